@@ -1,0 +1,76 @@
+# Shared build settings: every target, test and benchmark links project_options.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+# Static layers end up inside the shared library App.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo)
+endif()
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+# The bundle identifier names the sandbox container of the data directory.
+set(ORVANE_BUNDLE_ID "com.tessaramundelion.orvane" CACHE STRING "Application bundle identifier")
+
+add_library(project_options INTERFACE)
+target_compile_options(project_options INTERFACE -Wall -Wextra -Winvalid-pch -fcoroutines)
+target_compile_definitions(project_options INTERFACE
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_DISABLE_DEPRECATED_BEFORE=0x060400
+  QT_NO_KEYWORDS
+  ORVANE_BUNDLE_ID="${ORVANE_BUNDLE_ID}")
+
+# One precompiled header for the Qt headers every layer uses.
+add_library(project_pch STATIC "${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp")
+target_link_libraries(project_pch PUBLIC project_options Qt6::Core QCoro6::Core)
+target_precompile_headers(project_pch PUBLIC "${CMAKE_CURRENT_LIST_DIR}/pch.h")
+
+# app_library(name SOURCES ... LIBS ...): a static layer of the application.
+# Layers that must stay GUI-free pass NO_WIDGETS: they cannot link Qt Widgets.
+function(app_library name)
+  cmake_parse_arguments(ARG "NO_WIDGETS" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC project_options ${ARG_LIBS})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_precompile_headers(${name} REUSE_FROM project_pch)
+  if(ARG_NO_WIDGETS)
+    set_property(GLOBAL APPEND PROPERTY ORVANE_GUI_FREE_LAYERS ${name})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ORVANE_APP_LAYERS ${name})
+endfunction()
+
+# add_feature(name): two targets per feature, <name>_core (domain/models,
+# data/services, presentation/providers; GUI-free) and <name>_ui (presentation
+# widgets). Sources are listed by the feature's own CMakeLists.
+function(add_feature name)
+  cmake_parse_arguments(ARG "" "" "CORE_SOURCES;UI_SOURCES;CORE_LIBS;UI_LIBS" ${ARGN})
+  if(ARG_CORE_SOURCES)
+    app_library(${name}_core NO_WIDGETS SOURCES ${ARG_CORE_SOURCES} LIBS ${ARG_CORE_LIBS})
+  endif()
+  if(ARG_UI_SOURCES)
+    set(core_dep)
+    if(ARG_CORE_SOURCES)
+      set(core_dep ${name}_core)
+    endif()
+    app_library(${name}_ui SOURCES ${ARG_UI_SOURCES} LIBS ${core_dep} Qt6::Widgets ${ARG_UI_LIBS})
+  endif()
+endfunction()
+
+# app_test(name SOURCES ... LIBS ... [GUI]): one Qt Test executable under CTest.
+function(app_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE project_options Qt6::Test ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
+  target_precompile_headers(${name} REUSE_FROM project_pch)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
+    TIMEOUT 300)
+endfunction()

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+class QThreadPool;
+
+// The one pool for heavy work (decoding, encoding, PDF, hashing).
+QThreadPool *backgroundPool();
+
+// Runs fn on a worker and resumes the awaiting coroutine on its own thread
+// (the UI thread for pages). Exceptions thrown by fn are rethrown to the awaiter
+// unchanged. fn must not touch widgets or QObjects that live on the UI thread.
+template <typename Fn>
+QCoro::Task<std::invoke_result_t<Fn>> runInBackground(Fn fn)
+{
+    using R = std::invoke_result_t<Fn>;
+    if constexpr (std::is_void_v<R>) {
+        auto error = std::make_shared<std::exception_ptr>();
+        co_await QtConcurrent::run(backgroundPool(), [fn = std::move(fn), error]() mutable {
+            try {
+                fn();
+            } catch (...) {
+                *error = std::current_exception();
+            }
+        });
+        if (*error)
+            std::rethrow_exception(*error);
+    } else {
+        struct Outcome
+        {
+            std::optional<R> value;
+            std::exception_ptr error;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        co_await QtConcurrent::run(backgroundPool(), [fn = std::move(fn), outcome]() mutable {
+            try {
+                outcome->value.emplace(fn());
+            } catch (...) {
+                outcome->error = std::current_exception();
+            }
+        });
+        if (outcome->error)
+            std::rethrow_exception(outcome->error);
+        co_return std::move(*outcome->value);
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+// Writes tool results without ever replacing a file: the first free name of
+// the series name, name_1 … name_9999 is created exclusively. Blocking; call
+// it from a worker (services run through runInBackground).
+class SafeOutputFile final
+{
+public:
+    SafeOutputFile() = delete;
+
+    // Creates the first free name as an empty file and returns its path.
+    // Throws ArgumentError, StateError or FileSystemError.
+    static QString reserve(const QString &path);
+    // Returns the path actually written; a failed write leaves no file behind.
+    static QString writeBytes(const QString &path, const QByteArray &bytes);
+    static QString writeString(const QString &path, const QString &text);
+};
+
+// The extension rule shared by the output helpers: from the last dot of the
+// last component, dot included; a name whose only dot leads has none.
+struct FileNameParts
+{
+    QString stem;
+    QString extension;
+
+    static FileNameParts of(const QString &fileName);
+    bool operator==(const FileNameParts &) const = default;
+};

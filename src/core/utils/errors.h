@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <exception>
+
+// Base of the application's own exceptions: a user-facing or log-safe message.
+class AppException : public std::exception
+{
+public:
+    explicit AppException(QString message);
+
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// A caller passed a value the operation cannot accept.
+class ArgumentError : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
+// An invariant does not hold (the operation cannot go on in this state).
+class StateError : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
+// A file-system call failed; path names the entry it was about.
+class FileSystemError : public AppException
+{
+public:
+    FileSystemError(QString message, QString path, int osError = 0);
+
+    const QString &path() const noexcept { return m_path; }
+    int osError() const noexcept { return m_osError; }
+
+private:
+    QString m_path;
+    int m_osError = 0;
+};
+
+// The run-time type name of an exception (demangled), for logs and tests.
+QString exceptionTypeName(const std::exception &error);
+QString exceptionTypeName(const std::exception_ptr &error);

@@ -1,0 +1,205 @@
+#include "core/file/app_dir.h"
+#include "core/file/lite_output_file_target.h"
+#include "core/file/safe_output_file.h"
+#include "core/utils/errors.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <unistd.h>
+
+namespace {
+
+void touch(const QString &path, const QByteArray &content = "old")
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestOutputFiles final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void writeTakesFirstFreeName();
+    void folderWithTheNameIsTaken();
+    void blankPathFails();
+    void unwritableFolderFailsAtOnce();
+    void missingFoldersAreCreated();
+    void nameParts_data();
+    void nameParts();
+    void normalizeFileName_data();
+    void normalizeFileName();
+    void fileNameFromInput_data();
+    void fileNameFromInput();
+    void basePath_data();
+    void basePath();
+    void ensureBasePathCreatesTmp();
+
+private:
+    QTemporaryDir m_tmp;
+};
+
+void TestOutputFiles::writeTakesFirstFreeName()
+{
+    const QDir out(m_tmp.filePath(QStringLiteral("series")));
+    QVERIFY(out.mkpath(QStringLiteral(".")));
+    touch(out.filePath(QStringLiteral("a.png")));
+    touch(out.filePath(QStringLiteral("a_1.png")));
+
+    const QString written = SafeOutputFile::writeBytes(out.filePath(QStringLiteral("a.png")), "new");
+    QCOMPARE(written, out.filePath(QStringLiteral("a_2.png")));
+    QCOMPARE(readAll(written), QByteArray("new"));
+    QCOMPARE(readAll(out.filePath(QStringLiteral("a.png"))), QByteArray("old"));
+    QCOMPARE(readAll(out.filePath(QStringLiteral("a_1.png"))), QByteArray("old"));
+}
+
+void TestOutputFiles::folderWithTheNameIsTaken()
+{
+    const QDir out(m_tmp.filePath(QStringLiteral("folder")));
+    QVERIFY(out.mkpath(QStringLiteral("a.png")));
+    const QString written = SafeOutputFile::writeString(out.filePath(QStringLiteral("a.png")), QStringLiteral("文本"));
+    QCOMPARE(written, out.filePath(QStringLiteral("a_1.png")));
+    QCOMPARE(QString::fromUtf8(readAll(written)), QStringLiteral("文本"));
+}
+
+void TestOutputFiles::blankPathFails()
+{
+    try {
+        SafeOutputFile::writeBytes(QStringLiteral("   "), "x");
+        QFAIL("expected an ArgumentError");
+    } catch (const ArgumentError &e) {
+        QCOMPARE(e.message(), QStringLiteral("输出文件不能为空"));
+    }
+}
+
+void TestOutputFiles::unwritableFolderFailsAtOnce()
+{
+    if (::geteuid() == 0)
+        QSKIP("root ignores folder permissions");
+    const QDir out(m_tmp.filePath(QStringLiteral("locked")));
+    QVERIFY(out.mkpath(QStringLiteral(".")));
+    QVERIFY(QFile::setPermissions(out.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, SafeOutputFile::writeBytes(out.filePath(QStringLiteral("a.png")), "x"));
+    QVERIFY(out.entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QFile::setPermissions(out.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestOutputFiles::missingFoldersAreCreated()
+{
+    const QString path = m_tmp.filePath(QStringLiteral("deep/er/.png"));
+    const QString written = SafeOutputFile::writeBytes(path, "x");
+    // A name whose only dot leads has no extension: it is the stem itself.
+    QCOMPARE(written, path);
+    QCOMPARE(SafeOutputFile::writeBytes(path, "y"), m_tmp.filePath(QStringLiteral("deep/er/.png_1")));
+}
+
+void TestOutputFiles::nameParts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("plain") << "a.png" << "a" << ".png";
+    QTest::newRow("two dots") << "a.tar.gz" << "a.tar" << ".gz";
+    QTest::newRow("leading dot only") << ".png" << ".png" << "";
+    QTest::newRow("trailing dot") << "a." << "a" << ".";
+    QTest::newRow("no dot") << "README" << "README" << "";
+}
+
+void TestOutputFiles::nameParts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stem);
+    QFETCH(QString, extension);
+    QCOMPARE(FileNameParts::of(name), (FileNameParts{stem, extension}));
+}
+
+void TestOutputFiles::normalizeFileName_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("defaultBase");
+    QTest::addColumn<QString>("requested");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty request") << "pdf" << "merged" << "" << "merged.pdf";
+    QTest::newRow("extension kept, any case") << "pdf" << "merged" << "report.PDF" << "report.PDF";
+    QTest::newRow("other extension replaced") << ".pdf" << "merged" << "notes.txt" << "notes.pdf";
+    QTest::newRow("no extension anywhere") << "" << "" << "a/b" << "b.dat";
+    QTest::newRow("default base with extension") << "png" << "photo.jpeg" << "  " << "photo.png";
+}
+
+void TestOutputFiles::normalizeFileName()
+{
+    QFETCH(QString, extension);
+    QFETCH(QString, defaultBase);
+    QFETCH(QString, requested);
+    QFETCH(QString, expected);
+    QCOMPARE(LiteOutputFileTarget::normalizeFileName(extension, defaultBase, requested), expected);
+}
+
+void TestOutputFiles::fileNameFromInput_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("given extension") << "png" << "/a/photo.jpeg" << "_converted" << "photo_converted.png";
+    QTest::newRow("input extension") << QString() << "/a/photo.jpeg" << "_c" << "photo_c.jpeg";
+    QTest::newRow("no extension") << QString() << "/a/photo" << "_c" << "photo_c.dat";
+}
+
+void TestOutputFiles::fileNameFromInput()
+{
+    QFETCH(QString, extension);
+    QFETCH(QString, input);
+    QFETCH(QString, suffix);
+    QFETCH(QString, expected);
+    const std::optional<QString> ext = extension.isNull() ? std::nullopt : std::optional<QString>(extension);
+    QCOMPARE(LiteOutputFileTarget::fileNameFromInput(ext, input, suffix), expected);
+    QCOMPARE(LiteOutputFileTarget::fromInput(input, QStringLiteral("/out"), suffix, ext).expectedPath(),
+             QStringLiteral("/out/") + expected);
+}
+
+void TestOutputFiles::basePath_data()
+{
+    const QString suffix = QStringLiteral("Library/Containers/%1/Data").arg(AppDir::bundleIdentifier());
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain home") << "/home/u" << "/home/u/" + suffix;
+    QTest::newRow("messy home") << "/home//u/./x/.." << "/home/u/" + suffix;
+    QTest::newRow("already the container") << "/Users/u/" + suffix << "/Users/u/" + suffix;
+}
+
+void TestOutputFiles::basePath()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, expected);
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", home.toUtf8());
+    QCOMPARE(AppDir::basePath(), std::optional<QString>(expected));
+    QCOMPARE(AppDir::nodeAgentDir(), std::optional<QString>(expected + QStringLiteral("/node_agent")));
+    qputenv("HOME", saved);
+}
+
+void TestOutputFiles::ensureBasePathCreatesTmp()
+{
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", m_tmp.filePath(QStringLiteral("home")).toUtf8());
+    const auto base = AppDir::ensureBasePath();
+    QVERIFY(base);
+    QVERIFY(QFileInfo(*base + QStringLiteral("/tmp")).isDir());
+    qputenv("HOME", saved);
+}
+
+QTEST_GUILESS_MAIN(TestOutputFiles)
+#include "test_output_files.moc"
