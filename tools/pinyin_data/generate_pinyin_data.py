@@ -7,7 +7,8 @@ Inputs (see README.md):
   --unihan-dir  /usr/share/unicode of the Debian package "unicode-data".
 Outputs, in --out:
   pinyin_readings.txt  one line per code point U+4E00..U+9FA5, then one for
-                       U+3007: the first reading with tone marks, empty if none.
+                       U+3007: the first reading with tone marks, empty if none
+                       (Unihan's kMandarin first when the npm table has it).
   pinyin_words.txt     "word syllable syllable ..." for the multi-character
                        words whose reading differs from their characters'
                        first readings.
@@ -47,13 +48,20 @@ def main():
     args = ap.parse_args()
 
     js = open(args.pinyin_js, encoding="utf-8").read()
+    mandarin = read_unihan(os.path.join(args.unihan_dir, "Unihan_Readings.txt.bz2"), "kMandarin")
     readings = {}
     for m in re.finditer(r'^dict\[0x([0-9a-f]+)\] = "([^"]*)";', js, re.M):
         cp = int(m.group(1), 16)
         if FIRST <= cp <= LAST or cp == LING:
-            readings[cp] = m.group(2).split(",")[0].strip()
+            choices = [r.strip() for r in m.group(2).split(",") if r.strip()]
+            # Unihan's customary reading comes first when the npm table knows it too.
+            customary = mandarin.get(cp, "").split()[:1]
+            if customary and customary[0] in choices:
+                choices.remove(customary[0])
+                choices.insert(0, customary[0])
+            if choices:
+                readings[cp] = choices[0]
 
-    mandarin = read_unihan(os.path.join(args.unihan_dir, "Unihan_Readings.txt.bz2"), "kMandarin")
     filled = 0
     for cp in list(range(FIRST, LAST + 1)) + [LING]:
         if not readings.get(cp) and cp in mandarin:

@@ -50,6 +50,20 @@ qsizetype characterLength(const QString &text, qsizetype i)
     return text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
 }
 
+// Moves the units first..last by delta and swaps one space for the other.
+QString shiftWidth(const QString &text, char16_t first, char16_t last, int delta, char16_t spaceFrom, char16_t spaceTo)
+{
+    QString result = text;
+    for (QChar &c : result) {
+        const char16_t unit = c.unicode();
+        if (unit >= first && unit <= last)
+            c = QChar(char16_t(unit + delta));
+        else if (unit == spaceFrom)
+            c = QChar(spaceTo);
+    }
+    return result;
+}
+
 template <typename Keep>
 QString keepUnits(const QString &text, Keep keep)
 {
@@ -317,28 +331,12 @@ QString TextTransformService::addPinyinAnnotation(const QString &text, const QSt
 
 QString TextTransformService::toHalfWidth(const QString &text) const
 {
-    QString result = text;
-    for (QChar &c : result) {
-        const char16_t unit = c.unicode();
-        if (unit >= 0xFF01 && unit <= 0xFF5E)
-            c = QChar(char16_t(unit - 65248));
-        else if (unit == 0x3000)
-            c = QChar(u' ');
-    }
-    return result;
+    return shiftWidth(text, 0xFF01, 0xFF5E, -65248, 0x3000, u' ');
 }
 
 QString TextTransformService::toFullWidth(const QString &text) const
 {
-    QString result = text;
-    for (QChar &c : result) {
-        const char16_t unit = c.unicode();
-        if (unit >= 0x21 && unit <= 0x7E)
-            c = QChar(char16_t(unit + 65248));
-        else if (unit == u' ')
-            c = QChar(char16_t(0x3000));
-    }
-    return result;
+    return shiftWidth(text, 0x21, 0x7E, 65248, u' ', 0x3000);
 }
 
 // Cleanup
