@@ -21,6 +21,8 @@ import os
 import re
 
 FIRST, LAST, LING = 0x4E00, 0x9FA5, 0x3007
+# A syllable with tone marks, as the converter expects it.
+SYLLABLE = re.compile("^[a-zāáǎàēéěèīíǐìōóǒòūúǔùǖǘǚǜüḿńňǹê\u0304\u0301\u030c\u0300]+$")
 
 
 def in_range(ch):
@@ -59,7 +61,7 @@ def main():
             if customary and customary[0] in choices:
                 choices.remove(customary[0])
                 choices.insert(0, customary[0])
-            if choices:
+            if choices and SYLLABLE.match(choices[0]):
                 readings[cp] = choices[0]
 
     filled = 0
@@ -74,7 +76,8 @@ def main():
     for m in re.finditer(r'^\s+"([^"]+)": (\[.*\]),?$', js[start:end], re.M):
         word = m.group(1)
         syllables = [s.split(",")[0] for s in re.findall(r'\["([^"]*)"', m.group(2))]
-        if len(word) >= 2 and len(syllables) == len(word) and all(in_range(c) for c in word):
+        if (len(word) >= 2 and len(syllables) == len(word) and all(in_range(c) for c in word)
+                and all(SYLLABLE.match(syllable) for syllable in syllables)):
             all_words[word] = syllables
 
     # A word that reads like its characters' first readings adds nothing.

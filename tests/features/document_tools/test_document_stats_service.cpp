@@ -81,6 +81,9 @@ void TestDocumentStatsService::readingTime_data()
     QTest::newRow("5400 words") << QStringLiteral("word ").repeated(5400) << "约 27 分钟";
     QTest::newRow("24000 chinese") << QString(24000, u'中') << "约 1 小时 0 分钟";
     QTest::newRow("under a minute") << QString(399, u'中') << "不到 1 分钟";
+    // 119.75 minutes: the rounded remainder carries into the hours.
+    QTest::newRow("carry") << QString(47900, u'中') << "约 2 小时 0 分钟";
+    QTest::newRow("hours and minutes") << QString(36000, u'中') << "约 1 小时 30 分钟";
 }
 
 void TestDocumentStatsService::readingTime()
