@@ -41,7 +41,7 @@ void TestPinyinConverter::initials_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("spec example") << "中国 abc" << "zg abc";
+    QTest::newRow("mixed run") << "中国 abc" << "zg abc";
     QTest::newRow("word reading") << "重庆" << "cq";
 }
 

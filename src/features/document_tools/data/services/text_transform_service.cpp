@@ -86,6 +86,15 @@ QString joinLines(const QStringList &lines)
     return lines.join(QLatin1Char('\n'));
 }
 
+// Applies change to the text's lines and joins them again.
+template <typename Change>
+QString onLines(const QString &text, Change change)
+{
+    QStringList all = lines(text);
+    change(all);
+    return joinLines(all);
+}
+
 bool isSentenceMark(char16_t unit)
 {
     return unit == u'.' || unit == u'!' || unit == u'?' || unit == u'。' || unit == u'！' || unit == u'？';
@@ -435,16 +444,12 @@ QString TextTransformService::keepOnlyChinese(const QString &text) const
 
 QString TextTransformService::sortLinesAsc(const QString &text) const
 {
-    QStringList all = lines(text);
-    std::sort(all.begin(), all.end());
-    return joinLines(all);
+    return onLines(text, [](QStringList &all) { std::sort(all.begin(), all.end()); });
 }
 
 QString TextTransformService::sortLinesDesc(const QString &text) const
 {
-    QStringList all = lines(text);
-    std::sort(all.begin(), all.end(), std::greater<>());
-    return joinLines(all);
+    return onLines(text, [](QStringList &all) { std::sort(all.begin(), all.end(), std::greater<>()); });
 }
 
 QString TextTransformService::removeDuplicateLines(const QString &text) const
@@ -462,17 +467,15 @@ QString TextTransformService::removeDuplicateLines(const QString &text) const
 
 QString TextTransformService::reverseLines(const QString &text) const
 {
-    QStringList all = lines(text);
-    std::reverse(all.begin(), all.end());
-    return joinLines(all);
+    return onLines(text, [](QStringList &all) { std::reverse(all.begin(), all.end()); });
 }
 
 QString TextTransformService::addLineNumbers(const QString &text) const
 {
-    QStringList all = lines(text);
-    for (qsizetype i = 0; i < all.size(); ++i)
-        all[i] = QString::number(i + 1) + QStringLiteral(". ") + all.at(i);
-    return joinLines(all);
+    return onLines(text, [](QStringList &all) {
+        for (qsizetype i = 0; i < all.size(); ++i)
+            all[i] = QString::number(i + 1) + QStringLiteral(". ") + all.at(i);
+    });
 }
 
 QString TextTransformService::removeLineNumbers(const QString &text) const
