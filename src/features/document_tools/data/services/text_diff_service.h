@@ -1,0 +1,25 @@
+#pragma once
+
+#include "features/document_tools/domain/models/diff_result.h"
+
+#include <QtCore/QtGlobal>
+
+class QString;
+
+// Line-level comparison of two texts through a longest common subsequence.
+class TextDiffService final
+{
+public:
+    // The table's default bound: 64 Mi counts (256 MiB).
+    static constexpr qint64 defaultMaxTableCells = qint64(64) * 1024 * 1024;
+
+    explicit TextDiffService(qint64 maxTableCells = defaultMaxTableCells);
+
+    static const TextDiffService &instance();
+
+    // Throws ArgumentError when the table of the two texts would exceed the bound.
+    DiffResult compareTexts(const QString &left, const QString &right) const;
+
+private:
+    qint64 m_maxTableCells = defaultMaxTableCells;
+};

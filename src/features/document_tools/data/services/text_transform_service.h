@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+// Whole-text transforms of the text tools: case, naming styles, Chinese
+// character forms, pinyin, width, cleanup, extraction and line operations.
+// Stateless; the pinyin operations throw PinyinError for a character without
+// a reading.
+class TextTransformService final
+{
+public:
+    static const TextTransformService &instance();
+
+    QString toUpperCase(const QString &text) const;
+    QString toLowerCase(const QString &text) const;
+    QString toTitleCase(const QString &text) const;
+    QString toSentenceCase(const QString &text) const;
+    QString toggleCase(const QString &text) const;
+
+    QString toCamelCase(const QString &text) const;
+    QString toPascalCase(const QString &text) const;
+    QString toSnakeCase(const QString &text) const;
+    QString toKebabCase(const QString &text) const;
+    QString toConstantCase(const QString &text) const;
+
+    QString toTraditional(const QString &text) const;
+    QString toSimplified(const QString &text) const;
+
+    QString toPinyinWithTone(const QString &text) const;
+    QString toPinyin(const QString &text) const;
+    QString toPinyinWithToneNumber(const QString &text) const;
+    // style: "bracket" (also any unknown style), "ruby", "inline" or "newline".
+    QString addPinyinAnnotation(const QString &text, const QString &style) const;
+
+    QString toHalfWidth(const QString &text) const;
+    QString toFullWidth(const QString &text) const;
+
+    QString trimSpaces(const QString &text) const;
+    QString trimEmptyLines(const QString &text) const;
+    QString collapseWhitespace(const QString &text) const;
+    QString removeAllWhitespace(const QString &text) const;
+    QString stripHtmlTags(const QString &text) const;
+    QString removeSpecialChars(const QString &text) const;
+    QString removeNumbers(const QString &text) const;
+
+    QString keepOnlyNumbers(const QString &text) const;
+    QString keepOnlyLetters(const QString &text) const;
+    QString keepOnlyChinese(const QString &text) const;
+
+    QString sortLinesAsc(const QString &text) const;
+    QString sortLinesDesc(const QString &text) const;
+    QString removeDuplicateLines(const QString &text) const;
+    QString reverseLines(const QString &text) const;
+    QString addLineNumbers(const QString &text) const;
+    QString removeLineNumbers(const QString &text) const;
+    QString reverseText(const QString &text) const;
+
+    // The built-in simplified-to-traditional pairs, in table order.
+    static const QList<QPair<QChar, QChar>> &simplifiedTraditionalPairs();
+
+private:
+    TextTransformService() = default;
+
+    static QStringList splitWords(const QString &text);
+    static QString mapChinese(const QString &text, const QHash<char16_t, char16_t> &table);
+};

@@ -1,0 +1,20 @@
+#include "features/document_tools/domain/models/document_stats.h"
+
+#include <cmath>
+
+QString DocumentStats::formattedReadingTime() const
+{
+    const double minutes = readingTimeMinutes;
+    if (minutes < 1.0)
+        return QStringLiteral("不到 1 分钟");
+    if (minutes < 60.0)
+        return QStringLiteral("约 %1 分钟").arg(static_cast<qint64>(std::round(minutes)));
+    auto hours = static_cast<qint64>(std::floor(minutes / 60.0));
+    auto rest = static_cast<qint64>(std::round(std::fmod(minutes, 60.0)));
+    // A remainder that rounds up to a whole hour carries over ("2 小时 0 分钟", not "1 小时 60 分钟").
+    if (rest == 60) {
+        ++hours;
+        rest = 0;
+    }
+    return QStringLiteral("约 %1 小时 %2 分钟").arg(hours).arg(rest);
+}

@@ -1,0 +1,308 @@
+#include "features/document_tools/data/services/text_transform_service.h"
+
+#include <QtCore/QSet>
+#include <QtTest/QTest>
+
+#include <functional>
+
+namespace {
+
+using Operation = std::function<QString(const TextTransformService &, const QString &)>;
+
+const QHash<QString, Operation> &operations()
+{
+    using S = TextTransformService;
+    static const QHash<QString, Operation> table{
+        {QStringLiteral("upper"), &S::toUpperCase},
+        {QStringLiteral("lower"), &S::toLowerCase},
+        {QStringLiteral("title"), &S::toTitleCase},
+        {QStringLiteral("sentence"), &S::toSentenceCase},
+        {QStringLiteral("toggle"), &S::toggleCase},
+        {QStringLiteral("camel"), &S::toCamelCase},
+        {QStringLiteral("pascal"), &S::toPascalCase},
+        {QStringLiteral("snake"), &S::toSnakeCase},
+        {QStringLiteral("kebab"), &S::toKebabCase},
+        {QStringLiteral("constant"), &S::toConstantCase},
+        {QStringLiteral("traditional"), &S::toTraditional},
+        {QStringLiteral("simplified"), &S::toSimplified},
+        {QStringLiteral("half"), &S::toHalfWidth},
+        {QStringLiteral("full"), &S::toFullWidth},
+        {QStringLiteral("trimSpaces"), &S::trimSpaces},
+        {QStringLiteral("trimEmptyLines"), &S::trimEmptyLines},
+        {QStringLiteral("collapse"), &S::collapseWhitespace},
+        {QStringLiteral("noWhitespace"), &S::removeAllWhitespace},
+        {QStringLiteral("stripHtml"), &S::stripHtmlTags},
+        {QStringLiteral("noSpecial"), &S::removeSpecialChars},
+        {QStringLiteral("noNumbers"), &S::removeNumbers},
+        {QStringLiteral("onlyNumbers"), &S::keepOnlyNumbers},
+        {QStringLiteral("onlyLetters"), &S::keepOnlyLetters},
+        {QStringLiteral("onlyChinese"), &S::keepOnlyChinese},
+        {QStringLiteral("sortAsc"), &S::sortLinesAsc},
+        {QStringLiteral("sortDesc"), &S::sortLinesDesc},
+        {QStringLiteral("dedupe"), &S::removeDuplicateLines},
+        {QStringLiteral("reverseLines"), &S::reverseLines},
+        {QStringLiteral("addNumbers"), &S::addLineNumbers},
+        {QStringLiteral("removeNumbers"), &S::removeLineNumbers},
+        {QStringLiteral("reverseText"), &S::reverseText},
+        {QStringLiteral("pinyinTone"), &S::toPinyinWithTone},
+        {QStringLiteral("pinyin"), &S::toPinyin},
+        {QStringLiteral("pinyinNumber"), &S::toPinyinWithToneNumber},
+    };
+    return table;
+}
+
+const QString emoji = QString::fromUcs4(U"\U0001F600");
+
+void addColumns()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+}
+
+void check()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QVERIFY2(operations().contains(operation), qPrintable(operation));
+    QCOMPARE(operations().value(operation)(TextTransformService::instance(), input), expected);
+}
+
+} // namespace
+
+class TestTextTransformService final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emptyText();
+    void letterCase_data();
+    void letterCase();
+    void namingStyles_data();
+    void namingStyles();
+    void chinese_data();
+    void chinese();
+    void tablePairs();
+    void width_data();
+    void width();
+    void cleanupFilters_data();
+    void cleanupFilters();
+    void extraction_data();
+    void extraction();
+    void lines_data();
+    void lines();
+    void pinyin_data();
+    void pinyin();
+    void annotation_data();
+    void annotation();
+    void lineNumbersRoundTrip();
+};
+
+void TestTextTransformService::emptyText()
+{
+    const auto &service = TextTransformService::instance();
+    for (auto it = operations().cbegin(); it != operations().cend(); ++it) {
+        const QString expected = it.key() == u"addNumbers" ? QStringLiteral("1. ") : QString();
+        QVERIFY2(it.value()(service, QString()) == expected, qPrintable(it.key()));
+    }
+    QCOMPARE(service.addPinyinAnnotation(QString(), QStringLiteral("ruby")), QString());
+}
+
+void TestTextTransformService::letterCase_data()
+{
+    addColumns();
+    QTest::newRow("upper") << "upper" << "hello World ß" << "HELLO WORLD SS";
+    QTest::newRow("lower") << "lower" << "HeLLo ÄÖ" << "hello äö";
+    QTest::newRow("title runs of spaces") << "title" << "hello  big\nworld" << "Hello  Big\nworld";
+    QTest::newRow("title mixed") << "title" << "hello WORLD" << "Hello World";
+    QTest::newRow("sentence") << "sentence" << "hello WORLD. how are YOU?fine" << "Hello world. How are you? Fine";
+    QTest::newRow("sentence decimal") << "sentence" << "Pi is 3.14" << "Pi is 3. 14";
+    QTest::newRow("sentence line break") << "sentence" << "One.\nTwo." << "One. Two.";
+    QTest::newRow("sentence ellipsis") << "sentence" << "Wait...what" << "Wait. . . What";
+    QTest::newRow("sentence trailing space") << "sentence" << "hi. " << "Hi. ";
+    QTest::newRow("sentence leading space") << "sentence" << " hi" << " hi";
+    QTest::newRow("sentence chinese") << "sentence" << "好。ok！yes" << "好。 Ok！ Yes";
+    QTest::newRow("toggle") << "toggle" << "aB1中" << "Ab1中";
+    QTest::newRow("toggle emoji") << "toggle" << QString(QStringLiteral("x") + emoji) << QString(QStringLiteral("X") + emoji);
+}
+
+void TestTextTransformService::letterCase()
+{
+    check();
+}
+
+void TestTextTransformService::namingStyles_data()
+{
+    addColumns();
+    const QString source = QStringLiteral("helloWorld foo-bar_baz");
+    QTest::newRow("snake") << "snake" << source << "hello_world_foo_bar_baz";
+    QTest::newRow("kebab") << "kebab" << source << "hello-world-foo-bar-baz";
+    QTest::newRow("constant") << "constant" << source << "HELLO_WORLD_FOO_BAR_BAZ";
+    QTest::newRow("pascal") << "pascal" << source << "HelloWorldFooBarBaz";
+    QTest::newRow("camel") << "camel" << source << "helloWorldFooBarBaz";
+    QTest::newRow("camel acronym") << "camel" << "JSON parser" << "jsonParser";
+    QTest::newRow("pascal acronym") << "pascal" << "getHTMLTitle" << "GetHtmltitle";
+    QTest::newRow("digits no boundary") << "snake" << "version2Update" << "version2update";
+    QTest::newRow("lines join") << "snake" << "a b\nc\t-_d" << "a_b_c_d";
+    QTest::newRow("punctuation stays") << "kebab" << "a.b c" << "a.b-c";
+    for (const char *style : {"camel", "pascal", "snake", "kebab", "constant"})
+        QTest::addRow("spaces %s", style) << style << "   " << "";
+}
+
+void TestTextTransformService::namingStyles()
+{
+    check();
+}
+
+void TestTextTransformService::chinese_data()
+{
+    addColumns();
+    const QString mixed = QStringLiteral("ab 里台只 ") + emoji;
+    QTest::newRow("to traditional") << "traditional" << "后来" << "後來";
+    QTest::newRow("to simplified") << "simplified" << "後來" << "后来";
+    QTest::newRow("to traditional fixed forms") << "traditional" << "表面发干" << "錶麵發幹";
+    QTest::newRow("to simplified fixed forms") << "simplified" << "錶麵" << "表面";
+    QTest::newRow("not in table") << "simplified" << "髮乾" << "髮乾";
+    QTest::newRow("pass through t") << "traditional" << mixed << mixed;
+    QTest::newRow("pass through s") << "simplified" << mixed << mixed;
+}
+
+void TestTextTransformService::chinese()
+{
+    check();
+}
+
+void TestTextTransformService::tablePairs()
+{
+    const auto &pairs = TextTransformService::simplifiedTraditionalPairs();
+    QCOMPARE(pairs.size(), 431);
+    QSet<QChar> keys;
+    QSet<QChar> values;
+    int toThemselves = 0;
+    for (const auto &[simplified, traditional] : pairs) {
+        keys.insert(simplified);
+        values.insert(traditional);
+        toThemselves += simplified == traditional;
+    }
+    QCOMPARE(keys.size(), 431);
+    QCOMPARE(values.size(), 431);
+    QCOMPARE(toThemselves, 7);
+    for (const auto &[simplified, traditional] : pairs) {
+        QVERIFY(simplified == traditional || !keys.contains(traditional));
+        QCOMPARE(TextTransformService::instance().toSimplified(traditional), QString(simplified));
+    }
+}
+
+void TestTextTransformService::width_data()
+{
+    addColumns();
+    QTest::newRow("full") << "full" << "A b!~" << QStringLiteral("Ａ\u3000ｂ！～");
+    QTest::newRow("half") << "half" << QStringLiteral("Ａ\u3000ｂ！～") << "A b!~";
+    QTest::newRow("half katakana untouched") << "half" << QStringLiteral("ｱ") << QStringLiteral("ｱ");
+}
+
+void TestTextTransformService::width()
+{
+    check();
+}
+
+void TestTextTransformService::cleanupFilters_data()
+{
+    addColumns();
+    QTest::newRow("trimSpaces") << "trimSpaces" << "  a   b\t c  " << "a b\t c";
+    QTest::newRow("trimSpaces line breaks") << "trimSpaces" << "\n a \n" << "a";
+    QTest::newRow("trimEmptyLines") << "trimEmptyLines" << "a\n\n  \nb\n" << "a\nb";
+    QTest::newRow("collapse") << "collapse" << QStringLiteral(" a \n\t b\u3000c ") << "a b c";
+    QTest::newRow("noWhitespace") << "noWhitespace" << QStringLiteral("a b\tc\nd\u00a0e\ufefff\u0085") << QStringLiteral("abcdef\u0085");
+    QTest::newRow("stripHtml") << "stripHtml" << "a<b>bold</b> x < y" << "abold x < y";
+    QTest::newRow("stripHtml across lines") << "stripHtml" << "a<p\nclass=x>b&amp;" << "ab&amp;";
+    QTest::newRow("noSpecial") << "noSpecial" << "Hello, 世界！_ok" << "Hello 世界_ok";
+    QTest::newRow("noSpecial others") << "noSpecial" << QString(QStringLiteral("é〇1\n") + emoji) << "1\n";
+    QTest::newRow("noNumbers") << "noNumbers" << "a1b２3" << "ab２";
+}
+
+void TestTextTransformService::cleanupFilters()
+{
+    check();
+}
+
+void TestTextTransformService::extraction_data()
+{
+    addColumns();
+    QTest::newRow("numbers") << "onlyNumbers" << "a1b22\n３" << "122";
+    QTest::newRow("letters") << "onlyLetters" << "a1B é_z" << "aBz";
+    QTest::newRow("chinese") << "onlyChinese" << "中a，〇文龥\u9fa6" << "中文龥";
+}
+
+void TestTextTransformService::extraction()
+{
+    check();
+}
+
+void TestTextTransformService::lines_data()
+{
+    addColumns();
+    QTest::newRow("sortAsc") << "sortAsc" << "b\na\nB\n" << "\nB\na\nb";
+    QTest::newRow("sortAsc prefix") << "sortAsc" << "ab\na" << "a\nab";
+    QTest::newRow("sortDesc") << "sortDesc" << "b\na\nB\n" << "b\na\nB\n";
+    QTest::newRow("dedupe") << "dedupe" << "a\nA\na\n" << "a\nA\n";
+    QTest::newRow("dedupe carriage return") << "dedupe" << "a\r\na\na\r" << "a\r\na";
+    QTest::newRow("reverseLines") << "reverseLines" << "a\nb\n" << "\nb\na";
+    QTest::newRow("addNumbers") << "addNumbers" << "x\ny" << "1. x\n2. y";
+    QTest::newRow("removeNumbers") << "removeNumbers" << "1. x\n2) y\n[3] z" << "x\ny\n[3] z";
+    QTest::newRow("removeNumbers space") << "removeNumbers" << "10 apples\n1.5 kg\n7x" << "apples\n5 kg\n7x";
+    QTest::newRow("reverseText") << "reverseText" << QString(QStringLiteral("ab") + emoji + QStringLiteral("c"))
+                                 << QString(QStringLiteral("c") + emoji + QStringLiteral("ba"));
+}
+
+void TestTextTransformService::lines()
+{
+    check();
+}
+
+void TestTextTransformService::pinyin_data()
+{
+    addColumns();
+    QTest::newRow("tone") << "pinyinTone" << "中国" << "zhōng guó";
+    QTest::newRow("number") << "pinyinNumber" << "中国" << "zhong1 guo2";
+    QTest::newRow("plain") << "pinyin" << "中国" << "zhong guo";
+    QTest::newRow("umlaut plain") << "pinyin" << "绿" << "lv";
+    QTest::newRow("umlaut number") << "pinyinNumber" << "绿" << "lv4";
+    QTest::newRow("spaces") << "pinyin" << "a b" << "a   b";
+    QTest::newRow("copied") << "pinyin" << "ab" << "a b";
+    QTest::newRow("emoji") << "pinyin" << QString(emoji + QStringLiteral("中")) << QString(emoji + QStringLiteral(" zhong"));
+}
+
+void TestTextTransformService::pinyin()
+{
+    check();
+}
+
+void TestTextTransformService::annotation_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("inline") << "inline" << "中[zhōng]a";
+    QTest::newRow("newline") << "newline" << "zhōng\n中a";
+    QTest::newRow("bracket") << "bracket" << "中(zhōng)a";
+    QTest::newRow("ruby") << "ruby" << "<ruby>中<rp>(</rp><rt>zhōng</rt><rp>)</rp></ruby>a";
+    QTest::newRow("unknown") << "other" << "中(zhōng)a";
+}
+
+void TestTextTransformService::annotation()
+{
+    QFETCH(QString, style);
+    QFETCH(QString, expected);
+    QCOMPARE(TextTransformService::instance().addPinyinAnnotation(QStringLiteral("中a"), style), expected);
+}
+
+void TestTextTransformService::lineNumbersRoundTrip()
+{
+    const auto &service = TextTransformService::instance();
+    const QString text = QStringLiteral("alpha\n\nbeta gamma\n");
+    QCOMPARE(service.removeLineNumbers(service.addLineNumbers(text)), text);
+}
+
+QTEST_GUILESS_MAIN(TestTextTransformService)
+#include "test_text_transform_service.moc"
