@@ -17,13 +17,11 @@ endif()
 # The bundle identifier names the sandbox container of the data directory.
 set(ORVANE_BUNDLE_ID "com.tessaramundelion.orvane" CACHE STRING "Application bundle identifier")
 
-set(THREADS_PREFER_PTHREAD_FLAG ON)
-find_package(Threads REQUIRED)
-
 add_library(project_options INTERFACE)
 # -pthread everywhere: libraries such as protobuf add it, and the shared
 # precompiled header is only valid with identical flags.
-target_link_libraries(project_options INTERFACE Threads::Threads)
+target_compile_options(project_options INTERFACE -pthread)
+target_link_options(project_options INTERFACE -pthread)
 target_compile_options(project_options INTERFACE -Wall -Wextra -Winvalid-pch -fcoroutines)
 target_compile_definitions(project_options INTERFACE
   QT_NO_URL_CAST_FROM_STRING
