@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tessaramundelion/client/common/common.pb.h"
+
+#include <QtCore/QString>
+
+class CommonPublicFailure;
+class GrpcPublicFailure;
+class GrpcTransportError;
+
+// Base of every node-agent service wrapper: maps failures to public failures
+// and logs them without request data. Callers throw what these return.
+class BaseGrpcService
+{
+public:
+    virtual ~BaseGrpcService() = default;
+
+    const GrpcPublicFailure &handleGrpcError(const GrpcTransportError &error) const;
+    CommonPublicFailure handleCommonError(const tessaramundelion::client::common::Error *error) const;
+
+protected:
+    explicit BaseGrpcService(QString className);
+
+    const QString &className() const noexcept { return m_className; }
+
+private:
+    QString m_className;
+};

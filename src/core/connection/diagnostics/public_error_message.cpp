@@ -1,0 +1,33 @@
+#include "core/connection/diagnostics/public_error_message.h"
+
+#include "core/connection/diagnostics/common_public_failure.h"
+#include "core/connection/diagnostics/grpc_public_failure.h"
+#include "core/connection/grpc_transport_error.h"
+
+namespace pb = tessaramundelion::client::common;
+
+QString publicErrorMessage(const std::exception &error)
+{
+    if (const auto *common = dynamic_cast<const CommonPublicFailure *>(&error))
+        return common->safeFallbackMessage();
+    if (const auto *grpc = dynamic_cast<const GrpcPublicFailure *>(&error))
+        return grpc->safeFallbackMessage();
+    if (const auto *transport = dynamic_cast<const GrpcTransportError *>(&error))
+        return grpcPublicFailureFromError(*transport).safeFallbackMessage();
+    return commonPublicFailureFromError(nullptr).safeFallbackMessage();
+}
+
+QString publicErrorMessage(const std::exception_ptr &error)
+{
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const pb::Error &record) {
+            return safePublicMessage(record);
+        } catch (const std::exception &e) {
+            return publicErrorMessage(e);
+        } catch (...) {
+        }
+    }
+    return commonPublicFailureFromError(nullptr).safeFallbackMessage();
+}

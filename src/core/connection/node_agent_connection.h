@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/connection/recovery/scheduler.h"
+
+#include "tessaramundelion/client/common/common.pb.h"
+
+#include <QtCore/QObject>
+
+#include <memory>
+
+namespace grpc {
+class Channel;
+}
+
+enum class NodeAgentConnectionStatus {
+    disconnected,
+    connected,
+};
+
+struct NodeAgentConnectionState
+{
+    NodeAgentConnectionStatus status = NodeAgentConnectionStatus::disconnected;
+    tessaramundelion::client::common::ErrorCode errorCode = tessaramundelion::client::common::ERROR_CODE_UNSPECIFIED;
+    int attempt = 0;
+
+    bool operator==(const NodeAgentConnectionState &) const = default;
+};
+
+// The process-wide owner of the channel to the node agent. This edition has
+// no node agent: every channel access throws before a request is built.
+class NodeAgentConnector final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NodeAgentConnector)
+
+public:
+    static NodeAgentConnector &instance();
+    ~NodeAgentConnector() override;
+
+    QCoro::Task<> initialize();
+    bool initialized() const noexcept { return m_initialized; }
+    int initializeCount() const noexcept { return m_initializeCount; }
+    const NodeAgentConnectionState &state() const noexcept { return m_state; }
+
+    // Throw StateError in this edition.
+    std::shared_ptr<grpc::Channel> channel() const;
+    void pluginManagementStatusClient() const;
+    void pluginManagementMarketClient() const;
+    void pluginManagementControlClient() const;
+
+    bool isChannelAvailable() const;
+    QCoro::Task<bool> isSameMachine() const;
+
+Q_SIGNALS:
+    // Queued, like the asynchronous broadcast the screens expect.
+    void connectionStateChanged(const NodeAgentConnectionState &state);
+
+private:
+    NodeAgentConnector();
+
+    bool m_initialized = false;
+    int m_initializeCount = 0;
+    NodeAgentConnectionState m_state;
+    NodeAgentReconnectScheduler m_reconnectScheduler;
+};
+
+// Thin forwards used by services and the start-up bootstrap.
+QCoro::Task<> initializeNodeAgent();
+std::shared_ptr<grpc::Channel> nodeAgentChannel();
+bool isChannelAvailable();
+
+inline const QString kNodeAgentUnavailableText = QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版");
+inline const QString kPluginManagementUnavailableText =
+    QStringLiteral("插件管理服务在 Lite 版本中不可用，请升级到完整版");
+inline const QString kGrpcServiceUnavailableText = QStringLiteral("gRPC service unavailable");

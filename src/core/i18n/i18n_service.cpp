@@ -1,0 +1,119 @@
+#include "core/i18n/i18n_service.h"
+
+#include "core/utils/errors.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include <algorithm>
+
+I18nService::I18nService(QHash<QString, QString> translations, Language language)
+    : m_translations(std::move(translations))
+    , m_language(language)
+{
+}
+
+QStringList I18nService::resolutionChain(Language language)
+{
+    QList<Language> chain = AppLanguage::fallbackChain(language);
+    std::reverse(chain.begin(), chain.end());
+    QStringList tags;
+    for (Language l : chain) {
+        const QString tag = AppLanguage::resourceTag(l);
+        if (!tags.contains(tag))
+            tags.append(tag);
+    }
+    return tags;
+}
+
+namespace {
+
+QHash<QString, QString> readTable(const QString &path)
+{
+    QHash<QString, QString> table;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return table;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isObject())
+        return table;
+    const QJsonObject object = doc.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QJsonValue value = it.value();
+        QString text;
+        if (value.isArray())
+            text = QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+        else if (value.isObject())
+            text = QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+        else
+            text = value.toVariant().toString();
+        table.insert(it.key(), text);
+    }
+    return table;
+}
+
+} // namespace
+
+I18nService I18nService::load(Language language, const QString &resourceRoot)
+{
+    const QDir root(resourceRoot);
+    if (!root.exists())
+        throw FileSystemError(QStringLiteral("无法读取翻译资源清单"), resourceRoot);
+
+    QHash<QString, QString> merged;
+    for (const QString &tag : resolutionChain(language)) {
+        QDir folder(root.filePath(tag));
+        QStringList names = folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+        std::sort(names.begin(), names.end()); // plain string order
+        for (const QString &name : names) {
+            const QHash<QString, QString> table = readTable(folder.filePath(name));
+            for (auto it = table.cbegin(); it != table.cend(); ++it)
+                merged.insert(it.key(), it.value());
+        }
+    }
+    return I18nService(std::move(merged), language);
+}
+
+QString fillPlaceholders(const QString &text, const TrArgs &args)
+{
+    if (args.empty() || !text.contains(QLatin1Char('{')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('{')) {
+            const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
+            if (close > i) {
+                const QStringView name = QStringView(text).mid(i + 1, close - i - 1);
+                const auto arg = std::find_if(args.cbegin(), args.cend(),
+                                              [name](const auto &entry) { return entry.first == name; });
+                if (arg != args.cend()) {
+                    out += arg->second.toString();
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+QString fallbackText(const QString &key, const QString &fallback, const TrArgs &args)
+{
+    return fillPlaceholders(fallback.isEmpty() ? key : fallback, args);
+}
+
+QString I18nService::tr(const QString &key, const QString &fallback, const TrArgs &args) const
+{
+    const auto it = m_translations.constFind(key);
+    if (it != m_translations.cend())
+        return fillPlaceholders(*it, args);
+    return fallbackText(key, fallback, args);
+}

@@ -1,0 +1,175 @@
+#include "core/i18n/app_language.h"
+#include "core/i18n/i18n_service.h"
+#include "core/i18n/localized_text.h"
+#include "core/utils/errors.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+namespace pb = tessaramundelion::common;
+
+class TestI18n final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void fromLocale_data();
+    void fromLocale();
+    void storageValues();
+    void resolutionChain_data();
+    void resolutionChain();
+    void mergeAlongChain();
+    void brokenFilesAreIgnored();
+    void placeholders_data();
+    void placeholders();
+    void localizedText();
+
+private:
+    void write(const QString &relative, const QByteArray &json);
+    QTemporaryDir m_root;
+};
+
+void TestI18n::write(const QString &relative, const QByteArray &json)
+{
+    const QString path = m_root.filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(json);
+}
+
+void TestI18n::initTestCase()
+{
+    write(QStringLiteral("en_US/a.json"), R"({"only.en": "English only", "shared": "Shared EN", "num": 3})");
+    write(QStringLiteral("zh_CN/a.json"), R"({"shared": "共享", "dup": "first"})");
+    write(QStringLiteral("zh_CN/b.json"), R"({"dup": "second"})");
+    write(QStringLiteral("zh_TW/a.json"), R"({"shared": "共用"})");
+    write(QStringLiteral("zh_TW/broken.json"), "{not json");
+    write(QStringLiteral("zh_TW/list.json"), "[1, 2]");
+    write(QStringLiteral("zh_TW/ignored.txt"), R"({"shared": "txt"})");
+}
+
+void TestI18n::fromLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("language");
+    QTest::newRow("zh-Hant-HK") << "zh-Hant-HK" << int(pb::LANGUAGE_ZH_TW);
+    QTest::newRow("zh-TW") << "zh-TW" << int(pb::LANGUAGE_ZH_TW);
+    QTest::newRow("zh-MO") << "zh-MO" << int(pb::LANGUAGE_ZH_TW);
+    QTest::newRow("zh-CN") << "zh-CN" << int(pb::LANGUAGE_ZH_CN);
+    QTest::newRow("zh-SG") << "zh-SG" << int(pb::LANGUAGE_ZH_CN);
+    QTest::newRow("en-GB") << "en-GB" << int(pb::LANGUAGE_EN_US);
+    QTest::newRow("ja-JP") << "ja-JP" << int(pb::LANGUAGE_ZH_CN);
+}
+
+void TestI18n::fromLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, language);
+    QCOMPARE(int(AppLanguage::fromLocale(QLocale(locale))), language);
+}
+
+void TestI18n::storageValues()
+{
+    QCOMPARE(AppLanguage::fromStorageValue(std::optional<QString>(QStringLiteral("2"))),
+             std::optional<Language>(pb::LANGUAGE_ZH_TW));
+    QCOMPARE(AppLanguage::fromStorageValue(4), std::nullopt); // en-GB is not an application language
+    QCOMPARE(AppLanguage::fromStorageValue(7), std::nullopt);
+    QCOMPARE(AppLanguage::fromStorageValue(std::optional<QString>()), std::nullopt);
+    QCOMPARE(AppLanguage::fromStorageValue(std::optional<QString>(QStringLiteral("x"))), std::nullopt);
+    QCOMPARE(AppLanguage::forApplication(pb::LANGUAGE_EN_GB), pb::LANGUAGE_EN_US);
+    QCOMPARE(AppLanguage::forApplication(pb::LANGUAGE_FR_FR), pb::LANGUAGE_ZH_CN);
+    QCOMPARE(AppLanguage::storageValue(pb::LANGUAGE_ZH_CN), QStringLiteral("1"));
+    QCOMPARE(AppLanguage::settingsKey(pb::LANGUAGE_ZH_TW), QStringLiteral("settings.language.zh_TW"));
+}
+
+void TestI18n::resolutionChain_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("chain");
+    QTest::newRow("zh_TW") << int(pb::LANGUAGE_ZH_TW) << QStringList{"en_US", "zh_CN", "zh_TW"};
+    QTest::newRow("zh_CN") << int(pb::LANGUAGE_ZH_CN) << QStringList{"en_US", "zh_CN"};
+    QTest::newRow("en_US") << int(pb::LANGUAGE_EN_US) << QStringList{"zh_CN", "en_US"};
+    QTest::newRow("unspecified") << int(pb::LANGUAGE_UNSPECIFIED) << QStringList{"en_US", "zh_CN"};
+}
+
+void TestI18n::resolutionChain()
+{
+    QFETCH(int, language);
+    QFETCH(QStringList, chain);
+    QCOMPARE(I18nService::resolutionChain(Language(language)), chain);
+}
+
+void TestI18n::mergeAlongChain()
+{
+    const I18nService zhCn = I18nService::load(pb::LANGUAGE_ZH_CN, m_root.path());
+    QCOMPARE(zhCn.tr(QStringLiteral("only.en")), QStringLiteral("English only"));
+    QCOMPARE(zhCn.tr(QStringLiteral("shared")), QStringLiteral("共享"));
+    QCOMPARE(zhCn.tr(QStringLiteral("dup")), QStringLiteral("second")); // later file in the folder wins
+    QCOMPARE(zhCn.tr(QStringLiteral("num")), QStringLiteral("3"));
+    QCOMPARE(zhCn.tr(QStringLiteral("missing")), QStringLiteral("missing"));
+    QCOMPARE(zhCn.tr(QStringLiteral("missing"), QStringLiteral("后备")), QStringLiteral("后备"));
+
+    const I18nService zhTw = I18nService::load(pb::LANGUAGE_ZH_TW, m_root.path());
+    QCOMPARE(zhTw.tr(QStringLiteral("shared")), QStringLiteral("共用"));
+    QCOMPARE(zhTw.tr(QStringLiteral("dup")), QStringLiteral("second"));
+
+    const I18nService en = I18nService::load(pb::LANGUAGE_EN_US, m_root.path());
+    QCOMPARE(en.tr(QStringLiteral("shared")), QStringLiteral("Shared EN"));
+    QCOMPARE(en.language(), pb::LANGUAGE_EN_US);
+}
+
+void TestI18n::brokenFilesAreIgnored()
+{
+    const I18nService zhTw = I18nService::load(pb::LANGUAGE_ZH_TW, m_root.path());
+    QCOMPARE(zhTw.translations().size(), 4);
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, I18nService::load(pb::LANGUAGE_ZH_CN, m_root.filePath("nowhere")));
+}
+
+void TestI18n::placeholders_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("replaced") << "加载失败: {error}" << "加载失败: 42";
+    QTest::newRow("twice") << "{error}/{error}" << "42/42";
+    QTest::newRow("unknown stays") << "{other} {error}" << "{other} 42";
+    QTest::newRow("value holding a placeholder is not rewritten") << "{name}: {error}" << "{error}: 42";
+    QTest::newRow("unbalanced") << "{error" << "{error";
+}
+
+void TestI18n::placeholders()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const TrArgs args{{QStringLiteral("error"), 42}, {QStringLiteral("name"), QStringLiteral("{error}")}};
+    QCOMPARE(I18nService().tr(QStringLiteral("no.such.key"), text, args), expected);
+}
+
+void TestI18n::localizedText()
+{
+    google::protobuf::RepeatedPtrField<pb::LocalizedText> texts;
+    auto add = [&texts](pb::Language l, const char *text) {
+        auto *t = texts.Add();
+        t->set_language(l);
+        t->set_text(text);
+    };
+    add(pb::LANGUAGE_UNSPECIFIED, "unspecified");
+    add(pb::LANGUAGE_EN_US, "   ");
+    add(pb::LANGUAGE_ZH_CN, "简体");
+    QCOMPARE(resolveLocalizedText(texts, pb::LANGUAGE_ZH_TW, QStringLiteral("fb")), QStringLiteral("简体"));
+
+    google::protobuf::RepeatedPtrField<pb::LocalizedText> empty;
+    QCOMPARE(resolveLocalizedText(empty, pb::LANGUAGE_ZH_TW, QStringLiteral("fb")), QStringLiteral("fb"));
+
+    google::protobuf::RepeatedPtrField<pb::LocalizedText> japanese;
+    auto *t = japanese.Add();
+    t->set_language(pb::LANGUAGE_JA_JP);
+    t->set_text("日本語");
+    QCOMPARE(resolveLocalizedText(japanese, pb::LANGUAGE_ZH_TW, QStringLiteral("fb")), QStringLiteral("日本語"));
+}
+
+QTEST_GUILESS_MAIN(TestI18n)
+#include "test_i18n.moc"
