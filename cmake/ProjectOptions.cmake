@@ -18,7 +18,8 @@ endif()
 set(ORVANE_BUNDLE_ID "com.tessaramundelion.orvane" CACHE STRING "Application bundle identifier")
 
 add_library(project_options INTERFACE)
-target_compile_options(project_options INTERFACE -Wall -Wextra -Winvalid-pch -fcoroutines)
+# Designated initializers (option structs, copyWith) may leave fields at their defaults.
+target_compile_options(project_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch -fcoroutines)
 target_compile_definitions(project_options INTERFACE
   QT_NO_URL_CAST_FROM_STRING
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
