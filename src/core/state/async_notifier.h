@@ -8,7 +8,6 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -23,26 +22,13 @@ class AsyncElement : public ProviderElement<AsyncValue<T>>
 public:
     using ProviderElement<AsyncValue<T>>::ProviderElement;
 
-    void complete(const BuildTicket &ticket, AsyncValue<T> value)
+    // keepAlive holds whatever the task's coroutine uses (its notifier, its
+    // Ref) until the task ends, even when the state is gone by then.
+    void adopt(QCoro::Task<T> task, std::shared_ptr<void> keepAlive);
+    // The subscription ends with the build.
+    void adopt(const Stream<T> &stream)
     {
-        if (!ticket.isCurrent())
-            return;
-        this->setState(value.copyWithPrevious(previousValue()));
-    }
-
-protected:
-    BuildTicket startLoading()
-    {
-        this->setState(AsyncValue<T>::loading().copyWithPrevious(previousValue()));
-        return this->ticket();
-    }
-
-    // keepAlive holds whatever the task's coroutine uses (its notifier, its Ref)
-    // until the task ends, even when the state is gone by then.
-    void awaitTask(QCoro::Task<T> task, std::shared_ptr<void> keepAlive);
-
-    void listenTo(const Stream<T> &stream)
-    {
+        startLoading();
         const BuildTicket ticket = this->ticket();
         auto subscription = std::make_shared<StreamSubscription>(stream.subscribe(
             [this, ticket](const T &value) { complete(ticket, AsyncValue<T>::data(value)); },
@@ -50,7 +36,14 @@ protected:
         this->addDisposer([subscription] { subscription->cancel(); });
     }
 
+    void complete(const BuildTicket &ticket, AsyncValue<T> value)
+    {
+        if (ticket.isCurrent())
+            this->setState(value.copyWithPrevious(previousValue()));
+    }
+
 private:
+    void startLoading() { this->setState(AsyncValue<T>::loading().copyWithPrevious(previousValue())); }
     AsyncValue<T> previousValue() const { return this->hasState() ? this->currentState() : AsyncValue<T>(); }
 };
 
@@ -71,125 +64,38 @@ QCoro::Task<> awaitBuildResult(QCoro::Task<T> task, AsyncElement<T> *element, Bu
 }
 
 template <typename T>
-void AsyncElement<T>::awaitTask(QCoro::Task<T> task, std::shared_ptr<void> keepAlive)
+void AsyncElement<T>::adopt(QCoro::Task<T> task, std::shared_ptr<void> keepAlive)
 {
+    startLoading();
     // Tasks start eagerly; the result may land right here, during the build.
     awaitBuildResult<T>(std::move(task), this, this->ticket(), std::move(keepAlive));
 }
 
 // An asynchronous notifier: build() is a task; its state is AsyncValue<T>.
 template <typename T>
-class AsyncNotifier : public NotifierBase
+class AsyncNotifier : public NotifierOf<AsyncValue<T>>
 {
 public:
     using ValueType = T;
-    using StateType = AsyncValue<T>;
 
     virtual QCoro::Task<T> build() = 0;
-
-    const AsyncValue<T> &state() const
-    {
-        auto *e = element();
-        if (!e)
-            throw StateError(QStringLiteral("Notifier used after its provider was disposed"));
-        return static_cast<ProviderElement<AsyncValue<T>> *>(e)->currentState();
-    }
-    // Dropped once disposed.
-    void setState(AsyncValue<T> next)
-    {
-        if (auto *e = element())
-            static_cast<ProviderElement<AsyncValue<T>> *>(e)->setState(std::move(next));
-    }
 };
 
 template <typename N>
-class AsyncNotifierElement final : public AsyncElement<typename N::ValueType>
-{
-public:
-    using Recipe = std::function<std::shared_ptr<N>()>;
-
-    AsyncNotifierElement(const ProviderBase &provider, Recipe recipe)
-        : AsyncElement<typename N::ValueType>(provider), m_recipe(std::move(recipe))
-    {
-    }
-
-    N &notifier()
-    {
-        this->ensureBuilt();
-        if (!m_notifier)
-            std::rethrow_exception(this->buildError());
-        return *m_notifier;
-    }
-
-protected:
-    void performBuild() override
-    {
-        if (!m_notifier) {
-            m_notifier = m_recipe();
-            m_notifier->attach(this->sharedRef());
-        }
-        this->startLoading();
-        this->awaitTask(m_notifier->build(), m_notifier);
-    }
-
-private:
-    Recipe m_recipe;
-    std::shared_ptr<N> m_notifier;
-};
+using AsyncNotifierElement = NotifierElementOf<N, AsyncElement<typename N::ValueType>>;
 
 template <typename N>
-class AsyncNotifierProvider final : public ProviderOfKind<AsyncNotifierElement<N>>
-{
-public:
-    using NotifierType = N;
-    using Base = ProviderOfKind<AsyncNotifierElement<N>>;
-    using Base::Base;
-
-    explicit AsyncNotifierProvider(ProviderOptions options = {})
-        : Base([] { return std::make_shared<N>(); }, std::move(options))
-    {
-    }
-};
+using AsyncNotifierProvider = NotifierProviderOf<AsyncNotifierElement<N>>;
 
 template <typename N, typename Arg>
 using AsyncNotifierProviderFamily = ConstructingFamily<AsyncNotifierProvider<N>, Arg>;
 
 // A value computed by a task: QCoro::Task<T> build(Ref &).
 template <typename T>
-class FutureElement final : public AsyncElement<T>
+class FutureProvider final : public ProviderOfKind<RecipeElement<AsyncElement<T>, QCoro::Task<T>>>
 {
 public:
-    using Recipe = std::function<QCoro::Task<T>(Ref &)>;
-
-    FutureElement(const ProviderBase &provider, Recipe recipe)
-        : AsyncElement<T>(provider), m_recipe(std::move(recipe))
-    {
-    }
-
-protected:
-    void performBuild() override
-    {
-        this->startLoading();
-        // A coroutine lambda lives in its closure: keep a copy (and the Ref)
-        // alive until the task ends, whatever happens to this element.
-        struct Keep
-        {
-            Recipe recipe;
-            std::shared_ptr<Ref> ref;
-        };
-        auto keep = std::make_shared<Keep>(Keep{m_recipe, this->sharedRef()});
-        this->awaitTask(keep->recipe(*keep->ref), keep);
-    }
-
-private:
-    Recipe m_recipe;
-};
-
-template <typename T>
-class FutureProvider final : public ProviderOfKind<FutureElement<T>>
-{
-public:
-    using ProviderOfKind<FutureElement<T>>::ProviderOfKind;
+    using ProviderOfKind<RecipeElement<AsyncElement<T>, QCoro::Task<T>>>::ProviderOfKind;
 
     Override overrideWithValue(T value) const
     {
@@ -200,36 +106,9 @@ public:
 template <typename T, typename Arg>
 using FutureProviderFamily = FunctionFamily<FutureProvider<T>, Arg>;
 
-// The latest event of a stream: Stream<T> build(Ref &). The subscription ends
-// with the build.
+// The latest event of a stream: Stream<T> build(Ref &).
 template <typename T>
-class StreamElement final : public AsyncElement<T>
-{
-public:
-    using Recipe = std::function<Stream<T>(Ref &)>;
-
-    StreamElement(const ProviderBase &provider, Recipe recipe)
-        : AsyncElement<T>(provider), m_recipe(std::move(recipe))
-    {
-    }
-
-protected:
-    void performBuild() override
-    {
-        this->startLoading();
-        this->listenTo(m_recipe(this->ref()));
-    }
-
-private:
-    Recipe m_recipe;
-};
-
-template <typename T>
-class StreamProvider final : public ProviderOfKind<StreamElement<T>>
-{
-public:
-    using ProviderOfKind<StreamElement<T>>::ProviderOfKind;
-};
+using StreamProvider = ProviderOfKind<RecipeElement<AsyncElement<T>, Stream<T>>>;
 
 template <typename T, typename Arg>
 using StreamProviderFamily = FunctionFamily<StreamProvider<T>, Arg>;

@@ -3,6 +3,7 @@
 #include "core/state/provider.h"
 #include "core/state/provider_element.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -33,15 +34,12 @@ private:
     std::shared_ptr<Ref> m_ref;
 };
 
-// build() gives the first state (and the state after an invalidate or a change
-// of something it watched); methods change it with setState().
+// A notifier whose state is an S.
 template <typename S>
-class Notifier : public NotifierBase
+class NotifierOf : public NotifierBase
 {
 public:
     using StateType = S;
-
-    virtual S build() = 0;
 
     // Throws StateError before the first build or after disposal.
     const S &state() const
@@ -59,16 +57,29 @@ public:
     }
 };
 
-template <typename N>
-class NotifierElement final : public ProviderElement<typename N::StateType>
+// build() gives the first state (and the state after an invalidate or a change
+// of something it watched); methods change it with setState().
+template <typename S>
+class Notifier : public NotifierOf<S>
+{
+public:
+    virtual S build() = 0;
+};
+
+// Creates its notifier on the first build and keeps it for every rebuild;
+// Base::adopt() takes what build() returns.
+template <typename N, typename Base>
+class NotifierElementOf final : public Base
 {
 public:
     using Recipe = std::function<std::shared_ptr<N>()>;
 
-    NotifierElement(const ProviderBase &provider, Recipe recipe)
-        : ProviderElement<typename N::StateType>(provider), m_recipe(std::move(recipe))
+    NotifierElementOf(const ProviderBase &provider, Recipe recipe)
+        : Base(provider), m_recipe(std::move(recipe))
     {
     }
+
+    using NotifierType = N;
 
     N &notifier()
     {
@@ -85,7 +96,7 @@ protected:
             m_notifier = m_recipe();
             m_notifier->attach(this->sharedRef());
         }
-        this->setState(m_notifier->build());
+        this->adopt(m_notifier->build(), m_notifier);
     }
 
 private:
@@ -94,18 +105,25 @@ private:
 };
 
 template <typename N>
-class NotifierProvider final : public ProviderOfKind<NotifierElement<N>>
+using NotifierElement = NotifierElementOf<N, ProviderElement<typename N::StateType>>;
+
+// A notifier provider of element kind E; default-constructs its notifier.
+template <typename E>
+class NotifierProviderOf final : public ProviderOfKind<E>
 {
 public:
-    using NotifierType = N;
-    using Base = ProviderOfKind<NotifierElement<N>>;
+    using Base = ProviderOfKind<E>;
+    using NotifierType = typename E::NotifierType;
     using Base::Base;
 
-    explicit NotifierProvider(ProviderOptions options = {})
-        : Base([] { return std::make_shared<N>(); }, std::move(options))
+    explicit NotifierProviderOf(ProviderOptions options = {})
+        : Base([] { return std::make_shared<typename E::NotifierType>(); }, std::move(options))
     {
     }
 };
+
+template <typename N>
+using NotifierProvider = NotifierProviderOf<NotifierElement<N>>;
 
 // Members build N(arg).
 template <typename N, typename Arg>

@@ -5,6 +5,8 @@
 #include <QtCore/QHashFunctions>
 #include <QtCore/QString>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -239,24 +241,49 @@ private:
     }
 };
 
-// A plain value computed from other providers: T build(Ref &).
+template <typename R>
+inline constexpr bool isTask = false;
 template <typename T>
-class ValueElement final : public ProviderElement<T>
+inline constexpr bool isTask<QCoro::Task<T>> = true;
+
+// An element built by a function of the Ref; Base::adopt() takes the result
+// (a value, a task or a stream).
+template <typename Base, typename Result>
+class RecipeElement final : public Base
 {
 public:
-    using Recipe = std::function<T(Ref &)>;
+    using Recipe = std::function<Result(Ref &)>;
 
-    ValueElement(const ProviderBase &provider, Recipe recipe)
-        : ProviderElement<T>(provider), m_recipe(std::move(recipe))
+    RecipeElement(const ProviderBase &provider, Recipe recipe)
+        : Base(provider), m_recipe(std::move(recipe))
     {
     }
 
 protected:
-    void performBuild() override { this->setState(m_recipe(this->ref())); }
+    void performBuild() override
+    {
+        if constexpr (isTask<Result>) {
+            // A coroutine lambda lives in its closure: keep a copy (and the Ref)
+            // alive until the task ends, whatever happens to this element.
+            struct Keep
+            {
+                Recipe recipe;
+                std::shared_ptr<Ref> ref;
+            };
+            auto keep = std::make_shared<Keep>(Keep{m_recipe, this->sharedRef()});
+            this->adopt(keep->recipe(*keep->ref), keep);
+        } else {
+            this->adopt(m_recipe(this->ref()));
+        }
+    }
 
 private:
     Recipe m_recipe;
 };
+
+// A plain value computed from other providers: T build(Ref &).
+template <typename T>
+using ValueElement = RecipeElement<ProviderElement<T>, T>;
 
 template <typename T>
 class Provider final : public ProviderOfKind<ValueElement<T>>

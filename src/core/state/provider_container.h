@@ -135,9 +135,8 @@ S ProviderContainer::read(const ProviderOf<S> &provider)
 {
     ProviderBatch batch(scheduler());
     auto &e = typedElement(provider);
-    S value = e.state();
-    e.scheduleDisposeCheck();
-    return value;
+    e.scheduleDisposeCheck(); // runs later: a failed build must not keep it either
+    return e.state();
 }
 
 template <typename S, typename R>
@@ -151,9 +150,8 @@ typename P::NotifierType &ProviderContainer::notifier(const P &provider)
 {
     ProviderBatch batch(scheduler());
     auto &e = static_cast<typename P::ElementType &>(element(provider));
-    auto &n = e.notifier();
     e.scheduleDisposeCheck();
-    return n;
+    return e.notifier();
 }
 
 template <typename S, typename Fn>

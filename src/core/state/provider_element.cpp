@@ -124,7 +124,6 @@ void ProviderElementBase::tearDownBuild()
             node->element->removeListener(node);
     }
     m_keepAlive = false;
-    m_depth = 0;
 }
 
 void ProviderElementBase::dispose()
@@ -169,7 +168,6 @@ void ProviderElementBase::addDependency(ProviderElementBase &other, std::functio
     });
     node->dependant = this;
     m_dependencies.push_back(std::move(node));
-    m_depth = std::max(m_depth, other.m_depth + 1);
 }
 
 void ProviderElementBase::addDisposer(std::function<void()> fn)

@@ -47,7 +47,7 @@ private:
 };
 
 // Public entries open a batch; when the outermost one closes, dependants whose
-// inputs changed are rebuilt (shallowest first, so a diamond rebuilds once).
+// inputs changed and that something listens to are rebuilt.
 class ProviderBatch final
 {
 public:
@@ -83,7 +83,6 @@ public:
     void dispose();
     bool isDirty() const { return m_dirty; }
     bool isDisposed() const { return m_disposed; }
-    int depth() const { return m_depth; }
     std::uint64_t buildOrder() const { return m_buildOrder; }
 
     std::shared_ptr<ProviderListenerNode> addListener(std::function<void(const void *, const void *)> onChange);
@@ -123,7 +122,6 @@ private:
     std::shared_ptr<std::uint64_t> m_generation = std::make_shared<std::uint64_t>(0);
     std::exception_ptr m_error;
     std::uint64_t m_buildOrder = 0;
-    int m_depth = 0;
     bool m_built = false;
     bool m_dirty = false;
     bool m_building = false;
@@ -154,6 +152,13 @@ public:
         if (!m_state)
             throw StateError(QStringLiteral("Provider has no state yet"));
         return *m_state;
+    }
+
+    // What a build produced (keepAlive matters only to asynchronous kinds).
+    void adopt(S value, std::shared_ptr<void> keepAlive = {})
+    {
+        Q_UNUSED(keepAlive)
+        setState(std::move(value));
     }
 
     void setState(S next)

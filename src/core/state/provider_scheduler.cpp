@@ -53,12 +53,12 @@ void ProviderScheduler::flush()
         return;
     m_flushing = true;
     ++m_depth;
-    // Shallowest first: an element rebuilds after everything it watches, once.
+    // A build reads its inputs through ensureBuilt(), so a dirty input rebuilds
+    // first and a diamond rebuilds its bottom once; whatever that already
+    // rebuilt is no longer dirty when its turn comes.
     while (!m_dirty.empty()) {
-        auto it = std::min_element(m_dirty.begin(), m_dirty.end(),
-                                   [](auto *a, auto *b) { return a->depth() < b->depth(); });
-        ProviderElementBase *element = *it;
-        m_dirty.erase(it);
+        ProviderElementBase *element = m_dirty.front();
+        m_dirty.erase(m_dirty.begin());
         // Nothing listens: it rebuilds on its next read.
         if (element->isDirty() && element->hasListeners())
             element->rebuild();

@@ -184,6 +184,12 @@ extern const Provider<int> cycleBProvider;
 inline const Provider<int> cycleAProvider{[](Ref &ref) { return ref.watch(cycleBProvider); }};
 inline const Provider<int> cycleBProvider{[](Ref &ref) { return ref.watch(cycleAProvider); }};
 
+std::vector<int> echoed;
+inline const Provider<int> echoProvider{[](Ref &ref) {
+    ref.listen(counterProvider, [](const int *, const int &next) { echoed.push_back(next); });
+    return 0;
+}};
+
 } // namespace
 
 class TestProviderContainer final : public QObject
@@ -323,6 +329,21 @@ private Q_SLOTS:
         QCOMPARE(resourceDisposals, 2);
         QCOMPARE(c.refresh(resourceProvider), 1);
         QCOMPARE(resourceDisposals, 3);
+    }
+
+    void refListenEndsWithTheBuild()
+    {
+        ProviderContainer c;
+        echoed.clear();
+        auto sub = c.listen(echoProvider, [](const int *, const int &) {});
+        c.notifier(counterProvider).set(1);
+        c.invalidate(echoProvider);
+        c.notifier(counterProvider).set(2);
+        QCOMPARE(echoed, (std::vector<int>{1, 2}));
+        sub.close();
+        QCoreApplication::processEvents();
+        c.notifier(counterProvider).set(3);
+        QCOMPARE(echoed, (std::vector<int>{1, 2, 3})); // not auto-dispose: still alive
     }
 
     void invalidateAndRefresh()
