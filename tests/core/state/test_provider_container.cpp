@@ -107,6 +107,22 @@ private:
 
 inline const NotifierProviderFamily<TallyNotifier, int> tallyFamily;
 
+// An argument hashed only by qHash.
+struct ProfileScope
+{
+    QString profileId;
+    int generation = 0;
+    bool operator==(const ProfileScope &) const = default;
+};
+
+size_t qHash(const ProfileScope &scope, size_t seed = 0)
+{
+    return qHashMulti(seed, scope.profileId, scope.generation);
+}
+
+inline const ProviderFamily<QString, ProfileScope> scopeLabelFamily{
+    [](Ref &, const ProfileScope &scope) { return scope.profileId + QString::number(scope.generation); }};
+
 inline const Provider<int> leafProvider{[](Ref &ref) {
                                             ref.onDispose([] { ++leafDisposals; });
                                             return 7;
@@ -312,6 +328,11 @@ private Q_SLOTS:
         QCOMPARE(c.read(tallyFamily(10)), 15);
         QCOMPARE(c.read(tallyFamily(20)), 20);
         QCOMPARE(&c.notifier(tallyFamily(10)), &c.notifier(tallyFamily(10)));
+
+        const ProfileScope a{QStringLiteral("p"), 1};
+        QCOMPARE(&scopeLabelFamily(a), &scopeLabelFamily(ProfileScope{QStringLiteral("p"), 1}));
+        QVERIFY(&scopeLabelFamily(a) != &scopeLabelFamily(ProfileScope{QStringLiteral("p"), 2}));
+        QCOMPARE(c.read(scopeLabelFamily(a)), QStringLiteral("p1"));
 
         // Invalidating the family rebuilds every member.
         c.invalidate(tallyFamily);
