@@ -22,7 +22,8 @@ add_library(project_options INTERFACE)
 # precompiled header is only valid with identical flags.
 target_compile_options(project_options INTERFACE -pthread)
 target_link_options(project_options INTERFACE -pthread)
-target_compile_options(project_options INTERFACE -Wall -Wextra -Winvalid-pch -fcoroutines)
+# Designated initializers (option structs, copyWith) may leave fields at their defaults.
+target_compile_options(project_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch -fcoroutines)
 target_compile_definitions(project_options INTERFACE
   QT_NO_URL_CAST_FROM_STRING
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
