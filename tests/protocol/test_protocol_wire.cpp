@@ -1,4 +1,5 @@
 #include "protocol/wire/enum_read.h"
+#include "protocol/wire/secret_bytes.h"
 #include "protocol/wire/timestamps.h"
 #include "protocol/wire/validating_decoder.h"
 
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void timestampFromMicros_data();
     void timestampFromMicros();
     void presenceOfOptionalFields();
+    void secretsAreWiped();
 };
 
 void TestProtocolWire::unknownErrorCodeReadsDefaultAndRoundTrips()
@@ -179,6 +181,20 @@ void TestProtocolWire::presenceOfOptionalFields()
     QCOMPARE(decoded.sample_rates_hz_size(), 2);
     QCOMPARE(decoded.sample_rates_hz(1), 48000u);
     QVERIFY(!decodeValidated(QByteArray::fromHex("0a03807d"), decoded));
+}
+
+void TestProtocolWire::secretsAreWiped()
+{
+    std::string secret(64, 'k');
+    const char *storage = secret.data();
+    wipeSecret(secret);
+    QVERIFY(secret.empty());
+    // clear() keeps the buffer, so the old bytes can be inspected.
+    QCOMPARE(std::string(storage, 64), std::string(64, '\0'));
+
+    QByteArray bytes(16, 's');
+    wipeSecret(bytes);
+    QVERIFY(bytes.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestProtocolWire)
