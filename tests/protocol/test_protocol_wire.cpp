@@ -10,19 +10,11 @@
 #include "tessaramundelion/facade/lan_share/lan_share.pb.h"
 #include "tessaramundelion/facade/speech/speech.pb.h"
 
+#include "protocol/protocol_test_support.h"
+
 #include <QtTest/QtTest>
 
 using namespace tessaramundelion;
-
-namespace {
-
-QByteArray encode(const google::protobuf::Message &message)
-{
-    const std::string bytes = message.SerializeAsString();
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-} // namespace
 
 class TestProtocolWire final : public QObject
 {
@@ -50,7 +42,7 @@ void TestProtocolWire::unknownErrorCodeReadsDefaultAndRoundTrips()
     QVERIFY(decodeValidated(golden, error));
     QVERIFY(error.has_code());
     QCOMPARE(readEnum(error.code()), client::common::ERROR_CODE_UNSPECIFIED);
-    QCOMPARE(encode(error), golden);
+    QCOMPARE(encodedBytes(error), golden);
 
     error.set_code(client::common::ERROR_CODE_TOKEN_EXPIRED);
     QCOMPARE(readEnum(error.code()), client::common::ERROR_CODE_TOKEN_EXPIRED);
@@ -66,13 +58,13 @@ void TestProtocolWire::unsetErrorCode()
 
     // Presence is kept even for the zero value.
     error.set_code(client::common::ERROR_CODE_UNSPECIFIED);
-    QCOMPARE(encode(error), QByteArray::fromHex("0800120362 6164"));
+    QCOMPARE(encodedBytes(error), QByteArray::fromHex("0800120362 6164"));
 }
 
 void TestProtocolWire::emptyMessages()
 {
-    QCOMPARE(encode(client::common::Error()), QByteArray());
-    QCOMPARE(encode(common::SubmitTelemetryBatchRequest()), QByteArray());
+    QCOMPARE(encodedBytes(client::common::Error()), QByteArray());
+    QCOMPARE(encodedBytes(common::SubmitTelemetryBatchRequest()), QByteArray());
     common::SubmitTelemetryBatchRequest decoded;
     QVERIFY(decodeValidated(QByteArray(), decoded));
     QCOMPARE(decoded.ByteSizeLong(), size_t(0));
@@ -122,7 +114,7 @@ void TestProtocolWire::wellFormedInputDecodes()
     client::common::Error error;
     QVERIFY(decodeValidated(bytes, error));
     if (!reencoded.isEmpty())
-        QCOMPARE(encode(error).toHex(), reencoded.toHex());
+        QCOMPARE(encodedBytes(error).toHex(), reencoded.toHex());
 }
 
 void TestProtocolWire::workerStatusNumbers()
@@ -133,7 +125,7 @@ void TestProtocolWire::workerStatusNumbers()
     QCOMPARE(readEnum(info.run_status()), client::plugins::PLUGIN_RUN_STATUS_UPGRADING);
     QVERIFY(decodeValidated(QByteArray::fromHex("200b"), info));
     QCOMPARE(readEnum(info.run_status()), client::plugins::WORKER_STATUS_UNSPECIFIED);
-    QCOMPARE(encode(info), QByteArray::fromHex("200b"));
+    QCOMPARE(encodedBytes(info), QByteArray::fromHex("200b"));
     QVERIFY(!info.has_updated_at());
     QVERIFY(!info.has_info());
 }
@@ -163,18 +155,18 @@ void TestProtocolWire::presenceOfOptionalFields()
 {
     facade::lan_share::UpdateLANConfigRequest request;
     request.set_share_compute(false);
-    QCOMPARE(encode(request), QByteArray::fromHex("1800"));
+    QCOMPARE(encodedBytes(request), QByteArray::fromHex("1800"));
 
     common::TelemetryEvent pageView;
     pageView.set_route_id(common::TELEMETRY_ROUTE_ID_UNSPECIFIED);
-    QCOMPARE(encode(pageView), QByteArray::fromHex("4800"));
-    QCOMPARE(encode(common::TelemetryEvent()), QByteArray());
+    QCOMPARE(encodedBytes(pageView), QByteArray::fromHex("4800"));
+    QCOMPARE(encodedBytes(common::TelemetryEvent()), QByteArray());
 
     // Repeated scalars are written packed and accepted either way.
     facade::speech::AudioRouterDeviceCapabilities caps;
     caps.add_sample_rates_hz(16000);
     caps.add_sample_rates_hz(48000);
-    const QByteArray packed = encode(caps);
+    const QByteArray packed = encodedBytes(caps);
     QCOMPARE(packed.toHex(), QByteArray("0a05807d80f702"));
     facade::speech::AudioRouterDeviceCapabilities decoded;
     QVERIFY(decodeValidated(QByteArray::fromHex("08807d0880f702"), decoded));

@@ -5,31 +5,12 @@
 #include "protocol/meeting/meeting_rules.h"
 #include "protocol/translation/translation_rules.h"
 
-#include "core/utils/errors.h"
+#include "protocol/protocol_test_support.h"
 
 #include <QtTest/QtTest>
 
 using namespace tessaramundelion;
 using namespace tessaramundelion::facade;
-
-namespace {
-
-QByteArray encode(const google::protobuf::Message &message)
-{
-    return QByteArray::fromStdString(message.SerializeAsString());
-}
-
-QString errorOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const AppException &error) {
-        return error.message();
-    }
-    return {};
-}
-
-} // namespace
 
 class TestSessionRules final : public QObject
 {
@@ -78,7 +59,7 @@ void TestSessionRules::recordingLanguage()
     QFETCH(bool, bilingual);
     QFETCH(QString, expected);
     QString language;
-    const QString error = errorOf([&] { language = ::recordingLanguage(meeting, chosen, explicitChoice, bilingual); });
+    const QString error = appErrorOf([&] { language = ::recordingLanguage(meeting, chosen, explicitChoice, bilingual); });
     QCOMPARE(language, expected);
     QCOMPARE(error, expected.isEmpty() ? QStringLiteral("双语字幕需要明确选择原始语言") : QString());
 }
@@ -123,10 +104,10 @@ void TestSessionRules::liveConfig()
 
     CreateMeetingLiveSessionResponse created;
     created.mutable_session();
-    QCOMPARE(errorOf([&] { checkCreateMeetingLiveSessionResponse(created); }),
+    QCOMPARE(appErrorOf([&] { checkCreateMeetingLiveSessionResponse(created); }),
         QStringLiteral("Node 未能创建会议 WebRTC 会话"));
     created.mutable_local_offer();
-    QCOMPARE(errorOf([&] { checkCreateMeetingLiveSessionResponse(created); }), QString());
+    QCOMPARE(appErrorOf([&] { checkCreateMeetingLiveSessionResponse(created); }), QString());
 }
 
 void TestSessionRules::liveSnapshots()
@@ -136,7 +117,7 @@ void TestSessionRules::liveSnapshots()
     initial.set_revision(5);
     MeetingLiveSnapshotHolder holder(initial);
     MeetingLiveSessionResponse response;
-    QCOMPARE(errorOf([&] { holder.accept(response); }), QStringLiteral("会议会话响应无效"));
+    QCOMPARE(appErrorOf([&] { holder.accept(response); }), QStringLiteral("会议会话响应无效"));
     response.mutable_session()->set_revision(4);
     response.mutable_session()->set_interpretation_available(true);
     QVERIFY(!holder.accept(response));
@@ -172,7 +153,7 @@ void TestSessionRules::meetingRequests()
     const auto utterances = utterancesRequest("m1", {});
     QCOMPARE(utterances.page_size(), 50);
     QVERIFY(utterances.speaker_id_filter().empty());
-    QVERIFY(encode(utterances).indexOf(QByteArray::fromHex("28")) < 0); // no time filter (field 5)
+    QVERIFY(encodedBytes(utterances).indexOf(QByteArray::fromHex("28")) < 0); // no time filter (field 5)
     const auto exported = exportMeetingRequest("m1", "/tmp/out", meeting::MEETING_EXPORT_FORMAT_MARKDOWN);
     QVERIFY(exported.include_transcript() && exported.include_summary() && !exported.include_recording());
 }
@@ -217,13 +198,13 @@ void TestSessionRules::lanSwitches()
     std::optional<bool> *switches[] = { &change.enabled, &change.shareCompute, &change.shareKnowledge,
         &change.shareAnalysisAssetSync, &change.allowApiKeySharing };
     *switches[which] = which == 2;
-    QCOMPARE(encode(updateLanConfigRequest(change)).toHex(), wire.toHex());
-    QCOMPARE(encode(updateLanConfigRequest({})), QByteArray());
+    QCOMPARE(encodedBytes(updateLanConfigRequest(change)).toHex(), wire.toHex());
+    QCOMPARE(encodedBytes(updateLanConfigRequest({})), QByteArray());
 }
 
 void TestSessionRules::lanRequests()
 {
-    QCOMPARE(encode(listPeersRequest()), QByteArray::fromHex("0801"));
+    QCOMPARE(encodedBytes(listPeersRequest()), QByteArray::fromHex("0801"));
     const auto directory = remoteDirectoryRequest("peer", "Mac", "share", "/docs");
     QCOMPARE(directory.page_size(), 200);
     QVERIFY(!directory.has_page_token() && !directory.has_recursive() && !directory.has_include_hidden());
@@ -281,7 +262,7 @@ void TestSessionRules::p2pDownload()
     const auto retried = hold.begin("/tmp/a.pdf", newId);
     QVERIFY(retried.has_value());
     const auto second = p2pFileDownloadRequest(file, "/tmp/a.pdf", *retried);
-    QCOMPARE(encode(second), encode(first));
+    QCOMPARE(encodedBytes(second), encodedBytes(first));
     QCOMPARE(first.transfer_id(), std::string("transfer-1"));
     QVERIFY(first.resume() && first.overwrite_existing());
     QCOMPARE(first.file_content_route_id().digest(), file.fileContentRouteId.digest());
@@ -294,7 +275,7 @@ void TestSessionRules::p2pDownload()
     const QString refused = QStringLiteral("Space ID 必须非空且不能包含首尾空白");
     for (const QString &space : { QStringLiteral(" space-1"), QStringLiteral(""), QStringLiteral("  ") }) {
         file.spaceId = space;
-        QCOMPARE(errorOf([&] { p2pFileDownloadRequest(file, "/tmp/a.pdf", consent); }), refused);
+        QCOMPARE(appErrorOf([&] { p2pFileDownloadRequest(file, "/tmp/a.pdf", consent); }), refused);
     }
 }
 
@@ -312,16 +293,16 @@ void TestSessionRules::lanSearchCatalogue()
     QFETCH(QByteArray, digest);
     QFETCH(QString, error);
     knowledge::ListLANSearchTargetsResponse response;
-    QCOMPARE(errorOf([&] { readLanSearchCatalogue(response); }), QStringLiteral("LAN 目录不可用"));
+    QCOMPARE(appErrorOf([&] { readLanSearchCatalogue(response); }), QStringLiteral("LAN 目录不可用"));
     response.set_success(true);
     auto *target = response.add_targets()->mutable_target();
     target->set_peer_node_id("peer");
     target->set_knowledge_base_id("kb");
     target->set_execution_identity_sha256(digest.toStdString());
-    QCOMPARE(errorOf([&] { QCOMPARE(readLanSearchCatalogue(response).size(), size_t(1)); }), error);
+    QCOMPARE(appErrorOf([&] { QCOMPARE(readLanSearchCatalogue(response).size(), size_t(1)); }), error);
     if (error.isEmpty()) {
         response.add_targets()->CopyFrom(response.targets(0));
-        QCOMPARE(errorOf([&] { readLanSearchCatalogue(response); }), QStringLiteral("LAN 目录身份重复"));
+        QCOMPARE(appErrorOf([&] { readLanSearchCatalogue(response); }), QStringLiteral("LAN 目录身份重复"));
     }
 }
 

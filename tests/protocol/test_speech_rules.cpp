@@ -1,7 +1,7 @@
 #include "protocol/speech/speech_rules.h"
 #include "protocol/speech/voice_session_rules.h"
 
-#include "core/utils/errors.h"
+#include "protocol/protocol_test_support.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtTest/QtTest>
@@ -11,17 +11,6 @@
 using namespace tessaramundelion::facade::speech;
 
 namespace {
-
-// The message of the StateError fn throws, or an empty string.
-QString stateErrorOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const StateError &error) {
-        return error.message();
-    }
-    return {};
-}
 
 VoiceRealtimeSessionSnapshot snapshot(const char *id, const char *generation, quint64 revision)
 {
@@ -86,7 +75,7 @@ void TestSpeechRules::capabilities()
     caps->mutable_opus()->set_mime_type(mime.toStdString());
     caps->mutable_opus()->set_clock_rate(rate);
     caps->mutable_opus()->set_channels(channels);
-    QCOMPARE(stateErrorOf([&] { checkVoiceRealtimeCapabilities(response); }), error);
+    QCOMPARE(appErrorOf([&] { checkVoiceRealtimeCapabilities(response); }), error);
 }
 
 void TestSpeechRules::policyDigest_data()
@@ -109,7 +98,7 @@ void TestSpeechRules::policyDigest()
     policy.set_policy_id("policy-1");
     policy.set_version(3);
     policy.set_digest(digest.toStdString());
-    const QString error = stateErrorOf([&] {
+    const QString error = appErrorOf([&] {
         const auto reference = speechPolicyReference(policy);
         QCOMPARE(reference.policy_digest().size(), size_t(32));
         QCOMPARE(QByteArray::fromStdString(reference.policy_digest()).toHex(), digest.trimmed().toLower().toLatin1());
@@ -119,7 +108,7 @@ void TestSpeechRules::policyDigest()
 
     policy.set_digest(QString(QStringLiteral("ab")).repeated(32).toStdString());
     policy.set_version(0);
-    QCOMPARE(stateErrorOf([&] { speechPolicyReference(policy); }), QStringLiteral("Node 语音路由策略引用无效"));
+    QCOMPARE(appErrorOf([&] { speechPolicyReference(policy); }), QStringLiteral("Node 语音路由策略引用无效"));
 }
 
 void TestSpeechRules::createResponse()
@@ -130,23 +119,23 @@ void TestSpeechRules::createResponse()
     offer->set_type(VOICE_REALTIME_SDP_TYPE_OFFER);
     offer->set_sdp("v=0");
     offer->set_negotiation_generation("n1");
-    QCOMPARE(stateErrorOf([&] { checkCreateVoiceRealtimeSessionResponse(response); }), QString());
+    QCOMPARE(appErrorOf([&] { checkCreateVoiceRealtimeSessionResponse(response); }), QString());
 
     const QString invalid = QStringLiteral("Node 未返回有效 WebRTC offer");
     auto broken = response;
     broken.mutable_local_offer()->set_type(VOICE_REALTIME_SDP_TYPE_ANSWER);
-    QCOMPARE(stateErrorOf([&] { checkCreateVoiceRealtimeSessionResponse(broken); }), invalid);
+    QCOMPARE(appErrorOf([&] { checkCreateVoiceRealtimeSessionResponse(broken); }), invalid);
     broken = response;
     broken.mutable_local_offer()->set_negotiation_generation("  ");
-    QCOMPARE(stateErrorOf([&] { checkCreateVoiceRealtimeSessionResponse(broken); }), invalid);
+    QCOMPARE(appErrorOf([&] { checkCreateVoiceRealtimeSessionResponse(broken); }), invalid);
     broken = response;
     broken.mutable_session()->mutable_error();
-    QCOMPARE(stateErrorOf([&] { checkCreateVoiceRealtimeSessionResponse(broken); }), invalid);
+    QCOMPARE(appErrorOf([&] { checkCreateVoiceRealtimeSessionResponse(broken); }), invalid);
     broken = response;
     broken.mutable_session()->set_revision(0);
-    QCOMPARE(stateErrorOf([&] { checkCreateVoiceRealtimeSessionResponse(broken); }), invalid);
+    QCOMPARE(appErrorOf([&] { checkCreateVoiceRealtimeSessionResponse(broken); }), invalid);
     broken.clear_session();
-    QCOMPARE(stateErrorOf([&] { checkCreateVoiceRealtimeSessionResponse(broken); }), invalid);
+    QCOMPARE(appErrorOf([&] { checkCreateVoiceRealtimeSessionResponse(broken); }), invalid);
 }
 
 void TestSpeechRules::answer()
@@ -164,15 +153,15 @@ void TestSpeechRules::answer()
 void TestSpeechRules::snapshots()
 {
     VoiceSnapshotHolder holder;
-    QCOMPARE(stateErrorOf([&] { holder.accept(snapshot("s", "", 1)); }), QStringLiteral("Node 返回无效实时语音快照"));
-    QCOMPARE(stateErrorOf([&] { holder.accept(snapshot("s", "g", 0)); }), QStringLiteral("Node 返回无效实时语音快照"));
+    QCOMPARE(appErrorOf([&] { holder.accept(snapshot("s", "", 1)); }), QStringLiteral("Node 返回无效实时语音快照"));
+    QCOMPARE(appErrorOf([&] { holder.accept(snapshot("s", "g", 0)); }), QStringLiteral("Node 返回无效实时语音快照"));
     QVERIFY(holder.accept(snapshot("s", "g", 2)));
     QVERIFY(!holder.accept(snapshot("s", "g", 1)));
     QVERIFY(!holder.accept(snapshot("s", "g", 2)));
     auto changed = snapshot("s", "g", 2);
     changed.set_current_run_id("run");
-    QCOMPARE(stateErrorOf([&] { holder.accept(changed); }), QStringLiteral("Node 同 revision 返回了不同实时语音快照"));
-    QCOMPARE(stateErrorOf([&] { holder.accept(snapshot("other", "g", 3)); }), QStringLiteral("Node 实时语音快照身份冲突"));
+    QCOMPARE(appErrorOf([&] { holder.accept(changed); }), QStringLiteral("Node 同 revision 返回了不同实时语音快照"));
+    QCOMPARE(appErrorOf([&] { holder.accept(snapshot("other", "g", 3)); }), QStringLiteral("Node 实时语音快照身份冲突"));
     QVERIFY(holder.accept(snapshot("s", "g", 3)));
     QCOMPARE(holder.held()->revision(), quint64(3));
 }
@@ -180,8 +169,8 @@ void TestSpeechRules::snapshots()
 void TestSpeechRules::controlCommands()
 {
     auto held = snapshot("s", "g", 5);
-    QCOMPARE(stateErrorOf([&] { cancelRunRequest(held, "r"); }), QStringLiteral("当前没有可取消的 Agent 任务"));
-    QCOMPARE(stateErrorOf([&] { stopPlaybackRequest(held, "r"); }), QStringLiteral("当前没有可停止的语音播报"));
+    QCOMPARE(appErrorOf([&] { cancelRunRequest(held, "r"); }), QStringLiteral("当前没有可取消的 Agent 任务"));
+    QCOMPARE(appErrorOf([&] { stopPlaybackRequest(held, "r"); }), QStringLiteral("当前没有可停止的语音播报"));
     held.set_current_run_id(" run-1 ");
     held.set_current_output_turn_id("turn-1");
     const auto cancel = cancelRunRequest(held, "req");
@@ -235,7 +224,7 @@ void TestSpeechRules::outputTurn()
     event.set_state(VOICE_REALTIME_OUTPUT_STATE_STARTED);
     cancelled.onEvent(event);
     event.set_state(VOICE_REALTIME_OUTPUT_STATE_CANCELLED);
-    QVERIFY(!stateErrorOf([&] { cancelled.onEvent(event); }).isEmpty());
+    QVERIFY(!appErrorOf([&] { cancelled.onEvent(event); }).isEmpty());
 }
 
 void TestSpeechRules::failureReasons()
@@ -268,9 +257,9 @@ void TestSpeechRules::topologyReport()
         QCOMPARE(device.device_generation(), quint64(5));
     }
     const QString refused = QStringLiteral("本机音频输入或输出设备不可用");
-    QCOMPARE(stateErrorOf([&] { topologyReportRequest("r", 0, { mic, speaker }); }), refused);
-    QCOMPARE(stateErrorOf([&] { topologyReportRequest("r", 5, { mic }); }), refused);
-    QCOMPARE(stateErrorOf([&] { topologyReportRequest("r", 5, { speaker }); }), refused);
+    QCOMPARE(appErrorOf([&] { topologyReportRequest("r", 0, { mic, speaker }); }), refused);
+    QCOMPARE(appErrorOf([&] { topologyReportRequest("r", 5, { mic }); }), refused);
+    QCOMPARE(appErrorOf([&] { topologyReportRequest("r", 5, { speaker }); }), refused);
 }
 
 void TestSpeechRules::topologyAccepted()
@@ -278,16 +267,16 @@ void TestSpeechRules::topologyAccepted()
     ReportRemoteAudioRouterTopologyResponse response;
     response.set_device_generation(5);
     response.mutable_settings();
-    QCOMPARE(stateErrorOf([&] { checkTopologyAccepted(response, 5); }), QString());
+    QCOMPARE(appErrorOf([&] { checkTopologyAccepted(response, 5); }), QString());
     const QString rejected = QStringLiteral("Node 未接受本机音频设备拓扑");
     response.set_device_generation(4);
-    QCOMPARE(stateErrorOf([&] { checkTopologyAccepted(response, 5); }), rejected);
+    QCOMPARE(appErrorOf([&] { checkTopologyAccepted(response, 5); }), rejected);
     response.set_device_generation(5);
     response.clear_settings();
-    QCOMPARE(stateErrorOf([&] { checkTopologyAccepted(response, 5); }), rejected);
+    QCOMPARE(appErrorOf([&] { checkTopologyAccepted(response, 5); }), rejected);
     response.mutable_settings();
     response.mutable_error();
-    QCOMPARE(stateErrorOf([&] { checkTopologyAccepted(response, 5); }), rejected);
+    QCOMPARE(appErrorOf([&] { checkTopologyAccepted(response, 5); }), rejected);
 }
 
 void TestSpeechRules::deviceSelection()
@@ -335,10 +324,10 @@ void TestSpeechRules::voiceAssistantSettings()
     QVERIFY(reading.settings.enabled());
 
     const QString invalid = QStringLiteral("Node 返回的语音助手 Profile authority 无效");
-    QCOMPARE(stateErrorOf([&] { readVoiceAssistantSettings(response, "other", 2); }), invalid);
-    QCOMPARE(stateErrorOf([&] { readVoiceAssistantSettings(response, "p", 3); }), invalid);
+    QCOMPARE(appErrorOf([&] { readVoiceAssistantSettings(response, "other", 2); }), invalid);
+    QCOMPARE(appErrorOf([&] { readVoiceAssistantSettings(response, "p", 3); }), invalid);
     settings->set_revision(0);
-    QCOMPARE(stateErrorOf([&] { readVoiceAssistantSettings(response, "p", 2); }), invalid);
+    QCOMPARE(appErrorOf([&] { readVoiceAssistantSettings(response, "p", 2); }), invalid);
 
     response.mutable_error()->set_code(tessaramundelion::client::common::ERROR_CODE_PERMISSION_DENIED);
     QCOMPARE(readVoiceAssistantSettings(response, "p", 2).kind, VoiceAssistantSettingsReading::Kind::failure);
@@ -358,23 +347,23 @@ void TestSpeechRules::playbackOrder()
 
     auto gap = event;
     gap.set_sequence(4);
-    QCOMPARE(stateErrorOf([&] { order.accept(gap); }), QStringLiteral("System TTS playback event is out of order"));
+    QCOMPARE(appErrorOf([&] { order.accept(gap); }), QStringLiteral("System TTS playback event is out of order"));
     auto empty = SystemTTSPlaybackEvent();
     empty.set_sequence(3);
-    QCOMPARE(stateErrorOf([&] { order.accept(empty); }), QStringLiteral("System TTS playback event is out of order"));
+    QCOMPARE(appErrorOf([&] { order.accept(empty); }), QStringLiteral("System TTS playback event is out of order"));
     auto terminalGap = event;
     terminalGap.set_sequence(3);
     terminalGap.mutable_terminal()->set_sequence(3);
-    QCOMPARE(stateErrorOf([&] { order.accept(terminalGap); }), QStringLiteral("System TTS utterance terminal is out of order"));
+    QCOMPARE(appErrorOf([&] { order.accept(terminalGap); }), QStringLiteral("System TTS utterance terminal is out of order"));
     auto unspecified = event;
     unspecified.set_sequence(3);
     unspecified.mutable_terminal()->set_sequence(2);
     unspecified.mutable_terminal()->set_status(SYSTEM_TTS_UTTERANCE_STATUS_UNSPECIFIED);
-    QCOMPARE(stateErrorOf([&] { order.accept(unspecified); }), QStringLiteral("System TTS utterance terminal is out of order"));
+    QCOMPARE(appErrorOf([&] { order.accept(unspecified); }), QStringLiteral("System TTS utterance terminal is out of order"));
     auto boundary = SystemTTSPlaybackEvent();
     boundary.set_sequence(3);
     boundary.mutable_boundary();
-    QCOMPARE(stateErrorOf([&] { order.accept(boundary); }), QStringLiteral("System TTS boundary reason is unspecified"));
+    QCOMPARE(appErrorOf([&] { order.accept(boundary); }), QStringLiteral("System TTS boundary reason is unspecified"));
 
     SystemTtsPlaybackOrder fresh;
     auto three = SystemTTSPlaybackEvent();
@@ -382,7 +371,7 @@ void TestSpeechRules::playbackOrder()
     three.mutable_boundary()->set_reason(SYSTEM_TTS_PLAYBACK_BOUNDARY_REASON_STARTED);
     fresh.accept(three);
     three.set_sequence(3);
-    QCOMPARE(stateErrorOf([&] { fresh.accept(three); }), QStringLiteral("System TTS playback event is out of order"));
+    QCOMPARE(appErrorOf([&] { fresh.accept(three); }), QStringLiteral("System TTS playback event is out of order"));
 }
 
 int runSpeechRuleTests(int argc, char **argv)

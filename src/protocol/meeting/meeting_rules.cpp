@@ -1,6 +1,7 @@
 #include "protocol/meeting/meeting_rules.h"
 
 #include "core/utils/errors.h"
+#include "protocol/speech/voice_session_rules.h"
 
 using namespace tessaramundelion::facade;
 using namespace tessaramundelion::facade::meeting;
@@ -32,12 +33,7 @@ MeetingLiveConfig meetingLiveConfig(const MeetingRecordingOptions &options)
     config.set_language_code(options.languageCode.toStdString());
     config.set_enable_interim_results(true);
     config.set_end_of_speech_silence_ms(800);
-    auto *processing = config.mutable_audio_processing();
-    processing->set_acoustic_echo_cancellation(speech::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-    processing->set_noise_suppression(speech::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-    processing->set_automatic_gain_control(speech::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-    processing->set_discontinuous_transmission(speech::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-    processing->set_in_band_fec(speech::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    *config.mutable_audio_processing() = preferredAudioProcessing();
     auto *translation = config.mutable_translation();
     translation->set_mode(options.bilingualSubtitles ? MEETING_TRANSLATION_MODE_BILINGUAL : MEETING_TRANSLATION_MODE_DISABLED);
     translation->set_target_language(options.bilingualSubtitles ? options.targetLanguage.toStdString() : std::string());

@@ -70,6 +70,17 @@ VoiceRealtimeSpeechPolicyReference speechPolicyReference(const SpeechRoutingPoli
     return reference;
 }
 
+VoiceRealtimeAudioProcessingRequest preferredAudioProcessing()
+{
+    VoiceRealtimeAudioProcessingRequest processing;
+    processing.set_acoustic_echo_cancellation(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    processing.set_noise_suppression(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    processing.set_automatic_gain_control(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    processing.set_discontinuous_transmission(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    processing.set_in_band_fec(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    return processing;
+}
+
 VoiceRealtimeSessionConfig voiceSessionConfig(VoiceRealtimePurpose purpose, const QString &projectId,
     const QString &threadId, bool continuousListening, const VoiceRealtimeSpeechPolicyReference &policy)
 {
@@ -83,12 +94,7 @@ VoiceRealtimeSessionConfig voiceSessionConfig(VoiceRealtimePurpose purpose, cons
     config.set_enable_barge_in(true);
     config.set_ice_transport_policy(VOICE_REALTIME_ICE_TRANSPORT_POLICY_ALL);
     config.set_endpoint_kind(VOICE_REALTIME_ENDPOINT_KIND_REMOTE_WEBRTC_CLIENT);
-    auto *processing = config.mutable_audio_processing();
-    processing->set_acoustic_echo_cancellation(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-    processing->set_noise_suppression(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-    processing->set_automatic_gain_control(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-    processing->set_discontinuous_transmission(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-    processing->set_in_band_fec(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    *config.mutable_audio_processing() = preferredAudioProcessing();
     return config;
 }
 

@@ -21,6 +21,9 @@ std::optional<QByteArray> decodeSha256Hex(const QString &digest);
 tessaramundelion::facade::speech::VoiceRealtimeSpeechPolicyReference speechPolicyReference(
     const tessaramundelion::facade::speech::SpeechRoutingPolicy &policy);
 
+// Every audio-processing feature asked for as preferred (voice sessions and meetings alike).
+tessaramundelion::facade::speech::VoiceRealtimeAudioProcessingRequest preferredAudioProcessing();
+
 // The session configuration of the assistant's voice session.
 tessaramundelion::facade::speech::VoiceRealtimeSessionConfig voiceSessionConfig(
     tessaramundelion::facade::speech::VoiceRealtimePurpose purpose, const QString &projectId, const QString &threadId,
