@@ -31,6 +31,7 @@ private Q_SLOTS:
     void everyNamedTypeIsGenerated();
     void unknownNamesAreReported();
     void fieldNumbersMatchTheTables();
+    void enumValuesMatchTheTables();
     void dictionaryServiceMethods();
 };
 
@@ -60,6 +61,23 @@ void TestProtocolDescriptors::fieldNumbersMatchTheTables()
         const auto *message = pool->FindMessageTypeByName(parts[0].toStdString());
         const auto *field = message ? message->FindFieldByName(parts[1].toStdString()) : nullptr;
         if (!field || field->number() != parts[2].toInt())
+            wrong.append(line);
+    }
+    QCOMPARE(wrong, QStringList());
+}
+
+void TestProtocolDescriptors::enumValuesMatchTheTables()
+{
+    const auto *pool = google::protobuf::DescriptorPool::generated_pool();
+    const QStringList lines = dataLines(QStringLiteral("enum_values.txt"));
+    QVERIFY(lines.size() > 400);
+    QStringList wrong;
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(u' ');
+        QCOMPARE(parts.size(), 3);
+        const auto *enumeration = pool->FindEnumTypeByName(parts[0].toStdString());
+        const auto *value = enumeration ? enumeration->FindValueByName(parts[1].toStdString()) : nullptr;
+        if (!value || value->number() != parts[2].toInt())
             wrong.append(line);
     }
     QCOMPARE(wrong, QStringList());
