@@ -1,11 +1,20 @@
 #include "protocol/wire/descriptor_names.h"
 
+#include "tessaramundelion/facade/analysis/analysis_dictionary_service.grpc.pb.h"
+
 #include <google/protobuf/descriptor.h>
 
 #include <QtCore/QFile>
 #include <QtTest/QtTest>
 
 namespace {
+
+// The generated client stub: import streams requests, export streams responses.
+using DictionaryStub = tessaramundelion::facade::analysis::AnalysisDictionaryFacadeService::StubInterface;
+static_assert(std::is_same_v<decltype(std::declval<DictionaryStub &>().ImportDictionary(nullptr, nullptr)),
+    std::unique_ptr<grpc::ClientWriterInterface<tessaramundelion::facade::analysis::ImportDictionaryRequest>>>);
+static_assert(std::is_same_v<decltype(std::declval<DictionaryStub &>().ExportDictionary(nullptr, {})),
+    std::unique_ptr<grpc::ClientReaderInterface<tessaramundelion::facade::analysis::ExportDictionaryResponse>>>);
 
 QStringList dataLines(const QString &fileName)
 {

@@ -1,3 +1,4 @@
+#include "protocol/common/telemetry_messages.h"
 #include "protocol/wire/enum_read.h"
 #include "protocol/wire/secret_bytes.h"
 #include "protocol/wire/timestamps.h"
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void timestampFromMicros();
     void presenceOfOptionalFields();
     void secretsAreWiped();
+    void telemetryMessages();
 };
 
 void TestProtocolWire::unknownErrorCodeReadsDefaultAndRoundTrips()
@@ -187,6 +189,36 @@ void TestProtocolWire::secretsAreWiped()
     QByteArray bytes(16, 's');
     wipeSecret(bytes);
     QVERIFY(bytes.isEmpty());
+}
+
+void TestProtocolWire::telemetryMessages()
+{
+    const TelemetryEventIds ids { QByteArray(16, '\x01'), QByteArray(16, '\x02') };
+    const auto at = ::timestampFromMicros(1'700'000'000'123'456);
+    const auto page = pageViewEvent(ids, at, common::TELEMETRY_ROUTE_ID_SETTINGS);
+    QVERIFY(page.has_route_id());
+    QCOMPARE(page.origin(), common::TELEMETRY_EVENT_ORIGIN_APP);
+    QCOMPARE(page.error_code(), common::TELEMETRY_ERROR_CODE_NONE);
+    QCOMPARE(page.event_type(), common::TELEMETRY_EVENT_TYPE_PAGE_VIEWED);
+    QVERIFY(encodedBytes(page).endsWith(QByteArray::fromHex("4817")));
+
+    const auto operation = operationEvent(ids, at, common::TELEMETRY_CAPABILITY_ID_APP_STARTUP,
+        common::TELEMETRY_EVENT_TYPE_COMPLETED, common::TELEMETRY_DURATION_BUCKET_1_TO_3_S,
+        common::TELEMETRY_ERROR_CODE_NONE);
+    QVERIFY(!operation.has_route_id());
+    common::TelemetryEvent decoded;
+    QVERIFY(decodeValidated(encodedBytes(operation), decoded));
+    QVERIFY(!decoded.has_route_id());
+
+    const auto client = telemetryClientContext(common::TELEMETRY_DISTRIBUTION_CHANNEL_MAC_APP_STORE);
+    QCOMPARE(client.app_version(), std::string("1.0.0"));
+    QCOMPARE(client.build_number(), std::string("0"));
+    auto batch = telemetryBatchRequest(QByteArray(16, '\x03'), client, { page, operation }, std::nullopt);
+    QCOMPARE(batch.schema_version(), 1u);
+    QCOMPARE(batch.events_size(), 2);
+    QVERIFY(!encodedBytes(batch).contains(QByteArray::fromHex("1a20")));
+    batch = telemetryBatchRequest(QByteArray(16, '\x03'), client, {}, QByteArray(32, '\x04'));
+    QVERIFY(encodedBytes(batch).contains(QByteArray::fromHex("1a20") + QByteArray(32, '\x04')));
 }
 
 QTEST_GUILESS_MAIN(TestProtocolWire)
