@@ -2,6 +2,8 @@
 #include "protocol/analysis/rule_editor.h"
 #include "protocol/environment/install_plan.h"
 #include "protocol/plugins/plugin_notice_reader.h"
+#include "protocol/plugins/plugin_requests.h"
+#include "protocol/protocol_test_support.h"
 #include "protocol/wire/validating_decoder.h"
 
 #include "core/utils/errors.h"
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void assetUpserts();
     void ruleFormOptions();
     void noticeDigest();
+    void pluginRequests();
     void installPlan();
     void registryConfig();
 };
@@ -199,6 +202,27 @@ void TestAnalysisRules::noticeDigest()
     }
     response.set_utf8_content(std::string("bad \xff\xfe bytes"));
     QVERIFY_THROWS_EXCEPTION(StateError, readPluginNoticeText(response, "abc"));
+}
+
+void TestAnalysisRules::pluginRequests()
+{
+    using namespace client::plugins;
+    QCOMPARE(encodedBytes(startPluginRequest(WORKER_TYPE_ASR, {})), QByteArray::fromHex("0828"));
+    QCOMPARE(encodedBytes(startPluginRequest(WORKER_TYPE_ASR, "asr")), QByteArray::fromHex("0828a20103617372"));
+
+    auto market = marketPageRequest({}, 2);
+    QVERIFY(market.keyword().empty());
+    QCOMPARE(market.sort_by(), management::MARKET_SORT_BY_POPULAR);
+    QCOMPARE(market.page_size(), 100);
+    QVERIFY(market.machine_id().empty() && !market.only_updatable());
+    QCOMPARE(marketPageRequest("ocr", 1).keyword(), std::string("ocr"));
+
+    const auto install = installPluginRequest("p", {}, WORKER_TYPE_IMAGE_OCR);
+    QVERIFY(install.auto_start() && install.version().empty() && !install.has_gpu_acceptance());
+    QCOMPARE(install.device_preference(), management::PLUGIN_DEVICE_PREFERENCE_AUTO);
+    QVERIFY(installedPluginsRequest().include_runtime_status());
+    QCOMPARE(watchPluginStatusRequest(std::nullopt).worker_type_size(), 0);
+    QCOMPARE(watchPluginStatusRequest(std::vector { WORKER_TYPE_TTS, WORKER_TYPE_LLM }).worker_type_size(), 2);
 }
 
 void TestAnalysisRules::installPlan()

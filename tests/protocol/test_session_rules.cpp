@@ -3,6 +3,7 @@
 #include "protocol/lan_share/lan_share_requests.h"
 #include "protocol/lan_share/p2p_file_download.h"
 #include "protocol/meeting/meeting_rules.h"
+#include "protocol/support/support_requests.h"
 #include "protocol/translation/translation_rules.h"
 
 #include "protocol/protocol_test_support.h"
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void liveSnapshots();
     void postprocessSnapshots();
     void meetingRequests();
+    void meetingBuilders();
+    void supportRequests();
     void translationResults();
     void lanSwitches_data();
     void lanSwitches();
@@ -156,6 +159,51 @@ void TestSessionRules::meetingRequests()
     QVERIFY(encodedBytes(utterances).indexOf(QByteArray::fromHex("28")) < 0); // no time filter (field 5)
     const auto exported = exportMeetingRequest("m1", "/tmp/out", meeting::MEETING_EXPORT_FORMAT_MARKDOWN);
     QVERIFY(exported.include_transcript() && exported.include_summary() && !exported.include_recording());
+}
+
+void TestSessionRules::meetingBuilders()
+{
+    using namespace meeting;
+    auto speaker = registerSpeakerRequest("m1", "张三", std::nullopt);
+    QCOMPARE(speaker.registration().sample_rate_hz(), 16000);
+    QCOMPARE(speaker.registration().audio_format(), SPEECH_AUDIO_FORMAT_UNSPECIFIED);
+    QVERIFY(speaker.registration().audio_sample().empty());
+    speaker = registerSpeakerRequest("m1", "张三", QByteArray("RIFF"));
+    QCOMPARE(speaker.registration().audio_sample(), std::string("RIFF"));
+
+    auto start = startPostprocessRequest("r", "m1", {});
+    QVERIFY(!start.has_enable_llm_correction());
+    QCOMPARE(encodedBytes(start), encodedBytes([] {
+        StartMeetingPostprocessRequest expected;
+        expected.set_request_id("r");
+        expected.set_meeting_id("m1");
+        return expected;
+    }()));
+    start = startPostprocessRequest("r", "m1", { false, false, "en", MEETING_TRANSLATION_ENGINE_DEEPL });
+    QVERIFY(start.has_enable_llm_correction() && !start.enable_llm_correction());
+    QVERIFY(start.target_language().empty());
+    QCOMPARE(start.preferred_translation_engine(), MEETING_TRANSLATION_ENGINE_DEEPL);
+    QCOMPARE(start.target_chunk_duration_ms() + start.chunk_overlap_ms(), 0u);
+    start = startPostprocessRequest("r", "m1", { true, true, "en", std::nullopt });
+    QCOMPARE(start.target_language(), std::string("en"));
+}
+
+void TestSessionRules::supportRequests()
+{
+    using namespace support;
+    const auto cases = supportCasesRequest("t2", SUPPORT_CASE_DELIVERY_ROLE_TARGET);
+    QCOMPARE(cases.page_size(), 100);
+    QCOMPARE(cases.kind_filters_size(), 0);
+    QVERIFY(!diagnosticOperationReference(DIAGNOSTIC_OPERATION_KIND_MODEL_TASK, "  ").has_value());
+    const auto reference = diagnosticOperationReference(DIAGNOSTIC_OPERATION_KIND_MODEL_TASK, " op-1 ");
+    QVERIFY(reference.has_value());
+    QCOMPARE(reference->operation_id(), std::string("op-1"));
+
+    GetSupportCaseResponse response;
+    response.set_resolution(" \n\t");
+    QVERIFY(!caseResolution(response).has_value());
+    response.set_resolution("已处理");
+    QCOMPARE(caseResolution(response), std::optional<QString>(QStringLiteral("已处理")));
 }
 
 void TestSessionRules::translationResults()

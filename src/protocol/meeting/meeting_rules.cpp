@@ -94,6 +94,33 @@ GetUtterancesRequest utterancesRequest(const QString &meetingId, const QString &
     return request;
 }
 
+RegisterSpeakerRequest registerSpeakerRequest(
+    const QString &meetingId, const QString &name, const std::optional<QByteArray> &audioSample)
+{
+    RegisterSpeakerRequest request;
+    request.set_meeting_id(meetingId.toStdString());
+    auto *registration = request.mutable_registration();
+    registration->set_name(name.toStdString());
+    if (audioSample)
+        registration->set_audio_sample(audioSample->toStdString());
+    registration->set_sample_rate_hz(16000);
+    return request;
+}
+
+StartMeetingPostprocessRequest startPostprocessRequest(
+    const QString &requestId, const QString &meetingId, const PostprocessOptions &options)
+{
+    StartMeetingPostprocessRequest request;
+    request.set_request_id(requestId.toStdString());
+    request.set_meeting_id(meetingId.toStdString());
+    if (options.llmCorrection)
+        request.set_enable_llm_correction(*options.llmCorrection);
+    request.set_target_language(options.bilingualSubtitles ? options.targetLanguage.toStdString() : std::string());
+    if (options.engine)
+        request.set_preferred_translation_engine(*options.engine);
+    return request;
+}
+
 ExportMeetingRequest exportMeetingRequest(const QString &meetingId, const QString &exportDir, MeetingExportFormat format)
 {
     ExportMeetingRequest request;

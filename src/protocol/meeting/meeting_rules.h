@@ -3,6 +3,7 @@
 #include "tessaramundelion/facade/meeting/meeting.pb.h"
 #include "tessaramundelion/facade/meeting/meeting_live.pb.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <optional>
@@ -72,5 +73,22 @@ private:
 // Page requests and the export request with the values the meeting screens fix.
 tessaramundelion::facade::meeting::ListMeetingsRequest listMeetingsRequest(const QString &pageToken);
 tessaramundelion::facade::meeting::GetUtterancesRequest utterancesRequest(const QString &meetingId, const QString &pageToken);
+// Registers a speaker at 16000 Hz; the sample only when one is given, the format left unset.
+tessaramundelion::facade::meeting::RegisterSpeakerRequest registerSpeakerRequest(
+    const QString &meetingId, const QString &name, const std::optional<QByteArray> &audioSample);
+
+// Post-processing of a finished recording; the chunk fields stay unset and
+// the correction switch travels only when known.
+struct PostprocessOptions
+{
+    std::optional<bool> llmCorrection;
+    bool bilingualSubtitles = false;
+    QString targetLanguage;
+    std::optional<tessaramundelion::facade::meeting::MeetingTranslationEngine> engine;
+};
+
+tessaramundelion::facade::meeting::StartMeetingPostprocessRequest startPostprocessRequest(
+    const QString &requestId, const QString &meetingId, const PostprocessOptions &options);
+
 tessaramundelion::facade::meeting::ExportMeetingRequest exportMeetingRequest(
     const QString &meetingId, const QString &exportDir, tessaramundelion::facade::meeting::MeetingExportFormat format);
