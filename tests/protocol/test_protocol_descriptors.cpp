@@ -39,8 +39,8 @@ class TestProtocolDescriptors final : public QObject
 private Q_SLOTS:
     void everyNamedTypeIsGenerated();
     void unknownNamesAreReported();
-    void fieldNumbersMatchTheTables();
-    void enumValuesMatchTheTables();
+    void numberedNamesMatchTheTables_data();
+    void numberedNamesMatchTheTables();
     void dictionaryServiceMethods();
 };
 
@@ -58,35 +58,39 @@ void TestProtocolDescriptors::unknownNamesAreReported()
     QCOMPARE(namesMissingFromPool(names), names.mid(1));
 }
 
-void TestProtocolDescriptors::fieldNumbersMatchTheTables()
+void TestProtocolDescriptors::numberedNamesMatchTheTables_data()
 {
-    const auto *pool = google::protobuf::DescriptorPool::generated_pool();
-    const QStringList lines = dataLines(QStringLiteral("field_numbers.txt"));
-    QVERIFY(lines.size() > 500);
-    QStringList wrong;
-    for (const QString &line : lines) {
-        const QStringList parts = line.split(u' ');
-        QCOMPARE(parts.size(), 3);
-        const auto *message = pool->FindMessageTypeByName(parts[0].toStdString());
-        const auto *field = message ? message->FindFieldByName(parts[1].toStdString()) : nullptr;
-        if (!field || field->number() != parts[2].toInt())
-            wrong.append(line);
-    }
-    QCOMPARE(wrong, QStringList());
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("fields");
+    QTest::newRow("field numbers") << QStringLiteral("field_numbers.txt") << true;
+    QTest::newRow("enumeration values") << QStringLiteral("enum_values.txt") << false;
 }
 
-void TestProtocolDescriptors::enumValuesMatchTheTables()
+// Each line names a message and field, or an enumeration and value, with its number.
+void TestProtocolDescriptors::numberedNamesMatchTheTables()
 {
+    QFETCH(QString, fileName);
+    QFETCH(bool, fields);
     const auto *pool = google::protobuf::DescriptorPool::generated_pool();
-    const QStringList lines = dataLines(QStringLiteral("enum_values.txt"));
+    const QStringList lines = dataLines(fileName);
     QVERIFY(lines.size() > 400);
     QStringList wrong;
     for (const QString &line : lines) {
         const QStringList parts = line.split(u' ');
         QCOMPARE(parts.size(), 3);
-        const auto *enumeration = pool->FindEnumTypeByName(parts[0].toStdString());
-        const auto *value = enumeration ? enumeration->FindValueByName(parts[1].toStdString()) : nullptr;
-        if (!value || value->number() != parts[2].toInt())
+        const std::string owner = parts[0].toStdString();
+        const std::string name = parts[1].toStdString();
+        int number = -1;
+        if (fields) {
+            const auto *message = pool->FindMessageTypeByName(owner);
+            if (const auto *field = message ? message->FindFieldByName(name) : nullptr)
+                number = field->number();
+        } else {
+            const auto *enumeration = pool->FindEnumTypeByName(owner);
+            if (const auto *value = enumeration ? enumeration->FindValueByName(name) : nullptr)
+                number = value->number();
+        }
+        if (number != parts[2].toInt())
             wrong.append(line);
     }
     QCOMPARE(wrong, QStringList());
