@@ -137,7 +137,7 @@ void TestProtocolWire::timestampFromMicros_data()
     QTest::addColumn<qint64>("micros");
     QTest::addColumn<qint64>("seconds");
     QTest::addColumn<int>("nanos");
-    QTest::newRow("spec example") << qint64(1'700'000'000'123'456) << qint64(1'700'000'000) << 123'456'000;
+    QTest::newRow("microseconds") << qint64(1'700'000'000'123'456) << qint64(1'700'000'000) << 123'456'000;
     QTest::newRow("epoch") << qint64(0) << qint64(0) << 0;
     QTest::newRow("before the epoch") << qint64(-1) << qint64(-1) << 999'999'000;
 }
