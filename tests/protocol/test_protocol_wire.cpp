@@ -1,5 +1,6 @@
 #include "protocol/common/telemetry_messages.h"
 #include "protocol/wire/enum_read.h"
+#include "protocol/wire/request_ids.h"
 #include "protocol/wire/secret_bytes.h"
 #include "protocol/wire/timestamps.h"
 #include "protocol/wire/validating_decoder.h"
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void presenceOfOptionalFields();
     void secretsAreWiped();
     void telemetryMessages();
+    void requestIds();
 };
 
 void TestProtocolWire::unknownErrorCodeReadsDefaultAndRoundTrips()
@@ -219,6 +221,17 @@ void TestProtocolWire::telemetryMessages()
     QVERIFY(!encodedBytes(batch).contains(QByteArray::fromHex("1a20")));
     batch = telemetryBatchRequest(QByteArray(16, '\x03'), client, {}, QByteArray(32, '\x04'));
     QVERIFY(encodedBytes(batch).contains(QByteArray::fromHex("1a20") + QByteArray(32, '\x04')));
+}
+
+void TestProtocolWire::requestIds()
+{
+    const QString first = newRequestId();
+    const QString second = newRequestId();
+    QVERIFY(first != second);
+    const QUuid uuid(first);
+    QVERIFY(!uuid.isNull());
+    QCOMPARE(uuid.version(), QUuid::Random);
+    QCOMPARE(first.size(), 36);
 }
 
 QTEST_GUILESS_MAIN(TestProtocolWire)
