@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tessaramundelion/client/common/common.pb.h"
+#include "tessaramundelion/client/common/error.pb.h"
 
 #include <QtCore/QString>
 

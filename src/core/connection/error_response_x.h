@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tessaramundelion/client/common/common.pb.h"
+#include "tessaramundelion/client/common/error.pb.h"
 
 // True when a response carries an error record whose code is neither
 // unspecified nor success.

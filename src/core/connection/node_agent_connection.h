@@ -2,7 +2,7 @@
 
 #include "core/connection/recovery/scheduler.h"
 
-#include "tessaramundelion/client/common/common.pb.h"
+#include "tessaramundelion/client/common/error.pb.h"
 
 #include <QtCore/QObject>
 

@@ -2,7 +2,7 @@
 
 #include "core/utils/errors.h"
 
-#include "tessaramundelion/client/common/common.pb.h"
+#include "tessaramundelion/client/common/error.pb.h"
 
 enum class CommonPublicFailureKind {
     authentication,

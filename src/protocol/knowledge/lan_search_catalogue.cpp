@@ -1,0 +1,36 @@
+#include "protocol/knowledge/lan_search_catalogue.h"
+
+#include "core/utils/errors.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+using namespace tessaramundelion::facade::knowledge;
+
+std::vector<LANSearchTargetInfo> readLanSearchCatalogue(const ListLANSearchTargetsResponse &response)
+{
+    if (!response.success())
+        throw StateError(QStringLiteral("LAN 目录不可用"));
+    std::set<std::pair<std::string, std::string>> seen;
+    std::vector<LANSearchTargetInfo> targets;
+    for (const auto &info : response.targets()) {
+        const auto &target = info.target();
+        const std::string &digest = target.execution_identity_sha256();
+        const bool allZero = std::all_of(digest.begin(), digest.end(), [](char byte) { return byte == 0; });
+        if (target.peer_node_id().empty() || target.knowledge_base_id().empty() || digest.size() != 32 || allZero)
+            throw StateError(QStringLiteral("LAN 目录引用非法"));
+        if (!seen.emplace(target.peer_node_id(), target.knowledge_base_id()).second)
+            throw StateError(QStringLiteral("LAN 目录身份重复"));
+        targets.push_back(info);
+    }
+    return targets;
+}
+
+ListDirectoryWatchesRequest directoryWatchesRequest(const std::string &knowledgeBaseId)
+{
+    ListDirectoryWatchesRequest request;
+    request.set_knowledge_base_id(knowledgeBaseId);
+    request.set_page_size(100);
+    return request;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "tessaramundelion/facade/meeting/meeting.pb.h"
+#include "tessaramundelion/facade/meeting/meeting_live.pb.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <optional>
+#include <vector>
+
+// The language a recording runs in: the meeting's own (trimmed) unless the
+// user chose the source explicitly or the meeting has none. Bilingual
+// subtitles need a real language: "auto" falls back to the chosen source,
+// and throws StateError when that is "auto" too.
+QString recordingLanguage(const QString &meetingLanguage, const QString &chosenSourceLanguage,
+    bool sourceChosenExplicitly, bool bilingualSubtitles);
+
+// The engines to try, in order, for the selected engine.
+std::vector<tessaramundelion::facade::meeting::MeetingTranslationEngine> preferredTranslationEngines(
+    tessaramundelion::facade::meeting::MeetingTranslationEngine selected);
+
+struct MeetingRecordingOptions
+{
+    QString meetingId;
+    QString languageCode;
+    bool bilingualSubtitles = false;
+    QString targetLanguage;
+    tessaramundelion::facade::meeting::MeetingTranslationEngine engine {};
+    bool interpretation = false;
+};
+
+tessaramundelion::facade::meeting::MeetingLiveConfig meetingLiveConfig(const MeetingRecordingOptions &options);
+
+// A create answer without session or offer throws StateError (an answer with
+// error set is the caller's public failure).
+void checkCreateMeetingLiveSessionResponse(
+    const tessaramundelion::facade::meeting::CreateMeetingLiveSessionResponse &response);
+
+// Holds the live session snapshot the recording screen shows.
+class MeetingLiveSnapshotHolder final
+{
+public:
+    explicit MeetingLiveSnapshotHolder(const tessaramundelion::facade::meeting::MeetingLiveSessionSnapshot &initial)
+        : m_held(initial)
+    {
+    }
+    // A response without session throws StateError; a lower revision is
+    // ignored (false); otherwise the session replaces the held one (true).
+    bool accept(const tessaramundelion::facade::meeting::MeetingLiveSessionResponse &response);
+    const tessaramundelion::facade::meeting::MeetingLiveSessionSnapshot &held() const { return m_held; }
+
+private:
+    tessaramundelion::facade::meeting::MeetingLiveSessionSnapshot m_held;
+};
+
+// The interpretation toggle: offered only while available; disables when on.
+std::optional<tessaramundelion::facade::meeting::MeetingLiveControlType> interpretationToggle(
+    const tessaramundelion::facade::meeting::MeetingLiveSessionSnapshot &snapshot);
+
+// Holds the post-processing snapshot of a meeting.
+class MeetingPostprocessHolder final
+{
+public:
+    // A lower revision of the same generation is ignored (false).
+    bool accept(const tessaramundelion::facade::meeting::MeetingPostprocessSnapshot &snapshot);
+    const std::optional<tessaramundelion::facade::meeting::MeetingPostprocessSnapshot> &held() const { return m_held; }
+
+private:
+    std::optional<tessaramundelion::facade::meeting::MeetingPostprocessSnapshot> m_held;
+};
+
+// Page requests and the export request with the values the meeting screens fix.
+tessaramundelion::facade::meeting::ListMeetingsRequest listMeetingsRequest(const QString &pageToken);
+tessaramundelion::facade::meeting::GetUtterancesRequest utterancesRequest(const QString &meetingId, const QString &pageToken);
+// Registers a speaker at 16000 Hz; the sample only when one is given, the format left unset.
+tessaramundelion::facade::meeting::RegisterSpeakerRequest registerSpeakerRequest(
+    const QString &meetingId, const QString &name, const std::optional<QByteArray> &audioSample);
+
+// Post-processing of a finished recording; the chunk fields stay unset and
+// the correction switch travels only when known.
+struct PostprocessOptions
+{
+    std::optional<bool> llmCorrection;
+    bool bilingualSubtitles = false;
+    QString targetLanguage;
+    std::optional<tessaramundelion::facade::meeting::MeetingTranslationEngine> engine;
+};
+
+tessaramundelion::facade::meeting::StartMeetingPostprocessRequest startPostprocessRequest(
+    const QString &requestId, const QString &meetingId, const PostprocessOptions &options);
+
+tessaramundelion::facade::meeting::ExportMeetingRequest exportMeetingRequest(
+    const QString &meetingId, const QString &exportDir, tessaramundelion::facade::meeting::MeetingExportFormat format);

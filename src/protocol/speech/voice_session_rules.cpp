@@ -1,0 +1,261 @@
+#include "protocol/speech/voice_session_rules.h"
+
+#include "core/utils/errors.h"
+#include "protocol/wire/encoding.h"
+#include "protocol/wire/enum_read.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QRegularExpression>
+
+using namespace tessaramundelion::facade::speech;
+
+namespace {
+
+bool isBlank(const std::string &text)
+{
+    return QString::fromStdString(text).trimmed().isEmpty();
+}
+
+std::string trimmed(const std::string &text)
+{
+    return QString::fromStdString(text).trimmed().toStdString();
+}
+
+[[noreturn]] void fail(const char *message)
+{
+    throw StateError(QString::fromUtf8(message));
+}
+
+ControlVoiceRealtimeSessionRequest controlHeader(const VoiceRealtimeSessionSnapshot &snapshot, const QString &requestId)
+{
+    ControlVoiceRealtimeSessionRequest request;
+    request.set_request_id(requestId.toStdString());
+    request.set_session_id(snapshot.session_id());
+    request.set_session_generation(snapshot.session_generation());
+    request.set_expected_revision(snapshot.revision());
+    return request;
+}
+
+} // namespace
+
+void checkVoiceRealtimeCapabilities(const GetVoiceRealtimeCapabilitiesResponse &response)
+{
+    const auto &capabilities = response.capabilities();
+    if (!capabilities.available())
+        fail("Node 实时语音媒体服务不可用");
+    const auto &opus = capabilities.opus();
+    if (QString::fromStdString(opus.mime_type()).compare(u"audio/opus", Qt::CaseInsensitive) != 0
+        || opus.clock_rate() != 48000 || opus.channels() != 2)
+        fail("Node 未提供 V1 opus/48000/2 能力");
+}
+
+std::optional<QByteArray> decodeSha256Hex(const QString &digest)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}$"));
+    const QString normalized = digest.trimmed().toLower();
+    if (!pattern.match(normalized).hasMatch())
+        return std::nullopt;
+    return QByteArray::fromHex(normalized.toLatin1());
+}
+
+VoiceRealtimeSpeechPolicyReference speechPolicyReference(const SpeechRoutingPolicy &policy)
+{
+    const auto digest = decodeSha256Hex(QString::fromStdString(policy.digest()));
+    if (isBlank(policy.policy_id()) || policy.version() <= 0 || !digest)
+        fail("Node 语音路由策略引用无效");
+    VoiceRealtimeSpeechPolicyReference reference;
+    reference.set_policy_id(policy.policy_id());
+    reference.set_policy_revision(static_cast<uint64_t>(policy.version()));
+    reference.set_policy_digest(digest->constData(), static_cast<size_t>(digest->size()));
+    return reference;
+}
+
+VoiceRealtimeAudioProcessingRequest preferredAudioProcessing()
+{
+    VoiceRealtimeAudioProcessingRequest processing;
+    processing.set_acoustic_echo_cancellation(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    processing.set_noise_suppression(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    processing.set_automatic_gain_control(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    processing.set_discontinuous_transmission(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    processing.set_in_band_fec(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    return processing;
+}
+
+VoiceRealtimeSessionConfig voiceSessionConfig(VoiceRealtimePurpose purpose, const QString &projectId,
+    const QString &threadId, bool continuousListening, const VoiceRealtimeSpeechPolicyReference &policy)
+{
+    VoiceRealtimeSessionConfig config;
+    config.set_purpose(purpose);
+    config.set_project_id(projectId.trimmed().toStdString());
+    config.set_thread_id(threadId.trimmed().toStdString());
+    config.set_language_code("zh-CN");
+    config.mutable_speech_policy_ref()->CopyFrom(policy);
+    config.set_continuous_listening(continuousListening);
+    config.set_enable_barge_in(true);
+    config.set_ice_transport_policy(VOICE_REALTIME_ICE_TRANSPORT_POLICY_ALL);
+    config.set_endpoint_kind(VOICE_REALTIME_ENDPOINT_KIND_REMOTE_WEBRTC_CLIENT);
+    *config.mutable_audio_processing() = preferredAudioProcessing();
+    return config;
+}
+
+void checkCreateVoiceRealtimeSessionResponse(const CreateVoiceRealtimeSessionResponse &response)
+{
+    const bool valid = response.has_session() && response.has_local_offer() && !response.session().has_error()
+        && response.session().revision() > 0
+        && readEnum(response.local_offer().type()) == VOICE_REALTIME_SDP_TYPE_OFFER
+        && !isBlank(response.local_offer().sdp()) && !isBlank(response.local_offer().negotiation_generation());
+    if (!valid)
+        fail("Node 未返回有效 WebRTC offer");
+}
+
+bool answerSupportsOpus(const QString &sdp)
+{
+    return sdp.toLower().contains(u"opus/48000/2");
+}
+
+VoiceRealtimeSessionDescription answerDescription(const QString &sdp, const std::string &negotiationGeneration)
+{
+    const QByteArray utf8 = sdp.toUtf8();
+    const QByteArray digest = QCryptographicHash::hash(utf8, QCryptographicHash::Sha256);
+    VoiceRealtimeSessionDescription description;
+    description.set_type(VOICE_REALTIME_SDP_TYPE_ANSWER);
+    description.set_sdp(utf8.toStdString());
+    description.set_sha256(digest.constData(), static_cast<size_t>(digest.size()));
+    description.set_negotiation_generation(negotiationGeneration);
+    return description;
+}
+
+bool VoiceSnapshotHolder::accept(const VoiceRealtimeSessionSnapshot &snapshot)
+{
+    if (snapshot.has_error() || isBlank(snapshot.session_id()) || isBlank(snapshot.session_generation())
+        || snapshot.revision() == 0)
+        fail("Node 返回无效实时语音快照");
+    if (!m_held) {
+        m_held = snapshot;
+        return true;
+    }
+    if (snapshot.session_id() != m_held->session_id() || snapshot.session_generation() != m_held->session_generation())
+        fail("Node 实时语音快照身份冲突");
+    if (snapshot.revision() < m_held->revision())
+        return false;
+    if (snapshot.revision() == m_held->revision()) {
+        if (encodeDeterministic(snapshot) != encodeDeterministic(*m_held))
+            fail("Node 同 revision 返回了不同实时语音快照");
+        return false;
+    }
+    m_held = snapshot;
+    return true;
+}
+
+ControlVoiceRealtimeSessionRequest cancelRunRequest(const VoiceRealtimeSessionSnapshot &snapshot, const QString &requestId)
+{
+    const std::string runId = trimmed(snapshot.current_run_id());
+    if (runId.empty())
+        fail("当前没有可取消的 Agent 任务");
+    auto request = controlHeader(snapshot, requestId);
+    request.mutable_cancel_run()->set_run_id(runId);
+    return request;
+}
+
+ControlVoiceRealtimeSessionRequest stopPlaybackRequest(
+    const VoiceRealtimeSessionSnapshot &snapshot, const QString &requestId)
+{
+    const std::string turnId = trimmed(snapshot.current_output_turn_id());
+    if (turnId.empty())
+        fail("当前没有可停止的语音播报");
+    auto request = controlHeader(snapshot, requestId);
+    request.mutable_stop_playback()->set_output_turn_id(turnId);
+    return request;
+}
+
+std::optional<CloseVoiceRealtimeSessionRequest> closeSessionRequest(
+    const VoiceRealtimeSessionSnapshot &snapshot, const QString &requestId)
+{
+    if (isBlank(snapshot.session_id()) || isBlank(snapshot.session_generation()) || snapshot.revision() == 0)
+        return std::nullopt;
+    CloseVoiceRealtimeSessionRequest request;
+    request.set_request_id(requestId.toStdString());
+    request.set_session_id(snapshot.session_id());
+    request.set_session_generation(snapshot.session_generation());
+    request.set_expected_revision(snapshot.revision());
+    return request;
+}
+
+VoiceRealtimeEndpointFailureReason endpointFailureReason(VoiceEndpointFailureKind kind, const QString &platformCode)
+{
+    switch (kind) {
+    case VoiceEndpointFailureKind::permissionDenied:
+        return VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED;
+    case VoiceEndpointFailureKind::deviceUnavailable:
+        return VOICE_REALTIME_ENDPOINT_FAILURE_REASON_DEVICE_UNAVAILABLE;
+    case VoiceEndpointFailureKind::deviceRemoved:
+        return VOICE_REALTIME_ENDPOINT_FAILURE_REASON_DEVICE_REMOVED;
+    case VoiceEndpointFailureKind::trackMismatch:
+        return VOICE_REALTIME_ENDPOINT_FAILURE_REASON_TRACK_MISMATCH;
+    case VoiceEndpointFailureKind::negotiationMismatch:
+        return VOICE_REALTIME_ENDPOINT_FAILURE_REASON_NEGOTIATION_MISMATCH;
+    case VoiceEndpointFailureKind::processingUnavailable:
+        return VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PROCESSING_UNAVAILABLE;
+    case VoiceEndpointFailureKind::other:
+        break;
+    }
+    return platformCode == u"PERMISSION_DENIED" ? VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED
+                                                 : VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED;
+}
+
+VoiceRealtimeFeatureState featureState(std::optional<bool> enabled)
+{
+    if (!enabled)
+        return VOICE_REALTIME_FEATURE_STATE_UNAVAILABLE;
+    return *enabled ? VOICE_REALTIME_FEATURE_STATE_ENABLED : VOICE_REALTIME_FEATURE_STATE_DISABLED;
+}
+
+void VoiceIceCandidateQueue::add(const LocalIceCandidate &candidate)
+{
+    m_pending.push_back(candidate);
+}
+
+std::optional<AddVoiceRealtimeRemoteIceCandidateRequest> VoiceIceCandidateQueue::takeNext(
+    const VoiceRealtimeSessionSnapshot &snapshot, const std::string &negotiationGeneration, const QString &requestId)
+{
+    if (!m_answerAccepted || m_pending.empty())
+        return std::nullopt;
+    const LocalIceCandidate local = m_pending.front();
+    m_pending.erase(m_pending.begin());
+    AddVoiceRealtimeRemoteIceCandidateRequest request;
+    request.set_request_id(requestId.toStdString());
+    request.set_session_id(snapshot.session_id());
+    request.set_session_generation(snapshot.session_generation());
+    request.set_expected_session_revision(snapshot.revision());
+    auto *candidate = request.mutable_candidate();
+    candidate->set_candidate(local.candidate.toStdString());
+    candidate->set_sdp_mid(local.sdpMid.toStdString());
+    candidate->set_sdp_mline_index(local.sdpMlineIndex);
+    candidate->set_end_of_candidates(local.endOfCandidates);
+    candidate->set_ice_generation(negotiationGeneration);
+    candidate->set_candidate_revision(++m_revision);
+    return request;
+}
+
+bool VoiceOutputTurnWaiter::onEvent(const VoiceRealtimeOutputEvent &event)
+{
+    const QString turnId = QString::fromStdString(event.output_turn_id()).trimmed();
+    const auto state = readEnum(event.state());
+    if (m_turnId.isEmpty()) {
+        if (state == VOICE_REALTIME_OUTPUT_STATE_STARTED && !turnId.isEmpty())
+            m_turnId = turnId;
+        return false;
+    }
+    if (turnId != m_turnId)
+        return false;
+    switch (state) {
+    case VOICE_REALTIME_OUTPUT_STATE_COMPLETED:
+        return true;
+    case VOICE_REALTIME_OUTPUT_STATE_CANCELLED:
+        fail("语音播报已取消");
+    case VOICE_REALTIME_OUTPUT_STATE_FAILED:
+        fail("语音播报失败");
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,381 @@
+#include "protocol/identity/persona_request.h"
+#include "protocol/knowledge/lan_search_catalogue.h"
+#include "protocol/lan_share/lan_share_requests.h"
+#include "protocol/lan_share/p2p_file_download.h"
+#include "protocol/meeting/meeting_rules.h"
+#include "protocol/support/support_requests.h"
+#include "protocol/translation/translation_rules.h"
+
+#include "protocol/protocol_test_support.h"
+
+#include <QtTest/QtTest>
+
+using namespace tessaramundelion;
+using namespace tessaramundelion::facade;
+
+class TestSessionRules final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void recordingLanguage_data();
+    void recordingLanguage();
+    void preferredEngines_data();
+    void preferredEngines();
+    void liveConfig();
+    void liveSnapshots();
+    void postprocessSnapshots();
+    void meetingRequests();
+    void meetingBuilders();
+    void supportRequests();
+    void translationResults();
+    void lanSwitches_data();
+    void lanSwitches();
+    void lanRequests();
+    void assetSync();
+    void p2pDownload();
+    void lanSearchCatalogue_data();
+    void lanSearchCatalogue();
+    void persona();
+};
+
+void TestSessionRules::recordingLanguage_data()
+{
+    QTest::addColumn<QString>("meeting");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("explicitChoice");
+    QTest::addColumn<bool>("bilingual");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("meeting language") << " en-US " << "zh-CN" << false << false << "en-US";
+    QTest::newRow("explicit choice") << "en-US" << "ja-JP" << true << false << "ja-JP";
+    QTest::newRow("meeting without language") << "" << "zh-CN" << false << false << "zh-CN";
+    QTest::newRow("auto allowed without subtitles") << "auto" << "auto" << false << false << "auto";
+    QTest::newRow("bilingual falls back") << "auto" << "zh-CN" << false << true << "zh-CN";
+    QTest::newRow("bilingual auto refused") << "auto" << "auto" << false << true << "";
+}
+
+void TestSessionRules::recordingLanguage()
+{
+    QFETCH(QString, meeting);
+    QFETCH(QString, chosen);
+    QFETCH(bool, explicitChoice);
+    QFETCH(bool, bilingual);
+    QFETCH(QString, expected);
+    QString language;
+    const QString error = appErrorOf([&] { language = ::recordingLanguage(meeting, chosen, explicitChoice, bilingual); });
+    QCOMPARE(language, expected);
+    QCOMPARE(error, expected.isEmpty() ? QStringLiteral("双语字幕需要明确选择原始语言") : QString());
+}
+
+void TestSessionRules::preferredEngines_data()
+{
+    using namespace meeting;
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QList<int>>("engines");
+    QTest::newRow("DeepL") << int(MEETING_TRANSLATION_ENGINE_DEEPL)
+                           << QList<int> { MEETING_TRANSLATION_ENGINE_DEEPL, MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
+    QTest::newRow("built-in free") << int(MEETING_TRANSLATION_ENGINE_NODE_BUILTIN_FREE)
+                                   << QList<int> { MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
+    QTest::newRow("local plug-in") << int(MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN)
+                                   << QList<int> { MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
+}
+
+void TestSessionRules::preferredEngines()
+{
+    QFETCH(int, selected);
+    QFETCH(QList<int>, engines);
+    QList<int> actual;
+    for (const auto engine : preferredTranslationEngines(static_cast<meeting::MeetingTranslationEngine>(selected)))
+        actual.append(engine);
+    QCOMPARE(actual, engines);
+}
+
+void TestSessionRules::liveConfig()
+{
+    using namespace meeting;
+    auto config = meetingLiveConfig({ "m1", "zh-CN", false, "en", MEETING_TRANSLATION_ENGINE_GOOGLE, true });
+    QVERIFY(config.enable_interim_results());
+    QCOMPARE(config.end_of_speech_silence_ms(), 800u);
+    QCOMPARE(config.audio_processing().in_band_fec(), speech::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    QCOMPARE(config.translation().mode(), MEETING_TRANSLATION_MODE_DISABLED);
+    QVERIFY(config.translation().target_language().empty());
+    QVERIFY(config.interpretation().enabled());
+    config = meetingLiveConfig({ "m1", "zh-CN", true, "en", MEETING_TRANSLATION_ENGINE_GOOGLE, false });
+    QCOMPARE(config.translation().mode(), MEETING_TRANSLATION_MODE_BILINGUAL);
+    QCOMPARE(config.translation().target_language(), std::string("en"));
+    QCOMPARE(config.translation().preferred_engines_size(), 2);
+
+    CreateMeetingLiveSessionResponse created;
+    created.mutable_session();
+    QCOMPARE(appErrorOf([&] { checkCreateMeetingLiveSessionResponse(created); }),
+        QStringLiteral("Node 未能创建会议 WebRTC 会话"));
+    created.mutable_local_offer();
+    QCOMPARE(appErrorOf([&] { checkCreateMeetingLiveSessionResponse(created); }), QString());
+}
+
+void TestSessionRules::liveSnapshots()
+{
+    using namespace meeting;
+    MeetingLiveSessionSnapshot initial;
+    initial.set_revision(5);
+    MeetingLiveSnapshotHolder holder(initial);
+    MeetingLiveSessionResponse response;
+    QCOMPARE(appErrorOf([&] { holder.accept(response); }), QStringLiteral("会议会话响应无效"));
+    response.mutable_session()->set_revision(4);
+    response.mutable_session()->set_interpretation_available(true);
+    QVERIFY(!holder.accept(response));
+    QVERIFY(!interpretationToggle(holder.held()).has_value());
+    response.mutable_session()->set_revision(6);
+    QVERIFY(holder.accept(response));
+    QCOMPARE(interpretationToggle(holder.held()), std::optional(MEETING_LIVE_CONTROL_TYPE_ENABLE_INTERPRETATION));
+    response.mutable_session()->set_interpretation_enabled(true);
+    QVERIFY(holder.accept(response)); // same revision replaces
+    QCOMPARE(interpretationToggle(holder.held()), std::optional(MEETING_LIVE_CONTROL_TYPE_DISABLE_INTERPRETATION));
+}
+
+void TestSessionRules::postprocessSnapshots()
+{
+    using namespace meeting;
+    MeetingPostprocessHolder holder;
+    MeetingPostprocessSnapshot snapshot;
+    snapshot.set_operation_generation("g1");
+    snapshot.set_revision(7);
+    QVERIFY(holder.accept(snapshot));
+    snapshot.set_revision(6);
+    QVERIFY(!holder.accept(snapshot));
+    snapshot.set_operation_generation("g2");
+    QVERIFY(holder.accept(snapshot));
+    QCOMPARE(holder.held()->revision(), quint64(6));
+}
+
+void TestSessionRules::meetingRequests()
+{
+    const auto meetings = listMeetingsRequest({});
+    QCOMPARE(meetings.page_size(), 30);
+    QVERIFY(meetings.page_token().empty());
+    const auto utterances = utterancesRequest("m1", {});
+    QCOMPARE(utterances.page_size(), 50);
+    QVERIFY(utterances.speaker_id_filter().empty());
+    QVERIFY(encodedBytes(utterances).indexOf(QByteArray::fromHex("28")) < 0); // no time filter (field 5)
+    const auto exported = exportMeetingRequest("m1", "/tmp/out", meeting::MEETING_EXPORT_FORMAT_MARKDOWN);
+    QVERIFY(exported.include_transcript() && exported.include_summary() && !exported.include_recording());
+}
+
+void TestSessionRules::meetingBuilders()
+{
+    using namespace meeting;
+    auto speaker = registerSpeakerRequest("m1", "张三", std::nullopt);
+    QCOMPARE(speaker.registration().sample_rate_hz(), 16000);
+    QCOMPARE(speaker.registration().audio_format(), SPEECH_AUDIO_FORMAT_UNSPECIFIED);
+    QVERIFY(speaker.registration().audio_sample().empty());
+    speaker = registerSpeakerRequest("m1", "张三", QByteArray("RIFF"));
+    QCOMPARE(speaker.registration().audio_sample(), std::string("RIFF"));
+
+    auto start = startPostprocessRequest("r", "m1", {});
+    QVERIFY(!start.has_enable_llm_correction());
+    QCOMPARE(encodedBytes(start), encodedBytes([] {
+        StartMeetingPostprocessRequest expected;
+        expected.set_request_id("r");
+        expected.set_meeting_id("m1");
+        return expected;
+    }()));
+    start = startPostprocessRequest("r", "m1", { false, false, "en", MEETING_TRANSLATION_ENGINE_DEEPL });
+    QVERIFY(start.has_enable_llm_correction() && !start.enable_llm_correction());
+    QVERIFY(start.target_language().empty());
+    QCOMPARE(start.preferred_translation_engine(), MEETING_TRANSLATION_ENGINE_DEEPL);
+    QCOMPARE(start.target_chunk_duration_ms() + start.chunk_overlap_ms(), 0u);
+    start = startPostprocessRequest("r", "m1", { true, true, "en", std::nullopt });
+    QCOMPARE(start.target_language(), std::string("en"));
+}
+
+void TestSessionRules::supportRequests()
+{
+    using namespace support;
+    const auto cases = supportCasesRequest("t2", SUPPORT_CASE_DELIVERY_ROLE_TARGET);
+    QCOMPARE(cases.page_size(), 100);
+    QCOMPARE(cases.kind_filters_size(), 0);
+    QVERIFY(!diagnosticOperationReference(DIAGNOSTIC_OPERATION_KIND_MODEL_TASK, "  ").has_value());
+    const auto reference = diagnosticOperationReference(DIAGNOSTIC_OPERATION_KIND_MODEL_TASK, " op-1 ");
+    QVERIFY(reference.has_value());
+    QCOMPARE(reference->operation_id(), std::string("op-1"));
+
+    GetSupportCaseResponse response;
+    response.set_resolution(" \n\t");
+    QVERIFY(!caseResolution(response).has_value());
+    response.set_resolution("已处理");
+    QCOMPARE(caseResolution(response), std::optional<QString>(QStringLiteral("已处理")));
+}
+
+void TestSessionRules::translationResults()
+{
+    translation::TranslateBatchResponse response;
+    response.add_results()->set_translated_text("Hello");
+    const auto paired = pairBatchResults({ "你好", "世界" }, response);
+    QCOMPARE(paired.size(), size_t(2));
+    QCOMPARE(paired[0].translation, std::optional<QString>(QStringLiteral("Hello")));
+    QVERIFY(!paired[1].translation.has_value());
+    response.add_results()->set_translated_text("World");
+    response.add_results()->set_translated_text("extra");
+    QCOMPARE(pairBatchResults({ "你好", "世界" }, response).size(), size_t(2));
+    response.mutable_error();
+    QVERIFY(pairBatchResults({ "你好" }, response).empty());
+
+    translation::DetectedLanguage detected;
+    detected.set_language_code("ja");
+    QCOMPARE(detectedLanguageLabel(detected), QStringLiteral("ja"));
+    detected.set_name("日本語");
+    QCOMPARE(detectedLanguageLabel(detected), QStringLiteral("日本語"));
+}
+
+void TestSessionRules::lanSwitches_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::newRow("enabled off") << 0 << QByteArray::fromHex("0800");
+    QTest::newRow("share compute off") << 1 << QByteArray::fromHex("1800");
+    QTest::newRow("share knowledge on") << 2 << QByteArray::fromHex("2001");
+    QTest::newRow("asset sync off") << 3 << QByteArray::fromHex("2800");
+    QTest::newRow("api key sharing off") << 4 << QByteArray::fromHex("3800");
+}
+
+void TestSessionRules::lanSwitches()
+{
+    QFETCH(int, which);
+    QFETCH(QByteArray, wire);
+    LanConfigChange change;
+    std::optional<bool> *switches[] = { &change.enabled, &change.shareCompute, &change.shareKnowledge,
+        &change.shareAnalysisAssetSync, &change.allowApiKeySharing };
+    *switches[which] = which == 2;
+    QCOMPARE(encodedBytes(updateLanConfigRequest(change)).toHex(), wire.toHex());
+    QCOMPARE(encodedBytes(updateLanConfigRequest({})), QByteArray());
+}
+
+void TestSessionRules::lanRequests()
+{
+    QCOMPARE(encodedBytes(listPeersRequest()), QByteArray::fromHex("0801"));
+    const auto directory = remoteDirectoryRequest("peer", "Mac", "share", "/docs");
+    QCOMPARE(directory.page_size(), 200);
+    QVERIFY(!directory.has_page_token() && !directory.has_recursive() && !directory.has_include_hidden());
+    QCOMPARE(directory.directory().path_segments_size(), 0);
+    QCOMPARE(completedDeliveriesRequest({}).page_size(), 100);
+}
+
+void TestSessionRules::assetSync()
+{
+    using namespace analysis;
+    const auto all = analysisAssetFilter("space", {}, "zh");
+    QList<int> types;
+    for (const int type : all.types())
+        types.append(type);
+    QCOMPARE(types, (QList<int> { 1, 2, 3, 10, 11, 12, 20, 21, 22, 30, 40 }));
+    QCOMPARE(all.worker_type(), client::plugins::WORKER_TYPE_ANALYSIS);
+    QVERIFY(all.model_id().empty());
+    const auto chosen = analysisAssetFilter("space", { ANALYSIS_ASSET_TYPE_KG_SCHEMA }, "zh");
+    QCOMPARE(chosen.types_size(), 1);
+
+    auto request = syncAnalysisAssetsRequest(all, std::nullopt, AnalysisSyncConflictChoice::mergeAppendOnly);
+    QCOMPARE(request.peer_scope(), lan_share::ANALYSIS_SYNC_PEER_SCOPE_ALL_ELIGIBLE);
+    QCOMPARE(request.conflict_policy(), lan_share::ANALYSIS_SYNC_CONFLICT_POLICY_MERGE_APPEND_ONLY);
+    QCOMPARE(request.concurrency_limit(), 2);
+    QVERIFY(!request.dry_run());
+    request = syncAnalysisAssetsRequest(all, QStringList { "p1", "p2" }, AnalysisSyncConflictChoice::overwrite);
+    QCOMPARE(request.peer_scope(), lan_share::ANALYSIS_SYNC_PEER_SCOPE_SELECTED);
+    QCOMPARE(request.peer_ids_size(), 2);
+    QCOMPARE(request.conflict_policy(), lan_share::ANALYSIS_SYNC_CONFLICT_POLICY_OVERWRITE);
+}
+
+void TestSessionRules::p2pDownload()
+{
+    using namespace lan_share;
+    P2PReferenceFile file;
+    file.spaceId = "space-1";
+    file.providerPeerIds = { "peer-a" };
+    file.fileContentRouteId.set_algorithm_version(1);
+    file.fileContentRouteId.set_key_epoch(1);
+    file.fileContentRouteId.set_digest(std::string(32, '\x07'));
+
+    int drawn = 0;
+    const auto newId = [&] { return QStringLiteral("transfer-%1").arg(++drawn); };
+    P2PTransferHold hold;
+    QVERIFY(!hold.begin("/tmp/a.pdf", newId).has_value());
+    const auto declaration = lawfulUseDeclaration(P2P_FILE_LAWFUL_USE_BASIS_LICENSED, "zh-CN", 1'700'000'000'123);
+    QVERIFY(declaration.lawful_access_confirmed() && declaration.audit_record_understood());
+    QCOMPARE(declaration.statement_id(), std::string("p2p-file-download-lawful-use"));
+    const auto consent = transferConsent(hold.transferId(), file, declaration);
+    QCOMPARE(consent.decided_at_unix_ms(), declaration.declared_at_unix_ms());
+    QCOMPARE(consent.schema_version(), 2u);
+    hold.confirm(consent);
+
+    const auto first = p2pFileDownloadRequest(file, "/tmp/a.pdf", consent);
+    const auto retried = hold.begin("/tmp/a.pdf", newId);
+    QVERIFY(retried.has_value());
+    const auto second = p2pFileDownloadRequest(file, "/tmp/a.pdf", *retried);
+    QCOMPARE(encodedBytes(second), encodedBytes(first));
+    QCOMPARE(first.transfer_id(), std::string("transfer-1"));
+    QVERIFY(first.resume() && first.overwrite_existing());
+    QCOMPARE(first.file_content_route_id().digest(), file.fileContentRouteId.digest());
+
+    QVERIFY(!hold.begin("/tmp/b.pdf", newId).has_value());
+    QCOMPARE(hold.transferId(), QStringLiteral("transfer-2"));
+    hold.cancel();
+    QVERIFY(hold.transferId().isEmpty());
+
+    const QString refused = QStringLiteral("Space ID 必须非空且不能包含首尾空白");
+    for (const QString &space : { QStringLiteral(" space-1"), QStringLiteral(""), QStringLiteral("  ") }) {
+        file.spaceId = space;
+        QCOMPARE(appErrorOf([&] { p2pFileDownloadRequest(file, "/tmp/a.pdf", consent); }), refused);
+    }
+}
+
+void TestSessionRules::lanSearchCatalogue_data()
+{
+    QTest::addColumn<QByteArray>("digest");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("valid") << QByteArray(32, '\x01') << QString();
+    QTest::newRow("all zero") << QByteArray(32, '\0') << QStringLiteral("LAN 目录引用非法");
+    QTest::newRow("31 bytes") << QByteArray(31, '\x01') << QStringLiteral("LAN 目录引用非法");
+}
+
+void TestSessionRules::lanSearchCatalogue()
+{
+    QFETCH(QByteArray, digest);
+    QFETCH(QString, error);
+    knowledge::ListLANSearchTargetsResponse response;
+    QCOMPARE(appErrorOf([&] { readLanSearchCatalogue(response); }), QStringLiteral("LAN 目录不可用"));
+    response.set_success(true);
+    auto *target = response.add_targets()->mutable_target();
+    target->set_peer_node_id("peer");
+    target->set_knowledge_base_id("kb");
+    target->set_execution_identity_sha256(digest.toStdString());
+    QCOMPARE(appErrorOf([&] { QCOMPARE(readLanSearchCatalogue(response).size(), size_t(1)); }), error);
+    if (error.isEmpty()) {
+        response.add_targets()->CopyFrom(response.targets(0));
+        QCOMPARE(appErrorOf([&] { readLanSearchCatalogue(response); }), QStringLiteral("LAN 目录身份重复"));
+    }
+}
+
+void TestSessionRules::persona()
+{
+    const auto edit = normalizedPersonaEdit({ "  老板 ", " 小助 ", identity::PERSONALITY_PRESET_WARM, "\r\n line1\r\nline2\rline3 \n" });
+    QCOMPARE(edit.preferredUserAddress, QStringLiteral("老板"));
+    QCOMPARE(edit.assistantName, QStringLiteral("小助"));
+    QCOMPARE(edit.customInstructions, QStringLiteral("line1\nline2\nline3"));
+    const auto request = updatePersonaRequest("r", 3, 9, edit);
+    QCOMPARE(request.expected_profile_generation(), quint64(3));
+    QCOMPARE(request.expected_revision(), quint64(9));
+
+    space_management::AccountQuota quota;
+    quota.set_private_space_limit(3);
+    quota.set_private_space_used(3);
+    QVERIFY(!canCreatePrivateSpace(quota));
+    quota.set_private_space_used(2);
+    QVERIFY(canCreatePrivateSpace(quota));
+}
+
+int runSessionRuleTests(int argc, char **argv)
+{
+    TestSessionRules tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "test_session_rules.moc"
