@@ -11,10 +11,10 @@
 
 struct GoalCriterionFields
 {
-    QString criterionId;
-    QString description;
+    QString criterionId{};
+    QString description{};
     llmpb::GoalCriterionVerification verification = llmpb::GOAL_CRITERION_VERIFICATION_UNSPECIFIED;
-    std::optional<llmpb::GoalSystemVerifier> systemVerifier;
+    std::optional<llmpb::GoalSystemVerifier> systemVerifier{};
 };
 
 struct GoalBudgetValues
@@ -29,29 +29,29 @@ struct GoalBudgetValues
 // A goal as the goal editor defines it.
 struct GoalDefinition
 {
-    QString objective;
-    QList<GoalCriterionFields> criteria;
+    QString objective{};
+    QList<GoalCriterionFields> criteria{};
     GoalBudgetValues budget;
     llmpb::GoalPriority priority = llmpb::GOAL_PRIORITY_UNSPECIFIED;
-    QList<llmpb::GoalConstraint> constraints;
-    std::optional<QDateTime> deadline;
-    llmpb::AgentPermissionProfileRef permissionProfile;
+    QList<llmpb::GoalConstraint> constraints{};
+    std::optional<QDateTime> deadline{};
+    llmpb::AgentPermissionProfileRef permissionProfile{};
 };
 
 struct GoalCriterionCompletion
 {
-    QString criterionId;
-    QString description;
+    QString criterionId{};
+    QString description{};
     llmpb::GoalCriterionVerification verification = llmpb::GOAL_CRITERION_VERIFICATION_UNSPECIFIED;
-    QString evidenceSummary;
-    QStringList artifactIds;
-    QStringList runIds;
+    QString evidenceSummary{};
+    QStringList artifactIds{};
+    QStringList runIds{};
 };
 
 struct GoalCompletion
 {
-    QString summary;
-    QList<GoalCriterionCompletion> criteria;
+    QString summary{};
+    QList<GoalCriterionCompletion> criteria{};
 };
 
 // UTC at millisecond precision: nanos are whole milliseconds.

@@ -25,7 +25,7 @@ struct AgentConfigValues
 {
     int maxSteps = 10;
     bool requireStepApproval = false;
-    QString summaryStyle;
+    QString summaryStyle{};
     bool codingEnabled = false;
 
     bool operator==(const AgentConfigValues &) const = default;
@@ -49,15 +49,15 @@ llmpb::ApprovalReviewerConfig buildApprovalReviewerConfig(const std::optional<QS
 // empty tool or skill list empties the selection through its clear flag.
 struct ProjectUpdate
 {
-    std::optional<QString> title;
-    std::optional<QString> providerId;
-    std::optional<QString> systemPrompt;
-    std::optional<llmpb::ProjectSettings> settings;
-    std::optional<llmpb::AgentMode> agentMode;
-    std::optional<llmpb::AgentConfig> agentConfig;
-    std::optional<llmpb::ApprovalReviewerConfig> approvalReviewer;
-    std::optional<QStringList> selectedToolIds;
-    std::optional<QStringList> selectedSkillIds;
+    std::optional<QString> title{};
+    std::optional<QString> providerId{};
+    std::optional<QString> systemPrompt{};
+    std::optional<llmpb::ProjectSettings> settings{};
+    std::optional<llmpb::AgentMode> agentMode{};
+    std::optional<llmpb::AgentConfig> agentConfig{};
+    std::optional<llmpb::ApprovalReviewerConfig> approvalReviewer{};
+    std::optional<QStringList> selectedToolIds{};
+    std::optional<QStringList> selectedSkillIds{};
 };
 llmpb::UpdateProjectRequest buildUpdateProjectRequest(const QString &projectId, const ProjectUpdate &update);
 
@@ -76,11 +76,11 @@ llmpb::ListProjectMemoriesRequest buildListProjectMemoriesRequest(
 // What a memory mutation knows of the item it changes.
 struct ProjectMemoryItemState
 {
-    QString itemId;
+    QString itemId{};
     llmpb::WorkspaceMemoryTrustLevel trustLevel = llmpb::WORKSPACE_MEMORY_TRUST_LEVEL_UNSPECIFIED;
     llmpb::WorkspaceMemoryStatus status = llmpb::WORKSPACE_MEMORY_STATUS_UNSPECIFIED;
     qint64 updatedAt = 0;
-    QString targetText;
+    QString targetText{};
 };
 
 llmpb::SetProjectMemoryTrustRequest buildConfirmProjectMemoryRequest(const QString &projectId,

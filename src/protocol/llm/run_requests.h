@@ -17,11 +17,11 @@ inline constexpr qsizetype kRunAttachmentChunkBytes = 262'144;
 
 struct ChatRequestFields
 {
-    QString threadId;
-    QString userMessage;
-    QList<llmpb::Attachment> attachments;
-    QStringList selectedToolIds;
-    QStringList selectedSkillIds;
+    QString threadId{};
+    QString userMessage{};
+    QList<llmpb::Attachment> attachments{};
+    QStringList selectedToolIds{};
+    QStringList selectedSkillIds{};
     llmpb::ReasoningEffort reasoningEffort = llmpb::REASONING_EFFORT_UNSPECIFIED;
     llmpb::CollaborationMode collaborationMode = llmpb::COLLABORATION_MODE_DEFAULT;
     bool webSearchEnabled = false;
@@ -51,7 +51,7 @@ llmpb::RunInputContext buildVoiceInputContext(const QString &mediaSessionId, con
 
 struct GoalBinding
 {
-    QString goalId;
+    QString goalId{};
     qint64 expectedVersion = 0;
 };
 
@@ -88,9 +88,9 @@ llmpb::GetUsageAnalyticsRequest buildUsageAnalyticsRequest(int days, int utcOffs
 
 struct ApprovalAnswerFields
 {
-    QString questionId;
-    std::optional<UserInputChoice> value; // none: the older plain text answer
-    QString plainAnswer;
+    QString questionId{};
+    std::optional<UserInputChoice> value{}; // none: the older plain text answer
+    QString plainAnswer{};
 };
 
 // decision is never RUN_APPROVAL_DECISION_CONTINUE_WITHOUT_ANSWER from this client.

@@ -12,9 +12,9 @@
 // must keep it alive until the wipe that the request builders arrange.
 struct SkillSecretInputFields
 {
-    QString skillId;
-    QString dependencyId;
-    QByteArray consumerSha256;
+    QString skillId{};
+    QString dependencyId{};
+    QByteArray consumerSha256{};
     QByteArray *value = nullptr;
 };
 
