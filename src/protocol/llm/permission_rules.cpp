@@ -43,8 +43,11 @@ llmpb::AgentPermissionDecision decidePermission(
 {
     for (int i = rules.size() - 1; i >= 0; --i) {
         const llmpb::AgentPermissionRule &rule = rules.Get(i);
-        if (rule.has_access() && accessMatches(rule.access(), resource))
-            return rule.decision();
+        if (!rule.has_access() || !accessMatches(rule.access(), resource))
+            continue;
+        // A decision number this client does not know reads as unspecified.
+        return llmpb::AgentPermissionDecision_IsValid(rule.decision()) ? rule.decision()
+                                                                       : llmpb::AGENT_PERMISSION_DECISION_UNSPECIFIED;
     }
     return llmpb::AGENT_PERMISSION_DECISION_DENY;
 }

@@ -46,6 +46,17 @@ llmpb::ApprovalReviewerConfig approvalReviewerOf(const llmpb::Project &project)
     return buildApprovalReviewerConfig(std::nullopt);
 }
 
+std::optional<tessaramundelion::client::common::ErrorCode> workspaceFailureCode(const llmpb::WorkspaceInfo &workspace)
+{
+    namespace common = tessaramundelion::client::common;
+    if (!workspace.has_failure())
+        return std::nullopt;
+    const common::ErrorCode code = workspace.failure().code();
+    if (!common::ErrorCode_IsValid(code) || code == common::ERROR_CODE_UNSPECIFIED || code == common::ERROR_CODE_SUCCESS)
+        return common::ERROR_CODE_INTERNAL_ERROR;
+    return code;
+}
+
 llmpb::ProjectSettings buildProjectSettings(const ProjectSettingsValues &values)
 {
     requireRange(values.temperature, 0.0, 2.0, "temperature");

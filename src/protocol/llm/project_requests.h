@@ -36,6 +36,10 @@ ProjectSettingsValues projectSettingsOf(const llmpb::Project &project);
 AgentConfigValues agentConfigOf(const llmpb::Project &project);
 llmpb::ApprovalReviewerConfig approvalReviewerOf(const llmpb::Project &project);
 
+// The code of the workspace's failure, none without one; an unspecified,
+// success or unknown code reads as ERROR_CODE_INTERNAL_ERROR.
+std::optional<tessaramundelion::client::common::ErrorCode> workspaceFailureCode(const llmpb::WorkspaceInfo &workspace);
+
 // Range checked (temperature 0 to 2, max tokens 1 to 1,048,576, top-p 0 to 1,
 // frequency penalty -2 to 2, retention 1 to 365 days, steps 1 to 50); a value
 // outside throws ArgumentError named after the field.

@@ -392,6 +392,16 @@ void TestLlmRequests::projectDefaults()
     QCOMPARE(config, (AgentConfigValues{.maxSteps = 10}));
     QCOMPARE(approvalReviewerOf(bare).mode(), llmpb::APPROVAL_REVIEWER_MODE_DISABLED);
 
+    namespace common = tessaramundelion::client::common;
+    llmpb::WorkspaceInfo workspace;
+    QCOMPARE(workspaceFailureCode(workspace), std::nullopt);
+    workspace.mutable_failure();
+    QCOMPARE(workspaceFailureCode(workspace), common::ERROR_CODE_INTERNAL_ERROR);
+    workspace.mutable_failure()->set_code(common::ERROR_CODE_SUCCESS);
+    QCOMPARE(workspaceFailureCode(workspace), common::ERROR_CODE_INTERNAL_ERROR);
+    workspace.mutable_failure()->set_code(common::ERROR_CODE_DIR_NOT_FOUND);
+    QCOMPARE(workspaceFailureCode(workspace), common::ERROR_CODE_DIR_NOT_FOUND);
+
     llmpb::Project set;
     *set.mutable_settings() = buildProjectSettings({.temperature = 1.5, .maxTokens = 4096, .topP = 0.5,
                                                     .frequencyPenalty = -1.0, .candidateMemoryTtlDays = 7});
@@ -539,6 +549,9 @@ void TestLlmRequests::permissionDecision_data()
     addRule(one, microphoneCapture(), llmpb::AGENT_PERMISSION_DECISION_ALLOW);
     addRule(one, pluginInvoke(), llmpb::AGENT_PERMISSION_DECISION_DENY);
     QTest::newRow("a later rule for something else") << one << llmpb::AGENT_PERMISSION_DECISION_ALLOW;
+    P unknown;
+    addRule(unknown, microphoneCapture(), llmpb::AgentPermissionDecision(9));
+    QTest::newRow("unknown decision number") << unknown << llmpb::AGENT_PERMISSION_DECISION_UNSPECIFIED;
 }
 
 void TestLlmRequests::permissionDecision()
