@@ -33,6 +33,7 @@ void appendSkillSecretInputs(google::protobuf::RepeatedPtrField<llmpb::RunSkillS
 // Wipes, when it goes out of scope or on wipeNow(), the secret values of the
 // requests it watches and the caller's byte arrays: every path out of a start
 // or a regeneration, the failing ones included, leaves no secret behind.
+// Watch a request only once it sits where it stays: the wipe keeps its address.
 class SkillSecretWipe final
 {
 public:
