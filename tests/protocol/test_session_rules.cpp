@@ -314,6 +314,7 @@ void TestSessionRules::p2pDownload()
     QCOMPARE(first.transfer_id(), std::string("transfer-1"));
     QVERIFY(first.resume() && first.overwrite_existing());
     QCOMPARE(first.file_content_route_id().digest(), file.fileContentRouteId.digest());
+    QCOMPARE(first.permission_profile().built_in(), tessaramundelion::facade::llm::AGENT_BUILT_IN_PERMISSION_PROFILE_STANDARD);
 
     QVERIFY(!hold.begin("/tmp/b.pdf", newId).has_value());
     QCOMPARE(hold.transferId(), QStringLiteral("transfer-2"));

@@ -54,6 +54,8 @@ P2PFileDownloadRequest p2pFileDownloadRequest(
     request.set_overwrite_existing(true);
     request.set_transfer_id(consent.transfer_id());
     request.mutable_transfer_consent()->CopyFrom(consent);
+    request.mutable_permission_profile()->set_built_in(
+        tessaramundelion::facade::llm::AGENT_BUILT_IN_PERMISSION_PROFILE_STANDARD);
     return request;
 }
 
