@@ -23,13 +23,16 @@ QCoro::Task<std::invoke_result_t<Fn>> runInBackground(Fn fn)
     using R = std::invoke_result_t<Fn>;
     if constexpr (std::is_void_v<R>) {
         auto error = std::make_shared<std::exception_ptr>();
-        co_await QtConcurrent::run(backgroundPool(), [fn = std::move(fn), error]() mutable {
+        // g++ 12 destroys temporaries inside a co_await expression twice: keep
+        // the future a named local.
+        QFuture<void> future = QtConcurrent::run(backgroundPool(), [fn = std::move(fn), error]() mutable {
             try {
                 fn();
             } catch (...) {
                 *error = std::current_exception();
             }
         });
+        co_await future;
         if (*error)
             std::rethrow_exception(*error);
     } else {
@@ -39,13 +42,14 @@ QCoro::Task<std::invoke_result_t<Fn>> runInBackground(Fn fn)
             std::exception_ptr error;
         };
         auto outcome = std::make_shared<Outcome>();
-        co_await QtConcurrent::run(backgroundPool(), [fn = std::move(fn), outcome]() mutable {
+        QFuture<void> future = QtConcurrent::run(backgroundPool(), [fn = std::move(fn), outcome]() mutable {
             try {
                 outcome->value.emplace(fn());
             } catch (...) {
                 outcome->error = std::current_exception();
             }
         });
+        co_await future;
         if (outcome->error)
             std::rethrow_exception(outcome->error);
         co_return std::move(*outcome->value);
