@@ -23,11 +23,11 @@ struct AppLogConfig final
 {
     struct Changes
     {
-        std::optional<bool> fileLoggingEnabled;
-        std::optional<AppLogLevel> level;
-        std::optional<int> maxFileSizeMb;
-        std::optional<int> retainedFiles;
-        std::optional<int> retentionDays;
+        std::optional<bool> fileLoggingEnabled = std::nullopt;
+        std::optional<AppLogLevel> level = std::nullopt;
+        std::optional<int> maxFileSizeMb = std::nullopt;
+        std::optional<int> retainedFiles = std::nullopt;
+        std::optional<int> retentionDays = std::nullopt;
     };
 
     bool fileLoggingEnabled = true;
@@ -45,10 +45,10 @@ struct AppLogConfig final
 
 struct AppLogSnapshot final
 {
-    QString directoryPath;
+    QString directoryPath = {};
     int fileCount = 0;
     qint64 totalBytes = 0;
-    QString previewText;
+    QString previewText = {};
 
     bool operator==(const AppLogSnapshot &) const = default;
 };

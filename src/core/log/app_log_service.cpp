@@ -97,7 +97,9 @@ void AppLogService::applyConfig(const AppLogConfig &config)
 
 QCoro::Task<> AppLogService::writeMirror(QString folder, AppLogConfig config)
 {
-    co_await m_output->run([folder, json = config.toMirrorJson()] { writeMirrorFile(folder, json); });
+    const QString json = config.toMirrorJson();
+    QCoro::Task<> written = m_output->run([folder, json] { writeMirrorFile(folder, json); });
+    co_await written;
 }
 
 QCoro::Task<> AppLogService::initialize(std::optional<QString> dataDirectory)
@@ -122,11 +124,14 @@ QCoro::Task<> AppLogService::initialize(std::optional<QString> dataDirectory)
     if (!dataDirectory)
         co_return;
 
+    m_logsFolder.reset();
     const QString folder = QDir(*dataDirectory).filePath(QStringLiteral("logs"));
     bool ready = false;
     try {
-        co_await writeMirror(folder, config);
-        co_await m_output->configure(config, folder);
+        QCoro::Task<> mirrored = writeMirror(folder, config);
+        co_await mirrored;
+        QCoro::Task<> configured = m_output->configure(config, folder);
+        co_await configured;
         ready = true;
     } catch (...) {
         // Logging without files is better than no application: go on with the console.
@@ -148,20 +153,24 @@ QCoro::Task<> AppLogService::updateConfig(AppLogConfig config)
     if (!m_logsFolder)
         co_return;
     const QString folder = *m_logsFolder;
-    co_await writeMirror(folder, config);
-    co_await m_output->configure(config, folder);
+    QCoro::Task<> mirrored = writeMirror(folder, config);
+    co_await mirrored;
+    QCoro::Task<> configured = m_output->configure(config, folder);
+    co_await configured;
 }
 
 QCoro::Task<AppLogSnapshot> AppLogService::snapshot()
 {
     if (!m_logsFolder)
         co_return AppLogSnapshot{};
-    co_return co_await m_output->snapshot(*m_logsFolder);
+    QCoro::Task<AppLogSnapshot> snapshot = m_output->snapshot(*m_logsFolder);
+    co_return co_await snapshot;
 }
 
 QCoro::Task<> AppLogService::clear()
 {
-    co_await m_output->clear();
+    QCoro::Task<> cleared = m_output->clear();
+    co_await cleared;
 }
 
 void AppLogService::flush()

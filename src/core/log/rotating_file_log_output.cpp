@@ -227,39 +227,46 @@ void RotatingFileLogOutput::output(const QStringList &lines)
         enqueue([state = m_state.get(), lines] { append(*state, lines); });
 }
 
+// Coroutines here await a named future: g++ 12 can destroy a temporary of the
+// co_await expression twice (a lambda with captures), corrupting shared data.
 QCoro::Task<> RotatingFileLogOutput::configure(AppLogConfig config, QString folder)
 {
     const bool wasEnabled = m_filesEnabled.exchange(config.fileLoggingEnabled && !m_stopped);
-    try {
-        co_await enqueueAwaited<void>([this, config, folder] {
+    const QFuture<void> done = enqueueAwaited<void>([this, config, folder, wasEnabled] {
+        try {
             makeFolder(folder);
-            m_state->config = config;
-            m_state->folder = folder;
-            try {
-                prune(*m_state);
-            } catch (...) {
-                reportFailure(std::current_exception());
-            }
-        });
-    } catch (...) {
-        m_filesEnabled = wasEnabled;
-        throw;
-    }
+        } catch (...) {
+            // A folder that cannot be made leaves the writer as it was.
+            m_filesEnabled = wasEnabled;
+            throw;
+        }
+        m_state->config = config;
+        m_state->folder = folder;
+        try {
+            prune(*m_state);
+        } catch (...) {
+            reportFailure(std::current_exception());
+        }
+    });
+    co_await done;
 }
 
 QCoro::Task<AppLogSnapshot> RotatingFileLogOutput::snapshot(QString folder)
 {
-    co_return co_await enqueueAwaited<AppLogSnapshot>([folder] { return readSnapshot(folder); });
+    const QFuture<AppLogSnapshot> done = enqueueAwaited<AppLogSnapshot>([folder] { return readSnapshot(folder); });
+    co_return co_await done;
 }
 
 QCoro::Task<> RotatingFileLogOutput::clear()
 {
-    co_await enqueueAwaited<void>([state = m_state.get()] { clearFolder(*state); });
+    const QFuture<void> done = enqueueAwaited<void>([state = m_state.get()] { clearFolder(*state); });
+    co_await done;
 }
 
 QCoro::Task<> RotatingFileLogOutput::run(std::function<void()> fileWork)
 {
-    co_await enqueueAwaited<void>(std::move(fileWork));
+    const QFuture<void> done = enqueueAwaited<void>(std::move(fileWork));
+    co_await done;
 }
 
 void RotatingFileLogOutput::drain()

@@ -12,10 +12,10 @@
 struct LogEvent final
 {
     AppLogLevel level = AppLogLevel::info;
-    QString message;
-    std::optional<QString> errorTypeName;
+    QString message = {};
+    std::optional<QString> errorTypeName = std::nullopt;
     bool hasStackTrace = false;
-    QDateTime time;
+    QDateTime time = {};
 };
 
 // Formats an event into one to three console lines with 256-colour codes; the
