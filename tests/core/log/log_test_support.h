@@ -57,6 +57,14 @@ inline QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> task)
     co_return std::nullopt;
 }
 
+// The console's 256-colour foreground code and the reset code.
+inline QString colour(int number)
+{
+    return QStringLiteral("\x1b[38;5;%1m").arg(number);
+}
+
+inline const QString reset = QStringLiteral("\x1b[0m");
+
 inline QByteArray readFile(const QString &path)
 {
     QFile file(path);

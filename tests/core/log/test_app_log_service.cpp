@@ -20,13 +20,6 @@ const QString defaultMirror =
     QStringLiteral(R"({"enabled":true,"level":"info","maxFileSizeMb":10,"retainedFiles":5,"retentionDays":14})");
 const QString timestamp = QStringLiteral(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})");
 
-QString colour(int number)
-{
-    return QStringLiteral("\x1b[38;5;%1m").arg(number);
-}
-
-const QString reset = QStringLiteral("\x1b[0m");
-
 } // namespace
 
 class TestAppLogService final : public QObject

@@ -1,17 +1,12 @@
 #include "core/log/safe_logback_printer.h"
 
+#include "log_test_support.h"
+
 #include <QtTest/QTest>
 
 namespace {
 
 const QDateTime fixedTime(QDate(2026, 3, 7), QTime(9, 5, 4, 7));
-
-QString esc(int colour)
-{
-    return QStringLiteral("\x1b[38;5;%1m").arg(colour);
-}
-
-const QString reset = QStringLiteral("\x1b[0m");
 
 } // namespace
 
@@ -49,7 +44,7 @@ void TestSafeLogbackPrinter::levels_data()
 {
     QTest::addColumn<AppLogLevel>("level");
     QTest::addColumn<QString>("label");
-    QTest::addColumn<int>("colour");
+    QTest::addColumn<int>("levelColour");
     QTest::newRow("trace") << AppLogLevel::trace << QStringLiteral("TRACE") << 244;
     QTest::newRow("debug") << AppLogLevel::debug << QStringLiteral("DEBUG") << 244;
     QTest::newRow("info") << AppLogLevel::info << QStringLiteral("INFO ") << 253;
@@ -62,13 +57,13 @@ void TestSafeLogbackPrinter::levels()
 {
     QFETCH(AppLogLevel, level);
     QFETCH(QString, label);
-    QFETCH(int, colour);
+    QFETCH(int, levelColour);
     const QStringList lines = SafeLogbackPrinter().log(
         LogEvent{.level = level, .message = QStringLiteral("m"), .errorTypeName = QStringLiteral("E"), .time = fixedTime});
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.at(0), esc(246) + QStringLiteral("2026-03-07 09:05:04.007  ") + reset + esc(colour) + label
-                              + u' ' + reset + esc(246) + QStringLiteral(" - ") + reset + u'm');
-    QCOMPARE(lines.at(1), esc(colour) + QStringLiteral("error_type=E") + reset);
+    QCOMPARE(lines.at(0), colour(246) + QStringLiteral("2026-03-07 09:05:04.007  ") + reset + colour(levelColour) + label
+                              + u' ' + reset + colour(246) + QStringLiteral(" - ") + reset + u'm');
+    QCOMPARE(lines.at(1), colour(levelColour) + QStringLiteral("error_type=E") + reset);
 }
 
 void TestSafeLogbackPrinter::taggedInfoLine()
@@ -89,8 +84,8 @@ void TestSafeLogbackPrinter::untaggedErrorWithTypeAndStackTrace()
                                                                 .time = fixedTime});
     QCOMPARE(lines.size(), 3);
     QCOMPARE(SafeLogbackPrinter::stripColours(lines.at(0)), QStringLiteral("2026-03-07 09:05:04.007  ERROR  - 失败"));
-    QCOMPARE(lines.at(1), esc(196) + QStringLiteral("error_type=UnknownError") + reset);
-    QCOMPARE(lines.at(2), esc(244) + QStringLiteral("stack_trace=available") + reset);
+    QCOMPARE(lines.at(1), colour(196) + QStringLiteral("error_type=UnknownError") + reset);
+    QCOMPARE(lines.at(2), colour(244) + QStringLiteral("stack_trace=available") + reset);
 }
 
 void TestSafeLogbackPrinter::messageIsRedacted()
