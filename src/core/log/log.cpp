@@ -1,10 +1,10 @@
 #include "core/log/log.h"
 
+#include "core/log/app_log_service.h"
+#include "core/log/rotating_file_log_output.h"
+#include "core/log/safe_logback_printer.h"
 #include "core/utils/errors.h"
 
-#include <cstdio>
-
-// Console-only stand-in; the full pipeline replaces this file.
 LogError::LogError(const std::exception &error, bool stackTrace)
     : m_typeName(exceptionTypeName(error))
     , m_stackTrace(stackTrace)
@@ -33,25 +33,36 @@ LogError LogError::stackTraceOnly()
 }
 
 namespace {
-void emitLine(const char *level, const QString &tag, const QString &message)
+
+// Filter, format, echo and queue: the file work happens on the writer thread.
+void dispatch(const std::optional<QString> &tag, AppLogLevel level, const QString &message, const LogError &error = {})
 {
-    const QString line = tag.isEmpty() ? QStringLiteral("%1 - %2").arg(QLatin1String(level), message)
-                                       : QStringLiteral("%1 [%2] - %3").arg(QLatin1String(level), tag, message);
-    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    AppLogService &service = AppLogService::instance();
+    if (!AppLogFilter(service).shouldLog(level))
+        return;
+    const LogEvent event{
+        .level = level,
+        .message = message,
+        .errorTypeName = error.typeName(),
+        .hasStackTrace = error.hasStackTrace(),
+        .time = QDateTime::currentDateTime(),
+    };
+    service.output().output(SafeLogbackPrinter(tag).log(event));
 }
+
 } // namespace
 
-void Log::d(const QString &message) { emitLine("DEBUG", {}, message); }
-void Log::i(const QString &message) { emitLine("INFO ", {}, message); }
-void Log::w(const QString &message, const LogError &) { emitLine("WARN ", {}, message); }
-void Log::e(const QString &message, const LogError &) { emitLine("ERROR", {}, message); }
+void Log::d(const QString &message) { dispatch(std::nullopt, AppLogLevel::debug, message); }
+void Log::i(const QString &message) { dispatch(std::nullopt, AppLogLevel::info, message); }
+void Log::w(const QString &message, const LogError &error) { dispatch(std::nullopt, AppLogLevel::warning, message, error); }
+void Log::e(const QString &message, const LogError &error) { dispatch(std::nullopt, AppLogLevel::error, message, error); }
 
 TaggedLogger::TaggedLogger(QString tag)
     : m_tag(std::move(tag))
 {
 }
 
-void TaggedLogger::d(const QString &message) const { emitLine("DEBUG", m_tag, message); }
-void TaggedLogger::i(const QString &message) const { emitLine("INFO ", m_tag, message); }
-void TaggedLogger::w(const QString &message, const LogError &) const { emitLine("WARN ", m_tag, message); }
-void TaggedLogger::e(const QString &message, const LogError &) const { emitLine("ERROR", m_tag, message); }
+void TaggedLogger::d(const QString &message) const { dispatch(m_tag, AppLogLevel::debug, message); }
+void TaggedLogger::i(const QString &message) const { dispatch(m_tag, AppLogLevel::info, message); }
+void TaggedLogger::w(const QString &message, const LogError &error) const { dispatch(m_tag, AppLogLevel::warning, message, error); }
+void TaggedLogger::e(const QString &message, const LogError &error) const { dispatch(m_tag, AppLogLevel::error, message, error); }

@@ -1,0 +1,173 @@
+#include "core/log/log_redaction.h"
+
+#include "core/log/log.h"
+#include "core/utils/errors.h"
+
+#include <QtCore/QRegularExpression>
+
+#include <array>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+constexpr qsizetype maxLength = 2048;
+const QString truncationMarker = QStringLiteral(u"\u2026<truncated>");
+
+// Patterns keep the semantics of ECMAScript without Unicode mode: PCRE2 without
+// UCP already gives ASCII \b, \w and \d; white space is spelled out because the
+// ECMAScript class is wider than PCRE2's \s. \v is avoided: PCRE2 reads it as a class.
+#define JS_SPACE R"(\t\n\x0B\f\r \x{00A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF})"
+
+struct Rule
+{
+    QRegularExpression pattern;
+    QString replacement;
+};
+
+const std::array<Rule, 7> &rules()
+{
+    constexpr auto ci = QRegularExpression::CaseInsensitiveOption;
+    static const std::array<Rule, 7> table{{
+        // A begin marker without its end marker hides everything after it.
+        {QRegularExpression(QStringLiteral(R"re(-----BEGIN [^\-\r\n]*PRIVATE KEY-----(?:[\s\S]*?-----END [^\-\r\n]*PRIVATE KEY-----|[\s\S]*\z))re"),
+                            ci),
+         QStringLiteral("<private-key-redacted>")},
+        {QRegularExpression(QStringLiteral(R"re(\b(Bearer|Basic)[)re" JS_SPACE R"re(]+[A-Za-z0-9._~+/=-]+)re"), ci),
+         QStringLiteral("\\1 <redacted>")},
+        {QRegularExpression(
+             QStringLiteral(
+                 R"re(\b(api[_-]?key|access[_-]?token|refresh[_-]?token|private[_-]?key|client[_-]?secret|authorization|password|passwd|secret|x[_-]?api[_-]?key|token|session|cookie)\b)re"
+                 R"re([)re" JS_SPACE R"re(]*[:=][)re" JS_SPACE R"re(]*(?:"[^"]*"|'[^']*'|[^,;)re" JS_SPACE R"re(]+))re"),
+             ci),
+         QStringLiteral("\\1=<redacted>")},
+        {QRegularExpression(QStringLiteral(R"re(\b(?:sk_|rk_|pk_|ghp_|github_pat_|xox[abprs]-|AIza)[A-Za-z0-9_-]{6,}\b)re"), ci),
+         QStringLiteral("<credential-redacted>")},
+        {QRegularExpression(QStringLiteral(R"re(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b)re")),
+         QStringLiteral("<token-redacted>")},
+        // Group 1 is empty at a line start (what "^" is in multi-line ECMAScript);
+        // a path also counts after "=", ":", quotes, "[" and "{".
+        {QRegularExpression(QStringLiteral(
+             R"re(((?<![^\r\n\x{2028}\x{2029}])|[()re" JS_SPACE
+             R"re(=:"'\[{])(?:file://)?/(?:Users|home|private|var|tmp|Volumes|mnt|data|root)(?:/[^\r\n,;)}\]]+)+)re")),
+         QStringLiteral("\\1<path-redacted>")},
+        {QRegularExpression(QStringLiteral(R"re(\b[A-Za-z]:\\[^\r\n,;)}\]]+)re")), QStringLiteral("<path-redacted>")},
+    }};
+    return table;
+}
+
+#undef JS_SPACE
+
+// PCRE2 refuses to match a subject with an unpaired surrogate, which would let
+// such a message through unredacted.
+QString withPairedSurrogates(const QString &text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
+QString applyRules(QString text)
+{
+    for (const Rule &rule : rules())
+        text.replace(rule.pattern, rule.replacement);
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r';
+    });
+    return text;
+}
+
+bool isCut(const QString &text)
+{
+    return text.endsWith(truncationMarker) && text.size() - truncationMarker.size() <= maxLength;
+}
+
+// Cuts at 2,048 code units, never between the halves of a surrogate pair. A cut
+// can leave a fragment that the rules would rewrite on a second pass (say
+// "password=<reda"); then the cut moves back before that word, so redacting the
+// result again changes nothing.
+QString cut(const QString &text)
+{
+    qsizetype end = maxLength;
+    if (text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
+        --end;
+    for (int round = 0; round < 16 && end > 0; ++round) {
+        const QString candidate = text.left(end) + truncationMarker;
+        if (applyRules(candidate) == candidate)
+            return candidate;
+        qsizetype space = end - 2;
+        while (space >= 0 && !text.at(space).isSpace())
+            --space;
+        end = space + 1;
+    }
+    return truncationMarker;
+}
+
+bool isAllowedTypeChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_'
+        || u == u'<' || u == u'>' || u == u'.' || u == u',' || u == u' ';
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+void safeDebugPrint(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg) {
+        Log::d(QStringLiteral("[debugPrint] ") + sanitizeLogText(message));
+        return;
+    }
+    if (previousHandler) {
+        previousHandler(type, context, message);
+        return;
+    }
+    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+}
+
+} // namespace
+
+QString sanitizeLogText(const QString &text)
+{
+    QString result = applyRules(withPairedSurrogates(text));
+    if (result.isNull())
+        result = QStringLiteral(""); // total: never a null text
+    if (result.size() <= maxLength || isCut(result))
+        return result;
+    return cut(result);
+}
+
+QString safeLogErrorTypeName(const QString &typeName)
+{
+    if (typeName.isEmpty() || typeName.size() > 160)
+        return QStringLiteral("UnknownError");
+    for (const QChar c : typeName) {
+        if (!isAllowedTypeChar(c))
+            return QStringLiteral("UnknownError");
+    }
+    return typeName;
+}
+
+QString safeLogErrorType(const std::exception &error)
+{
+    return safeLogErrorTypeName(exceptionTypeName(error));
+}
+
+QString safeLogErrorType(const std::exception_ptr &error)
+{
+    return safeLogErrorTypeName(exceptionTypeName(error));
+}
+
+void installSafeDebugPrint()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { previousHandler = qInstallMessageHandler(safeDebugPrint); });
+}
