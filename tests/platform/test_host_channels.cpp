@@ -61,6 +61,7 @@ private Q_SLOTS:
 private:
     MethodResult callBookmark(const QString &method, const QVariant &arguments = {});
     MethodResult readImage();
+    QString createBookmark(const QString &path);
 
     std::optional<QTemporaryDir> m_dir;
     MethodChannelRegistry m_registry;
@@ -83,6 +84,11 @@ void TestHostChannels::init()
 MethodResult TestHostChannels::callBookmark(const QString &method, const QVariant &arguments)
 {
     return waitForTask(m_registry.invoke(SecurityScopedBookmarkHandler::channelName, method, arguments));
+}
+
+QString TestHostChannels::createBookmark(const QString &path)
+{
+    return callBookmark(QStringLiteral("createBookmark"), QVariantMap{{QStringLiteral("path"), path}}).value().toString();
 }
 
 MethodResult TestHostChannels::readImage()
@@ -138,10 +144,7 @@ void TestHostChannels::createBookmarkErrors()
 void TestHostChannels::resolveBookmarkRoundTrip()
 {
     const QString folder = QFileInfo(m_dir->path()).canonicalFilePath();
-    const QString bookmark =
-        callBookmark(QStringLiteral("createBookmark"), QVariantMap{{QStringLiteral("path"), folder}})
-            .value()
-            .toString();
+    const QString bookmark = createBookmark(folder);
     const MethodResult resolved =
         callBookmark(QStringLiteral("resolveBookmark"), QVariantMap{{QStringLiteral("bookmark"), bookmark}});
     QCOMPARE(resolved.kind(), MethodResult::Kind::success);
@@ -151,8 +154,7 @@ void TestHostChannels::resolveBookmarkRoundTrip()
     // A bookmark of something removed since no longer resolves.
     const QString gone = m_dir->filePath(QStringLiteral("gone.txt"));
     writeFile(gone, "x");
-    const QString goneBookmark =
-        callBookmark(QStringLiteral("createBookmark"), QVariantMap{{QStringLiteral("path"), gone}}).value().toString();
+    const QString goneBookmark = createBookmark(gone);
     QVERIFY(QFile::remove(gone));
     const MethodResult failed =
         callBookmark(QStringLiteral("resolveBookmark"), QVariantMap{{QStringLiteral("bookmark"), goneBookmark}});
@@ -196,10 +198,7 @@ void TestHostChannels::resolveBookmarkRejectsBadInput()
 void TestHostChannels::accessTableStartsOnceAndStops()
 {
     const QString folder = QFileInfo(m_dir->path()).canonicalFilePath();
-    const QString bookmark =
-        callBookmark(QStringLiteral("createBookmark"), QVariantMap{{QStringLiteral("path"), folder}})
-            .value()
-            .toString();
+    const QString bookmark = createBookmark(folder);
     const QVariantMap args{{QStringLiteral("bookmark"), bookmark}};
     const QVariantMap expected{{QStringLiteral("path"), folder},
                                {QStringLiteral("isStale"), false},
