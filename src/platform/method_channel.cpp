@@ -1,5 +1,7 @@
 #include "platform/method_channel.h"
 
+#include "platform/platform.h"
+
 MethodCall::MethodCall(QString method, QVariant arguments)
     : method(std::move(method))
     , arguments(std::move(arguments))
@@ -71,6 +73,11 @@ PlatformException::PlatformException(QString code, QString message, QVariant det
     : AppException(std::move(message))
     , m_code(std::move(code))
     , m_details(std::move(details))
+{
+}
+
+MethodChannel::MethodChannel(QString name)
+    : MethodChannel(std::move(name), Platform::instance().methodChannels)
 {
 }
 

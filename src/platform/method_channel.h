@@ -102,6 +102,8 @@ public:
 class MethodChannel final
 {
 public:
+    // On the process's registry (Platform::instance().methodChannels).
+    explicit MethodChannel(QString name);
     MethodChannel(QString name, const MethodChannelRegistry &registry);
 
     const QString &name() const noexcept { return m_name; }

@@ -1,5 +1,6 @@
 #include "core/async/clock.h"
 #include "platform/method_channel.h"
+#include "platform/platform.h"
 #include "support/fake_clock.h"
 
 #include "support/wait_for_task.h"
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void throwingHandlerAnswersAnError();
     void asynchronousHandlerAnswersLater();
     void replacingAndRemovingHandlers();
+    void defaultRegistryIsThePlatforms();
 };
 
 void TestMethodChannel::unknownChannelAnswersNotImplemented()
@@ -130,6 +132,17 @@ void TestMethodChannel::replacingAndRemovingHandlers()
     QVERIFY(!registry.hasHandler(QStringLiteral("c")));
     QCOMPARE(waitForTask(registry.invoke(QStringLiteral("c"), QStringLiteral("m"))).kind(),
              MethodResult::Kind::notImplemented);
+}
+
+void TestMethodChannel::defaultRegistryIsThePlatforms()
+{
+    Platform::instance().methodChannels.setHandler(
+        QStringLiteral("host/echo"), [](const MethodCall &call) -> QCoro::Task<MethodResult> {
+            co_return MethodResult::success(call.arguments);
+        });
+    const QVariant answer = waitForTask(MethodChannel(QStringLiteral("host/echo")).invokeMethod(QStringLiteral("m"), 7));
+    Platform::instance().reset();
+    QCOMPARE(answer, QVariant(7));
 }
 
 QTEST_GUILESS_MAIN(TestMethodChannel)
