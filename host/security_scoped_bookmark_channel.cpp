@@ -45,7 +45,8 @@ Resolved canonicalPath(const QString &path)
 // Strict RFC 4648 text: the standard alphabet, padded, no whitespace.
 std::optional<QByteArray> decodeStrictBase64(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$"));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -80,7 +81,8 @@ SecurityScopedBookmarkHandler::~SecurityScopedBookmarkHandler()
 void SecurityScopedBookmarkHandler::registerChannel(MethodChannelRegistry &registry)
 {
     m_registry = &registry;
-    registry.setHandler(channelName, [this](const MethodCall &call) -> QCoro::Task<MethodResult> { co_return handle(call); });
+    registry.setHandler(channelName,
+                        [this](const MethodCall &call) -> QCoro::Task<MethodResult> { co_return handle(call); });
 }
 
 MethodResult SecurityScopedBookmarkHandler::handle(const MethodCall &call)

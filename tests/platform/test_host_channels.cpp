@@ -88,7 +88,8 @@ MethodResult TestHostChannels::callBookmark(const QString &method, const QVarian
 
 QString TestHostChannels::createBookmark(const QString &path)
 {
-    return callBookmark(QStringLiteral("createBookmark"), QVariantMap{{QStringLiteral("path"), path}}).value().toString();
+    const QVariantMap arguments{{QStringLiteral("path"), path}};
+    return callBookmark(QStringLiteral("createBookmark"), arguments).value().toString();
 }
 
 MethodResult TestHostChannels::readImage()
@@ -247,10 +248,9 @@ void TestHostChannels::clipboardImageIsWrittenAsNewPngFile()
     const QString name = first.value(QStringLiteral("name")).toString();
     QCOMPARE(QFileInfo(path).absolutePath(), m_dir->filePath(QStringLiteral("tessaramundelion-clipboard")));
     QCOMPARE(QFileInfo(path).fileName(), name);
-    QVERIFY2(QRegularExpression(QStringLiteral("^clipboard-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.png$"))
-                 .match(name)
-                 .hasMatch(),
-             qPrintable(name));
+    const QRegularExpression namePattern(
+        QStringLiteral("^clipboard-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.png$"));
+    QVERIFY2(namePattern.match(name).hasMatch(), qPrintable(name));
     QCOMPARE(first.value(QStringLiteral("mimeType")).toString(), QStringLiteral("image/png"));
     QCOMPARE(first.value(QStringLiteral("size")).toLongLong(), QFileInfo(path).size());
     const QImage written(path, "PNG");

@@ -140,7 +140,8 @@ void TestMethodChannel::defaultRegistryIsThePlatforms()
         QStringLiteral("host/echo"), [](const MethodCall &call) -> QCoro::Task<MethodResult> {
             co_return MethodResult::success(call.arguments);
         });
-    const QVariant answer = waitForTask(MethodChannel(QStringLiteral("host/echo")).invokeMethod(QStringLiteral("m"), 7));
+    const MethodChannel channel(QStringLiteral("host/echo"));
+    const QVariant answer = waitForTask(channel.invokeMethod(QStringLiteral("m"), 7));
     Platform::instance().reset();
     QCOMPARE(answer, QVariant(7));
 }
