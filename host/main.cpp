@@ -1,4 +1,10 @@
 #include "app/bootstrap_app.h"
+#include "core/async/uncaught_error.h"
+#include "host/clipboard_image_channel.h"
+#include "host/security_scoped_bookmark_channel.h"
+#include "platform/path_provider.h"
+#include "platform/platform.h"
+#include "platform/qt/install_qt_platform.h"
 
 #include <QtWidgets/QApplication>
 
@@ -8,6 +14,18 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setOrganizationName(QStringLiteral("tessaramundelion"));
 
-    QCoro::Task<> startup = bootstrapApp();
-    return QApplication::exec();
+    Platform &platform = Platform::instance();
+    installQtPlatform(platform);
+    registerClipboardImageChannel(platform.methodChannels, *platform.clipboard, platform.paths->temporaryDirectory());
+    SecurityScopedBookmarkHandler bookmarkHandler;
+    bookmarkHandler.registerChannel(platform.methodChannels);
+
+    fireAndForget(bootstrapApp());
+    const int exitCode = QApplication::exec();
+
+    bookmarkHandler.stopAccessAll();
+    // The Qt implementations are QObjects and widgets' helpers: drop them
+    // while the application object still exists.
+    platform.reset();
+    return exitCode;
 }

@@ -1,0 +1,72 @@
+#include "platform/preference_store.h"
+
+// Values come back from a settings file as text, so the getters convert
+// strictly from text as well as from typed values.
+
+std::optional<bool> PreferenceStore::getBool(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() == QMetaType::QString) {
+        const QString text = v.toString();
+        if (text == QLatin1String("true"))
+            return true;
+        if (text == QLatin1String("false"))
+            return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> PreferenceStore::getInt(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const int result = v.toInt(&ok);
+        if (ok)
+            return result;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> PreferenceStore::getDouble(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong
+        || v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double result = v.toDouble(&ok);
+        if (ok)
+            return result;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> PreferenceStore::getString(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    return std::nullopt;
+}
+
+std::optional<QStringList> PreferenceStore::getStringList(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList();
+    // A settings file writes a one-element list as plain text and an empty
+    // list as no value at all.
+    if (v.typeId() == QMetaType::QString)
+        return QStringList{v.toString()};
+    if (!v.isValid() && contains(key))
+        return QStringList{};
+    return std::nullopt;
+}
+
+void PreferenceStore::setBool(const QString &key, bool value) { setValue(key, value); }
+void PreferenceStore::setInt(const QString &key, int value) { setValue(key, value); }
+void PreferenceStore::setDouble(const QString &key, double value) { setValue(key, value); }
+void PreferenceStore::setString(const QString &key, const QString &value) { setValue(key, value); }
+void PreferenceStore::setStringList(const QString &key, const QStringList &value) { setValue(key, value); }

@@ -1,0 +1,6 @@
+#pragma once
+
+struct Platform;
+
+// Fills every seam of platform with its Qt implementation. Needs a QApplication.
+void installQtPlatform(Platform &platform);

@@ -1,0 +1,42 @@
+#include "platform/qt/qt_preference_store.h"
+
+#include <QtCore/QSettings>
+
+QtPreferenceStore::QtPreferenceStore()
+    : m_settings(std::make_unique<QSettings>())
+{
+}
+
+QtPreferenceStore::QtPreferenceStore(const QString &filePath)
+    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+{
+}
+
+QtPreferenceStore::~QtPreferenceStore() = default;
+
+bool QtPreferenceStore::contains(const QString &key) const
+{
+    return m_settings->contains(key);
+}
+
+void QtPreferenceStore::remove(const QString &key)
+{
+    m_settings->remove(key);
+    m_settings->sync();
+}
+
+QStringList QtPreferenceStore::keys() const
+{
+    return m_settings->allKeys();
+}
+
+QVariant QtPreferenceStore::value(const QString &key) const
+{
+    return m_settings->value(key);
+}
+
+void QtPreferenceStore::setValue(const QString &key, const QVariant &value)
+{
+    m_settings->setValue(key, value);
+    m_settings->sync();
+}

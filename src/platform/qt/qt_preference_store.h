@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/preference_store.h"
+
+#include <memory>
+
+class QSettings;
+
+// QSettings-backed preferences. Every change is flushed at once: the quit item
+// ends the process without the usual shutdown.
+class QtPreferenceStore final : public PreferenceStore
+{
+public:
+    // The application's own settings (organisation and application name).
+    QtPreferenceStore();
+    // An INI file at filePath (tests, tools).
+    explicit QtPreferenceStore(const QString &filePath);
+    ~QtPreferenceStore() override;
+
+    bool contains(const QString &key) const override;
+    void remove(const QString &key) override;
+    QStringList keys() const override;
+
+protected:
+    QVariant value(const QString &key) const override;
+    void setValue(const QString &key, const QVariant &value) override;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};

@@ -1,0 +1,341 @@
+#include "host/clipboard_image_channel.h"
+#include "host/security_scoped_bookmark_channel.h"
+#include "platform/method_channel.h"
+#include "support/fake_platform.h"
+
+#include "support/wait_for_task.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtTest/QtTest>
+
+namespace {
+
+QString base64(const QString &text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64());
+}
+
+QImage testImage()
+{
+    QImage image(7, 5, QImage::Format_ARGB32);
+    image.fill(QColor(10, 200, 30));
+    return image;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestHostChannels final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void createBookmarkGivesBase64OfTheCanonicalPath();
+    void createBookmarkErrors_data();
+    void createBookmarkErrors();
+    void resolveBookmarkRoundTrip();
+    void resolveBookmarkRejectsBadInput_data();
+    void resolveBookmarkRejectsBadInput();
+    void accessTableStartsOnceAndStops();
+    void removedWhenTheHandlerGoes();
+
+    void clipboardWithoutImageAnswersNothing();
+    void clipboardImageIsWrittenAsNewPngFile();
+    void clipboardPngBytesAreKeptAsTheyAre();
+    void firstCopiedImageFileWins();
+    void unwritableTemporaryFolderFails();
+    void otherMethodsAreNotImplemented();
+    void mimeTypeByExtension_data();
+    void mimeTypeByExtension();
+
+private:
+    MethodResult callBookmark(const QString &method, const QVariant &arguments = {});
+    MethodResult readImage();
+    QString createBookmark(const QString &path);
+
+    std::optional<QTemporaryDir> m_dir;
+    MethodChannelRegistry m_registry;
+    std::unique_ptr<SecurityScopedBookmarkHandler> m_bookmarks;
+    FakeClipboard m_clipboard;
+};
+
+void TestHostChannels::init()
+{
+    // A fresh folder per test: the clipboard folder must start absent.
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+    m_registry.clear();
+    m_bookmarks = std::make_unique<SecurityScopedBookmarkHandler>();
+    m_bookmarks->registerChannel(m_registry);
+    m_clipboard = FakeClipboard();
+    registerClipboardImageChannel(m_registry, m_clipboard, m_dir->path());
+}
+
+MethodResult TestHostChannels::callBookmark(const QString &method, const QVariant &arguments)
+{
+    return waitForTask(m_registry.invoke(SecurityScopedBookmarkHandler::channelName, method, arguments));
+}
+
+QString TestHostChannels::createBookmark(const QString &path)
+{
+    const QVariantMap arguments{{QStringLiteral("path"), path}};
+    return callBookmark(QStringLiteral("createBookmark"), arguments).value().toString();
+}
+
+MethodResult TestHostChannels::readImage()
+{
+    return waitForTask(m_registry.invoke(clipboardImageChannelName, QStringLiteral("readImage")));
+}
+
+void TestHostChannels::createBookmarkGivesBase64OfTheCanonicalPath()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("real")));
+    const QString file = m_dir->filePath(QStringLiteral("real/a b.txt"));
+    writeFile(file, "x");
+    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("real")), m_dir->filePath(QStringLiteral("link"))));
+
+    // Through a symbolic link and a "..": the answer names the real file.
+    const QString indirect = m_dir->filePath(QStringLiteral("link/../link/a b.txt"));
+    const MethodResult result =
+        callBookmark(QStringLiteral("createBookmark"), QVariantMap{{QStringLiteral("path"), indirect}});
+    QCOMPARE(result.kind(), MethodResult::Kind::success);
+    QCOMPARE(result.value().toString(), base64(QFileInfo(file).canonicalFilePath()));
+}
+
+void TestHostChannels::createBookmarkErrors_data()
+{
+    QTest::addColumn<QVariant>("arguments");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("messageStart");
+
+    QTest::newRow("no arguments") << QVariant() << "INVALID_ARGS" << "path required";
+    QTest::newRow("not a map") << QVariant(QStringLiteral("/tmp")) << "INVALID_ARGS" << "path required";
+    QTest::newRow("path not a string") << QVariant(QVariantMap{{QStringLiteral("path"), 5}}) << "INVALID_ARGS"
+                                       << "path required";
+    QTest::newRow("missing file") << QVariant(QVariantMap{{QStringLiteral("path"), QStringLiteral("/nonexistent/q")}})
+                                  << "BOOKMARK_CREATE_FAILED" << "无法创建 bookmark: ";
+}
+
+void TestHostChannels::createBookmarkErrors()
+{
+    QFETCH(QVariant, arguments);
+    QFETCH(QString, code);
+    QFETCH(QString, messageStart);
+    const MethodResult result = callBookmark(QStringLiteral("createBookmark"), arguments);
+    QCOMPARE(result.kind(), MethodResult::Kind::error);
+    QCOMPARE(result.error().code, code);
+    QVERIFY2(result.error().message.startsWith(messageStart), qPrintable(result.error().message));
+    if (code == QLatin1String("BOOKMARK_CREATE_FAILED")) {
+        // The system's description follows, and the details name the path as sent.
+        QVERIFY(result.error().message.size() > messageStart.size());
+        QCOMPARE(result.error().details.toString(), QStringLiteral("/nonexistent/q"));
+    }
+}
+
+void TestHostChannels::resolveBookmarkRoundTrip()
+{
+    const QString folder = QFileInfo(m_dir->path()).canonicalFilePath();
+    const QString bookmark = createBookmark(folder);
+    const MethodResult resolved =
+        callBookmark(QStringLiteral("resolveBookmark"), QVariantMap{{QStringLiteral("bookmark"), bookmark}});
+    QCOMPARE(resolved.kind(), MethodResult::Kind::success);
+    QCOMPARE(resolved.value().toMap(),
+             (QVariantMap{{QStringLiteral("path"), folder}, {QStringLiteral("isStale"), false}}));
+
+    // A bookmark of something removed since no longer resolves.
+    const QString gone = m_dir->filePath(QStringLiteral("gone.txt"));
+    writeFile(gone, "x");
+    const QString goneBookmark = createBookmark(gone);
+    QVERIFY(QFile::remove(gone));
+    const MethodResult failed =
+        callBookmark(QStringLiteral("resolveBookmark"), QVariantMap{{QStringLiteral("bookmark"), goneBookmark}});
+    QCOMPARE(failed.error().code, QStringLiteral("BOOKMARK_RESOLVE_FAILED"));
+    QVERIFY(failed.error().message.startsWith(QStringLiteral("无法解析 bookmark: ")));
+}
+
+void TestHostChannels::resolveBookmarkRejectsBadInput_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariant>("bookmark");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+
+    const QString valid = base64(QStringLiteral("/tmp"));
+    QTest::newRow("number") << "startAccessFromBookmark" << QVariant(12) << "INVALID_ARGS" << "bookmark required";
+    QTest::newRow("missing") << "resolveBookmark" << QVariant() << "INVALID_ARGS" << "bookmark required";
+    QTest::newRow("outside alphabet") << "resolveBookmark" << QVariant(QStringLiteral("L3Rt*A==")) << "INVALID_BOOKMARK"
+                                      << "bookmark 数据无效";
+    QTest::newRow("line break") << "resolveBookmark" << QVariant(valid.left(4) + QLatin1Char('\n') + valid.mid(4))
+                                << "INVALID_BOOKMARK" << "bookmark 数据无效";
+    QTest::newRow("unpadded") << "startAccessFromBookmark" << QVariant(QStringLiteral("L3Rtcg"))
+                              << "INVALID_BOOKMARK" << "bookmark 数据无效";
+}
+
+void TestHostChannels::resolveBookmarkRejectsBadInput()
+{
+    QFETCH(QString, method);
+    QFETCH(QVariant, bookmark);
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+    QVariantMap arguments;
+    if (bookmark.isValid())
+        arguments.insert(QStringLiteral("bookmark"), bookmark);
+    const MethodResult result = callBookmark(method, arguments);
+    QCOMPARE(result.kind(), MethodResult::Kind::error);
+    QCOMPARE(result.error().code, code);
+    QCOMPARE(result.error().message, message);
+}
+
+void TestHostChannels::accessTableStartsOnceAndStops()
+{
+    const QString folder = QFileInfo(m_dir->path()).canonicalFilePath();
+    const QString bookmark = createBookmark(folder);
+    const QVariantMap args{{QStringLiteral("bookmark"), bookmark}};
+    const QVariantMap expected{{QStringLiteral("path"), folder},
+                               {QStringLiteral("isStale"), false},
+                               {QStringLiteral("accessGranted"), true}};
+    QCOMPARE(callBookmark(QStringLiteral("startAccessFromBookmark"), args).value().toMap(), expected);
+    QCOMPARE(callBookmark(QStringLiteral("startAccessFromBookmark"), args).value().toMap(), expected);
+
+    const QString missing = m_dir->filePath(QStringLiteral("missing"));
+    QCOMPARE(callBookmark(QStringLiteral("startAccess"), QVariantMap{{QStringLiteral("path"), missing}}).value(),
+             QVariant(false));
+    QCOMPARE(callBookmark(QStringLiteral("isPathAccessible"), QVariantMap{{QStringLiteral("path"), missing}}).value(),
+             QVariant(false));
+    QCOMPARE(callBookmark(QStringLiteral("isPathAccessible")).value(), QVariant(false));
+
+    const MethodResult stopped =
+        callBookmark(QStringLiteral("stopAccess"), QVariantMap{{QStringLiteral("path"), folder}});
+    QCOMPARE(stopped.kind(), MethodResult::Kind::success);
+    QVERIFY(!stopped.value().isValid());
+    QCOMPARE(callBookmark(QStringLiteral("stopAccess")).error().code, QStringLiteral("INVALID_ARGS"));
+    QCOMPARE(callBookmark(QStringLiteral("stopAccessAll")).kind(), MethodResult::Kind::success);
+    QCOMPARE(callBookmark(QStringLiteral("openBookmark")).kind(), MethodResult::Kind::notImplemented);
+}
+
+void TestHostChannels::removedWhenTheHandlerGoes()
+{
+    m_bookmarks.reset();
+    QVERIFY(!m_registry.hasHandler(SecurityScopedBookmarkHandler::channelName));
+}
+
+void TestHostChannels::clipboardWithoutImageAnswersNothing()
+{
+    m_clipboard.currentText = QStringLiteral("only text");
+    m_clipboard.currentUrls = {QUrl(QStringLiteral("https://example.com/a.png"))};
+    const MethodResult result = readImage();
+    QCOMPARE(result.kind(), MethodResult::Kind::success);
+    QVERIFY(!result.value().isValid());
+}
+
+void TestHostChannels::clipboardImageIsWrittenAsNewPngFile()
+{
+    m_clipboard.currentImage = testImage();
+    const QVariantMap first = readImage().value().toMap();
+    const QVariantMap second = readImage().value().toMap();
+
+    const QString path = first.value(QStringLiteral("path")).toString();
+    const QString name = first.value(QStringLiteral("name")).toString();
+    QCOMPARE(QFileInfo(path).absolutePath(), m_dir->filePath(QStringLiteral("tessaramundelion-clipboard")));
+    QCOMPARE(QFileInfo(path).fileName(), name);
+    const QRegularExpression namePattern(
+        QStringLiteral("^clipboard-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.png$"));
+    QVERIFY2(namePattern.match(name).hasMatch(), qPrintable(name));
+    QCOMPARE(first.value(QStringLiteral("mimeType")).toString(), QStringLiteral("image/png"));
+    QCOMPARE(first.value(QStringLiteral("size")).toLongLong(), QFileInfo(path).size());
+    const QImage written(path, "PNG");
+    QCOMPARE(written.size(), QSize(7, 5));
+    QCOMPARE(written.pixelColor(3, 2), QColor(10, 200, 30));
+
+    QVERIFY(second.value(QStringLiteral("path")).toString() != path);
+}
+
+void TestHostChannels::clipboardPngBytesAreKeptAsTheyAre()
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(testImage().save(&buffer, "PNG", 0));
+    m_clipboard.formats.insert(QStringLiteral("image/png"), png);
+    // The raw bytes win over the decoded image.
+    m_clipboard.currentImage = QImage(1, 1, QImage::Format_RGB32);
+    const QVariantMap answer = readImage().value().toMap();
+    QFile file(answer.value(QStringLiteral("path")).toString());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), png);
+    QCOMPARE(answer.value(QStringLiteral("size")).toLongLong(), png.size());
+}
+
+void TestHostChannels::firstCopiedImageFileWins()
+{
+    const QString text = m_dir->filePath(QStringLiteral("notes.txt"));
+    writeFile(text, "not an image");
+    const QString photo = m_dir->filePath(QStringLiteral("photo.JPG"));
+    QVERIFY(testImage().save(photo, "JPEG"));
+    m_clipboard.currentUrls = {QUrl::fromLocalFile(text), QUrl::fromLocalFile(photo)};
+    m_clipboard.currentImage = testImage(); // files come first
+
+    const QVariantMap answer = readImage().value().toMap();
+    QCOMPARE(answer,
+             (QVariantMap{{QStringLiteral("name"), QStringLiteral("photo.JPG")},
+                          {QStringLiteral("path"), photo},
+                          {QStringLiteral("size"), QFileInfo(photo).size()},
+                          {QStringLiteral("mimeType"), QStringLiteral("image/jpeg")}}));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("tessaramundelion-clipboard"))));
+}
+
+void TestHostChannels::unwritableTemporaryFolderFails()
+{
+    // A file where the folder should be cannot become a folder.
+    writeFile(m_dir->filePath(QStringLiteral("tessaramundelion-clipboard")), "blocker");
+    m_clipboard.currentImage = testImage();
+    const MethodResult result = readImage();
+    QCOMPARE(result.kind(), MethodResult::Kind::error);
+    QCOMPARE(result.error(),
+             (MethodError{QStringLiteral("CLIPBOARD_IMAGE_READ_FAILED"), QStringLiteral("无法读取剪贴板图片"), {}}));
+}
+
+void TestHostChannels::otherMethodsAreNotImplemented()
+{
+    const MethodResult result =
+        waitForTask(m_registry.invoke(clipboardImageChannelName, QStringLiteral("readText")));
+    QCOMPARE(result.kind(), MethodResult::Kind::notImplemented);
+}
+
+void TestHostChannels::mimeTypeByExtension_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("mimeType");
+    QTest::newRow("jpg upper") << "/a/B.JPG" << "image/jpeg";
+    QTest::newRow("jpe") << "x.jpe" << "image/jpeg";
+    QTest::newRow("jpeg") << "x.jpeg" << "image/jpeg";
+    QTest::newRow("gif") << "x.gif" << "image/gif";
+    QTest::newRow("webp") << "x.webp" << "image/webp";
+    QTest::newRow("heic") << "x.heic" << "image/heic";
+    QTest::newRow("heif") << "x.HEIF" << "image/heif";
+    QTest::newRow("tif") << "x.tif" << "image/tiff";
+    QTest::newRow("tiff") << "x.tiff" << "image/tiff";
+    QTest::newRow("bmp") << "x.bmp" << "image/bmp";
+    QTest::newRow("svg") << "x.svg" << "image/png";
+    QTest::newRow("no extension") << "/a/picture" << "image/png";
+}
+
+void TestHostChannels::mimeTypeByExtension()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, mimeType);
+    QCOMPARE(clipboardImageMimeType(path), mimeType);
+}
+
+QTEST_GUILESS_MAIN(TestHostChannels)
+#include "test_host_channels.moc"

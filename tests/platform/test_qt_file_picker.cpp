@@ -1,0 +1,119 @@
+#include "platform/qt/qt_file_picker.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+
+namespace {
+
+QFileDialog *openDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+// The dialogs run without a nested event loop: the test drives them while
+// the picker's coroutine waits.
+class TestQtFilePicker final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cancelGivesNothing();
+    void acceptedFileIsAnswered();
+    void savePathGetsTheExtension();
+    void nameFilter_data();
+    void nameFilter();
+};
+
+void TestQtFilePicker::cancelGivesNothing()
+{
+    QtFilePicker picker;
+    std::optional<QStringList> files;
+    auto pending = picker.pickFiles(FilePickRequest({QStringLiteral("png"), QStringLiteral("jpg")}))
+                       .then([&](QStringList result) { files = result; });
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = openDialog()));
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("PNG, JPG (*.png *.PNG *.jpg *.JPG)")});
+    QVERIFY(!files);
+    dialog->reject();
+    QTRY_VERIFY(files);
+    QVERIFY(files->isEmpty());
+
+    std::optional<std::optional<QString>> folder;
+    auto pendingFolder =
+        picker.pickFolder(FolderPickRequest()).then([&](std::optional<QString> result) { folder = result; });
+    QTRY_VERIFY((dialog = openDialog()));
+    QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+    dialog->reject();
+    QTRY_VERIFY(folder);
+    QVERIFY(!*folder);
+}
+
+void TestQtFilePicker::acceptedFileIsAnswered()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.png"));
+    touch(path);
+    QtFilePicker picker;
+    std::optional<std::optional<QString>> picked;
+    auto pending = picker.pickFile(FilePickRequest({QStringLiteral("png")}, QStringLiteral("选择图片"), dir.path()))
+                       .then([&](std::optional<QString> result) { picked = result; });
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = openDialog()));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("选择图片"));
+    dialog->selectFile(path);
+    static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept validates the choice
+    QTRY_VERIFY(picked);
+    QCOMPARE(*picked, std::optional<QString>(path));
+}
+
+void TestQtFilePicker::savePathGetsTheExtension()
+{
+    QTemporaryDir dir;
+    QtFilePicker picker;
+    std::optional<std::optional<QString>> saved;
+    auto pending =
+        picker.pickSavePath(SavePathRequest(QStringLiteral("untitled"), {QStringLiteral("md")}, {}, dir.path()))
+            .then([&](std::optional<QString> result) { saved = result; });
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = openDialog()));
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept validates the choice
+    QTRY_VERIFY(saved);
+    QCOMPARE(*saved, std::optional<QString>(dir.filePath(QStringLiteral("untitled.md"))));
+}
+
+void TestQtFilePicker::nameFilter_data()
+{
+    QTest::addColumn<QStringList>("extensions");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("none") << QStringList{} << QString();
+    QTest::newRow("dot and case") << QStringList{QStringLiteral(".PDF")} << QStringLiteral("PDF (*.pdf *.PDF)");
+    QTest::newRow("blank skipped") << QStringList{QStringLiteral(" "), QStringLiteral("md")}
+                                   << QStringLiteral("MD (*.md *.MD)");
+}
+
+void TestQtFilePicker::nameFilter()
+{
+    QFETCH(QStringList, extensions);
+    QFETCH(QString, filter);
+    QCOMPARE(fileDialogNameFilter(extensions), filter);
+}
+
+QTEST_MAIN(TestQtFilePicker)
+#include "test_qt_file_picker.moc"

@@ -1,0 +1,48 @@
+#include "platform/qt/qt_system_opener.h"
+
+#include "support/wait_for_task.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+// Only the answers that must come before anything is launched: a test must
+// never open a real file manager or browser.
+class TestSystemOpener final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void missingTargetsAnswerFalse();
+    void malformedUrlsAnswerFalse_data();
+    void malformedUrlsAnswerFalse();
+};
+
+void TestSystemOpener::missingTargetsAnswerFalse()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing/file.png"));
+    QtSystemOpener opener;
+    QCOMPARE(waitForTask(opener.revealInFileManager(missing)), false);
+    QCOMPARE(waitForTask(opener.revealInFileManager(QString())), false);
+    QCOMPARE(waitForTask(opener.openFile(missing)), false);
+    QCOMPARE(waitForTask(opener.openDirectory(dir.filePath(QStringLiteral("missing")))), false);
+}
+
+void TestSystemOpener::malformedUrlsAnswerFalse_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("empty") << QUrl();
+    QTest::newRow("no scheme") << QUrl(QStringLiteral("example.com/page"));
+    QTest::newRow("invalid") << QUrl(QStringLiteral("http://exa mple.com"), QUrl::StrictMode);
+}
+
+void TestSystemOpener::malformedUrlsAnswerFalse()
+{
+    QFETCH(QUrl, url);
+    QtSystemOpener opener;
+    QCOMPARE(waitForTask(opener.openUrl(url)), false);
+}
+
+QTEST_GUILESS_MAIN(TestSystemOpener)
+#include "test_system_opener.moc"
