@@ -125,6 +125,51 @@ PngStructure walkPng(const QByteArray &bytes)
     return result;
 }
 
+namespace {
+
+// Skips data sub-blocks from pos; -1 when they run past the end.
+qsizetype skipSubBlocks(const QByteArray &bytes, qsizetype pos)
+{
+    while (pos < bytes.size()) {
+        const int size = quint8(bytes[pos]);
+        pos += 1 + size;
+        if (size == 0)
+            return pos <= bytes.size() ? pos : -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool gifIsComplete(const QByteArray &bytes)
+{
+    if (bytes.size() < 13 || !bytes.startsWith("GIF"))
+        return false;
+    const quint8 flags = quint8(bytes[10]);
+    qsizetype pos = 13 + ((flags & 0x80) ? 3 * (2 << (flags & 7)) : 0);
+    bool sawImage = false;
+    while (pos < bytes.size()) {
+        const quint8 introducer = quint8(bytes[pos]);
+        if (introducer == 0x3B)
+            return true;
+        if (introducer == 0x21) {
+            pos = pos + 2 <= bytes.size() ? skipSubBlocks(bytes, pos + 2) : -1;
+        } else if (introducer == 0x2C) {
+            if (pos + 10 > bytes.size())
+                return false;
+            const quint8 local = quint8(bytes[pos + 9]);
+            pos += 10 + ((local & 0x80) ? 3 * (2 << (local & 7)) : 0);
+            pos = pos + 1 <= bytes.size() ? skipSubBlocks(bytes, pos + 1) : -1;
+            sawImage = pos >= 0;
+        } else {
+            return sawImage; // stray bytes after the last image
+        }
+        if (pos < 0)
+            return false;
+    }
+    return sawImage;
+}
+
 QList<std::pair<QByteArray, QByteArray>> walkWebp(const QByteArray &bytes)
 {
     QList<std::pair<QByteArray, QByteArray>> chunks;

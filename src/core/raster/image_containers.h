@@ -45,6 +45,10 @@ struct PngStructure
 
 PngStructure walkPng(const QByteArray &bytes);
 
+// True when the GIF block structure holds up to the trailer (or ends
+// cleanly after a whole image): a cut-off file is not complete.
+bool gifIsComplete(const QByteArray &bytes);
+
 // RIFF chunks of a WebP file: fourcc and data.
 QList<std::pair<QByteArray, QByteArray>> walkWebp(const QByteArray &bytes);
 

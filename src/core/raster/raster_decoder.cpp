@@ -59,8 +59,8 @@ bool looksComplete(const QByteArray &bytes, const QByteArray &format)
     }
     if (format == "png")
         return walkPng(bytes).complete;
-    if (format == "gif") // the trailer; some writers pad after it
-        return bytes.lastIndexOf('\x3B') > 12;
+    if (format == "gif")
+        return gifIsComplete(bytes);
     return true;
 }
 
