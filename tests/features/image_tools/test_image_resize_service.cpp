@@ -176,8 +176,7 @@ void TestImageResizeService::gifFillerCannotFitRange()
                              .quality = 90, .height = 200, .width = 300});
     QVERIFY(!result.success);
     QCOMPARE(*result.error, QStringLiteral("格式元数据的最小开销无法同时满足当前文件体积上下限"));
-    QVERIFY(!QFileInfo::exists(m_dir.filePath("gifrange")) || Fixtures::files(m_dir).isEmpty() ||
-            QDir(m_dir.filePath("gifrange")).isEmpty());
+    QVERIFY(!QFileInfo::exists(m_dir.filePath("gifrange/out.gif")));
 }
 
 void TestImageResizeService::rangeAndInputErrors_data()
