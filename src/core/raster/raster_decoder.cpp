@@ -8,6 +8,7 @@
 #include <QtGui/QColorSpace>
 #include <QtGui/QImageReader>
 
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -164,6 +165,24 @@ std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const 
 std::optional<RasterImage> RasterDecoder::decodeFile(const QString &path, const RasterDecodeOptions &options)
 {
     return decode(readWholeFile(path), options);
+}
+
+std::optional<QImage> RasterDecoder::previewFile(const QString &path, int maxSide)
+{
+    try {
+        const std::optional<RasterImage> decoded = decodeFile(path);
+        if (!decoded)
+            return std::nullopt;
+        const QImage &image = decoded->image;
+        const int side = std::max(image.width(), image.height());
+        if (maxSide < 1 || side <= maxSide)
+            return image;
+        const double scale = double(maxSide) / side;
+        return RasterTransform::resizeLinear(image, std::max(1, int(std::lround(image.width() * scale))),
+                                             std::max(1, int(std::lround(image.height() * scale))));
+    } catch (const std::exception &) {
+        return std::nullopt; // a preview shows a placeholder instead
+    }
 }
 
 QByteArray readWholeFile(const QString &path)

@@ -28,6 +28,9 @@ public:
     static std::optional<RasterImage> decode(const QByteArray &bytes, const RasterDecodeOptions &options = {});
     // Reads the file first; throws FileSystemError when it cannot be read.
     static std::optional<RasterImage> decodeFile(const QString &path, const RasterDecodeOptions &options = {});
+    // The same decode, shrunk (never enlarged) to fit maxSide x maxSide for
+    // display; none when the file is missing, unreadable or not a picture.
+    static std::optional<QImage> previewFile(const QString &path, int maxSide);
     // The stored pixel size (before orientation) without decoding pixels.
     static std::optional<QSize> peekSize(const QByteArray &bytes);
 };

@@ -163,6 +163,43 @@ QByteArray iccBlob()
     return blob;
 }
 
+QList<std::pair<const char *, QByteArray>> damagedInputs()
+{
+    const QImage image = photo(64, 48);
+    const auto cut = [](const QByteArray &bytes) { return bytes.left(bytes.size() * 2 / 3); };
+    return {{"truncated jpeg", cut(jpeg(image))},
+            {"truncated png", cut(png(image))},
+            {"truncated gif", cut(RasterEncoder::gif(image))},
+            {"truncated webp", cut(viaQt(image, "webp"))},
+            {"truncated tiff", cut(viaQt(image, "tiff"))},
+            {"huge png header", pngHeaderOnly(100000, 100000)}};
+}
+
+QList<quint8> jpegMarkers(const QByteArray &jpeg)
+{
+    QList<quint8> markers;
+    for (const JpegSegment &segment : walkJpeg(jpeg).segments)
+        markers.append(segment.marker);
+    return markers;
+}
+
+QList<QByteArray> pngChunkTypes(const QByteArray &png, bool withIdat)
+{
+    QList<QByteArray> types;
+    for (const PngChunk &chunk : walkPng(png).chunks)
+        if (withIdat || chunk.type != "IDAT")
+            types.append(chunk.type);
+    return types;
+}
+
+std::pair<int, bool> pngDeflateHeader(const QByteArray &png)
+{
+    for (const PngChunk &chunk : walkPng(png).chunks)
+        if (chunk.type == "IDAT")
+            return {quint8(png[chunk.offset + 9]) >> 6, ((quint8(png[chunk.offset + 10]) >> 1) & 3) == 0};
+    return {-1, false};
+}
+
 QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);

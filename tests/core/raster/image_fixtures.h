@@ -36,6 +36,15 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height);
 // A fake but well-formed ICC-like blob (decoders carry it, never parse it here).
 QByteArray iccBlob();
 
+// Truncated JPEG/PNG/GIF/WebP/TIFF files and a PNG header claiming
+// 100000 x 100000 pixels, by name.
+QList<std::pair<const char *, QByteArray>> damagedInputs();
+QList<quint8> jpegMarkers(const QByteArray &jpeg);
+QList<QByteArray> pngChunkTypes(const QByteArray &png, bool withIdat = true);
+// FLEVEL of the zlib header of the first IDAT, and whether its first
+// deflate block is stored (level 0).
+std::pair<int, bool> pngDeflateHeader(const QByteArray &png);
+
 QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
 QByteArray read(const QString &path);
 QStringList files(const QTemporaryDir &dir);

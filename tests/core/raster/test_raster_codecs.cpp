@@ -9,22 +9,6 @@
 
 namespace {
 
-QList<quint8> markersOf(const QByteArray &jpeg)
-{
-    QList<quint8> markers;
-    for (const JpegSegment &segment : walkJpeg(jpeg).segments)
-        markers.append(segment.marker);
-    return markers;
-}
-
-QList<QByteArray> chunkTypes(const QByteArray &png)
-{
-    QList<QByteArray> types;
-    for (const PngChunk &chunk : walkPng(png).chunks)
-        types.append(chunk.type);
-    return types;
-}
-
 QImage decoded(const QByteArray &bytes)
 {
     const auto image = RasterDecoder::decode(bytes);
@@ -59,7 +43,7 @@ void TestRasterCodecs::jpegHasOnlyJfifAndOptionalIcc()
 {
     const QImage image = Fixtures::photo(32, 20);
     const QByteArray plain = RasterEncoder::jpeg(image, 80);
-    const QList<quint8> markers = markersOf(plain);
+    const QList<quint8> markers = Fixtures::jpegMarkers(plain);
     QCOMPARE(markers.value(0), quint8(0xD8));
     QCOMPARE(markers.value(1), quint8(0xE0));
     QVERIFY(walkJpeg(plain).segments[1].payload.startsWith(QByteArray("JFIF\0", 5)));
@@ -72,7 +56,7 @@ void TestRasterCodecs::jpegHasOnlyJfifAndOptionalIcc()
 
     const QByteArray icc = Fixtures::iccBlob();
     const QByteArray withIcc = RasterEncoder::jpeg(image, 80, icc);
-    QVERIFY(markersOf(withIcc).contains(0xE2));
+    QVERIFY(Fixtures::jpegMarkers(withIcc).contains(0xE2));
     QCOMPARE(extractIccProfile(withIcc, "jpeg"), icc);
     QCOMPARE(decoded(withIcc).size(), image.size());
 }
@@ -90,14 +74,14 @@ void TestRasterCodecs::pngHasOnlyImageChunks()
 {
     const QImage image = Fixtures::photo(20, 10, true);
     const QByteArray plain = RasterEncoder::png(image, 6);
-    QList<QByteArray> types = chunkTypes(plain);
+    QList<QByteArray> types = Fixtures::pngChunkTypes(plain);
     types.removeAll("IDAT");
     QCOMPARE(types, (QList<QByteArray>{"IHDR", "IEND"}));
     for (const PngChunk &chunk : walkPng(plain).chunks)
         QVERIFY(chunk.crcOk);
 
     const QByteArray icc = Fixtures::iccBlob();
-    types = chunkTypes(RasterEncoder::png(image, 6, icc));
+    types = Fixtures::pngChunkTypes(RasterEncoder::png(image, 6, icc));
     types.removeAll("IDAT");
     QCOMPARE(types, (QList<QByteArray>{"IHDR", "iCCP", "IEND"}));
 }
@@ -120,12 +104,7 @@ void TestRasterCodecs::pngLevelShowsInZlibHeader()
     QFETCH(int, flevel);
     QFETCH(bool, stored);
     const QByteArray png = RasterEncoder::png(Fixtures::photo(40, 40), level);
-    QByteArray idat;
-    for (const PngChunk &chunk : walkPng(png).chunks)
-        if (chunk.type == "IDAT")
-            idat += png.mid(chunk.offset + 8, chunk.dataLength);
-    QCOMPARE(quint8(idat[1]) >> 6, flevel);
-    QCOMPARE((quint8(idat[2]) >> 1 & 3) == 0, stored);
+    QCOMPARE(Fixtures::pngDeflateHeader(png), std::pair(flevel, stored));
 }
 
 void TestRasterCodecs::pngKeepsAlphaExactly()

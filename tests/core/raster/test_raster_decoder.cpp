@@ -23,6 +23,7 @@ private Q_SLOTS:
     void reportsChannelsAndDepth();
     void carriesIccProfile();
     void keepsAnimationFrames();
+    void previewMatchesDecode();
 };
 
 void TestRasterDecoder::decodesByContent_data()
@@ -99,16 +100,10 @@ void TestRasterDecoder::pngKeepsOrientationInMetadata()
 void TestRasterDecoder::damagedInputGivesNoImage_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    const QImage image = Fixtures::photo(64, 48);
-    const auto cut = [](const QByteArray &bytes) { return bytes.left(bytes.size() * 2 / 3); };
-    QTest::newRow("truncated jpeg") << cut(Fixtures::jpeg(image));
-    QTest::newRow("truncated png") << cut(Fixtures::png(image));
-    QTest::newRow("truncated gif") << cut(RasterEncoder::gif(image));
-    QTest::newRow("truncated webp") << cut(Fixtures::viaQt(image, "webp"));
-    QTest::newRow("truncated tiff") << cut(Fixtures::viaQt(image, "tiff"));
-    QTest::newRow("jpeg header only") << Fixtures::jpeg(image).left(200);
+    for (const auto &[name, bytes] : Fixtures::damagedInputs())
+        QTest::newRow(name) << bytes;
+    QTest::newRow("jpeg header only") << Fixtures::jpeg(Fixtures::photo(64, 48)).left(200);
     QTest::newRow("png signature only") << QByteArray("\x89PNG\r\n\x1a\n", 8);
-    QTest::newRow("huge png header") << Fixtures::pngHeaderOnly(100000, 100000);
 }
 
 void TestRasterDecoder::damagedInputGivesNoImage()
@@ -192,6 +187,19 @@ void TestRasterDecoder::keepsAnimationFrames()
     QVERIFY(first);
     QVERIFY(first->frames.isEmpty());
     QCOMPARE(first->image.pixel(0, 0), frames[0].image.pixel(0, 0));
+}
+
+void TestRasterDecoder::previewMatchesDecode()
+{
+    QTemporaryDir dir;
+    QImage stored(40, 30, QImage::Format_RGB32);
+    stored.fill(Qt::white);
+    const QString path = Fixtures::write(
+        dir, "p.jpg", Fixtures::jpegWithExif(Fixtures::jpeg(stored), Fixtures::exifWithOrientation(6)));
+    QCOMPARE(RasterDecoder::previewFile(path, 20)->size(), QSize(15, 20)); // upright, like the services
+    QCOMPARE(RasterDecoder::previewFile(path, 100)->size(), QSize(30, 40));
+    QVERIFY(!RasterDecoder::previewFile(dir.filePath("missing.png"), 20));
+    QVERIFY(!RasterDecoder::previewFile(Fixtures::write(dir, "t.png", "text"), 20));
 }
 
 QTEST_GUILESS_MAIN(TestRasterDecoder)

@@ -1,5 +1,4 @@
 #include "core/connection/diagnostics/public_error_message.h"
-#include "core/raster/image_containers.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
@@ -136,11 +135,7 @@ void TestImageCompressService::pngLevelFollowsQuality()
     const QString input = Fixtures::write(m_dir, "level/p.png", Fixtures::png(Fixtures::photo(64, 64)));
     const auto at = [&](int quality) {
         const auto result = ImageCompressService::instance().compress(input, "_q", quality);
-        const QByteArray png = Fixtures::read(*result.outputPath);
-        for (const PngChunk &chunk : walkPng(png).chunks)
-            if (chunk.type == "IDAT")
-                return std::pair(quint8(png[chunk.offset + 9]) >> 6, ((quint8(png[chunk.offset + 10]) >> 1) & 3) == 0);
-        return std::pair(-1, false);
+        return Fixtures::pngDeflateHeader(Fixtures::read(*result.outputPath));
     };
     QCOMPARE(at(100), std::pair(0, true)); // level 0: stored
     QCOMPARE(at(90), std::pair(0, false)); // level 1
@@ -166,14 +161,8 @@ void TestImageCompressService::errors()
 void TestImageCompressService::damagedInputGivesErrorResult_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    const QImage image = Fixtures::photo(64, 48);
-    const auto cut = [](const QByteArray &bytes) { return bytes.left(bytes.size() * 2 / 3); };
-    QTest::newRow("jpeg") << cut(Fixtures::jpeg(image));
-    QTest::newRow("png") << cut(Fixtures::png(image));
-    QTest::newRow("gif") << cut(RasterEncoder::gif(image));
-    QTest::newRow("webp") << cut(Fixtures::viaQt(image, "webp"));
-    QTest::newRow("tiff") << cut(Fixtures::viaQt(image, "tiff"));
-    QTest::newRow("100000x100000 png") << Fixtures::pngHeaderOnly(100000, 100000);
+    for (const auto &[name, bytes] : Fixtures::damagedInputs())
+        QTest::newRow(name) << bytes;
 }
 
 void TestImageCompressService::damagedInputGivesErrorResult()

@@ -10,19 +10,7 @@ namespace {
 
 QList<quint8> markersOf(const QString &path)
 {
-    QList<quint8> markers;
-    for (const JpegSegment &segment : walkJpeg(Fixtures::read(path)).segments)
-        markers.append(segment.marker);
-    return markers;
-}
-
-QList<QByteArray> chunkTypes(const QString &path)
-{
-    QList<QByteArray> types;
-    for (const PngChunk &chunk : walkPng(Fixtures::read(path)).chunks)
-        if (chunk.type != "IDAT")
-            types.append(chunk.type);
-    return types;
+    return Fixtures::jpegMarkers(Fixtures::read(path));
 }
 
 const ImageMetadataRemoveService &service()
@@ -62,12 +50,7 @@ void TestImageMetadataRemoveService::initTestCase()
             stored.setPixel(x, y, qRgb(0, 0, 0));
     const QByteArray rich = Fixtures::jpegWithRichMetadata(Fixtures::jpeg(stored, 95, Fixtures::iccBlob()), 6);
     // The fixture really carries what the tool must remove.
-    const QList<quint8> markers = [&] {
-        QList<quint8> m;
-        for (const JpegSegment &s : walkJpeg(rich).segments)
-            m.append(s.marker);
-        return m;
-    }();
+    const QList<quint8> markers = Fixtures::jpegMarkers(rich);
     QVERIFY(markers.contains(0xE1) && markers.contains(0xFE) && markers.contains(0xED) && markers.contains(0xE2));
     QCOMPARE(exifOrientation(extractExif(rich, "jpeg")), 6);
     m_rich = Fixtures::write(m_dir, "in/rich.jpg", rich);
@@ -124,7 +107,7 @@ void TestImageMetadataRemoveService::pngDropsTextAndExif()
     const QString input = Fixtures::write(m_dir, "in/text.png", png);
     const auto result = service().remove(input, 90, false, m_dir.filePath("out"), "_clean");
     QVERIFY(result.success);
-    QCOMPARE(chunkTypes(*result.outputPath), (QList<QByteArray>{"IHDR", "iCCP", "IEND"}));
+    QCOMPARE(Fixtures::pngChunkTypes(Fixtures::read(*result.outputPath), false), (QList<QByteArray>{"IHDR", "iCCP", "IEND"}));
     QVERIFY(!Fixtures::read(*result.outputPath).contains("SecretTool"));
 }
 

@@ -1,4 +1,3 @@
-#include "core/raster/image_containers.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
@@ -16,22 +15,6 @@ QByteArray formatOf(const QByteArray &bytes)
 RasterImage sample()
 {
     return *RasterDecoder::decode(Fixtures::png(Fixtures::photo(48, 32)));
-}
-
-int zlibLevelBits(const QByteArray &png)
-{
-    for (const PngChunk &chunk : walkPng(png).chunks)
-        if (chunk.type == "IDAT")
-            return quint8(png[chunk.offset + 9]) >> 6;
-    return -1;
-}
-
-bool storedDeflate(const QByteArray &png)
-{
-    for (const PngChunk &chunk : walkPng(png).chunks)
-        if (chunk.type == "IDAT")
-            return ((quint8(png[chunk.offset + 10]) >> 1) & 3) == 0;
-    return false;
 }
 
 } // namespace
@@ -128,8 +111,7 @@ void TestImageOutputEncoder::pngLevelMapping()
     QCOMPARE(ImageOutputEncoder::pngLevelForQuality(quality), level);
     const QByteArray png = ImageOutputEncoder::encode(sample(), "/a/p.png", std::nullopt, quality).bytes();
     const int flevel = level <= 1 ? 0 : level <= 5 ? 1 : level == 6 ? 2 : 3; // zlib's FLEVEL groups
-    QCOMPARE(zlibLevelBits(png), flevel);
-    QCOMPARE(storedDeflate(png), level == 0);
+    QCOMPARE(Fixtures::pngDeflateHeader(png), std::pair(flevel, level == 0));
 }
 
 void TestImageOutputEncoder::gifAndBmpIgnoreQuality()

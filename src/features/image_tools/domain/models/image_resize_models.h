@@ -31,12 +31,12 @@ struct ImageResizeFileSizeRange
 
 struct ImageResizeRequest
 {
-    QString suffix;
-    QString inputPath;
-    std::optional<qint64> maxFileSize;
-    std::optional<qint64> minFileSize;
+    QString suffix = {};
+    QString inputPath = {};
+    std::optional<qint64> maxFileSize = std::nullopt;
+    std::optional<qint64> minFileSize = std::nullopt;
     ResizeMode mode = ResizeMode::fit;
-    std::optional<QString> outputPath;
+    std::optional<QString> outputPath = std::nullopt;
     int quality = 90;
     int height = 1;
     int width = 1;
