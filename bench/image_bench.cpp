@@ -5,6 +5,7 @@
 #include "features/image_tools/data/services/image_compress_service.h"
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
 #include "features/image_tools/data/services/image_resize_service.h"
+#include "features/image_tools/data/services/image_stitch_service.h"
 #include "features/image_tools/data/services/transform/image_crop_service.h"
 #include "features/image_tools/data/services/transform/image_rotate_service.h"
 
@@ -42,6 +43,7 @@ const std::vector<Operation> &operations()
         {"crop centre", {"-crop", "3000x2000+1500+1000", "+repage", "-quality", "90"}},
         {"rotate 90", {"-rotate", "90", "-quality", "90"}},
         {"strip metadata", {"-strip", "-quality", "90"}},
+        {"stitch 2 horiz", {"@input", "+append", "-quality", "90"}},
     };
     return list;
 }
@@ -77,6 +79,12 @@ int runOperation(int index, const QString &input, const QString &output)
         break;
     case 2: ok = ImageCropService::instance().crop(input, output, 90, {0.25, 0.25, 0.5, 0.5}).success; break;
     case 3: ok = ImageRotateService::instance().transform(input, output, 90, false, false, 90).success; break;
+    case 5:
+        ok = ImageStitchService::instance()
+                 .stitchByPaths({input, input}, StitchDirection::horizontal, 2, 0, std::nullopt, "none", "none",
+                                output, 90)
+                 .success;
+        break;
     case 4: {
         const QFileInfo out(output);
         ok = ImageMetadataRemoveService::instance().remove(input, 90, true, out.path(), "_clean").success;
@@ -93,7 +101,7 @@ struct Measure
     bool ok = false;
 };
 
-Measure spawn(const QStringList &command)
+Measure spawn(const QStringList &command, bool quiet = false)
 {
     std::vector<QByteArray> storage;
     for (const QString &part : command)
@@ -106,6 +114,8 @@ Measure spawn(const QStringList &command)
     timer.start();
     const pid_t pid = fork();
     if (pid == 0) {
+        if (quiet)
+            freopen("/dev/null", "w", stdout);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -148,7 +158,7 @@ int main(int argc, char **argv)
     const QString self = QCoreApplication::applicationFilePath();
     // An explicit path (argument 1) bypasses wrappers that may stand first on the PATH.
     const QString convert = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStandardPaths::findExecutable("convert");
-    const bool haveMagick = !convert.isEmpty() && spawn({convert, "-version"}).ok;
+    const bool haveMagick = !convert.isEmpty() && spawn({convert, "-version"}, true).ok;
     if (haveMagick)
         std::printf("compared with: %s\n", qPrintable(convert));
     const int runs = 3;
@@ -162,7 +172,8 @@ int main(int argc, char **argv)
             std::printf(" (failed)");
         if (haveMagick) {
             QStringList command{convert, input};
-            command += operations()[i].magickArgs;
+            for (const QString &arg : operations()[i].magickArgs)
+                command += arg == QLatin1String("@input") ? input : arg;
             command += dir.filePath(QStringLiteral("magick%1.jpg").arg(i));
             const Measure c = best(command, runs);
             std::printf(" %12.0f %12.1f%s", c.ms, c.peakKiB / 1024.0, c.ok ? "" : " (failed)");
