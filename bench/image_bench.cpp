@@ -3,6 +3,7 @@
 // Each operation runs in its own process so peak memory is its own.
 #include "core/raster/raster_encoder.h"
 #include "features/image_tools/data/services/image_compress_service.h"
+#include "features/image_tools/data/services/image_effect_service.h"
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
 #include "features/image_tools/data/services/image_resize_service.h"
 #include "features/image_tools/data/services/image_stitch_service.h"
@@ -44,6 +45,9 @@ const std::vector<Operation> &operations()
         {"rotate 90", {"-rotate", "90", "-quality", "90"}},
         {"strip metadata", {"-strip", "-quality", "90"}},
         {"stitch 2 horiz", {"@input", "+append", "-quality", "90"}},
+        {"gaussian r20", {"-gaussian-blur", "41x13.3", "-quality", "90"}},
+        {"motion blur r20", {"-motion-blur", "0x13.3+26.6", "-quality", "90"}},
+        {"sharpen 50%", {"-sharpen", "0x1", "-quality", "90"}},
     };
     return list;
 }
@@ -85,6 +89,18 @@ int runOperation(int index, const QString &input, const QString &output)
                                 output, 90)
                  .success;
         break;
+    case 6:
+    case 7:
+    case 8: {
+        ImageEffectParameters p{.inputPath = input, .outputPath = output};
+        if (index == 8)
+            p.sharpen = 50;
+        else
+            p.blur = 100;
+        p.blurType = index == 7 ? BlurType::motion : BlurType::gaussian;
+        ok = ImageEffectService::instance().applyEffects(p).success;
+        break;
+    }
     case 4: {
         const QFileInfo out(output);
         ok = ImageMetadataRemoveService::instance().remove(input, 90, true, out.path(), "_clean").success;

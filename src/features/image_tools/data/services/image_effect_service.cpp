@@ -209,23 +209,24 @@ QImage gaussianBlur(const QImage &image, int r)
     return convolve1d(convolve1d(image, weights, true), weights, false);
 }
 
-// Averages over sample positions given per output row: offsets (dx, dy) fixed.
-QImage motionBlur(const QImage &source, int r)
+inline void addSample(int *acc, QRgb p)
 {
-    const int w = source.width(), h = source.height(), n = 2 * r + 1;
+    acc[0] += qRed(p);
+    acc[1] += qGreen(p);
+    acc[2] += qBlue(p);
+}
+
+// Each output pixel is the mean of n samples; addRow(y, acc) sums them for
+// one row into acc (3 ints a pixel). Alpha stays the pixel's own.
+template<typename AddRow>
+QImage averaged(const QImage &source, int n, AddRow addRow)
+{
+    const int w = source.width();
     QImage out(source.size(), source.format());
     std::vector<int> acc(size_t(w) * 3);
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < source.height(); ++y) {
         std::fill(acc.begin(), acc.end(), 0);
-        for (int k = -r; k <= r; ++k) {
-            const auto *row = reinterpret_cast<const QRgb *>(source.constScanLine(std::clamp(y + k / 2, 0, h - 1)));
-            for (int x = 0; x < w; ++x) {
-                const QRgb p = row[std::clamp(x + k, 0, w - 1)];
-                acc[size_t(x) * 3] += qRed(p);
-                acc[size_t(x) * 3 + 1] += qGreen(p);
-                acc[size_t(x) * 3 + 2] += qBlue(p);
-            }
-        }
+        addRow(y, acc.data());
         const auto *self = reinterpret_cast<const QRgb *>(source.constScanLine(y));
         auto *o = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < w; ++x)
@@ -235,32 +236,33 @@ QImage motionBlur(const QImage &source, int r)
     return out;
 }
 
+// The streak runs one pixel down for every two to the right.
+QImage motionBlur(const QImage &source, int r)
+{
+    const int w = source.width(), h = source.height();
+    return averaged(source, 2 * r + 1, [&](int y, int *acc) {
+        for (int k = -r; k <= r; ++k) {
+            const auto *row = reinterpret_cast<const QRgb *>(source.constScanLine(std::clamp(y + k / 2, 0, h - 1)));
+            for (int x = 0; x < w; ++x)
+                addSample(acc + size_t(x) * 3, row[std::clamp(x + k, 0, w - 1)]);
+        }
+    });
+}
+
+// Samples up to a fifth of the way towards the centre.
 QImage radialBlur(const QImage &source, int r)
 {
-    const int w = source.width(), h = source.height(), n = r + 1;
+    const int w = source.width(), h = source.height();
     const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
-    QImage out(source.size(), source.format());
-    std::vector<int> acc(size_t(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        std::fill(acc.begin(), acc.end(), 0);
+    return averaged(source, r + 1, [&](int y, int *acc) {
         for (int k = 0; k <= r; ++k) {
             const double c = double(k) / r * 0.2;
             const int sy = std::clamp(int(std::lround(y + (cy - y) * c)), 0, h - 1);
             const auto *row = reinterpret_cast<const QRgb *>(source.constScanLine(sy));
-            for (int x = 0; x < w; ++x) {
-                const QRgb p = row[std::clamp(int(std::lround(x + (cx - x) * c)), 0, w - 1)];
-                acc[size_t(x) * 3] += qRed(p);
-                acc[size_t(x) * 3 + 1] += qGreen(p);
-                acc[size_t(x) * 3 + 2] += qBlue(p);
-            }
+            for (int x = 0; x < w; ++x)
+                addSample(acc + size_t(x) * 3, row[std::clamp(int(std::lround(x + (cx - x) * c)), 0, w - 1)]);
         }
-        const auto *self = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-        auto *o = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            o[x] = qRgba(clampByte(double(acc[size_t(x) * 3]) / n), clampByte(double(acc[size_t(x) * 3 + 1]) / n),
-                         clampByte(double(acc[size_t(x) * 3 + 2]) / n), qAlpha(self[x]));
-    }
-    return out;
+    });
 }
 
 // A centre of 1 + 4a makes the weights sum to one: flat areas keep their level.
