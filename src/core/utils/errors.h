@@ -50,3 +50,17 @@ private:
 // The run-time type name of an exception (demangled), for logs and tests.
 QString exceptionTypeName(const std::exception &error);
 QString exceptionTypeName(const std::exception_ptr &error);
+
+// Bytes or text do not have the form the operation needs.
+class FormatError : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
+// The operation does not exist for this kind of input.
+class UnsupportedOperationError : public AppException
+{
+public:
+    using AppException::AppException;
+};

@@ -1,0 +1,206 @@
+// Times the image services on a generated 24-megapixel photo and, when
+// ImageMagick's convert is on the PATH, the same operations done by it.
+// Each operation runs in its own process so peak memory is its own.
+#include "core/raster/raster_encoder.h"
+#include "features/image_tools/data/services/image_compress_service.h"
+#include "features/image_tools/data/services/image_effect_service.h"
+#include "features/image_tools/data/services/image_metadata_remove_service.h"
+#include "features/image_tools/data/services/image_resize_service.h"
+#include "features/image_tools/data/services/image_stitch_service.h"
+#include "features/image_tools/data/services/transform/image_crop_service.h"
+#include "features/image_tools/data/services/transform/image_rotate_service.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Operation
+{
+    const char *name;
+    QStringList magickArgs; // between input and output
+};
+
+const std::vector<Operation> &operations()
+{
+    static const std::vector<Operation> list = {
+        {"compress q80", {"-quality", "80"}},
+        {"resize 1920w", {"-resize", "1920x", "-quality", "90"}},
+        {"crop centre", {"-crop", "3000x2000+1500+1000", "+repage", "-quality", "90"}},
+        {"rotate 90", {"-rotate", "90", "-quality", "90"}},
+        {"strip metadata", {"-strip", "-quality", "90"}},
+        {"stitch 2 horiz", {"@input", "+append", "-quality", "90"}},
+        {"gaussian r20", {"-gaussian-blur", "41x13.3", "-quality", "90"}},
+        {"motion blur r20", {"-motion-blur", "0x13.3+26.6", "-quality", "90"}},
+        {"sharpen 50%", {"-sharpen", "0x1", "-quality", "90"}},
+    };
+    return list;
+}
+
+QImage photoLike(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 28) - 8;
+            const int r = std::clamp(x * 255 / width + noise, 0, 255);
+            const int g = std::clamp(y * 255 / height + noise, 0, 255);
+            const int b = std::clamp(((x / 40 + y / 40) % 2) * 60 + 100 + noise, 0, 255);
+            row[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+int runOperation(int index, const QString &input, const QString &output)
+{
+    bool ok = false;
+    switch (index) {
+    case 0: ok = ImageCompressService::instance().compress(input, "_c", 80, {}, {}, output).success; break;
+    case 1:
+        ok = ImageResizeService::instance()
+                 .resize({.suffix = "_r", .inputPath = input, .mode = ResizeMode::fit, .outputPath = output,
+                          .quality = 90, .height = 999999, .width = 1920})
+                 .success;
+        break;
+    case 2: ok = ImageCropService::instance().crop(input, output, 90, {0.25, 0.25, 0.5, 0.5}).success; break;
+    case 3: ok = ImageRotateService::instance().transform(input, output, 90, false, false, 90).success; break;
+    case 5:
+        ok = ImageStitchService::instance()
+                 .stitchByPaths({input, input}, StitchDirection::horizontal, 2, 0, std::nullopt, "none", "none",
+                                output, 90)
+                 .success;
+        break;
+    case 6:
+    case 7:
+    case 8: {
+        ImageEffectParameters p{.inputPath = input, .outputPath = output};
+        if (index == 8)
+            p.sharpen = 50;
+        else
+            p.blur = 100;
+        p.blurType = index == 7 ? BlurType::motion : BlurType::gaussian;
+        ok = ImageEffectService::instance().applyEffects(p).success;
+        break;
+    }
+    case 4: {
+        const QFileInfo out(output);
+        ok = ImageMetadataRemoveService::instance().remove(input, 90, true, out.path(), "_clean").success;
+        break;
+    }
+    }
+    return ok ? 0 : 1;
+}
+
+struct Measure
+{
+    double ms = 0;
+    long peakKiB = 0;
+    bool ok = false;
+};
+
+Measure spawn(const QStringList &command, bool quiet = false)
+{
+    std::vector<QByteArray> storage;
+    for (const QString &part : command)
+        storage.push_back(part.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &part : storage)
+        argv.push_back(part.data());
+    argv.push_back(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (quiet)
+            freopen("/dev/null", "w", stdout);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return {double(timer.nsecsElapsed()) / 1e6, usage.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+Measure best(const QStringList &command, int runs)
+{
+    Measure result{1e30, 0, true};
+    for (int i = 0; i < runs; ++i) {
+        const Measure m = spawn(command);
+        result.ok = result.ok && m.ok;
+        result.ms = std::min(result.ms, m.ms);
+        result.peakKiB = std::max(result.peakKiB, m.peakKiB);
+    }
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && qstrcmp(argv[1], "--op") == 0) {
+        QCoreApplication app(argc, argv);
+        return runOperation(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    }
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString input = dir.filePath("photo24mp.jpg");
+    {
+        const QByteArray bytes = RasterEncoder::jpeg(photoLike(6000, 4000), 92);
+        QFile file(input);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return 1;
+        std::printf("input: 6000x4000 JPEG, %lld bytes\n", qlonglong(bytes.size()));
+    }
+    const QString self = QCoreApplication::applicationFilePath();
+    // An explicit path (argument 1) bypasses wrappers that may stand first on the PATH.
+    const QString convert = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStandardPaths::findExecutable("convert");
+    const bool haveMagick = !convert.isEmpty() && spawn({convert, "-version"}, true).ok;
+    if (haveMagick)
+        std::printf("compared with: %s\n", qPrintable(convert));
+    const int runs = 3;
+    std::printf("%-16s %10s %10s %12s %12s\n", "operation", "ours ms", "ours MiB", "convert ms", "convert MiB");
+    for (int i = 0; i < int(operations().size()); ++i) {
+        const QString ours = dir.filePath(QStringLiteral("ours%1/out.jpg").arg(i));
+        QDir().mkpath(QFileInfo(ours).path());
+        const Measure m = best({self, "--op", QString::number(i), input, ours}, runs);
+        std::printf("%-16s %10.0f %10.1f", operations()[i].name, m.ms, m.peakKiB / 1024.0);
+        if (!m.ok)
+            std::printf(" (failed)");
+        if (haveMagick) {
+            QStringList command{convert, input};
+            for (const QString &arg : operations()[i].magickArgs)
+                command += arg == QLatin1String("@input") ? input : arg;
+            command += dir.filePath(QStringLiteral("magick%1.jpg").arg(i));
+            const Measure c = best(command, runs);
+            std::printf(" %12.0f %12.1f%s", c.ms, c.peakKiB / 1024.0, c.ok ? "" : " (failed)");
+        } else {
+            std::printf(" %12s %12s", "-", "-");
+        }
+        std::printf("\n");
+        // Output files of earlier runs only take names; clear them between operations.
+        QDir(QFileInfo(ours).path()).removeRecursively();
+    }
+    if (!haveMagick)
+        std::printf("convert not found: install Debian imagemagick to compare\n");
+    return 0;
+}

@@ -1,0 +1,263 @@
+#include "core/raster/image_containers.h"
+
+#include <QtCore/QtEndian>
+
+#include <exiv2/exiv2.hpp>
+#include <zlib.h>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+quint32 be32(const char *p)
+{
+    return qFromBigEndian<quint32>(p);
+}
+
+quint16 be16(const char *p)
+{
+    return qFromBigEndian<quint16>(p);
+}
+
+bool isStandalone(quint8 marker)
+{
+    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
+}
+
+// zlib stream of unknown size; empty on any error or beyond the cap.
+QByteArray inflateAll(const QByteArray &compressed, qsizetype cap = 64 * 1024 * 1024)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return {};
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
+    stream.avail_in = uInt(compressed.size());
+    QByteArray out;
+    char buffer[16384];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(buffer);
+        stream.avail_out = sizeof buffer;
+        rc = inflate(&stream, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END)
+            break;
+        out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        if (out.size() > cap)
+            break;
+    }
+    inflateEnd(&stream);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+
+} // namespace
+
+JpegStructure walkJpeg(const QByteArray &bytes)
+{
+    JpegStructure result;
+    const char *data = bytes.constData();
+    const qsizetype n = bytes.size();
+    if (n < 2 || quint8(data[0]) != 0xFF || quint8(data[1]) != 0xD8)
+        return result;
+    result.segments.append({0xD8, 0, 2, {}});
+    qsizetype pos = 2;
+    while (pos + 1 < n) {
+        if (quint8(data[pos]) != 0xFF) // not at a marker: the file is damaged
+            return result;
+        quint8 marker = quint8(data[pos + 1]);
+        if (marker == 0xFF) { // fill byte
+            ++pos;
+            continue;
+        }
+        if (isStandalone(marker)) {
+            result.segments.append({marker, pos, 2, {}});
+            pos += 2;
+            continue;
+        }
+        if (marker == 0xD9) {
+            result.segments.append({marker, pos, 2, {}});
+            result.hasEndOfImage = true;
+            return result;
+        }
+        if (pos + 4 > n)
+            return result;
+        const qsizetype length = be16(data + pos + 2);
+        if (length < 2 || pos + 2 + length > n)
+            return result;
+        result.segments.append({marker, pos, length + 2, bytes.mid(pos + 4, length - 2)});
+        pos += 2 + length;
+        if (marker == 0xDA) {
+            result.reachedScan = true;
+            // Entropy-coded data: only 0xFF00 stuffing and restart markers may follow 0xFF.
+            result.hasEndOfImage = bytes.indexOf(QByteArrayView("\xFF\xD9", 2), pos) >= 0;
+            return result;
+        }
+    }
+    return result;
+}
+
+PngStructure walkPng(const QByteArray &bytes)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    PngStructure result;
+    if (!bytes.startsWith(signature))
+        return result;
+    qsizetype pos = 8;
+    while (pos + 12 <= bytes.size()) {
+        const quint32 length = be32(bytes.constData() + pos);
+        if (qsizetype(length) > bytes.size() - pos - 12)
+            return result;
+        PngChunk chunk;
+        chunk.offset = pos;
+        chunk.type = bytes.mid(pos + 4, 4);
+        chunk.dataLength = length;
+        if (chunk.type != "IDAT") // pixel data is large and nobody reads it here
+            chunk.data = bytes.mid(pos + 8, length);
+        const quint32 stored = be32(bytes.constData() + pos + 8 + length);
+        chunk.crcOk = crc32Of(bytes.mid(pos + 4, 4 + length)) == stored;
+        result.chunks.append(chunk);
+        pos += 12 + qsizetype(length);
+        if (chunk.type == "IEND") {
+            result.complete = true;
+            return result;
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// Skips data sub-blocks from pos; -1 when they run past the end.
+qsizetype skipSubBlocks(const QByteArray &bytes, qsizetype pos)
+{
+    while (pos < bytes.size()) {
+        const int size = quint8(bytes[pos]);
+        pos += 1 + size;
+        if (size == 0)
+            return pos <= bytes.size() ? pos : -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool gifIsComplete(const QByteArray &bytes)
+{
+    if (bytes.size() < 13 || !bytes.startsWith("GIF"))
+        return false;
+    const quint8 flags = quint8(bytes[10]);
+    qsizetype pos = 13 + ((flags & 0x80) ? 3 * (2 << (flags & 7)) : 0);
+    bool sawImage = false;
+    while (pos < bytes.size()) {
+        const quint8 introducer = quint8(bytes[pos]);
+        if (introducer == 0x3B)
+            return true;
+        if (introducer == 0x21) {
+            pos = pos + 2 <= bytes.size() ? skipSubBlocks(bytes, pos + 2) : -1;
+        } else if (introducer == 0x2C) {
+            if (pos + 10 > bytes.size())
+                return false;
+            const quint8 local = quint8(bytes[pos + 9]);
+            pos += 10 + ((local & 0x80) ? 3 * (2 << (local & 7)) : 0);
+            pos = pos + 1 <= bytes.size() ? skipSubBlocks(bytes, pos + 1) : -1;
+            sawImage = pos >= 0;
+        } else {
+            return sawImage; // stray bytes after the last image
+        }
+        if (pos < 0)
+            return false;
+    }
+    return sawImage;
+}
+
+QList<std::pair<QByteArray, QByteArray>> walkWebp(const QByteArray &bytes)
+{
+    QList<std::pair<QByteArray, QByteArray>> chunks;
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WEBP")
+        return chunks;
+    qsizetype pos = 12;
+    while (pos + 8 <= bytes.size()) {
+        const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + pos + 4);
+        if (qsizetype(length) > bytes.size() - pos - 8)
+            break;
+        chunks.append({bytes.mid(pos, 4), bytes.mid(pos + 8, length)});
+        pos += 8 + qsizetype(length) + (length & 1);
+    }
+    return chunks;
+}
+
+quint32 crc32Of(const QByteArray &bytes)
+{
+    return quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+}
+
+QByteArray extractExif(const QByteArray &bytes, const QByteArray &format)
+{
+    static const QByteArray exifPrefix("Exif\0\0", 6);
+    if (format == "jpeg") {
+        for (const JpegSegment &segment : walkJpeg(bytes).segments) {
+            if (segment.marker == 0xE1 && segment.payload.startsWith(exifPrefix))
+                return segment.payload.mid(6);
+        }
+    } else if (format == "png") {
+        for (const PngChunk &chunk : walkPng(bytes).chunks) {
+            if (chunk.type == "eXIf")
+                return chunk.data;
+        }
+    } else if (format == "webp") {
+        for (const auto &[type, data] : walkWebp(bytes)) {
+            if (type == "EXIF")
+                return data.startsWith(exifPrefix) ? data.mid(6) : data;
+        }
+    }
+    return {};
+}
+
+QByteArray extractIccProfile(const QByteArray &bytes, const QByteArray &format)
+{
+    if (format == "jpeg") {
+        static const QByteArray iccPrefix("ICC_PROFILE\0", 12);
+        std::map<int, QByteArray> parts;
+        for (const JpegSegment &segment : walkJpeg(bytes).segments) {
+            if (segment.marker == 0xE2 && segment.payload.size() > 14 && segment.payload.startsWith(iccPrefix))
+                parts.emplace(quint8(segment.payload[12]), segment.payload.mid(14));
+        }
+        QByteArray profile;
+        for (const auto &part : parts)
+            profile += part.second;
+        return profile;
+    }
+    if (format == "png") {
+        for (const PngChunk &chunk : walkPng(bytes).chunks) {
+            if (chunk.type != "iCCP")
+                continue;
+            const qsizetype nul = chunk.data.indexOf('\0');
+            if (nul < 0 || nul + 2 > chunk.data.size())
+                return {};
+            return inflateAll(chunk.data.mid(nul + 2));
+        }
+    } else if (format == "webp") {
+        for (const auto &[type, data] : walkWebp(bytes)) {
+            if (type == "ICCP")
+                return data;
+        }
+    }
+    return {};
+}
+
+std::optional<int> exifOrientation(const QByteArray &exif)
+{
+    if (exif.size() < 8)
+        return std::nullopt;
+    try {
+        Exiv2::ExifData data;
+        Exiv2::ExifParser::decode(data, reinterpret_cast<const Exiv2::byte *>(exif.constData()),
+                                  uint32_t(exif.size()));
+        const auto it = data.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (it == data.end() || it->count() == 0)
+            return std::nullopt;
+        return int(it->toLong());
+    } catch (...) {
+        return std::nullopt; // a damaged block carries no usable orientation
+    }
+}

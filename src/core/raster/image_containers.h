@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+
+#include <optional>
+
+// One marker segment of a JPEG, up to the start of scan.
+struct JpegSegment
+{
+    quint8 marker = 0;   // the byte after 0xFF
+    qsizetype offset = 0; // of the 0xFF
+    qsizetype size = 0;   // marker, length field and payload
+    QByteArray payload;   // without the length field
+
+    bool operator==(const JpegSegment &) const = default;
+};
+
+struct JpegStructure
+{
+    QList<JpegSegment> segments; // SOI first, SOS last when the walk reached it
+    bool reachedScan = false;
+    bool hasEndOfImage = false;  // an EOI marker follows the scan data
+};
+
+// Walks the segments of JPEG bytes; empty when they do not start with SOI.
+JpegStructure walkJpeg(const QByteArray &bytes);
+
+struct PngChunk
+{
+    QByteArray type;
+    qsizetype offset = 0;     // of the length field
+    quint32 dataLength = 0;
+    QByteArray data;
+    bool crcOk = false;
+
+    bool operator==(const PngChunk &) const = default;
+};
+
+struct PngStructure
+{
+    QList<PngChunk> chunks;
+    bool complete = false; // the walk ended at IEND inside the bytes
+};
+
+PngStructure walkPng(const QByteArray &bytes);
+
+// True when the GIF block structure holds up to the trailer (or ends
+// cleanly after a whole image): a cut-off file is not complete.
+bool gifIsComplete(const QByteArray &bytes);
+
+// RIFF chunks of a WebP file: fourcc and data.
+QList<std::pair<QByteArray, QByteArray>> walkWebp(const QByteArray &bytes);
+
+// CRC-32 as PNG and zlib define it.
+quint32 crc32Of(const QByteArray &bytes);
+
+// Metadata blocks carried by the containers.
+QByteArray extractExif(const QByteArray &bytes, const QByteArray &format);
+QByteArray extractIccProfile(const QByteArray &bytes, const QByteArray &format);
+
+// IFD0 orientation (tag 274) of a TIFF-structured EXIF block; none when
+// absent or unreadable.
+std::optional<int> exifOrientation(const QByteArray &exif);

@@ -1,0 +1,197 @@
+#include "core/raster/raster_decoder.h"
+
+#include "core/raster/image_containers.h"
+#include "core/raster/raster_transform.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
+#include <QtGui/QColorSpace>
+#include <QtGui/QImageReader>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+void raiseAllocationLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Qt refuses above 256 MiB; our own budget (checked first) is the limit.
+        // 16-bit RGBA at the full budget needs 2 GiB.
+        QImageReader::setAllocationLimit(int(RasterLimits::maxPixels * 8 / (1024 * 1024)) + 64);
+    });
+}
+
+struct FormatTraits
+{
+    int bits = 8;
+    int channels = 3;
+};
+
+FormatTraits traitsOf(const QImage &image)
+{
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: return {1, 1};
+    case QImage::Format_Grayscale8: return {8, 1};
+    case QImage::Format_Grayscale16: return {16, 1};
+    case QImage::Format_Alpha8: return {8, 1};
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied: return {16, image.hasAlphaChannel() ? 4 : 3};
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied: return {16, image.hasAlphaChannel() ? 4 : 3};
+    case QImage::Format_RGBX32FPx4:
+    case QImage::Format_RGBA32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied: return {32, image.hasAlphaChannel() ? 4 : 3};
+    default: return {8, image.hasAlphaChannel() ? 4 : 3};
+    }
+}
+
+// Qt fills a cut-off JPEG or PNG with grey and calls it a picture; a file
+// that ends before its last marker is damaged, not a picture.
+bool looksComplete(const QByteArray &bytes, const QByteArray &format)
+{
+    if (format == "jpeg") {
+        const JpegStructure jpeg = walkJpeg(bytes);
+        return jpeg.reachedScan && jpeg.hasEndOfImage;
+    }
+    if (format == "png")
+        return walkPng(bytes).complete;
+    if (format == "gif")
+        return gifIsComplete(bytes);
+    return true;
+}
+
+} // namespace
+
+void RasterLimits::checkPixels(qint64 width, qint64 height)
+{
+    if (width < 0 || height < 0 || (height > 0 && width > maxPixels / height))
+        throw RasterBudgetError(QStringLiteral("图片尺寸 %1×%2 超出处理上限（最多 %3 像素）")
+                                    .arg(width)
+                                    .arg(height)
+                                    .arg(maxPixels));
+}
+
+RasterImage RasterImage::mapped(const std::function<QImage(const QImage &)> &fn) const
+{
+    RasterImage result = *this;
+    result.image = fn(image);
+    for (RasterFrame &frame : result.frames)
+        frame.image = fn(frame.image);
+    return result;
+}
+
+std::optional<QSize> RasterDecoder::peekSize(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return std::nullopt;
+    return size;
+}
+
+std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const RasterDecodeOptions &options)
+{
+    raiseAllocationLimit();
+    if (bytes.isEmpty())
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false); // orientation is ours to apply, JPEG only
+    if (!reader.canRead())
+        return std::nullopt;
+    const QByteArray format = reader.format();
+    const QSize declared = reader.size();
+    if (declared.isValid())
+        RasterLimits::checkPixels(declared.width(), declared.height());
+    if (!looksComplete(bytes, format))
+        return std::nullopt;
+
+    const bool animated = options.allFrames && format == "gif" && reader.supportsAnimation() && reader.imageCount() > 1;
+    QImage first = reader.read();
+    if (first.isNull())
+        return std::nullopt;
+    RasterLimits::checkPixels(first.width(), first.height());
+
+    RasterImage result;
+    result.format = format;
+    const FormatTraits traits = traitsOf(first);
+    result.bitsPerChannel = traits.bits;
+    result.channelCount = traits.channels;
+    result.hasAlpha = first.hasAlphaChannel();
+    result.metadata.exif = extractExif(bytes, format);
+    result.metadata.iccProfile = extractIccProfile(bytes, format);
+    if (result.metadata.iccProfile.isEmpty() && first.colorSpace().isValid())
+        result.metadata.iccProfile = first.colorSpace().iccProfile();
+    result.metadata.orientation = exifOrientation(result.metadata.exif);
+    const int firstDelay = reader.nextImageDelay();
+    result.image = RasterTransform::toCanonical(std::move(first));
+
+    if (animated) {
+        result.loopCount = reader.loopCount();
+        result.frames.append({result.image, firstDelay});
+        qint64 pixels = qint64(result.width()) * result.height();
+        while (reader.canRead()) {
+            QImage frame = reader.read();
+            if (frame.isNull())
+                break;
+            pixels += qint64(frame.width()) * frame.height();
+            RasterLimits::checkPixels(pixels, 1);
+            result.frames.append({RasterTransform::toCanonical(std::move(frame)), reader.nextImageDelay()});
+        }
+        if (result.frames.size() < 2)
+            result.frames.clear();
+    }
+
+    if (format == "jpeg" && options.applyJpegOrientation) {
+        if (result.metadata.orientation)
+            result.image = RasterTransform::applyOrientation(result.image, *result.metadata.orientation);
+        result.metadata.orientation.reset(); // the pixels are upright now
+    }
+    return result;
+}
+
+std::optional<RasterImage> RasterDecoder::decodeFile(const QString &path, const RasterDecodeOptions &options)
+{
+    return decode(readWholeFile(path), options);
+}
+
+std::optional<QImage> RasterDecoder::previewFile(const QString &path, int maxSide)
+{
+    try {
+        const std::optional<RasterImage> decoded = decodeFile(path);
+        if (!decoded)
+            return std::nullopt;
+        const QImage &image = decoded->image;
+        const int side = std::max(image.width(), image.height());
+        if (maxSide < 1 || side <= maxSide)
+            return image;
+        const double scale = double(maxSide) / side;
+        return RasterTransform::resizeLinear(image, std::max(1, int(std::lround(image.width() * scale))),
+                                             std::max(1, int(std::lround(image.height() * scale))));
+    } catch (const std::exception &) {
+        return std::nullopt; // a preview shows a placeholder instead
+    }
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(file.errorString(), path);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileSystemError(file.errorString(), path);
+    return bytes;
+}

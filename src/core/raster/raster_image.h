@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/utils/errors.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtGui/QImage>
+
+#include <functional>
+#include <optional>
+
+// Thrown when a picture or a planned target has more pixels than the
+// process may hold; raised before the pixels are allocated.
+class RasterBudgetError final : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
+struct RasterLimits
+{
+    // 2^28 pixels: a 9000x8000 photo fits, a decompression bomb does not.
+    static constexpr qint64 maxPixels = qint64(1) << 28;
+
+    // Throws RasterBudgetError when width x height exceeds the budget.
+    static void checkPixels(qint64 width, qint64 height);
+};
+
+// What the stored file said about itself; the pixels are always 8 bits per
+// channel after decoding (RGB32 when opaque, ARGB32 otherwise).
+struct RasterMetadata
+{
+    QByteArray exif;       // TIFF-structured EXIF block without the "Exif\0\0" prefix
+    std::optional<int> orientation; // IFD0 tag 274 when present and not applied
+    QByteArray iccProfile;
+
+    bool isEmpty() const { return exif.isEmpty() && !orientation && iccProfile.isEmpty(); }
+    bool operator==(const RasterMetadata &) const = default;
+};
+
+struct RasterFrame
+{
+    QImage image;
+    int delayMs = 0;
+};
+
+struct RasterImage
+{
+    QImage image; // the first frame, upright for JPEG
+    QByteArray format; // decoder name: "jpeg", "png", "gif", "webp", "tiff", "bmp", ...
+    int bitsPerChannel = 8;
+    int channelCount = 3;
+    bool hasAlpha = false;
+    RasterMetadata metadata;
+    // Every frame (the first included) of an animation, only when asked for.
+    QList<RasterFrame> frames;
+    int loopCount = -1; // -1 forever, as QImageReader reports it
+
+    int width() const { return image.width(); }
+    int height() const { return image.height(); }
+    bool isAnimated() const { return frames.size() > 1; }
+
+    // Applies fn to the picture and to every frame alike.
+    RasterImage mapped(const std::function<QImage(const QImage &)> &fn) const;
+    void clearMetadata() { metadata = {}; }
+};

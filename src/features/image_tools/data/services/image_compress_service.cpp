@@ -1,0 +1,71 @@
+#include "features/image_tools/data/services/image_compress_service.h"
+
+#include "core/file/safe_output_file.h"
+#include "core/raster/raster_decoder.h"
+#include "core/raster/raster_encoder.h"
+#include "core/raster/raster_transform.h"
+#include "features/image_tools/data/services/encoding/image_output_encoder.h"
+#include "features/image_tools/data/services/image_service_support.h"
+
+#include <algorithm>
+
+using namespace ImageServiceSupport;
+
+ImageCompressService &ImageCompressService::instance()
+{
+    static ImageCompressService service;
+    return service;
+}
+
+ImageCompressResult ImageCompressService::compress(const QString &inputPath, const QString &suffix, int quality,
+                                                   std::optional<int> maxWidth, std::optional<int> maxHeight,
+                                                   const std::optional<QString> &outputPath) const
+{
+    try {
+        if (!inputFileExists(inputPath))
+            return ImageCompressResult::failure(missingInputText(inputPath));
+        std::optional<RasterImage> decoded = RasterDecoder::decodeFile(inputPath);
+        if (!decoded)
+            return ImageCompressResult::failure(QStringLiteral("Cannot parse image file"));
+        QImage image = decoded->image;
+        if (maxWidth || maxHeight) {
+            const double w = image.width(), h = image.height();
+            const double mw = maxWidth.value_or(image.width());
+            const double mh = maxHeight.value_or(image.height());
+            double s = mw < w ? mw / w : 1.0;
+            if (h * s > mh)
+                s = mh / h;
+            if (s < 1) {
+                const int tw = std::max(1, roundHalfAway(w * s));
+                const int th = std::max(1, roundHalfAway(h * s));
+                image = RasterTransform::resizeLinear(image, tw, th);
+            }
+        }
+
+        const QString inputExtension = lowerExtensionOf(inputPath);
+        const QByteArray &icc = decoded->metadata.iccProfile;
+        QByteArray bytes;
+        QString extension;
+        if (inputExtension == QLatin1String(".png")) {
+            bytes = RasterEncoder::png(image, ImageOutputEncoder::pngLevelForQuality(quality), icc);
+            extension = inputExtension;
+        } else if (inputExtension == QLatin1String(".gif")) {
+            bytes = RasterEncoder::gif(image);
+            extension = inputExtension;
+        } else {
+            bytes = RasterEncoder::jpeg(image, std::clamp(quality, 1, 100), icc);
+            const bool jpegName = inputExtension == QLatin1String(".jpg") || inputExtension == QLatin1String(".jpeg");
+            extension = jpegName ? inputExtension : QStringLiteral(".jpg");
+        }
+        decoded.reset();
+        image = QImage();
+
+        // The given output path keeps its name only when its own extension
+        // names what was encoded.
+        const QString path = resolveOutputPath(extension, suffix, inputPath, outputPath);
+        const QString written = SafeOutputFile::writeBytes(path, bytes);
+        return ImageCompressResult::written(written, bytes.size());
+    } catch (...) {
+        return ImageCompressResult::failure(failureText(std::current_exception()));
+    }
+}

@@ -1,0 +1,65 @@
+#include "features/image_tools/data/services/image_metadata_remove_service.h"
+
+#include "core/file/lite_output_file_target.h"
+#include "core/file/safe_output_file.h"
+#include "core/raster/raster_decoder.h"
+#include "core/raster/raster_encoder.h"
+#include "core/raster/raster_transform.h"
+#include "features/image_tools/data/services/encoding/image_output_encoder.h"
+#include "features/image_tools/data/services/image_service_support.h"
+
+#include <QtCore/QDir>
+
+using namespace ImageServiceSupport;
+
+ImageMetadataRemoveService &ImageMetadataRemoveService::instance()
+{
+    static ImageMetadataRemoveService service;
+    return service;
+}
+
+QImage ImageMetadataRemoveService::applyOrientation(const QImage &image, int orientation)
+{
+    return RasterTransform::applyOrientation(image, orientation);
+}
+
+ImageMetadataRemoveResult ImageMetadataRemoveService::remove(const QString &inputPath, int quality,
+                                                             bool keepOrientation, const QString &outputDir,
+                                                             const QString &suffix) const
+{
+    try {
+        if (!inputFileExists(inputPath))
+            return ImageMetadataRemoveResult::failure(missingInputText(inputPath));
+        const QString extension = lowerExtensionOf(inputPath);
+        const bool jpegName = extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg");
+        RasterDecodeOptions options;
+        // Without keepOrientation a JPEG stays in stored pixel order, as if its
+        // orientation entry had been deleted before decoding.
+        options.applyJpegOrientation = keepOrientation || !jpegName;
+        std::optional<RasterImage> decoded = RasterDecoder::decodeFile(inputPath, options);
+        if (!decoded)
+            return ImageMetadataRemoveResult::failure(QStringLiteral("无法解码图片"));
+        const std::optional<int> orientation = keepOrientation ? decoded->metadata.orientation : std::nullopt;
+        // The colour profile is colour, not private data: it alone survives.
+        const QByteArray icc = decoded->metadata.iccProfile;
+        decoded->clearMetadata();
+        QImage image = std::move(decoded->image);
+        decoded.reset();
+        if (orientation)
+            image = applyOrientation(image, *orientation);
+
+        const bool pngOutput = extension == QLatin1String(".png") || extension == QLatin1String(".webp");
+        const QString name = LiteOutputFileTarget::fileNameFromInput(
+            extension == QLatin1String(".webp") ? QStringLiteral(".png") : extension, inputPath, suffix);
+        const QByteArray bytes = pngOutput ? RasterEncoder::png(image, 6, icc)
+                                           : RasterEncoder::jpeg(image, std::clamp(quality, 1, 100), icc);
+        const QString written = SafeOutputFile::writeBytes(QDir(outputDir).filePath(name), bytes);
+        return ImageMetadataRemoveResult::written(written, image.width(), image.height());
+    } catch (const AppException &error) {
+        return ImageMetadataRemoveResult::failure(error.message());
+    } catch (const std::exception &error) {
+        return ImageMetadataRemoveResult::failure(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        return ImageMetadataRemoveResult::failure(failureText(std::current_exception()));
+    }
+}

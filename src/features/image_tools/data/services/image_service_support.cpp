@@ -1,0 +1,39 @@
+#include "features/image_tools/data/services/image_service_support.h"
+
+#include "core/connection/diagnostics/public_error_message.h"
+#include "core/raster/raster_image.h"
+
+#include <QtCore/QFileInfo>
+
+#include <cmath>
+
+namespace ImageServiceSupport {
+
+bool inputFileExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+QString missingInputText(const QString &path)
+{
+    return QStringLiteral("输入文件不存在: ") + path;
+}
+
+QString failureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RasterBudgetError &budget) {
+        return budget.message();
+    } catch (...) {
+        return publicErrorMessage(error);
+    }
+}
+
+int roundHalfAway(double value)
+{
+    return int(std::lround(value));
+}
+
+} // namespace ImageServiceSupport

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <exception>
+
+// Helpers shared by the image services (not part of their interface).
+namespace ImageServiceSupport {
+
+bool inputFileExists(const QString &path);
+// "输入文件不存在: " and the path as passed.
+QString missingInputText(const QString &path);
+// A pixel-budget refusal keeps its own clear text; anything else becomes the
+// public failure text.
+QString failureText(const std::exception_ptr &error);
+// Nearest integer, halves away from zero.
+int roundHalfAway(double value);
+
+} // namespace ImageServiceSupport

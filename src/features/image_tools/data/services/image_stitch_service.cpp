@@ -1,0 +1,197 @@
+#include "features/image_tools/data/services/image_stitch_service.h"
+
+#include "core/file/lite_output_file_target.h"
+#include "core/file/safe_output_file.h"
+#include "core/raster/raster_decoder.h"
+#include "core/raster/raster_encoder.h"
+#include "core/raster/raster_transform.h"
+#include "features/image_tools/data/services/encoding/image_output_encoder.h"
+#include "features/image_tools/data/services/image_service_support.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+using namespace ImageServiceSupport;
+
+QString stitchDirectionText(StitchDirection direction)
+{
+    switch (direction) {
+    case StitchDirection::horizontal: return QStringLiteral("StitchDirection.horizontal");
+    case StitchDirection::vertical: return QStringLiteral("StitchDirection.vertical");
+    case StitchDirection::grid: return QStringLiteral("StitchDirection.grid");
+    }
+    return {};
+}
+
+StitchDirection stitchDirectionFromSetting(const QString &value)
+{
+    if (value == QLatin1String("horizontal"))
+        return StitchDirection::horizontal;
+    if (value == QLatin1String("vertical"))
+        return StitchDirection::vertical;
+    return StitchDirection::grid;
+}
+
+namespace {
+
+std::optional<int> unifiedTarget(std::vector<int> values, const QString &mode)
+{
+    std::sort(values.begin(), values.end());
+    if (mode == QLatin1String("min"))
+        return values.front();
+    if (mode == QLatin1String("max"))
+        return values.back();
+    if (mode == QLatin1String("avg"))
+        return roundHalfAway(std::accumulate(values.begin(), values.end(), 0.0) / double(values.size()));
+    return std::nullopt;
+}
+
+} // namespace
+
+ImageStitchService &ImageStitchService::instance()
+{
+    static ImageStitchService service;
+    return service;
+}
+
+ImageStitchResult ImageStitchService::stitch(const QList<StitchImage> &images, StitchDirection direction, int columns,
+                                             int spacing, const std::optional<QColor> &backgroundColor,
+                                             const QString &unifiedWidth, const QString &unifiedHeight,
+                                             const QString &outputDir, const QString &outputFormat, int quality,
+                                             const QString &suffix) const
+{
+    QStringList paths;
+    for (const StitchImage &image : images)
+        paths.append(image.path);
+    std::optional<QRgb> background;
+    if (backgroundColor) {
+        const auto byte = [](double f) { return std::clamp(roundHalfAway(f * 255), 0, 255); };
+        background = qRgba(byte(backgroundColor->redF()), byte(backgroundColor->greenF()),
+                           byte(backgroundColor->blueF()), byte(backgroundColor->alphaF()));
+    }
+    const QString millis = QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString format = outputFormat.toLower();
+    if (format != QLatin1String("jpg") && format != QLatin1String("jpeg") && format != QLatin1String("png"))
+        return ImageStitchResult::failure(QStringLiteral("不支持的输出格式: ") + outputFormat);
+    const QString requested = QStringLiteral("stitch_") + millis + suffix + QLatin1Char('.') + format;
+    const QString name = LiteOutputFileTarget::normalizeFileName(format, QStringLiteral("stitch_") + millis, requested);
+    return stitchByPaths(paths, direction, columns, spacing, background, unifiedWidth, unifiedHeight,
+                         QDir(outputDir).filePath(name), quality);
+}
+
+ImageStitchResult ImageStitchService::stitchByPaths(const QStringList &paths, StitchDirection direction, int columns,
+                                                    int spacing, const std::optional<QRgb> &background,
+                                                    const QString &unifiedWidth, const QString &unifiedHeight,
+                                                    const QString &outputPath, int quality) const
+{
+    if (paths.isEmpty())
+        return ImageStitchResult::failure(QStringLiteral("没有输入图片"));
+    try {
+        std::vector<QImage> pictures;
+        for (const QString &path : paths) {
+            if (!inputFileExists(path))
+                return ImageStitchResult::failure(QStringLiteral("文件不存在: ") + path);
+            std::optional<RasterImage> decoded = RasterDecoder::decodeFile(path);
+            if (!decoded)
+                return ImageStitchResult::failure(QStringLiteral("无法解析图片: ") + path);
+            pictures.push_back(std::move(decoded->image));
+        }
+
+        std::vector<int> widths, heights;
+        for (const QImage &p : pictures) {
+            widths.push_back(p.width());
+            heights.push_back(p.height());
+        }
+        const std::optional<int> targetWidth = unifiedTarget(widths, unifiedWidth);
+        const std::optional<int> targetHeight = unifiedTarget(heights, unifiedHeight);
+        if (targetWidth || targetHeight) {
+            for (QImage &p : pictures) {
+                const QSize size(targetWidth.value_or(p.width()), targetHeight.value_or(p.height()));
+                if (size != p.size()) {
+                    RasterLimits::checkPixels(size.width(), size.height());
+                    p = RasterTransform::resizeLinear(p, size.width(), size.height());
+                }
+            }
+        }
+
+        const qint64 n = qint64(pictures.size());
+        qint64 sumWidth = 0, sumHeight = 0;
+        int maxWidth = 0, maxHeight = 0;
+        for (const QImage &p : pictures) {
+            sumWidth += p.width();
+            sumHeight += p.height();
+            maxWidth = std::max(maxWidth, p.width());
+            maxHeight = std::max(maxHeight, p.height());
+        }
+        qint64 canvasWidth = 0, canvasHeight = 0;
+        qint64 rows = 0;
+        switch (direction) {
+        case StitchDirection::horizontal:
+            canvasWidth = sumWidth + qint64(spacing) * (n - 1);
+            canvasHeight = maxHeight;
+            break;
+        case StitchDirection::vertical:
+            canvasWidth = maxWidth;
+            canvasHeight = sumHeight + qint64(spacing) * (n - 1);
+            break;
+        case StitchDirection::grid:
+            if (columns < 1)
+                throw ArgumentError(QStringLiteral("网格列数必须大于 0"));
+            rows = (n + columns - 1) / columns;
+            canvasWidth = qint64(columns) * maxWidth + qint64(spacing) * (columns - 1);
+            canvasHeight = rows * maxHeight + qint64(spacing) * (rows - 1);
+            break;
+        }
+        if (canvasWidth < 1 || canvasHeight < 1)
+            throw StateError(QStringLiteral("拼接画布尺寸无效"));
+        // Refuse before allocating: a canvas of many large pictures adds up fast.
+        RasterLimits::checkPixels(canvasWidth, canvasHeight);
+
+        QImage canvas(int(canvasWidth), int(canvasHeight), QImage::Format_RGB32);
+        if (canvas.isNull())
+            throw StateError(QStringLiteral("无法分配拼接画布"));
+        canvas.fill(background ? qRgb(qRed(*background), qGreen(*background), qBlue(*background)) : qRgb(255, 255, 255));
+        {
+            QPainter painter(&canvas);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            qint64 x = 0, y = 0;
+            for (size_t i = 0; i < pictures.size(); ++i) {
+                const QImage &p = pictures[i];
+                switch (direction) {
+                case StitchDirection::horizontal:
+                    painter.drawImage(QPoint(int(x), int((canvasHeight - p.height()) / 2)), p);
+                    x += p.width() + spacing;
+                    break;
+                case StitchDirection::vertical:
+                    painter.drawImage(QPoint(int((canvasWidth - p.width()) / 2), int(y)), p);
+                    y += p.height() + spacing;
+                    break;
+                case StitchDirection::grid: {
+                    const qint64 column = qint64(i) % columns, row = qint64(i) / columns;
+                    painter.drawImage(QPoint(int(column * (maxWidth + spacing)), int(row * (maxHeight + spacing))), p);
+                    break;
+                }
+                }
+            }
+        }
+        pictures.clear();
+
+        const QString extension = lowerExtensionOf(outputPath);
+        QByteArray bytes;
+        if (extension == QLatin1String(".png"))
+            bytes = RasterEncoder::png(canvas, ImageOutputEncoder::pngLevelForQuality(quality));
+        else if (extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg"))
+            bytes = RasterEncoder::jpeg(canvas, std::clamp(quality, 1, 100));
+        else
+            return ImageStitchResult::failure(QStringLiteral("不支持的输出格式: ") + extension);
+        return ImageStitchResult::written(SafeOutputFile::writeBytes(outputPath, bytes));
+    } catch (...) {
+        return ImageStitchResult::failure(failureText(std::current_exception()));
+    }
+}

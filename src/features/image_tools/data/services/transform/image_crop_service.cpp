@@ -1,0 +1,58 @@
+#include "features/image_tools/data/services/transform/image_crop_service.h"
+
+#include "features/image_tools/data/services/image_service_support.h"
+#include "features/image_tools/data/services/transform/image_transform_writer.h"
+
+#include <QtCore/QRect>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace ImageServiceSupport;
+
+ImageCropService &ImageCropService::instance()
+{
+    static ImageCropService service;
+    return service;
+}
+
+QRect ImageCropService::pixelRect(const NormalizedCropRect &rect, int width, int height)
+{
+    const double left = std::clamp(rect.left, 0.0, 1.0);
+    const double top = std::clamp(rect.top, 0.0, 1.0);
+    const double w = std::clamp(rect.width, 0.0, 1.0 - left);
+    const double h = std::clamp(rect.height, 0.0, 1.0 - top);
+    const int x = std::clamp(roundHalfAway(left * width), 0, width - 1);
+    const int y = std::clamp(roundHalfAway(top * height), 0, height - 1);
+    const int pw = std::clamp(roundHalfAway(w * width), 1, width - x);
+    const int ph = std::clamp(roundHalfAway(h * height), 1, height - y);
+    return {x, y, pw, ph};
+}
+
+ImageCropResult ImageCropService::crop(const QString &inputPath, const std::optional<QString> &outputPath, int quality,
+                                       const NormalizedCropRect &rect) const
+{
+    return transformImageFile(inputPath, outputPath, quality, QStringLiteral("_cropped"), [rect](const QImage &image) {
+        return image.copy(pixelRect(rect, image.width(), image.height()));
+    });
+}
+
+NormalizedCropRect ImageCropService::applyAspectRatio(int imageHeight, int imageWidth, const NormalizedCropRect &rect,
+                                                      double ratio)
+{
+    const double e = double(imageWidth) / imageHeight;
+    const double current = (rect.width / rect.height) * e;
+    double width, height;
+    if (ratio < current) {
+        height = rect.height;
+        width = ratio * rect.height / e;
+    } else {
+        width = rect.width;
+        height = e * rect.width / ratio;
+    }
+    // std::clamp needs lo <= hi; a side wider than the picture pins to 0.
+    const auto clampTo = [](double v, double hi) { return std::max(0.0, std::min(v, hi)); };
+    const double left = clampTo(rect.left + rect.width / 2 - width / 2, 1 - width);
+    const double top = clampTo(rect.top + rect.height / 2 - height / 2, 1 - height);
+    return {left, top, std::clamp(width, 0.0, 1.0), std::clamp(height, 0.0, 1.0)};
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "features/image_tools/domain/models/image_output_result.h"
+
+#include <optional>
+
+// Quarter turns and mirrors of a file. Stateless, thread-safe, blocking:
+// run it on a worker. Never throws.
+class ImageRotateService final
+{
+public:
+    static ImageRotateService &instance();
+
+    ImageRotateResult transform(const QString &inputPath, const std::optional<QString> &outputPath, int angle,
+                                bool flipHorizontal, bool flipVertical, int quality) const;
+
+private:
+    ImageRotateService() = default;
+};

@@ -1,0 +1,31 @@
+#include "features/image_tools/data/services/transform/image_transform_writer.h"
+
+#include "core/file/safe_output_file.h"
+#include "core/raster/raster_decoder.h"
+#include "features/image_tools/data/services/encoding/image_output_encoder.h"
+#include "features/image_tools/data/services/image_service_support.h"
+
+using namespace ImageServiceSupport;
+
+ImageOutputResult transformImageFile(const QString &inputPath, const std::optional<QString> &outputPath, int quality,
+                                     const QString &suffix, const std::function<QImage(const QImage &)> &change)
+{
+    try {
+        if (!inputFileExists(inputPath))
+            return ImageOutputResult::failure(missingInputText(inputPath));
+        RasterDecodeOptions options;
+        // Frames only matter when they are written back as an animation.
+        options.allFrames = lowerExtensionOf(outputPath.value_or(inputPath)) == QLatin1String(".gif");
+        std::optional<RasterImage> decoded = RasterDecoder::decodeFile(inputPath, options);
+        if (!decoded)
+            return ImageOutputResult::failure(QStringLiteral("无法解析图片"));
+        const RasterImage changed = decoded->mapped(change);
+        decoded.reset();
+        const EncodedImageOutput encoded = ImageOutputEncoder::encode(changed, inputPath, outputPath, quality);
+        const QString path = encoded.resolvePath(suffix, inputPath, outputPath);
+        const QString written = SafeOutputFile::writeBytes(path, encoded.bytes());
+        return ImageOutputResult::written(written, changed.width(), changed.height());
+    } catch (...) {
+        return ImageOutputResult::failure(failureText(std::current_exception()));
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <optional>
+
+// Outcome of a tool that writes one picture: crop, rotate, metadata removal.
+struct ImageOutputResult
+{
+    bool success = false;
+    std::optional<QString> outputPath;
+    std::optional<int> width;
+    std::optional<int> height;
+    std::optional<QString> error;
+
+    static ImageOutputResult written(const QString &path, int width, int height)
+    {
+        return {true, path, width, height, std::nullopt};
+    }
+    static ImageOutputResult failure(const QString &error) { return {false, {}, {}, {}, error}; }
+
+    bool operator==(const ImageOutputResult &) const = default;
+};
+
+using ImageCropResult = ImageOutputResult;
+using ImageRotateResult = ImageOutputResult;
+using ImageMetadataRemoveResult = ImageOutputResult;

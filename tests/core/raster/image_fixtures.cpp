@@ -1,0 +1,226 @@
+#include "core/raster/image_fixtures.h"
+
+#include "core/raster/image_containers.h"
+#include "core/raster/raster_encoder.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QtEndian>
+#include <QtGui/QColorSpace>
+#include <QtGui/QImageWriter>
+
+#include <exiv2/exiv2.hpp>
+
+namespace Fixtures {
+
+QImage photo(int width, int height, bool alpha)
+{
+    QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int noise = ((x * 7919 + y * 104729) >> 3) & 15;
+            const int r = (x * 255 / std::max(1, width - 1) + noise) & 255;
+            const int g = (y * 255 / std::max(1, height - 1) + noise / 2) & 255;
+            const int b = ((x + y) * 127 / std::max(1, width + height - 2) + 64) & 255;
+            row[x] = qRgba(r, g, b, alpha ? (x * 255 / std::max(1, width - 1)) : 255);
+        }
+    }
+    return image;
+}
+
+QRgb distinctColour(int x, int y)
+{
+    static const QRgb colours[2][3] = {{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)},
+                                       {qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(255, 0, 255)}};
+    return colours[y][x];
+}
+
+QImage distinct3x2()
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            image.setPixel(x, y, distinctColour(x, y));
+    return image;
+}
+
+QByteArray jpeg(const QImage &image, int quality, const QByteArray &icc)
+{
+    return RasterEncoder::jpeg(image, quality, icc);
+}
+
+QByteArray png(const QImage &image, const QByteArray &icc)
+{
+    return RasterEncoder::png(image, 6, icc);
+}
+
+QByteArray viaQt(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (qstrcmp(format, "webp") == 0)
+        writer.setQuality(100); // lossless keeps exact pixels
+    writer.write(image);
+    return bytes;
+}
+
+QByteArray exifWithOrientation(int orientation)
+{
+    QByteArray tiff("II*\0", 4);
+    char word[4];
+    qToLittleEndian<quint32>(8, word);
+    tiff.append(word, 4);
+    char entry[2 + 12 + 4] = {};
+    qToLittleEndian<quint16>(1, entry);
+    qToLittleEndian<quint16>(274, entry + 2);
+    qToLittleEndian<quint16>(3, entry + 4); // SHORT
+    qToLittleEndian<quint32>(1, entry + 6);
+    qToLittleEndian<quint16>(quint16(orientation), entry + 10);
+    tiff.append(entry, sizeof entry);
+    return tiff;
+}
+
+QByteArray jpegWithExif(const QByteArray &jpeg, const QByteArray &exif)
+{
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + exif;
+    QByteArray segment("\xFF\xE1", 2);
+    char length[2];
+    qToBigEndian<quint16>(quint16(payload.size() + 2), length);
+    segment.append(length, 2);
+    segment += payload;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+QByteArray jpegWithRichMetadata(const QByteArray &jpeg, int orientation)
+{
+    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(jpeg.constData()), long(jpeg.size()));
+    image->readMetadata();
+    Exiv2::ExifData &exif = image->exifData();
+    exif["Exif.Image.Orientation"] = uint16_t(orientation);
+    exif["Exif.Image.Software"] = "FixtureCam 1.0";
+    exif["Exif.Photo.DateTimeOriginal"] = "2024:01:02 03:04:05";
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    Exiv2::URationalValue latitude;
+    latitude.read("48/1 51/1 2959/100");
+    exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude"), &latitude);
+    exif["Exif.GPSInfo.GPSLongitudeRef"] = "E";
+    Exiv2::URationalValue longitude;
+    longitude.read("2/1 17/1 4000/100");
+    exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLongitude"), &longitude);
+    image->setComment("private comment");
+    image->xmpData()["Xmp.dc.creator"] = "Fixture Author";
+    image->iptcData()["Iptc.Application2.Caption"] = "Fixture caption";
+    image->writeMetadata();
+    Exiv2::BasicIo &io = image->io();
+    io.seek(0, Exiv2::BasicIo::beg);
+    const Exiv2::DataBuf buffer = io.read(long(io.size()));
+    return QByteArray(reinterpret_cast<const char *>(buffer.pData_), qsizetype(buffer.size_));
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    chunk += type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32Of(type + data), crc.data());
+    return chunk + crc;
+}
+
+QByteArray pngWithChunks(const QByteArray &png, const QList<std::pair<QByteArray, QByteArray>> &chunks)
+{
+    const qsizetype afterIhdr = 8 + 12 + 13;
+    QByteArray extra;
+    for (const auto &[type, data] : chunks)
+        extra += pngChunk(type, data);
+    return png.left(afterIhdr) + extra + png.mid(afterIhdr);
+}
+
+QByteArray pngHeaderOnly(quint32 width, quint32 height)
+{
+    QByteArray ihdr(13, '\0');
+    qToBigEndian(width, ihdr.data());
+    qToBigEndian(height, ihdr.data() + 4);
+    ihdr[8] = 8;
+    ihdr[9] = 6;
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
+           pngChunk("IEND", {});
+}
+
+QByteArray iccBlob()
+{
+    const QByteArray profile = QColorSpace(QColorSpace::SRgb).iccProfile();
+    if (!profile.isEmpty())
+        return profile;
+    QByteArray blob(512, '\0');
+    for (int i = 0; i < blob.size(); ++i)
+        blob[i] = char(i * 31);
+    return blob;
+}
+
+QList<std::pair<const char *, QByteArray>> damagedInputs()
+{
+    const QImage image = photo(64, 48);
+    const auto cut = [](const QByteArray &bytes) { return bytes.left(bytes.size() * 2 / 3); };
+    return {{"truncated jpeg", cut(jpeg(image))},
+            {"truncated png", cut(png(image))},
+            {"truncated gif", cut(RasterEncoder::gif(image))},
+            {"truncated webp", cut(viaQt(image, "webp"))},
+            {"truncated tiff", cut(viaQt(image, "tiff"))},
+            {"huge png header", pngHeaderOnly(100000, 100000)}};
+}
+
+QList<quint8> jpegMarkers(const QByteArray &jpeg)
+{
+    QList<quint8> markers;
+    for (const JpegSegment &segment : walkJpeg(jpeg).segments)
+        markers.append(segment.marker);
+    return markers;
+}
+
+QList<QByteArray> pngChunkTypes(const QByteArray &png, bool withIdat)
+{
+    QList<QByteArray> types;
+    for (const PngChunk &chunk : walkPng(png).chunks)
+        if (withIdat || chunk.type != "IDAT")
+            types.append(chunk.type);
+    return types;
+}
+
+std::pair<int, bool> pngDeflateHeader(const QByteArray &png)
+{
+    for (const PngChunk &chunk : walkPng(png).chunks)
+        if (chunk.type == "IDAT")
+            return {quint8(png[chunk.offset + 9]) >> 6, ((quint8(png[chunk.offset + 10]) >> 1) & 3) == 0};
+    return {-1, false};
+}
+
+QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QStringList files(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace Fixtures

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtGui/QImage>
+
+#include <optional>
+#include <utility>
+
+class QTemporaryDir;
+
+// Small generated pictures and files for the image tests.
+namespace Fixtures {
+
+// Smooth colour ramps with some texture: compresses like a photo.
+QImage photo(int width, int height, bool alpha = false);
+// 3 x 2 pixels, each a different colour (row-major from the top left).
+QImage distinct3x2();
+QRgb distinctColour(int x, int y);
+
+QByteArray jpeg(const QImage &image, int quality = 90, const QByteArray &icc = {});
+QByteArray png(const QImage &image, const QByteArray &icc = {});
+QByteArray viaQt(const QImage &image, const char *format); // "webp", "tiff", "gif", "bmp", "png"
+
+// TIFF-structured EXIF holding only an IFD0 orientation entry.
+QByteArray exifWithOrientation(int orientation);
+// Inserts an APP1 Exif segment right after SOI.
+QByteArray jpegWithExif(const QByteArray &jpeg, const QByteArray &exif);
+// Adds orientation, GPS, software, a comment, XMP and IPTC through exiv2.
+QByteArray jpegWithRichMetadata(const QByteArray &jpeg, int orientation);
+// Inserts chunks right after IHDR.
+QByteArray pngWithChunks(const QByteArray &png, const QList<std::pair<QByteArray, QByteArray>> &chunks);
+// A PNG header (IHDR only, then IEND) claiming the given size.
+QByteArray pngHeaderOnly(quint32 width, quint32 height);
+// A fake but well-formed ICC-like blob (decoders carry it, never parse it here).
+QByteArray iccBlob();
+
+// Truncated JPEG/PNG/GIF/WebP/TIFF files and a PNG header claiming
+// 100000 x 100000 pixels, by name.
+QList<std::pair<const char *, QByteArray>> damagedInputs();
+QList<quint8> jpegMarkers(const QByteArray &jpeg);
+QList<QByteArray> pngChunkTypes(const QByteArray &png, bool withIdat = true);
+// FLEVEL of the zlib header of the first IDAT, and whether its first
+// deflate block is stored (level 0).
+std::pair<int, bool> pngDeflateHeader(const QByteArray &png);
+
+QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
+QByteArray read(const QString &path);
+QStringList files(const QTemporaryDir &dir);
+
+} // namespace Fixtures

@@ -1,0 +1,261 @@
+#include "core/raster/image_containers.h"
+#include "core/raster/image_fixtures.h"
+#include "core/raster/raster_decoder.h"
+#include "core/raster/raster_encoder.h"
+#include "core/raster/raster_transform.h"
+
+#include <QtCore/QtEndian>
+#include <QtTest/QtTest>
+
+namespace {
+
+QImage decoded(const QByteArray &bytes)
+{
+    const auto image = RasterDecoder::decode(bytes);
+    return image ? image->image : QImage();
+}
+
+} // namespace
+
+class TestRasterCodecs final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void jpegHasOnlyJfifAndOptionalIcc();
+    void jpegFlattensAlphaOnWhite();
+    void pngHasOnlyImageChunks();
+    void pngLevelShowsInZlibHeader_data();
+    void pngLevelShowsInZlibHeader();
+    void pngKeepsAlphaExactly();
+    void gifKeepsFewColoursExactly();
+    void gifQuantisesPhotos();
+    void bmpHeaderAndPixels();
+    void linearResizeHitsExactSize();
+    void linearResizeAveragesAndPreservesFlatColour();
+    void nearestPicksSourcePixels();
+    void quarterTurnsAndMirrorsRemapExactly();
+    void orientationTable_data();
+    void orientationTable();
+};
+
+void TestRasterCodecs::jpegHasOnlyJfifAndOptionalIcc()
+{
+    const QImage image = Fixtures::photo(32, 20);
+    const QByteArray plain = RasterEncoder::jpeg(image, 80);
+    const QList<quint8> markers = Fixtures::jpegMarkers(plain);
+    QCOMPARE(markers.value(0), quint8(0xD8));
+    QCOMPARE(markers.value(1), quint8(0xE0));
+    QVERIFY(walkJpeg(plain).segments[1].payload.startsWith(QByteArray("JFIF\0", 5)));
+    for (quint8 marker : markers) {
+        QVERIFY2(marker != 0xFE && marker != 0xE1 && marker != 0xE2 && marker != 0xED, qPrintable(QString::number(marker, 16)));
+        QVERIFY(marker != 0xC2); // baseline, never progressive
+    }
+    QVERIFY(markers.contains(0xC0));
+    QVERIFY(walkJpeg(plain).hasEndOfImage);
+
+    const QByteArray icc = Fixtures::iccBlob();
+    const QByteArray withIcc = RasterEncoder::jpeg(image, 80, icc);
+    QVERIFY(Fixtures::jpegMarkers(withIcc).contains(0xE2));
+    QCOMPARE(extractIccProfile(withIcc, "jpeg"), icc);
+    QCOMPARE(decoded(withIcc).size(), image.size());
+}
+
+void TestRasterCodecs::jpegFlattensAlphaOnWhite()
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(qRgba(0, 0, 0, 0));
+    const QImage out = decoded(RasterEncoder::jpeg(image, 95));
+    QVERIFY(qGray(out.pixel(8, 8)) > 250);
+    QCOMPARE(decoded(RasterEncoder::bmp(image)).pixel(3, 3), qRgb(255, 255, 255));
+}
+
+void TestRasterCodecs::pngHasOnlyImageChunks()
+{
+    const QImage image = Fixtures::photo(20, 10, true);
+    const QByteArray plain = RasterEncoder::png(image, 6);
+    QList<QByteArray> types = Fixtures::pngChunkTypes(plain);
+    types.removeAll("IDAT");
+    QCOMPARE(types, (QList<QByteArray>{"IHDR", "IEND"}));
+    for (const PngChunk &chunk : walkPng(plain).chunks)
+        QVERIFY(chunk.crcOk);
+
+    const QByteArray icc = Fixtures::iccBlob();
+    types = Fixtures::pngChunkTypes(RasterEncoder::png(image, 6, icc));
+    types.removeAll("IDAT");
+    QCOMPARE(types, (QList<QByteArray>{"IHDR", "iCCP", "IEND"}));
+}
+
+void TestRasterCodecs::pngLevelShowsInZlibHeader_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("flevel");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("0") << 0 << 0 << true;
+    QTest::newRow("1") << 1 << 0 << false;
+    QTest::newRow("5") << 5 << 1 << false;
+    QTest::newRow("6") << 6 << 2 << false;
+    QTest::newRow("9") << 9 << 3 << false;
+}
+
+void TestRasterCodecs::pngLevelShowsInZlibHeader()
+{
+    QFETCH(int, level);
+    QFETCH(int, flevel);
+    QFETCH(bool, stored);
+    const QByteArray png = RasterEncoder::png(Fixtures::photo(40, 40), level);
+    QCOMPARE(Fixtures::pngDeflateHeader(png), std::pair(flevel, stored));
+}
+
+void TestRasterCodecs::pngKeepsAlphaExactly()
+{
+    const QImage image = Fixtures::photo(30, 20, true);
+    QCOMPARE(decoded(RasterEncoder::png(image, 9)), image);
+    const QImage opaque = Fixtures::photo(30, 20);
+    QCOMPARE(decoded(RasterEncoder::png(opaque, 0)), opaque);
+}
+
+void TestRasterCodecs::gifKeepsFewColoursExactly()
+{
+    QImage image = Fixtures::distinct3x2().convertToFormat(QImage::Format_ARGB32);
+    image.setPixel(2, 1, qRgba(0, 0, 0, 0));
+    const QImage out = decoded(RasterEncoder::gif(image)).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            if (x == 2 && y == 1)
+                QCOMPARE(qAlpha(out.pixel(x, y)), 0);
+            else
+                QCOMPARE(out.pixel(x, y), Fixtures::distinctColour(x, y));
+        }
+}
+
+void TestRasterCodecs::gifQuantisesPhotos()
+{
+    const QImage image = Fixtures::photo(120, 90);
+    const QuantizedImage q = quantizeTo256(image);
+    QVERIFY(q.palette.size() <= 256);
+    QVERIFY(q.palette.size() > 64);
+    QCOMPARE(q.transparentIndex, -1);
+    const QImage out = decoded(RasterEncoder::gif(image));
+    QCOMPARE(out.size(), image.size());
+    qint64 error = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            error += std::abs(qGray(out.pixel(x, y)) - qGray(image.pixel(x, y)));
+    QVERIFY(error / (image.width() * image.height()) < 8);
+}
+
+void TestRasterCodecs::bmpHeaderAndPixels()
+{
+    const QImage image = Fixtures::photo(5, 3); // 15 bytes a row, padded to 16
+    const QByteArray bmp = RasterEncoder::bmp(image);
+    QVERIFY(bmp.startsWith("BM"));
+    QCOMPARE(bmp.size(), 14 + 40 + 16 * 3);
+    QCOMPARE(qFromLittleEndian<quint32>(bmp.constData() + 2), quint32(bmp.size()));
+    QCOMPARE(qFromLittleEndian<quint32>(bmp.constData() + 10), quint32(54));
+    QCOMPARE(decoded(bmp), image);
+}
+
+void TestRasterCodecs::linearResizeHitsExactSize()
+{
+    const QImage image = Fixtures::photo(401, 299, true);
+    for (const QSize size : {QSize(800, 600), QSize(1, 1), QSize(1067, 800), QSize(37, 500)}) {
+        const QImage out = RasterTransform::resizeLinear(image, size.width(), size.height());
+        QCOMPARE(out.size(), size);
+        QCOMPARE(out.format(), QImage::Format_ARGB32);
+    }
+}
+
+void TestRasterCodecs::linearResizeAveragesAndPreservesFlatColour()
+{
+    QImage flat(97, 41, QImage::Format_RGB32);
+    flat.fill(qRgb(13, 200, 77));
+    QImage expected(30, 70, QImage::Format_RGB32);
+    expected.fill(qRgb(13, 200, 77));
+    QCOMPARE(RasterTransform::resizeLinear(flat, 30, 70), expected);
+
+    // Halving a 2x2 checker of black and white gives mid grey.
+    QImage checker(2, 2, QImage::Format_RGB32);
+    checker.setPixel(0, 0, qRgb(0, 0, 0));
+    checker.setPixel(1, 1, qRgb(0, 0, 0));
+    checker.setPixel(1, 0, qRgb(255, 255, 255));
+    checker.setPixel(0, 1, qRgb(255, 255, 255));
+    const QRgb mid = RasterTransform::resizeLinear(checker, 1, 1).pixel(0, 0);
+    QVERIFY(std::abs(qRed(mid) - 128) <= 1);
+
+    // A transparent neighbour lends no colour.
+    QImage edge(2, 1, QImage::Format_ARGB32);
+    edge.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    edge.setPixel(1, 0, qRgba(0, 0, 0, 0));
+    const QRgb blended = RasterTransform::resizeLinear(edge, 1, 1).pixel(0, 0);
+    QCOMPARE(qRed(blended), 255);
+    QVERIFY(std::abs(qAlpha(blended) - 128) <= 1);
+}
+
+void TestRasterCodecs::nearestPicksSourcePixels()
+{
+    const QImage source = Fixtures::distinct3x2();
+    const QImage doubled = RasterTransform::resizeNearest(source, 6, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            QCOMPARE(doubled.pixel(x, y), source.pixel(x / 2, y / 2));
+}
+
+void TestRasterCodecs::quarterTurnsAndMirrorsRemapExactly()
+{
+    const QImage s = Fixtures::distinct3x2();
+    const int W = 3, H = 2;
+    const QImage r90 = RasterTransform::rotate(s, 90);
+    QCOMPARE(r90.size(), QSize(H, W));
+    for (int y = 0; y < W; ++y)
+        for (int x = 0; x < H; ++x)
+            QCOMPARE(r90.pixel(x, y), s.pixel(y, H - 1 - x));
+    const QImage r180 = RasterTransform::rotate(s, 180);
+    const QImage r270 = RasterTransform::rotate(s, 270);
+    QCOMPARE(r270.size(), QSize(H, W));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            QCOMPARE(r180.pixel(x, y), s.pixel(W - 1 - x, H - 1 - y));
+    for (int y = 0; y < W; ++y)
+        for (int x = 0; x < H; ++x)
+            QCOMPARE(r270.pixel(x, y), s.pixel(W - 1 - y, x));
+    const QImage both = RasterTransform::mirror(s, true, true);
+    QCOMPARE(both, r180);
+    QCOMPARE(RasterTransform::rotate(s, 0), s);
+}
+
+void TestRasterCodecs::orientationTable_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("1") << 1;
+    for (int o = 2; o <= 8; ++o)
+        QTest::newRow(qPrintable(QString::number(o))) << o;
+    QTest::newRow("9") << 9;
+}
+
+void TestRasterCodecs::orientationTable()
+{
+    QFETCH(int, orientation);
+    const QImage s = Fixtures::distinct3x2();
+    const int W = 3, H = 2;
+    const QImage out = RasterTransform::applyOrientation(s, orientation);
+    // Where the stored pixel (x, y) lands, per the EXIF numbering.
+    const auto landing = [&](int x, int y) -> QPoint {
+        switch (orientation) {
+        case 2: return {W - 1 - x, y};
+        case 3: return {W - 1 - x, H - 1 - y};
+        case 4: return {x, H - 1 - y};
+        case 5: return {y, x};
+        case 6: return {H - 1 - y, x};
+        case 7: return {H - 1 - y, W - 1 - x};
+        case 8: return {y, W - 1 - x};
+        default: return {x, y};
+        }
+    };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            QCOMPARE(out.pixel(landing(x, y)), s.pixel(x, y));
+}
+
+QTEST_GUILESS_MAIN(TestRasterCodecs)
+#include "test_raster_codecs.moc"

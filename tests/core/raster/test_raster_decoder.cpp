@@ -1,0 +1,206 @@
+#include "core/raster/image_containers.h"
+#include "core/raster/image_fixtures.h"
+#include "core/raster/raster_decoder.h"
+#include "core/raster/raster_encoder.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+class TestRasterDecoder final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decodesByContent_data();
+    void decodesByContent();
+    void textIsNoImage();
+    void jpegTurnsUpright();
+    void jpegOrientationCanStay();
+    void pngKeepsOrientationInMetadata();
+    void damagedInputGivesNoImage_data();
+    void damagedInputGivesNoImage();
+    void budgetAllowsLargePhotoAndRefusesBomb();
+    void reportsChannelsAndDepth();
+    void carriesIccProfile();
+    void keepsAnimationFrames();
+    void previewMatchesDecode();
+};
+
+void TestRasterDecoder::decodesByContent_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    const QImage image = Fixtures::photo(24, 16);
+    QTest::newRow("png named jpg") << Fixtures::png(image) << "x.jpg" << QByteArray("png");
+    QTest::newRow("jpeg named png") << Fixtures::jpeg(image) << "x.png" << QByteArray("jpeg");
+    QTest::newRow("webp") << Fixtures::viaQt(image, "webp") << "x.bin" << QByteArray("webp");
+    QTest::newRow("gif") << RasterEncoder::gif(image) << "x" << QByteArray("gif");
+    QTest::newRow("tiff") << Fixtures::viaQt(image, "tiff") << "x.tif" << QByteArray("tiff");
+    QTest::newRow("bmp") << RasterEncoder::bmp(image) << "x.jpeg" << QByteArray("bmp");
+}
+
+void TestRasterDecoder::decodesByContent()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    QTemporaryDir dir;
+    const auto decoded = RasterDecoder::decodeFile(Fixtures::write(dir, name, bytes));
+    QVERIFY(decoded);
+    QCOMPARE(decoded->format, format);
+    QCOMPARE(decoded->image.size(), QSize(24, 16));
+    QCOMPARE(decoded->image.format(), QImage::Format_RGB32);
+}
+
+void TestRasterDecoder::textIsNoImage()
+{
+    QVERIFY(!RasterDecoder::decode("just some text, not a picture\n"));
+    QVERIFY(!RasterDecoder::decode({}));
+}
+
+void TestRasterDecoder::jpegTurnsUpright()
+{
+    QImage stored(40, 30, QImage::Format_RGB32);
+    stored.fill(Qt::white);
+    for (int y = 0; y < 8; ++y) // dark block in the stored top-left corner
+        for (int x = 0; x < 8; ++x)
+            stored.setPixel(x, y, qRgb(0, 0, 0));
+    const QByteArray bytes = Fixtures::jpegWithExif(Fixtures::jpeg(stored), Fixtures::exifWithOrientation(6));
+    const auto decoded = RasterDecoder::decode(bytes);
+    QVERIFY(decoded);
+    QCOMPARE(decoded->image.size(), QSize(30, 40));
+    QVERIFY(!decoded->metadata.orientation);
+    QVERIFY(!decoded->metadata.exif.isEmpty());
+    // A clockwise quarter turn moves the stored top-left corner to the top right.
+    QVERIFY(qGray(decoded->image.pixel(27, 2)) < 60);
+    QVERIFY(qGray(decoded->image.pixel(2, 2)) > 200);
+}
+
+void TestRasterDecoder::jpegOrientationCanStay()
+{
+    const QByteArray bytes =
+        Fixtures::jpegWithExif(Fixtures::jpeg(Fixtures::photo(40, 30)), Fixtures::exifWithOrientation(6));
+    const auto decoded = RasterDecoder::decode(bytes, {.applyJpegOrientation = false});
+    QVERIFY(decoded);
+    QCOMPARE(decoded->image.size(), QSize(40, 30));
+    QCOMPARE(decoded->metadata.orientation, 6);
+}
+
+void TestRasterDecoder::pngKeepsOrientationInMetadata()
+{
+    const QByteArray bytes =
+        Fixtures::pngWithChunks(Fixtures::png(Fixtures::photo(40, 30)), {{"eXIf", Fixtures::exifWithOrientation(6)}});
+    const auto decoded = RasterDecoder::decode(bytes);
+    QVERIFY(decoded);
+    QCOMPARE(decoded->image.size(), QSize(40, 30));
+    QCOMPARE(decoded->metadata.orientation, 6);
+}
+
+void TestRasterDecoder::damagedInputGivesNoImage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (const auto &[name, bytes] : Fixtures::damagedInputs())
+        QTest::newRow(name) << bytes;
+    QTest::newRow("jpeg header only") << Fixtures::jpeg(Fixtures::photo(64, 48)).left(200);
+    QTest::newRow("png signature only") << QByteArray("\x89PNG\r\n\x1a\n", 8);
+}
+
+void TestRasterDecoder::damagedInputGivesNoImage()
+{
+    QFETCH(QByteArray, bytes);
+    try {
+        QVERIFY(!RasterDecoder::decode(bytes));
+    } catch (const RasterBudgetError &error) {
+        QVERIFY(error.message().contains(QLatin1String("268435456")));
+    }
+}
+
+void TestRasterDecoder::budgetAllowsLargePhotoAndRefusesBomb()
+{
+    QImage large(9000, 8000, QImage::Format_RGB32);
+    large.fill(qRgb(10, 20, 30));
+    const QByteArray bytes = RasterEncoder::png(large, 1);
+    large = QImage();
+    QCOMPARE(RasterDecoder::peekSize(bytes), QSize(9000, 8000));
+    const auto decoded = RasterDecoder::decode(bytes);
+    QVERIFY(decoded);
+    QCOMPARE(decoded->image.size(), QSize(9000, 8000));
+
+    QVERIFY_THROWS_EXCEPTION(RasterBudgetError, RasterDecoder::decode(Fixtures::pngHeaderOnly(100000, 100000)));
+    QVERIFY_THROWS_EXCEPTION(RasterBudgetError, RasterLimits::checkPixels(16385, 16384));
+    RasterLimits::checkPixels(16384, 16384);
+}
+
+void TestRasterDecoder::reportsChannelsAndDepth()
+{
+    QImage deep(8, 8, QImage::Format_RGBA64);
+    deep.fill(QColor(10, 20, 30, 128));
+    auto decoded = RasterDecoder::decode(Fixtures::viaQt(deep, "png"));
+    QVERIFY(decoded);
+    QCOMPARE(decoded->bitsPerChannel, 16);
+    QCOMPARE(decoded->channelCount, 4);
+    QVERIFY(decoded->hasAlpha);
+    QCOMPARE(decoded->image.format(), QImage::Format_ARGB32);
+
+    QImage grey(8, 8, QImage::Format_Grayscale8);
+    grey.fill(100);
+    decoded = RasterDecoder::decode(Fixtures::viaQt(grey, "png"));
+    QVERIFY(decoded);
+    QCOMPARE(decoded->bitsPerChannel, 8);
+    QCOMPARE(decoded->channelCount, 1);
+    QVERIFY(!decoded->hasAlpha);
+}
+
+void TestRasterDecoder::carriesIccProfile()
+{
+    const QByteArray icc = Fixtures::iccBlob();
+    const QImage image = Fixtures::photo(16, 16);
+    auto decoded = RasterDecoder::decode(Fixtures::jpeg(image, 90, icc));
+    QVERIFY(decoded);
+    QCOMPARE(decoded->metadata.iccProfile, icc);
+    decoded = RasterDecoder::decode(Fixtures::png(image, icc));
+    QVERIFY(decoded);
+    QCOMPARE(decoded->metadata.iccProfile, icc);
+    decoded = RasterDecoder::decode(Fixtures::jpeg(image));
+    QVERIFY(decoded);
+    QVERIFY(decoded->metadata.iccProfile.isEmpty());
+}
+
+void TestRasterDecoder::keepsAnimationFrames()
+{
+    QList<RasterFrame> frames;
+    for (int i = 0; i < 3; ++i) {
+        QImage frame(10, 6, QImage::Format_RGB32);
+        frame.fill(qRgb(80 * i, 255 - 80 * i, 40));
+        frames.append({frame, 100 * (i + 1)});
+    }
+    const QByteArray bytes = RasterEncoder::gif(frames, -1);
+    const auto all = RasterDecoder::decode(bytes, {.allFrames = true});
+    QVERIFY(all);
+    QCOMPARE(all->frames.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(all->frames[i].delayMs, 100 * (i + 1));
+        QCOMPARE(all->frames[i].image.pixel(5, 3), frames[i].image.pixel(5, 3));
+    }
+    const auto first = RasterDecoder::decode(bytes);
+    QVERIFY(first);
+    QVERIFY(first->frames.isEmpty());
+    QCOMPARE(first->image.pixel(0, 0), frames[0].image.pixel(0, 0));
+}
+
+void TestRasterDecoder::previewMatchesDecode()
+{
+    QTemporaryDir dir;
+    QImage stored(40, 30, QImage::Format_RGB32);
+    stored.fill(Qt::white);
+    const QString path = Fixtures::write(
+        dir, "p.jpg", Fixtures::jpegWithExif(Fixtures::jpeg(stored), Fixtures::exifWithOrientation(6)));
+    QCOMPARE(RasterDecoder::previewFile(path, 20)->size(), QSize(15, 20)); // upright, like the services
+    QCOMPARE(RasterDecoder::previewFile(path, 100)->size(), QSize(30, 40));
+    QVERIFY(!RasterDecoder::previewFile(dir.filePath("missing.png"), 20));
+    QVERIFY(!RasterDecoder::previewFile(Fixtures::write(dir, "t.png", "text"), 20));
+}
+
+QTEST_GUILESS_MAIN(TestRasterDecoder)
+#include "test_raster_decoder.moc"
