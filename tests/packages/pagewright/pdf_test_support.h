@@ -1,5 +1,6 @@
 #pragma once
 
+#include "packages/pagewright/io/memory_source.h"
 #include "packages/pagewright/types/pdf_task.h"
 
 #include <QtTest/QTest>
@@ -72,3 +73,25 @@ Settled<T> settle(const PdfTask<T> &task, int timeoutMs = 20000)
     (void)QTest::qWaitFor([&] { return out->done; }, timeoutMs);
     return *out;
 }
+
+// Serves real bytes, but holds every read until the test opens the gate.
+class GatedSource final : public DataSource
+{
+public:
+    explicit GatedSource(QByteArray bytes)
+        : m_inner(std::move(bytes))
+    {
+    }
+    qint64 length() const override { return m_inner.length(); }
+    QCoro::Task<QByteArray> readAt(qint64 offset, qint64 count) override
+    {
+        ++asked;
+        co_await gate;
+        co_return m_inner.readNow(offset, count);
+    }
+    int asked = 0;
+    AsyncResult<void> gate;
+
+private:
+    MemorySource m_inner;
+};

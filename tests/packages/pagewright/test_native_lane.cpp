@@ -85,28 +85,6 @@ public:
     }
 };
 
-// Holds every read until the test opens the gate.
-class GatedSource final : public DataSource
-{
-public:
-    explicit GatedSource(qint64 length)
-        : m_inner(QByteArray(length, 'g'))
-    {
-    }
-    qint64 length() const override { return m_inner.length(); }
-    QCoro::Task<QByteArray> readAt(qint64 offset, qint64 count) override
-    {
-        ++asked;
-        co_await gate;
-        co_return m_inner.readNow(offset, count);
-    }
-    int asked = 0;
-    AsyncResult<void> gate;
-
-private:
-    MemorySource m_inner;
-};
-
 // A scripted engine behind the function table.
 struct FakeEngine
 {
@@ -250,7 +228,7 @@ private Q_SLOTS:
 
     void cancelEndsJobBlockedMidRead()
     {
-        auto source = std::make_shared<GatedSource>(200000);
+        auto source = std::make_shared<GatedSource>(QByteArray(200000, 'g'));
         auto task = m_bridge->run(QStringLiteral("channelEcho"), {}, {source}, {std::make_shared<MemorySink>()});
         QTRY_COMPARE(source->asked, 1);
         task.cancel();
@@ -270,7 +248,7 @@ private Q_SLOTS:
 
     void killDoesNotWaitForTheReadingWorker()
     {
-        auto source = std::make_shared<GatedSource>(1000);
+        auto source = std::make_shared<GatedSource>(QByteArray(1000, 'g'));
         auto task = m_bridge->run(QStringLiteral("channelEcho"), {}, {source}, {std::make_shared<MemorySink>()});
         QTRY_COMPARE(source->asked, 1);
         QElapsedTimer timer;
@@ -286,8 +264,8 @@ private Q_SLOTS:
         auto host = createLaneHost(m_engine);
         auto lane = host->spawn();
         auto *native = static_cast<NativeLane *>(lane.get());
-        auto a = std::make_shared<GatedSource>(1000);
-        auto b = std::make_shared<GatedSource>(1000);
+        auto a = std::make_shared<GatedSource>(QByteArray(1000, 'g'));
+        auto b = std::make_shared<GatedSource>(QByteArray(1000, 'g'));
         auto held = std::make_shared<MemorySource>(QByteArray("kept"));
         auto first = lane->submit({1, encodeRequest(QStringLiteral("channelEcho"), {}), {a, held}, {std::make_shared<MemorySink>()}, {1}});
         auto second = lane->submit({2, encodeRequest(QStringLiteral("channelEcho"), {}), {b}, {std::make_shared<MemorySink>()}, {}});
@@ -365,7 +343,7 @@ private Q_SLOTS:
         g_fake.raiseReadFirst = true;
         auto host = createLaneHost(PdfEngineBindings::forTable(fakeTable()));
         auto lane = host->spawn();
-        auto source = std::make_shared<GatedSource>(1000);
+        auto source = std::make_shared<GatedSource>(QByteArray(1000, 'g'));
         auto result = lane->submit({1, encodeRequest(QStringLiteral("x"), {}), {source}, {}, {}});
         QTRY_VERIFY(result.isDone());
         QTRY_COMPARE(source->asked, 1);

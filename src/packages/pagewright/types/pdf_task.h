@@ -39,10 +39,23 @@ public:
     }
 
     // Runs body with a fresh hook; body runs several steps and guards each.
-    static PdfTask group(const std::function<QCoro::Task<T>(std::shared_ptr<CancelHook>)> &body)
+    static PdfTask group(std::function<QCoro::Task<T>(std::shared_ptr<CancelHook>)> body)
     {
         auto hook = CancelHook::create();
-        return PdfTask(AsyncResult<T>::fromTask(body(hook)), hook);
+        // A lambda coroutine reads its captures from the closure, so the
+        // closure lives until the body has finished.
+        auto closure = std::make_shared<std::function<QCoro::Task<T>(std::shared_ptr<CancelHook>)>>(std::move(body));
+        AsyncResult<T> result = AsyncResult<T>::fromTask((*closure)(hook));
+        result.onDone([closure] {});
+        return PdfTask(result, hook);
+    }
+
+    // An already settled task (a second dispose, for one).
+    static PdfTask completed()
+    {
+        AsyncResult<T> result;
+        result.resolve();
+        return PdfTask(result, CancelHook::create());
     }
 
     void cancel() const { m_hook->cancel(); }
