@@ -5,7 +5,9 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFJob.hh>
 #include <qpdf/QPDFLogger.hh>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/Pl_String.hh>
 
@@ -107,4 +109,34 @@ bool qpdfCheck(const QByteArray &pdf, QString *message)
     if (message)
         *message = QString::fromStdString(output);
     return job.getExitCode() == 0;
+}
+
+QList<PdfPageLook> inspectPages(const QByteArray &bytes)
+{
+    std::string keep;
+    auto pdf = parse(bytes, keep);
+    QList<PdfPageLook> out;
+    for (auto &page : QPDFPageDocumentHelper(*pdf).getAllPages()) {
+        PdfPageLook look;
+        QPDFObjectHandle box = page.getObjectHandle().getKey("/MediaBox");
+        look.mediaBoxText = QString::fromStdString(box.unparse());
+        for (auto &item : box.getArrayAsVector())
+            look.mediaBox.append(item.getNumericValue());
+        std::string contents;
+        for (auto &stream : page.getPageContents()) {
+            auto data = stream.getStreamData();
+            contents.append(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+        }
+        look.contents = QString::fromStdString(contents);
+        for (auto &[name, image] : page.getImages()) {
+            Q_UNUSED(name);
+            QPDFObjectHandle filter = image.getDict().getKey("/Filter");
+            look.imageFilter = filter.isName() ? QString::fromStdString(filter.getName()) : QString();
+            auto raw = image.getRawStreamData();
+            look.imageRawData = QByteArray(reinterpret_cast<const char *>(raw->getBuffer()), qsizetype(raw->getSize()));
+            break;
+        }
+        out.append(look);
+    }
+    return out;
 }

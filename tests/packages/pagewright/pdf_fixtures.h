@@ -14,3 +14,14 @@ QList<double> pageHeights(const QByteArray &pdf);
 bool pdfIsEncrypted(const QByteArray &pdf);
 // Runs qpdf's --check; the message holds its output when it fails.
 bool qpdfCheck(const QByteArray &pdf, QString *message = nullptr);
+
+// What a page holds, for checks of generated documents.
+struct PdfPageLook
+{
+    QList<double> mediaBox;
+    QString mediaBoxText;
+    QString contents;
+    QString imageFilter;
+    QByteArray imageRawData;
+};
+QList<PdfPageLook> inspectPages(const QByteArray &pdf);

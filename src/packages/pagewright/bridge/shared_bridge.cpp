@@ -20,8 +20,10 @@ QCoro::Task<BridgeReply> execute(std::shared_ptr<Router> router, QByteArray requ
                                  QList<std::shared_ptr<DataSource>> sources, QList<std::shared_ptr<DataSink>> sinks,
                                  QSet<int> keep)
 {
-    const RouterResult result = co_await router->execute(std::move(request), hook, std::move(sources),
-                                                         std::move(sinks), std::move(keep));
+    // Operands of co_await are named: g++ 12 mishandles temporaries that
+    // live across a suspension.
+    auto executing = router->execute(std::move(request), hook, std::move(sources), std::move(sinks), std::move(keep));
+    const RouterResult result = co_await executing;
     co_return toBridgeReply(result);
 }
 
@@ -48,7 +50,8 @@ PdfTask<void> runDispose(std::shared_ptr<SharedBridge> bridge, EngineOp op, qint
     return PdfTask<void>::group([bridge, op, handleId, resourceId](std::shared_ptr<CancelHook> hook) -> QCoro::Task<> {
         std::exception_ptr failure;
         try {
-            co_await hook->guard(bridge->run(engineOpWireName(op), handleArgs(handleId)));
+            const auto step = hook->guard(bridge->run(engineOpWireName(op), handleArgs(handleId)));
+            co_await step;
         } catch (...) {
             failure = std::current_exception();
         }

@@ -9,7 +9,8 @@ PdfTask<std::shared_ptr<PdfDoc>> openPdfDoc(std::shared_ptr<SharedBridge> bridge
 {
     return PdfTask<std::shared_ptr<PdfDoc>>::group(
         [bridge, source](std::shared_ptr<CancelHook> hook) -> QCoro::Task<std::shared_ptr<PdfDoc>> {
-            const auto handle = co_await hook->guard(bridge->open(source));
+            const auto opening = hook->guard(bridge->open(source));
+            const auto handle = co_await opening;
             std::optional<PdfDocInfo> info;
             std::exception_ptr failure;
             try {
@@ -20,7 +21,8 @@ PdfTask<std::shared_ptr<PdfDoc>> openPdfDoc(std::shared_ptr<SharedBridge> bridge
             if (failure) {
                 // The handle goes first; the reply's fault is what the caller sees.
                 try {
-                    co_await handle->dispose();
+                    const auto disposing = handle->dispose();
+                    co_await disposing;
                 } catch (...) {
                 }
                 std::rethrow_exception(failure);
@@ -34,17 +36,20 @@ PdfTask<std::shared_ptr<PdfEditor>> openPdfEditor(std::shared_ptr<SharedBridge> 
 {
     return PdfTask<std::shared_ptr<PdfEditor>>::group(
         [bridge, source](std::shared_ptr<CancelHook> hook) -> QCoro::Task<std::shared_ptr<PdfEditor>> {
-            const auto doc = co_await hook->guard(openPdfDoc(bridge, source));
+            const auto opening = hook->guard(openPdfDoc(bridge, source));
+            const auto doc = co_await opening;
             std::shared_ptr<SharedEditorHandle> handle;
             std::exception_ptr failure;
             try {
-                handle = co_await hook->guard(bridge->openEditor(source));
+                const auto editing = hook->guard(bridge->openEditor(source));
+                handle = co_await editing;
             } catch (...) {
                 failure = std::current_exception();
             }
             if (failure) {
                 try {
-                    co_await doc->dispose();
+                    const auto disposing = doc->dispose();
+                    co_await disposing;
                 } catch (...) {
                 }
                 std::rethrow_exception(failure);

@@ -49,12 +49,14 @@ PdfTask<void> PdfEditor::dispose()
     return PdfTask<void>::group([handle, doc](std::shared_ptr<CancelHook>) -> QCoro::Task<> {
         std::exception_ptr failure;
         try {
-            co_await handle->dispose();
+            const auto disposing = handle->dispose();
+            co_await disposing;
         } catch (...) {
             failure = std::current_exception();
         }
         try {
-            co_await doc->dispose();
+            const auto disposing = doc->dispose();
+            co_await disposing;
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();

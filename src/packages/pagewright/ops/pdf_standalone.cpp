@@ -8,15 +8,18 @@ PdfTask<void> PdfStandalone::extractPages(Pdf &pdf, std::shared_ptr<DataSource> 
 {
     auto bridge = pdf.bridge();
     return PdfTask<void>::group([bridge, source, sink, pages](std::shared_ptr<CancelHook> hook) -> QCoro::Task<> {
-        const auto handle = co_await hook->guard(bridge->openEditor(source));
+        const auto opening = hook->guard(bridge->openEditor(source));
+        const auto handle = co_await opening;
         std::exception_ptr failure;
         try {
-            co_await hook->guard(handle->extractPages(pages, sink));
+            const auto extracting = hook->guard(handle->extractPages(pages, sink));
+            co_await extracting;
         } catch (...) {
             failure = std::current_exception();
         }
         try {
-            co_await handle->dispose();
+            const auto disposing = handle->dispose();
+            co_await disposing;
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();

@@ -11,11 +11,16 @@ PdfTask<void> PdfSugar::merge(Pdf &pdf, const QList<std::shared_ptr<DataSource>>
         throw ArgumentError(QStringLiteral("inputs must not be empty"));
     auto bridge = pdf.bridge();
     return PdfTask<void>::group([bridge, sources, sink](std::shared_ptr<CancelHook> hook) -> QCoro::Task<> {
-        const auto editor = co_await hook->guard(openPdfEditor(bridge, sources.front()));
+        const auto opening = hook->guard(openPdfEditor(bridge, sources.front()));
+        const auto editor = co_await opening;
         // A failure from here on leaves the editor to the disposal of the Pdf.
-        for (qsizetype i = 1; i < sources.size(); ++i)
-            co_await hook->guard(editor->mergeFrom(sources[i]));
-        co_await hook->guard(editor->save(sink));
-        co_await editor->dispose();
+        for (qsizetype i = 1; i < sources.size(); ++i) {
+            const auto merging = hook->guard(editor->mergeFrom(sources[i]));
+            co_await merging;
+        }
+        const auto saving = hook->guard(editor->save(sink));
+        co_await saving;
+        const auto disposing = editor->dispose();
+        co_await disposing;
     });
 }

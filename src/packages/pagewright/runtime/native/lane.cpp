@@ -69,10 +69,8 @@ private:
         if (self->m_closed)
             co_return;
         ++self->m_running;
-        if (self->m_source)
-            co_await self->serveRead();
-        else
-            co_await self->serveWrite();
+        auto serving = self->m_source ? self->serveRead() : self->serveWrite();
+        co_await serving;
         --self->m_running;
         self->freeWhenIdle();
     }
@@ -86,7 +84,8 @@ private:
         QByteArray bytes;
         if (ok) {
             try {
-                bytes = co_await m_source->readAt(offset, count);
+                auto reading = m_source->readAt(offset, count);
+                bytes = co_await reading;
             } catch (const std::exception &e) {
                 kLog.w(QStringLiteral("source read failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
                 ok = false;
@@ -112,7 +111,8 @@ private:
         bool ok = true;
         try {
             QByteArray chunk = buffer.readChunkData(buffer.chunkLength());
-            co_await m_sink->write(std::move(chunk));
+            auto writing = m_sink->write(std::move(chunk));
+            co_await writing;
         } catch (const std::exception &e) {
             kLog.w(QStringLiteral("sink write failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
             ok = false;
