@@ -31,6 +31,13 @@ target_compile_definitions(project_options INTERFACE
   QT_NO_KEYWORDS
   ORVANE_BUNDLE_ID="${ORVANE_BUNDLE_ID}")
 
+# -DORVANE_SANITIZE=address or thread builds everything under that sanitizer.
+set(ORVANE_SANITIZE "" CACHE STRING "Sanitizer for every target: address, thread or empty")
+if(ORVANE_SANITIZE)
+  target_compile_options(project_options INTERFACE -fsanitize=${ORVANE_SANITIZE} -fno-omit-frame-pointer)
+  target_link_options(project_options INTERFACE -fsanitize=${ORVANE_SANITIZE})
+endif()
+
 # One precompiled header for the Qt headers every layer uses.
 add_library(project_pch STATIC "${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp")
 target_link_libraries(project_pch PUBLIC project_options Qt6::Core QCoro6::Core)

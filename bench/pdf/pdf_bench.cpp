@@ -1,0 +1,139 @@
+// pdf_bench [work folder]: each step runs in a child process of its own, so
+// wall time and peak memory (max RSS) compare like for like with qpdf's.
+#include "features/document_tools/data/services/pdf_service.h"
+#include "packages/pagewright/ffi/pdf_engine_bindings.h"
+#include "pdf_fixtures.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct Measure
+{
+    double seconds = 0;
+    long maxRssKb = 0;
+    int status = -1;
+};
+
+Measure spawn(const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    for (const auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    Measure m;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return m;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    m.seconds = timer.nsecsElapsed() / 1e9;
+    m.maxRssKb = usage.ru_maxrss;
+    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return m;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// One step inside this process, through the PDF service.
+int runStep(const QString &step, const QString &dir)
+{
+    PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH));
+    const QDir d(dir);
+    PdfResult result;
+    if (step == QLatin1String("merge")) {
+        QList<PdfMergeInput> inputs;
+        for (int i = 0; i < 50; ++i)
+            inputs.append({d.filePath(QStringLiteral("in_%1.pdf").arg(i)), {}});
+        result = QCoro::waitFor(PdfService::instance().mergeInputs(inputs, {}, d.filePath(QStringLiteral("ours_merged.pdf"))));
+    } else if (step == QLatin1String("split")) {
+        result = QCoro::waitFor(PdfService::instance().split(d.filePath(QStringLiteral("big.pdf")), PdfSplitMode::byPageCount,
+                                                             {}, d.filePath(QStringLiteral("ours_split")), 10, std::nullopt));
+    } else {
+        QList<int> pages;
+        for (int n = 1; n <= 1000; n += 2)
+            pages.append(n);
+        result = QCoro::waitFor(PdfService::instance().extractPages(d.filePath(QStringLiteral("big.pdf")),
+                                                                    d.filePath(QStringLiteral("ours_odd.pdf")), pages));
+    }
+    if (!result.success)
+        std::fprintf(stderr, "%s\n", qPrintable(result.error.value_or(QString())));
+    return result.success ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "step")
+        return runStep(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+
+    QTemporaryDir temp;
+    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    QDir().mkpath(dir);
+    const QDir d(dir);
+    for (int i = 0; i < 50; ++i)
+        writeFile(d.filePath(QStringLiteral("in_%1.pdf").arg(i)), makePdf(widthsFrom(100 + i, 20)));
+    QList<double> widths;
+    for (int i = 0; i < 1000; ++i)
+        widths.append(100 + i % 400);
+    writeFile(d.filePath(QStringLiteral("big.pdf")), makePdf(widths));
+    QDir().mkpath(d.filePath(QStringLiteral("qpdf_split")));
+
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    const std::string base = dir.toStdString() + "/";
+    std::vector<std::string> mergeArgs{"qpdf", "--empty", "--pages"};
+    for (int i = 0; i < 50; ++i)
+        mergeArgs.push_back(base + "in_" + std::to_string(i) + ".pdf");
+    mergeArgs.insert(mergeArgs.end(), {"--", base + "qpdf_merged.pdf"});
+
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> ours;
+        std::vector<std::string> theirs;
+    };
+    const std::vector<Case> cases{
+        {"merge 50 x 20 pages", {self, "step", "merge", dir.toStdString()}, mergeArgs},
+        {"split 1000 pages by 10", {self, "step", "split", dir.toStdString()},
+         {"qpdf", "--split-pages=10", base + "big.pdf", base + "qpdf_split/big.pdf"}},
+        {"extract every other page", {self, "step", "extract", dir.toStdString()},
+         {"qpdf", base + "big.pdf", "--pages", base + "big.pdf", "1-z:odd", "--", base + "qpdf_odd.pdf"}},
+    };
+    std::printf("%-26s %10s %10s %7s %10s %10s %7s\n", "step", "ours s", "qpdf s", "ratio", "ours MiB", "qpdf MiB",
+                "ratio");
+    for (const Case &c : cases) {
+        const Measure ours = spawn(c.ours);
+        const Measure theirs = spawn(c.theirs);
+        std::printf("%-26s %10.3f %10.3f %7.2f %10.1f %10.1f %7.2f%s\n", c.name, ours.seconds, theirs.seconds,
+                    ours.seconds / theirs.seconds, ours.maxRssKb / 1024.0, theirs.maxRssKb / 1024.0,
+                    double(ours.maxRssKb) / double(theirs.maxRssKb),
+                    ours.status == 0 && theirs.status == 0 ? "" : "  (a step failed)");
+    }
+    return 0;
+}

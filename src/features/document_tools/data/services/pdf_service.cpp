@@ -1,0 +1,719 @@
+#include "features/document_tools/data/services/pdf_service.h"
+
+#include "core/file/safe_output_file.h"
+#include "core/log/log.h"
+#include "core/utils/errors.h"
+#include "features/document_tools/data/services/pdf_image_writer.h"
+#include "packages/pagewright/bridge/create_bridge.h"
+#include "packages/pagewright/bridge/protocol/binary_codec.h"
+#include "packages/pagewright/bridge/shared_bridge.h"
+#include "packages/pagewright/io/memory_sink.h"
+#include "packages/pagewright/io/memory_source.h"
+#include "packages/pagewright/ops/pdf.h"
+#include "packages/pagewright/ops/pdf_doc.h"
+#include "packages/pagewright/ops/pdf_standalone.h"
+#include "packages/pagewright/ops/pdf_sugar.h"
+#include "packages/pagewright/types/async_result.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QThreadPool>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtPdf/QPdfDocument>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+const TaggedLogger kLog(QStringLiteral("PdfService"));
+
+// A failure whose text form is "Exception: " and the message.
+class PdfServiceException final : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
+// Runs fn on a pool thread; the result settles on the event loop. The result's
+// state is only ever touched on the event loop's thread.
+template <typename Fn>
+AsyncResult<std::invoke_result_t<Fn>> onWorker(Fn fn)
+{
+    using R = std::invoke_result_t<Fn>;
+    AsyncResult<R> result;
+    QCoreApplication *app = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start([fn = std::move(fn), result, app]() mutable {
+        std::exception_ptr error;
+        std::optional<R> value;
+        try {
+            value.emplace(fn());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            app,
+            [result, value = std::move(value), error]() mutable {
+                if (error)
+                    result.reject(error);
+                else
+                    result.resolve(std::move(*value));
+            },
+            Qt::QueuedConnection);
+    });
+    return result;
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PdfError &e) {
+        return e.toString();
+    } catch (const ArgumentError &e) {
+        return QStringLiteral("Invalid argument(s): ") + e.message();
+    } catch (const StateError &e) {
+        return QStringLiteral("Bad state: ") + e.message();
+    } catch (const FileSystemError &e) {
+        return QStringLiteral("FileSystemException: %1, path = '%2'").arg(e.message(), e.path());
+    } catch (const WireTypeError &e) {
+        return QStringLiteral("TypeError: ") + e.message();
+    } catch (const WireFormatError &e) {
+        return QStringLiteral("FormatException: ") + e.message();
+    } catch (const AppException &e) {
+        return QStringLiteral("Exception: ") + e.message();
+    } catch (const std::exception &e) {
+        return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Exception: unknown error");
+    }
+}
+
+template <typename T>
+QString listText(const QList<T> &values)
+{
+    QStringList parts;
+    for (const T &v : values)
+        parts.append(QString::number(v));
+    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+template <typename T>
+QString joined(const QList<T> &values)
+{
+    QStringList parts;
+    for (const T &v : values)
+        parts.append(QString::number(v));
+    return parts.join(QStringLiteral(", "));
+}
+
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(QStringLiteral("Cannot open file"), path, int(file.error()));
+    return file.readAll();
+}
+
+QCoro::Task<QByteArray> readFile(QString path)
+{
+    const auto reading = onWorker([path] { return readWhole(path); });
+    co_return co_await reading;
+}
+
+QCoro::Task<QString> writeFile(QString path, QByteArray bytes)
+{
+    const auto writing = onWorker([path, bytes] { return SafeOutputFile::writeBytes(path, bytes); });
+    co_return co_await writing;
+}
+
+std::shared_ptr<DataSource> sourceOf(const QByteArray &bytes)
+{
+    return std::make_shared<MemorySource>(bytes);
+}
+
+QList<std::shared_ptr<DataSource>> onlySource(const std::shared_ptr<DataSource> &source)
+{
+    QList<std::shared_ptr<DataSource>> out;
+    out.append(source);
+    return out;
+}
+
+// The page count, read with an open document of the given Pdf. Operands of
+// co_await are named locals: g++ 12 mishandles temporaries that live across
+// a suspension.
+QCoro::Task<int> countPagesIn(Pdf &pdf, QByteArray bytes)
+{
+    const auto source = sourceOf(bytes);
+    const auto opening = pdf.open(source);
+    const auto doc = co_await opening;
+    const int count = doc->pageCount();
+    const auto disposing = doc->dispose();
+    co_await disposing;
+    co_return count;
+}
+
+QCoro::Task<int> countPages(QByteArray bytes)
+{
+    // One unit of PDF work: a bridge of its own, disposed also after a failure.
+    auto pdf = std::make_shared<Pdf>(createBridge());
+    std::exception_ptr failure;
+    int count = 0;
+    try {
+        auto counting = countPagesIn(*pdf, bytes);
+        count = co_await counting;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    pdf->dispose();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return count;
+}
+
+struct PageRangeResult
+{
+    QString path;
+    int extracted = 0;
+    int requested = 0;
+    QList<int> outOfRange;
+    qint64 bytes = 0;
+
+    bool hasWarnings() const { return !outOfRange.isEmpty() || extracted != requested; }
+};
+
+QCoro::Task<PageRangeResult> extractInto(Pdf &pdf, QByteArray bytes, QList<int> indices, QString outputPath)
+{
+    auto counting = countPagesIn(pdf, bytes);
+    const int count = co_await counting;
+    QList<int> valid;
+    QList<int> outOfRange;
+    for (int i : indices) {
+        if (i >= 0 && i < count)
+            valid.append(i);
+        else
+            outOfRange.append(i + 1);
+    }
+    if (valid.isEmpty())
+        throw PdfServiceException(QStringLiteral("没有成功提取任何页面"));
+    auto sink = std::make_shared<MemorySink>();
+    const auto source = sourceOf(bytes);
+    const auto extracting = PdfStandalone::extractPages(pdf, source, sink, valid);
+    co_await extracting;
+    const QByteArray out = sink->takeBytes();
+    PageRangeResult result;
+    auto writing = writeFile(outputPath, out);
+    result.path = co_await writing;
+    result.extracted = int(valid.size());
+    result.requested = int(indices.size());
+    result.outOfRange = outOfRange;
+    result.bytes = out.size();
+    co_return result;
+}
+
+// Extracts the zero-based indices into one new file, in a unit of its own;
+// with `single`, the index is first checked against a fresh count.
+QCoro::Task<PageRangeResult> extractUnit(QByteArray bytes, QList<int> indices, QString outputPath, bool single)
+{
+    auto pdf = std::make_shared<Pdf>(createBridge());
+    std::exception_ptr failure;
+    PageRangeResult result;
+    try {
+        if (single) {
+            auto counting = countPagesIn(*pdf, bytes);
+            const int count = co_await counting;
+            const int index = indices.value(0);
+            if (index < 0 || index >= count)
+                throw ArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(count - 1));
+        }
+        auto extracting = extractInto(*pdf, bytes, indices, outputPath);
+        result = co_await extracting;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    pdf->dispose();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
+}
+
+QCoro::Task<PageRangeResult> extractPageRange(QByteArray bytes, QList<int> indices, QString outputPath)
+{
+    kLog.d(QStringLiteral("_extractPageRange: 页面索引=%1, 输出=%2").arg(listText(indices), outputPath));
+    auto extracting = extractUnit(bytes, indices, outputPath, false);
+    const PageRangeResult result = co_await extracting;
+    kLog.d(QStringLiteral("范围保存成功: %1/%2 页, %3 字节").arg(result.extracted).arg(result.requested).arg(result.bytes));
+    co_return result;
+}
+
+QList<int> mergeIndices(int count, const QList<PageRange> &ranges)
+{
+    QList<int> out;
+    if (count < 1)
+        return out;
+    if (ranges.isEmpty()) {
+        for (int i = 0; i < count; ++i)
+            out.append(i);
+        return out;
+    }
+    std::set<int> pages;
+    for (const PageRange &r : ranges) {
+        for (int n = std::min(r.start, r.end); n <= std::max(r.start, r.end); ++n) {
+            if (n >= 1 && n <= count)
+                pages.insert(n - 1);
+        }
+    }
+    for (int i : pages)
+        out.append(i);
+    return out;
+}
+
+void report(const PdfService::Progress &progress, int done, int total)
+{
+    if (progress)
+        progress(done, total);
+}
+
+QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfService::Progress progress,
+                                 QString outputPath)
+{
+    QList<std::shared_ptr<DataSource>> sources;
+    int totalPages = 0;
+    const int total = int(inputs.size());
+    for (int i = 0; i < total; ++i) {
+        const PdfMergeInput &input = inputs[i];
+        kLog.d(QStringLiteral("处理文件: ") + input.path);
+        auto reading = readFile(input.path);
+        QByteArray bytes = co_await reading;
+        auto counting = countPagesIn(pdf, bytes);
+        const int count = co_await counting;
+        const QList<int> indices = mergeIndices(count, input.ranges);
+        if (indices.isEmpty())
+            throw ArgumentError(QFileInfo(input.path).fileName() + QStringLiteral(" 没有有效的页面范围"));
+        if (indices.size() < count) {
+            auto sink = std::make_shared<MemorySink>();
+            const auto source = sourceOf(bytes);
+            const auto extracting = PdfStandalone::extractPages(pdf, source, sink, indices);
+            co_await extracting;
+            bytes = sink->takeBytes();
+        }
+        sources.append(sourceOf(bytes));
+        totalPages += int(indices.size());
+        report(progress, i + 1, total);
+    }
+    auto sink = std::make_shared<MemorySink>();
+    const auto merging = PdfSugar::merge(pdf, sources, sink);
+    co_await merging;
+    const QByteArray out = sink->takeBytes();
+    auto writing = writeFile(outputPath, out);
+    const QString written = co_await writing;
+    kLog.i(QStringLiteral("合并完成: %1 页, %2 字节").arg(totalPages).arg(out.size()));
+    co_return PdfResult::ok(totalPages, written, std::nullopt, out.size());
+}
+
+QString rangeLabel(const PageRange &r)
+{
+    return QStringLiteral("范围 %1-%2").arg(r.start).arg(r.end);
+}
+
+// The page on white, PNG encoded.
+std::optional<QByteArray> encodeOnWhite(const QImage &page)
+{
+    QImage canvas(page.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(0, 0, page);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!canvas.save(&buffer, "PNG"))
+        return std::nullopt;
+    return png;
+}
+
+} // namespace
+
+PdfResult PdfResult::ok(int pageCount, std::optional<QString> outputPath, std::optional<QStringList> outputFiles,
+                        std::optional<qint64> fileSize, QStringList warnings)
+{
+    PdfResult r;
+    r.success = true;
+    r.pageCount = pageCount;
+    r.outputPath = std::move(outputPath);
+    r.outputFiles = std::move(outputFiles);
+    r.fileSize = fileSize;
+    r.warnings = std::move(warnings);
+    return r;
+}
+
+PdfResult PdfResult::fail(QString error)
+{
+    PdfResult r;
+    r.error = std::move(error);
+    return r;
+}
+
+QList<PageRange> PageRange::parse(const QString &text)
+{
+    QList<PageRange> out;
+    for (const QString &raw : text.split(QLatin1Char(','))) {
+        const QString piece = raw.trimmed();
+        if (piece.isEmpty())
+            continue;
+        bool ok = false;
+        if (!piece.contains(QLatin1Char('-'))) {
+            const int n = piece.toInt(&ok);
+            if (ok)
+                out.append({n, n});
+            continue;
+        }
+        const QStringList bounds = piece.split(QLatin1Char('-'));
+        if (bounds.size() != 2)
+            continue;
+        bool okStart = false;
+        bool okEnd = false;
+        const int start = bounds[0].trimmed().toInt(&okStart);
+        const int end = bounds[1].trimmed().toInt(&okEnd);
+        if (okStart && okEnd)
+            out.append({start, end});
+    }
+    return out;
+}
+
+QString pdfSplitModeName(PdfSplitMode mode)
+{
+    switch (mode) {
+    case PdfSplitMode::everyPage:
+        return QStringLiteral("everyPage");
+    case PdfSplitMode::byPageCount:
+        return QStringLiteral("byPageCount");
+    case PdfSplitMode::byRange:
+        return QStringLiteral("byRange");
+    }
+    return {};
+}
+
+std::pair<double, double> pdfImagePageSizePoints(PdfImagePageSize size)
+{
+    switch (size) {
+    case PdfImagePageSize::a4:
+        return {595.2756, 841.8898};
+    case PdfImagePageSize::letter:
+        return {612, 792};
+    case PdfImagePageSize::a3:
+        return {841.8898, 1190.5512};
+    case PdfImagePageSize::a5:
+        return {419.5276, 595.2756};
+    }
+    return {595.2756, 841.8898};
+}
+
+PdfService &PdfService::instance()
+{
+    static PdfService service;
+    return service;
+}
+
+QCoro::Task<PdfResult> PdfService::mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath)
+{
+    kLog.i(QStringLiteral("开始合并 PDF: %1 个文件 -> %2").arg(inputs.size()).arg(outputPath));
+    if (inputs.isEmpty()) {
+        kLog.w(QStringLiteral("没有要合并的文件"));
+        co_return PdfResult::fail(QStringLiteral("没有要合并的文件"));
+    }
+    // The whole merge is one unit with one bridge.
+    auto pdf = std::make_shared<Pdf>(createBridge());
+    std::exception_ptr failure;
+    PdfResult result;
+    try {
+        auto merging = mergeUnit(*pdf, inputs, progress, outputPath);
+        result = co_await merging;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    pdf->dispose();
+    if (failure) {
+        const auto error = failure;
+        kLog.e(QStringLiteral("合并 PDF 失败"), LogError(error, true));
+        co_return PdfResult::fail(QStringLiteral("合并 PDF 失败: ") + errorText(error));
+    }
+    co_return result;
+}
+
+QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers)
+{
+    kLog.i(QStringLiteral("提取页面: %1 -> %2, 页码: %3").arg(inputPath, outputPath, listText(pageNumbers)));
+    try {
+        auto reading = readFile(inputPath);
+        const QByteArray bytes = co_await reading;
+        auto counting = countPages(bytes);
+        const int count = co_await counting;
+        kLog.d(QStringLiteral("源文件总页数: %1").arg(count));
+        QList<int> kept;
+        QList<int> invalid;
+        for (int n : pageNumbers) {
+            if (n >= 1 && n <= count) {
+                kept.append(n - 1);
+            } else {
+                invalid.append(n);
+                kLog.w(QStringLiteral("页码 %1 超出范围 (1-%2)").arg(n).arg(count));
+            }
+        }
+        if (kept.isEmpty())
+            co_return PdfResult::fail(QStringLiteral("没有有效的页码可提取"));
+        auto extracting = extractPageRange(bytes, kept, outputPath);
+        const PageRangeResult range = co_await extracting;
+        const qint64 size = QFileInfo(range.path).size();
+        QString message = QStringLiteral("成功提取 %1 页").arg(kept.size());
+        if (!invalid.isEmpty())
+            message += QStringLiteral("，忽略了 %1 个无效页码").arg(invalid.size());
+        kLog.i(QStringLiteral("提取完成: ") + message);
+        QStringList warnings;
+        if (!invalid.isEmpty())
+            warnings.append(QStringLiteral("忽略无效页码：") + joined(invalid));
+        if (range.hasWarnings())
+            warnings.append(QStringLiteral("部分页面提取失败：") + joined(range.outOfRange));
+        co_return PdfResult::ok(int(kept.size()), range.path, std::nullopt, size, warnings);
+    } catch (...) {
+        const auto error = std::current_exception();
+        kLog.e(QStringLiteral("提取页面失败"), LogError(error, true));
+        co_return PdfResult::fail(QStringLiteral("提取页面失败: ") + errorText(error));
+    }
+}
+
+QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, Progress progress,
+                                         QString outputFolder, int pagesPerFile,
+                                         std::optional<QList<PageRange>> ranges)
+{
+    kLog.i(QStringLiteral("开始拆分 PDF: %1 -> %2 (模式: PdfSplitMode.%3)")
+               .arg(inputPath, outputFolder, pdfSplitModeName(mode)));
+    try {
+        auto reading = readFile(inputPath);
+        const QByteArray bytes = co_await reading;
+        kLog.d(QStringLiteral("PDF 文件大小: %1 字节").arg(bytes.size()));
+        auto counting = countPages(bytes);
+        const int count = co_await counting;
+        kLog.d(QStringLiteral("PDF 总页数: %1").arg(count));
+        if (count < 1)
+            co_return PdfResult::fail(QStringLiteral("PDF 文件没有页面"));
+        if (mode == PdfSplitMode::byPageCount && pagesPerFile < 1)
+            co_return PdfResult::fail(QStringLiteral("每份页数必须大于 0"));
+
+        const QString base = QFileInfo(inputPath).completeBaseName();
+        const auto making = onWorker([outputFolder] { return QDir().mkpath(outputFolder); });
+        const bool madeFolder = co_await making;
+        if (!madeFolder)
+            throw FileSystemError(QStringLiteral("Creation failed"), outputFolder);
+        kLog.d(QStringLiteral("输出目录已创建: ") + outputFolder);
+        const QDir folder(outputFolder);
+
+        QStringList outputFiles;
+        QStringList warnings;
+        if (mode == PdfSplitMode::byRange) {
+            if (!ranges || ranges->isEmpty())
+                co_return PdfResult::fail(QStringLiteral("未指定页面范围"));
+            const int total = int(ranges->size());
+            for (int c = 1; c <= total; ++c) {
+                const PageRange range = (*ranges)[c - 1];
+                const QString label = rangeLabel(range);
+                kLog.d(QStringLiteral("处理范围 %1: %2-%3").arg(c).arg(range.start).arg(range.end));
+                QList<int> indices;
+                QList<int> skipped;
+                for (int n = std::min(range.start, range.end); n <= std::max(range.start, range.end); ++n) {
+                    if (n >= 1 && n <= count)
+                        indices.append(n - 1);
+                    else
+                        skipped.append(n);
+                }
+                if (indices.isEmpty()) {
+                    warnings.append(label + QStringLiteral(" 没有有效页面"));
+                } else {
+                    if (!skipped.isEmpty())
+                        warnings.append(label + QStringLiteral(" 跳过无效页面：") + joined(skipped));
+                    const QString target = folder.filePath(
+                        QStringLiteral("%1_%2-%3.pdf").arg(base).arg(range.start).arg(range.end));
+                    std::exception_ptr failure;
+                    try {
+                        auto extracting = extractPageRange(bytes, indices, target);
+                        const PageRangeResult result = co_await extracting;
+                        outputFiles.append(result.path);
+                        if (result.hasWarnings())
+                            warnings.append(label + QStringLiteral(" 仅成功 %1/%2 页").arg(result.extracted).arg(result.requested));
+                        kLog.d(label + QStringLiteral(" 已保存: ") + result.path);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                    if (failure) {
+                        kLog.e(QStringLiteral("处理范围 %1-%2 失败").arg(range.start).arg(range.end), LogError(failure, true));
+                        warnings.append(label + QStringLiteral(" 失败：") + errorText(failure));
+                    }
+                }
+                report(progress, c, total);
+            }
+        } else if (mode == PdfSplitMode::byPageCount) {
+            for (int k = 1; (k - 1) * pagesPerFile < count; ++k) {
+                const int first = (k - 1) * pagesPerFile;
+                const int last = std::min(k * pagesPerFile, count);
+                kLog.d(QStringLiteral("处理页面范围: %1 - %2").arg(first + 1).arg(last));
+                QList<int> indices;
+                for (int i = first; i < last; ++i)
+                    indices.append(i);
+                const QString target = folder.filePath(QStringLiteral("%1_part_%2.pdf").arg(base).arg(k));
+                std::exception_ptr failure;
+                try {
+                    auto extracting = extractPageRange(bytes, indices, target);
+                        const PageRangeResult result = co_await extracting;
+                    outputFiles.append(result.path);
+                    if (result.hasWarnings())
+                        warnings.append(QStringLiteral("第 %1 份仅成功 %2/%3 页").arg(k).arg(result.extracted).arg(result.requested));
+                    kLog.d(QStringLiteral("部分 %1 已保存: %2").arg(k).arg(result.path));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (failure) {
+                    kLog.e(QStringLiteral("处理部分 %1 失败").arg(k), LogError(failure, true));
+                    warnings.append(QStringLiteral("第 %1 份失败：").arg(k) + errorText(failure));
+                }
+                report(progress, last, count);
+            }
+        } else {
+            for (int n = 1; n <= count; ++n) {
+                kLog.d(QStringLiteral("处理第 %1/%2 页").arg(n).arg(count));
+                const QString target = folder.filePath(QStringLiteral("%1_page_%2.pdf").arg(base).arg(n));
+                std::exception_ptr failure;
+                try {
+                    QList<int> one;
+                    one.append(n - 1);
+                    auto extracting = extractUnit(bytes, one, target, true);
+                    const PageRangeResult result = co_await extracting;
+                    outputFiles.append(result.path);
+                    kLog.d(QStringLiteral("页面 %1 已保存: %2").arg(n).arg(result.path));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (failure) {
+                    kLog.e(QStringLiteral("处理第 %1 页失败").arg(n), LogError(failure, true));
+                    warnings.append(QStringLiteral("第 %1 页失败：").arg(n) + errorText(failure));
+                }
+                report(progress, n, count);
+            }
+        }
+
+        if (outputFiles.isEmpty()) {
+            QString text = QStringLiteral("没有成功拆分任何页面");
+            if (!warnings.isEmpty())
+                text += QStringLiteral("：") + warnings.mid(0, 3).join(QStringLiteral("；"));
+            co_return PdfResult::fail(text);
+        }
+        kLog.i(QStringLiteral("拆分完成，生成 %1 个文件，警告 %2 条").arg(outputFiles.size()).arg(warnings.size()));
+        co_return PdfResult::ok(int(outputFiles.size()), std::nullopt, outputFiles, std::nullopt, warnings);
+    } catch (...) {
+        const auto error = std::current_exception();
+        kLog.e(QStringLiteral("拆分 PDF 失败"), LogError(error, true));
+        co_return PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + errorText(error));
+    }
+}
+
+QCoro::Task<PdfResult> PdfService::getInfo(QString inputPath)
+{
+    kLog.d(QStringLiteral("getInfo: ") + inputPath);
+    try {
+        auto reading = readFile(inputPath);
+        const QByteArray bytes = co_await reading;
+        auto counting = countPages(bytes);
+        const int count = co_await counting;
+        kLog.d(QStringLiteral("PDF 页数: %1").arg(count));
+        co_return PdfResult::ok(count, std::nullopt, std::nullopt, bytes.size());
+    } catch (...) {
+        const auto error = std::current_exception();
+        kLog.e(QStringLiteral("读取 PDF 失败"), LogError(error, true));
+        co_return PdfResult::fail(QStringLiteral("读取 PDF 失败: ") + errorText(error));
+    }
+}
+
+std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pageNumber, int width)
+{
+    const int count = document.pageCount();
+    if (pageNumber < 1 || pageNumber > count) {
+        kLog.w(QStringLiteral("页码超出范围: %1 (总页数: %2)").arg(pageNumber).arg(count));
+        return std::nullopt;
+    }
+    try {
+        const QSizeF points = document.pagePointSize(pageNumber - 1);
+        if (points.width() <= 0 || width <= 0)
+            return std::nullopt;
+        const int height = std::max(1, qRound(points.height() * width / points.width()));
+        const QImage image = document.render(pageNumber - 1, QSize(width, height));
+        if (image.isNull())
+            return std::nullopt;
+        return encodeOnWhite(image);
+    } catch (const std::exception &e) {
+        kLog.e(QStringLiteral("渲染页面 %1 失败").arg(pageNumber), LogError(e, true));
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(QString inputPath, Progress progress,
+                                                                         int width)
+{
+    kLog.d(QStringLiteral("renderAllPages: %1, width=%2").arg(inputPath).arg(width));
+    // Progress crosses to the event loop as values; the renderer stays on its worker.
+    auto notify = [progress](int page, int total) {
+        if (!progress)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [progress, page, total] { progress(page, total); }, Qt::QueuedConnection);
+    };
+    const auto rendering = onWorker([inputPath, width, notify] {
+        QList<std::optional<QByteArray>> entries;
+        QPdfDocument document;
+        if (document.load(inputPath) != QPdfDocument::Error::None) {
+            kLog.e(QStringLiteral("渲染所有页面失败"));
+            return entries;
+        }
+        const int count = document.pageCount();
+        kLog.d(QStringLiteral("开始渲染 %1 页").arg(count));
+        int images = 0;
+        for (int page = 1; page <= count; ++page) {
+            auto png = renderPage(document, page, width);
+            images += png ? 1 : 0;
+            entries.append(std::move(png));
+            notify(page, count);
+        }
+        document.close();
+        kLog.d(QStringLiteral("渲染完成，成功 %1/%2 页").arg(images).arg(count));
+        return entries;
+    });
+    co_return co_await rendering;
+}
+
+QCoro::Task<PdfResult> PdfService::imagesToPdf(bool fitToPage, QStringList imagePaths, QString outputPath,
+                                               PdfImagePageSize pageSize)
+{
+    // The image is centred in the content area either way; fitToPage only
+    // chooses how the box around it is described.
+    Q_UNUSED(fitToPage);
+    try {
+        const std::pair<double, double> size = pdfImagePageSizePoints(pageSize);
+        const auto building = onWorker([imagePaths, width = size.first, height = size.second] {
+            QList<QByteArray> images;
+            for (const QString &path : imagePaths)
+                images.append(readWhole(path));
+            return buildImagesPdf(images, width, height);
+        });
+        const QByteArray bytes = co_await building;
+        auto writing = writeFile(outputPath, bytes);
+        const QString written = co_await writing;
+        co_return PdfResult::ok(int(imagePaths.size()), written, std::nullopt, bytes.size());
+    } catch (...) {
+        const auto error = std::current_exception();
+        kLog.e(QStringLiteral("图片转 PDF 失败"), LogError(error, true));
+        co_return PdfResult::fail(QStringLiteral("图片转 PDF 失败: ") + errorText(error));
+    }
+}

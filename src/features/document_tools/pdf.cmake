@@ -1,0 +1,14 @@
+# The PDF service of the document tools: a GUI-free layer of its own over the
+# PDF engine bridge, Qt Pdf (page images) and qpdf (images to PDF).
+include_guard(GLOBAL)
+find_package(Qt6 REQUIRED COMPONENTS Gui Pdf)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QPDF_SERVICE REQUIRED IMPORTED_TARGET libqpdf)
+
+set(_pdf_service_dir "${CMAKE_CURRENT_LIST_DIR}/data/services")
+app_library(document_tools_pdf NO_WIDGETS
+  SOURCES
+    ${_pdf_service_dir}/pdf_image_writer.cpp ${_pdf_service_dir}/pdf_image_writer.h
+    ${_pdf_service_dir}/pdf_service.cpp ${_pdf_service_dir}/pdf_service.h
+  LIBS pagewright core_file core_log core_utils Qt6::Core Qt6::Gui Qt6::Pdf PkgConfig::QPDF_SERVICE)
+target_compile_definitions(document_tools_pdf PRIVATE POINTERHOLDER_TRANSITION=4)

@@ -1,0 +1,201 @@
+#include "packages/pagewright/bridge/shared_bridge.h"
+
+#include "packages/pagewright/bridge/protocol/op.h"
+#include "packages/pagewright/runtime/router.h"
+#include "packages/pagewright/types/data_source.h"
+
+namespace {
+
+BridgeReply toBridgeReply(const RouterResult &result)
+{
+    BridgeReply reply{decodeResponse(result.bytes), result.resourceIds.value(0, 0)};
+    if (reply.map.contains(QStringLiteral("error"))) {
+        const auto message = reply.map.value(QStringLiteral("error")).toText();
+        throw PdfEngineError(message ? *message : QStringLiteral("Engine error"));
+    }
+    return reply;
+}
+
+QCoro::Task<BridgeReply> execute(std::shared_ptr<Router> router, QByteArray request, std::shared_ptr<CancelHook> hook,
+                                 QList<std::shared_ptr<DataSource>> sources, QList<std::shared_ptr<DataSink>> sinks,
+                                 QSet<int> keep)
+{
+    // Operands of co_await are named: g++ 12 mishandles temporaries that
+    // live across a suspension.
+    auto executing = router->execute(std::move(request), hook, std::move(sources), std::move(sinks), std::move(keep));
+    const RouterResult result = co_await executing;
+    co_return toBridgeReply(result);
+}
+
+WireMap handleArgs(qint32 handleId)
+{
+    return WireMap{{QStringLiteral("handleId"), handleId}};
+}
+
+// Takes the handle id of an open reply; a reply without an integer id gives
+// its held source back before failing.
+qint32 handleIdOf(const BridgeReply &reply, const std::shared_ptr<Router> &router)
+{
+    const auto id = reply.map.value(QStringLiteral("handleId")).toInteger();
+    if (!id) {
+        if (reply.resourceId)
+            router->releaseSource(reply.resourceId);
+        throw WireTypeError(QStringLiteral("handleId is not an integer"));
+    }
+    return qint32(*id);
+}
+
+PdfTask<void> runDispose(std::shared_ptr<SharedBridge> bridge, EngineOp op, qint32 handleId, qint64 resourceId)
+{
+    return PdfTask<void>::group([bridge, op, handleId, resourceId](std::shared_ptr<CancelHook> hook) -> QCoro::Task<> {
+        std::exception_ptr failure;
+        try {
+            const auto step = hook->guard(bridge->run(engineOpWireName(op), handleArgs(handleId)));
+            co_await step;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (resourceId)
+            bridge->router()->releaseSource(resourceId);
+        if (failure)
+            std::rethrow_exception(failure);
+    });
+}
+
+PdfTask<void> discardValue(const PdfTask<BridgeReply> &task)
+{
+    return task.map([](const BridgeReply &) {});
+}
+
+} // namespace
+
+WireMap saveArguments(qint32 handleId, const PdfSaveFullRewrite &options)
+{
+    WireMap args = handleArgs(handleId);
+    args.insert(QStringLiteral("saveMode"), 0);
+    args.insert(QStringLiteral("compress"), options.compress);
+    args.insert(QStringLiteral("garbageCollect"), options.garbageCollect);
+    if (const auto *config = std::get_if<PdfEncryptionConfig>(&options.encryption)) {
+        args.insert(QStringLiteral("encryptMode"), 2);
+        args.insert(QStringLiteral("encryptAlgo"), pdfEncryptionAlgorithmToWire(config->algorithm));
+        args.insert(QStringLiteral("encryptUserPw"), config->userPassword);
+        args.insert(QStringLiteral("encryptOwnerPw"), config->ownerPassword);
+        args.insert(QStringLiteral("encryptPermissions"), config->permissions.toBits());
+    } else {
+        args.insert(QStringLiteral("encryptMode"), 0);
+        args.insert(QStringLiteral("encryptAlgo"), 0);
+        args.insert(QStringLiteral("encryptUserPw"), QString());
+        args.insert(QStringLiteral("encryptOwnerPw"), QString());
+        args.insert(QStringLiteral("encryptPermissions"), -1);
+    }
+    return args;
+}
+
+SharedDocHandle::SharedDocHandle(std::shared_ptr<SharedBridge> bridge, qint32 handleId, WireMap reply,
+                                 qint64 resourceId)
+    : m_bridge(std::move(bridge))
+    , m_handleId(handleId)
+    , m_reply(std::move(reply))
+    , m_resourceId(resourceId)
+{
+}
+
+PdfTask<void> SharedDocHandle::dispose()
+{
+    return runDispose(m_bridge, EngineOp::docDispose, m_handleId, m_resourceId);
+}
+
+SharedEditorHandle::SharedEditorHandle(std::shared_ptr<SharedBridge> bridge, qint32 handleId, qint64 resourceId)
+    : m_bridge(std::move(bridge))
+    , m_handleId(handleId)
+    , m_resourceId(resourceId)
+{
+}
+
+PdfTask<void> SharedEditorHandle::mergeFrom(std::shared_ptr<DataSource> source)
+{
+    WireMap args = handleArgs(m_handleId);
+    args.insert(QStringLiteral("sourceLength"), source->length());
+    return discardValue(m_bridge->run(engineOpWireName(EngineOp::editorMergeFrom), args, {std::move(source)}));
+}
+
+PdfTask<void> SharedEditorHandle::extractPages(const QList<int> &pages, std::shared_ptr<DataSink> sink)
+{
+    WireMap args = handleArgs(m_handleId);
+    QList<qint64> indices(pages.begin(), pages.end());
+    args.insert(QStringLiteral("pages"), WireValue::intList(indices));
+    return discardValue(m_bridge->run(engineOpWireName(EngineOp::editorExtractPages), args, {}, {std::move(sink)}));
+}
+
+PdfTask<void> SharedEditorHandle::save(std::shared_ptr<DataSink> sink, const PdfSaveFullRewrite &options)
+{
+    return discardValue(m_bridge->run(engineOpWireName(EngineOp::editorSave), saveArguments(m_handleId, options), {},
+                                      {std::move(sink)}));
+}
+
+PdfTask<void> SharedEditorHandle::dispose()
+{
+    return runDispose(m_bridge, EngineOp::editorDispose, m_handleId, m_resourceId);
+}
+
+SharedBridge::SharedBridge(std::shared_ptr<Router> router)
+    : m_router(std::move(router))
+{
+}
+
+SharedBridge::~SharedBridge() = default;
+
+PdfTask<BridgeReply> SharedBridge::start(const QString &op, const WireMap &args,
+                                         QList<std::shared_ptr<DataSource>> sources,
+                                         QList<std::shared_ptr<DataSink>> sinks, bool keep)
+{
+    auto hook = CancelHook::create();
+    // Built here: g++ 12 cannot lower a braced QSet inside a coroutine body.
+    QSet<int> keepSet;
+    if (keep)
+        keepSet.insert(0);
+    return PdfTask<BridgeReply>(AsyncResult<BridgeReply>::fromTask(execute(m_router, encodeRequest(op, args), hook,
+                                                                           std::move(sources), std::move(sinks),
+                                                                           keepSet)),
+                                hook);
+}
+
+PdfTask<BridgeReply> SharedBridge::run(const QString &op, const WireMap &args,
+                                       QList<std::shared_ptr<DataSource>> sources,
+                                       QList<std::shared_ptr<DataSink>> sinks)
+{
+    return start(op, args, std::move(sources), std::move(sinks), false);
+}
+
+PdfTask<BridgeReply> SharedBridge::runKeeping(const QString &op, const WireMap &args,
+                                              std::shared_ptr<DataSource> source)
+{
+    return start(op, args, {std::move(source)}, {}, true);
+}
+
+PdfTask<std::shared_ptr<SharedDocHandle>> SharedBridge::open(std::shared_ptr<DataSource> source)
+{
+    const WireMap args{{QStringLiteral("sourceLength"), source->length()}, {QStringLiteral("password"), WireValue()}};
+    auto self = shared_from_this();
+    return runKeeping(engineOpWireName(EngineOp::open), args, std::move(source))
+        .map([self](const BridgeReply &reply) {
+            const qint32 id = handleIdOf(reply, self->router());
+            return std::make_shared<SharedDocHandle>(self, id, reply.map, reply.resourceId);
+        });
+}
+
+PdfTask<std::shared_ptr<SharedEditorHandle>> SharedBridge::openEditor(std::shared_ptr<DataSource> source)
+{
+    const WireMap args{{QStringLiteral("sourceLength"), source->length()}, {QStringLiteral("password"), WireValue()}};
+    auto self = shared_from_this();
+    return runKeeping(engineOpWireName(EngineOp::editorOpen), args, std::move(source))
+        .map([self](const BridgeReply &reply) {
+            const qint32 id = handleIdOf(reply, self->router());
+            return std::make_shared<SharedEditorHandle>(self, id, reply.resourceId);
+        });
+}
+
+void SharedBridge::dispose()
+{
+    m_router->dispose();
+}

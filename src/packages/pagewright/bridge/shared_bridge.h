@@ -1,0 +1,89 @@
+#pragma once
+
+#include "packages/pagewright/bridge/protocol/binary_codec.h"
+#include "packages/pagewright/types/pdf_params.h"
+#include "packages/pagewright/types/pdf_task.h"
+
+#include <QtCore/QList>
+
+#include <memory>
+
+class DataSink;
+class DataSource;
+class Router;
+class SharedBridge;
+
+// A decoded reply and, for a keeping run, the resource id of the source the
+// lane now holds (0 when none).
+struct BridgeReply
+{
+    WireMap map;
+    qint64 resourceId = 0;
+};
+
+// An open document: its router handle id, the whole open reply and the
+// source its lane holds.
+class SharedDocHandle final
+{
+public:
+    SharedDocHandle(std::shared_ptr<SharedBridge> bridge, qint32 handleId, WireMap reply, qint64 resourceId);
+
+    qint32 handleId() const { return m_handleId; }
+    const WireMap &reply() const { return m_reply; }
+    // docDispose, then the held source is released (also when that failed).
+    PdfTask<void> dispose();
+
+private:
+    std::shared_ptr<SharedBridge> m_bridge;
+    qint32 m_handleId;
+    WireMap m_reply;
+    qint64 m_resourceId;
+};
+
+class SharedEditorHandle final
+{
+public:
+    SharedEditorHandle(std::shared_ptr<SharedBridge> bridge, qint32 handleId, qint64 resourceId);
+
+    qint32 handleId() const { return m_handleId; }
+    PdfTask<void> mergeFrom(std::shared_ptr<DataSource> source);
+    PdfTask<void> extractPages(const QList<int> &pages, std::shared_ptr<DataSink> sink);
+    PdfTask<void> save(std::shared_ptr<DataSink> sink, const PdfSaveFullRewrite &options);
+    PdfTask<void> dispose();
+
+private:
+    std::shared_ptr<SharedBridge> m_bridge;
+    qint32 m_handleId;
+    qint64 m_resourceId;
+};
+
+// Turns engine operations into encoded requests on the router and decoded
+// replies; an error reply fails the task with PdfEngineError.
+class SharedBridge final : public std::enable_shared_from_this<SharedBridge>
+{
+public:
+    explicit SharedBridge(std::shared_ptr<Router> router);
+    ~SharedBridge();
+    SharedBridge(const SharedBridge &) = delete;
+    SharedBridge &operator=(const SharedBridge &) = delete;
+
+    const std::shared_ptr<Router> &router() const { return m_router; }
+
+    PdfTask<std::shared_ptr<SharedDocHandle>> open(std::shared_ptr<DataSource> source);
+    PdfTask<std::shared_ptr<SharedEditorHandle>> openEditor(std::shared_ptr<DataSource> source);
+
+    PdfTask<BridgeReply> run(const QString &op, const WireMap &args, QList<std::shared_ptr<DataSource>> sources = {},
+                             QList<std::shared_ptr<DataSink>> sinks = {});
+    // Runs with the single source kept by the lane after the job.
+    PdfTask<BridgeReply> runKeeping(const QString &op, const WireMap &args, std::shared_ptr<DataSource> source);
+    void dispose();
+
+private:
+    PdfTask<BridgeReply> start(const QString &op, const WireMap &args, QList<std::shared_ptr<DataSource>> sources,
+                               QList<std::shared_ptr<DataSink>> sinks, bool keep);
+
+    std::shared_ptr<Router> m_router;
+};
+
+// The save arguments of the engine, in their wire order.
+WireMap saveArguments(qint32 handleId, const PdfSaveFullRewrite &options);

@@ -1,0 +1,106 @@
+#include "packages/pagewright/runtime/native/channel_buffers.h"
+
+#include "core/utils/errors.h"
+#include "packages/pagewright/ffi/native_memory.h"
+#include "platform/pdf_engine/pdf_engine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace {
+using L = PdfChannelLayout;
+
+qint64 readI64(const char *block, int offset)
+{
+    qint64 v;
+    std::memcpy(&v, block + offset, 8);
+    return v;
+}
+
+std::atomic_ref<uint32_t> flagWord(char *block, int offset)
+{
+    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t *>(block + offset));
+}
+} // namespace
+
+ReadChannelBuffer ReadChannelBuffer::allocate()
+{
+    return ReadChannelBuffer(nativeAllocZeroed(L::kReadBufferSize));
+}
+
+qint64 ReadChannelBuffer::requestOffset() const
+{
+    return readI64(m_block, L::kReadRequestOffset);
+}
+
+qint64 ReadChannelBuffer::requestCount() const
+{
+    return readI64(m_block, L::kReadRequestCount);
+}
+
+void ReadChannelBuffer::setResponseLength(qint64 length)
+{
+    std::memcpy(m_block + L::kReadResponseLength, &length, 8);
+}
+
+void ReadChannelBuffer::setFlags(uint32_t bits)
+{
+    flagWord(m_block, L::kReadFlags).fetch_or(bits);
+}
+
+void ReadChannelBuffer::clearFlags(uint32_t bits)
+{
+    flagWord(m_block, L::kReadFlags).fetch_and(~bits);
+}
+
+uint32_t ReadChannelBuffer::flags() const
+{
+    return flagWord(m_block, L::kReadFlags).load();
+}
+
+qint64 ReadChannelBuffer::writeResponseData(const QByteArray &bytes)
+{
+    const qint64 n = std::min<qint64>(bytes.size(), L::kReadDataCapacity);
+    std::memcpy(m_block + L::kReadData, bytes.constData(), size_t(n));
+    return n;
+}
+
+void ReadChannelBuffer::free()
+{
+    nativeFree(m_block);
+    m_block = nullptr;
+}
+
+WriteChannelBuffer WriteChannelBuffer::allocate()
+{
+    return WriteChannelBuffer(nativeAllocZeroed(L::kWriteBufferSize));
+}
+
+qint64 WriteChannelBuffer::chunkLength() const
+{
+    return readI64(m_block, L::kWriteChunkLength);
+}
+
+void WriteChannelBuffer::setFlags(uint32_t bits)
+{
+    flagWord(m_block, L::kWriteFlags).fetch_or(bits);
+}
+
+uint32_t WriteChannelBuffer::flags() const
+{
+    return flagWord(m_block, L::kWriteFlags).load();
+}
+
+QByteArray WriteChannelBuffer::readChunkData(qint64 length) const
+{
+    if (length < 0 || length > L::kWriteDataCapacity)
+        throw ArgumentError(QStringLiteral("invalid chunk length"));
+    return QByteArray(m_block + L::kWriteData, qsizetype(length));
+}
+
+void WriteChannelBuffer::free()
+{
+    nativeFree(m_block);
+    m_block = nullptr;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+// How the bridge reaches the engine.
+enum class PdfIoMode {
+    native,
+};

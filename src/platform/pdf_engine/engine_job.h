@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine_wire.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class EngineDocuments;
+
+// What an operation sees of its job: the sources and sinks of the request,
+// reached through the shared channel buffers, and the lane's document store.
+class EngineJobContext
+{
+public:
+    virtual ~EngineJobContext() = default;
+
+    virtual size_t sourceCount() const = 0;
+    virtual int64_t sourceLength(size_t source) const = 0;
+    // Reads the whole source through 64 KiB requests.
+    virtual std::string readAll(size_t source) = 0;
+    virtual size_t sinkCount() const = 0;
+    // Sends bytes to the sink in chunks of at most 256 KiB; the last partial
+    // chunk goes out on flush.
+    virtual void write(size_t sink, const char *data, size_t length) = 0;
+    virtual void flush(size_t sink) = 0;
+    virtual void checkCancelled() const = 0;
+    virtual EngineDocuments &documents() = 0;
+};
+
+// Runs one request; throws EngineFailure or EngineCancelled.
+EngineReply runEngineOperation(const EngineRequest &request, EngineJobContext &job);

@@ -1,0 +1,350 @@
+#include "engine_documents.h"
+#include "engine_job.h"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <map>
+
+namespace {
+
+// A source read whole into memory with the QPDF that parses it. qpdf reads
+// stream data lazily (a merged page's streams only when the output is
+// written), so the bytes live as long as any document that uses them.
+struct ParsedSource
+{
+    std::string bytes;
+    QPDF pdf;
+};
+
+struct EngineDocument
+{
+    std::shared_ptr<ParsedSource> source;
+};
+
+struct EngineEditor
+{
+    std::shared_ptr<ParsedSource> base;
+    std::vector<std::shared_ptr<ParsedSource>> merged;
+};
+
+class DocumentStore final : public EngineDocuments
+{
+public:
+    int64_t add(EngineDocument doc)
+    {
+        const int64_t id = m_next++;
+        m_documents[id] = std::move(doc);
+        return id;
+    }
+
+    int64_t add(EngineEditor editor)
+    {
+        const int64_t id = m_next++;
+        m_editors[id] = std::move(editor);
+        return id;
+    }
+
+    void disposeDocument(int64_t id)
+    {
+        if (!m_documents.erase(id))
+            throw EngineFailure("unknown document handle");
+    }
+
+    void disposeEditor(int64_t id)
+    {
+        if (!m_editors.erase(id))
+            throw EngineFailure("unknown editor handle");
+    }
+
+    EngineEditor &editor(int64_t id)
+    {
+        auto it = m_editors.find(id);
+        if (it == m_editors.end())
+            throw EngineFailure("unknown editor handle");
+        return it->second;
+    }
+
+private:
+    std::map<int64_t, EngineDocument> m_documents;
+    std::map<int64_t, EngineEditor> m_editors;
+    int64_t m_next = 1;
+};
+
+DocumentStore &store(EngineJobContext &job)
+{
+    return static_cast<DocumentStore &>(job.documents());
+}
+
+std::shared_ptr<ParsedSource> parseSource(EngineJobContext &job, const EngineRequest &request)
+{
+    if (job.sourceCount() < 1)
+        throw EngineFailure("no source");
+    auto source = std::make_shared<ParsedSource>();
+    source->bytes = job.readAll(0);
+    job.checkCancelled();
+    source->pdf.setSuppressWarnings(true);
+    const std::string password = request.text("password", "");
+    source->pdf.processMemoryFile("source", source->bytes.data(), source->bytes.size(),
+                                  password.empty() ? nullptr : password.c_str());
+    return source;
+}
+
+// 1 rc4_40, 2 rc4_128, 3 aes128, 4 aes256; 0 when not encrypted.
+int64_t encryptionAlgorithm(QPDF &pdf)
+{
+    int R = 0, P = 0, V = 0;
+    QPDF::encryption_method_e stream = QPDF::e_none, string = QPDF::e_none, file = QPDF::e_none;
+    if (!pdf.isEncrypted(R, P, V, stream, string, file))
+        return 0;
+    if (stream == QPDF::e_aesv3 || string == QPDF::e_aesv3)
+        return 4;
+    if (stream == QPDF::e_aes || string == QPDF::e_aes)
+        return 3;
+    return R <= 2 ? 1 : 2;
+}
+
+// Bits 0..7: print, print high quality, modify, copy, annotate, fill forms,
+// extract for accessibility, assemble.
+int64_t permissionBits(QPDF &pdf)
+{
+    const bool allowed[] = {pdf.allowPrintLowRes(),     pdf.allowPrintHighRes(),     pdf.allowModifyOther(),
+                            pdf.allowExtractAll(),      pdf.allowModifyAnnotation(), pdf.allowModifyForm(),
+                            pdf.allowAccessibility(),   pdf.allowModifyAssembly()};
+    int64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits |= allowed[i] ? (int64_t(1) << i) : 0;
+    return bits;
+}
+
+EngineReply describe(int64_t handle, QPDF &pdf)
+{
+    EngineReply reply;
+    reply.add("handleId", handle);
+    auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    reply.add("pageCount", int64_t(pages.size()));
+    reply.add("version", pdf.getPDFVersion());
+    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+    if (info.isDictionary()) {
+        const std::pair<const char *, const char *> keys[] = {
+            {"/Title", "title"},       {"/Author", "author"},   {"/Subject", "subject"},
+            {"/Keywords", "keywords"}, {"/Producer", "producer"}, {"/Creator", "creator"},
+            {"/CreationDate", "creationDate"}};
+        for (const auto &[pdfKey, key] : keys) {
+            QPDFObjectHandle value = info.getKey(pdfKey);
+            if (value.isString())
+                reply.add(key, value.getUTF8Value());
+        }
+    }
+    const bool encrypted = pdf.isEncrypted();
+    reply.add("isEncrypted", encrypted);
+    reply.add("requiresPassword", false);
+    QPDFObjectHandle markInfo = pdf.getRoot().getKey("/MarkInfo");
+    const bool tagged = markInfo.isDictionary() && markInfo.getKey("/Marked").isBool()
+        && markInfo.getKey("/Marked").getBoolValue();
+    reply.add("isTagged", tagged);
+    if (encrypted) {
+        reply.add("encryptionAlgorithm", encryptionAlgorithm(pdf));
+        reply.add("permissionBits", permissionBits(pdf));
+    }
+    std::vector<EngineReply> records;
+    records.reserve(pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const QPDFObjectHandle::Rectangle box = pages[i].getMediaBox(true).getArrayAsRectangle();
+        EngineReply record;
+        record.add("index", int64_t(i));
+        record.add("width", box.urx - box.llx);
+        record.add("height", box.ury - box.lly);
+        QPDFObjectHandle rotate = pages[i].getAttribute("/Rotate", false);
+        record.add("rotation", rotate.isInteger() ? int64_t(rotate.getIntValue()) : int64_t(0));
+        records.push_back(std::move(record));
+    }
+    reply.addMaps("pages", records);
+    return reply;
+}
+
+// Hands QPDFWriter's output to sink 0 in 256 KiB chunks.
+class SinkPipeline final : public Pipeline
+{
+public:
+    explicit SinkPipeline(EngineJobContext &job)
+        : Pipeline("sink", nullptr)
+        , m_job(job)
+    {
+    }
+
+    void write(unsigned char const *data, size_t length) override
+    {
+        m_job.write(0, reinterpret_cast<const char *>(data), length);
+    }
+
+    void finish() override { m_job.flush(0); }
+
+private:
+    EngineJobContext &m_job;
+};
+
+void writeTo(EngineJobContext &job, QPDFWriter &writer)
+{
+    if (job.sinkCount() < 1)
+        throw EngineFailure("no sink");
+    SinkPipeline pipeline(job);
+    writer.setOutputPipeline(&pipeline);
+    writer.write();
+}
+
+void configureEncryption(QPDFWriter &writer, QPDF &pdf, const EngineRequest &request)
+{
+    const int64_t mode = request.integerOr("encryptMode", 0);
+    if (mode == 0) {
+        writer.setPreserveEncryption(true);
+        return;
+    }
+    const std::string user = request.text("encryptUserPw", "");
+    const std::string owner = request.text("encryptOwnerPw", "");
+    // Re-encrypting an encrypted source with an empty owner password would let
+    // any reader lift its restrictions; its own encryption stays instead.
+    if (owner.empty() && pdf.isEncrypted()) {
+        writer.setPreserveEncryption(true);
+        return;
+    }
+    const auto p = uint32_t(request.integerOr("encryptPermissions", -4));
+    const bool print = p & 4, modify = p & 8, copy = p & 16, annotate = p & 32, fill = p & 256,
+               accessibility = p & 512, assemble = p & 1024, highQuality = p & 2048;
+    const qpdf_r3_print_e printMode = !print ? qpdf_r3p_none : highQuality ? qpdf_r3p_full : qpdf_r3p_low;
+    switch (request.integerOr("encryptAlgo", 4)) {
+    case 1:
+        writer.setR2EncryptionParametersInsecure(user.c_str(), owner.c_str(), print, modify, copy, annotate);
+        break;
+    case 2:
+        writer.setR3EncryptionParametersInsecure(user.c_str(), owner.c_str(), accessibility, copy, assemble, annotate,
+                                                 fill, modify, printMode);
+        break;
+    case 3:
+        writer.setR4EncryptionParametersInsecure(user.c_str(), owner.c_str(), accessibility, copy, assemble, annotate,
+                                                 fill, modify, printMode, true, true);
+        break;
+    default:
+        writer.setR6EncryptionParameters(user.c_str(), owner.c_str(), accessibility, copy, assemble, annotate, fill,
+                                         modify, printMode, true);
+        break;
+    }
+}
+
+EngineReply openDocument(const EngineRequest &request, EngineJobContext &job)
+{
+    auto source = parseSource(job, request);
+    const int64_t id = store(job).add(EngineDocument{source});
+    return describe(id, source->pdf);
+}
+
+EngineReply openEditor(const EngineRequest &request, EngineJobContext &job)
+{
+    auto source = parseSource(job, request);
+    const int64_t id = store(job).add(EngineEditor{source, {}});
+    return EngineReply()
+        .add("handleId", id)
+        .add("pageCount", int64_t(QPDFPageDocumentHelper(source->pdf).getAllPages().size()));
+}
+
+EngineReply mergeFrom(const EngineRequest &request, EngineJobContext &job)
+{
+    EngineEditor &editor = store(job).editor(request.integer("handleId"));
+    auto source = parseSource(job, request);
+    QPDFPageDocumentHelper target(editor.base->pdf);
+    for (auto &page : QPDFPageDocumentHelper(source->pdf).getAllPages()) {
+        job.checkCancelled();
+        target.addPage(page, false);
+    }
+    editor.merged.push_back(source);
+    return EngineReply().add("pageCount", int64_t(editor.base->pdf.getAllPages().size()));
+}
+
+EngineReply extractPages(const EngineRequest &request, EngineJobContext &job)
+{
+    EngineEditor &editor = store(job).editor(request.integer("handleId"));
+    const std::vector<int64_t> indices = request.integers("pages");
+    const std::vector<QPDFObjectHandle> &pages = editor.base->pdf.getAllPages();
+    QPDF out;
+    out.emptyPDF();
+    QPDFPageDocumentHelper target(out);
+    std::map<int64_t, QPDFPageObjectHelper> copied;
+    for (int64_t index : indices) {
+        if (index < 0 || index >= int64_t(pages.size()))
+            throw EngineFailure("page index out of range: " + std::to_string(index));
+        auto it = copied.find(index);
+        if (it != copied.end()) {
+            // A page already in the output goes in again as a shallow copy.
+            target.addPage(it->second.shallowCopyPage(), false);
+        } else {
+            target.addPage(QPDFPageObjectHelper(pages[size_t(index)]), false);
+            copied.emplace(index, QPDFPageObjectHelper(out.getAllPages().back()));
+        }
+    }
+    job.checkCancelled();
+    QPDFWriter writer(out);
+    writer.setCompressStreams(true);
+    writeTo(job, writer);
+    return EngineReply().add("pageCount", int64_t(indices.size()));
+}
+
+EngineReply save(const EngineRequest &request, EngineJobContext &job)
+{
+    EngineEditor &editor = store(job).editor(request.integer("handleId"));
+    QPDF &pdf = editor.base->pdf;
+    QPDFWriter writer(pdf);
+    writer.setCompressStreams(request.boolean("compress", true));
+    configureEncryption(writer, pdf, request);
+    writeTo(job, writer);
+    return EngineReply().add("pageCount", int64_t(pdf.getAllPages().size()));
+}
+
+// Streams source 0 back out through sink 0; lets the host check both
+// channel directions end to end.
+EngineReply channelEcho(EngineJobContext &job)
+{
+    if (job.sourceCount() < 1 || job.sinkCount() < 1)
+        throw EngineFailure("channelEcho needs one source and one sink");
+    const std::string bytes = job.readAll(0);
+    job.write(0, bytes.data(), bytes.size());
+    job.flush(0);
+    return EngineReply().add("length", int64_t(bytes.size()));
+}
+
+} // namespace
+
+std::unique_ptr<EngineDocuments> createEngineDocuments()
+{
+    return std::make_unique<DocumentStore>();
+}
+
+EngineReply runEngineOperation(const EngineRequest &request, EngineJobContext &job)
+{
+    job.checkCancelled();
+    const std::string &op = request.op();
+    if (op == "open")
+        return openDocument(request, job);
+    if (op == "docDispose") {
+        store(job).disposeDocument(request.integer("handleId"));
+        return {};
+    }
+    if (op == "editorOpen")
+        return openEditor(request, job);
+    if (op == "editorMergeFrom")
+        return mergeFrom(request, job);
+    if (op == "editorExtractPages")
+        return extractPages(request, job);
+    if (op == "editorSave")
+        return save(request, job);
+    if (op == "editorDispose") {
+        store(job).disposeEditor(request.integer("handleId"));
+        return {};
+    }
+    if (op == "channelEcho")
+        return channelEcho(job);
+    throw EngineFailure("unknown operation: " + op);
+}

@@ -1,0 +1,255 @@
+#include "features/document_tools/data/services/pdf_service.h"
+#include "packages/pagewright/ffi/native_memory.h"
+#include "packages/pagewright/ffi/pdf_engine_bindings.h"
+#include "pdf_fixtures.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtTest/QTest>
+
+namespace {
+
+QString writeFixture(const QString &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(dir).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+    return path;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QByteArray encodedImage(int width, int height, const char *format, bool alpha)
+{
+    QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.fill(alpha ? QColor(200, 30, 30, 128) : QColor(30, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+} // namespace
+
+class TestPdfService final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH)); }
+
+    void init() { QVERIFY(m_dir.isValid()); }
+
+    void cleanup() { QTRY_COMPARE(liveNativeBlocks(), 0); }
+
+    void parsesPageRanges_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<PageRange>>("ranges");
+        QTest::newRow("mixed") << QStringLiteral("1-3, 5, x, 7-, 2-1")
+                               << QList<PageRange>{{1, 3}, {5, 5}, {2, 1}};
+        QTest::newRow("spaces") << QStringLiteral("  4 - 6 ,, 9 ") << QList<PageRange>{{4, 6}, {9, 9}};
+        QTest::newRow("minus three") << QStringLiteral("-3") << QList<PageRange>{};
+        QTest::newRow("three pieces") << QStringLiteral("1-2-3") << QList<PageRange>{};
+        QTest::newRow("empty") << QString() << QList<PageRange>{};
+    }
+
+    void parsesPageRanges()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<PageRange>, ranges);
+        QCOMPARE(PageRange::parse(text), ranges);
+    }
+
+    void infoCountsPages()
+    {
+        const QByteArray bytes = makePdf(widthsFrom(101, 7));
+        const QString path = writeFixture(m_dir.path(), QStringLiteral("seven.pdf"), bytes);
+        const PdfResult info = QCoro::waitFor(PdfService::instance().getInfo(path));
+        QVERIFY(info.success);
+        QCOMPARE(info.pageCount, 7);
+        QCOMPARE(info.fileSize, bytes.size());
+
+        const PdfResult missing = QCoro::waitFor(PdfService::instance().getInfo(m_dir.filePath(QStringLiteral("no.pdf"))));
+        QVERIFY(!missing.success);
+        QVERIFY(missing.error->startsWith(QStringLiteral("读取 PDF 失败: FileSystemException: ")));
+        const QString broken = writeFixture(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.4 nothing");
+        const PdfResult bad = QCoro::waitFor(PdfService::instance().getInfo(broken));
+        QVERIFY(bad.error->startsWith(QStringLiteral("读取 PDF 失败: PdfEngineError: ")));
+    }
+
+    void splitsByCount()
+    {
+        const QString input = writeFixture(m_dir.path(), QStringLiteral("book.pdf"), makePdf(widthsFrom(101, 10)));
+        const QString out = m_dir.filePath(QStringLiteral("parts"));
+        QList<std::pair<int, int>> progress;
+        const PdfResult result = QCoro::waitFor(PdfService::instance().split(
+            input, PdfSplitMode::byPageCount, [&](int d, int t) { progress.append({d, t}); }, out, 4, std::nullopt));
+        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        QCOMPARE(result.pageCount, 3);
+        const QStringList expected{QDir(out).filePath(QStringLiteral("book_part_1.pdf")),
+                                   QDir(out).filePath(QStringLiteral("book_part_2.pdf")),
+                                   QDir(out).filePath(QStringLiteral("book_part_3.pdf"))};
+        QCOMPARE(*result.outputFiles, expected);
+        QCOMPARE(pageWidths(readAll(expected[0])), widthsFrom(101, 4));
+        QCOMPARE(pageWidths(readAll(expected[1])), widthsFrom(105, 4));
+        QCOMPARE(pageWidths(readAll(expected[2])), widthsFrom(109, 2));
+        for (const QString &file : expected)
+            QVERIFY(qpdfCheck(readAll(file)));
+        QCOMPARE(progress, (QList<std::pair<int, int>>{{4, 10}, {8, 10}, {10, 10}}));
+        QVERIFY(result.warnings.isEmpty());
+    }
+
+    void splitsByRangeWithWarnings()
+    {
+        const QString input = writeFixture(m_dir.path(), QStringLiteral("book.pdf"), makePdf(widthsFrom(101, 10)));
+        const QString out = m_dir.filePath(QStringLiteral("ranges"));
+        const PdfResult result = QCoro::waitFor(PdfService::instance().split(
+            input, PdfSplitMode::byRange, {}, out, 0, QList<PageRange>{{8, 12}}));
+        QVERIFY(result.success);
+        const QString file = QDir(out).filePath(QStringLiteral("book_8-12.pdf"));
+        QCOMPARE(*result.outputFiles, QStringList{file});
+        QCOMPARE(pageWidths(readAll(file)), widthsFrom(108, 3));
+        QVERIFY(qpdfCheck(readAll(file)));
+        QCOMPARE(result.warnings, QStringList{QStringLiteral("范围 8-12 跳过无效页面：11, 12")});
+
+        const PdfResult none = QCoro::waitFor(PdfService::instance().split(
+            input, PdfSplitMode::byRange, {}, out, 0, QList<PageRange>{{11, 12}, {20, 20}, {0, 0}, {30, 31}}));
+        QVERIFY(!none.success);
+        QCOMPARE(*none.error, QStringLiteral("没有成功拆分任何页面：范围 11-12 没有有效页面；范围 20-20 没有有效页面；"
+                                             "范围 0-0 没有有效页面"));
+        const PdfResult noRanges = QCoro::waitFor(
+            PdfService::instance().split(input, PdfSplitMode::byRange, {}, out, 0, std::nullopt));
+        QCOMPARE(*noRanges.error, QStringLiteral("未指定页面范围"));
+        const PdfResult zero = QCoro::waitFor(
+            PdfService::instance().split(input, PdfSplitMode::byPageCount, {}, out, 0, std::nullopt));
+        QCOMPARE(*zero.error, QStringLiteral("每份页数必须大于 0"));
+    }
+
+    void splitsEveryPageWithoutOverwriting()
+    {
+        const QString input = writeFixture(m_dir.path(), QStringLiteral("pair.pdf"), makePdf(widthsFrom(101, 2)));
+        const QString out = m_dir.filePath(QStringLiteral("pages"));
+        QDir().mkpath(out);
+        writeFixture(out, QStringLiteral("pair_page_1.pdf"), "taken");
+        const PdfResult result = QCoro::waitFor(
+            PdfService::instance().split(input, PdfSplitMode::everyPage, {}, out, 0, std::nullopt));
+        QVERIFY(result.success);
+        QCOMPARE(*result.outputFiles, (QStringList{QDir(out).filePath(QStringLiteral("pair_page_1_1.pdf")),
+                                                   QDir(out).filePath(QStringLiteral("pair_page_2.pdf"))}));
+        QCOMPARE(readAll(QDir(out).filePath(QStringLiteral("pair_page_1.pdf"))), QByteArray("taken"));
+        QCOMPARE(pageWidths(readAll(result.outputFiles->at(1))), QList<double>{102});
+    }
+
+    void extractsValidPagesOnly()
+    {
+        const QString input = writeFixture(m_dir.path(), QStringLiteral("three.pdf"), makePdf(widthsFrom(101, 3)));
+        const QString output = m_dir.filePath(QStringLiteral("picked.pdf"));
+        const PdfResult result = QCoro::waitFor(PdfService::instance().extractPages(input, output, {2, 9, 2}));
+        QVERIFY(result.success);
+        QCOMPARE(result.pageCount, 2);
+        QCOMPARE(*result.outputPath, output);
+        QCOMPARE(result.warnings, QStringList{QStringLiteral("忽略无效页码：9")});
+        const QByteArray written = readAll(output);
+        QCOMPARE(result.fileSize, written.size());
+        QCOMPARE(pageWidths(written), (QList<double>{102, 102}));
+        QVERIFY(qpdfCheck(written));
+
+        const PdfResult none = QCoro::waitFor(PdfService::instance().extractPages(input, output, {0, 4}));
+        QCOMPARE(*none.error, QStringLiteral("没有有效的页码可提取"));
+    }
+
+    void mergesWithRanges()
+    {
+        const QString a = writeFixture(m_dir.path(), QStringLiteral("a.pdf"), makePdf(widthsFrom(101, 5)));
+        const QString b = writeFixture(m_dir.path(), QStringLiteral("b.pdf"), makePdf(widthsFrom(201, 2)));
+        const QString output = m_dir.filePath(QStringLiteral("merged.pdf"));
+        QList<std::pair<int, int>> progress;
+        const PdfResult result = QCoro::waitFor(PdfService::instance().mergeInputs(
+            {{a, {{3, 1}, {2, 2}}}, {b, {}}}, [&](int d, int t) { progress.append({d, t}); }, output));
+        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        QCOMPARE(result.pageCount, 5);
+        const QByteArray merged = readAll(output);
+        QCOMPARE(pageWidths(merged), (QList<double>{101, 102, 103, 201, 202}));
+        QVERIFY(qpdfCheck(merged));
+        QCOMPARE(progress, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
+
+        const PdfResult outside = QCoro::waitFor(PdfService::instance().mergeInputs({{a, {}}, {b, {{5, 9}}}}, {}, output));
+        QCOMPARE(*outside.error, QStringLiteral("合并 PDF 失败: Invalid argument(s): b.pdf 没有有效的页面范围"));
+        const PdfResult empty = QCoro::waitFor(PdfService::instance().mergeInputs({}, {}, output));
+        QCOMPARE(*empty.error, QStringLiteral("没有要合并的文件"));
+    }
+
+    void rendersEveryPage()
+    {
+        const QString input = writeFixture(m_dir.path(), QStringLiteral("three.pdf"), makePdf(widthsFrom(101, 3)));
+        QList<std::pair<int, int>> progress;
+        const auto pages = QCoro::waitFor(
+            PdfService::instance().renderAllPages(input, [&](int p, int t) { progress.append({p, t}); }, 150));
+        QCOMPARE(pages.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(pages[i]);
+            const QImage image = QImage::fromData(*pages[i], "PNG");
+            QCOMPARE(image.width(), 150);
+            QCOMPARE(image.height(), qRound(300.0 * 150 / (101 + i)));
+            QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white)); // composited on white
+        }
+        QTRY_COMPARE(progress.size(), 3);
+        QCOMPARE(progress.last(), (std::pair<int, int>{3, 3}));
+    }
+
+    void buildsPdfFromImages()
+    {
+        const QByteArray jpeg = encodedImage(400, 300, "JPEG", false);
+        const QString paths[] = {writeFixture(m_dir.path(), QStringLiteral("wide.jpg"), jpeg),
+                                 writeFixture(m_dir.path(), QStringLiteral("tall.png"), encodedImage(100, 500, "PNG", true)),
+                                 writeFixture(m_dir.path(), QStringLiteral("square.bmp"), encodedImage(50, 50, "BMP", false))};
+        const QString output = m_dir.filePath(QStringLiteral("images.pdf"));
+        const PdfResult result = QCoro::waitFor(PdfService::instance().imagesToPdf(
+            true, {paths[0], paths[1], paths[2]}, output, PdfImagePageSize::a4));
+        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        QCOMPARE(result.pageCount, 3);
+        const QByteArray bytes = readAll(output);
+        QVERIFY(qpdfCheck(bytes));
+        const QList<PdfPageLook> pages = inspectPages(bytes);
+        QCOMPARE(pages.size(), 3);
+        const QRegularExpression cm(QStringLiteral("q ([\\d.]+) 0 0 ([\\d.]+) ([\\d.]+) ([\\d.]+) cm"));
+        for (const PdfPageLook &page : pages) {
+            QCOMPARE(page.mediaBoxText, QStringLiteral("[ 0 0 595.2756 841.8898 ]"));
+            const auto m = cm.match(page.contents);
+            QVERIFY2(m.hasMatch(), qPrintable(page.contents));
+            const double w = m.captured(1).toDouble(), h = m.captured(2).toDouble();
+            const double x = m.captured(3).toDouble(), y = m.captured(4).toDouble();
+            QVERIFY(x >= 20 - 1e-3 && y >= 20 - 1e-3);
+            QVERIFY(x + w <= 595.2756 - 20 + 1e-3 && y + h <= 841.8898 - 20 + 1e-3);
+            QVERIFY(qAbs(x + w / 2 - 595.2756 / 2) < 1e-3);
+            QVERIFY(qAbs(y + h / 2 - 841.8898 / 2) < 1e-3);
+        }
+        // The JPEG goes in as it was, not re-encoded.
+        QCOMPARE(pages[0].imageFilter, QStringLiteral("/DCTDecode"));
+        QVERIFY(pages[0].imageRawData == jpeg);
+
+        const QString bad = writeFixture(m_dir.path(), QStringLiteral("bad.png"), "not an image");
+        const PdfResult failed = QCoro::waitFor(
+            PdfService::instance().imagesToPdf(false, {bad}, output, PdfImagePageSize::letter));
+        QVERIFY(failed.error->startsWith(QStringLiteral("图片转 PDF 失败: ")));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestPdfService)
+#include "test_pdf_service.moc"

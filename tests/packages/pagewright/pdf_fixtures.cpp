@@ -1,0 +1,142 @@
+#include "pdf_fixtures.h"
+
+#include <QtCore/QTemporaryFile>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFJob.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/Pl_String.hh>
+
+#include <memory>
+#include <string>
+
+namespace {
+std::shared_ptr<QPDF> parse(const QByteArray &bytes, std::string &keep)
+{
+    keep.assign(bytes.constData(), size_t(bytes.size()));
+    auto pdf = std::make_shared<QPDF>();
+    pdf->setSuppressWarnings(true);
+    pdf->processMemoryFile("fixture", keep.data(), keep.size());
+    return pdf;
+}
+
+QList<double> boxes(const QByteArray &bytes, bool width)
+{
+    std::string keep;
+    auto pdf = parse(bytes, keep);
+    QList<double> out;
+    for (auto &page : QPDFPageDocumentHelper(*pdf).getAllPages()) {
+        const auto box = page.getMediaBox(true).getArrayAsRectangle();
+        out.append(width ? box.urx - box.llx : box.ury - box.lly);
+    }
+    return out;
+}
+} // namespace
+
+QList<double> widthsFrom(double first, int count)
+{
+    QList<double> out;
+    for (int i = 0; i < count; ++i)
+        out.append(first + i);
+    return out;
+}
+
+QByteArray makePdf(const QList<double> &widths, bool aes256)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    for (double w : widths) {
+        QPDFObjectHandle page = QPDFObjectHandle::parse(
+            "<< /Type /Page /MediaBox [0 0 " + std::to_string(w) + " 300] /Resources << >> >>");
+        page.replaceKey("/Contents", pdf.newStream("0 0 1 rg 10 10 50 50 re f"));
+        pdf.addPage(pdf.makeIndirectObject(page), false);
+    }
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    if (aes256)
+        writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+QList<double> pageWidths(const QByteArray &pdf)
+{
+    return boxes(pdf, true);
+}
+
+QList<double> pageHeights(const QByteArray &pdf)
+{
+    return boxes(pdf, false);
+}
+
+bool pdfIsEncrypted(const QByteArray &bytes)
+{
+    std::string keep;
+    return parse(bytes, keep)->isEncrypted();
+}
+
+bool qpdfCheck(const QByteArray &pdf, QString *message)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return false;
+    file.write(pdf);
+    file.flush();
+    const std::string path = file.fileName().toStdString();
+    std::string output;
+    auto sink = std::make_shared<Pl_String>("check", nullptr, output);
+    auto logger = QPDFLogger::create();
+    logger->setInfo(sink);
+    logger->setWarn(sink);
+    logger->setError(sink);
+    QPDFJob job;
+    job.setLogger(logger);
+    const char *argv[] = {"qpdf", "--check", path.c_str(), nullptr};
+    try {
+        job.initializeFromArgv(argv);
+        job.run();
+    } catch (const std::exception &e) {
+        output += e.what();
+        if (message)
+            *message = QString::fromStdString(output);
+        return false;
+    }
+    if (message)
+        *message = QString::fromStdString(output);
+    return job.getExitCode() == 0;
+}
+
+QList<PdfPageLook> inspectPages(const QByteArray &bytes)
+{
+    std::string keep;
+    auto pdf = parse(bytes, keep);
+    QList<PdfPageLook> out;
+    for (auto &page : QPDFPageDocumentHelper(*pdf).getAllPages()) {
+        PdfPageLook look;
+        QPDFObjectHandle box = page.getObjectHandle().getKey("/MediaBox");
+        look.mediaBoxText = QString::fromStdString(box.unparse());
+        for (auto &item : box.getArrayAsVector())
+            look.mediaBox.append(item.getNumericValue());
+        std::string contents;
+        for (auto &stream : page.getPageContents()) {
+            auto data = stream.getStreamData();
+            contents.append(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+        }
+        look.contents = QString::fromStdString(contents);
+        for (auto &[name, image] : page.getImages()) {
+            Q_UNUSED(name);
+            QPDFObjectHandle filter = image.getDict().getKey("/Filter");
+            look.imageFilter = filter.isName() ? QString::fromStdString(filter.getName()) : QString();
+            auto raw = image.getRawStreamData();
+            look.imageRawData = QByteArray(reinterpret_cast<const char *>(raw->getBuffer()), qsizetype(raw->getSize()));
+            break;
+        }
+        out.append(look);
+    }
+    return out;
+}

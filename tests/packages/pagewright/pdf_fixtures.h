@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+// Small real PDFs written with qpdf, and checks of written PDFs.
+QList<double> widthsFrom(double first, int count);
+// One page per width (height 300 pt); aes256 encrypts with an empty user
+// password and the owner password "owner", every permission allowed.
+QByteArray makePdf(const QList<double> &widths, bool aes256 = false);
+QList<double> pageWidths(const QByteArray &pdf);
+QList<double> pageHeights(const QByteArray &pdf);
+bool pdfIsEncrypted(const QByteArray &pdf);
+// Runs qpdf's --check; the message holds its output when it fails.
+bool qpdfCheck(const QByteArray &pdf, QString *message = nullptr);
+
+// What a page holds, for checks of generated documents.
+struct PdfPageLook
+{
+    QList<double> mediaBox;
+    QString mediaBoxText;
+    QString contents;
+    QString imageFilter;
+    QByteArray imageRawData;
+};
+QList<PdfPageLook> inspectPages(const QByteArray &pdf);
