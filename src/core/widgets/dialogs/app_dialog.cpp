@@ -93,7 +93,13 @@ QWidget *messageBox(QWidget *parent, const QString &message, double preferred)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(label);
-    scroll->setMaximumHeight(static_cast<int>(responsiveDialogMaxHeight(screenHeightOf(parent), 260, preferred)));
+    const int maxHeight = static_cast<int>(responsiveDialogMaxHeight(screenHeightOf(parent), 260, preferred));
+    scroll->setMaximumHeight(maxHeight);
+    // As tall as the text up to the limit, so a short message shows no scroll bar.
+    const QWidget *window = parent ? parent->window() : nullptr;
+    const QWidget *host = window && window->parentWidget() ? window->parentWidget()->window() : window;
+    const int width = ResponsiveDialog::contentWidthFor(host) - 4;
+    scroll->setMinimumHeight(std::min(maxHeight, label->heightForWidth(width) + 8));
     return scroll;
 }
 
