@@ -1,4 +1,5 @@
 #include "core/feedback/app_feedback_event.h"
+#include "core/feedback/snack_bar_rules.h"
 
 #include "core/i18n/i18n_service.h"
 
@@ -55,6 +56,24 @@ private Q_SLOTS:
         const QStringList translated = guidanceLines({}, &en);
         QCOMPARE(translated.size(), 3);
         QCOMPARE(translated.last(), QStringLiteral("Next: refresh."));
+    }
+
+    void barsTimeOutUnlessTheyHaveAnAction()
+    {
+        using namespace std::chrono_literals;
+        QCOMPARE(snackBarDisplayDuration(AppFeedbackSeverity::success, false), std::optional(3000ms));
+        QCOMPARE(snackBarDisplayDuration(AppFeedbackSeverity::info, false), std::optional(3000ms));
+        QCOMPARE(snackBarDisplayDuration(AppFeedbackSeverity::warning, false), std::optional(5000ms));
+        QCOMPARE(snackBarDisplayDuration(AppFeedbackSeverity::error, false), std::optional(5000ms));
+        QVERIFY(!snackBarDisplayDuration(AppFeedbackSeverity::error, true));
+    }
+
+    void barMargins()
+    {
+        QCOMPARE(snackBarMargin(792, 200, 0, 20), QMarginsF(216, 0, 16, 48));
+        QCOMPARE(snackBarMargin(800, 200, 0, 20), QMarginsF(220, 0, 20, 48));
+        QCOMPARE(snackBarMargin(0, 0, 10, 40), QMarginsF(16, 0, 16, 64));
+        QCOMPARE(snackBarMargin(500, 900, 0, 20).left(), 516.0);
     }
 };
 
