@@ -1,0 +1,104 @@
+#include "core/theme/theme_renderer.h"
+
+#include "core/theme/theme_data.h"
+
+namespace {
+QString css(const QColor &c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+}
+QColor opaque(const QColor &c, const QColor &over)
+{
+    // Translucent fills are drawn over the page; widgets need a solid colour.
+    const double a = c.alphaF();
+    return QColor::fromRgbF(c.redF() * a + over.redF() * (1 - a), c.greenF() * a + over.greenF() * (1 - a),
+                            c.blueF() * a + over.blueF() * (1 - a));
+}
+} // namespace
+
+QPalette ThemeRenderer::palette(const ThemeData &theme)
+{
+    const ColorScheme &c = theme.colorScheme;
+    const SemanticColors s = ThemeDataVisualX::semantic(theme);
+    const QColor page = opaque(theme.dialog.background, c.isDark() ? Qt::black : Qt::white);
+    QPalette p;
+    p.setColor(QPalette::Window, page);
+    p.setColor(QPalette::WindowText, s.textPrimary);
+    p.setColor(QPalette::Base, opaque(c.surface, page));
+    p.setColor(QPalette::AlternateBase, c.surfaceContainerLow);
+    p.setColor(QPalette::Text, c.onSurface);
+    p.setColor(QPalette::PlaceholderText, s.textTertiary);
+    p.setColor(QPalette::Button, c.surfaceContainerHigh);
+    p.setColor(QPalette::ButtonText, c.onSurface);
+    p.setColor(QPalette::Highlight, c.primary);
+    p.setColor(QPalette::HighlightedText, c.onPrimary);
+    p.setColor(QPalette::ToolTipBase, c.inverseSurface);
+    p.setColor(QPalette::ToolTipText, c.onInverseSurface);
+    p.setColor(QPalette::Link, c.primary);
+    p.setColor(QPalette::Mid, s.border);
+    p.setColor(QPalette::Disabled, QPalette::Text, s.textTertiary);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, s.textTertiary);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, s.textTertiary);
+    return p;
+}
+
+QString ThemeRenderer::styleSheet(const ThemeData &theme)
+{
+    const ColorScheme &c = theme.colorScheme;
+    const SemanticColors s = ThemeDataVisualX::semantic(theme);
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
+    const ButtonSettings &filled = theme.filledButton;
+    const QColor filledBg = filled.background.value_or(c.primary);
+    const QColor filledFg = filled.foreground.value_or(c.onPrimary);
+    const double buttonRadius = filled.radius;
+    const BorderSide focus = theme.desktopInteraction ? theme.filledButton.side->focused : BorderSide{};
+    QString out;
+    out += QStringLiteral("QDialog { background: %1; }\n").arg(css(theme.dialog.background));
+    out += QStringLiteral("QLabel#dialog_title { font-size: %1px; font-weight: %2; color: %3; }\n")
+               .arg(theme.dialog.title.size)
+               .arg(theme.dialog.title.weight)
+               .arg(css(theme.dialog.title.color.value_or(s.textPrimary)));
+    out += QStringLiteral("QLabel#dialog_message { color: %1; font-size: 14px; }\n").arg(css(s.textSecondary));
+    out += QStringLiteral("QPushButton { border-radius: %1px; padding: %2px %3px; font-size: 14px; font-weight: 600;"
+                          " border: 1px solid transparent; min-height: %4px; }\n")
+               .arg(buttonRadius)
+               .arg(filled.padding.top() - 4)
+               .arg(filled.padding.left())
+               .arg(filled.minimumSize ? filled.minimumSize->height() - 2 * filled.padding.top() + 8 : 20);
+    out += QStringLiteral("QPushButton[variant=\"filled\"] { background: %1; color: %2; }\n")
+               .arg(css(filledBg), css(filledFg));
+    out += QStringLiteral("QPushButton[variant=\"danger\"] { background: %1; color: #ffffff; }\n")
+               .arg(css(status.error));
+    out += QStringLiteral("QPushButton[variant=\"danger\"]:disabled, QPushButton[variant=\"filled\"]:disabled"
+                          " { background: %1; color: %2; }\n")
+               .arg(css(s.surfaceMuted), css(s.textTertiary));
+    out += QStringLiteral("QPushButton[variant=\"text\"] { background: transparent; color: %1; }\n")
+               .arg(css(theme.textButton.foreground.value_or(c.primary)));
+    out += QStringLiteral("QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid "
+                          "%2; }\n")
+               .arg(css(theme.outlinedButton.foreground.value_or(c.primary)),
+                    css(theme.outlinedButton.outline.value_or(BorderSide{c.outline, 1}).color));
+    out += QStringLiteral("QPushButton:hover { border-color: %1; }\n").arg(css(theme.hoverColor));
+    if (focus.width > 0)
+        out += QStringLiteral("QPushButton:focus { border: %1px solid %2; }\n").arg(focus.width).arg(css(focus.color));
+    const InputDecorationSettings &input = theme.inputDecoration;
+    out += QStringLiteral("QLineEdit { background: %1; border: %2px solid %3; border-radius: %4px; padding: %5px;"
+                          " color: %6; }\n")
+               .arg(css(opaque(input.fill, theme.dialog.background)))
+               .arg(std::max(1.0, input.enabledBorder.side.width))
+               .arg(css(opaque(input.enabledBorder.side.color, s.border)))
+               .arg(input.enabledBorder.radius)
+               .arg(input.contentPadding.top() / 2)
+               .arg(css(c.onSurface));
+    out += QStringLiteral("QLineEdit:focus { border: %1px solid %2; }\n")
+               .arg(input.focusedBorder.side.width)
+               .arg(css(input.focusedBorder.side.color));
+    out += QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }\n");
+    out += QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; }\n"
+                          "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 24px; }\n"
+                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }\n")
+               .arg(theme.scrollbar.thickness)
+               .arg(css(theme.scrollbar.thumb))
+               .arg(theme.scrollbar.radius);
+    return out;
+}

@@ -1,0 +1,222 @@
+#include "core/widgets/dialogs/app_dialog.h"
+
+#include "core/layout/app_layout_constraints.h"
+
+#include <QtGui/QScreen>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+ResponsiveDialog::ResponsiveDialog(QWidget *parent, bool barrierDismissible)
+    : QDialog(parent), m_barrierDismissible(barrierDismissible)
+{
+    setModal(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 20);
+    layout->setSpacing(16);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("dialog_title"));
+    m_title->setWordWrap(true);
+    m_title->hide();
+    layout->addWidget(m_title);
+    m_body = new QVBoxLayout;
+    layout->addLayout(m_body);
+    m_actions = new QHBoxLayout;
+    m_actions->addStretch();
+    m_actions->setSpacing(8);
+    layout->addLayout(m_actions);
+}
+
+ResponsiveDialog::~ResponsiveDialog() = default;
+
+void ResponsiveDialog::setTitle(const QString &title)
+{
+    m_title->setText(title);
+    m_title->setVisible(!title.isEmpty());
+}
+
+void ResponsiveDialog::setContent(QWidget *content)
+{
+    content->setFixedWidth(contentWidthFor(parentWidget() ? parentWidget()->window() : nullptr));
+    m_body->addWidget(content);
+}
+
+void ResponsiveDialog::addAction(QWidget *action)
+{
+    m_actions->addWidget(action);
+}
+
+void ResponsiveDialog::tapOutside()
+{
+    if (m_barrierDismissible)
+        reject();
+}
+
+int ResponsiveDialog::contentWidthFor(const QWidget *window)
+{
+    const double width = window ? window->width() : 1280;
+    return static_cast<int>(AppLayoutConstraints::dialogWidthForWindow(width));
+}
+
+double responsiveDialogMaxHeight(double screenHeight, double min, double preferred)
+{
+    const double available = screenHeight - 180;
+    if (available <= min)
+        return min;
+    return std::min(available, preferred);
+}
+
+namespace {
+
+double screenHeightOf(const QWidget *widget)
+{
+    const QScreen *screen = widget ? widget->screen() : nullptr;
+    return screen ? screen->availableGeometry().height() : 800;
+}
+
+// The scrolling message box shared by every dialog.
+QWidget *messageBox(QWidget *parent, const QString &message, double preferred)
+{
+    auto *label = new QLabel(message);
+    label->setWordWrap(true);
+    label->setContentsMargins(0, 0, 4, 0);
+    label->setObjectName(QStringLiteral("dialog_message"));
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(label);
+    const int maxHeight = static_cast<int>(responsiveDialogMaxHeight(screenHeightOf(parent), 260, preferred));
+    scroll->setMaximumHeight(maxHeight);
+    // As tall as the text up to the limit, so a short message shows no scroll bar.
+    const QWidget *window = parent ? parent->window() : nullptr;
+    const QWidget *host = window && window->parentWidget() ? window->parentWidget()->window() : window;
+    const int width = ResponsiveDialog::contentWidthFor(host) - 4;
+    scroll->setMinimumHeight(std::min(maxHeight, label->heightForWidth(width) + 8));
+    return scroll;
+}
+
+QPushButton *button(QWidget *parent, const QString &label, const QString &key, const char *variant)
+{
+    auto *b = new QPushButton(label, parent);
+    if (!key.isEmpty())
+        b->setObjectName(key);
+    b->setProperty("variant", QString::fromLatin1(variant));
+    return b;
+}
+
+// Reports the result once, whichever way the dialog closes.
+void wireResult(ResponsiveDialog *dialog, QPushButton *cancel, QPushButton *confirm, AppDialog::Done done)
+{
+    auto result = std::make_shared<std::optional<bool>>();
+    if (cancel)
+        QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog, result] {
+            *result = false;
+            dialog->accept();
+        });
+    if (confirm)
+        QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, result] {
+            *result = true;
+            dialog->accept();
+        });
+    QObject::connect(dialog, &QDialog::finished, dialog, [result, done = std::move(done)] {
+        if (done)
+            done(*result);
+    });
+}
+
+ResponsiveDialog *twoButtonDialog(QWidget *parent, const QString &title, const QString &message,
+                                  const QString &confirmLabel, const QString &cancelLabel, const QString &confirmKey,
+                                  const QString &cancelKey, bool barrier, const char *confirmVariant,
+                                  AppDialog::Done done)
+{
+    auto *dialog = new ResponsiveDialog(parent, barrier);
+    dialog->setTitle(title);
+    dialog->setContent(messageBox(dialog, message, 320));
+    QPushButton *cancel = button(dialog, cancelLabel, cancelKey, "text");
+    QPushButton *confirm = button(dialog, confirmLabel, confirmKey, confirmVariant);
+    dialog->addAction(cancel);
+    dialog->addAction(confirm);
+    wireResult(dialog, cancel, confirm, std::move(done));
+    dialog->open();
+    confirm->setFocus();
+    return dialog;
+}
+
+} // namespace
+
+ResponsiveDialog *AppDialog::confirm(QWidget *parent, const QString &title, const QString &message,
+                                     const QString &confirmLabel, Done done, const QString &cancelLabel,
+                                     const QString &confirmKey, const QString &cancelKey, bool barrierDismissible)
+{
+    return twoButtonDialog(parent, title, message, confirmLabel, cancelLabel, confirmKey, cancelKey,
+                           barrierDismissible, "filled", std::move(done));
+}
+
+ResponsiveDialog *AppDialog::confirmDanger(QWidget *parent, const QString &title, const QString &message, Done done,
+                                           const QString &confirmLabel, const QString &cancelLabel,
+                                           const QString &confirmKey)
+{
+    return twoButtonDialog(parent, title, message, confirmLabel, cancelLabel, confirmKey, {}, false, "danger",
+                           std::move(done));
+}
+
+ResponsiveDialog *AppDialog::confirmNamedDanger(QWidget *parent, const QString &title, const QString &message,
+                                                const QString &expectedName, const QString &fieldLabel,
+                                                const QString &fieldKey, Done done, const QString &confirmLabel,
+                                                const QString &cancelLabel, const QString &confirmKey,
+                                                const QString &cancelKey)
+{
+    auto *dialog = new ResponsiveDialog(parent, false);
+    dialog->setTitle(title);
+    auto *content = new QWidget(dialog);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(messageBox(content, message, 360));
+    auto *label = new QLabel(fieldLabel, content);
+    column->addWidget(label);
+    auto *field = new QLineEdit(content);
+    field->setObjectName(fieldKey);
+    label->setBuddy(field);
+    column->addWidget(field);
+    dialog->setContent(content);
+    QPushButton *cancel = button(dialog, cancelLabel, cancelKey, "text");
+    QPushButton *confirm = button(dialog, confirmLabel, confirmKey, "danger");
+    confirm->setEnabled(false);
+    // Exact match only: same characters and case, no trimming.
+    QObject::connect(field, &QLineEdit::textChanged, confirm, [confirm, expectedName](const QString &text) {
+        confirm->setEnabled(!expectedName.isEmpty() && text == expectedName);
+    });
+    dialog->addAction(cancel);
+    dialog->addAction(confirm);
+    wireResult(dialog, cancel, confirm, std::move(done));
+    dialog->open();
+    field->setFocus();
+    return dialog;
+}
+
+ResponsiveDialog *AppDialog::info(QWidget *parent, const QString &title, const QString &message, Done done,
+                                  const QString &closeLabel)
+{
+    auto *dialog = new ResponsiveDialog(parent, true);
+    dialog->setTitle(title);
+    dialog->setContent(messageBox(dialog, message, 320));
+    QPushButton *close = button(dialog, closeLabel, {}, "filled");
+    dialog->addAction(close);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(dialog, &QDialog::finished, dialog, [done = std::move(done)] {
+        if (done)
+            done(std::nullopt);
+    });
+    dialog->open();
+    close->setFocus();
+    return dialog;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QtWidgets/QDialog>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+class QHBoxLayout;
+
+// The frame of every modal dialog: title, content exactly as wide as the
+// window's width class allows, and the action buttons. A widget, not a
+// native dialog, so it is testable offscreen.
+class ResponsiveDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ResponsiveDialog)
+
+public:
+    explicit ResponsiveDialog(QWidget *parent, bool barrierDismissible = false);
+    ~ResponsiveDialog() override;
+
+    void setTitle(const QString &title);
+    void setContent(QWidget *content);
+    void addAction(QWidget *action);
+    bool barrierDismissible() const { return m_barrierDismissible; }
+    // A press outside the dialog: closes it without a result when allowed.
+    void tapOutside();
+
+    // The content width for a window: the layout rule of dialogs.
+    static int contentWidthFor(const QWidget *window);
+
+private:
+    bool m_barrierDismissible = false;
+    QLabel *m_title = nullptr;
+    QVBoxLayout *m_body = nullptr;
+    QHBoxLayout *m_actions = nullptr;
+};
+
+// Max height of dialog contents for a screen height: min wins on short screens.
+double responsiveDialogMaxHeight(double screenHeight, double min = 260, double preferred = 480);
+
+// The common questions. Each opens a modal dialog above parent and calls done
+// with true, false, or nothing (closed by a press outside, where allowed).
+class AppDialog final
+{
+public:
+    AppDialog() = delete;
+    using Done = std::function<void(std::optional<bool>)>;
+
+    static ResponsiveDialog *confirm(QWidget *parent, const QString &title, const QString &message,
+                                     const QString &confirmLabel, Done done,
+                                     const QString &cancelLabel = QStringLiteral("取消"),
+                                     const QString &confirmKey = {}, const QString &cancelKey = {},
+                                     bool barrierDismissible = false);
+    static ResponsiveDialog *confirmDanger(QWidget *parent, const QString &title, const QString &message, Done done,
+                                           const QString &confirmLabel = QStringLiteral("删除"),
+                                           const QString &cancelLabel = QStringLiteral("取消"),
+                                           const QString &confirmKey = {});
+    static ResponsiveDialog *confirmNamedDanger(QWidget *parent, const QString &title, const QString &message,
+                                                const QString &expectedName, const QString &fieldLabel,
+                                                const QString &fieldKey, Done done,
+                                                const QString &confirmLabel = QStringLiteral("删除"),
+                                                const QString &cancelLabel = QStringLiteral("取消"),
+                                                const QString &confirmKey = {}, const QString &cancelKey = {});
+    static ResponsiveDialog *info(QWidget *parent, const QString &title, const QString &message, Done done = {},
+                                  const QString &closeLabel = QStringLiteral("确定"));
+};
