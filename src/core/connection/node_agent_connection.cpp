@@ -8,7 +8,11 @@ NodeAgentConnector &NodeAgentConnector::instance()
     return connector;
 }
 
-NodeAgentConnector::NodeAgentConnector() = default;
+NodeAgentConnector::NodeAgentConnector()
+    : m_statusForward(m_states.stream().subscribe(
+          [this](const NodeAgentConnectionState &state) { m_statuses.add(state.status); }))
+{
+}
 NodeAgentConnector::~NodeAgentConnector() = default;
 
 QCoro::Task<> NodeAgentConnector::initialize()
@@ -47,6 +51,11 @@ bool NodeAgentConnector::isChannelAvailable() const
     } catch (const StateError &) {
         return false;
     }
+}
+
+Stream<NodeAgentConnectionStatus> NodeAgentConnector::connectionStatusStream() const
+{
+    return m_statuses.stream();
 }
 
 QCoro::Task<bool> NodeAgentConnector::isSameMachine() const

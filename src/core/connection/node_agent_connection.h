@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/async/stream.h"
 #include "core/connection/recovery/scheduler.h"
 
 #include "tessaramundelion/client/common/error.pb.h"
 
-#include <QtCore/QObject>
+#include <QCoro/QCoroTask>
+
+#include <QtCore/QString>
 
 #include <memory>
 
@@ -28,14 +31,13 @@ struct NodeAgentConnectionState
 
 // The process-wide owner of the channel to the node agent. This edition has
 // no node agent: every channel access throws before a request is built.
-class NodeAgentConnector final : public QObject
+class NodeAgentConnector final
 {
-    Q_OBJECT
     Q_DISABLE_COPY_MOVE(NodeAgentConnector)
 
 public:
     static NodeAgentConnector &instance();
-    ~NodeAgentConnector() override;
+    ~NodeAgentConnector();
 
     QCoro::Task<> initialize();
     bool initialized() const noexcept { return m_initialized; }
@@ -51,9 +53,9 @@ public:
     bool isChannelAvailable() const;
     QCoro::Task<bool> isSameMachine() const;
 
-Q_SIGNALS:
-    // Queued, like the asynchronous broadcast the screens expect.
-    void connectionStateChanged(const NodeAgentConnectionState &state);
+    // Broadcast; this edition never publishes a state.
+    Stream<NodeAgentConnectionState> connectionStateStream() const { return m_states.stream(); }
+    Stream<NodeAgentConnectionStatus> connectionStatusStream() const;
 
 private:
     NodeAgentConnector();
@@ -62,6 +64,9 @@ private:
     int m_initializeCount = 0;
     NodeAgentConnectionState m_state;
     NodeAgentReconnectScheduler m_reconnectScheduler;
+    StreamController<NodeAgentConnectionState> m_states{StreamKind::broadcast};
+    StreamController<NodeAgentConnectionStatus> m_statuses{StreamKind::broadcast};
+    StreamSubscription m_statusForward;
 };
 
 // Thin forwards used by services and the start-up bootstrap.
