@@ -1,0 +1,58 @@
+#include "core/feedback/app_feedback_notifier.h"
+
+#include <concepts>
+#include <utility>
+
+// Events carry a callback and have no equality, so every publication notifies.
+static_assert(!std::equality_comparable<std::optional<AppFeedbackEvent>>);
+
+void AppFeedbackNotifier::error(const QString &message, AppFeedbackErrorOptions options)
+{
+    AppFeedbackErrorParts parts = errorPartsFor(message, options.diagnosticId, options.dataState, options.retryState);
+    AppFeedbackEvent event;
+    event.severity = AppFeedbackSeverity::error;
+    event.title = std::move(options.title);
+    event.message = message;
+    event.diagnosticId = std::move(parts.diagnosticId);
+    event.actionLabel = std::move(options.actionLabel);
+    event.onAction = std::move(options.onAction);
+    event.errorGuidance = parts.guidance;
+    publish(std::move(event));
+}
+
+void AppFeedbackNotifier::success(const QString &message, AppFeedbackSuccessOptions options)
+{
+    AppFeedbackEvent event;
+    event.severity = AppFeedbackSeverity::success;
+    event.title = std::move(options.title);
+    event.message = message;
+    event.actionLabel = std::move(options.actionLabel);
+    event.onAction = std::move(options.onAction);
+    publish(std::move(event));
+}
+
+void AppFeedbackNotifier::warning(const QString &message, AppFeedbackActionOptions options)
+{
+    AppFeedbackEvent event;
+    event.severity = AppFeedbackSeverity::warning;
+    event.message = message;
+    event.actionLabel = std::move(options.actionLabel);
+    event.onAction = std::move(options.onAction);
+    publish(std::move(event));
+}
+
+void AppFeedbackNotifier::info(const QString &message, AppFeedbackActionOptions options)
+{
+    AppFeedbackEvent event;
+    event.severity = AppFeedbackSeverity::info;
+    event.message = message;
+    event.actionLabel = std::move(options.actionLabel);
+    event.onAction = std::move(options.onAction);
+    publish(std::move(event));
+}
+
+void AppFeedbackNotifier::publish(AppFeedbackEvent event)
+{
+    event.id = ++m_published;
+    setState(std::move(event));
+}
