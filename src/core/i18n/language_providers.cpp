@@ -1,0 +1,117 @@
+#include "core/i18n/language_providers.h"
+
+#include "core/async/background.h"
+#include "core/async/uncaught_error.h"
+#include "features/settings/data/services/settings_grpc_service.h"
+#include "platform/platform.h"
+#include "platform/preference_store.h"
+
+namespace {
+
+// The node agent's key for the interface language.
+const QString kNodeAgentLanguageKey = QStringLiteral("ui.language");
+
+} // namespace
+
+PreferenceStore *platformPreferenceStore()
+{
+    return Platform::instance().preferences.get();
+}
+
+QCoro::Task<I18nService> loadTranslationsInBackground(Language language)
+{
+    QCoro::Task<I18nService> load = runInBackground([language] { return I18nService::load(language); });
+    co_return co_await load;
+}
+
+Language LanguageBootstrap::detectSystemLanguage()
+{
+    const QStringList preferred = QLocale::system().uiLanguages();
+    return AppLanguage::fromLocale(preferred.isEmpty() ? QLocale::system() : QLocale(preferred.first()));
+}
+
+QCoro::Task<Language> LanguageBootstrap::resolveInitialLanguage(PreferenceStore &store)
+{
+    const std::optional<int> stored = store.getInt(kBootstrapLanguageKey);
+    const std::optional<Language> cached = stored ? AppLanguage::fromStorageValue(*stored) : std::nullopt;
+    QCoro::Task<std::optional<Language>> fromAgent = LanguageNotifier::loadFromNodeAgent();
+    const std::optional<Language> agent = co_await fromAgent;
+    const Language chosen = AppLanguage::forApplication(agent.value_or(cached.value_or(detectSystemLanguage())));
+    store.setInt(kBootstrapLanguageKey, int(chosen));
+    if (!agent)
+        fireAndForget(LanguageNotifier::syncToNodeAgent(chosen));
+    co_return chosen;
+}
+
+bool LanguageBootstrap::cache(PreferenceStore &store, Language language)
+{
+    try {
+        store.setInt(kBootstrapLanguageKey, int(language));
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+Language LanguageNotifier::build()
+{
+    return ref().watch(bootstrapLanguageProvider);
+}
+
+QCoro::Task<bool> LanguageNotifier::set(Language language)
+{
+    auto self = retain();
+    const Language chosen = AppLanguage::forApplication(language);
+    setState(chosen);
+    PreferenceStore *store = ref().read(languagePreferenceStoreProvider);
+    const bool cached = store && LanguageBootstrap::cache(*store, chosen);
+    QCoro::Task<bool> sync = syncToNodeAgent(chosen);
+    const bool synced = co_await sync;
+    co_return cached && synced;
+}
+
+QCoro::Task<std::optional<Language>> LanguageNotifier::loadFromNodeAgent()
+{
+    try {
+        QCoro::Task<std::optional<QString>> read = SettingsGrpcService::instance().getSetting(kNodeAgentLanguageKey);
+        const std::optional<QString> value = co_await read;
+        co_return AppLanguage::fromStorageValue(value);
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<bool> LanguageNotifier::syncToNodeAgent(Language language)
+{
+    try {
+        QCoro::Task<bool> write =
+            SettingsGrpcService::instance().setSetting(kNodeAgentLanguageKey, AppLanguage::storageValue(language));
+        co_await write;
+        co_return true;
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}
+
+namespace i18n {
+
+QString tr(Ref &ref, const QString &key, const QString &fallback, const TrArgs &args)
+{
+    const std::optional<I18nService> tables = ref.watch(effectiveI18nProvider);
+    return tables ? tables->tr(key, fallback, args) : fallbackText(key, fallback, args);
+}
+
+QString tr(ProviderContainer *container, const QString &key, const QString &fallback, const TrArgs &args)
+{
+    if (container) {
+        try {
+            const std::optional<I18nService> tables = container->read(effectiveI18nProvider);
+            if (tables)
+                return tables->tr(key, fallback, args);
+        } catch (const std::exception &) {
+        }
+    }
+    return fallbackText(key, fallback, args);
+}
+
+} // namespace i18n

@@ -1,0 +1,99 @@
+#include "core/i18n/language_providers.h"
+
+#include "support/fake_platform.h"
+#include "support/wait_for_task.h"
+
+#include <QtTest/QTest>
+
+namespace pb = tessaramundelion::common;
+
+class TestLanguageProviders final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initialLanguage_data();
+    void initialLanguage();
+    void storeFailureFailsStartUp();
+    void setNormalisesAndCaches();
+    void effectiveTablesFollowTheLanguage();
+};
+
+void TestLanguageProviders::initialLanguage_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("cached traditional") << QVariant(2) << int(pb::LANGUAGE_ZH_TW);
+    QTest::newRow("cached english") << QVariant(3) << int(pb::LANGUAGE_EN_US);
+    QTest::newRow("en-GB is ignored") << QVariant(4) << int(AppLanguage::forApplication(LanguageBootstrap::detectSystemLanguage()));
+    QTest::newRow("7 is ignored") << QVariant(7) << int(AppLanguage::forApplication(LanguageBootstrap::detectSystemLanguage()));
+    QTest::newRow("nothing stored") << QVariant() << int(AppLanguage::forApplication(LanguageBootstrap::detectSystemLanguage()));
+}
+
+void TestLanguageProviders::initialLanguage()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, expected);
+    InMemoryPreferenceStore store;
+    if (stored.isValid())
+        store.values.insert(kBootstrapLanguageKey, stored);
+    const Language language = waitForTask(LanguageBootstrap::resolveInitialLanguage(store));
+    QCOMPARE(int(language), expected);
+    QCOMPARE(store.values.value(kBootstrapLanguageKey).toInt(), expected);
+}
+
+void TestLanguageProviders::storeFailureFailsStartUp()
+{
+    InMemoryPreferenceStore store;
+    store.failWrites = true;
+    bool failed = false;
+    try {
+        waitForTask(LanguageBootstrap::resolveInitialLanguage(store));
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    QVERIFY(failed);
+}
+
+void TestLanguageProviders::setNormalisesAndCaches()
+{
+    InMemoryPreferenceStore store;
+    ProviderContainer container({bootstrapLanguageProvider.overrideWithValue(pb::LANGUAGE_ZH_CN),
+                                 languagePreferenceStoreProvider.overrideWithValue(&store)});
+    QCOMPARE(container.read(languageProvider), pb::LANGUAGE_ZH_CN);
+    QVERIFY(waitForTask(container.notifier(languageProvider).set(pb::LANGUAGE_EN_GB)));
+    QCOMPARE(container.read(languageProvider), pb::LANGUAGE_EN_US);
+    QCOMPARE(store.values.value(kBootstrapLanguageKey).toInt(), int(pb::LANGUAGE_EN_US));
+    QCOMPARE(container.read(localeProvider), QLocale(QLocale::English, QLocale::UnitedStates));
+
+    store.failWrites = true;
+    QVERIFY(!waitForTask(container.notifier(languageProvider).set(pb::LANGUAGE_ZH_TW)));
+    QCOMPARE(container.read(languageProvider), pb::LANGUAGE_ZH_TW);
+}
+
+void TestLanguageProviders::effectiveTablesFollowTheLanguage()
+{
+    const I18nService zh({{QStringLiteral("greeting"), QStringLiteral("你好 {name}")}}, pb::LANGUAGE_ZH_CN);
+    const I18nService en({{QStringLiteral("greeting"), QStringLiteral("Hello {name}")}}, pb::LANGUAGE_EN_US);
+    InMemoryPreferenceStore store;
+    ProviderContainer container({bootstrapLanguageProvider.overrideWithValue(pb::LANGUAGE_ZH_CN),
+                                 bootstrapI18nProvider.overrideWithValue(zh),
+                                 languagePreferenceStoreProvider.overrideWithValue(&store),
+                                 i18nProvider.overrideWith([en, zh](Ref &ref) -> QCoro::Task<I18nService> {
+                                     const Language language = ref.watch(languageProvider);
+                                     co_return language == pb::LANGUAGE_EN_US ? en : zh;
+                                 })});
+    const TrArgs args{{QStringLiteral("name"), QStringLiteral("A")}};
+    QCOMPARE(i18n::tr(&container, QStringLiteral("greeting"), {}, args), QStringLiteral("你好 A"));
+    QCOMPARE(i18n::tr(&container, QStringLiteral("missing"), QStringLiteral("加载失败: {error}"),
+                      {{QStringLiteral("error"), 42}}),
+             QStringLiteral("加载失败: 42"));
+    QCOMPARE(i18n::tr(nullptr, QStringLiteral("missing")), QStringLiteral("missing"));
+
+    const Subscription keep = container.listen(effectiveI18nProvider, [](const auto *, const auto &) {});
+    waitForTask(container.notifier(languageProvider).set(pb::LANGUAGE_EN_US));
+    QTRY_COMPARE(i18n::tr(&container, QStringLiteral("greeting"), {}, args), QStringLiteral("Hello A"));
+}
+
+QTEST_GUILESS_MAIN(TestLanguageProviders)
+#include "test_language_providers.moc"
