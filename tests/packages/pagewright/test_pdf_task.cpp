@@ -13,9 +13,9 @@ private Q_SLOTS:
     void init()
     {
         m_uncaught = 0;
-        setUncaughtAsyncErrorHandler([this](const std::exception_ptr &) { ++m_uncaught; });
+        setUncaughtAsyncErrorSink([this](std::exception_ptr) { ++m_uncaught; });
     }
-    void cleanup() { setUncaughtAsyncErrorHandler({}); }
+    void cleanup() { setUncaughtAsyncErrorSink({}); }
 
     void hookBindAfterCancelRunsAtOnce()
     {

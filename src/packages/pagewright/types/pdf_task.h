@@ -3,7 +3,7 @@
 #include "packages/pagewright/types/async_result.h"
 #include "packages/pagewright/types/cancel_hook.h"
 #include "packages/pagewright/types/errors.h"
-#include "packages/pagewright/types/uncaught_async_error.h"
+#include "core/async/uncaught_error.h"
 
 #include <QCoro/QCoroTask>
 

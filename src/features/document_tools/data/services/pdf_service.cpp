@@ -1,5 +1,6 @@
 #include "features/document_tools/data/services/pdf_service.h"
 
+#include "core/async/background.h"
 #include "core/file/safe_output_file.h"
 #include "core/log/log.h"
 #include "core/utils/errors.h"
@@ -13,14 +14,12 @@
 #include "packages/pagewright/ops/pdf_doc.h"
 #include "packages/pagewright/ops/pdf_standalone.h"
 #include "packages/pagewright/ops/pdf_sugar.h"
-#include "packages/pagewright/types/async_result.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QThreadPool>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtPdf/QPdfDocument>
@@ -38,35 +37,6 @@ class PdfServiceException final : public AppException
 public:
     using AppException::AppException;
 };
-
-// Runs fn on a pool thread; the result settles on the event loop. The result's
-// state is only ever touched on the event loop's thread.
-template <typename Fn>
-AsyncResult<std::invoke_result_t<Fn>> onWorker(Fn fn)
-{
-    using R = std::invoke_result_t<Fn>;
-    AsyncResult<R> result;
-    QCoreApplication *app = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([fn = std::move(fn), result, app]() mutable {
-        std::exception_ptr error;
-        std::optional<R> value;
-        try {
-            value.emplace(fn());
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(
-            app,
-            [result, value = std::move(value), error]() mutable {
-                if (error)
-                    result.reject(error);
-                else
-                    result.resolve(std::move(*value));
-            },
-            Qt::QueuedConnection);
-    });
-    return result;
-}
 
 QString errorText(const std::exception_ptr &error)
 {
@@ -121,13 +91,13 @@ QByteArray readWhole(const QString &path)
 
 QCoro::Task<QByteArray> readFile(QString path)
 {
-    const auto reading = onWorker([path] { return readWhole(path); });
+    auto reading = runInBackground([path] { return readWhole(path); });
     co_return co_await reading;
 }
 
 QCoro::Task<QString> writeFile(QString path, QByteArray bytes)
 {
-    const auto writing = onWorker([path, bytes] { return SafeOutputFile::writeBytes(path, bytes); });
+    auto writing = runInBackground([path, bytes] { return SafeOutputFile::writeBytes(path, bytes); });
     co_return co_await writing;
 }
 
@@ -506,7 +476,7 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
             co_return PdfResult::fail(QStringLiteral("每份页数必须大于 0"));
 
         const QString base = QFileInfo(inputPath).completeBaseName();
-        const auto making = onWorker([outputFolder] { return QDir().mkpath(outputFolder); });
+        auto making = runInBackground([outputFolder] { return QDir().mkpath(outputFolder); });
         const bool madeFolder = co_await making;
         if (!madeFolder)
             throw FileSystemError(QStringLiteral("Creation failed"), outputFolder);
@@ -670,7 +640,7 @@ QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(QString
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [progress, page, total] { progress(page, total); }, Qt::QueuedConnection);
     };
-    const auto rendering = onWorker([inputPath, width, notify] {
+    auto rendering = runInBackground([inputPath, width, notify] {
         QList<std::optional<QByteArray>> entries;
         QPdfDocument document;
         if (document.load(inputPath) != QPdfDocument::Error::None) {
@@ -701,7 +671,7 @@ QCoro::Task<PdfResult> PdfService::imagesToPdf(bool fitToPage, QStringList image
     Q_UNUSED(fitToPage);
     try {
         const std::pair<double, double> size = pdfImagePageSizePoints(pageSize);
-        const auto building = onWorker([imagePaths, width = size.first, height = size.second] {
+        auto building = runInBackground([imagePaths, width = size.first, height = size.second] {
             QList<QByteArray> images;
             for (const QString &path : imagePaths)
                 images.append(readWhole(path));
