@@ -8,6 +8,10 @@ set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo)
 endif()
+# Release is -O2 without debug information: the test and run builds compile
+# and link much faster than with -O3 or -g, and run as fast.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
@@ -78,7 +82,8 @@ endfunction()
 function(app_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE project_options Qt6::Test ${ARG_LIBS})
+  # test_main supplies main() for programs of APP_TEST classes.
+  target_link_libraries(${name} PRIVATE project_options Qt6::Test ${ARG_LIBS} test_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
   target_precompile_headers(${name} REUSE_FROM project_pch)
   add_test(NAME ${name} COMMAND ${name})

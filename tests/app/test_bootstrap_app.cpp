@@ -6,6 +6,7 @@
 #include "support/fake_platform.h"
 
 #include "support/wait_for_task.h"
+#include "support/app_test.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -82,5 +83,5 @@ void TestBootstrapApp::unusableDataDirectoryIsNotFatal()
     delete fake.windowManager->attachedWindow;
 }
 
-QTEST_MAIN(TestBootstrapApp)
+APP_TEST(TestBootstrapApp)
 #include "test_bootstrap_app.moc"

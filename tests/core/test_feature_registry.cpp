@@ -1,4 +1,5 @@
 #include "core/config/feature_registry.h"
+#include "support/app_test.h"
 
 #include <QtCore/QSet>
 #include <QtTest/QTest>
@@ -50,5 +51,5 @@ void TestFeatureRegistry::catalogueIsConsistent()
     QCOMPARE(FeatureRegistry::instance().getFeatureByKey(QStringLiteral("wordToPdf"))->category, QStringLiteral("document"));
 }
 
-QTEST_GUILESS_MAIN(TestFeatureRegistry)
+APP_TEST(TestFeatureRegistry)
 #include "test_feature_registry.moc"

@@ -1,4 +1,5 @@
 #include "core/debug/mcp_debug_keys.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -164,5 +165,5 @@ void TestMcpDebugKeys::factories()
     QCOMPARE(key(), expected);
 }
 
-QTEST_GUILESS_MAIN(TestMcpDebugKeys)
+APP_TEST(TestMcpDebugKeys)
 #include "test_mcp_debug_keys.moc"

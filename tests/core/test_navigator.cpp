@@ -1,4 +1,5 @@
 #include "core/navigation/navigator.h"
+#include "support/app_test.h"
 
 #include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>
@@ -56,5 +57,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNavigator)
+APP_TEST(TestNavigator)
 #include "test_navigator.moc"

@@ -2,6 +2,7 @@
 #include "core/file/lite_output_file_target.h"
 #include "core/file/safe_output_file.h"
 #include "core/utils/errors.h"
+#include "support/app_test.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -201,5 +202,5 @@ void TestOutputFiles::ensureBasePathCreatesTmp()
     qputenv("HOME", saved);
 }
 
-QTEST_GUILESS_MAIN(TestOutputFiles)
+APP_TEST(TestOutputFiles)
 #include "test_output_files.moc"

@@ -4,6 +4,7 @@
 #include "support/fake_platform.h"
 
 #include "support/wait_for_task.h"
+#include "support/app_test.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QTemporaryDir>
@@ -337,5 +338,5 @@ void TestHostChannels::mimeTypeByExtension()
     QCOMPARE(clipboardImageMimeType(path), mimeType);
 }
 
-QTEST_GUILESS_MAIN(TestHostChannels)
+APP_TEST(TestHostChannels)
 #include "test_host_channels.moc"

@@ -4,6 +4,7 @@
 #include "support/fake_clock.h"
 
 #include "support/wait_for_task.h"
+#include "support/app_test.h"
 
 #include <QCoro/QCoroTask>
 #include <QtTest/QtTest>
@@ -146,5 +147,5 @@ void TestMethodChannel::defaultRegistryIsThePlatforms()
     QCOMPARE(answer, QVariant(7));
 }
 
-QTEST_GUILESS_MAIN(TestMethodChannel)
+APP_TEST(TestMethodChannel)
 #include "test_method_channel.moc"

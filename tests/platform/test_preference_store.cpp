@@ -1,4 +1,5 @@
 #include "platform/qt/qt_preference_store.h"
+#include "support/app_test.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
@@ -116,5 +117,5 @@ void TestPreferenceStore::stringListEdgeCases()
     QCOMPARE(store.getStringList(QStringLiteral("list")), std::optional<QStringList>(list));
 }
 
-QTEST_GUILESS_MAIN(TestPreferenceStore)
+APP_TEST(TestPreferenceStore)
 #include "test_preference_store.moc"

@@ -1,4 +1,5 @@
 #include "platform/qt/qt_file_picker.h"
+#include "support/app_test.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
@@ -115,5 +116,5 @@ void TestQtFilePicker::nameFilter()
     QCOMPARE(fileDialogNameFilter(extensions), filter);
 }
 
-QTEST_MAIN(TestQtFilePicker)
+APP_TEST(TestQtFilePicker)
 #include "test_qt_file_picker.moc"

@@ -1,4 +1,5 @@
 #include "platform/qt/qt_window_manager.h"
+#include "support/app_test.h"
 
 #include <QtGui/QScreen>
 #include <QtTest/QSignalSpy>
@@ -122,5 +123,5 @@ void TestQtWindowManager::detachedWindowIsHarmless()
     QVERIFY(!m_manager->isVisible());
 }
 
-QTEST_MAIN(TestQtWindowManager)
+APP_TEST(TestQtWindowManager)
 #include "test_qt_window_manager.moc"

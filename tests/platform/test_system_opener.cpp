@@ -1,6 +1,7 @@
 #include "platform/qt/qt_system_opener.h"
 
 #include "support/wait_for_task.h"
+#include "support/app_test.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QTemporaryDir>
@@ -44,5 +45,5 @@ void TestSystemOpener::malformedUrlsAnswerFalse()
     QCOMPARE(waitForTask(opener.openUrl(url)), false);
 }
 
-QTEST_GUILESS_MAIN(TestSystemOpener)
+APP_TEST(TestSystemOpener)
 #include "test_system_opener.moc"

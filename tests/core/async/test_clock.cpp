@@ -1,5 +1,6 @@
 #include "core/async/clock.h"
 #include "support/fake_clock.h"
+#include "support/app_test.h"
 
 #include <QCoro/QCoroTask>
 #include <QtTest/QtTest>
@@ -143,5 +144,5 @@ void TestClock::delayResumesOnQtTimers()
     QVERIFY(!timer->isActive());
 }
 
-QTEST_GUILESS_MAIN(TestClock)
+APP_TEST(TestClock)
 #include "test_clock.moc"

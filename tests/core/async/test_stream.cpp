@@ -1,6 +1,7 @@
 #include "core/async/stream.h"
 #include "core/async/uncaught_error.h"
 #include "core/utils/errors.h"
+#include "support/app_test.h"
 
 #include <QtTest/QtTest>
 
@@ -188,5 +189,5 @@ void TestStream::defaultStreamIsDoneAtOnce()
     QCOMPARE(recorder.events, list({"done"}));
 }
 
-QTEST_GUILESS_MAIN(TestStream)
+APP_TEST(TestStream)
 #include "test_stream.moc"

@@ -2,6 +2,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/utils/errors.h"
 #include "support/fake_clock.h"
+#include "support/app_test.h"
 
 #include <QtTest/QtTest>
 
@@ -86,5 +87,5 @@ void TestUncaughtError::throwingSinkDoesNotEscape()
     fireAndForget(failAtOnce());
 }
 
-QTEST_GUILESS_MAIN(TestUncaughtError)
+APP_TEST(TestUncaughtError)
 #include "test_uncaught_error.moc"

@@ -12,6 +12,7 @@
 #include "features/settings/data/services/settings_grpc_service.h"
 
 #include "support/wait_for_task.h"
+#include "support/app_test.h"
 
 #include <QtCore/QMutex>
 #include <QtTest/QTest>
@@ -259,5 +260,5 @@ void TestNodeAgentServices::schedulerDelays()
     }
 }
 
-QTEST_GUILESS_MAIN(TestNodeAgentServices)
+APP_TEST(TestNodeAgentServices)
 #include "test_node_agent_services.moc"

@@ -4,6 +4,7 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/error_response_x.h"
 #include "core/connection/grpc_transport_error.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -261,5 +262,5 @@ void TestPublicFailures::hasFailure()
     QVERIFY(::hasFailure(FakeResponse{record(2000)}));
 }
 
-QTEST_GUILESS_MAIN(TestPublicFailures)
+APP_TEST(TestPublicFailures)
 #include "test_public_failures.moc"

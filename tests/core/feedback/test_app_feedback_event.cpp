@@ -2,6 +2,7 @@
 #include "core/feedback/snack_bar_rules.h"
 
 #include "core/i18n/i18n_service.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -77,5 +78,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppFeedbackEvent)
+APP_TEST(TestAppFeedbackEvent)
 #include "test_app_feedback_event.moc"

@@ -1,4 +1,5 @@
 #include "core/feedback/app_feedback_notifier.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -120,5 +121,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppFeedbackNotifier)
+APP_TEST(TestAppFeedbackNotifier)
 #include "test_app_feedback_notifier.moc"

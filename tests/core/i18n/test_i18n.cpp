@@ -2,6 +2,7 @@
 #include "core/i18n/i18n_service.h"
 #include "core/i18n/localized_text.h"
 #include "core/utils/errors.h"
+#include "support/app_test.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -171,5 +172,5 @@ void TestI18n::localizedText()
     QCOMPARE(resolveLocalizedText(japanese, pb::LANGUAGE_ZH_TW, QStringLiteral("fb")), QStringLiteral("日本語"));
 }
 
-QTEST_GUILESS_MAIN(TestI18n)
+APP_TEST(TestI18n)
 #include "test_i18n.moc"

@@ -2,6 +2,7 @@
 
 #include "support/fake_platform.h"
 #include "support/wait_for_task.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -95,5 +96,5 @@ void TestLanguageProviders::effectiveTablesFollowTheLanguage()
     QTRY_COMPARE(i18n::tr(&container, QStringLiteral("greeting"), {}, args), QStringLiteral("Hello A"));
 }
 
-QTEST_GUILESS_MAIN(TestLanguageProviders)
+APP_TEST(TestLanguageProviders)
 #include "test_language_providers.moc"

@@ -1,4 +1,5 @@
 #include "core/layout/app_layout_constraints.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -67,5 +68,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppLayoutConstraints)
+APP_TEST(TestAppLayoutConstraints)
 #include "test_app_layout_constraints.moc"

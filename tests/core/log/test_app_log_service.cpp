@@ -4,6 +4,7 @@
 #include "core/log/log_preferences.h"
 #include "core/log/rotating_file_log_output.h"
 #include "log_test_support.h"
+#include "support/app_test.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -314,5 +315,5 @@ void TestAppLogService::storeFailureReachesUpdateConfig()
     QCOMPARE(service.level(), AppLogLevel::error); // applied before it is stored
 }
 
-QTEST_GUILESS_MAIN(TestAppLogService)
+APP_TEST(TestAppLogService)
 #include "test_app_log_service.moc"

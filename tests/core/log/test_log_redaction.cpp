@@ -3,6 +3,7 @@
 #include "core/log/log_redaction.h"
 #include "core/log/rotating_file_log_output.h"
 #include "core/utils/errors.h"
+#include "support/app_test.h"
 
 #include <QtCore/QMutex>
 #include <QtCore/QSettings>
@@ -222,5 +223,5 @@ void TestLogRedaction::debugPrintGoesThroughTheLog()
     service.output().setConsoleSink({});
 }
 
-QTEST_GUILESS_MAIN(TestLogRedaction)
+APP_TEST(TestLogRedaction)
 #include "test_log_redaction.moc"

@@ -1,6 +1,7 @@
 #include "core/log/rotating_file_log_output.h"
 
 #include "log_test_support.h"
+#include "support/app_test.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -266,5 +267,5 @@ void TestRotatingFileLogOutput::failuresOfAwaitedWorkReachTheCaller()
     QVERIFY(m_console.lines().contains(QStringLiteral("still console")));
 }
 
-QTEST_GUILESS_MAIN(TestRotatingFileLogOutput)
+APP_TEST(TestRotatingFileLogOutput)
 #include "test_rotating_file_log_output.moc"

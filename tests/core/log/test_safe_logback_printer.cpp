@@ -1,6 +1,7 @@
 #include "core/log/safe_logback_printer.h"
 
 #include "log_test_support.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -96,5 +97,5 @@ void TestSafeLogbackPrinter::messageIsRedacted()
     QVERIFY(lines.at(0).endsWith(reset + QStringLiteral("token=<redacted> at <path-redacted>")));
 }
 
-QTEST_GUILESS_MAIN(TestSafeLogbackPrinter)
+APP_TEST(TestSafeLogbackPrinter)
 #include "test_safe_logback_printer.moc"

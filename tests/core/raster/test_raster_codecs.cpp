@@ -3,6 +3,7 @@
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_transform.h"
+#include "support/app_test.h"
 
 #include <QtCore/QtEndian>
 #include <QtTest/QtTest>
@@ -257,5 +258,5 @@ void TestRasterCodecs::orientationTable()
             QCOMPARE(out.pixel(landing(x, y)), s.pixel(x, y));
 }
 
-QTEST_GUILESS_MAIN(TestRasterCodecs)
+APP_TEST(TestRasterCodecs)
 #include "test_raster_codecs.moc"

@@ -2,6 +2,7 @@
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
+#include "support/app_test.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
@@ -202,5 +203,5 @@ void TestRasterDecoder::previewMatchesDecode()
     QVERIFY(!RasterDecoder::previewFile(Fixtures::write(dir, "t.png", "text"), 20));
 }
 
-QTEST_GUILESS_MAIN(TestRasterDecoder)
+APP_TEST(TestRasterDecoder)
 #include "test_raster_decoder.moc"

@@ -1,5 +1,6 @@
 #include "core/state/providers.h"
 #include "core/utils/errors.h"
+#include "support/app_test.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
@@ -355,5 +356,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAsyncProviders)
+APP_TEST(TestAsyncProviders)
 #include "test_async_providers.moc"

@@ -1,5 +1,6 @@
 #include "core/state/providers.h"
 #include "core/utils/errors.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -558,5 +559,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProviderContainer)
+APP_TEST(TestProviderContainer)
 #include "test_provider_container.moc"

@@ -1,5 +1,6 @@
 #include "core/state/provider_watcher.h"
 #include "core/state/providers.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -87,5 +88,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestProviderWatcher)
+APP_TEST(TestProviderWatcher)
 #include "test_provider_watcher.moc"

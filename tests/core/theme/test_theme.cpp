@@ -3,6 +3,7 @@
 #include "core/theme/text_scaler.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/tonal_scheme.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -184,5 +185,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTheme)
+APP_TEST(TestTheme)
 #include "test_theme.moc"

@@ -1,4 +1,5 @@
 #include "core/theme/theme_preferences.h"
+#include "support/app_test.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -93,5 +94,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestThemePreferences)
+APP_TEST(TestThemePreferences)
 #include "test_theme_preferences.moc"

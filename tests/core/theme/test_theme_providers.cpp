@@ -3,6 +3,7 @@
 #include "core/async/background.h"
 #include "platform/path_provider.h"
 #include "platform/platform.h"
+#include "support/app_test.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -195,5 +196,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestThemeProviders)
+APP_TEST(TestThemeProviders)
 #include "test_theme_providers.moc"

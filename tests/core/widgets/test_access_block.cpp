@@ -4,6 +4,7 @@
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/utils/errors.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -79,5 +80,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAccessBlock)
+APP_TEST(TestAccessBlock)
 #include "test_access_block.moc"

@@ -1,4 +1,5 @@
 #include "core/widgets/ai_core/ai_core_controller.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -84,5 +85,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAiCoreController)
+APP_TEST(TestAiCoreController)
 #include "test_ai_core_controller.moc"

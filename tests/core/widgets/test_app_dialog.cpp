@@ -1,4 +1,5 @@
 #include "core/widgets/dialogs/app_dialog.h"
+#include "support/app_test.h"
 
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
@@ -113,5 +114,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAppDialog)
+APP_TEST(TestAppDialog)
 #include "test_app_dialog.moc"

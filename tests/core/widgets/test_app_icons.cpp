@@ -1,4 +1,5 @@
 #include "core/widgets/icons/app_icons.h"
+#include "support/app_test.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -63,5 +64,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAppIcons)
+APP_TEST(TestAppIcons)
 #include "test_app_icons.moc"

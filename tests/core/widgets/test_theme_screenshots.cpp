@@ -2,6 +2,7 @@
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_renderer.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "support/app_test.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QImage>
@@ -57,5 +58,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestThemeScreenshots)
+APP_TEST(TestThemeScreenshots)
 #include "test_theme_screenshots.moc"

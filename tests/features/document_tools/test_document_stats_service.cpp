@@ -1,4 +1,5 @@
 #include "features/document_tools/data/services/document_stats_service.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -120,5 +121,5 @@ void TestDocumentStatsService::frequencyLimit()
     QCOMPARE(entries.first().percentage, 2.0 / 40.0 * 100.0);
 }
 
-QTEST_GUILESS_MAIN(TestDocumentStatsService)
+APP_TEST(TestDocumentStatsService)
 #include "test_document_stats_service.moc"

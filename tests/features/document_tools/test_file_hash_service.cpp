@@ -1,6 +1,7 @@
 #include "features/document_tools/data/services/file_hash_service.h"
 
 #include "core/utils/errors.h"
+#include "support/app_test.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
@@ -185,5 +186,5 @@ void TestFileHashService::matchedType()
     QCOMPARE(type.value_or(QString()), expected);
 }
 
-QTEST_GUILESS_MAIN(TestFileHashService)
+APP_TEST(TestFileHashService)
 #include "test_file_hash_service.moc"

@@ -1,4 +1,5 @@
 #include "features/document_tools/data/services/pinyin_converter.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -128,5 +129,5 @@ void TestPinyinConverter::wordsAndTraditional()
     QCOMPARE(convert(QStringLiteral("銀 行")), QStringLiteral("yin2- -xing2"));
 }
 
-QTEST_GUILESS_MAIN(TestPinyinConverter)
+APP_TEST(TestPinyinConverter)
 #include "test_pinyin_converter.moc"

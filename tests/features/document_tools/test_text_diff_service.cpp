@@ -1,6 +1,7 @@
 #include "features/document_tools/data/services/text_diff_service.h"
 
 #include "core/utils/errors.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -129,5 +130,5 @@ void TestTextDiffService::commonSuffixKeepsTieRule()
     QCOMPARE(result.rightBlocks, (Blocks{{DiffType::same, "a", 1, 1}}));
 }
 
-QTEST_GUILESS_MAIN(TestTextDiffService)
+APP_TEST(TestTextDiffService)
 #include "test_text_diff_service.moc"

@@ -1,4 +1,5 @@
 #include "features/document_tools/data/services/text_transform_service.h"
+#include "support/app_test.h"
 
 #include <QtCore/QSet>
 #include <QtTest/QTest>
@@ -304,5 +305,5 @@ void TestTextTransformService::lineNumbersRoundTrip()
     QCOMPARE(service.removeLineNumbers(service.addLineNumbers(text)), text);
 }
 
-QTEST_GUILESS_MAIN(TestTextTransformService)
+APP_TEST(TestTextTransformService)
 #include "test_text_transform_service.moc"

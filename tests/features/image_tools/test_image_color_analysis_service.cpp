@@ -2,6 +2,7 @@
 #include "core/raster/raster_encoder.h"
 #include "core/utils/errors.h"
 #include "features/image_tools/data/services/image_color_analysis_service.h"
+#include "support/app_test.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
@@ -127,5 +128,5 @@ void TestImageColorAnalysisService::hsl()
     QCOMPARE(ImageColorAnalysisService::hueName(300), QStringLiteral("紫色"));
 }
 
-QTEST_GUILESS_MAIN(TestImageColorAnalysisService)
+APP_TEST(TestImageColorAnalysisService)
 #include "test_image_color_analysis_service.moc"

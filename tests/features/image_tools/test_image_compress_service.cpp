@@ -3,6 +3,7 @@
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "features/image_tools/data/services/image_compress_service.h"
+#include "support/app_test.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -176,5 +177,5 @@ void TestImageCompressService::damagedInputGivesErrorResult()
     QCOMPARE(QDir(m_dir.filePath("damaged")).entryList(QDir::Files).filter("_c").size(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestImageCompressService)
+APP_TEST(TestImageCompressService)
 #include "test_image_compress_service.moc"

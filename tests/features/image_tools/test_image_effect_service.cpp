@@ -2,6 +2,7 @@
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "features/image_tools/data/services/image_effect_service.h"
+#include "support/app_test.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
@@ -156,5 +157,5 @@ void TestImageEffectService::writesFiles()
              ImageEffectResult::failure(QStringLiteral("Cannot parse image file")));
 }
 
-QTEST_GUILESS_MAIN(TestImageEffectService)
+APP_TEST(TestImageEffectService)
 #include "test_image_effect_service.moc"

@@ -3,6 +3,7 @@
 #include "core/utils/errors.h"
 #include "features/image_tools/data/services/image_exif_service.h"
 #include "features/image_tools/data/services/image_info_service.h"
+#include "support/app_test.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -179,5 +180,5 @@ void TestImageExifInfoServices::formats()
     QCOMPARE(ImageInfoService::instance().inspect(Fixtures::write(dir, "my.photo.jpg", bytes)).format, QStringLiteral("JPG"));
 }
 
-QTEST_GUILESS_MAIN(TestImageExifInfoServices)
+APP_TEST(TestImageExifInfoServices)
 #include "test_image_exif_info_services.moc"

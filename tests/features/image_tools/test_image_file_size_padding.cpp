@@ -3,6 +3,7 @@
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "features/image_tools/data/services/encoding/image_file_size_padding.h"
+#include "support/app_test.h"
 
 #include <QtCore/QtEndian>
 #include <QtTest/QtTest>
@@ -231,5 +232,5 @@ void TestImageFileSizePadding::largeEnoughComesBackUnchanged()
     }
 }
 
-QTEST_GUILESS_MAIN(TestImageFileSizePadding)
+APP_TEST(TestImageFileSizePadding)
 #include "test_image_file_size_padding.moc"

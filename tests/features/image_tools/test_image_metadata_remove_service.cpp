@@ -2,6 +2,7 @@
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
+#include "support/app_test.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
@@ -184,5 +185,5 @@ void TestImageMetadataRemoveService::errors()
     QCOMPARE(*result.error, QStringLiteral("无法创建输出目录"));
 }
 
-QTEST_GUILESS_MAIN(TestImageMetadataRemoveService)
+APP_TEST(TestImageMetadataRemoveService)
 #include "test_image_metadata_remove_service.moc"

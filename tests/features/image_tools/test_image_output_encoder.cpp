@@ -1,6 +1,7 @@
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
+#include "support/app_test.h"
 
 #include <QtTest/QtTest>
 
@@ -124,5 +125,5 @@ void TestImageOutputEncoder::gifAndBmpIgnoreQuality()
     }
 }
 
-QTEST_GUILESS_MAIN(TestImageOutputEncoder)
+APP_TEST(TestImageOutputEncoder)
 #include "test_image_output_encoder.moc"

@@ -6,6 +6,7 @@
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
 #include "features/image_tools/data/services/image_resize_parameters.h"
 #include "features/image_tools/data/services/image_resize_service.h"
+#include "support/app_test.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -283,5 +284,5 @@ void TestImageResizeService::parameters()
     QCOMPARE(resizeModeFromSetting("other"), ResizeMode::fit);
 }
 
-QTEST_GUILESS_MAIN(TestImageResizeService)
+APP_TEST(TestImageResizeService)
 #include "test_image_resize_service.moc"

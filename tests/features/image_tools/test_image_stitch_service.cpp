@@ -2,6 +2,7 @@
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "features/image_tools/data/services/image_stitch_service.h"
+#include "support/app_test.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -176,5 +177,5 @@ void TestImageStitchService::errors()
     QVERIFY(!QDir(folder).exists());
 }
 
-QTEST_GUILESS_MAIN(TestImageStitchService)
+APP_TEST(TestImageStitchService)
 #include "test_image_stitch_service.moc"

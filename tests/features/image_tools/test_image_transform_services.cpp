@@ -3,6 +3,7 @@
 #include "core/raster/raster_encoder.h"
 #include "features/image_tools/data/services/transform/image_crop_service.h"
 #include "features/image_tools/data/services/transform/image_rotate_service.h"
+#include "support/app_test.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -200,5 +201,5 @@ void TestImageTransformServices::errors()
     QCOMPARE(QDir(m_dir.filePath("err")).entryList(QDir::Files), QStringList{"t.png"});
 }
 
-QTEST_GUILESS_MAIN(TestImageTransformServices)
+APP_TEST(TestImageTransformServices)
 #include "test_image_transform_services.moc"

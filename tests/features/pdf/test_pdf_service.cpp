@@ -2,6 +2,7 @@
 #include "packages/pagewright/ffi/native_memory.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "pdf_fixtures.h"
+#include "support/app_test.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -251,5 +252,5 @@ private:
     QTemporaryDir m_dir;
 };
 
-QTEST_GUILESS_MAIN(TestPdfService)
+APP_TEST(TestPdfService)
 #include "test_pdf_service.moc"

@@ -1,6 +1,7 @@
 #include "packages/pagewright/bridge/protocol/binary_codec.h"
 #include "packages/pagewright/runtime/wire_peek.h"
 #include "packages/pagewright/types/errors.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -157,5 +158,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBinaryCodec)
+APP_TEST(TestBinaryCodec)
 #include "test_binary_codec.moc"

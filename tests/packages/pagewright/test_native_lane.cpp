@@ -10,6 +10,7 @@
 #include "packages/pagewright/runtime/router.h"
 #include "packages/pagewright/runtime/wire_peek.h"
 #include "pdf_test_support.h"
+#include "support/app_test.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRandomGenerator>
@@ -362,5 +363,5 @@ private:
     std::shared_ptr<SharedBridge> m_bridge;
 };
 
-QTEST_GUILESS_MAIN(TestNativeLane)
+APP_TEST(TestNativeLane)
 #include "test_native_lane.moc"

@@ -13,6 +13,7 @@
 #include "packages/pagewright/runtime/wire_peek.h"
 #include "pdf_fixtures.h"
 #include "pdf_test_support.h"
+#include "support/app_test.h"
 
 #include <QtCore/QLibrary>
 #include <QtTest/QTest>
@@ -339,5 +340,5 @@ private:
     std::unique_ptr<Pdf> m_pdf;
 };
 
-QTEST_GUILESS_MAIN(TestPdfOps)
+APP_TEST(TestPdfOps)
 #include "test_pdf_ops.moc"

@@ -2,6 +2,7 @@
 #include "packages/pagewright/io/memory_source.h"
 #include "packages/pagewright/types/pdf_task.h"
 #include "pdf_test_support.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -166,5 +167,5 @@ private:
     int m_uncaught = 0;
 };
 
-QTEST_GUILESS_MAIN(TestPdfTask)
+APP_TEST(TestPdfTask)
 #include "test_pdf_task.moc"

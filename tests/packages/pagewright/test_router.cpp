@@ -4,6 +4,7 @@
 #include "packages/pagewright/runtime/wire_peek.h"
 #include "packages/pagewright/types/cancel_hook.h"
 #include "pdf_test_support.h"
+#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -239,5 +240,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRouter)
+APP_TEST(TestRouter)
 #include "test_router.moc"

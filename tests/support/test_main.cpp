@@ -1,0 +1,59 @@
+#include "support/app_test.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct RegisteredTest
+{
+    const char *name;
+    std::function<std::unique_ptr<QObject>()> create;
+};
+
+std::vector<RegisteredTest> &registry()
+{
+    static std::vector<RegisteredTest> tests;
+    return tests;
+}
+
+} // namespace
+
+int registerAppTest(const char *name, std::function<std::unique_ptr<QObject>()> create)
+{
+    registry().push_back({name, std::move(create)});
+    return int(registry().size());
+}
+
+// Runs every registered class, or only those named with "-class Name"
+// (repeatable); the other arguments go to each class's run.
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+
+    QStringList selected;
+    QStringList args;
+    const QStringList all = app.arguments();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (i > 0 && all[i] == QLatin1String("-class") && i + 1 < all.size())
+            selected.append(all[++i]);
+        else
+            args.append(all[i]);
+    }
+
+    auto &tests = registry();
+    std::sort(tests.begin(), tests.end(),
+              [](const RegisteredTest &a, const RegisteredTest &b) { return qstrcmp(a.name, b.name) < 0; });
+    int failures = 0;
+    for (const RegisteredTest &test : tests) {
+        if (!selected.isEmpty() && !selected.contains(QLatin1String(test.name)))
+            continue;
+        std::unique_ptr<QObject> object = test.create();
+        failures += QTest::qExec(object.get(), args);
+    }
+    return std::min(failures, 127);
+}
