@@ -402,6 +402,26 @@ std::optional<QByteArray> encodeOnWhite(const QImage &page)
     return png;
 }
 
+// One part of a split; its failure comes back as a value, since the caller
+// turns it into a warning and goes on with the next part.
+struct PartOutcome
+{
+    PageRangeResult result;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<PartOutcome> extractPart(SplitSource &source, QList<int> indices, QString target, bool single)
+{
+    PartOutcome outcome;
+    try {
+        auto extracting = single ? source.extract(indices, target, true) : source.extractRange(indices, target);
+        outcome.result = co_await extracting;
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
 // Everything of a split after reading its input; failures of single parts
 // become warnings, any other failure is raised.
 QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSplitMode mode,
@@ -449,18 +469,16 @@ QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSp
                     warnings.append(label + QStringLiteral(" 跳过无效页面：") + joined(skipped));
                 const QString target = folder.filePath(
                     QStringLiteral("%1_%2-%3.pdf").arg(base).arg(range.start).arg(range.end));
-                std::exception_ptr failure;
-                try {
-                    auto extracting = source.extractRange(indices, target);
-                    const PageRangeResult result = co_await extracting;
+                auto extracting = extractPart(source, indices, target, false);
+                const PartOutcome outcome = co_await extracting;
+                const PageRangeResult &result = outcome.result;
+                const std::exception_ptr failure = outcome.failure;
+                if (!failure) {
                     outputFiles.append(result.path);
                     if (result.hasWarnings())
                         warnings.append(label + QStringLiteral(" 仅成功 %1/%2 页").arg(result.extracted).arg(result.requested));
                     kLog.d(label + QStringLiteral(" 已保存: ") + result.path);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                if (failure) {
+                } else {
                     kLog.e(QStringLiteral("处理范围 %1-%2 失败").arg(range.start).arg(range.end), LogError(failure, true));
                     warnings.append(label + QStringLiteral(" 失败：") + errorText(failure));
                 }
@@ -476,18 +494,16 @@ QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSp
             for (int i = first; i < last; ++i)
                 indices.append(i);
             const QString target = folder.filePath(QStringLiteral("%1_part_%2.pdf").arg(base).arg(k));
-            std::exception_ptr failure;
-            try {
-                auto extracting = source.extractRange(indices, target);
-                const PageRangeResult result = co_await extracting;
+            auto extracting = extractPart(source, indices, target, false);
+            const PartOutcome outcome = co_await extracting;
+            const PageRangeResult &result = outcome.result;
+            const std::exception_ptr failure = outcome.failure;
+            if (!failure) {
                 outputFiles.append(result.path);
                 if (result.hasWarnings())
                     warnings.append(QStringLiteral("第 %1 份仅成功 %2/%3 页").arg(k).arg(result.extracted).arg(result.requested));
                 kLog.d(QStringLiteral("部分 %1 已保存: %2").arg(k).arg(result.path));
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
+            } else {
                 kLog.e(QStringLiteral("处理部分 %1 失败").arg(k), LogError(failure, true));
                 warnings.append(QStringLiteral("第 %1 份失败：").arg(k) + errorText(failure));
             }
@@ -497,18 +513,16 @@ QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSp
         for (int n = 1; n <= count; ++n) {
             kLog.d(QStringLiteral("处理第 %1/%2 页").arg(n).arg(count));
             const QString target = folder.filePath(QStringLiteral("%1_page_%2.pdf").arg(base).arg(n));
-            std::exception_ptr failure;
-            try {
-                QList<int> one;
-                one.append(n - 1);
-                auto extracting = source.extract(one, target, true);
-                const PageRangeResult result = co_await extracting;
+            QList<int> one;
+            one.append(n - 1);
+            auto extracting = extractPart(source, one, target, true);
+            const PartOutcome outcome = co_await extracting;
+            const PageRangeResult &result = outcome.result;
+            const std::exception_ptr failure = outcome.failure;
+            if (!failure) {
                 outputFiles.append(result.path);
                 kLog.d(QStringLiteral("页面 %1 已保存: %2").arg(n).arg(result.path));
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
+            } else {
                 kLog.e(QStringLiteral("处理第 %1 页失败").arg(n), LogError(failure, true));
                 warnings.append(QStringLiteral("第 %1 页失败：").arg(n) + errorText(failure));
             }
