@@ -6,6 +6,10 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -27,6 +31,10 @@ private Q_SLOTS:
     void placeholders_data();
     void placeholders();
     void localizedText();
+    void shippedTablesHoldReferenceKeys_data();
+    void shippedTablesHoldReferenceKeys();
+    void shippedTablesKeepPlaceholders();
+    void shippedTablesFallBack();
 
 private:
     void write(const QString &relative, const QByteArray &json);
@@ -170,6 +178,102 @@ void TestI18n::localizedText()
     t->set_language(pb::LANGUAGE_JA_JP);
     t->set_text("日本語");
     QCOMPARE(resolveLocalizedText(japanese, pb::LANGUAGE_ZH_TW, QStringLiteral("fb")), QStringLiteral("日本語"));
+}
+
+namespace {
+
+// One language's own shipped entries, read without the fallback chain.
+QHash<QString, QString> shippedTable(const QString &tag)
+{
+    QHash<QString, QString> table;
+    const QDir folder(QStringLiteral(":/assets/i18n/") + tag);
+    for (const QString &name : folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            table.insert(it.key(), it.value().toString());
+    }
+    return table;
+}
+
+QStringList referenceKeys()
+{
+    QFile file(QStringLiteral(I18N_REFERENCE_KEYS));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList keys;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            keys.append(QString::fromUtf8(line.trimmed()));
+    }
+    return keys;
+}
+
+QSet<QString> placeholdersOf(const QString &text)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\{[A-Za-z_][A-Za-z0-9_]*\\}"));
+    QSet<QString> names;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();)
+        names.insert(it.next().captured());
+    return names;
+}
+
+} // namespace
+
+void TestI18n::shippedTablesHoldReferenceKeys_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("zh_CN") << int(pb::LANGUAGE_ZH_CN);
+    QTest::newRow("zh_TW") << int(pb::LANGUAGE_ZH_TW);
+    QTest::newRow("en_US") << int(pb::LANGUAGE_EN_US);
+}
+
+void TestI18n::shippedTablesHoldReferenceKeys()
+{
+    QFETCH(int, language);
+    const QStringList keys = referenceKeys();
+    QVERIFY(keys.size() > 100);
+    const QString tag = AppLanguage::resourceTag(Language(language));
+    const QHash<QString, QString> own = shippedTable(tag);
+    // The default root is the bundled resource folder.
+    const I18nService service = I18nService::load(Language(language));
+    QStringList missing;
+    for (const QString &key : keys) {
+        const QString text = own.value(key);
+        if (text.trimmed().isEmpty() || service.tr(key) != text)
+            missing.append(key);
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(tag + QStringLiteral(": ") + missing.join(QStringLiteral(", "))));
+}
+
+void TestI18n::shippedTablesKeepPlaceholders()
+{
+    const QHash<QString, QString> zhCn = shippedTable(QStringLiteral("zh_CN"));
+    QVERIFY(!zhCn.isEmpty());
+    for (const QString &tag : {QStringLiteral("zh_TW"), QStringLiteral("en_US")}) {
+        const QHash<QString, QString> other = shippedTable(tag);
+        QCOMPARE(QSet<QString>(other.keyBegin(), other.keyEnd()), QSet<QString>(zhCn.keyBegin(), zhCn.keyEnd()));
+        for (auto it = zhCn.cbegin(); it != zhCn.cend(); ++it)
+            QVERIFY2(placeholdersOf(other.value(it.key())) == placeholdersOf(it.value()),
+                     qPrintable(tag + QStringLiteral(": ") + it.key()));
+    }
+}
+
+void TestI18n::shippedTablesFallBack()
+{
+    const I18nService zhTw = I18nService::load(pb::LANGUAGE_ZH_TW);
+    QCOMPARE(zhTw.tr(QStringLiteral("nav.home")), QStringLiteral("首頁"));
+    QCOMPARE(zhTw.tr(QStringLiteral("menu.quit"), {}, {{QStringLiteral("app"), QStringLiteral("Orvane")}}),
+             QStringLiteral("退出 Orvane"));
+    const I18nService en = I18nService::load(pb::LANGUAGE_EN_US);
+    QCOMPARE(en.tr(QStringLiteral("nav.home")), QStringLiteral("Home"));
+    QCOMPARE(en.tr(QStringLiteral("no.such.key"), QStringLiteral("加载失败: {error}"), {{QStringLiteral("error"), 42}}),
+             QStringLiteral("加载失败: 42"));
+    QCOMPARE(en.tr(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
+    const I18nService zhCn = I18nService::load(pb::LANGUAGE_ZH_CN);
+    QCOMPARE(zhCn.tr(QStringLiteral("nav.home"), QStringLiteral("ignored")), QStringLiteral("首页"));
 }
 
 APP_TEST(TestI18n)

@@ -126,6 +126,18 @@ private Q_SLOTS:
         QVERIFY(qpdfCheck(readAll(file)));
         QCOMPARE(result.warnings, QStringList{QStringLiteral("范围 8-12 跳过无效页面：11, 12")});
 
+        // Several parts of one source, each a document of its own.
+        const PdfResult several = QCoro::waitFor(PdfService::instance().split(
+            input, PdfSplitMode::byRange, {}, out, 0, QList<PageRange>{{3, 1}, {20, 20}, {2, 2}, {9, 10}}));
+        QVERIFY(several.success);
+        QCOMPARE(several.outputFiles->size(), 3);
+        QCOMPARE(pageWidths(readAll(several.outputFiles->at(0))), widthsFrom(101, 3));
+        QCOMPARE(pageWidths(readAll(several.outputFiles->at(1))), widthsFrom(102, 1));
+        QCOMPARE(pageWidths(readAll(several.outputFiles->at(2))), widthsFrom(109, 2));
+        for (const QString &part : *several.outputFiles)
+            QVERIFY(qpdfCheck(readAll(part)));
+        QCOMPARE(several.warnings, QStringList{QStringLiteral("范围 20-20 没有有效页面")});
+
         const PdfResult none = QCoro::waitFor(PdfService::instance().split(
             input, PdfSplitMode::byRange, {}, out, 0, QList<PageRange>{{11, 12}, {20, 20}, {0, 0}, {30, 31}}));
         QVERIFY(!none.success);
@@ -137,6 +149,10 @@ private Q_SLOTS:
         const PdfResult zero = QCoro::waitFor(
             PdfService::instance().split(input, PdfSplitMode::byPageCount, {}, out, 0, std::nullopt));
         QCOMPARE(*zero.error, QStringLiteral("每份页数必须大于 0"));
+        const QString broken = writeFixture(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.4 nothing");
+        const PdfResult bad = QCoro::waitFor(
+            PdfService::instance().split(broken, PdfSplitMode::byPageCount, {}, out, 2, std::nullopt));
+        QVERIFY(bad.error->startsWith(QStringLiteral("拆分 PDF 失败: PdfEngineError: ")));
     }
 
     void splitsEveryPageWithoutOverwriting()

@@ -156,50 +156,62 @@ struct PageRangeResult
     bool hasWarnings() const { return !outOfRange.isEmpty() || extracted != requested; }
 };
 
+struct ValidPages
+{
+    QList<int> indices;
+    QList<int> outOfRange;
+    int requested = 0;
+};
+
+// The indices from 0 to count - 1 in the given order (repeats stay); the
+// others are noted as page numbers.
+ValidPages validPages(int count, const QList<int> &indices)
+{
+    ValidPages pages;
+    pages.requested = int(indices.size());
+    for (int i : indices) {
+        if (i >= 0 && i < count)
+            pages.indices.append(i);
+        else
+            pages.outOfRange.append(i + 1);
+    }
+    if (pages.indices.isEmpty())
+        throw PdfServiceException(QStringLiteral("没有成功提取任何页面"));
+    return pages;
+}
+
+QCoro::Task<PageRangeResult> writeRange(ValidPages pages, QByteArray bytes, QString outputPath)
+{
+    PageRangeResult result;
+    auto writing = writeFile(outputPath, bytes);
+    result.path = co_await writing;
+    result.extracted = int(pages.indices.size());
+    result.requested = pages.requested;
+    result.outOfRange = pages.outOfRange;
+    result.bytes = bytes.size();
+    co_return result;
+}
+
 QCoro::Task<PageRangeResult> extractInto(Pdf &pdf, QByteArray bytes, QList<int> indices, QString outputPath)
 {
     auto counting = countPagesIn(pdf, bytes);
     const int count = co_await counting;
-    QList<int> valid;
-    QList<int> outOfRange;
-    for (int i : indices) {
-        if (i >= 0 && i < count)
-            valid.append(i);
-        else
-            outOfRange.append(i + 1);
-    }
-    if (valid.isEmpty())
-        throw PdfServiceException(QStringLiteral("没有成功提取任何页面"));
+    const ValidPages pages = validPages(count, indices);
     auto sink = std::make_shared<MemorySink>();
     const auto source = sourceOf(bytes);
-    const auto extracting = PdfStandalone::extractPages(pdf, source, sink, valid);
+    const auto extracting = PdfStandalone::extractPages(pdf, source, sink, pages.indices);
     co_await extracting;
-    const QByteArray out = sink->takeBytes();
-    PageRangeResult result;
-    auto writing = writeFile(outputPath, out);
-    result.path = co_await writing;
-    result.extracted = int(valid.size());
-    result.requested = int(indices.size());
-    result.outOfRange = outOfRange;
-    result.bytes = out.size();
-    co_return result;
+    auto writing = writeRange(pages, sink->takeBytes(), outputPath);
+    co_return co_await writing;
 }
 
-// Extracts the zero-based indices into one new file, in a unit of its own;
-// with `single`, the index is first checked against a fresh count.
-QCoro::Task<PageRangeResult> extractUnit(QByteArray bytes, QList<int> indices, QString outputPath, bool single)
+// Extracts the zero-based indices into one new file, in a unit of its own.
+QCoro::Task<PageRangeResult> extractUnit(QByteArray bytes, QList<int> indices, QString outputPath)
 {
     auto pdf = std::make_shared<Pdf>(createBridge());
     std::exception_ptr failure;
     PageRangeResult result;
     try {
-        if (single) {
-            auto counting = countPagesIn(*pdf, bytes);
-            const int count = co_await counting;
-            const int index = indices.value(0);
-            if (index < 0 || index >= count)
-                throw ArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(count - 1));
-        }
         auto extracting = extractInto(*pdf, bytes, indices, outputPath);
         result = co_await extracting;
     } catch (...) {
@@ -211,14 +223,97 @@ QCoro::Task<PageRangeResult> extractUnit(QByteArray bytes, QList<int> indices, Q
     co_return result;
 }
 
-QCoro::Task<PageRangeResult> extractPageRange(QByteArray bytes, QList<int> indices, QString outputPath)
+void logRangeStart(const QList<int> &indices, const QString &outputPath)
 {
     kLog.d(QStringLiteral("_extractPageRange: 页面索引=%1, 输出=%2").arg(listText(indices), outputPath));
-    auto extracting = extractUnit(bytes, indices, outputPath, false);
-    const PageRangeResult result = co_await extracting;
+}
+
+void logRangeSaved(const PageRangeResult &result)
+{
     kLog.d(QStringLiteral("范围保存成功: %1/%2 页, %3 字节").arg(result.extracted).arg(result.requested).arg(result.bytes));
+}
+
+QCoro::Task<PageRangeResult> extractPageRange(QByteArray bytes, QList<int> indices, QString outputPath)
+{
+    logRangeStart(indices, outputPath);
+    auto extracting = extractUnit(bytes, indices, outputPath);
+    const PageRangeResult result = co_await extracting;
+    logRangeSaved(result);
     co_return result;
 }
+
+// The source of one split in one bridge. Parsing a large source dominates
+// the work, so it is parsed once for the count and once for an editor that
+// every part is extracted from, not twice for each part.
+class SplitSource final
+{
+public:
+    explicit SplitSource(QByteArray bytes)
+        : m_pdf(std::make_shared<Pdf>(createBridge()))
+        , m_bytes(std::move(bytes))
+    {
+    }
+
+    QCoro::Task<int> countPages()
+    {
+        auto counting = countPagesIn(*m_pdf, m_bytes);
+        m_count = co_await counting;
+        co_return m_count;
+    }
+
+    // With `single`, the one index is checked against the count first.
+    QCoro::Task<PageRangeResult> extract(QList<int> indices, QString outputPath, bool single)
+    {
+        if (single) {
+            const int index = indices.value(0);
+            if (index < 0 || index >= m_count)
+                throw ArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(m_count - 1));
+        }
+        const ValidPages pages = validPages(m_count, indices);
+        // Opened on first use; a part whose open failed leaves the next part
+        // to try again, as a part of its own would.
+        if (!m_editor) {
+            const auto source = sourceOf(m_bytes);
+            const auto opening = m_pdf->bridge()->openEditor(source);
+            m_editor = co_await opening;
+        }
+        auto sink = std::make_shared<MemorySink>();
+        const auto extracting = m_editor->extractPages(pages.indices, sink);
+        co_await extracting;
+        auto writing = writeRange(pages, sink->takeBytes(), outputPath);
+        co_return co_await writing;
+    }
+
+    QCoro::Task<PageRangeResult> extractRange(QList<int> indices, QString outputPath)
+    {
+        logRangeStart(indices, outputPath);
+        auto extracting = extract(indices, outputPath, false);
+        const PageRangeResult result = co_await extracting;
+        logRangeSaved(result);
+        co_return result;
+    }
+
+    // Disposes the editor and then the bridge; a failing dispose changes no
+    // result, since killing the bridge's lanes frees what is left.
+    QCoro::Task<> close()
+    {
+        if (m_editor) {
+            try {
+                const auto disposing = m_editor->dispose();
+                co_await disposing;
+            } catch (...) {
+            }
+            m_editor.reset();
+        }
+        m_pdf->dispose();
+    }
+
+private:
+    std::shared_ptr<Pdf> m_pdf;
+    QByteArray m_bytes;
+    std::shared_ptr<SharedEditorHandle> m_editor;
+    int m_count = 0;
+};
 
 QList<int> mergeIndices(int count, const QList<PageRange> &ranges)
 {
@@ -305,6 +400,144 @@ std::optional<QByteArray> encodeOnWhite(const QImage &page)
     if (!canvas.save(&buffer, "PNG"))
         return std::nullopt;
     return png;
+}
+
+// One part of a split; its failure comes back as a value, since the caller
+// turns it into a warning and goes on with the next part.
+struct PartOutcome
+{
+    PageRangeResult result;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<PartOutcome> extractPart(SplitSource &source, QList<int> indices, QString target, bool single)
+{
+    PartOutcome outcome;
+    try {
+        auto extracting = single ? source.extract(indices, target, true) : source.extractRange(indices, target);
+        outcome.result = co_await extracting;
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
+// Everything of a split after reading its input; failures of single parts
+// become warnings, any other failure is raised.
+QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSplitMode mode,
+                                   PdfService::Progress progress, QString outputFolder, int pagesPerFile,
+                                   std::optional<QList<PageRange>> ranges)
+{
+    auto counting = source.countPages();
+    const int count = co_await counting;
+    kLog.d(QStringLiteral("PDF 总页数: %1").arg(count));
+    if (count < 1)
+        co_return PdfResult::fail(QStringLiteral("PDF 文件没有页面"));
+    if (mode == PdfSplitMode::byPageCount && pagesPerFile < 1)
+        co_return PdfResult::fail(QStringLiteral("每份页数必须大于 0"));
+
+    const QString base = QFileInfo(inputPath).completeBaseName();
+    auto making = runInBackground([outputFolder] { return QDir().mkpath(outputFolder); });
+    const bool madeFolder = co_await making;
+    if (!madeFolder)
+        throw FileSystemError(QStringLiteral("Creation failed"), outputFolder);
+    kLog.d(QStringLiteral("输出目录已创建: ") + outputFolder);
+    const QDir folder(outputFolder);
+
+    QStringList outputFiles;
+    QStringList warnings;
+    if (mode == PdfSplitMode::byRange) {
+        if (!ranges || ranges->isEmpty())
+            co_return PdfResult::fail(QStringLiteral("未指定页面范围"));
+        const int total = int(ranges->size());
+        for (int c = 1; c <= total; ++c) {
+            const PageRange range = (*ranges)[c - 1];
+            const QString label = rangeLabel(range);
+            kLog.d(QStringLiteral("处理范围 %1: %2-%3").arg(c).arg(range.start).arg(range.end));
+            QList<int> indices;
+            QList<int> skipped;
+            for (int n = std::min(range.start, range.end); n <= std::max(range.start, range.end); ++n) {
+                if (n >= 1 && n <= count)
+                    indices.append(n - 1);
+                else
+                    skipped.append(n);
+            }
+            if (indices.isEmpty()) {
+                warnings.append(label + QStringLiteral(" 没有有效页面"));
+            } else {
+                if (!skipped.isEmpty())
+                    warnings.append(label + QStringLiteral(" 跳过无效页面：") + joined(skipped));
+                const QString target = folder.filePath(
+                    QStringLiteral("%1_%2-%3.pdf").arg(base).arg(range.start).arg(range.end));
+                auto extracting = extractPart(source, indices, target, false);
+                const PartOutcome outcome = co_await extracting;
+                const PageRangeResult &result = outcome.result;
+                const std::exception_ptr failure = outcome.failure;
+                if (!failure) {
+                    outputFiles.append(result.path);
+                    if (result.hasWarnings())
+                        warnings.append(label + QStringLiteral(" 仅成功 %1/%2 页").arg(result.extracted).arg(result.requested));
+                    kLog.d(label + QStringLiteral(" 已保存: ") + result.path);
+                } else {
+                    kLog.e(QStringLiteral("处理范围 %1-%2 失败").arg(range.start).arg(range.end), LogError(failure, true));
+                    warnings.append(label + QStringLiteral(" 失败：") + errorText(failure));
+                }
+            }
+            report(progress, c, total);
+        }
+    } else if (mode == PdfSplitMode::byPageCount) {
+        for (int k = 1; (k - 1) * pagesPerFile < count; ++k) {
+            const int first = (k - 1) * pagesPerFile;
+            const int last = std::min(k * pagesPerFile, count);
+            kLog.d(QStringLiteral("处理页面范围: %1 - %2").arg(first + 1).arg(last));
+            QList<int> indices;
+            for (int i = first; i < last; ++i)
+                indices.append(i);
+            const QString target = folder.filePath(QStringLiteral("%1_part_%2.pdf").arg(base).arg(k));
+            auto extracting = extractPart(source, indices, target, false);
+            const PartOutcome outcome = co_await extracting;
+            const PageRangeResult &result = outcome.result;
+            const std::exception_ptr failure = outcome.failure;
+            if (!failure) {
+                outputFiles.append(result.path);
+                if (result.hasWarnings())
+                    warnings.append(QStringLiteral("第 %1 份仅成功 %2/%3 页").arg(k).arg(result.extracted).arg(result.requested));
+                kLog.d(QStringLiteral("部分 %1 已保存: %2").arg(k).arg(result.path));
+            } else {
+                kLog.e(QStringLiteral("处理部分 %1 失败").arg(k), LogError(failure, true));
+                warnings.append(QStringLiteral("第 %1 份失败：").arg(k) + errorText(failure));
+            }
+            report(progress, last, count);
+        }
+    } else {
+        for (int n = 1; n <= count; ++n) {
+            kLog.d(QStringLiteral("处理第 %1/%2 页").arg(n).arg(count));
+            const QString target = folder.filePath(QStringLiteral("%1_page_%2.pdf").arg(base).arg(n));
+            QList<int> one;
+            one.append(n - 1);
+            auto extracting = extractPart(source, one, target, true);
+            const PartOutcome outcome = co_await extracting;
+            const PageRangeResult &result = outcome.result;
+            const std::exception_ptr failure = outcome.failure;
+            if (!failure) {
+                outputFiles.append(result.path);
+                kLog.d(QStringLiteral("页面 %1 已保存: %2").arg(n).arg(result.path));
+            } else {
+                kLog.e(QStringLiteral("处理第 %1 页失败").arg(n), LogError(failure, true));
+                warnings.append(QStringLiteral("第 %1 页失败：").arg(n) + errorText(failure));
+            }
+            report(progress, n, count);
+        }
+    }
+
+    if (outputFiles.isEmpty()) {
+        QString text = QStringLiteral("没有成功拆分任何页面");
+        if (!warnings.isEmpty())
+            text += QStringLiteral("：") + warnings.mid(0, 3).join(QStringLiteral("；"));
+        co_return PdfResult::fail(text);
+    }
+    kLog.i(QStringLiteral("拆分完成，生成 %1 个文件，警告 %2 条").arg(outputFiles.size()).arg(warnings.size()));
+    co_return PdfResult::ok(int(outputFiles.size()), std::nullopt, outputFiles, std::nullopt, warnings);
 }
 
 } // namespace
@@ -467,122 +700,20 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
         auto reading = readFile(inputPath);
         const QByteArray bytes = co_await reading;
         kLog.d(QStringLiteral("PDF 文件大小: %1 字节").arg(bytes.size()));
-        auto counting = countPages(bytes);
-        const int count = co_await counting;
-        kLog.d(QStringLiteral("PDF 总页数: %1").arg(count));
-        if (count < 1)
-            co_return PdfResult::fail(QStringLiteral("PDF 文件没有页面"));
-        if (mode == PdfSplitMode::byPageCount && pagesPerFile < 1)
-            co_return PdfResult::fail(QStringLiteral("每份页数必须大于 0"));
-
-        const QString base = QFileInfo(inputPath).completeBaseName();
-        auto making = runInBackground([outputFolder] { return QDir().mkpath(outputFolder); });
-        const bool madeFolder = co_await making;
-        if (!madeFolder)
-            throw FileSystemError(QStringLiteral("Creation failed"), outputFolder);
-        kLog.d(QStringLiteral("输出目录已创建: ") + outputFolder);
-        const QDir folder(outputFolder);
-
-        QStringList outputFiles;
-        QStringList warnings;
-        if (mode == PdfSplitMode::byRange) {
-            if (!ranges || ranges->isEmpty())
-                co_return PdfResult::fail(QStringLiteral("未指定页面范围"));
-            const int total = int(ranges->size());
-            for (int c = 1; c <= total; ++c) {
-                const PageRange range = (*ranges)[c - 1];
-                const QString label = rangeLabel(range);
-                kLog.d(QStringLiteral("处理范围 %1: %2-%3").arg(c).arg(range.start).arg(range.end));
-                QList<int> indices;
-                QList<int> skipped;
-                for (int n = std::min(range.start, range.end); n <= std::max(range.start, range.end); ++n) {
-                    if (n >= 1 && n <= count)
-                        indices.append(n - 1);
-                    else
-                        skipped.append(n);
-                }
-                if (indices.isEmpty()) {
-                    warnings.append(label + QStringLiteral(" 没有有效页面"));
-                } else {
-                    if (!skipped.isEmpty())
-                        warnings.append(label + QStringLiteral(" 跳过无效页面：") + joined(skipped));
-                    const QString target = folder.filePath(
-                        QStringLiteral("%1_%2-%3.pdf").arg(base).arg(range.start).arg(range.end));
-                    std::exception_ptr failure;
-                    try {
-                        auto extracting = extractPageRange(bytes, indices, target);
-                        const PageRangeResult result = co_await extracting;
-                        outputFiles.append(result.path);
-                        if (result.hasWarnings())
-                            warnings.append(label + QStringLiteral(" 仅成功 %1/%2 页").arg(result.extracted).arg(result.requested));
-                        kLog.d(label + QStringLiteral(" 已保存: ") + result.path);
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                    if (failure) {
-                        kLog.e(QStringLiteral("处理范围 %1-%2 失败").arg(range.start).arg(range.end), LogError(failure, true));
-                        warnings.append(label + QStringLiteral(" 失败：") + errorText(failure));
-                    }
-                }
-                report(progress, c, total);
-            }
-        } else if (mode == PdfSplitMode::byPageCount) {
-            for (int k = 1; (k - 1) * pagesPerFile < count; ++k) {
-                const int first = (k - 1) * pagesPerFile;
-                const int last = std::min(k * pagesPerFile, count);
-                kLog.d(QStringLiteral("处理页面范围: %1 - %2").arg(first + 1).arg(last));
-                QList<int> indices;
-                for (int i = first; i < last; ++i)
-                    indices.append(i);
-                const QString target = folder.filePath(QStringLiteral("%1_part_%2.pdf").arg(base).arg(k));
-                std::exception_ptr failure;
-                try {
-                    auto extracting = extractPageRange(bytes, indices, target);
-                        const PageRangeResult result = co_await extracting;
-                    outputFiles.append(result.path);
-                    if (result.hasWarnings())
-                        warnings.append(QStringLiteral("第 %1 份仅成功 %2/%3 页").arg(k).arg(result.extracted).arg(result.requested));
-                    kLog.d(QStringLiteral("部分 %1 已保存: %2").arg(k).arg(result.path));
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                if (failure) {
-                    kLog.e(QStringLiteral("处理部分 %1 失败").arg(k), LogError(failure, true));
-                    warnings.append(QStringLiteral("第 %1 份失败：").arg(k) + errorText(failure));
-                }
-                report(progress, last, count);
-            }
-        } else {
-            for (int n = 1; n <= count; ++n) {
-                kLog.d(QStringLiteral("处理第 %1/%2 页").arg(n).arg(count));
-                const QString target = folder.filePath(QStringLiteral("%1_page_%2.pdf").arg(base).arg(n));
-                std::exception_ptr failure;
-                try {
-                    QList<int> one;
-                    one.append(n - 1);
-                    auto extracting = extractUnit(bytes, one, target, true);
-                    const PageRangeResult result = co_await extracting;
-                    outputFiles.append(result.path);
-                    kLog.d(QStringLiteral("页面 %1 已保存: %2").arg(n).arg(result.path));
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                if (failure) {
-                    kLog.e(QStringLiteral("处理第 %1 页失败").arg(n), LogError(failure, true));
-                    warnings.append(QStringLiteral("第 %1 页失败：").arg(n) + errorText(failure));
-                }
-                report(progress, n, count);
-            }
+        SplitSource source(bytes);
+        std::exception_ptr failure;
+        PdfResult result;
+        try {
+            auto splitting = splitSource(source, inputPath, mode, progress, outputFolder, pagesPerFile, ranges);
+            result = co_await splitting;
+        } catch (...) {
+            failure = std::current_exception();
         }
-
-        if (outputFiles.isEmpty()) {
-            QString text = QStringLiteral("没有成功拆分任何页面");
-            if (!warnings.isEmpty())
-                text += QStringLiteral("：") + warnings.mid(0, 3).join(QStringLiteral("；"));
-            co_return PdfResult::fail(text);
-        }
-        kLog.i(QStringLiteral("拆分完成，生成 %1 个文件，警告 %2 条").arg(outputFiles.size()).arg(warnings.size()));
-        co_return PdfResult::ok(int(outputFiles.size()), std::nullopt, outputFiles, std::nullopt, warnings);
+        auto closing = source.close();
+        co_await closing;
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return result;
     } catch (...) {
         const auto error = std::current_exception();
         kLog.e(QStringLiteral("拆分 PDF 失败"), LogError(error, true));
