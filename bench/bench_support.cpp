@@ -1,7 +1,11 @@
 #include "bench_support.h"
 
+#include "core/raster/raster_encoder.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +71,25 @@ QImage photoLike(int width, int height)
         }
     }
     return image;
+}
+
+bool writeLargePhotoJpeg(const QString &path)
+{
+    const QByteArray bytes = RasterEncoder::jpeg(photoLike(6000, 4000), 92);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    std::printf("input: 6000x4000 JPEG, %lld bytes\n", qlonglong(bytes.size()));
+    return true;
+}
+
+QString findConvert(int argc, char **argv)
+{
+    const QString convert = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStandardPaths::findExecutable("convert");
+    if (convert.isEmpty() || !spawn({convert, "-version"}, true).ok)
+        return {};
+    std::printf("compared with: %s\n", qPrintable(convert));
+    return convert;
 }
 
 } // namespace BenchSupport

@@ -101,18 +101,11 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString input = dir.filePath("photo24mp.jpg");
-    {
-        const QByteArray bytes = RasterEncoder::jpeg(photoLike(6000, 4000), 92);
-        if (!writeFile(input, bytes))
-            return 1;
-        std::printf("input: 6000x4000 JPEG, %lld bytes\n", qlonglong(bytes.size()));
-    }
+    if (!writeLargePhotoJpeg(input))
+        return 1;
     const QString self = QCoreApplication::applicationFilePath();
-    // An explicit path (argument 1) bypasses wrappers that may stand first on the PATH.
-    const QString convert = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStandardPaths::findExecutable("convert");
-    const bool haveMagick = !convert.isEmpty() && spawn({convert, "-version"}, true).ok;
-    if (haveMagick)
-        std::printf("compared with: %s\n", qPrintable(convert));
+    const QString convert = findConvert(argc, argv);
+    const bool haveMagick = !convert.isEmpty();
     const int runs = 3;
     std::printf("%-14s %9s %9s %11s %11s %11s %12s\n", "conversion", "ours ms", "ours MiB", "ours bytes",
                 "convert ms", "convert MiB", "convert bytes");

@@ -2,7 +2,6 @@
 // ImageMagick's convert is on the PATH, the same operations done by it.
 // Each operation runs in its own process so peak memory is its own.
 #include "bench_support.h"
-#include "core/raster/raster_encoder.h"
 #include "features/image_tools/data/services/image_compress_service.h"
 #include "features/image_tools/data/services/image_effect_service.h"
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
@@ -14,7 +13,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -100,19 +98,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString input = dir.filePath("photo24mp.jpg");
-    {
-        const QByteArray bytes = RasterEncoder::jpeg(photoLike(6000, 4000), 92);
-        QFile file(input);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return 1;
-        std::printf("input: 6000x4000 JPEG, %lld bytes\n", qlonglong(bytes.size()));
-    }
+    if (!writeLargePhotoJpeg(input))
+        return 1;
     const QString self = QCoreApplication::applicationFilePath();
-    // An explicit path (argument 1) bypasses wrappers that may stand first on the PATH.
-    const QString convert = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStandardPaths::findExecutable("convert");
-    const bool haveMagick = !convert.isEmpty() && spawn({convert, "-version"}, true).ok;
-    if (haveMagick)
-        std::printf("compared with: %s\n", qPrintable(convert));
+    const QString convert = findConvert(argc, argv);
+    const bool haveMagick = !convert.isEmpty();
     const int runs = 3;
     std::printf("%-16s %10s %10s %12s %12s\n", "operation", "ours ms", "ours MiB", "convert ms", "convert MiB");
     for (int i = 0; i < int(operations().size()); ++i) {

@@ -1,3 +1,4 @@
+#include "core/connection/diagnostics/public_error_message.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void losslessOverridesQuality();
     void failures_data();
     void failures();
+    void writeFailureIsPublicText();
 
 private:
     QTemporaryDir m_dir;
@@ -231,6 +233,15 @@ void TestImageConversion::tiffDropsAlpha()
     // The colour stays as stored: not composited onto any background.
     QCOMPARE(tiff.mid(140, 3), hex("28 50 78"));
     QCOMPARE(tiff.right(3), hex("FA 05 09"));
+    // Through the service: a PNG with alpha still gives three samples.
+    const QString withAlpha = Fixtures::write(m_dir, "in/alpha.png", Fixtures::png(Fixtures::photo(6, 4, true)));
+    const ImageConvertResult converted =
+        ImageConvertCoordinator().convert(withAlpha, false, m_dir.filePath("alpha/out"), 80, "TIFF");
+    QVERIFY2(converted.success, qPrintable(converted.errorMessage.value_or("")));
+    const QByteArray written = Fixtures::read(*converted.outputPath);
+    QCOMPARE(written.size(), 140 + 6 * 4 * 3);
+    QCOMPARE(entryValue(written, 6), 3u);
+
     // A premultiplied picture is unpremultiplied first (within rounding).
     const QByteArray premultiplied =
         CompatibleTiffWriter::encode(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
@@ -373,6 +384,16 @@ void TestImageConversion::failures()
         ImageConvertCoordinator().convert(m_dir.filePath(input), false, folder + "/out.png", 80, target);
     QCOMPARE(result, ImageConvertResult::failure(message));
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestImageConversion::writeFailureIsPublicText()
+{
+    // The output folder would have to be made inside a regular file.
+    const ImageConvertResult result =
+        ImageConvertCoordinator().convert(m_photo, false, m_photo + "/out.png", 80, "PNG");
+    const QString generic = publicErrorMessage(std::make_exception_ptr(StateError("any")));
+    QVERIFY(generic.contains("QX-2000"));
+    QCOMPARE(result, ImageConvertResult::failure(generic));
 }
 
 QTEST_GUILESS_MAIN(TestImageConversion)

@@ -1,10 +1,10 @@
 #include "features/convert/data/services/image_convert_service.h"
 
-#include "core/connection/diagnostics/public_error_message.h"
 #include "core/file/safe_output_file.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "features/convert/data/services/compatible_tiff_writer.h"
+#include "features/image_tools/data/services/image_service_support.h"
 
 #include <QtCore/QFileInfo>
 
@@ -22,18 +22,6 @@ QByteArray encodeAs(const QImage &image, ImageOutputFormat format, bool lossless
     case ImageOutputFormat::tiff: return CompatibleTiffWriter::encode(image);
     }
     return {};
-}
-
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RasterBudgetError &budget) {
-        // The size refusal says what is wrong; the generic text would not.
-        return budget.message();
-    } catch (...) {
-        return publicErrorMessage(error);
-    }
 }
 
 } // namespace
@@ -59,10 +47,9 @@ ImageConvertResult ImageConvertService::convert(const QString &inputPath, bool l
                                                 int quality, ImageOutputFormat format) const
 {
     try {
-        const QFileInfo input(inputPath);
-        if (!input.exists() || input.isDir())
+        if (!ImageServiceSupport::inputFileExists(inputPath))
             return ImageConvertResult::failure(QStringLiteral("输入文件不存在"));
-        const qint64 originalSize = input.size();
+        const qint64 originalSize = QFileInfo(inputPath).size();
         std::optional<RasterImage> decoded = RasterDecoder::decode(readWholeFile(inputPath));
         if (!decoded)
             return ImageConvertResult::failure(QStringLiteral("无法解析图片文件"));
@@ -71,6 +58,6 @@ ImageConvertResult ImageConvertService::convert(const QString &inputPath, bool l
         const QString written = SafeOutputFile::writeBytes(outputPathFor(outputPath, format), bytes);
         return ImageConvertResult::written(written, originalSize, bytes.size());
     } catch (...) {
-        return ImageConvertResult::failure(failureText(std::current_exception()));
+        return ImageConvertResult::failure(ImageServiceSupport::failureText(std::current_exception()));
     }
 }
