@@ -1,7 +1,7 @@
 // Times the image services on a generated 24-megapixel photo and, when
 // ImageMagick's convert is on the PATH, the same operations done by it.
 // Each operation runs in its own process so peak memory is its own.
-#include "core/raster/raster_encoder.h"
+#include "bench_support.h"
 #include "features/image_tools/data/services/image_compress_service.h"
 #include "features/image_tools/data/services/image_effect_service.h"
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
@@ -12,21 +12,14 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,24 +43,6 @@ const std::vector<Operation> &operations()
         {"sharpen 50%", {"-sharpen", "0x1", "-quality", "90"}},
     };
     return list;
-}
-
-QImage photoLike(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    quint32 seed = 12345;
-    for (int y = 0; y < height; ++y) {
-        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 28) - 8;
-            const int r = std::clamp(x * 255 / width + noise, 0, 255);
-            const int g = std::clamp(y * 255 / height + noise, 0, 255);
-            const int b = std::clamp(((x / 40 + y / 40) % 2) * 60 + 100 + noise, 0, 255);
-            row[x] = qRgb(r, g, b);
-        }
-    }
-    return image;
 }
 
 int runOperation(int index, const QString &input, const QString &output)
@@ -110,50 +85,9 @@ int runOperation(int index, const QString &input, const QString &output)
     return ok ? 0 : 1;
 }
 
-struct Measure
-{
-    double ms = 0;
-    long peakKiB = 0;
-    bool ok = false;
-};
-
-Measure spawn(const QStringList &command, bool quiet = false)
-{
-    std::vector<QByteArray> storage;
-    for (const QString &part : command)
-        storage.push_back(part.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &part : storage)
-        argv.push_back(part.data());
-    argv.push_back(nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (quiet)
-            freopen("/dev/null", "w", stdout);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return {double(timer.nsecsElapsed()) / 1e6, usage.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0};
-}
-
-Measure best(const QStringList &command, int runs)
-{
-    Measure result{1e30, 0, true};
-    for (int i = 0; i < runs; ++i) {
-        const Measure m = spawn(command);
-        result.ok = result.ok && m.ok;
-        result.ms = std::min(result.ms, m.ms);
-        result.peakKiB = std::max(result.peakKiB, m.peakKiB);
-    }
-    return result;
-}
-
 } // namespace
+
+using namespace BenchSupport;
 
 int main(int argc, char **argv)
 {
@@ -164,19 +98,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString input = dir.filePath("photo24mp.jpg");
-    {
-        const QByteArray bytes = RasterEncoder::jpeg(photoLike(6000, 4000), 92);
-        QFile file(input);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return 1;
-        std::printf("input: 6000x4000 JPEG, %lld bytes\n", qlonglong(bytes.size()));
-    }
+    if (!writeLargePhotoJpeg(input))
+        return 1;
     const QString self = QCoreApplication::applicationFilePath();
-    // An explicit path (argument 1) bypasses wrappers that may stand first on the PATH.
-    const QString convert = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStandardPaths::findExecutable("convert");
-    const bool haveMagick = !convert.isEmpty() && spawn({convert, "-version"}, true).ok;
-    if (haveMagick)
-        std::printf("compared with: %s\n", qPrintable(convert));
+    const QString convert = findConvert(argc, argv);
+    const bool haveMagick = !convert.isEmpty();
     const int runs = 3;
     std::printf("%-16s %10s %10s %12s %12s\n", "operation", "ours ms", "ours MiB", "convert ms", "convert MiB");
     for (int i = 0; i < int(operations().size()); ++i) {

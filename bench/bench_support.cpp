@@ -1,0 +1,95 @@
+#include "bench_support.h"
+
+#include "core/raster/raster_encoder.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace BenchSupport {
+
+Measure spawn(const QStringList &command, bool quiet)
+{
+    std::vector<QByteArray> storage;
+    for (const QString &part : command)
+        storage.push_back(part.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &part : storage)
+        argv.push_back(part.data());
+    argv.push_back(nullptr);
+    // A child that reopens stdout would otherwise flush our pending lines again.
+    std::fflush(stdout);
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (quiet)
+            freopen("/dev/null", "w", stdout);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return {double(timer.nsecsElapsed()) / 1e6, usage.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+Measure best(const QStringList &command, int runs, bool quiet)
+{
+    Measure result{1e30, 0, true};
+    for (int i = 0; i < runs; ++i) {
+        const Measure m = spawn(command, quiet);
+        result.ok = result.ok && m.ok;
+        result.ms = std::min(result.ms, m.ms);
+        result.peakKiB = std::max(result.peakKiB, m.peakKiB);
+    }
+    return result;
+}
+
+QImage photoLike(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 28) - 8;
+            const int r = std::clamp(x * 255 / width + noise, 0, 255);
+            const int g = std::clamp(y * 255 / height + noise, 0, 255);
+            const int b = std::clamp(((x / 40 + y / 40) % 2) * 60 + 100 + noise, 0, 255);
+            row[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+bool writeLargePhotoJpeg(const QString &path)
+{
+    const QByteArray bytes = RasterEncoder::jpeg(photoLike(6000, 4000), 92);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    std::printf("input: 6000x4000 JPEG, %lld bytes\n", qlonglong(bytes.size()));
+    return true;
+}
+
+QString findConvert(int argc, char **argv)
+{
+    const QString convert = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStandardPaths::findExecutable("convert");
+    if (convert.isEmpty() || !spawn({convert, "-version"}, true).ok)
+        return {};
+    std::printf("compared with: %s\n", qPrintable(convert));
+    return convert;
+}
+
+} // namespace BenchSupport

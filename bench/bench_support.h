@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtCore/QStringList>
+#include <QtGui/QImage>
+
+// What the image benchmarks share: timing a command in a child process (so
+// its peak memory is its own) and a generated photo-like picture.
+namespace BenchSupport {
+
+struct Measure
+{
+    double ms = 0;
+    long peakKiB = 0;
+    bool ok = false;
+};
+
+// quiet: the child's standard output goes to /dev/null.
+Measure spawn(const QStringList &command, bool quiet = false);
+// The fastest of runs (peak memory: the largest); ok only when every run was.
+Measure best(const QStringList &command, int runs, bool quiet = false);
+// Writes the 6000 x 4000 photo as a quality-92 JPEG and says so; false on a write error.
+bool writeLargePhotoJpeg(const QString &path);
+// ImageMagick's convert: argument 1 when given (it bypasses wrappers that may
+// stand first on the PATH), else the one on the PATH; empty when it does not run.
+QString findConvert(int argc, char **argv);
+// Smooth ramps with noise and a checker pattern: compresses like a photo.
+QImage photoLike(int width, int height);
+
+} // namespace BenchSupport

@@ -1,0 +1,31 @@
+#include "features/convert/data/services/image_convert_coordinator.h"
+
+#include "features/convert/data/services/convert_advanced_grpc_service.h"
+#include "features/convert/data/services/image_convert_service.h"
+
+ImageConvertCoordinator::ImageConvertCoordinator()
+    : m_policy(ConvertCapabilityPolicy::forFlavor(AppFlavor::lite))
+    , m_service(ImageConvertService::instance())
+    , m_advancedExecutor(std::make_unique<GrpcAdvancedImageConvertExecutor>())
+{
+}
+
+ImageConvertCoordinator::~ImageConvertCoordinator() = default;
+
+ImageConvertResult ImageConvertCoordinator::convert(const QString &inputPath, bool lossless, const QString &outputPath,
+                                                    int quality, const QString &targetFormat) const
+{
+    if (m_policy.routeForImage(inputPath, targetFormat) != ImageConvertRoute::local)
+        return convertWithNodeAgent();
+    const std::optional<ImageOutputFormat> format = m_policy.localOutputFormat(targetFormat);
+    if (!format)
+        return ImageConvertResult::failure(QStringLiteral("当前版本不支持该输出格式"));
+    return m_service.convert(inputPath, lossless, outputPath, quality, *format);
+}
+
+ImageConvertResult ImageConvertCoordinator::convertWithNodeAgent() const
+{
+    // The channel is never available in this edition, and no node-agent
+    // request is defined, so the route always ends here.
+    return ImageConvertResult::failure(QStringLiteral("本地处理服务未连接，无法执行高级图片转换"));
+}
