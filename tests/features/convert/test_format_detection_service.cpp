@@ -3,6 +3,7 @@
 #include "core/utils/errors.h"
 #include "features/convert/data/services/format_detection_service.h"
 #include "features/convert/data/services/mime_type_lookup.h"
+#include "support/app_test.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -306,5 +307,5 @@ void TestFormatDetectionService::renameOfVanishedSource()
     QVERIFY(!QFileInfo::exists(plan->targetPath));
 }
 
-QTEST_GUILESS_MAIN(TestFormatDetectionService)
+APP_TEST(TestFormatDetectionService)
 #include "test_format_detection_service.moc"

@@ -6,6 +6,7 @@
 #include "features/convert/data/services/image_convert_coordinator.h"
 #include "features/convert/data/services/image_convert_service.h"
 #include "features/convert/domain/convert_capability_policy.h"
+#include "support/app_test.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -396,5 +397,5 @@ void TestImageConversion::writeFailureIsPublicText()
     QCOMPARE(result, ImageConvertResult::failure(generic));
 }
 
-QTEST_GUILESS_MAIN(TestImageConversion)
+APP_TEST(TestImageConversion)
 #include "test_image_conversion.moc"
