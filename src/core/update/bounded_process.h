@@ -2,6 +2,7 @@
 
 #include "core/update/update_models.h"
 #include "core/utils/errors.h"
+#include "core/utils/timeout_error.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QStringList>

@@ -31,6 +31,18 @@ std::optional<qint64> readInteger(const QString &path)
     return value;
 }
 
+// The system's kill command; true when it reports success.
+QCoro::Task<bool> sendSignal(QString signal, qint64 pid)
+{
+    try {
+        auto run = runBoundedProcess(QStringLiteral("kill"), {signal, QString::number(pid)});
+        const ProcessResult result = co_await run;
+        co_return result.exitCode == 0;
+    } catch (const AppException &) {
+    }
+    co_return false;
+}
+
 } // namespace
 
 NodeAgentSupervisor &NodeAgentSupervisor::instance()
@@ -82,24 +94,14 @@ QCoro::Task<bool> NodeAgentSupervisor::isProcessAlive(qint64 pid)
 {
     if (pid < 1 || !isNodeAgentExecutable(pid))
         co_return false;
-    try {
-        auto probe = runBoundedProcess(QStringLiteral("kill"), {QStringLiteral("-0"), QString::number(pid)});
-        const ProcessResult result = co_await probe;
-        co_return result.exitCode == 0;
-    } catch (const AppException &) {
-        co_return false;
-    }
+    auto probe = sendSignal(QStringLiteral("-0"), pid);
+    co_return co_await probe;
 }
 
 QCoro::Task<bool> NodeAgentSupervisor::requestTerminate(qint64 pid)
 {
-    try {
-        auto request = runBoundedProcess(QStringLiteral("kill"), {QStringLiteral("-TERM"), QString::number(pid)});
-        const ProcessResult result = co_await request;
-        co_return result.exitCode == 0;
-    } catch (const AppException &) {
-        co_return false;
-    }
+    auto request = sendSignal(QStringLiteral("-TERM"), pid);
+    co_return co_await request;
 }
 
 QCoro::Task<std::optional<ProcessResult>> NodeAgentSupervisor::runServiceCommand(QStringList arguments,

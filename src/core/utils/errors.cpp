@@ -19,12 +19,6 @@ FileSystemError::FileSystemError(QString message, QString path, int osError)
 {
 }
 
-TimeoutError::TimeoutError(QString message, std::chrono::milliseconds duration)
-    : AppException(std::move(message))
-    , m_duration(duration)
-{
-}
-
 namespace {
 
 QString demangle(const char *mangled)

@@ -3,7 +3,6 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
-#include <chrono>
 #include <exception>
 
 // Base of the application's own exceptions: a user-facing or log-safe message.
@@ -64,16 +63,4 @@ class UnsupportedOperationError : public AppException
 {
 public:
     using AppException::AppException;
-};
-
-// A wait ran past its limit; duration() is the limit that was exceeded.
-class TimeoutError : public AppException
-{
-public:
-    TimeoutError(QString message, std::chrono::milliseconds duration);
-
-    std::chrono::milliseconds duration() const noexcept { return m_duration; }
-
-private:
-    std::chrono::milliseconds m_duration;
 };

@@ -1,5 +1,3 @@
-#include "core/log/app_log_service.h"
-#include "core/log/rotating_file_log_output.h"
 #include "core/state/provider_container.h"
 #include "core/telemetry/telemetry_providers.h"
 #include "core/telemetry/telemetry_reporter.h"
@@ -10,10 +8,10 @@
 
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
+#include "support/log_capture.h"
 #include "support/wait_for_task.h"
 
 #include <QtCore/QCryptographicHash>
-#include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUuid>
 #include <QtNetwork/QTcpServer>
@@ -124,40 +122,6 @@ private:
     }
 
     QTcpServer m_server;
-};
-
-// Console lines of the log pipeline, without colour codes.
-class LogCapture final
-{
-public:
-    LogCapture()
-    {
-        AppLogService::instance().output().setConsoleSink([state = m_state](const QStringList &lines) {
-            const QMutexLocker lock(&state->mutex);
-            for (QString line : lines)
-                state->lines << line.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*m")));
-        });
-    }
-    ~LogCapture() { AppLogService::instance().output().setConsoleSink({}); }
-    Q_DISABLE_COPY_MOVE(LogCapture)
-
-    bool contains(const QString &text) const
-    {
-        const QMutexLocker lock(&m_state->mutex);
-        for (const QString &line : m_state->lines) {
-            if (line.contains(text))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    struct State
-    {
-        QMutex mutex;
-        QStringList lines;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 TelemetryEvent eventAt(const QDateTime &time, QByteArray id = {})

@@ -1,5 +1,3 @@
-#include "core/log/app_log_service.h"
-#include "core/log/rotating_file_log_output.h"
 #include "core/state/provider_container.h"
 #include "core/utils/file_icon_utils.h"
 #include "core/utils/file_utils_providers.h"
@@ -11,54 +9,19 @@
 #include "platform/qt/qt_system_opener.h"
 
 #include "support/fake_platform.h"
+#include "support/log_capture.h"
 #include "support/wait_for_task.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QMutex>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <memory>
 
 namespace {
-
-// Console lines of the log pipeline, without colour codes.
-class LogCapture final
-{
-public:
-    LogCapture()
-    {
-        AppLogService::instance().output().setConsoleSink([state = m_state](const QStringList &lines) {
-            const QMutexLocker lock(&state->mutex);
-            for (QString line : lines)
-                state->lines << line.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*m")));
-        });
-    }
-    ~LogCapture() { AppLogService::instance().output().setConsoleSink({}); }
-    Q_DISABLE_COPY_MOVE(LogCapture)
-
-    bool contains(const QString &text) const
-    {
-        const QMutexLocker lock(&m_state->mutex);
-        for (const QString &line : m_state->lines) {
-            if (line.contains(text))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    struct State
-    {
-        QMutex mutex;
-        QStringList lines;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
 
 // Sets HOME for one test and puts the previous value back.
 class ScopedHome final
@@ -107,6 +70,20 @@ struct BookmarkHost
                 QString::fromLatin1((path + QStringLiteral("#%1").arg(calls)).toUtf8().toBase64()));
         });
     }
+};
+
+// A fresh home folder with the host's bookmark channel installed.
+struct BookmarkRig
+{
+    QTemporaryDir home;
+    ScopedHome scopedHome{QFile::encodeName(home.path())};
+    FakePlatform platform;
+    BookmarkHost host;
+
+    BookmarkRig() { host.install(platform.platform.methodChannels); }
+
+    QString cacheFolder() const { return home.path() + QStringLiteral("/.config/tessaramundelion"); }
+    QString cacheFile() const { return cacheFolder() + QStringLiteral("/macos_bookmarks.json"); }
 };
 
 QJsonObject readCache(const QString &home)
@@ -302,66 +279,54 @@ void TestFileUtils::providersCanBeOverridden()
 
 void TestFileUtils::bookmarkReplacesEarlierOne()
 {
-    QTemporaryDir home;
-    ScopedHome scopedHome(QFile::encodeName(home.path()));
-    FakePlatform platform;
-    BookmarkHost host;
-    host.install(platform.platform.methodChannels);
-    const QString folder = home.path();
-    const QString other = QDir(home.path()).filePath(QStringLiteral("other"));
+    BookmarkRig rig;
+    const QString folder = rig.home.path();
+    const QString other = QDir(rig.home.path()).filePath(QStringLiteral("other"));
     QVERIFY(QDir().mkpath(other));
 
     MacosBookmarkService service;
     waitForTask(service.createAndSave(folder));
     waitForTask(service.createAndSave(other));
     waitForTask(service.createAndSave(folder));
-    QCOMPARE(host.calls, 3);
+    QCOMPARE(rig.host.calls, 3);
 
-    const QJsonObject cache = readCache(home.path());
+    const QJsonObject cache = readCache(rig.home.path());
     QCOMPARE(cache.size(), 2);
     const QString expected = QString::fromLatin1((folder + QStringLiteral("#3")).toUtf8().toBase64());
     QCOMPARE(cache.value(folder).toString(), expected);
     QCOMPARE(service.cache().value(folder), expected);
     // Compact JSON: no line breaks or indentation.
-    QFile file(home.path() + QStringLiteral("/.config/tessaramundelion/macos_bookmarks.json"));
+    QFile file(rig.cacheFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains('\n'));
 }
 
 void TestFileUtils::bookmarkIgnoresEmptyPathAndFailures()
 {
-    QTemporaryDir home;
-    ScopedHome scopedHome(QFile::encodeName(home.path()));
-    FakePlatform platform;
-    BookmarkHost host;
-    host.install(platform.platform.methodChannels);
+    BookmarkRig rig;
 
     MacosBookmarkService service;
     waitForTask(service.createAndSave(QString()));
-    QCOMPARE(host.calls, 0);
+    QCOMPARE(rig.host.calls, 0);
     // The host refuses a missing path: nothing is stored, nothing thrown.
-    waitForTask(service.createAndSave(home.filePath(QStringLiteral("missing"))));
-    QCOMPARE(host.calls, 1);
+    waitForTask(service.createAndSave(rig.home.filePath(QStringLiteral("missing"))));
+    QCOMPARE(rig.host.calls, 1);
     QVERIFY(service.cache().isEmpty());
-    QVERIFY(!QFile::exists(home.path() + QStringLiteral("/.config/tessaramundelion/macos_bookmarks.json")));
+    QVERIFY(!QFile::exists(rig.cacheFile()));
 
     // No host at all.
-    platform.platform.methodChannels.clear();
-    waitForTask(service.createAndSave(home.path()));
+    rig.platform.platform.methodChannels.clear();
+    waitForTask(service.createAndSave(rig.home.path()));
     QVERIFY(service.cache().isEmpty());
 }
 
 void TestFileUtils::bookmarkCacheFolderIsPrivate()
 {
-    QTemporaryDir home;
-    ScopedHome scopedHome(QFile::encodeName(home.path()));
-    FakePlatform platform;
-    BookmarkHost host;
-    host.install(platform.platform.methodChannels);
+    BookmarkRig rig;
 
     MacosBookmarkService service;
-    waitForTask(service.createAndSave(home.path()));
-    const QFileInfo folder(home.path() + QStringLiteral("/.config/tessaramundelion"));
+    waitForTask(service.createAndSave(rig.home.path()));
+    const QFileInfo folder(rig.cacheFolder());
     QVERIFY(folder.isDir());
     QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
                                      | QFile::WriteOther | QFile::ExeOther),
@@ -371,15 +336,11 @@ void TestFileUtils::bookmarkCacheFolderIsPrivate()
 
 void TestFileUtils::bookmarkRefusesSymlinkedCache()
 {
-    QTemporaryDir home;
-    ScopedHome scopedHome(QFile::encodeName(home.path()));
-    FakePlatform platform;
-    BookmarkHost host;
-    host.install(platform.platform.methodChannels);
+    BookmarkRig rig;
 
-    const QString folder = home.path() + QStringLiteral("/.config/tessaramundelion");
+    const QString folder = rig.cacheFolder();
     QVERIFY(QDir().mkpath(folder));
-    const QString victim = home.filePath(QStringLiteral("victim.txt"));
+    const QString victim = rig.home.filePath(QStringLiteral("victim.txt"));
     {
         QFile file(victim);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -388,7 +349,7 @@ void TestFileUtils::bookmarkRefusesSymlinkedCache()
     QVERIFY(QFile::link(victim, folder + QStringLiteral("/macos_bookmarks.json")));
 
     MacosBookmarkService service;
-    waitForTask(service.createAndSave(home.path()));
+    waitForTask(service.createAndSave(rig.home.path()));
     QFile file(victim);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("keep me"));
@@ -414,12 +375,8 @@ void TestFileUtils::bookmarkWithoutHomeWritesNothing()
 
 void TestFileUtils::bookmarkLoadsExistingCacheOnce()
 {
-    QTemporaryDir home;
-    ScopedHome scopedHome(QFile::encodeName(home.path()));
-    FakePlatform platform;
-    BookmarkHost host;
-    host.install(platform.platform.methodChannels);
-    const QString folder = home.path() + QStringLiteral("/.config/tessaramundelion");
+    BookmarkRig rig;
+    const QString folder = rig.cacheFolder();
     QVERIFY(QDir().mkpath(folder));
     const QString cacheFile = folder + QStringLiteral("/macos_bookmarks.json");
     {
@@ -429,9 +386,9 @@ void TestFileUtils::bookmarkLoadsExistingCacheOnce()
     }
 
     MacosBookmarkService service;
-    waitForTask(service.createAndSave(home.path()));
-    QCOMPARE(readCache(home.path()).value(QStringLiteral("/earlier")).toString(), QStringLiteral("ZWFybGllcg=="));
-    QCOMPARE(readCache(home.path()).size(), 2);
+    waitForTask(service.createAndSave(rig.home.path()));
+    QCOMPARE(readCache(rig.home.path()).value(QStringLiteral("/earlier")).toString(), QStringLiteral("ZWFybGllcg=="));
+    QCOMPARE(readCache(rig.home.path()).size(), 2);
 
     // A cache with a value that is not text is not loaded; the entries stay as they were.
     {
@@ -440,7 +397,7 @@ void TestFileUtils::bookmarkLoadsExistingCacheOnce()
         file.write(R"({"/a":"YQ==","/b":7})");
     }
     MacosBookmarkService fresh;
-    waitForTask(fresh.createAndSave(home.path()));
+    waitForTask(fresh.createAndSave(rig.home.path()));
     QCOMPARE(fresh.cache().size(), 1);
     QVERIFY(!fresh.cache().contains(QStringLiteral("/a")));
 }
