@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QtCore/QString>
+
+// "1023 B", "1.5 KB", "1.0 MB", "1.00 GB"; a negative size prints as bytes.
+QString formatBytes(qint64 bytes);
+
+// formatBytes with "/s" units; empty below one byte per second.
+QString formatSpeed(qint64 bytesPerSecond);

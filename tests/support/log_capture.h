@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/log/app_log_service.h"
+#include "core/log/rotating_file_log_output.h"
+
+#include <QtCore/QMutex>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStringList>
+
+#include <memory>
+
+// Collects the log pipeline's console lines, without colour codes, while it
+// lives. Header-only: the test links core_log.
+class LogCapture final
+{
+public:
+    LogCapture()
+    {
+        AppLogService::instance().output().setConsoleSink([state = m_state](const QStringList &lines) {
+            const QMutexLocker lock(&state->mutex);
+            for (QString line : lines)
+                state->lines << line.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*m")));
+        });
+    }
+    ~LogCapture() { AppLogService::instance().output().setConsoleSink({}); }
+    Q_DISABLE_COPY_MOVE(LogCapture)
+
+    bool contains(const QString &text) const
+    {
+        const QMutexLocker lock(&m_state->mutex);
+        for (const QString &line : m_state->lines) {
+            if (line.contains(text))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    struct State
+    {
+        QMutex mutex;
+        QStringList lines;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
