@@ -10,6 +10,7 @@
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/wait_for_task.h"
+#include "support/app_test.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QRegularExpression>
@@ -667,5 +668,5 @@ void TestTelemetry::providerCanBeOverridden()
     QCOMPARE(container.read(telemetryReporterProvider), reporter.get());
 }
 
-QTEST_GUILESS_MAIN(TestTelemetry)
+APP_TEST(TestTelemetry)
 #include "test_telemetry.moc"

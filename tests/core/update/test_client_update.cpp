@@ -9,6 +9,7 @@
 
 #include "support/fake_clock.h"
 #include "support/wait_for_task.h"
+#include "support/app_test.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -472,5 +473,5 @@ void TestClientUpdate::providersCanBeOverridden()
     QVERIFY(!container.read(clientUpdateServiceProvider)->isEnabled());
 }
 
-QTEST_GUILESS_MAIN(TestClientUpdate)
+APP_TEST(TestClientUpdate)
 #include "test_client_update.moc"

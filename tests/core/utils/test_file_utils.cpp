@@ -11,6 +11,7 @@
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/wait_for_task.h"
+#include "support/app_test.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -402,5 +403,5 @@ void TestFileUtils::bookmarkLoadsExistingCacheOnce()
     QVERIFY(!fresh.cache().contains(QStringLiteral("/a")));
 }
 
-QTEST_GUILESS_MAIN(TestFileUtils)
+APP_TEST(TestFileUtils)
 #include "test_file_utils.moc"
