@@ -7,6 +7,7 @@
 #include "platform/qt/install_qt_platform.h"
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -24,6 +25,8 @@ int main(int argc, char *argv[])
     const int exitCode = QApplication::exec();
 
     bookmarkHandler.stopAccessAll();
+    // The window and its pages go while the platform seams they use still exist.
+    delete appMainWindow();
     // The Qt implementations are QObjects and widgets' helpers: drop them
     // while the application object still exists.
     platform.reset();

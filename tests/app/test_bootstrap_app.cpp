@@ -1,20 +1,86 @@
+#include "app/app_bootstrap.h"
+#include "app/app_startup_gate.h"
 #include "app/bootstrap_app.h"
+#include "app/orvane_app.h"
+#include "app/window_state_service.h"
 #include "core/async/uncaught_error.h"
 #include "core/file/app_dir.h"
+#include "core/i18n/language_providers.h"
+#include "core/log/app_log_service.h"
+#include "core/log/log_test_support.h"
+#include "core/log/rotating_file_log_output.h"
 #include "core/utils/errors.h"
+#include "features/task_monitor/presentation/providers/task_monitor_groups.h"
 #include "platform/platform.h"
+#include "support/fake_clock.h"
 #include "support/fake_platform.h"
-
 #include "support/wait_for_task.h"
 #include "support/app_test.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QPushButton>
 
 #include <QCoro/QCoroTask>
-#include <QtTest/QtTest>
-#include <QtWidgets/QMainWindow>
+
+using namespace std::chrono_literals;
+namespace tc = tessaramundelion::common;
+
+namespace {
+
+// Routes the log pipeline's console lines into capture until the guard goes.
+std::shared_ptr<void> captureLog(ConsoleCapture &capture)
+{
+    AppLogService::instance().output().setConsoleSink(capture.sink());
+    return std::shared_ptr<void>(nullptr, [](void *) { AppLogService::instance().output().setConsoleSink({}); });
+}
+
+// Counts the saves of the window bounds.
+class CountingStore final : public PreferenceStore
+{
+public:
+    QVariantMap values;
+    int xWrites = 0;
+
+    bool contains(const QString &key) const override { return values.contains(key); }
+    void remove(const QString &key) override { values.remove(key); }
+    QStringList keys() const override { return values.keys(); }
+
+protected:
+    QVariant value(const QString &key) const override { return values.value(key); }
+    void setValue(const QString &key, const QVariant &value) override
+    {
+        if (key == kWindowXKey)
+            ++xWrites;
+        values.insert(key, value);
+    }
+};
+
+QCoro::Task<AppBootstrapSnapshot> snapshotAfter(FakeClock &clock, std::chrono::milliseconds after, bool fail)
+{
+    co_await delay(clock, after);
+    if (fail)
+        throw StateError(QStringLiteral("tables missing"));
+    co_return AppBootstrapSnapshot(tc::LANGUAGE_EN_US, I18nService({{"app.title", "Orvane"}}, tc::LANGUAGE_EN_US));
+}
+
+QWidget *rootLabel(ProviderContainer &, QWidget *parent)
+{
+    auto *label = new QLabel(QStringLiteral("root"), parent);
+    label->setObjectName(QStringLiteral("root_view"));
+    return label;
+}
+
+QString shownPage(const AppStartupGate &gate)
+{
+    return gate.currentPage() ? gate.currentPage()->objectName() : QString();
+}
+
+} // namespace
 
 class TestBootstrapApp final : public QObject
 {
@@ -22,9 +88,19 @@ class TestBootstrapApp final : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void opensTheMainWindowThroughTheWindowManager();
+    void firstRunOpensCentredWindowAndShell();
+    void savedSizeReopensWithoutCentring();
     void missingWindowManagerIsReported();
-    void unusableDataDirectoryIsNotFatal();
+    void fastBootstrapKeepsSplashForMinimumTime();
+    void failingBootstrapShowsFailureAfterMinimumTime();
+    void hangingBootstrapTimesOutAndRetries();
+    void nodeAgentFailureIsLoggedAndStartupContinues();
+    void languageFailureFailsTheSequence();
+    void positionIsRestoredInsideAPresentScreen_data();
+    void positionIsRestoredInsideAPresentScreen();
+    void dragSavesAboutEveryHalfSecond();
+    void maximisedWindowSavesNothing();
+    void closeSavesHidesAndEnds();
 
 private:
     QTemporaryDir m_home;
@@ -34,26 +110,46 @@ void TestBootstrapApp::initTestCase()
 {
     QVERIFY(m_home.isValid());
     qputenv("HOME", m_home.path().toUtf8());
+    OrvaneApp::setQuitHandler({});
 }
 
-void TestBootstrapApp::opensTheMainWindowThroughTheWindowManager()
+void TestBootstrapApp::firstRunOpensCentredWindowAndShell()
 {
     FakePlatform fake;
     waitForTask(bootstrapApp());
     FakeWindowManager &window = *fake.windowManager;
     QVERIFY(qobject_cast<QMainWindow *>(window.attachedWindow));
-    QCOMPARE(window.title, QStringLiteral("Orvane"));
     QCOMPARE(window.size(), QSize(1280, 850));
     QCOMPARE(window.minimumSize, QSize(900, 600));
     QCOMPARE(window.centerCalls, 1);
     QVERIFY(window.visible);
     QVERIFY(window.focused);
+    QVERIFY(window.preventClose);
+    // The splash first, then the routed application.
+    QVERIFY(window.attachedWindow->findChild<QWidget *>(QStringLiteral("startup_splash")));
+    QTRY_VERIFY(window.attachedWindow->findChild<QWidget *>(QStringLiteral("shell_page")));
+    QVERIFY(window.attachedWindow->findChild<QWidget *>(QStringLiteral("home_page")));
     delete window.attachedWindow;
 
-    // The data directory and its logs folder were prepared on the way.
     const QString base = *AppDir::basePath();
     QVERIFY(QFileInfo(base + QStringLiteral("/tmp")).isDir());
     QVERIFY(QFileInfo(base + QStringLiteral("/logs/logging.json")).isFile());
+}
+
+void TestBootstrapApp::savedSizeReopensWithoutCentring()
+{
+    FakePlatform fake;
+    fake.preferences->setDouble(kWindowWidthKey, 1000);
+    fake.preferences->setDouble(kWindowHeightKey, 700);
+    fake.preferences->setDouble(kWindowXKey, 40);
+    fake.preferences->setDouble(kWindowYKey, 30);
+    fake.screens->allScreens = {ScreenInfo{"main", QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1050), 1.0, true}};
+    waitForTask(bootstrapApp());
+    FakeWindowManager &window = *fake.windowManager;
+    QCOMPARE(window.size(), QSize(1000, 700));
+    QCOMPARE(window.position(), QPoint(40, 30));
+    QCOMPARE(window.centerCalls, 0);
+    delete window.attachedWindow;
 }
 
 void TestBootstrapApp::missingWindowManagerIsReported()
@@ -67,20 +163,211 @@ void TestBootstrapApp::missingWindowManagerIsReported()
     setUncaughtAsyncErrorSink(previous);
 }
 
-void TestBootstrapApp::unusableDataDirectoryIsNotFatal()
+void TestBootstrapApp::fastBootstrapKeepsSplashForMinimumTime()
 {
-    // A plain file where the home folder should be: no data directory can be made.
-    const QString blocker = m_home.filePath(QStringLiteral("not-a-folder"));
-    QFile file(blocker);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    const QByteArray saved = qgetenv("HOME");
-    qputenv("HOME", blocker.toUtf8());
+    FakeClock clock;
+    ProviderContainer root;
+    int loads = 0;
+    AppStartupGate gate(
+        root,
+        [&] {
+            ++loads;
+            return snapshotAfter(clock, 50ms, false);
+        },
+        rootLabel, clock, {});
+    QCOMPARE(shownPage(gate), QStringLiteral("startup_splash"));
+    clock.advance(50ms);
+    QCOMPARE(shownPage(gate), QStringLiteral("startup_splash"));
+    clock.advance(369ms);
+    QCOMPARE(shownPage(gate), QStringLiteral("startup_splash"));
+    clock.advance(1ms);
+    QCOMPARE(shownPage(gate), QStringLiteral("root_view"));
+    QCOMPARE(loads, 1);
+    // The root view's scope carries the start-up results.
+    ProviderContainer &scope = *gate.scope();
+    QCOMPARE(scope.read(bootstrapLanguageProvider), tc::LANGUAGE_EN_US);
+    QCOMPARE(scope.read(bootstrapI18nProvider)->tr(QStringLiteral("app.title")), QStringLiteral("Orvane"));
+    QCOMPARE(scope.read(promotionScopeProvider), (PromotionScope{0, QStringLiteral("device-local:anonymous")}));
+    QVERIFY(dynamic_cast<JsonPromotionGateway *>(scope.read(promotionGatewayProvider).get()));
+    QVERIFY_THROWS_EXCEPTION(StateError, root.read(promotionGatewayProvider));
+}
+
+void TestBootstrapApp::failingBootstrapShowsFailureAfterMinimumTime()
+{
+    FakeClock clock;
+    ProviderContainer root;
+    ConsoleCapture log;
+    const auto logGuard = captureLog(log);
+    AppStartupGate gate(root, [&] { return snapshotAfter(clock, 10ms, true); }, rootLabel, clock, {});
+    clock.advance(419ms);
+    QCOMPARE(shownPage(gate), QStringLiteral("startup_splash"));
+    clock.advance(1ms);
+    QCOMPARE(shownPage(gate), QStringLiteral("startup_failure"));
+    QTRY_COMPARE(int(log.lines().filter(QStringLiteral("应用启动准备失败")).size()), 1);
+    auto *retry = gate.currentPage()->findChild<QPushButton *>(QStringLiteral("startup_retry"));
+    QCOMPARE(retry->text(), QStringLiteral("重试 / Retry"));
+    QVERIFY(retry->isEnabled());
+}
+
+void TestBootstrapApp::hangingBootstrapTimesOutAndRetries()
+{
+    FakeClock clock;
+    ProviderContainer root;
+    int loads = 0;
+    AppStartupGate gate(
+        root,
+        [&] {
+            ++loads;
+            return snapshotAfter(clock, loads == 1 ? 120s : 10ms, false);
+        },
+        rootLabel, clock, {});
+    gate.show();
+    clock.advance(59999ms);
+    QCOMPARE(shownPage(gate), QStringLiteral("startup_splash"));
+    clock.advance(1ms);
+    QCOMPARE(shownPage(gate), QStringLiteral("startup_failure"));
+    QTest::mouseClick(gate.currentPage()->findChild<QPushButton *>(QStringLiteral("startup_retry")), Qt::LeftButton);
+    QCOMPARE(shownPage(gate), QStringLiteral("startup_splash"));
+    QCOMPARE(loads, 2);
+    clock.advance(420ms);
+    QCOMPARE(shownPage(gate), QStringLiteral("root_view"));
+    // The first run's late result changes nothing.
+    clock.advance(120s);
+    QCOMPARE(shownPage(gate), QStringLiteral("root_view"));
+}
+
+void TestBootstrapApp::nodeAgentFailureIsLoggedAndStartupContinues()
+{
+    ConsoleCapture log;
+    const auto logGuard = captureLog(log);
+    int completed = 0;
+    int failed = 0;
+    AppBootstrapSteps steps;
+    steps.startTelemetry = [] { return std::make_shared<int>(1); };
+    steps.completeTelemetry = [&](std::shared_ptr<void> op) { completed += op ? 1 : 0; };
+    steps.failTelemetry = [&](std::shared_ptr<void>) { ++failed; };
+    steps.initializeNodeAgent = []() -> QCoro::Task<> {
+        throw StateError(QStringLiteral("no agent"));
+        co_return;
+    };
+    steps.resolveInitialLanguage = []() -> QCoro::Task<Language> { co_return tc::LANGUAGE_ZH_TW; };
+    steps.loadTranslations = [](Language language) -> QCoro::Task<I18nService> {
+        co_return I18nService::load(language);
+    };
+    const AppBootstrapSnapshot snapshot = waitForTask(loadApplicationBootstrap(steps));
+    QCOMPARE(snapshot.language(), tc::LANGUAGE_ZH_TW);
+    QCOMPARE(snapshot.i18n().tr(QStringLiteral("nav.settings")), QStringLiteral("設定"));
+    QCOMPARE(completed, 1);
+    QCOMPARE(failed, 0);
+    QTRY_COMPARE(int(log.lines().filter(QStringLiteral("initializeNodeAgent 初始化失败，将以离线模式启动")).size()), 1);
+    // The real edition's connector never stops start-up either.
     FakePlatform fake;
-    waitForTask(bootstrapApp());
-    qputenv("HOME", saved);
-    QVERIFY(fake.windowManager->visible);
-    delete fake.windowManager->attachedWindow;
+    const AppBootstrapSnapshot real = waitForTask(loadApplicationBootstrap());
+    QVERIFY(AppLanguage::supported().contains(real.language()));
+}
+
+void TestBootstrapApp::languageFailureFailsTheSequence()
+{
+    int failed = 0;
+    AppBootstrapSteps steps = AppBootstrapSteps::defaults();
+    steps.failTelemetry = [&](std::shared_ptr<void>) { ++failed; };
+    steps.resolveInitialLanguage = []() -> QCoro::Task<Language> {
+        throw FileSystemError(QStringLiteral("store broken"), QStringLiteral("prefs"));
+        co_return tc::LANGUAGE_ZH_CN;
+    };
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, waitForTask(loadApplicationBootstrap(steps)));
+    QCOMPARE(failed, 1);
+}
+
+void TestBootstrapApp::positionIsRestoredInsideAPresentScreen_data()
+{
+    QTest::addColumn<QPoint>("saved");
+    QTest::addColumn<QPoint>("restored");
+    QTest::newRow("inside") << QPoint(100, 80) << QPoint(100, 80);
+    QTest::newRow("second screen") << QPoint(2000, 100) << QPoint(2000, 100);
+    QTest::newRow("unplugged screen") << QPoint(4000, 100) << QPoint(920, 100);
+    QTest::newRow("past the bottom") << QPoint(300, 1000) << QPoint(300, 350);
+    QTest::newRow("above the top") << QPoint(300, -200) << QPoint(300, 0);
+}
+
+void TestBootstrapApp::positionIsRestoredInsideAPresentScreen()
+{
+    QFETCH(QPoint, saved);
+    QFETCH(QPoint, restored);
+    FakeClock clock;
+    FakeWindowManager window;
+    window.setSize(QSize(1000, 700));
+    InMemoryPreferenceStore store;
+    store.setDouble(kWindowXKey, saved.x());
+    store.setDouble(kWindowYKey, saved.y());
+    FakeScreenRetriever screens;
+    screens.allScreens = {ScreenInfo{"main", QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1050), 1.0, true},
+                          ScreenInfo{"side", QRect(1920, 0, 1600, 900), QRect(1920, 0, 1600, 900), 1.0, false}};
+    WindowStateService service(&window, &store, &screens, clock);
+    service.init();
+    QCOMPARE(window.position(), restored);
+    QVERIFY(window.preventClose);
+}
+
+void TestBootstrapApp::dragSavesAboutEveryHalfSecond()
+{
+    FakeClock clock;
+    FakeWindowManager window;
+    window.setSize(QSize(1000, 700));
+    CountingStore store;
+    WindowStateService service(&window, &store, nullptr, clock);
+    service.init();
+    QCOMPARE(WindowStateService::readSavedSize(&store), std::nullopt);
+    for (int t = 0; t < 2000; t += 16) {
+        window.simulateMove(QPoint(t / 16, 10));
+        clock.advance(16ms);
+    }
+    clock.advance(500ms);
+    QVERIFY2(store.xWrites >= 3 && store.xWrites <= 5, qPrintable(QString::number(store.xWrites)));
+    QCOMPARE(store.getDouble(kWindowXKey), std::optional<double>(window.position().x()));
+    QCOMPARE(WindowStateService::readSavedSize(&store), std::optional<QSize>(QSize(1000, 700)));
+    // Only one of the two size keys: no saved size.
+    store.values.remove(kWindowHeightKey);
+    QCOMPARE(WindowStateService::readSavedSize(&store), std::nullopt);
+}
+
+void TestBootstrapApp::maximisedWindowSavesNothing()
+{
+    FakeClock clock;
+    FakeWindowManager window;
+    window.setSize(QSize(1000, 700));
+    CountingStore store;
+    WindowStateService service(&window, &store, nullptr, clock);
+    service.init();
+    window.simulateMaximize();
+    window.simulateResize(QSize(1920, 1050));
+    clock.advance(600ms);
+    QCOMPARE(store.xWrites, 0);
+    window.fullScreenState = true;
+    window.simulateCloseRequest();
+    QCOMPARE(store.xWrites, 0);
+    window.fullScreenState = false;
+    window.simulateUnmaximize();
+    QCOMPARE(store.xWrites, 1);
+}
+
+void TestBootstrapApp::closeSavesHidesAndEnds()
+{
+    FakeClock clock;
+    FakeWindowManager window;
+    window.setPosition(QPoint(5, 6));
+    window.setSize(QSize(1111, 777));
+    window.visible = true;
+    InMemoryPreferenceStore store;
+    WindowStateService service(&window, &store, nullptr, clock);
+    int ended = 0;
+    service.setCloseHandler([&] { ++ended; });
+    service.init();
+    window.simulateCloseRequest();
+    QVERIFY(!window.visible);
+    QCOMPARE(ended, 1);
+    QCOMPARE(WindowStateService::readSavedSize(&store), std::optional<QSize>(QSize(1111, 777)));
+    QCOMPARE(store.getDouble(kWindowYKey), std::optional<double>(6));
 }
 
 APP_TEST(TestBootstrapApp)

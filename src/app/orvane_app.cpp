@@ -1,0 +1,157 @@
+#include "app/orvane_app.h"
+
+#include "core/i18n/language_providers.h"
+#include "core/theme/theme_renderer.h"
+#include "features/shell/presentation/providers/shell_providers.h"
+#include "features/shell/presentation/router/app_router.h"
+#include "features/shell/presentation/widgets/shell_text.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMessageBox>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleFactory>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+std::function<void()> &quitHandler()
+{
+    static std::function<void()> handler = [] { QCoreApplication::exit(0); };
+    return handler;
+}
+
+} // namespace
+
+QList<AppShortcut> AppShortcutBindings::intents()
+{
+    QList<AppShortcut> table{
+        {QKeySequence(Qt::CTRL | Qt::Key_F), {AppIntentKind::search}},
+        {QKeySequence(Qt::CTRL | Qt::Key_Comma), {AppIntentKind::settings}},
+    };
+    for (int n = 0; n < 9; ++n)
+        table.append({QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + n)), {AppIntentKind::goBranch, n}});
+    return table;
+}
+
+std::optional<QString> AppShortcutBindings::locationFor(const AppIntent &intent)
+{
+    static const QStringList branches{"/",    "/file-index",     "/image-tools", "/document-tools", "/video-tools",
+                                      "/convert", "/llm", "/knowledge-base", "/task-monitor"};
+    switch (intent.kind) {
+    case AppIntentKind::search:
+        return QStringLiteral("/file-index");
+    case AppIntentKind::settings:
+        return QStringLiteral("/settings");
+    case AppIntentKind::goBranch:
+        if (intent.branch < 0 || intent.branch >= branches.size())
+            return std::nullopt;
+        return branches.at(intent.branch);
+    }
+    return std::nullopt;
+}
+
+void AppShortcutBindings::install(QWidget *host, AppRouter &router)
+{
+    for (const AppShortcut &shortcut : intents()) {
+        auto *key = new QShortcut(shortcut.keys, host);
+        key->setContext(Qt::WindowShortcut);
+        key->setAutoRepeat(true);
+        const AppIntent intent = shortcut.intent;
+        QObject::connect(key, &QShortcut::activated, &router, [&router, intent] {
+            if (const std::optional<QString> location = locationFor(intent))
+                router.go(*location);
+        });
+    }
+}
+
+OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
+    : QWidget(parent), m_scope(scope), m_watcher(scope, this)
+{
+    setObjectName(QStringLiteral("orvane_app"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("app_menu_bar"));
+    m_appMenu = m_menuBar->addMenu(QString());
+    m_about = m_appMenu->addAction(QString());
+    m_about->setObjectName(QStringLiteral("menu_about"));
+    m_about->setMenuRole(QAction::AboutRole);
+    m_preferences = m_appMenu->addAction(QString());
+    m_preferences->setObjectName(QStringLiteral("menu_preferences"));
+    m_preferences->setMenuRole(QAction::PreferencesRole);
+    m_appMenu->addSeparator();
+    m_quit = m_appMenu->addAction(QString());
+    m_quit->setObjectName(QStringLiteral("menu_quit"));
+    m_quit->setMenuRole(QAction::QuitRole);
+    layout->setMenuBar(m_menuBar);
+
+    m_router = new AppRouter(scope, this);
+    m_view = m_router->view();
+    m_view->setParent(this);
+    layout->addWidget(m_view, 1);
+    AppShortcutBindings::install(this, *m_router);
+
+    connect(m_about, &QAction::triggered, this, [this] {
+        // Opened without a nested event loop.
+        const QString title = shellText(m_tables, QStringLiteral("app.title"), QStringLiteral("Orvane"));
+        auto *box = new QMessageBox(QMessageBox::NoIcon,
+                                    shellText(m_tables, QStringLiteral("menu.about"), {}, {{QStringLiteral("app"), title}}),
+                                    title, QMessageBox::Ok, window());
+        box->setObjectName(QStringLiteral("about_dialog"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
+    connect(m_preferences, &QAction::triggered, this, [this] { m_router->go(QStringLiteral("/settings")); });
+    connect(m_quit, &QAction::triggered, this, [] {
+        if (quitHandler())
+            quitHandler()();
+    });
+
+    m_watcher.watch(appThemeDataProvider, [this](const ThemeData &) { applyTheme(); });
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &tables) {
+        m_tables = tables;
+        relabel();
+    });
+    m_watcher.watch(localeProvider, [this](const QLocale &locale) {
+        setLocale(locale);
+        QLocale::setDefault(locale);
+    });
+}
+
+OrvaneApp::~OrvaneApp()
+{
+    // The routed view reads the router until it goes.
+    delete m_view;
+    m_view = nullptr;
+    delete m_router;
+    m_router = nullptr;
+}
+
+void OrvaneApp::setQuitHandler(std::function<void()> handler)
+{
+    quitHandler() = std::move(handler);
+}
+
+void OrvaneApp::relabel()
+{
+    const QString title = shellText(m_tables, QStringLiteral("app.title"), QStringLiteral("Orvane"));
+    const TrArgs app{{QStringLiteral("app"), title}};
+    m_appMenu->setTitle(title);
+    m_about->setText(shellText(m_tables, QStringLiteral("menu.about"), {}, app));
+    m_preferences->setText(shellText(m_tables, QStringLiteral("menu.preferences")));
+    m_quit->setText(shellText(m_tables, QStringLiteral("menu.quit"), {}, app));
+    window()->setWindowTitle(title);
+}
+
+void OrvaneApp::applyTheme()
+{
+    const ThemeData theme = m_scope.read(appThemeDataProvider);
+    if (!qApp->style() || qApp->style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(ThemeRenderer::palette(theme));
+    qApp->setStyleSheet(ThemeRenderer::styleSheet(theme));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/window_manager.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QSize>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PreferenceStore;
+class ScreenRetriever;
+class Timer;
+class TimerFactory;
+
+inline const QString kWindowXKey = QStringLiteral("window_x");
+inline const QString kWindowYKey = QStringLiteral("window_y");
+inline const QString kWindowWidthKey = QStringLiteral("window_width");
+inline const QString kWindowHeightKey = QStringLiteral("window_height");
+
+// Remembers the main window's bounds across runs. Moves and resizes are saved
+// at most every 500 ms; a maximised or full-screen window saves nothing. A
+// close request saves, hides the window and then calls the close handler.
+class WindowStateService final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WindowStateService)
+
+public:
+    // Any of the seams may be missing; the service then does what it can.
+    WindowStateService(WindowManager *window, PreferenceStore *store, ScreenRetriever *screens,
+                       TimerFactory &timers, QObject *parent = nullptr);
+    ~WindowStateService() override;
+
+    // The saved width and height when both exist; never throws.
+    static std::optional<QSize> readSavedSize(PreferenceStore *store);
+
+    // Starts tracking: restores the position (inside a present screen) and
+    // turns on close prevention.
+    void init();
+    void persist();
+    void setCloseHandler(std::function<void()> handler) { m_closeHandler = std::move(handler); }
+    bool persistPending() const { return m_pendingTimer != nullptr; }
+
+private:
+    void restorePosition();
+    void schedulePersist();
+    void onCloseRequested();
+
+    QPointer<WindowManager> m_window;
+    PreferenceStore *m_store;
+    ScreenRetriever *m_screens;
+    TimerFactory &m_timers;
+    std::unique_ptr<Timer> m_pendingTimer;
+    std::function<void()> m_closeHandler;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QLabel;
+
+// Shown in place of the shell for a location that matches no route. Its
+// texts are fixed, not translated.
+class NotFoundPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NotFoundPage)
+
+public:
+    explicit NotFoundPage(std::function<void()> backHome, QWidget *parent = nullptr);
+    ~NotFoundPage() override;
+
+    void setLocation(const QString &location);
+
+private:
+    QLabel *m_location = nullptr;
+};

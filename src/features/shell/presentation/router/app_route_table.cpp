@@ -1,0 +1,96 @@
+#include "features/shell/presentation/router/app_route_table.h"
+
+#include "features/shell/presentation/pages/home_page.h"
+#include "features/shell/presentation/pages/placeholder_page.h"
+
+namespace {
+
+// Pages of other features stand in as placeholders until each lands: one line each.
+PageBuilder placeholder(const QString &pageName)
+{
+    return [pageName](ProviderContainer &c, const RouteLocation &, QWidget *p) {
+        return new PlaceholderPage(c, pageName, {}, p);
+    };
+}
+
+QString optionalQuery(const RouteLocation &location, const QString &name)
+{
+    return location.hasQuery(name) ? location.queryValue(name) : QStringLiteral("(none)");
+}
+
+PageArguments chatArguments(const RouteLocation &l)
+{
+    return {{QStringLiteral("prompt"), optionalQuery(l, QStringLiteral("prompt"))}};
+}
+
+PageArguments taskMonitorArguments(const RouteLocation &l)
+{
+    const int tab = l.queryValue(QStringLiteral("view")) == QLatin1String("terminal") ? 1 : 0;
+    return {{QStringLiteral("knowledgeBaseId"), optionalQuery(l, QStringLiteral("knowledgeBaseId"))},
+            {QStringLiteral("initialTab"), QString::number(tab)}};
+}
+
+} // namespace
+
+const QList<RouteDefinition> &appRouteTable()
+{
+    static const QList<RouteDefinition> table{
+        {"/", "home", 0, [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new HomePage(c, p); }},
+        {"/file-index", "file-index", 1, placeholder("SearchPage")},
+        {"/image-tools", "image-tools", 2, placeholder("ImageToolsPage")},
+        {"/document-tools", "document-tools", 3, placeholder("DocumentToolsPage")},
+        {"/video-tools", "video-tools", 4, placeholder("VideoToolsPage")},
+        {"/convert", "convert", 5, placeholder("ConvertPage")},
+        {"/llm", "llm", 6,
+         [](ProviderContainer &c, const RouteLocation &l, QWidget *p) {
+             return new PlaceholderPage(c, "LLMChatPage", chatArguments(l), p);
+         },
+         true,
+         [](QWidget *page, const RouteLocation &l) { static_cast<PlaceholderPage *>(page)->setArguments(chatArguments(l)); }},
+        {"/knowledge-base", "knowledge-base", 7, placeholder("KnowledgeIndexPage")},
+        {"/task-monitor", "task-monitor", 8,
+         [](ProviderContainer &c, const RouteLocation &l, QWidget *p) {
+             return new PlaceholderPage(c, "TaskMonitorPage", taskMonitorArguments(l), p);
+         },
+         false},
+        {"/file-processor", "file-processor", 8,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) {
+             return new PlaceholderPage(
+                 c, "TaskMonitorPage",
+                 {{QStringLiteral("knowledgeBaseId"), QStringLiteral("(none)")}, {QStringLiteral("initialTab"), "0"}}, p);
+         },
+         false},
+        {"/lan-sharing", "lan-sharing", 9, placeholder("LanPeersPage")},
+        {"/meeting", "meeting", 10, placeholder("MeetingPage")},
+        {"/voice-production", "voice-production", 11, placeholder("VoiceProductionPage")},
+        {"/translation", "translation", 12, placeholder("TranslationPage")},
+        {"/text-analysis", "text-analysis", 13,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) {
+             return new PlaceholderPage(c, "TextAnalysisPage", {{QStringLiteral("initialTab"), "resources"}}, p);
+         }},
+        {"/text-analysis/classifier", "classifier", 13,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) {
+             return new PlaceholderPage(c, "TextAnalysisPage", {{QStringLiteral("initialTab"), "classifier"}}, p);
+         }},
+        {"/environment", "environment", 14, placeholder("EnvironmentPage")},
+        {"/environment/gpu", "env-gpu", 14, placeholder("GpuEnvPage")},
+        {"/environment/cpu", "env-cpu", 14, placeholder("CpuEnvPage")},
+        {"/environment/memory", "env-memory", 14, placeholder("MemoryEnvPage")},
+        {"/environment/disk", "env-disk", 14, placeholder("DiskEnvPage")},
+        {"/environment/os", "env-os", 14, placeholder("OsEnvPage")},
+        {"/settings", "settings", 15, placeholder("SettingsPage")},
+        {"/settings/support", "support", 15, placeholder("SupportPage")},
+        {"/settings/profile", "profile-edit", 15, placeholder("ProfileEditPage")},
+        {"/settings/spaces", "space-management", 15, placeholder("SpaceManagementPage")},
+        {"/settings/persona", "persona", 15, placeholder("PersonaPage")},
+        {"/auth/required", "auth-required", 15,
+         [](ProviderContainer &c, const RouteLocation &l, QWidget *p) {
+             return new PlaceholderPage(c, "AuthRequiredPage",
+                                        {{QStringLiteral("returnTo"), l.queryValue(QStringLiteral("returnTo"))},
+                                         {QStringLiteral("featureName"), l.queryValue(QStringLiteral("featureName"))}},
+                                        p);
+         },
+         false},
+    };
+    return table;
+}

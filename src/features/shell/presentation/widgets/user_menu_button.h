@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/i18n/i18n_service.h"
+#include "core/state/provider_watcher.h"
+#include "core/theme/theme_data.h"
+#include "features/auth/presentation/providers/auth_providers.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QAbstractButton>
+
+#include <functional>
+#include <optional>
+
+#include <QtWidgets/QMenu>
+
+// What the button and its menu show, derived from the account state.
+struct UserMenuModel
+{
+    bool signedIn = false;
+    QString activeSpaceId;
+    QList<WorkspaceItem> workspaces;
+    QString displayName;
+    QString secondaryText;
+    QString avatarLetter;
+    bool privateSpace = false;
+    std::optional<QString> activeSpaceName;
+
+    bool operator==(const UserMenuModel &) const = default;
+};
+
+UserMenuModel buildUserMenuModel(const AsyncValue<AuthStatus> &status, const QString &activeSpaceId,
+                                 const QList<WorkspaceItem> &workspaces, const std::optional<I18nService> &tables);
+
+// The account pill at the right end of the top bar and its pop-up menu.
+class UserMenuButton final : public QAbstractButton
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(UserMenuButton)
+
+public:
+    using Navigate = std::function<void(const QString &location)>;
+
+    UserMenuButton(ProviderContainer &container, Navigate navigate, QWidget *parent = nullptr);
+    ~UserMenuButton() override;
+
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
+    const UserMenuModel &model() const { return m_model; }
+    // The menu while it is open.
+    QMenu *menu() const { return m_menu; }
+    void openMenu();
+    void select(const QString &value);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+    QMenu *buildMenu();
+
+    ProviderContainer &m_container;
+    Navigate m_navigate;
+    bool m_compact = false;
+    UserMenuModel m_model;
+    std::optional<I18nService> m_tables;
+    ThemeData m_theme;
+    QPointer<QMenu> m_menu;
+    ProviderWatcher m_watcher;
+};

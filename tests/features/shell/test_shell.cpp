@@ -1,0 +1,536 @@
+#include "app/orvane_app.h"
+#include "core/i18n/language_providers.h"
+#include "core/log/app_log_service.h"
+#include "core/log/log_test_support.h"
+#include "core/log/rotating_file_log_output.h"
+#include "core/navigation/navigator.h"
+#include "core/theme/theme_extensions.h"
+#include "core/utils/errors.h"
+#include "features/auth/presentation/widgets/auth_login_dialog.h"
+#include "features/shell/presentation/pages/home_page.h"
+#include "features/shell/presentation/pages/placeholder_page.h"
+#include "features/shell/presentation/pages/shell_page.h"
+#include "features/shell/presentation/providers/shell_providers.h"
+#include "features/shell/presentation/providers/storage_setup_providers.h"
+#include "features/shell/presentation/router/app_router.h"
+#include "features/shell/presentation/widgets/app_status_bar.h"
+#include "features/shell/presentation/widgets/app_top_bar.h"
+#include "features/shell/presentation/widgets/navigation_sidebar.h"
+#include "features/shell/presentation/widgets/user_menu_button.h"
+#include "support/fake_clock.h"
+#include "support/app_test.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QtTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+namespace tc = tessaramundelion::common;
+
+namespace {
+
+// The root container and the start-up scope the gate would make, around an
+// application window.
+struct ShellHarness
+{
+    explicit ShellHarness(QSize size = QSize(1280, 850), bool dark = false, std::vector<Override> extra = {})
+        : root(rootOverrides(dark, std::move(extra))),
+          scope(std::vector<Override>{bootstrapLanguageProvider.overrideWithValue(tc::LANGUAGE_ZH_CN),
+                                      bootstrapI18nProvider.overrideWithValue(
+                                          std::optional<I18nService>(I18nService::load(tc::LANGUAGE_ZH_CN)))},
+                &root)
+    {
+        app = std::make_unique<OrvaneApp>(scope);
+        app->resize(size);
+        app->show();
+        QApplication::setActiveWindow(app.get());
+    }
+
+    std::vector<Override> rootOverrides(bool dark, std::vector<Override> extra)
+    {
+        extra.push_back(routeVisitRecorderProvider.overrideWithValue(
+            [this](TelemetryRouteId id) { visits.append(id); }));
+        extra.push_back(systemDarkAppearanceProvider.overrideWithValue(dark));
+        return extra;
+    }
+
+    AppRouter &router() const { return app->router(); }
+    ShellPage *shell() const { return router().shellPage(); }
+    NavigationSidebar *sidebar() const { return shell()->sidebar(); }
+    QString pageName() const
+    {
+        QWidget *page = router().currentPage();
+        return page ? page->objectName() : QString();
+    }
+
+    QList<TelemetryRouteId> visits;
+    ProviderContainer root;
+    ProviderContainer scope;
+    std::unique_ptr<OrvaneApp> app;
+};
+
+// Routes the log pipeline's console lines into capture until the guard goes.
+std::shared_ptr<void> captureLog(ConsoleCapture &capture)
+{
+    AppLogService::instance().output().setConsoleSink(capture.sink());
+    return std::shared_ptr<void>(nullptr, [](void *) { AppLogService::instance().output().setConsoleSink({}); });
+}
+
+QList<QWidget *> visibleTiles(QWidget *home)
+{
+    QList<QWidget *> tiles;
+    for (QWidget *w : home->findChildren<QWidget *>()) {
+        if (w->objectName().startsWith(QLatin1String("home_feature_")) && w->objectName() != QLatin1String("home_feature_grid")
+            && w->isVisibleTo(home))
+            tiles.append(w);
+    }
+    return tiles;
+}
+
+class GroupsNotifier final : public Notifier<QList<KBImportGroup>>
+{
+public:
+    QList<KBImportGroup> build() override { return {}; }
+    void set(QList<KBImportGroup> groups) { setState(std::move(groups)); }
+};
+const NotifierProvider<GroupsNotifier> testKbGroupsProvider;
+
+KBImportGroup finishedGroup(const QString &id, int tasks)
+{
+    KBImportGroup group{.knowledgeBaseId = id, .completedCount = tasks};
+    for (int i = 0; i < tasks; ++i)
+        group.tasks.append({QStringLiteral("t%1").arg(i), MonitorTaskStatus::completed, std::nullopt, true});
+    return group;
+}
+
+} // namespace
+
+class TestShell final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void routesOpenTheirBranch_data();
+    void routesOpenTheirBranch();
+    void unmatchedLocationShowsNotFound();
+    void locationsWaitForStorageReadiness();
+    void chatPageIsUpdatedInPlace();
+    void branchKeepsItsStack();
+    void sidebarGroupsAndHighlight();
+    void narrowWindowStartsCollapsed();
+    void shortcutsOpenTheirPaths();
+    void failingPageShowsErrorPanel();
+    void languageSwitchRelabels();
+    void homeFiltersTiles();
+    void userMenuSignedOut();
+    void finishedGroupsShowOnThreeTicks();
+    void screenshots_data();
+    void screenshots();
+};
+
+void TestShell::routesOpenTheirBranch_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<int>("branch");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("home") << "/" << 0 << "home_page" << "" << "";
+    QTest::newRow("search") << "/file-index" << 1 << "SearchPage" << "" << "";
+    QTest::newRow("image") << "/image-tools" << 2 << "ImageToolsPage" << "" << "";
+    QTest::newRow("document") << "/document-tools" << 3 << "DocumentToolsPage" << "" << "";
+    QTest::newRow("video") << "/video-tools" << 4 << "VideoToolsPage" << "" << "";
+    QTest::newRow("convert") << "/convert" << 5 << "ConvertPage" << "" << "";
+    QTest::newRow("llm") << "/llm?prompt=hi%20there" << 6 << "LLMChatPage" << "prompt" << "hi there";
+    QTest::newRow("knowledge") << "/knowledge-base" << 7 << "KnowledgeIndexPage" << "" << "";
+    QTest::newRow("terminal tab") << "/task-monitor?view=terminal" << 8 << "TaskMonitorPage" << "initialTab" << "1";
+    QTest::newRow("Terminal is not terminal") << "/task-monitor?view=Terminal" << 8 << "TaskMonitorPage" << "initialTab"
+                                              << "0";
+    QTest::newRow("knowledge base id") << "/task-monitor?knowledgeBaseId=kb1" << 8 << "TaskMonitorPage"
+                                       << "knowledgeBaseId" << "kb1";
+    QTest::newRow("file processor") << "/file-processor" << 8 << "TaskMonitorPage" << "initialTab" << "0";
+    QTest::newRow("lan") << "/lan-sharing" << 9 << "LanPeersPage" << "" << "";
+    QTest::newRow("meeting") << "/meeting" << 10 << "MeetingPage" << "" << "";
+    QTest::newRow("voice") << "/voice-production" << 11 << "VoiceProductionPage" << "" << "";
+    QTest::newRow("translation") << "/translation" << 12 << "TranslationPage" << "" << "";
+    QTest::newRow("text analysis") << "/text-analysis" << 13 << "TextAnalysisPage" << "initialTab" << "resources";
+    QTest::newRow("classifier") << "/text-analysis/classifier" << 13 << "TextAnalysisPage" << "initialTab"
+                                << "classifier";
+    QTest::newRow("environment") << "/environment" << 14 << "EnvironmentPage" << "" << "";
+    QTest::newRow("gpu") << "/environment/gpu" << 14 << "GpuEnvPage" << "" << "";
+    QTest::newRow("cpu") << "/environment/cpu" << 14 << "CpuEnvPage" << "" << "";
+    QTest::newRow("memory") << "/environment/memory" << 14 << "MemoryEnvPage" << "" << "";
+    QTest::newRow("disk") << "/environment/disk" << 14 << "DiskEnvPage" << "" << "";
+    QTest::newRow("os") << "/environment/os" << 14 << "OsEnvPage" << "" << "";
+    QTest::newRow("settings") << "/settings" << 15 << "SettingsPage" << "" << "";
+    QTest::newRow("support") << "/settings/support" << 15 << "SupportPage" << "" << "";
+    QTest::newRow("profile") << "/settings/profile" << 15 << "ProfileEditPage" << "" << "";
+    QTest::newRow("spaces") << "/settings/spaces" << 15 << "SpaceManagementPage" << "" << "";
+    QTest::newRow("persona") << "/settings/persona" << 15 << "PersonaPage" << "" << "";
+    QTest::newRow("auth required") << "/auth/required" << 15 << "AuthRequiredPage" << "returnTo" << "";
+}
+
+void TestShell::routesOpenTheirBranch()
+{
+    QFETCH(QString, location);
+    QFETCH(int, branch);
+    QFETCH(QString, page);
+    QFETCH(QString, argument);
+    QFETCH(QString, value);
+    ShellHarness harness;
+    harness.router().go(QStringLiteral("/settings/spaces"));
+    harness.router().go(location);
+    QVERIFY(!harness.router().showsNotFound());
+    QCOMPARE(harness.router().currentBranch(), branch);
+    QCOMPARE(harness.pageName(), page);
+    if (!argument.isEmpty()) {
+        auto *placeholder = qobject_cast<PlaceholderPage *>(harness.router().currentPage());
+        QVERIFY(placeholder);
+        QCOMPARE(placeholder->argument(argument), value);
+    }
+    const TelemetryRouteId expected = RouteTelemetryTracker::routeIdFor(RouteLocation::parse(location).path);
+    QCOMPARE(harness.visits.last(), expected);
+}
+
+void TestShell::unmatchedLocationShowsNotFound()
+{
+    ShellHarness harness;
+    QCOMPARE(harness.visits, QList<TelemetryRouteId>{tc::TELEMETRY_ROUTE_ID_HOME});
+    harness.router().go(QStringLiteral("/nowhere?x=1"));
+    QVERIFY(harness.router().showsNotFound());
+    QCOMPARE(harness.router().currentPage()->findChild<QLabel *>("not_found_title")->text(), QStringLiteral("Page not found"));
+    QCOMPARE(harness.router().currentPage()->findChild<QLabel *>("not_found_location")->text(),
+             QStringLiteral("/nowhere?x=1"));
+    harness.router().go(QStringLiteral("/elsewhere"));
+    QCOMPARE(harness.visits, (QList<TelemetryRouteId>{tc::TELEMETRY_ROUTE_ID_HOME, tc::TELEMETRY_ROUTE_ID_NOT_FOUND}));
+    auto *back = harness.router().currentPage()->findChild<QPushButton *>("not_found_back_home");
+    QCOMPARE(back->text(), QStringLiteral("Back to Home"));
+    QTest::mouseClick(back, Qt::LeftButton);
+    QVERIFY(!harness.router().showsNotFound());
+    QCOMPARE(harness.router().location().path, QStringLiteral("/"));
+    QCOMPARE(harness.visits.last(), tc::TELEMETRY_ROUTE_ID_HOME);
+}
+
+void TestShell::locationsWaitForStorageReadiness()
+{
+    FakeClock clock;
+    ProviderContainer container({storageSetupReadyProvider.overrideWith([c = &clock](Ref &) -> QCoro::Task<bool> {
+        co_await delay(*c, std::chrono::milliseconds(100));
+        co_return false;
+    })});
+    AppRouter router(container);
+    router.go(QStringLiteral("/convert"));
+    QVERIFY(!router.currentPage());
+    clock.advance(std::chrono::milliseconds(100));
+    // Readiness false still resolves the requested location unchanged.
+    QTRY_COMPARE(router.location().path, QStringLiteral("/convert"));
+    QCOMPARE(router.currentPage()->objectName(), QStringLiteral("ConvertPage"));
+}
+
+void TestShell::chatPageIsUpdatedInPlace()
+{
+    ShellHarness harness;
+    harness.router().go(QStringLiteral("/llm?prompt=a"));
+    QWidget *first = harness.router().currentPage();
+    harness.router().go(QStringLiteral("/llm?prompt=b"));
+    QCOMPARE(harness.router().currentPage(), first);
+    QCOMPARE(qobject_cast<PlaceholderPage *>(first)->argument("prompt"), QStringLiteral("b"));
+    QCOMPARE(harness.visits.count(tc::TELEMETRY_ROUTE_ID_LLM), 1);
+    // The task monitor is made anew on every visit.
+    harness.router().go(QStringLiteral("/task-monitor"));
+    QPointer<QWidget> monitor = harness.router().currentPage();
+    harness.router().go(QStringLiteral("/task-monitor?view=terminal"));
+    QVERIFY(harness.router().currentPage() != monitor.data());
+}
+
+void TestShell::branchKeepsItsStack()
+{
+    ShellHarness harness;
+    harness.router().go(QStringLiteral("/settings/profile"));
+    QWidget *profile = harness.router().currentPage();
+    QCOMPARE(profile->objectName(), QStringLiteral("ProfileEditPage"));
+    auto *pushed = new QLabel(QStringLiteral("detail"));
+    pushed->setObjectName(QStringLiteral("pushed_detail"));
+    QVERIFY(Navigator::pushFrom(profile, pushed));
+    harness.router().go(QStringLiteral("/"));
+    QCOMPARE(harness.pageName(), QStringLiteral("home_page"));
+    harness.router().goBranch(15);
+    QCOMPARE(harness.pageName(), QStringLiteral("pushed_detail"));
+    QCOMPARE(harness.router().location().path, QStringLiteral("/settings/profile"));
+    QVERIFY(harness.router().branchNavigator(15)->pop());
+    QCOMPARE(harness.router().currentPage(), profile);
+    // A page's own navigation reaches the router.
+    QVERIFY(Navigator::go(profile, QStringLiteral("/convert")));
+    QCOMPARE(harness.pageName(), QStringLiteral("ConvertPage"));
+}
+
+void TestShell::sidebarGroupsAndHighlight()
+{
+    ShellHarness harness;
+    NavigationSidebar *sidebar = harness.sidebar();
+    QCOMPARE(sidebar->items().size(), 5);
+    QCOMPARE(sidebar->findChildren<QWidget *>(QStringLiteral("sidebar_group_divider")).size(), 2);
+    QVERIFY(sidebar->findChild<QWidget *>(QStringLiteral("nav_image_tools")));
+    harness.router().go(QStringLiteral("/settings/profile"));
+    QCOMPARE(sidebar->selectedIndex(), 4);
+    QVERIFY(sidebar->items().at(4)->isSelected());
+    QCOMPARE(harness.shell()->findChild<AppTopBar *>()->title(), QStringLiteral("设置"));
+    // Pressing settings on the profile page goes to the settings home; pressing it again changes nothing.
+    QTest::mouseClick(sidebar->items().at(4), Qt::LeftButton);
+    QCOMPARE(harness.pageName(), QStringLiteral("SettingsPage"));
+    const int visits = int(harness.visits.size());
+    QTest::mouseClick(sidebar->items().at(4), Qt::LeftButton);
+    QCOMPARE(harness.pageName(), QStringLiteral("SettingsPage"));
+    QCOMPARE(harness.visits.size(), visits);
+    harness.router().go(QStringLiteral("/llm"));
+    QCOMPARE(sidebar->selectedIndex(), 0);
+}
+
+void TestShell::narrowWindowStartsCollapsed()
+{
+    ShellHarness harness(QSize(899, 600));
+    ShellPage *shell = harness.shell();
+    QVERIFY(!shell->isExpanded());
+    QCOMPARE(harness.sidebar()->width(), 80);
+    QVERIFY(!harness.sidebar()->showsLabels());
+    QVERIFY(!shell->findChild<QWidget *>(QStringLiteral("sidebar_resize_handle"))->isVisible());
+    QVERIFY(shell->findChild<QWidget *>(QStringLiteral("shell_divider_line"))->isVisible());
+    QTRY_COMPARE(harness.scope.read(appShellLayoutMetricsProvider).contentLeftInset, 81.0);
+    // Widening expands it while the user has not chosen.
+    harness.app->resize(1000, 700);
+    QTRY_VERIFY(shell->isExpanded());
+    QTRY_COMPARE(harness.scope.read(appShellLayoutMetricsProvider).contentLeftInset, 256.0);
+    QTest::mouseClick(harness.sidebar()->findChild<QToolButton *>(QStringLiteral("sidebar_collapse_toggle")),
+                      Qt::LeftButton);
+    QVERIFY(!shell->isExpanded());
+    harness.app->resize(1300, 800);
+    QTest::qWait(0);
+    QVERIFY(!shell->isExpanded());
+    // Keys on the resize handle.
+    QTest::mouseClick(harness.sidebar()->findChild<QToolButton *>(QStringLiteral("sidebar_collapse_toggle")),
+                      Qt::LeftButton);
+    QWidget *handle = shell->findChild<QWidget *>(QStringLiteral("sidebar_resize_handle"));
+    shell->setSidebarWidth(390);
+    QTest::keyClick(handle, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(shell->sidebarWidth(), 400.0);
+    QTest::keyClick(handle, Qt::Key_Home);
+    QCOMPARE(shell->sidebarWidth(), 200.0);
+    QTest::keyClick(handle, Qt::Key_Left);
+    QCOMPARE(shell->sidebarWidth(), 200.0);
+    QTest::keyClick(handle, Qt::Key_End);
+    QCOMPARE(shell->sidebarWidth(), 400.0);
+}
+
+void TestShell::shortcutsOpenTheirPaths()
+{
+    ShellHarness harness;
+    QVERIFY(QTest::qWaitForWindowActive(harness.app.get()));
+    const QStringList paths{"/",        "/file-index", "/image-tools",    "/document-tools", "/video-tools",
+                            "/convert", "/llm",        "/knowledge-base", "/task-monitor"};
+    for (int n = 0; n < 9; ++n) {
+        harness.router().go(QStringLiteral("/settings/spaces"));
+        QTest::keyClick(harness.app.get(), Qt::Key(Qt::Key_1 + n), Qt::ControlModifier);
+        QCOMPARE(harness.router().location().path, paths.at(n));
+    }
+    QTest::keyClick(harness.app.get(), Qt::Key_Comma, Qt::ControlModifier);
+    QCOMPARE(harness.router().location().path, QStringLiteral("/settings"));
+    QTest::keyClick(harness.app.get(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(harness.router().location().path, QStringLiteral("/file-index"));
+    QVERIFY(!AppShortcutBindings::locationFor({AppIntentKind::goBranch, 9}));
+    // The menu's preferences item goes to the settings too.
+    harness.app->menuBar()->findChild<QAction *>(QStringLiteral("menu_preferences"))->trigger();
+    QCOMPARE(harness.router().location().path, QStringLiteral("/settings"));
+}
+
+void TestShell::failingPageShowsErrorPanel()
+{
+    ShellHarness harness;
+    QList<RouteDefinition> routes = appRouteTable();
+    for (RouteDefinition &route : routes) {
+        if (route.path == QLatin1String("/image-tools"))
+            route.build = [](ProviderContainer &, const RouteLocation &, QWidget *) -> QWidget * {
+                throw StateError(QStringLiteral("broken page"));
+            };
+    }
+    AppRouter router(harness.scope, routes);
+    router.view()->resize(1280, 850);
+    router.view()->show();
+    ConsoleCapture log;
+    const auto logGuard = captureLog(log);
+    router.go(QStringLiteral("/image-tools"));
+    QCOMPARE(router.currentPage()->objectName(), QStringLiteral("page_error_panel"));
+    QVERIFY(!router.currentPage()->findChild<QLabel *>("page_error_title")->text().isEmpty());
+    QTRY_COMPARE(int(log.lines().filter(QStringLiteral("构建视图失败")).size()), 1);
+    QCOMPARE(int(log.lines().filter(QStringLiteral("error_type=StateError")).size()), 1);
+    router.go(QStringLiteral("/document-tools"));
+    QCOMPARE(router.currentPage()->objectName(), QStringLiteral("DocumentToolsPage"));
+    QCOMPARE(router.shellPage()->sidebar()->selectedIndex(), 2);
+}
+
+void TestShell::languageSwitchRelabels()
+{
+    ShellHarness harness;
+    QCOMPARE(harness.sidebar()->items().at(0)->label(), QStringLiteral("首页"));
+    QCOMPARE(harness.app->windowTitle(), QStringLiteral("Orvane"));
+    auto *quit = harness.app->menuBar()->findChild<QAction *>(QStringLiteral("menu_quit"));
+    QCOMPARE(quit->text(), QStringLiteral("退出 Orvane"));
+    harness.router().go(QStringLiteral("/document-tools"));
+    auto set = harness.scope.notifier(languageProvider).set(tc::LANGUAGE_EN_US);
+    QTRY_COMPARE(harness.sidebar()->items().at(0)->label(), QStringLiteral("Home"));
+    QCOMPARE(quit->text(), QStringLiteral("Quit Orvane"));
+    QCOMPARE(harness.shell()->findChild<AppTopBar *>()->title(), QStringLiteral("Document Tools"));
+    QCOMPARE(harness.app->locale().language(), QLocale::English);
+    QCOMPARE(harness.router().currentPage()->objectName(), QStringLiteral("DocumentToolsPage"));
+}
+
+void TestShell::homeFiltersTiles()
+{
+    ShellHarness harness;
+    QWidget *home = harness.router().currentPage();
+    QCOMPARE(home->objectName(), QStringLiteral("home_page"));
+    QCOMPARE(visibleTiles(home).size(), 4);
+    QVERIFY(home->findChild<QWidget *>(QStringLiteral("home_feature_image_tools")));
+    QVERIFY(home->findChild<QWidget *>(QStringLiteral("home_feature_settings")));
+    auto *field = home->findChild<QLineEdit *>(QStringLiteral("home_search_field"));
+    auto *clear = home->findChild<QToolButton *>(QStringLiteral("home_search_clear"));
+    auto *title = home->findChild<QLabel *>(QStringLiteral("home_section_title"));
+    QVERIFY(!clear->isVisible());
+    QCOMPARE(title->text(), QStringLiteral("快速操作"));
+    QTest::keyClicks(field, QStringLiteral("PDF"));
+    QCOMPARE(visibleTiles(home).size(), 1);
+    QCOMPARE(visibleTiles(home).first()->objectName(), QStringLiteral("home_feature_document_tools"));
+    QVERIFY(clear->isVisible());
+    QCOMPARE(title->text(), QStringLiteral("搜索 \"PDF\""));
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("  "));
+    QCOMPARE(visibleTiles(home).size(), 0);
+    QVERIFY(home->findChild<QWidget *>(QStringLiteral("home_empty_state"))->isVisible());
+    QVERIFY(home->findChild<QLabel *>(QStringLiteral("home_empty_subtitle"))->text().contains(QStringLiteral("“  ”")));
+    QCOMPARE(title->text(), QStringLiteral("搜索 \"  \""));
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QVERIFY(!clear->isVisible());
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(visibleTiles(home).size(), 4);
+    // Case-blind both ways.
+    const std::optional<I18nService> en = I18nService::load(tc::LANGUAGE_EN_US);
+    QCOMPARE(filterHomeFeatures(QStringLiteral("COMPRESS"), en).size(), 1);
+    QCOMPARE(filterHomeFeatures(QStringLiteral("pdfs"), en).first().route, QStringLiteral("/document-tools"));
+    QCOMPARE(filterHomeFeatures(QStringLiteral("tools"), en).size(), 2);
+    QCOMPARE(homeGridMetrics(1599), (HomeGridMetrics{320, 1.4}));
+    QCOMPARE(homeGridMetrics(1600), (HomeGridMetrics{400, 1.6}));
+    // A tile opens its route.
+    QTest::mouseClick(home->findChild<QWidget *>(QStringLiteral("home_feature_convert")), Qt::LeftButton);
+    QCOMPARE(harness.router().location().path, QStringLiteral("/convert"));
+}
+
+void TestShell::userMenuSignedOut()
+{
+    ShellHarness harness;
+    auto *button = harness.shell()->findChild<UserMenuButton *>(QStringLiteral("user_menu_button"));
+    QVERIFY(button);
+    QTRY_VERIFY(harness.scope.read(authStatusProvider).hasError());
+    QCOMPARE(button->model().displayName, QStringLiteral("未登录"));
+    QCOMPARE(button->model().avatarLetter, QStringLiteral("?"));
+    QVERIFY(!button->model().privateSpace);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QMenu *menu = button->menu();
+    QVERIFY(menu);
+    QStringList entries;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            entries << action->objectName();
+    }
+    QCOMPARE(entries, (QStringList{"user_menu_header", "user_menu_workspaces_heading", "user_menu_item_workspace:public",
+                                   "user_menu_item_settings", "user_menu_item_login"}));
+    QCOMPARE(menu->actions().count(), 8); // three dividers
+    harness.router().go(QStringLiteral("/convert"));
+    button->select(QStringLiteral("workspace:public"));
+    QCOMPARE(harness.router().location().path, QStringLiteral("/convert"));
+    menu->findChild<QAction *>(QStringLiteral("user_menu_item_settings"))->trigger();
+    QCOMPARE(harness.router().location().path, QStringLiteral("/settings"));
+    button->select(QStringLiteral("login"));
+    QPointer<QWidget> dialog = openAuthLoginDialog();
+    QVERIFY(dialog);
+    button->select(QStringLiteral("login"));
+    QCOMPARE(openAuthLoginDialog(), dialog.data()); // one at a time
+    dialog->close();
+    QTRY_VERIFY(!dialog);
+}
+
+void TestShell::finishedGroupsShowOnThreeTicks()
+{
+    ProviderContainer container(
+        {kbIngestGroupsProvider.overrideWith([](Ref &ref) { return ref.watch(testKbGroupsProvider); }),
+         systemDarkAppearanceProvider.overrideWithValue(false),
+         bootstrapLanguageProvider.overrideWithValue(tc::LANGUAGE_ZH_CN),
+         bootstrapI18nProvider.overrideWithValue(std::optional<I18nService>(I18nService::load(tc::LANGUAGE_ZH_CN)))});
+    FakeClock clock;
+    int opened = 0;
+    TransferTicker ticker(container, clock, [&] { ++opened; });
+    QVERIFY(!ticker.shownLine());
+    QVERIFY(!ticker.timerRunning());
+    container.notifier(testKbGroupsProvider).set({finishedGroup("kb1", 1)});
+    QVERIFY(ticker.shownLine());
+    QVERIFY(ticker.timerRunning());
+    clock.advance(std::chrono::milliseconds(3000));
+    QVERIFY(ticker.shownLine());
+    clock.advance(std::chrono::milliseconds(3000));
+    QVERIFY(ticker.shownLine());
+    clock.advance(std::chrono::milliseconds(3000));
+    QVERIFY(!ticker.shownLine());
+    QVERIFY(!ticker.timerRunning());
+    // One more finished task: a new key, shown again.
+    container.notifier(testKbGroupsProvider).set({finishedGroup("kb1", 2)});
+    QVERIFY(ticker.shownLine());
+    // Two active groups alternate every 3 seconds.
+    KBImportGroup a{.knowledgeBaseId = "a", .activeCount = 1, .progressPercent = 10};
+    KBImportGroup b{.knowledgeBaseId = "b", .activeCount = 1, .progressPercent = 20};
+    container.notifier(testKbGroupsProvider).set({a, b});
+    const QString first = ticker.shownLine()->label;
+    clock.advance(std::chrono::milliseconds(3000));
+    QVERIFY(ticker.shownLine()->label != first);
+    clock.advance(std::chrono::milliseconds(3000));
+    QCOMPARE(ticker.shownLine()->label, first);
+    // A lone active line needs no timer.
+    container.notifier(testKbGroupsProvider).set({a});
+    QVERIFY(!ticker.timerRunning());
+    QTest::mouseClick(&ticker, Qt::LeftButton);
+    QCOMPARE(opened, 1);
+}
+
+void TestShell::screenshots_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("shell_1280x850_light") << QSize(1280, 850) << false;
+    QTest::newRow("shell_1280x850_dark") << QSize(1280, 850) << true;
+    QTest::newRow("shell_900x600_light") << QSize(900, 600) << false;
+    QTest::newRow("shell_900x600_dark") << QSize(900, 600) << true;
+}
+
+void TestShell::screenshots()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, dark);
+    ShellHarness harness(size, dark);
+    QTest::qWait(50);
+    QCOMPARE(harness.app->size(), size);
+    const QImage image = harness.app->grab().toImage();
+    QVERIFY(!image.isNull());
+    const QString dir = QStringLiteral(SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    QVERIFY(image.save(dir + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()) + ".png"));
+    // Expanded from the first frame at medium widths; the bars follow the brightness.
+    QCOMPARE(harness.sidebar()->width(), 240);
+    QVERIFY(harness.sidebar()->showsLabels());
+    const QColor bottom = image.pixelColor(4, image.height() - 3);
+    QVERIFY2(dark ? bottom.lightness() < 80 : bottom.lightness() > 200, qPrintable(bottom.name()));
+}
+
+APP_TEST(TestShell)
+#include "test_shell.moc"
