@@ -1,18 +1,39 @@
 #include "app/app_bootstrap.h"
 
+#include "core/async/uncaught_error.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
+#include "core/telemetry/telemetry_reporter.h"
 #include "core/utils/errors.h"
 #include "platform/preference_store.h"
+
+namespace {
+
+std::optional<TelemetryOperation> telemetryOperation(const std::shared_ptr<void> &operation)
+{
+    if (!operation)
+        return std::nullopt;
+    return *static_cast<const TelemetryOperation *>(operation.get());
+}
+
+} // namespace
 
 AppBootstrapSteps AppBootstrapSteps::defaults()
 {
     AppBootstrapSteps steps;
-    // Usage telemetry binds its reporter here once it is part of the build.
-    steps.startTelemetry = [] { return std::shared_ptr<void>(); };
-    steps.completeTelemetry = [](std::shared_ptr<void>) {};
-    steps.failTelemetry = [](std::shared_ptr<void>) {};
+    steps.startTelemetry = []() -> QCoro::Task<std::shared_ptr<void>> {
+        QCoro::Task<std::optional<TelemetryOperation>> start = TelemetryReporter::instance().start();
+        const std::optional<TelemetryOperation> operation = co_await start;
+        co_return operation ? std::make_shared<TelemetryOperation>(*operation) : nullptr;
+    };
+    // Neither is awaited: start-up never waits for telemetry.
+    steps.completeTelemetry = [](std::shared_ptr<void> operation) {
+        fireAndForget(TelemetryReporter::instance().complete(telemetryOperation(operation)));
+    };
+    steps.failTelemetry = [](std::shared_ptr<void> operation) {
+        fireAndForget(TelemetryReporter::instance().fail(telemetryOperation(operation)));
+    };
     steps.initializeNodeAgent = [] { return ::initializeNodeAgent(); };
     steps.resolveInitialLanguage = []() -> QCoro::Task<Language> {
         PreferenceStore *store = platformPreferenceStore();
@@ -27,7 +48,13 @@ AppBootstrapSteps AppBootstrapSteps::defaults()
 
 QCoro::Task<AppBootstrapSnapshot> loadApplicationBootstrap(AppBootstrapSteps steps)
 {
-    const std::shared_ptr<void> telemetry = steps.startTelemetry();
+    std::shared_ptr<void> telemetry;
+    try {
+        QCoro::Task<std::shared_ptr<void>> start = steps.startTelemetry();
+        telemetry = co_await start;
+    } catch (const std::exception &error) {
+        Log::w(QStringLiteral("启动遥测操作失败"), LogError(error));
+    }
     try {
         QCoro::Task<> init = steps.initializeNodeAgent();
         co_await init;

@@ -29,7 +29,7 @@ private:
 // telemetry is off).
 struct AppBootstrapSteps
 {
-    std::function<std::shared_ptr<void>()> startTelemetry;
+    std::function<QCoro::Task<std::shared_ptr<void>>()> startTelemetry;
     std::function<void(std::shared_ptr<void>)> completeTelemetry;
     std::function<void(std::shared_ptr<void>)> failTelemetry;
     std::function<QCoro::Task<>()> initializeNodeAgent;

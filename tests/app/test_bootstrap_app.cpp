@@ -243,7 +243,7 @@ void TestBootstrapApp::nodeAgentFailureIsLoggedAndStartupContinues()
     int completed = 0;
     int failed = 0;
     AppBootstrapSteps steps;
-    steps.startTelemetry = [] { return std::make_shared<int>(1); };
+    steps.startTelemetry = []() -> QCoro::Task<std::shared_ptr<void>> { co_return std::make_shared<int>(1); };
     steps.completeTelemetry = [&](std::shared_ptr<void> op) { completed += op ? 1 : 0; };
     steps.failTelemetry = [&](std::shared_ptr<void>) { ++failed; };
     steps.initializeNodeAgent = []() -> QCoro::Task<> {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/async/uncaught_error.h"
 #include "core/state/providers.h"
+#include "core/telemetry/telemetry_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_providers.h"
@@ -39,10 +41,11 @@ public:
 
 inline const NotifierProvider<AppShellLayoutMetricsNotifier> appShellLayoutMetricsProvider;
 
-// Where page visits go. The telemetry layer replaces the default, which
-// records nothing.
-inline const Provider<RouteVisitRecorder> routeVisitRecorderProvider{
-    [](Ref &) -> RouteVisitRecorder { return [](TelemetryRouteId) {}; }};
+// Where page visits go: usage telemetry, never awaited. Tests override it.
+inline const Provider<RouteVisitRecorder> routeVisitRecorderProvider{[](Ref &ref) -> RouteVisitRecorder {
+    TelemetryReporter *reporter = ref.watch(telemetryReporterProvider);
+    return [reporter](TelemetryRouteId routeId) { fireAndForget(reporter->visitRoute(routeId)); };
+}};
 
 // Whether the system asked for a dark appearance when the process started
 // (read before the application's palette replaces the system's).
