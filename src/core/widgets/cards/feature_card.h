@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtWidgets/QFrame>
+
+#include <functional>
+
+class QLabel;
+
+// The large feature tile of the home page.
+class FeatureCard final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FeatureCard)
+
+public:
+    // tapKey names the tap area for automation.
+    FeatureCard(const QString &icon, const QString &title, const QString &description, const QColor &accent,
+                std::function<void()> onTap, const QString &tapKey, QWidget *parent = nullptr);
+    ~FeatureCard() override;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyTheme();
+
+    QString m_iconName;
+    QColor m_accent;
+    std::function<void()> m_onTap;
+    QLabel *m_icon = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_description = nullptr;
+};
