@@ -2,37 +2,38 @@
 
 #include "core/feedback/app_feedback_notifier.h"
 
-void ScaffoldMessengerX::showError(ProviderContainer &container, const QString &message,
-                                   std::optional<FeedbackAction> action)
+namespace {
+// Every notifier option struct names its action the same way.
+template <typename Options>
+Options withAction(std::optional<FeedbackAction> action)
 {
-    AppFeedbackErrorOptions options;
+    Options options;
     if (action) {
         options.actionLabel = action->label;
         options.onAction = std::move(action->onPressed);
     }
-    container.notifier(appFeedbackProvider).error(message, std::move(options));
+    return options;
+}
+} // namespace
+
+void ScaffoldMessengerX::showError(ProviderContainer &container, const QString &message,
+                                   std::optional<FeedbackAction> action)
+{
+    container.notifier(appFeedbackProvider)
+        .error(message, withAction<AppFeedbackErrorOptions>(std::move(action)));
 }
 
 void ScaffoldMessengerX::showSuccess(ProviderContainer &container, const QString &message,
                                      std::optional<FeedbackAction> action)
 {
-    AppFeedbackSuccessOptions options;
-    if (action) {
-        options.actionLabel = action->label;
-        options.onAction = std::move(action->onPressed);
-    }
-    container.notifier(appFeedbackProvider).success(message, std::move(options));
+    container.notifier(appFeedbackProvider)
+        .success(message, withAction<AppFeedbackSuccessOptions>(std::move(action)));
 }
 
 void ScaffoldMessengerX::showInfo(ProviderContainer &container, const QString &message,
                                   std::optional<FeedbackAction> action)
 {
-    AppFeedbackActionOptions options;
-    if (action) {
-        options.actionLabel = action->label;
-        options.onAction = std::move(action->onPressed);
-    }
-    container.notifier(appFeedbackProvider).info(message, std::move(options));
+    container.notifier(appFeedbackProvider).info(message, withAction<AppFeedbackActionOptions>(std::move(action)));
 }
 
 void ScaffoldMessengerX::showWarning(ProviderContainer &container, const QString &message)

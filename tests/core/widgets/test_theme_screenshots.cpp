@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_context_x.h"
+#include "core/widgets/ai_core/ai_core_widget.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/snack_bar/app_snack_bar.h"
 
@@ -92,6 +93,20 @@ private Q_SLOTS:
         QVERIFY(image.save(savePath("snack_bar_")));
         // The bar is filled with the error container colour of the theme.
         QCOMPARE(image.pixelColor(image.width() / 2, 3).rgb(), theme.colorScheme.errorContainer.rgb());
+    }
+
+    void renderAiCoreMark()
+    {
+        ThemeContextX::apply(themeOf(1, true));
+        // The splash form of the mark, on a fixed point of its loop.
+        AiCoreWidget mark({.state = AiCoreState::executing, .activity = 0.65, .size = 192,
+                           .now = [] { return std::chrono::microseconds(1'500'000); }});
+        mark.show();
+        const QImage image = mark.grab().toImage();
+        QCOMPARE(image.size(), QSize(192, 192));
+        const QString dir = QStringLiteral(SCREENSHOT_DIR);
+        QDir().mkpath(dir);
+        QVERIFY(image.save(dir + QStringLiteral("/ai_core_mark.png")));
     }
 };
 

@@ -4,20 +4,16 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"
 
-#include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 FeatureCard::FeatureCard(const QString &icon, const QString &title, const QString &description, const QColor &accent,
                          std::function<void()> onTap, const QString &tapKey, QWidget *parent)
-    : QFrame(parent), m_iconName(icon), m_accent(accent), m_onTap(std::move(onTap))
+    : TappableCard(std::move(onTap), parent), m_iconName(icon), m_accent(accent)
 {
     setObjectName(tapKey);
     setAccessibleName(title);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(6);
@@ -76,26 +72,9 @@ void FeatureCard::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
-void FeatureCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-        m_onTap();
-    QFrame::mouseReleaseEvent(event);
-}
-
-void FeatureCard::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
-        m_onTap) {
-        m_onTap();
-        return;
-    }
-    QFrame::keyPressEvent(event);
-}
-
 void FeatureCard::changeEvent(QEvent *event)
 {
-    QFrame::changeEvent(event);
+    TappableCard::changeEvent(event);
     if (ThemeContextX::isThemeChange(event))
         applyTheme();
 }

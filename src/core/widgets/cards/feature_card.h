@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QtWidgets/QFrame>
+#include "core/widgets/cards/tappable_card.h"
 
 #include <functional>
 
 class QLabel;
 
 // The large feature tile of the home page.
-class FeatureCard final : public QFrame
+class FeatureCard final : public TappableCard
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FeatureCard)
@@ -19,8 +19,6 @@ public:
     ~FeatureCard() override;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -29,7 +27,6 @@ private:
 
     QString m_iconName;
     QColor m_accent;
-    std::function<void()> m_onTap;
     QLabel *m_icon = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_description = nullptr;

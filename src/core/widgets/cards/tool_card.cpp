@@ -5,8 +5,6 @@
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
 
-#include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -34,12 +32,10 @@ void capToTwoLines(QLabel *label)
 ToolCard::ToolCard(const QString &icon, const QString &title, const QString &description,
                    std::function<void()> onTap, const std::optional<QString> &semanticLabel, int width,
                    QWidget *parent)
-    : QFrame(parent), m_iconName(icon), m_title(title), m_description(description), m_onTap(std::move(onTap))
+    : TappableCard(std::move(onTap), parent), m_iconName(icon), m_title(title), m_description(description)
 {
     setObjectName(QStringLiteral("tool_card"));
     setFixedWidth(width);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
     setAccessibleName(semanticLabel.value_or(title));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -79,26 +75,9 @@ void ToolCard::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
-void ToolCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-        m_onTap();
-    QFrame::mouseReleaseEvent(event);
-}
-
-void ToolCard::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
-        m_onTap) {
-        m_onTap();
-        return;
-    }
-    QFrame::keyPressEvent(event);
-}
-
 void ToolCard::changeEvent(QEvent *event)
 {
-    QFrame::changeEvent(event);
+    TappableCard::changeEvent(event);
     if (ThemeContextX::isThemeChange(event))
         applyTheme();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtWidgets/QFrame>
+#include "core/widgets/cards/tappable_card.h"
 
 #include <functional>
 #include <optional>
@@ -9,7 +9,7 @@
 class QLabel;
 
 // A 180-wide tile of a tool catalogue; the whole card reacts to a click.
-class ToolCard final : public QFrame
+class ToolCard final : public TappableCard
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ToolCard)
@@ -23,8 +23,6 @@ public:
     QString description() const { return m_description; }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -34,7 +32,6 @@ private:
     QString m_iconName;
     QString m_title;
     QString m_description;
-    std::function<void()> m_onTap;
     QLabel *m_icon = nullptr;
     QLabel *m_titleLabel = nullptr;
     QLabel *m_descriptionLabel = nullptr;
