@@ -1,7 +1,9 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_data.h"
-#include "core/theme/theme_renderer.h"
+#include "core/theme/theme_context_x.h"
+#include "core/widgets/ai_core/ai_core_widget.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/snack_bar/app_snack_bar.h"
 #include "support/app_test.h"
 
 #include <QtCore/QDir>
@@ -11,14 +13,15 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStyleFactory>
 
-// Renders a sample dialog in each family and brightness into the build tree
-// (screenshots/), so anyone can look at the themes.
+#include <memory>
+
+// Renders a sample dialog and a notice bar in each family and brightness into
+// the build tree (screenshots/), so anyone can look at the themes.
 class TestThemeScreenshots final : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
-    void renderDialogs_data()
+    static void themeRows()
     {
         QTest::addColumn<int>("family");
         QTest::addColumn<bool>("dark");
@@ -27,16 +30,30 @@ private Q_SLOTS:
         QTest::newRow("ai_core_light") << 1 << false;
         QTest::newRow("ai_core_dark") << 1 << true;
     }
+    static ThemeData themeOf(int family, bool dark)
+    {
+        const auto f = static_cast<AppThemeFamily>(family);
+        return dark ? AppTheme::darkThemeFor(f, defaultThemeSeedColor())
+                    : AppTheme::lightThemeFor(f, defaultThemeSeedColor());
+    }
+    static QString savePath(const char *prefix)
+    {
+        const QString dir = QStringLiteral(SCREENSHOT_DIR);
+        QDir().mkpath(dir);
+        return dir + QLatin1Char('/') + QString::fromLatin1(prefix) + QString::fromLatin1(QTest::currentDataTag()) +
+               QStringLiteral(".png");
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+
+    void renderDialogs_data() { themeRows(); }
     void renderDialogs()
     {
         QFETCH(int, family);
         QFETCH(bool, dark);
-        const auto f = static_cast<AppThemeFamily>(family);
-        const ThemeData theme = dark ? AppTheme::darkThemeFor(f, defaultThemeSeedColor())
-                                     : AppTheme::lightThemeFor(f, defaultThemeSeedColor());
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(ThemeRenderer::palette(theme));
-        qApp->setStyleSheet(ThemeRenderer::styleSheet(theme));
+        const ThemeData theme = themeOf(family, dark);
+        ThemeContextX::apply(theme);
         QWidget window;
         window.resize(1280, 850);
         window.show();
@@ -49,12 +66,48 @@ private Q_SLOTS:
         const QImage image = dialog->grab().toImage();
         QVERIFY(!image.isNull());
         QVERIFY(image.width() >= 640);
-        const QString dir = QStringLiteral(SCREENSHOT_DIR);
-        QDir().mkpath(dir);
-        QVERIFY(image.save(dir + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()) + ".png"));
+        QVERIFY(image.save(savePath("")));
         // The dialog background is the theme's own.
         QCOMPARE(image.pixelColor(4, image.height() / 2).rgb(), theme.dialog.background.rgb());
         dialog->reject();
+    }
+
+    void renderSnackBars_data() { themeRows(); }
+    void renderSnackBars()
+    {
+        QFETCH(int, family);
+        QFETCH(bool, dark);
+        const ThemeData theme = themeOf(family, dark);
+        ThemeContextX::apply(theme);
+        std::unique_ptr<AppSnackBar> bar(AppSnackBar::error(
+            QStringLiteral("导出失败：目标文件夹不可写。"),
+            {.title = QStringLiteral("导出"),
+             .action = SnackBarAction{QStringLiteral("重试"), {}},
+             .diagnosticId = QStringLiteral("QX-2000"),
+             .guidanceLines = {QStringLiteral("数据状态：本次操作未修改原有数据。"),
+                               QStringLiteral("自动重试：不会自动重复提交本次操作。"),
+                               QStringLiteral("下一步：先刷新状态，再决定是否重试或联系支持。")}}));
+        bar->resize(560, bar->heightForWidth(560) > 0 ? bar->heightForWidth(560) : bar->sizeHint().height());
+        bar->show();
+        const QImage image = bar->grab().toImage();
+        QCOMPARE(image.width(), 560);
+        QVERIFY(image.save(savePath("snack_bar_")));
+        // The bar is filled with the error container colour of the theme.
+        QCOMPARE(image.pixelColor(image.width() / 2, 3).rgb(), theme.colorScheme.errorContainer.rgb());
+    }
+
+    void renderAiCoreMark()
+    {
+        ThemeContextX::apply(themeOf(1, true));
+        // The splash form of the mark, on a fixed point of its loop.
+        AiCoreWidget mark({.state = AiCoreState::executing, .activity = 0.65, .size = 192,
+                           .now = [] { return std::chrono::microseconds(1'500'000); }});
+        mark.show();
+        const QImage image = mark.grab().toImage();
+        QCOMPARE(image.size(), QSize(192, 192));
+        const QString dir = QStringLiteral(SCREENSHOT_DIR);
+        QDir().mkpath(dir);
+        QVERIFY(image.save(dir + QStringLiteral("/ai_core_mark.png")));
     }
 };
 

@@ -1,0 +1,146 @@
+#include "core/feedback/app_feedback_listener.h"
+
+#include "core/async/clock.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
+#include "core/widgets/snack_bar/app_snack_bar.h"
+
+#include <QtWidgets/QVBoxLayout>
+
+AppFeedbackListener::AppFeedbackListener(ProviderContainer &container, QWidget *child, QWidget *parent,
+                                         const QString &initialLocation, TimerFactory *timers)
+    : QWidget(parent), m_container(container), m_timers(timers ? *timers : systemTimers()), m_child(child),
+      m_location(initialLocation)
+{
+    setObjectName(QStringLiteral("app_feedback_listener"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (child)
+        layout->addWidget(child);
+    m_subscription = m_container.listen(
+        appFeedbackProvider,
+        [this](const std::optional<AppFeedbackEvent> *previous, const std::optional<AppFeedbackEvent> &next) {
+            onEvent(previous, next);
+        });
+}
+
+AppFeedbackListener::~AppFeedbackListener() = default;
+
+void AppFeedbackListener::setContentLeftInset(double inset)
+{
+    m_contentLeftInset = inset;
+}
+
+void AppFeedbackListener::onEvent(const std::optional<AppFeedbackEvent> *previous,
+                                  const std::optional<AppFeedbackEvent> &next)
+{
+    if (!next || (previous && *previous && (*previous)->id == next->id))
+        return;
+    const int id = next->id;
+    m_waitingId = id;
+    AppFeedbackEvent event = *next;
+    // After the current pass: only the latest event of a burst is still waiting then.
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, event = std::move(event)] {
+            if (m_waitingId != id)
+                return;
+            showSnackBar(buildSnackBar(event));
+        },
+        Qt::QueuedConnection);
+}
+
+void AppFeedbackListener::locationChanged(const QString &location)
+{
+    if (location == m_location)
+        return;
+    m_location = location;
+    m_waitingId.reset();
+    QMetaObject::invokeMethod(this, [this] { hideCurrentSnackBar(); }, Qt::QueuedConnection);
+}
+
+AppSnackBar *AppFeedbackListener::buildSnackBar(const AppFeedbackEvent &event) const
+{
+    SnackBarOptions options;
+    options.title = event.title;
+    if (event.actionLabel && event.onAction)
+        options.action = SnackBarAction{*event.actionLabel, event.onAction};
+    options.margin = AppSnackBar::marginForContext(this, m_contentLeftInset);
+    switch (event.severity) {
+    case AppFeedbackSeverity::success:
+        return AppSnackBar::success(event.message, std::move(options));
+    case AppFeedbackSeverity::info:
+        return AppSnackBar::info(event.message, std::move(options));
+    case AppFeedbackSeverity::warning:
+        return AppSnackBar::warning(event.message, std::move(options));
+    case AppFeedbackSeverity::error:
+        break;
+    }
+    options.diagnosticId = event.diagnosticId;
+    if (event.errorGuidance) {
+        const std::optional<I18nService> tables = [this]() -> std::optional<I18nService> {
+            try {
+                return m_container.read(effectiveI18nProvider);
+            } catch (const std::exception &) {
+                return std::nullopt;
+            }
+        }();
+        options.guidanceLines = guidanceLines(*event.errorGuidance, tables ? &*tables : nullptr);
+    }
+    return AppSnackBar::error(event.message, std::move(options));
+}
+
+void AppFeedbackListener::showSnackBar(AppSnackBar *bar)
+{
+    hideCurrentSnackBar();
+    if (!bar)
+        return;
+    bar->setParent(this);
+    m_bar = bar;
+    connect(bar, &AppSnackBar::actionPressed, this, [this, bar] {
+        if (m_bar == bar)
+            hideCurrentSnackBar();
+    });
+    if (const auto duration = bar->displayDuration()) {
+        QPointer<AppSnackBar> shown = bar;
+        m_barTimer = m_timers.singleShot(*duration, [this, shown] {
+            if (shown && m_bar == shown)
+                hideCurrentSnackBar();
+        });
+    }
+    placeBar();
+    bar->show();
+    bar->raise();
+}
+
+void AppFeedbackListener::hideCurrentSnackBar()
+{
+    m_barTimer.reset();
+    if (AppSnackBar *bar = m_bar) {
+        m_bar = nullptr;
+        bar->hide();
+        bar->deleteLater();
+    }
+}
+
+void AppFeedbackListener::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeBar();
+}
+
+void AppFeedbackListener::placeBar()
+{
+    if (!m_bar)
+        return;
+    // The margin is measured against the window; map it into this host.
+    const QWidget *window = this->window();
+    const QPoint origin = window == this ? QPoint() : mapTo(window, QPoint());
+    const QMarginsF m = m_bar->margin();
+    const int left = std::max(0, static_cast<int>(m.left()) - origin.x());
+    const int right = std::max(0, (window->width() - static_cast<int>(m.right())) - origin.x());
+    const int barWidth = std::max(0, std::min(right, width()) - left);
+    const int barHeight = m_bar->hasHeightForWidth() ? m_bar->heightForWidth(barWidth) : m_bar->sizeHint().height();
+    const int bottom = height() - static_cast<int>(m.bottom());
+    m_bar->setGeometry(left, std::max(0, bottom - barHeight), barWidth, barHeight);
+}

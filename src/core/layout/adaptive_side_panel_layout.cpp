@@ -1,0 +1,126 @@
+#include "core/layout/adaptive_side_panel_layout.h"
+
+#include "core/layout/app_layout_constraints.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+AdaptiveSidePanelScope::AdaptiveSidePanelScope(QWidget *panel, std::optional<QColor> fill,
+                                               std::optional<QColor> divider, QWidget *parent)
+    : QWidget(parent), m_fill(std::move(fill)), m_divider(std::move(divider))
+{
+    setObjectName(QStringLiteral("adaptive_side_panel"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (panel)
+        layout->addWidget(panel);
+}
+
+AdaptiveSidePanelScope::~AdaptiveSidePanelScope() = default;
+
+void AdaptiveSidePanelScope::setAxis(Qt::Orientation axis)
+{
+    if (axis == m_axis)
+        return;
+    m_axis = axis;
+    // The divider moves to the side that faces the primary content.
+    if (m_divider)
+        layout()->setContentsMargins(axis == Qt::Horizontal ? 1 : 0, axis == Qt::Vertical ? 1 : 0, 0, 0);
+    update();
+    Q_EMIT axisChanged(axis);
+}
+
+std::optional<Qt::Orientation> AdaptiveSidePanelScope::maybeAxisOf(const QWidget *context)
+{
+    for (const QWidget *w = context; w; w = w->parentWidget())
+        if (const auto *scope = qobject_cast<const AdaptiveSidePanelScope *>(w))
+            return scope->axis();
+    return std::nullopt;
+}
+
+void AdaptiveSidePanelScope::paintEvent(QPaintEvent *)
+{
+    if (!isDecorated())
+        return;
+    QPainter painter(this);
+    if (m_fill)
+        painter.fillRect(rect(), *m_fill);
+    if (m_divider) {
+        if (m_axis == Qt::Horizontal)
+            painter.fillRect(QRect(0, 0, 1, height()), *m_divider);
+        else
+            painter.fillRect(QRect(0, 0, width(), 1), *m_divider);
+    }
+}
+
+AdaptiveSidePanelLayout::AdaptiveSidePanelLayout(QWidget *primary, QWidget *sidePanel,
+                                                 AdaptiveSidePanelOptions options, QWidget *parent)
+    : QWidget(parent), m_primary(primary), m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("adaptive_side_panel_layout"));
+    if (m_primary)
+        m_primary->setParent(this);
+    m_scope = new AdaptiveSidePanelScope(sidePanel, m_options.sidePanelColor, m_options.dividerColor, this);
+    if (m_options.dividerColor)
+        m_scope->layout()->setContentsMargins(0, 1, 0, 0);
+}
+
+AdaptiveSidePanelLayout::~AdaptiveSidePanelLayout() = default;
+
+double AdaptiveSidePanelLayout::sidePanelWidthFor(double width) const
+{
+    return AppLayoutConstraints::proportionalWidth(width, m_options.sidePanelWidthFactor,
+                                                   m_options.minSidePanelWidth, m_options.maxSidePanelWidth);
+}
+
+QSize AdaptiveSidePanelLayout::sizeHint() const
+{
+    const QSize primary = m_primary ? m_primary->sizeHint() : QSize();
+    const QSize panel = m_scope->sizeHint();
+    return QSize(std::max(primary.width(), panel.width()), primary.height() + panel.height());
+}
+
+QSize AdaptiveSidePanelLayout::minimumSizeHint() const
+{
+    return QSize(0, 0);
+}
+
+void AdaptiveSidePanelLayout::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void AdaptiveSidePanelLayout::arrange()
+{
+    const double w = width();
+    const int h = height();
+    const AdaptiveSidePanelOptions &o = m_options;
+    m_sideBySide = AppLayoutConstraints::canUseAdaptiveSidePanel(w, o.gap, o.maxSidePanelWidth, o.minPrimaryWidth,
+                                                                 o.minSidePanelWidth, o.sidePanelWidthFactor);
+    if (m_sideBySide) {
+        const int panel = static_cast<int>(std::lround(sidePanelWidthFor(w)));
+        const int gap = o.gap > 0 ? static_cast<int>(std::lround(o.gap)) : 0;
+        const int primary = std::max(0, width() - panel - gap);
+        if (m_primary)
+            m_primary->setGeometry(0, 0, primary, h);
+        m_scope->setGeometry(primary + gap, 0, panel, h);
+        m_scope->setAxis(Qt::Horizontal);
+        return;
+    }
+    int panelHeight = 0;
+    if (o.stackedSidePanelMaxHeight) {
+        const int natural = m_scope->sizeHint().height();
+        panelHeight = std::min({natural, static_cast<int>(std::floor(*o.stackedSidePanelMaxHeight)), h});
+    } else {
+        const int total = std::max(1, o.primaryFlex + o.sidePanelFlex);
+        panelHeight = h * o.sidePanelFlex / total;
+    }
+    if (m_primary)
+        m_primary->setGeometry(0, 0, width(), h - panelHeight);
+    m_scope->setGeometry(0, h - panelHeight, width(), panelHeight);
+    m_scope->setAxis(Qt::Vertical);
+}

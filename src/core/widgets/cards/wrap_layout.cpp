@@ -1,0 +1,99 @@
+#include "core/widgets/cards/wrap_layout.h"
+
+#include <QtWidgets/QWidget>
+
+#include <algorithm>
+
+WrapLayout::WrapLayout(QWidget *parent, int horizontalSpacing, int verticalSpacing)
+    : QLayout(parent), m_horizontal(horizontalSpacing), m_vertical(verticalSpacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+WrapLayout::~WrapLayout()
+{
+    for (QLayoutItem *item : m_items)
+        delete item;
+}
+
+void WrapLayout::addItem(QLayoutItem *item)
+{
+    m_items.push_back(item);
+}
+
+int WrapLayout::count() const
+{
+    return static_cast<int>(m_items.size());
+}
+
+QLayoutItem *WrapLayout::itemAt(int index) const
+{
+    return index >= 0 && index < count() ? m_items[static_cast<size_t>(index)] : nullptr;
+}
+
+QLayoutItem *WrapLayout::takeAt(int index)
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    QLayoutItem *item = m_items[static_cast<size_t>(index)];
+    m_items.erase(m_items.begin() + index);
+    return item;
+}
+
+Qt::Orientations WrapLayout::expandingDirections() const
+{
+    return {};
+}
+
+bool WrapLayout::hasHeightForWidth() const
+{
+    return true;
+}
+
+int WrapLayout::heightForWidth(int width) const
+{
+    return arrange(QRect(0, 0, width, 0), false);
+}
+
+QSize WrapLayout::minimumSize() const
+{
+    QSize size;
+    for (const QLayoutItem *item : m_items)
+        size = size.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize WrapLayout::sizeHint() const
+{
+    return minimumSize();
+}
+
+void WrapLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int WrapLayout::arrange(const QRect &rect, bool apply) const
+{
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    int x = area.x();
+    int y = area.y();
+    int rowHeight = 0;
+    for (QLayoutItem *item : m_items) {
+        if (item->isEmpty())
+            continue;
+        const QSize hint = item->sizeHint();
+        if (x > area.x() && x + hint.width() > area.right() + 1) {
+            x = area.x();
+            y += rowHeight + m_vertical;
+            rowHeight = 0;
+        }
+        if (apply)
+            item->setGeometry(QRect(QPoint(x, y), hint));
+        x += hint.width() + m_horizontal;
+        rowHeight = std::max(rowHeight, hint.height());
+    }
+    return y + rowHeight - rect.y() + contentsMargins().bottom();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtWidgets/QLayout>
+
+#include <vector>
+
+// Lays its items out left to right and wraps them onto further rows.
+class WrapLayout final : public QLayout
+{
+public:
+    WrapLayout(QWidget *parent, int horizontalSpacing, int verticalSpacing);
+    ~WrapLayout() override;
+    Q_DISABLE_COPY_MOVE(WrapLayout)
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override;
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect &rect) override;
+
+private:
+    int arrange(const QRect &rect, bool apply) const;
+
+    std::vector<QLayoutItem *> m_items;
+    int m_horizontal;
+    int m_vertical;
+};
