@@ -7,6 +7,7 @@
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
 #include "features/image_tools/data/services/image_resize_service.h"
 #include "features/image_tools/data/services/image_stitch_service.h"
+#include "features/image_tools/data/services/image_watermark_service.h"
 #include "features/image_tools/data/services/transform/image_crop_service.h"
 #include "features/image_tools/data/services/transform/image_rotate_service.h"
 
@@ -33,7 +34,7 @@ namespace {
 struct Operation
 {
     const char *name;
-    QStringList magickArgs; // between input and output
+    QStringList magickArgs; // between input and output; empty: no equivalent
 };
 
 const std::vector<Operation> &operations()
@@ -48,6 +49,13 @@ const std::vector<Operation> &operations()
         {"gaussian r20", {"-gaussian-blur", "41x13.3", "-quality", "90"}},
         {"motion blur r20", {"-motion-blur", "0x13.3+26.6", "-quality", "90"}},
         {"sharpen 50%", {"-sharpen", "0x1", "-quality", "90"}},
+        {"text watermark", {"-font", "DejaVu-Sans", "-pointsize", "41", "-gravity", "southeast", "-stroke", "black",
+                            "-strokewidth", "2", "-fill", "white", "-annotate", "+20+20", "Orvane 2026", "-quality",
+                            "90"}},
+        {"text wm tiled", {}},
+        {"image watermark", {"(", "@mark", "-resize", "1200x", "-channel", "A", "-evaluate", "multiply", "0.5",
+                             "+channel", ")", "-gravity", "southeast", "-geometry", "+20+20", "-composite",
+                             "-quality", "90"}},
     };
     return list;
 }
@@ -68,6 +76,21 @@ QImage photoLike(int width, int height)
         }
     }
     return image;
+}
+
+QString markPath(const QString &input)
+{
+    return QFileInfo(input).dir().filePath("mark.png");
+}
+
+// A 600x300 translucent logo-like mark for the image watermark.
+QByteArray markPng()
+{
+    QImage mark(600, 300, QImage::Format_ARGB32);
+    for (int y = 0; y < mark.height(); ++y)
+        for (int x = 0; x < mark.width(); ++x)
+            mark.setPixel(x, y, qRgba(255, x * 255 / 600, y * 255 / 300, ((x / 50 + y / 50) % 2) ? 255 : 96));
+    return RasterEncoder::png(mark, 6);
 }
 
 int runOperation(int index, const QString &input, const QString &output)
@@ -101,6 +124,20 @@ int runOperation(int index, const QString &input, const QString &output)
         ok = ImageEffectService::instance().applyEffects(p).success;
         break;
     }
+    case 9:
+    case 10:
+        ok = ImageWatermarkService::instance()
+                 .addTextWatermark(input, "Orvane 2026", 0xFFFFFFFF, 48,
+                                   index == 9 ? WatermarkPosition::bottomRight : WatermarkPosition::tile, 20, 20, true,
+                                   output, "_w")
+                 .success;
+        break;
+    case 11:
+        ok = ImageWatermarkService::instance()
+                 .addImageWatermark(input, markPath(input), 0.2, 0.5, WatermarkPosition::bottomRight, 20, 20, output,
+                                    "_w")
+                 .success;
+        break;
     case 4: {
         const QFileInfo out(output);
         ok = ImageMetadataRemoveService::instance().remove(input, 90, true, out.path(), "_clean").success;
@@ -126,12 +163,15 @@ Measure spawn(const QStringList &command, bool quiet = false)
     for (QByteArray &part : storage)
         argv.push_back(part.data());
     argv.push_back(nullptr);
+    std::fflush(stdout); // or the child repeats what is still buffered
     QElapsedTimer timer;
     timer.start();
     const pid_t pid = fork();
     if (pid == 0) {
-        if (quiet)
+        if (quiet) {
             freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -141,11 +181,11 @@ Measure spawn(const QStringList &command, bool quiet = false)
     return {double(timer.nsecsElapsed()) / 1e6, usage.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
-Measure best(const QStringList &command, int runs)
+Measure best(const QStringList &command, int runs, bool quiet = false)
 {
     Measure result{1e30, 0, true};
     for (int i = 0; i < runs; ++i) {
-        const Measure m = spawn(command);
+        const Measure m = spawn(command, quiet);
         result.ok = result.ok && m.ok;
         result.ms = std::min(result.ms, m.ms);
         result.peakKiB = std::max(result.peakKiB, m.peakKiB);
@@ -170,6 +210,9 @@ int main(int argc, char **argv)
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return 1;
         std::printf("input: 6000x4000 JPEG, %lld bytes\n", qlonglong(bytes.size()));
+        QFile mark(markPath(input));
+        if (!mark.open(QIODevice::WriteOnly) || mark.write(markPng()) <= 0)
+            return 1;
     }
     const QString self = QCoreApplication::applicationFilePath();
     // An explicit path (argument 1) bypasses wrappers that may stand first on the PATH.
@@ -179,17 +222,22 @@ int main(int argc, char **argv)
         std::printf("compared with: %s\n", qPrintable(convert));
     const int runs = 3;
     std::printf("%-16s %10s %10s %12s %12s\n", "operation", "ours ms", "ours MiB", "convert ms", "convert MiB");
+    // Argument 2 keeps only the operations whose name contains it.
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (int i = 0; i < int(operations().size()); ++i) {
+        if (!QString::fromLatin1(operations()[i].name).contains(only))
+            continue;
         const QString ours = dir.filePath(QStringLiteral("ours%1/out.jpg").arg(i));
         QDir().mkpath(QFileInfo(ours).path());
-        const Measure m = best({self, "--op", QString::number(i), input, ours}, runs);
+        // Quiet: the services' log lines would bury the table.
+        const Measure m = best({self, "--op", QString::number(i), input, ours}, runs, true);
         std::printf("%-16s %10.0f %10.1f", operations()[i].name, m.ms, m.peakKiB / 1024.0);
         if (!m.ok)
             std::printf(" (failed)");
-        if (haveMagick) {
+        if (haveMagick && !operations()[i].magickArgs.isEmpty()) {
             QStringList command{convert, input};
             for (const QString &arg : operations()[i].magickArgs)
-                command += arg == QLatin1String("@input") ? input : arg;
+                command += arg == QLatin1String("@input") ? input : arg == QLatin1String("@mark") ? markPath(input) : arg;
             command += dir.filePath(QStringLiteral("magick%1.jpg").arg(i));
             const Measure c = best(command, runs);
             std::printf(" %12.0f %12.1f%s", c.ms, c.peakKiB / 1024.0, c.ok ? "" : " (failed)");

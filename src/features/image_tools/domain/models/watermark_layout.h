@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/image_tools/domain/models/image_output_result.h"
+
 #include <QtCore/QString>
 
 #include <optional>
@@ -54,14 +56,3 @@ public:
                                      int marginY, WatermarkPosition position);
 };
 
-struct ImageWatermarkResult
-{
-    bool success = false;
-    std::optional<QString> outputPath;
-    std::optional<QString> error;
-
-    static ImageWatermarkResult written(const QString &path) { return {true, path, std::nullopt}; }
-    static ImageWatermarkResult failure(const QString &error) { return {false, std::nullopt, error}; }
-
-    bool operator==(const ImageWatermarkResult &) const = default;
-};

@@ -43,11 +43,7 @@ QByteArray ImageBarcodeService::renderBarcode(const QString &data, const QString
     const BarcodeSymbology symbology = barcodeForType(type);
     const qint64 pictureHeight = qint64(height) + (showText ? 26 : 0);
     RasterLimits::checkPixels(width, pictureHeight);
-    const auto byte = [](double f) { return std::clamp(roundHalfAway(f * 255), 0, 255); };
-    const auto toImageColor = [&](const QColor &c) {
-        return qRgba(byte(c.redF()), byte(c.greenF()), byte(c.blueF()), byte(c.alphaF()));
-    };
-    const QRgb foreground = toImageColor(foregroundColor), background = toImageColor(backgroundColor);
+    const QRgb foreground = rgbaOf(foregroundColor), background = rgbaOf(backgroundColor);
 
     const QList<QRect> bars = CodeMatrix::linearBars(data, symbology, width, height);
     QImage picture(width, int(pictureHeight), QImage::Format_ARGB32);

@@ -18,12 +18,6 @@ using namespace ImageServiceSupport;
 
 namespace {
 
-QRgb toImageColor(const QColor &colour)
-{
-    const auto byte = [](double f) { return std::clamp(roundHalfAway(f * 255), 0, 255); };
-    return qRgba(byte(colour.redF()), byte(colour.greenF()), byte(colour.blueF()), byte(colour.alphaF()));
-}
-
 // The logo's square and its white frame, as the raster and SVG outputs share them.
 struct LogoPlacement
 {
@@ -112,7 +106,7 @@ QByteArray ImageQrcodeRenderService::renderBytes(const QString &content, int siz
     const int side = std::clamp(size - 2 * margin, 1, size);
     const CodeMatrix matrix = CodeMatrix::qrCode(content, effectiveLevel(errorCorrectionLevel, logoPath.has_value()));
     const std::vector<int> edges = moduleEdges(side, matrix.size());
-    const QRgb foreground = toImageColor(foregroundColor), background = toImageColor(backgroundColor);
+    const QRgb foreground = rgbaOf(foregroundColor), background = rgbaOf(backgroundColor);
     const std::optional<LogoPlacement> logo =
         logoPath ? std::optional(logoPlacement(size, size, logoSizeRatio)) : std::nullopt;
     const QImage logoImage = logo ? loadLogo(*logoPath, logo->side) : QImage();
