@@ -387,7 +387,7 @@ void TestImageCodeServices::sanitizeStems_data()
     QTest::newRow("underscores") << "___x___" << "x";
     QTest::newRow("reserved") << "a<b>c\"d\\e|f?g*h" << "a_b_c_d_e_f_g_h";
     QTest::newRow("empty") << "" << "qrcode";
-    QTest::newRow("control and DEL") << QStringLiteral("a\u0001b\u007Fc") << "a_b_c";
+    QTest::newRow("control and DEL") << QStringLiteral("a\u0001b\u007Fc\u0090d") << "a_b_c_d";
     QTest::newRow("chinese") << QStringLiteral("你好 世界") << QStringLiteral("你好_世界");
     QTest::newRow("long") << QString(60, QChar('k')) << QString(50, QChar('k'));
     // The 50th unit would be the first half of an emoji: the pair goes whole.

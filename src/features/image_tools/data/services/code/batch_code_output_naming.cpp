@@ -17,8 +17,8 @@ QString cut(const QString &text, int length)
 bool isReserved(QChar c)
 {
     static const QString reserved = QStringLiteral("<>:\"/\\|?*");
-    // Control characters and DEL make names that file systems and shells mangle.
-    return reserved.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F;
+    // Control characters (DEL and C1 included) make names that file systems and shells mangle.
+    return reserved.contains(c) || c.category() == QChar::Other_Control;
 }
 
 } // namespace
