@@ -5,6 +5,7 @@
 
 #include <QtCore/QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ImageServiceSupport {
@@ -34,6 +35,12 @@ QString failureText(const std::exception_ptr &error)
 int roundHalfAway(double value)
 {
     return int(std::lround(value));
+}
+
+QRgb rgbaOf(const QColor &colour)
+{
+    const auto byte = [](double f) { return std::clamp(roundHalfAway(f * 255), 0, 255); };
+    return qRgba(byte(colour.redF()), byte(colour.greenF()), byte(colour.blueF()), byte(colour.alphaF()));
 }
 
 } // namespace ImageServiceSupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtGui/QColor>
 
 #include <exception>
 
@@ -15,5 +16,7 @@ QString missingInputText(const QString &path);
 QString failureText(const std::exception_ptr &error);
 // Nearest integer, halves away from zero.
 int roundHalfAway(double value);
+// Each channel fraction x 255, rounded and clamped to 0..255.
+QRgb rgbaOf(const QColor &colour);
 
 } // namespace ImageServiceSupport

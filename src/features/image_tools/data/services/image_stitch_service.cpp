@@ -70,11 +70,8 @@ ImageStitchResult ImageStitchService::stitch(const QList<StitchImage> &images, S
     for (const StitchImage &image : images)
         paths.append(image.path);
     std::optional<QRgb> background;
-    if (backgroundColor) {
-        const auto byte = [](double f) { return std::clamp(roundHalfAway(f * 255), 0, 255); };
-        background = qRgba(byte(backgroundColor->redF()), byte(backgroundColor->greenF()),
-                           byte(backgroundColor->blueF()), byte(backgroundColor->alphaF()));
-    }
+    if (backgroundColor)
+        background = rgbaOf(*backgroundColor);
     const QString millis = QString::number(QDateTime::currentMSecsSinceEpoch());
     const QString format = outputFormat.toLower();
     if (format != QLatin1String("jpg") && format != QLatin1String("jpeg") && format != QLatin1String("png"))

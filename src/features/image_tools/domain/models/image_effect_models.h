@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/image_tools/domain/models/image_output_result.h"
+
 #include <QtCore/QString>
 
 #include <optional>
@@ -28,14 +30,3 @@ struct ImageEffectParameters
     int borderRadius = 0;
 };
 
-struct ImageEffectResult
-{
-    bool success = false;
-    std::optional<QString> outputPath;
-    std::optional<QString> error;
-
-    static ImageEffectResult written(const QString &path) { return {true, path, std::nullopt}; }
-    static ImageEffectResult failure(const QString &error) { return {false, std::nullopt, error}; }
-
-    bool operator==(const ImageEffectResult &) const = default;
-};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/image_tools/domain/models/image_output_result.h"
+
 #include <QtCore/QString>
 
 #include <optional>
@@ -19,14 +21,3 @@ struct StitchImage
     bool operator==(const StitchImage &) const = default;
 };
 
-struct ImageStitchResult
-{
-    bool success = false;
-    std::optional<QString> outputPath;
-    std::optional<QString> error;
-
-    static ImageStitchResult written(const QString &path) { return {true, path, std::nullopt}; }
-    static ImageStitchResult failure(const QString &error) { return {false, std::nullopt, error}; }
-
-    bool operator==(const ImageStitchResult &) const = default;
-};

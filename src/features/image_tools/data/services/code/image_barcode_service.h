@@ -1,0 +1,27 @@
+#pragma once
+
+#include "features/image_tools/domain/models/image_code_models.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtGui/QColor>
+
+// Draws a linear barcode, optionally captioned. Stateless, thread-safe,
+// blocking. Raises on content the symbology cannot encode.
+class ImageBarcodeService final
+{
+public:
+    static ImageBarcodeService &instance();
+
+    // "Code128", "Code39", "EAN13", "EAN8", "UPCA", "UPCE", "ITF", "Code93";
+    // anything else is Code 128.
+    static BarcodeSymbology barcodeForType(const QString &type);
+    // width x height of bars, 26 px more with the caption; "jpg"/"jpeg" give
+    // JPEG, anything else PNG.
+    QByteArray renderBarcode(const QString &data, const QString &type, int width, int height,
+                             const QColor &foregroundColor, const QColor &backgroundColor, bool showText,
+                             const QString &format) const;
+
+private:
+    ImageBarcodeService() = default;
+};

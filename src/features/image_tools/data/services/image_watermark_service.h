@@ -1,0 +1,43 @@
+#pragma once
+
+#include "features/image_tools/domain/models/watermark_layout.h"
+
+#include <QtCore/QList>
+#include <QtCore/QPoint>
+#include <QtCore/QSize>
+#include <QtGui/QImage>
+
+#include <optional>
+
+// Puts a text or picture mark on one image and writes it as a new file.
+// Stateless, thread-safe, blocking: run it on a worker. Never throws.
+class ImageWatermarkService final
+{
+public:
+    static ImageWatermarkService &instance();
+
+    // argb is 0xAARRGGBB; the alpha is the opacity.
+    ImageWatermarkResult addTextWatermark(const QString &inputPath, const QString &text, quint32 argb, int fontSize,
+                                          WatermarkPosition position, int marginX, int marginY, bool shadow,
+                                          const std::optional<QString> &outputPath, const QString &suffix) const;
+    // scale: the mark's width as a fraction of the main picture's width.
+    ImageWatermarkResult addImageWatermark(const QString &inputPath, const QString &watermarkPath, double scale,
+                                           double opacity, WatermarkPosition position, int marginX, int marginY,
+                                           const std::optional<QString> &outputPath, const QString &suffix) const;
+
+    // The built-in font size (14, 24 or 48) for a requested size.
+    static int fontPixelSize(int fontSize);
+    // Black for bright text, white otherwise, with the text's alpha.
+    static QRgb outlineColour(quint32 argb);
+    // Shadow (optional), eight outline copies, then the text itself.
+    static void drawTextMark(QImage &image, int x, int y, const QString &text, quint32 argb, int pixelSize,
+                             bool shadow);
+    // Scales every alpha by opacity (below 1 only); the colours stay.
+    static QImage withOpacity(const QImage &mark, double opacity);
+    static QList<QPoint> textTiles(QSize image, int textWidth, int pixelSize, int marginX, int marginY);
+    // None when a step would not advance (an empty mark without margin).
+    static QList<QPoint> imageTiles(QSize image, QSize mark, int marginX, int marginY);
+
+private:
+    ImageWatermarkService() = default;
+};

@@ -1,0 +1,151 @@
+// Renders the bitmap-font tables that core/raster compiles in, once, from
+// Debian's font files. Output: one text file per face (format in README.md).
+#include <QtCore/QFile>
+#include <QtCore/QStringList>
+#include <QtCore/QTextStream>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QRawFont>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct Face
+{
+    QString name;
+    int cell; // line height and nominal pixel size
+    bool fitLatinToCell; // shrink the Latin font until ascent + descent fit the cell
+    bool withCjk;
+};
+
+QString familyOf(const QString &path, const QString &preferred)
+{
+    const int id = QFontDatabase::addApplicationFont(path);
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty()) {
+        std::fprintf(stderr, "cannot load %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    return families.contains(preferred) ? preferred : families.first();
+}
+
+QFont pixelFont(const QString &family, int pixelSize)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setKerning(false);
+    return font;
+}
+
+// Draws one character with its baseline `baseline` pixels below the cell top
+// and writes the inked box, quantised to 16 coverage levels.
+void writeGlyph(QTextStream &out, char32_t code, const QFont &font, int baseline, int advance, int cell)
+{
+    const QString text = QString::fromUcs4(&code, 1);
+    const int pad = cell;
+    QImage canvas(advance + 2 * pad + cell, 3 * cell, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QPoint(pad, pad + baseline), text);
+    }
+    int left = canvas.width(), top = canvas.height(), right = -1, bottom = -1;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            if ((qAlpha(canvas.pixel(x, y)) + 8) / 17 > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0) { // a blank: advance only
+        out << QString("glyph %1 %2 0 0 0 0\n").arg(uint(code), 4, 16, QChar('0')).arg(advance);
+        return;
+    }
+    out << QString("glyph %1 %2 %3 %4 %5 %6\n")
+               .arg(uint(code), 4, 16, QChar('0'))
+               .arg(advance)
+               .arg(left - pad)
+               .arg(top - pad)
+               .arg(right - left + 1)
+               .arg(bottom - top + 1);
+    for (int y = top; y <= bottom; ++y) {
+        QString row;
+        for (int x = left; x <= right; ++x)
+            row += QString::number((qAlpha(canvas.pixel(x, y)) + 8) / 17, 16);
+        out << row << '\n';
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 5) {
+        std::fprintf(stderr, "usage: generate_bitmap_fonts LATIN.ttf CJK.ttc CJK-CHARS.txt OUT-DIR\n");
+        return 2;
+    }
+    const QString latin = familyOf(args[1], "DejaVu Sans");
+    const QString cjk = familyOf(args[2], "Noto Sans CJK SC");
+    QFile charsFile(args[3]);
+    if (!charsFile.open(QIODevice::ReadOnly))
+        return 1;
+    QList<char32_t> cjkChars;
+    for (char32_t c : QString::fromUtf8(charsFile.readAll()).toUcs4())
+        if (c > 0x7F && !cjkChars.contains(c))
+            cjkChars.append(c);
+    std::sort(cjkChars.begin(), cjkChars.end());
+
+    const QList<Face> faces = {
+        {"sans_14", 14, true, true},
+        {"sans_24", 24, true, true},
+        {"sans_48", 48, true, true},
+        {"label_14", 14, false, false},
+    };
+    for (const Face &face : faces) {
+        int latinSize = face.cell;
+        while (face.fitLatinToCell && latinSize > 1) {
+            const QFontMetrics m(pixelFont(latin, latinSize));
+            if (m.ascent() + m.descent() <= face.cell)
+                break;
+            --latinSize;
+        }
+        const QFont latinFont = pixelFont(latin, latinSize);
+        const QFontMetrics lm(latinFont);
+        // Label faces keep the font's own line; fitted faces centre it in the cell.
+        const int lineHeight = face.fitLatinToCell ? face.cell : lm.ascent() + lm.descent();
+        const int latinBaseline = lm.ascent() + (lineHeight - lm.ascent() - lm.descent()) / 2;
+
+        QFile file(args[4] + "/" + face.name + ".txt");
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        QTextStream out(&file);
+        out << "# generated by tools/bitmap_fonts from " << latin;
+        if (face.withCjk)
+            out << " and " << cjk;
+        out << "\nsize " << face.cell << "\nline " << lineHeight << '\n';
+        for (char32_t c = 0x20; c <= 0x7E; ++c)
+            writeGlyph(out, c, latinFont, latinBaseline, lm.horizontalAdvance(QChar(c)), face.cell);
+        if (face.withCjk) {
+            // Ideographs fill the em square: advance = cell, em top 0.88 above the baseline.
+            const QFont cjkFont = pixelFont(cjk, face.cell);
+            const int baseline = qRound(face.cell * 0.88);
+            for (char32_t c : cjkChars)
+                writeGlyph(out, c, cjkFont, baseline, face.cell, face.cell);
+        }
+        std::printf("%s: latin %dpx, line %d\n", qPrintable(face.name), latinSize, lineHeight);
+    }
+    return 0;
+}
