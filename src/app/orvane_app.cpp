@@ -1,7 +1,8 @@
 #include "app/orvane_app.h"
 
+#include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/language_providers.h"
-#include "core/theme/theme_renderer.h"
+#include "core/theme/theme_context_x.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/presentation/router/app_router.h"
 #include "features/shell/presentation/widgets/shell_text.h"
@@ -90,9 +91,12 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     layout->setMenuBar(m_menuBar);
 
     m_router = new AppRouter(scope, this);
-    m_view = m_router->view();
-    m_view->setParent(this);
+    // Notices show over the routed view and go when the location changes.
+    auto *feedback = new AppFeedbackListener(scope, m_router->view(), this, m_router->location().text);
+    m_view = feedback;
     layout->addWidget(m_view, 1);
+    connect(m_router, &AppRouter::locationChanged, feedback,
+            [this, feedback] { feedback->locationChanged(m_router->location().text); });
     AppShortcutBindings::install(this, *m_router);
 
     connect(m_about, &QAction::triggered, this, [this] {
@@ -112,6 +116,9 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     });
 
     m_watcher.watch(appThemeDataProvider, [this](const ThemeData &) { applyTheme(); });
+    m_watcher.watch(appShellLayoutMetricsProvider, [feedback](const AppShellLayoutMetrics &metrics) {
+        feedback->setContentLeftInset(metrics.contentLeftInset);
+    });
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &tables) {
         m_tables = tables;
         relabel();
@@ -152,6 +159,5 @@ void OrvaneApp::applyTheme()
     const ThemeData theme = m_scope.read(appThemeDataProvider);
     if (!qApp->style() || qApp->style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(ThemeRenderer::palette(theme));
-    qApp->setStyleSheet(ThemeRenderer::styleSheet(theme));
+    ThemeContextX::apply(theme);
 }

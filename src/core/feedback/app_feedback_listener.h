@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback_event.h"
 #include "core/state/provider_container.h"
+#include "core/widgets/snack_bar/app_snack_bar.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class AppSnackBar;
 class Timer;
 class TimerFactory;
 
