@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+
+#include <QtWidgets/QWidget>
+
+class AdaptiveSidePanelLayout;
+class ProviderContainer;
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+struct ImageToolLayoutOptions
+{
+    QString title;
+    QString subtitle;
+    QString icon;
+};
+
+// The frame of an image tool page: app bar with a back button, the primary
+// area beside (or above) the settings panel, and an optional bottom bar.
+class ImageToolLayout final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ImageToolLayout)
+
+public:
+    ImageToolLayout(ProviderContainer &container, const ThemeData &theme, ImageToolLayoutOptions options,
+                    QWidget *body, QWidget *settingsPanel, QWidget *parent = nullptr);
+    ~ImageToolLayout() override;
+
+    AdaptiveSidePanelLayout *bodyLayout() const { return m_sidePanelLayout; }
+    // Shows or hides the page's bottom bar (kept by the layout, owned by it).
+    void setBottomBar(QWidget *bar);
+    QWidget *bottomBar() const { return m_bottomBar; }
+
+    // The app bar of every image tool page: back button, icon tile, titles.
+    static QWidget *buildAppBar(ProviderContainer &container, const ThemeData &theme,
+                                const ImageToolLayoutOptions &options, QWidget *page);
+
+private:
+    AdaptiveSidePanelLayout *m_sidePanelLayout = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_bottomBar = nullptr;
+};
