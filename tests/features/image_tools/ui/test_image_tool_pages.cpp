@@ -7,6 +7,9 @@
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/state/providers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_data.h"
+#include "core/theme/theme_renderer.h"
 #include "features/image_tools/ui/pages/image_compress/compress_settings_panel.h"
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
 #include "features/image_tools/ui/pages/image_crop/crop_geometry.h"
@@ -131,6 +134,7 @@ class TestImageToolPages final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void catalogueSearch_data();
     void catalogueSearch();
     void catalogueNavigation();
@@ -152,6 +156,15 @@ private Q_SLOTS:
 private:
     FakePlatform m_platform;
 };
+
+void TestImageToolPages::initTestCase()
+{
+    // The look the host gives the application, so the screenshots show it.
+    const ThemeData theme = AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(ThemeRenderer::palette(theme));
+    qApp->setStyleSheet(ThemeRenderer::styleSheet(theme));
+}
 
 void TestImageToolPages::catalogueSearch_data()
 {
@@ -194,8 +207,14 @@ void TestImageToolPages::catalogueSearch()
     QCOMPARE(lite->query(), QString());
     QCOMPARE(categoryNames(&page).size(), 7);
     QVERIFY(page.findChild<QWidget *>(QStringLiteral("image_tools_quick_actions"))->isVisible());
-    if (query == QStringLiteral("压缩"))
+    if (query == QStringLiteral("压缩")) {
+        QTRY_VERIFY(page.findChild<QWidget *>(QStringLiteral("image_tool_category"))->isVisible());
+        // The tool grids take the height of their tiles.
+        for (ImagePreviewGrid *grid : page.findChildren<ImagePreviewGrid *>())
+            QTRY_VERIFY2(grid->height() >= grid->heightForWidth(grid->width()) && grid->height() > 60,
+                         qPrintable(QStringLiteral("%1 < %2").arg(grid->height()).arg(grid->heightForWidth(grid->width()))));
         page.grab().save(screenshotPath(QStringLiteral("image_tools_catalogue.png")));
+    }
 }
 
 void TestImageToolPages::catalogueNavigation()

@@ -104,6 +104,8 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("image_tools_content"));
     auto *column = new QVBoxLayout(content);
+    // The page scrolls as one: its content never gets less than its layout needs.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(16);
 
@@ -197,9 +199,8 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
         auto *label = makeTextLabel(i18n::tr(&m_container, action.key, action.fallback), m_theme.textTheme.bodyMedium,
                                     scheme.onSurface, card);
         cardRow->addWidget(label, 1);
-        card->setMaximumWidth(180);
-        card->setMinimumWidth(32);
         quickRow->addWidget(card);
+        m_quickCards << card;
     }
     quickRow->addStretch();
     quickColumn->addLayout(quickRow);
@@ -208,7 +209,7 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     m_list = new QWidget(content);
     m_list->setObjectName(QStringLiteral("image_tools_categories"));
     m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(20, 0, 20, 0);
+    m_listLayout->setContentsMargins(20, 0, 20, 0); // 12 when narrow, set on each rebuild
     m_listLayout->setSpacing(24);
     column->addWidget(m_list);
     column->addStretch();
@@ -336,8 +337,27 @@ void ImageToolsLitePage::setQuery(const QString &query)
     rebuildList();
 }
 
+int ImageToolsLitePage::widthClass() const
+{
+    const double w = std::max(width(), 1);
+    return AppLayoutConstraints::isWide(w) ? 2 : AppLayoutConstraints::isCompact(w) ? 0 : 1;
+}
+
+void ImageToolsLitePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int cardWidth = int(quickActionCardWidth(width()));
+    for (QWidget *card : m_quickCards)
+        card->setFixedWidth(cardWidth);
+    if (widthClass() != m_builtWidthClass)
+        rebuildList();
+}
+
 void ImageToolsLitePage::rebuildList()
 {
+    m_builtWidthClass = widthClass();
+    const int margin = m_builtWidthClass == 0 ? 12 : 20;
+    m_listLayout->setContentsMargins(margin, 0, margin, 0);
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -345,8 +365,8 @@ void ImageToolsLitePage::rebuildList()
     const ColorScheme &scheme = m_theme.colorScheme;
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
-    const bool wide = AppLayoutConstraints::isWide(std::max(width(), 1));
-    const bool narrow = AppLayoutConstraints::isCompact(std::max(width(), 1));
+    const bool wide = m_builtWidthClass == 2;
+    const bool narrow = m_builtWidthClass == 0;
     for (const ImageToolCategory &category : filteredCategories(allCategories(m_theme), m_query)) {
         auto *section = new QWidget(m_list);
         section->setObjectName(QStringLiteral("image_tool_category"));

@@ -62,8 +62,13 @@ public:
 
     static double quickActionCardWidth(double width);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void rebuildList();
+    // 0 compact, 1 medium, 2 wide: the grid's tile rules change with it.
+    int widthClass() const;
 
     ProviderContainer &m_container;
     ThemeData m_theme;
@@ -71,6 +76,8 @@ private:
     QLineEdit *m_search = nullptr;
     QToolButton *m_clearSearch = nullptr;
     QWidget *m_quickActions = nullptr;
+    QList<QWidget *> m_quickCards;
+    int m_builtWidthClass = -1;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
 };

@@ -237,9 +237,7 @@ ImagePreviewGrid::ImagePreviewGrid(double maxTileWidth, double aspectRatio, int 
     , m_aspectRatio(aspectRatio)
     , m_spacing(spacing)
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 }
 
 ImagePreviewGrid::~ImagePreviewGrid() = default;
@@ -297,6 +295,11 @@ QSize ImagePreviewGrid::sizeHint() const
     return {w, heightForWidth(w)};
 }
 
+QSize ImagePreviewGrid::minimumSizeHint() const
+{
+    return {int(m_maxTileWidth / 2), heightForWidth(std::max(width(), 1))};
+}
+
 void ImagePreviewGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -305,8 +308,10 @@ void ImagePreviewGrid::resizeEvent(QResizeEvent *event)
 
 void ImagePreviewGrid::arrange()
 {
-    if (m_tiles.isEmpty())
+    if (m_tiles.isEmpty()) {
+        setMinimumHeight(0);
         return;
+    }
     const int columns = columnsFor(width());
     const double tileWidth = double(width() - m_spacing * (columns - 1)) / columns;
     const double tileHeight = tileWidth / m_aspectRatio;
@@ -316,7 +321,11 @@ void ImagePreviewGrid::arrange()
         m_tiles[i]->setGeometry(int(std::lround(col * (tileWidth + m_spacing))),
                                 int(std::lround(row * (tileHeight + m_spacing))), int(tileWidth), int(tileHeight));
     }
-    setMinimumHeight(heightForWidth(width()));
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed) {
+        setMinimumHeight(needed);
+        updateGeometry();
+    }
 }
 
 FileListHeader::FileListHeader(ProviderContainer &container, const ThemeData &theme, std::function<void()> onAdd,

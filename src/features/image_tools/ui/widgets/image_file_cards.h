@@ -86,9 +86,12 @@ public:
     QList<QWidget *> tiles() const { return m_tiles; }
     void setMaxTileWidth(double width);
 
-    bool hasHeightForWidth() const override { return true; }
+    // The grid's height for a width; it sets that as its minimum height on
+    // every resize, which scroll areas honour more reliably than a
+    // height-for-width layout.
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

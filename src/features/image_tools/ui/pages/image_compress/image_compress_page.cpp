@@ -90,6 +90,7 @@ ImageCompressPage::ImageCompressPage(ProviderContainer &container, QWidget *pare
     listColumn->addWidget(m_header);
     auto *gridHolder = new QWidget;
     auto *gridMargin = new QVBoxLayout(gridHolder);
+    gridMargin->setSizeConstraint(QLayout::SetMinimumSize);
     gridMargin->setContentsMargins(16, 16, 16, 16);
     m_grid = new ImagePreviewGrid(240, 0.85, 12, gridHolder);
     m_grid->setObjectName(QStringLiteral("compress_file_grid"));
@@ -101,6 +102,7 @@ ImageCompressPage::ImageCompressPage(ProviderContainer &container, QWidget *pare
     m_resultsView = new QWidget;
     m_resultsView->setObjectName(QStringLiteral("compress_results_view"));
     m_resultsLayout = new QVBoxLayout(m_resultsView);
+    m_resultsLayout->setSizeConstraint(QLayout::SetMinimumSize);
     m_resultsLayout->setContentsMargins(24, 24, 24, 24);
     m_resultsLayout->setSpacing(16);
     auto *resultsScroll = scrolling(m_resultsView, nullptr);

@@ -330,6 +330,7 @@ ImageMetadataRemovePage::ImageMetadataRemovePage(ProviderContainer &container, Q
     gridColumn->addWidget(hint);
     auto *gridHolder = new QWidget;
     auto *holderColumn = new QVBoxLayout(gridHolder);
+    holderColumn->setSizeConstraint(QLayout::SetMinimumSize);
     holderColumn->setContentsMargins(0, 0, 0, 0);
     m_grid = new ImagePreviewGrid(180, 0.85, 12, gridHolder);
     m_grid->setObjectName(QStringLiteral("metadata_grid"));
