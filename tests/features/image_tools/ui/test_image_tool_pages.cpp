@@ -23,6 +23,7 @@
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 #include "features/image_tools/ui/widgets/tool_option_widgets.h"
+#include "drop_events.h"
 #include "support/fake_platform.h"
 #include "support/wait_for_task.h"
 
@@ -47,20 +48,6 @@
 #include <QtWidgets/QToolButton>
 
 namespace {
-
-void dropPaths(QWidget *target, const QStringList &paths)
-{
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls << QUrl::fromLocalFile(path);
-    mime.setUrls(urls);
-    const QPointF centre = QRectF(target->rect()).center();
-    QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    QDropEvent drop(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-}
 
 std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
 {

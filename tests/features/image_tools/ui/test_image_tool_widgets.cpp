@@ -15,6 +15,7 @@
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 #include "features/image_tools/ui/widgets/settings_panel.h"
 #include "core/raster/image_fixtures.h"
+#include "drop_events.h"
 #include "support/fake_platform.h"
 
 #include <QtCore/QDir>
@@ -36,20 +37,6 @@ namespace {
 ThemeData lightTheme()
 {
     return AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());
-}
-
-void dropPaths(QWidget *target, const QStringList &paths)
-{
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls << QUrl::fromLocalFile(path);
-    mime.setUrls(urls);
-    const QPointF centre = QRectF(target->rect()).center();
-    QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    QDropEvent drop(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
 }
 
 } // namespace

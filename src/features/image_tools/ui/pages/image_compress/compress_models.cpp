@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "features/image_tools/data/services/image_compress_service.h"
 #include "features/image_tools/ui/widgets/image_folder_scanner.h"
+#include "features/image_tools/ui/widgets/image_tool_pickers.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
@@ -41,21 +42,13 @@ const QStringList &CompressActions::extensions()
 
 QCoro::Task<QStringList> CompressActions::pickFiles()
 {
-    FilePicker *picker = Platform::instance().filePicker.get();
-    if (!picker)
-        co_return QStringList();
-    FilePickRequest request(extensions());
-    auto pick = picker->pickFiles(request);
+    auto pick = pickImageFiles(extensions());
     co_return co_await pick;
 }
 
 QCoro::Task<std::optional<QString>> CompressActions::pickFolder()
 {
-    FilePicker *picker = Platform::instance().filePicker.get();
-    if (!picker)
-        co_return std::nullopt;
-    FolderPickRequest request;
-    auto pick = picker->pickFolder(request);
+    auto pick = pickOutputFolder();
     co_return co_await pick;
 }
 

@@ -12,6 +12,7 @@
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_file_cards.h"
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
+#include "features/image_tools/ui/widgets/image_tool_pickers.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QEasingCurve>
@@ -71,11 +72,7 @@ ImageCompressPage::ImageCompressPage(ProviderContainer &container, QWidget *pare
          .onSelectImage = [this] { fireAndForget(selectFiles()); },
          .onSelectFolder = [this] { fireAndForget(selectFolder()); },
          .onFilesDropped = [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); }});
-    auto *dropMargin = new QWidget;
-    auto *dropLayout = new QVBoxLayout(dropMargin);
-    dropLayout->setContentsMargins(24, 24, 24, 24);
-    dropLayout->addWidget(m_dropZone);
-    m_views->addWidget(dropMargin);
+    m_views->addWidget(withPageMargin(m_dropZone));
 
     m_listView = new FileDropArea([this](const QStringList &paths) {
         if (!paths.isEmpty())

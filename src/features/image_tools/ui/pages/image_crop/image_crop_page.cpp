@@ -13,6 +13,7 @@
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
+#include "features/image_tools/ui/widgets/image_tool_pickers.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
@@ -107,11 +108,7 @@ ImageCropPage::ImageCropPage(ProviderContainer &container, QWidget *parent)
                  if (!paths.isEmpty())
                      fireAndForget(loadImage(paths.constFirst()));
              }});
-    auto *dropMargin = new QWidget;
-    auto *dropLayout = new QVBoxLayout(dropMargin);
-    dropLayout->setContentsMargins(24, 24, 24, 24);
-    dropLayout->addWidget(dropZone);
-    m_body->addWidget(dropMargin);
+    m_body->addWidget(withPageMargin(dropZone));
 
     m_area = new CropArea(this, m_theme);
     m_area->setObjectName(QStringLiteral("crop_area"));
@@ -171,11 +168,7 @@ void ImageCropPage::setCropRect(const CropRectF &rect)
 QCoro::Task<> ImageCropPage::selectFile()
 {
     QPointer<ImageCropPage> self(this);
-    FilePicker *picker = Platform::instance().filePicker.get();
-    if (!picker)
-        co_return;
-    FilePickRequest request({QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")});
-    auto pick = picker->pickFile(request);
+    auto pick = pickImageFile({QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")});
     const std::optional<QString> path = co_await pick;
     if (!self || !path)
         co_return;
@@ -206,13 +199,7 @@ QCoro::Task<> ImageCropPage::loadImage(QString path)
         m_imagePath.clear();
         m_fileName.clear();
         refresh();
-        m_container.notifier(appFeedbackProvider)
-            .error(i18n::tr(&m_container, QStringLiteral("image_tools.common.load_image_failed"),
-                            QStringLiteral("无法加载图片: {error}"),
-                            {{QStringLiteral("error"),
-                              error.isEmpty() ? i18n::tr(&m_container, QStringLiteral("image_tools.common.decode_failed"),
-                                                         QStringLiteral("无法解析图片"))
-                                              : error}}));
+        reportImageLoadFailure(m_container, error);
         Q_EMIT imageLoaded();
         co_return;
     }
@@ -226,11 +213,7 @@ QCoro::Task<> ImageCropPage::loadImage(QString path)
 QCoro::Task<> ImageCropPage::selectOutputDir()
 {
     QPointer<ImageCropPage> self(this);
-    FilePicker *picker = Platform::instance().filePicker.get();
-    if (!picker)
-        co_return;
-    FolderPickRequest request;
-    auto pick = picker->pickFolder(request);
+    auto pick = pickOutputFolder();
     const std::optional<QString> folder = co_await pick;
     if (self && folder) {
         m_outputDir = *folder;

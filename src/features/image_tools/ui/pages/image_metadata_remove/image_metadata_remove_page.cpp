@@ -16,6 +16,7 @@
 #include "features/image_tools/ui/widgets/image_folder_scanner.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
+#include "features/image_tools/ui/widgets/image_tool_pickers.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 #include "features/image_tools/ui/widgets/settings_panel.h"
@@ -486,11 +487,7 @@ QString ImageMetadataRemovePage::progressText() const
 QCoro::Task<> ImageMetadataRemovePage::pickFiles()
 {
     QPointer<ImageMetadataRemovePage> self(this);
-    FilePicker *picker = Platform::instance().filePicker.get();
-    if (!picker)
-        co_return;
-    FilePickRequest request(extensions());
-    auto pick = picker->pickFiles(request);
+    auto pick = pickImageFiles(extensions());
     const QStringList paths = co_await pick;
     if (!self || paths.isEmpty())
         co_return;
@@ -565,9 +562,7 @@ QCoro::Task<bool> ImageMetadataRemovePage::addFiles(QStringList paths)
         if (!self)
             co_return false;
         if (!error.isEmpty()) {
-            m_container.notifier(appFeedbackProvider)
-                .error(i18n::tr(&m_container, QStringLiteral("image_tools.common.load_image_failed"),
-                                QStringLiteral("无法加载图片: {error}"), {{QStringLiteral("error"), error}}));
+            reportImageLoadFailure(m_container, error);
             refresh();
             co_return false;
         }
@@ -581,11 +576,7 @@ QCoro::Task<bool> ImageMetadataRemovePage::addFiles(QStringList paths)
 QCoro::Task<> ImageMetadataRemovePage::chooseOutputDir()
 {
     QPointer<ImageMetadataRemovePage> self(this);
-    FilePicker *picker = Platform::instance().filePicker.get();
-    if (!picker)
-        co_return;
-    FolderPickRequest request;
-    auto pick = picker->pickFolder(request);
+    auto pick = pickOutputFolder();
     const std::optional<QString> folder = co_await pick;
     if (self && folder) {
         m_customOutputDir = *folder;

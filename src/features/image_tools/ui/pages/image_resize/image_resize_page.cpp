@@ -16,6 +16,7 @@
 #include "features/image_tools/ui/widgets/image_folder_scanner.h"
 #include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
+#include "features/image_tools/ui/widgets/image_tool_pickers.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 #include "features/image_tools/ui/widgets/settings_panel.h"
@@ -150,11 +151,7 @@ ImageResizePage::ImageResizePage(ProviderContainer &container, QWidget *parent)
                               QStringLiteral("GIF"), QStringLiteral("BMP")},
          .onSelectImage = [this] { fireAndForget(pickFile()); },
          .onFilesDropped = [this](const QStringList &paths) { fireAndForget(handleDroppedPaths(paths)); }});
-    auto *dropMargin = new QWidget;
-    auto *dropLayout = new QVBoxLayout(dropMargin);
-    dropLayout->setContentsMargins(24, 24, 24, 24);
-    dropLayout->addWidget(dropZone);
-    m_body->addWidget(dropMargin);
+    m_body->addWidget(withPageMargin(dropZone));
     m_body->addWidget(buildPreview());
 
     m_layout = new ImageToolLayout(m_container, m_theme,
@@ -390,11 +387,7 @@ QString ImageResizePage::scaleBadgeRole() const
 QCoro::Task<> ImageResizePage::pickFile()
 {
     QPointer<ImageResizePage> self(this);
-    FilePicker *picker = Platform::instance().filePicker.get();
-    if (!picker)
-        co_return;
-    FilePickRequest request(resizeExtensions());
-    auto pick = picker->pickFile(request);
+    auto pick = pickImageFile(resizeExtensions());
     const std::optional<QString> path = co_await pick;
     if (!self || !path)
         co_return;
@@ -547,11 +540,7 @@ void ImageResizePage::syncFields()
 QCoro::Task<> ImageResizePage::chooseOutputFolder()
 {
     QPointer<ImageResizePage> self(this);
-    FilePicker *picker = Platform::instance().filePicker.get();
-    if (!picker)
-        co_return;
-    FolderPickRequest request;
-    auto pick = picker->pickFolder(request);
+    auto pick = pickOutputFolder();
     const std::optional<QString> folder = co_await pick;
     if (self && folder) {
         m_customFolder = *folder;

@@ -12,6 +12,7 @@
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
+#include "features/image_tools/ui/widgets/image_tool_pickers.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/tool_option_widgets.h"
 #include "platform/file_picker.h"
@@ -95,11 +96,7 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
                  if (!paths.isEmpty())
                      fireAndForget(loadImage(paths.constFirst()));
              }});
-    auto *dropMargin = new QWidget;
-    auto *dropLayout = new QVBoxLayout(dropMargin);
-    dropLayout->setContentsMargins(24, 24, 24, 24);
-    dropLayout->addWidget(dropZone);
-    m_body->addWidget(dropMargin);
+    m_body->addWidget(withPageMargin(dropZone));
 
     // Preview area: the transformed picture and the quick actions.
     auto *previewArea = new QWidget;
@@ -310,11 +307,7 @@ QPushButton *ImageRotatePage::flipTile(bool horizontal) const
 QCoro::Task<> ImageRotatePage::selectFile()
 {
     QPointer<ImageRotatePage> self(this);
-    FilePicker *picker = Platform::instance().filePicker.get();
-    if (!picker)
-        co_return;
-    FilePickRequest request({QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")});
-    auto pick = picker->pickFile(request);
+    auto pick = pickImageFile({QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")});
     const std::optional<QString> path = co_await pick;
     if (!self || !path)
         co_return;
@@ -346,13 +339,7 @@ QCoro::Task<> ImageRotatePage::loadImage(QString path)
         m_imagePath.clear();
         m_fileName.clear();
         refresh();
-        m_container.notifier(appFeedbackProvider)
-            .error(i18n::tr(&m_container, QStringLiteral("image_tools.common.load_image_failed"),
-                            QStringLiteral("无法加载图片: {error}"),
-                            {{QStringLiteral("error"),
-                              error.isEmpty() ? i18n::tr(&m_container, QStringLiteral("image_tools.common.decode_failed"),
-                                                         QStringLiteral("无法解析图片"))
-                                              : error}}));
+        reportImageLoadFailure(m_container, error);
         Q_EMIT imageLoaded();
         co_return;
     }
@@ -367,11 +354,7 @@ QCoro::Task<> ImageRotatePage::loadImage(QString path)
 QCoro::Task<> ImageRotatePage::selectOutputDir()
 {
     QPointer<ImageRotatePage> self(this);
-    FilePicker *picker = Platform::instance().filePicker.get();
-    if (!picker)
-        co_return;
-    FolderPickRequest request;
-    auto pick = picker->pickFolder(request);
+    auto pick = pickOutputFolder();
     const std::optional<QString> folder = co_await pick;
     if (self && folder) {
         m_outputDir = *folder;
