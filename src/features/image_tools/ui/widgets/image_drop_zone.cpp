@@ -23,6 +23,24 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
+ImageDropZoneOptions singleImageDropZoneOptions(const QString &title, const QString &subtitle, const QString &icon,
+                                                std::function<void()> onSelectImage,
+                                                std::function<void(const QString &)> onImageDropped)
+{
+    return {.title = title,
+            .subtitle = subtitle,
+            .icon = icon,
+            .allowMultiple = false,
+            .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
+                                 QStringLiteral("GIF"), QStringLiteral("BMP")},
+            .onSelectImage = std::move(onSelectImage),
+            .onFilesDropped =
+                [onImageDropped](const QStringList &paths) {
+                    if (!paths.isEmpty() && onImageDropped)
+                        onImageDropped(paths.constFirst());
+                }};
+}
+
 ImageDropZone::ImageDropZone(ProviderContainer &container, const ThemeData &theme, ImageDropZoneOptions options,
                              QWidget *parent)
     : QFrame(parent)

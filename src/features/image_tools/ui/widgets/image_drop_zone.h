@@ -25,6 +25,12 @@ struct ImageDropZoneOptions
     std::function<void(const QStringList &)> onFilesDropped;
 };
 
+// One picture of the editor pages (crop, rotate): the formats they take and
+// a drop that hands on the first accepted path.
+ImageDropZoneOptions singleImageDropZoneOptions(const QString &title, const QString &subtitle, const QString &icon,
+                                                std::function<void()> onSelectImage,
+                                                std::function<void(const QString &)> onImageDropped);
+
 // The empty state of the image tool pages: a framed drop target with the
 // page's picker buttons. It only filters what is dropped (by extension;
 // folders pass) and hands the accepted paths on; it never opens a picker,

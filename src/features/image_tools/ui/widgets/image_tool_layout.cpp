@@ -97,3 +97,12 @@ QWidget *ImageToolLayout::buildAppBar(ProviderContainer &container, const ThemeD
     row->addSpacing(8);
     return bar;
 }
+
+QToolButton *ImageToolLayout::addAppBarAction(QWidget *appBar, const QString &icon, const QString &tooltip,
+                                              const QColor &color)
+{
+    QToolButton *action = makeIconButton(icon, tooltip, color, appBar);
+    auto *row = static_cast<QHBoxLayout *>(appBar->layout());
+    row->insertWidget(row->count() - 1, action); // before the closing gap
+    return action;
+}

@@ -8,6 +8,7 @@ class AdaptiveSidePanelLayout;
 class ProviderContainer;
 class QLabel;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 struct ImageToolLayoutOptions
@@ -37,6 +38,10 @@ public:
     // The app bar of every image tool page: back button, icon tile, titles.
     static QWidget *buildAppBar(ProviderContainer &container, const ThemeData &theme,
                                 const ImageToolLayoutOptions &options, QWidget *page);
+
+    // An icon action at the end of an app bar built above.
+    static QToolButton *addAppBarAction(QWidget *appBar, const QString &icon, const QString &tooltip,
+                                        const QColor &color);
 
 private:
     AdaptiveSidePanelLayout *m_sidePanelLayout = nullptr;

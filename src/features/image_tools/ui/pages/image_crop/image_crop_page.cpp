@@ -86,28 +86,18 @@ ImageCropPage::ImageCropPage(ProviderContainer &container, QWidget *parent)
     QWidget *appBar = ImageToolLayout::buildAppBar(m_container, m_theme,
                                                    {t("image_tools.crop.title", "裁剪图片"), {}, QStringLiteral("crop")},
                                                    this);
-    m_reset = makeIconButton(QStringLiteral("refresh"), t("image_tools.crop.reset_crop", "重置裁剪区域"),
-                             m_theme.colorScheme.onSurface, appBar);
+    m_reset = ImageToolLayout::addAppBarAction(appBar, QStringLiteral("refresh"), t("image_tools.crop.reset_crop", "重置裁剪区域"),
+                                               m_theme.colorScheme.onSurface);
     m_reset->setObjectName(QStringLiteral("crop_reset"));
     connect(m_reset, &QToolButton::clicked, this, [this] { resetCrop(); });
-    static_cast<QHBoxLayout *>(appBar->layout())->insertWidget(appBar->layout()->count() - 1, m_reset);
     column->addWidget(appBar);
 
     m_body = new QStackedWidget(this);
     auto *dropZone = new ImageDropZone(
         m_container, m_theme,
-        {.title = t("image_tools.crop.select_image", "选择需要裁剪的图片"),
-         .subtitle = t("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
-         .icon = QStringLiteral("crop"),
-         .allowMultiple = false,
-         .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
-                              QStringLiteral("GIF"), QStringLiteral("BMP")},
-         .onSelectImage = [this] { fireAndForget(selectFile()); },
-         .onFilesDropped =
-             [this](const QStringList &paths) {
-                 if (!paths.isEmpty())
-                     fireAndForget(loadImage(paths.constFirst()));
-             }});
+        singleImageDropZoneOptions(
+            t("image_tools.crop.select_image", "选择需要裁剪的图片"), t("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"), QStringLiteral("crop"), [this] { fireAndForget(selectFile()); },
+            [this](const QString &path) { fireAndForget(loadImage(path)); }));
     m_body->addWidget(withPageMargin(dropZone));
 
     m_area = new CropArea(this, m_theme);

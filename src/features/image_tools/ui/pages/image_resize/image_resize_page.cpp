@@ -454,31 +454,29 @@ QCoro::Task<> ImageResizePage::loadFile(QString path, QString name)
 
 void ImageResizePage::onWidthEdited(const QString &text)
 {
-    bool ok = false;
-    const qlonglong width = text.toLongLong(&ok);
-    if (!ok || width <= 0)
-        return;
-    const ImageResizeDimensions next =
-        ImageResizeParameters::fromWidth(double(width), m_sourceWidth, m_sourceHeight, m_targetHeight, m_aspectLocked);
-    m_targetWidth = next.width;
-    m_targetHeight = next.height;
-    m_scalePercent = next.percent;
-    if (m_aspectLocked)
-        syncFields();
-    refresh();
+    onSizeEdited(text, true);
 }
 
 void ImageResizePage::onHeightEdited(const QString &text)
 {
+    onSizeEdited(text, false);
+}
+
+void ImageResizePage::onSizeEdited(const QString &text, bool width)
+{
     bool ok = false;
-    const qlonglong height = text.toLongLong(&ok);
-    if (!ok || height <= 0)
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok || value <= 0)
         return;
     const ImageResizeDimensions next =
-        ImageResizeParameters::fromHeight(double(height), m_sourceWidth, m_sourceHeight, m_targetWidth, m_aspectLocked);
+        width ? ImageResizeParameters::fromWidth(double(value), m_sourceWidth, m_sourceHeight, m_targetHeight,
+                                                 m_aspectLocked)
+              : ImageResizeParameters::fromHeight(double(value), m_sourceWidth, m_sourceHeight, m_targetWidth,
+                                                  m_aspectLocked);
     m_targetWidth = next.width;
     m_targetHeight = next.height;
     m_scalePercent = next.percent;
+    // Unlocked, the fields stay as typed; locked, the other one follows.
     if (m_aspectLocked)
         syncFields();
     refresh();

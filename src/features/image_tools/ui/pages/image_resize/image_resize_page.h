@@ -63,6 +63,7 @@ Q_SIGNALS:
 private:
     void onWidthEdited(const QString &text);
     void onHeightEdited(const QString &text);
+    void onSizeEdited(const QString &text, bool width);
     void syncFields();
     void refresh();
     QWidget *buildSettingsPanel();

@@ -74,28 +74,18 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     column->setSpacing(0);
     QWidget *appBar = ImageToolLayout::buildAppBar(
         m_container, m_theme, {t("image_tools.rotate.title", "旋转与翻转"), {}, QStringLiteral("rotate_right")}, this);
-    m_reset = makeIconButton(QStringLiteral("refresh"), t("image_tools.common.reset", "重置"),
-                             m_theme.colorScheme.onSurface, appBar);
+    m_reset = ImageToolLayout::addAppBarAction(appBar, QStringLiteral("refresh"), t("image_tools.common.reset", "重置"),
+                                               m_theme.colorScheme.onSurface);
     m_reset->setObjectName(QStringLiteral("rotate_reset"));
     connect(m_reset, &QToolButton::clicked, this, [this] { resetTransform(); });
-    static_cast<QHBoxLayout *>(appBar->layout())->insertWidget(appBar->layout()->count() - 1, m_reset);
     column->addWidget(appBar);
 
     m_body = new QStackedWidget(this);
     auto *dropZone = new ImageDropZone(
         m_container, m_theme,
-        {.title = t("image_tools.rotate.select_image", "选择需要旋转或翻转的图片"),
-         .subtitle = t("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
-         .icon = QStringLiteral("rotate_right"),
-         .allowMultiple = false,
-         .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
-                              QStringLiteral("GIF"), QStringLiteral("BMP")},
-         .onSelectImage = [this] { fireAndForget(selectFile()); },
-         .onFilesDropped =
-             [this](const QStringList &paths) {
-                 if (!paths.isEmpty())
-                     fireAndForget(loadImage(paths.constFirst()));
-             }});
+        singleImageDropZoneOptions(
+            t("image_tools.rotate.select_image", "选择需要旋转或翻转的图片"), t("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"), QStringLiteral("rotate_right"), [this] { fireAndForget(selectFile()); },
+            [this](const QString &path) { fireAndForget(loadImage(path)); }));
     m_body->addWidget(withPageMargin(dropZone));
 
     // Preview area: the transformed picture and the quick actions.
