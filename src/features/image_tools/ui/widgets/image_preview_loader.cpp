@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 
+#include "core/async/background.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_transform.h"
 #include "core/utils/errors.h"
@@ -33,4 +34,16 @@ QString imageLoadErrorText(const std::exception_ptr &error)
     } catch (...) {
     }
     return {};
+}
+
+QCoro::Task<ImagePreviewLoad> loadImagePreviewInBackground(QString path, int maxSide)
+{
+    ImagePreviewLoad result;
+    try {
+        auto load = runInBackground([path, maxSide] { return loadImagePreview(path, maxSide); });
+        result.preview = co_await load;
+    } catch (...) {
+        result.error = imageLoadErrorText(std::current_exception());
+    }
+    co_return result;
 }

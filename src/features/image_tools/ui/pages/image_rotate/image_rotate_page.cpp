@@ -314,14 +314,10 @@ QCoro::Task<> ImageRotatePage::loadImage(QString path)
     m_preview = QImage();
     m_loaded = false;
     refresh();
-    std::optional<LoadedImagePreview> loaded;
-    QString error;
-    try {
-        auto load = runInBackground([path] { return loadImagePreview(path); });
-        loaded = co_await load;
-    } catch (...) {
-        error = imageLoadErrorText(std::current_exception());
-    }
+    auto load = loadImagePreviewInBackground(path);
+    const ImagePreviewLoad result = co_await load;
+    const std::optional<LoadedImagePreview> &loaded = result.preview;
+    const QString &error = result.error;
     if (!self || ticket != m_loadTicket)
         co_return;
     if (!loaded) {
