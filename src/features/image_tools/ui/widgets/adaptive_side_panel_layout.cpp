@@ -7,6 +7,17 @@
 #include <algorithm>
 #include <cmath>
 
+AdaptiveSidePanelOptions editorSidePanelOptions()
+{
+    return {.primaryFlex = 3,
+            .minPrimaryWidth = 560,
+            .sidePanelWidthFactor = 0.3,
+            .minSidePanelWidth = 300,
+            .maxSidePanelWidth = 360,
+            .gap = 0,
+            .maxStackedPanelHeight = 380};
+}
+
 AdaptiveSidePanelLayout::AdaptiveSidePanelLayout(QWidget *primary, QWidget *panel, AdaptiveSidePanelOptions options,
                                                  QWidget *parent)
     : QWidget(parent)

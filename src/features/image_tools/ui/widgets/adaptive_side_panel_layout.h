@@ -17,6 +17,10 @@ struct AdaptiveSidePanelOptions
     std::optional<double> maxStackedPanelHeight;
 };
 
+// The crop and rotate editors: preview at flex 3, panel 300 to 360 wide,
+// at most 380 high when stacked.
+AdaptiveSidePanelOptions editorSidePanelOptions();
+
 // A primary view with a settings panel beside it (on the right) when the
 // width allows, else the panel below it at full width.
 class AdaptiveSidePanelLayout final : public QWidget

@@ -7,6 +7,7 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
@@ -114,6 +115,19 @@ QWidget *makeDividerLine(const ThemeData &theme, Qt::Orientation orientation, QW
     else
         line->setFixedWidth(1);
     return line;
+}
+
+QWidget *makeBottomStrip(const ThemeData &theme, const QString &objectName, QWidget *parent)
+{
+    auto *strip = new QWidget(parent);
+    strip->setObjectName(objectName);
+    strip->setAttribute(Qt::WA_StyledBackground);
+    const QColor card = theme.card.fill.isValid() ? theme.card.fill : theme.colorScheme.surface;
+    strip->setStyleSheet(QStringLiteral("#%1 { background: %2; border-top: 1px solid %3; }")
+                             .arg(objectName, cssColor(card), cssColor(theme.divider.color)));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(16, 10, 16, 10);
+    return strip;
 }
 
 QString formatGridBytes(qint64 bytes)

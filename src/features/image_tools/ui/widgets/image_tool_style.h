@@ -36,6 +36,9 @@ void applyTextStyle(QLabel *label, const TextStyle &style, const QColor &color);
 // A horizontal or vertical hairline in the divider colour.
 QWidget *makeDividerLine(const ThemeData &theme, Qt::Orientation orientation, QWidget *parent = nullptr);
 
+// A bottom strip in the card colour with a line on top; its layout is a QHBoxLayout.
+QWidget *makeBottomStrip(const ThemeData &theme, const QString &objectName, QWidget *parent);
+
 // Sizes as the file cards write them: one decimal up to megabytes.
 QString formatGridBytes(qint64 bytes);
 // Sizes as the result card writes them: two decimals for megabytes.

@@ -206,23 +206,11 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     settings->addStretch();
     panel->setWidget(content);
     m_body->addWidget(new AdaptiveSidePanelLayout(previewArea, panel,
-                                                  {.primaryFlex = 3,
-                                                   .minPrimaryWidth = 560,
-                                                   .sidePanelWidthFactor = 0.3,
-                                                   .minSidePanelWidth = 300,
-                                                   .maxSidePanelWidth = 360,
-                                                   .gap = 0,
-                                                   .maxStackedPanelHeight = 380}));
+                                                  editorSidePanelOptions()));
     column->addWidget(m_body, 1);
 
-    m_bottomBar = new QWidget(this);
-    m_bottomBar->setObjectName(QStringLiteral("rotate_bottom_bar"));
-    m_bottomBar->setAttribute(Qt::WA_StyledBackground);
-    const QColor card = m_theme.card.fill.isValid() ? m_theme.card.fill : m_theme.colorScheme.surface;
-    m_bottomBar->setStyleSheet(QStringLiteral("#rotate_bottom_bar { background: %1; border-top: 1px solid %2; }")
-                                   .arg(cssColor(card), cssColor(m_theme.divider.color)));
-    auto *barRow = new QHBoxLayout(m_bottomBar);
-    barRow->setContentsMargins(16, 10, 16, 10);
+    m_bottomBar = makeBottomStrip(m_theme, QStringLiteral("rotate_bottom_bar"), this);
+    auto *barRow = static_cast<QHBoxLayout *>(m_bottomBar->layout());
     m_cancel = makeOutlinedButton(t("image_tools.common.cancel", "取消"), QStringLiteral("close"), m_theme, m_bottomBar);
     m_cancel->setObjectName(QStringLiteral("rotate_cancel"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
