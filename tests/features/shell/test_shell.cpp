@@ -142,7 +142,7 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::addColumn<QString>("value");
     QTest::newRow("home") << "/" << 0 << "home_page" << "" << "";
     QTest::newRow("search") << "/file-index" << 1 << "SearchPage" << "" << "";
-    QTest::newRow("image") << "/image-tools" << 2 << "ImageToolsPage" << "" << "";
+    QTest::newRow("image") << "/image-tools" << 2 << "image_tools_page" << "" << "";
     QTest::newRow("document") << "/document-tools" << 3 << "DocumentToolsPage" << "" << "";
     QTest::newRow("video") << "/video-tools" << 4 << "VideoToolsPage" << "" << "";
     QTest::newRow("convert") << "/convert" << 5 << "ConvertPage" << "" << "";

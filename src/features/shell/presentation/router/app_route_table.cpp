@@ -1,5 +1,6 @@
 #include "features/shell/presentation/router/app_route_table.h"
 
+#include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
 
@@ -37,7 +38,8 @@ const QList<RouteDefinition> &appRouteTable()
     static const QList<RouteDefinition> table{
         {"/", "home", 0, [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new HomePage(c, p); }},
         {"/file-index", "file-index", 1, placeholder("SearchPage")},
-        {"/image-tools", "image-tools", 2, placeholder("ImageToolsPage")},
+        {"/image-tools", "image-tools", 2,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new ImageToolsPage(c, p); }},
         {"/document-tools", "document-tools", 3, placeholder("DocumentToolsPage")},
         {"/video-tools", "video-tools", 4, placeholder("VideoToolsPage")},
         {"/convert", "convert", 5, placeholder("ConvertPage")},

@@ -1,0 +1,471 @@
+#include "features/image_tools/ui/pages/image_rotate/image_rotate_page.h"
+
+#include "core/async/background.h"
+#include "core/async/uncaught_error.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
+#include "core/layout/adaptive_side_panel_layout.h"
+#include "core/raster/raster_transform.h"
+#include "core/state/providers.h"
+#include "core/widgets/icons/app_icons.h"
+#include "features/image_tools/data/services/transform/image_rotate_service.h"
+#include "features/image_tools/ui/widgets/image_drop_zone.h"
+#include "features/image_tools/ui/widgets/image_preview_loader.h"
+#include "features/image_tools/ui/widgets/image_tool_layout.h"
+#include "features/image_tools/ui/widgets/image_tool_pickers.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "features/image_tools/ui/widgets/tool_option_widgets.h"
+#include "platform/file_picker.h"
+#include "platform/platform.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtGui/QTransform>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+QString rotatedOutputPath(const QString &folder, const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    return QDir(folder).filePath(stem + QStringLiteral("_rotated") + extension);
+}
+
+QString optionStyle(const ThemeData &theme)
+{
+    return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px; padding: 8px; background: "
+                          "transparent; color: %2; }"
+                          "QPushButton:checked { border: 2px solid %3; background: %4; color: %3; font-weight: bold; }")
+        .arg(cssColor(theme.divider.color), cssColor(theme.colorScheme.onSurface), cssColor(theme.colorScheme.primary),
+            cssColor(theme.colorScheme.primaryContainer));
+}
+
+QIcon turnedIcon(const QString &name, const QColor &colour, int degrees)
+{
+    const QPixmap pixmap = AppIcons::pixmap(name, colour, 20);
+    return QIcon(pixmap.transformed(QTransform().rotate(degrees)));
+}
+
+} // namespace
+
+ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_theme(imageToolTheme(container))
+{
+    setObjectName(QStringLiteral("image_rotate_page"));
+    auto t = [this](const char *key, const char *fallback) {
+        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+    };
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#image_rotate_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QWidget *appBar = ImageToolLayout::buildAppBar(m_container, m_theme,
+        { t("image_tools.rotate.title", "旋转与翻转"), {}, QStringLiteral("rotate_right") }, this);
+    m_reset = ImageToolLayout::addAppBarAction(
+        appBar, QStringLiteral("refresh"), t("image_tools.common.reset", "重置"), m_theme.colorScheme.onSurface);
+    m_reset->setObjectName(QStringLiteral("rotate_reset"));
+    connect(m_reset, &QToolButton::clicked, this, [this] { resetTransform(); });
+    column->addWidget(appBar);
+
+    m_body = new QStackedWidget(this);
+    auto *dropZone = new ImageDropZone(m_container, m_theme,
+        singleImageDropZoneOptions(
+            t("image_tools.rotate.select_image", "选择需要旋转或翻转的图片"),
+            t("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"), QStringLiteral("rotate_right"),
+            [this] { fireAndForget(selectFile()); }, [this](const QString &path) { fireAndForget(loadImage(path)); }));
+    m_body->addWidget(withPageMargin(dropZone));
+
+    // Preview area: the transformed picture and the quick actions.
+    auto *previewArea = new QWidget;
+    previewArea->setObjectName(QStringLiteral("rotate_preview_area"));
+    previewArea->setAttribute(Qt::WA_StyledBackground);
+    previewArea->setStyleSheet(QStringLiteral("#rotate_preview_area { background: rgba(0,0,0,222); }"));
+    auto *previewColumn = new QVBoxLayout(previewArea);
+    previewColumn->setContentsMargins(16, 16, 16, 16);
+    m_previewLabel = new QLabel(previewArea);
+    m_previewLabel->setObjectName(QStringLiteral("rotate_preview"));
+    m_previewLabel->setAlignment(Qt::AlignCenter);
+    m_previewLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    previewColumn->addWidget(m_previewLabel, 1);
+    auto *quick = new QWidget(previewArea);
+    quick->setObjectName(QStringLiteral("rotate_quick_actions"));
+    quick->setAttribute(Qt::WA_StyledBackground);
+    quick->setStyleSheet(
+        QStringLiteral("#rotate_quick_actions { background: rgba(255,255,255,25); border-radius: 12px; }"));
+    auto *quickRow = new QHBoxLayout(quick);
+    quickRow->setSpacing(8);
+    struct Quick
+    {
+        QString name, icon, label;
+        int turn;
+    };
+    const QList<Quick> actions { { QStringLiteral("rotate_left"), QStringLiteral("rotate_left"),
+                                     t("image_tools.rotate.left_90", "左转90°"), 0 },
+        { QStringLiteral("rotate_right"), QStringLiteral("rotate_right"), t("image_tools.rotate.right_90", "右转90°"),
+            0 },
+        { QStringLiteral("flip_horizontal"), QStringLiteral("flip"),
+            t("image_tools.rotate.flip_horizontal", "水平翻转"), 0 },
+        { QStringLiteral("flip_vertical"), QStringLiteral("flip"), t("image_tools.rotate.flip_vertical", "垂直翻转"),
+            90 } };
+    for (const Quick &action : actions) {
+        auto *button = new QPushButton(action.label, quick);
+        button->setObjectName(QStringLiteral("rotate_quick_") + action.name);
+        button->setToolTip(action.label);
+        button->setIcon(turnedIcon(action.icon, QColor::fromRgbF(1, 1, 1, 0.7), action.turn));
+        button->setCheckable(action.name.startsWith(QLatin1String("flip")));
+        button->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: rgba(255,255,255,25); color: rgba(255,255,255,178); border-radius: 8px; "
+                "padding: 8px 12px; border: none; }"
+                "QPushButton:checked { background: %1; color: %2; border: 1px solid %2; }")
+                .arg(cssColor(withOpacity(m_theme.colorScheme.primary, 0.3)), cssColor(m_theme.colorScheme.primary)));
+        quickRow->addWidget(button);
+        m_quickActions << button;
+    }
+    connect(m_quickActions[0], &QPushButton::clicked, this, [this] { rotate(-90); });
+    connect(m_quickActions[1], &QPushButton::clicked, this, [this] { rotate(90); });
+    connect(m_quickActions[2], &QPushButton::clicked, this, [this] { toggleFlip(true); });
+    connect(m_quickActions[3], &QPushButton::clicked, this, [this] { toggleFlip(false); });
+    previewColumn->addWidget(quick, 0, Qt::AlignHCenter);
+
+    // Settings panel.
+    auto *panel = new QScrollArea;
+    panel->setFrameShape(QFrame::NoFrame);
+    panel->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *settings = new QVBoxLayout(content);
+    settings->setContentsMargins(16, 16, 16, 16);
+    settings->setSpacing(16);
+    m_originalCard = new ImageInfoCard(m_theme, t("image_tools.rotate.original", "原始图片"),
+        { t("image_tools.common.file", "文件"), t("image_tools.common.dimensions", "尺寸") });
+    settings->addWidget(m_originalCard);
+    m_outputCard = new ImageInfoCard(m_theme, t("image_tools.rotate.output_info", "输出信息"),
+        { t("image_tools.common.dimensions", "尺寸"), t("image_tools.rotate.rotation", "旋转"),
+            t("image_tools.rotate.horizontal", "水平翻转"), t("image_tools.rotate.vertical", "垂直翻转") });
+    m_outputCard->setObjectName(QStringLiteral("rotate_output_card"));
+    settings->addWidget(m_outputCard);
+    settings->addWidget(makeTextLabel(t("image_tools.rotate.rotation_angle", "旋转角度"), m_theme.textTheme.titleSmall,
+        m_theme.colorScheme.onSurface));
+    auto *angles = new QHBoxLayout;
+    angles->setSpacing(8);
+    for (int option : { 0, 90, 180, 270 }) {
+        auto *button = new QPushButton(QStringLiteral("%1°").arg(option));
+        button->setObjectName(QStringLiteral("rotate_angle_%1").arg(option));
+        button->setCheckable(true);
+        button->setIcon(turnedIcon(QStringLiteral("arrow_upward"), m_theme.colorScheme.primary, option));
+        button->setStyleSheet(optionStyle(m_theme));
+        connect(button, &QPushButton::clicked, this, [this, option] { setAngle(option); });
+        angles->addWidget(button, 1);
+        m_rotationOptions << button;
+    }
+    settings->addLayout(angles);
+    settings->addWidget(makeTextLabel(
+        t("image_tools.rotate.flip", "翻转"), m_theme.textTheme.titleSmall, m_theme.colorScheme.onSurface));
+    auto *flips = new QHBoxLayout;
+    flips->setSpacing(12);
+    m_flipHorizontalTile = new QPushButton(t("image_tools.rotate.flip_horizontal", "水平翻转"));
+    m_flipHorizontalTile->setObjectName(QStringLiteral("rotate_flip_horizontal"));
+    m_flipHorizontalTile->setIcon(turnedIcon(QStringLiteral("flip"), m_theme.colorScheme.primary, 0));
+    m_flipVerticalTile = new QPushButton(t("image_tools.rotate.flip_vertical", "垂直翻转"));
+    m_flipVerticalTile->setObjectName(QStringLiteral("rotate_flip_vertical"));
+    m_flipVerticalTile->setIcon(turnedIcon(QStringLiteral("flip"), m_theme.colorScheme.primary, 90));
+    for (QPushButton *tile : { m_flipHorizontalTile, m_flipVerticalTile }) {
+        tile->setCheckable(true);
+        tile->setStyleSheet(optionStyle(m_theme));
+        flips->addWidget(tile, 1);
+    }
+    connect(m_flipHorizontalTile, &QPushButton::clicked, this, [this] { toggleFlip(true); });
+    connect(m_flipVerticalTile, &QPushButton::clicked, this, [this] { toggleFlip(false); });
+    settings->addLayout(flips);
+    m_qualityRow
+        = new QualitySliderRow(m_theme, t("image_tools.common.output_quality", "输出质量"), [this](int quality) {
+              m_quality = quality;
+              refresh();
+          });
+    settings->addWidget(m_qualityRow);
+    m_outputRow = new OutputLocationRow(
+        m_container, m_theme, QStringLiteral("image_tools.rotate.select_dir"),
+        [this](const QString &mode) {
+            m_outputMode = mode;
+            refresh();
+        },
+        [this] { fireAndForget(selectOutputDir()); });
+    settings->addWidget(m_outputRow);
+    settings->addStretch();
+    panel->setWidget(content);
+    m_body->addWidget(new AdaptiveSidePanelLayout(previewArea, panel, editorSidePanelOptions()));
+    column->addWidget(m_body, 1);
+
+    m_bottomBar = makeBottomStrip(m_theme, QStringLiteral("rotate_bottom_bar"), this);
+    auto *barRow = static_cast<QHBoxLayout *>(m_bottomBar->layout());
+    m_cancel
+        = makeOutlinedButton(t("image_tools.common.cancel", "取消"), QStringLiteral("close"), m_theme, m_bottomBar);
+    m_cancel->setObjectName(QStringLiteral("rotate_cancel"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
+    m_status = new QLabel(m_bottomBar);
+    m_status->setObjectName(QStringLiteral("rotate_status"));
+    m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_save = makeFilledButton(t("image_tools.common.save", "保存"), QStringLiteral("save"), m_theme, m_bottomBar);
+    m_save->setObjectName(QStringLiteral("rotate_save"));
+    connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(applyTransform()); });
+    barRow->addWidget(m_cancel);
+    barRow->addWidget(m_status, 1);
+    barRow->addWidget(m_save);
+    column->addWidget(m_bottomBar);
+    refresh();
+}
+
+ImageRotatePage::~ImageRotatePage() = default;
+
+QImage ImageRotatePage::transformedPreview(const QImage &source, int angle, bool flipHorizontal, bool flipVertical)
+{
+    // The service turns first and mirrors the turned picture; so does the preview.
+    return RasterTransform::mirror(RasterTransform::rotate(source, angle), flipHorizontal, flipVertical);
+}
+
+QImage ImageRotatePage::previewImage() const
+{
+    if (m_preview.isNull())
+        return {};
+    return transformedPreview(m_preview, m_angle, m_flipHorizontal, m_flipVertical);
+}
+
+QString ImageRotatePage::transformDescription() const
+{
+    QStringList parts;
+    if (m_angle != 0)
+        parts << i18n::tr(&m_container, QStringLiteral("image_tools.rotate.rotation_degrees"),
+            QStringLiteral("旋转{angle}°"), { { QStringLiteral("angle"), m_angle } });
+    if (m_flipHorizontal)
+        parts << i18n::tr(
+            &m_container, QStringLiteral("image_tools.rotate.flip_horizontal"), QStringLiteral("水平翻转"));
+    if (m_flipVertical)
+        parts << i18n::tr(&m_container, QStringLiteral("image_tools.rotate.flip_vertical"), QStringLiteral("垂直翻转"));
+    return parts.join(QStringLiteral(" + "));
+}
+
+QString ImageRotatePage::statusText() const
+{
+    return hasChange() ? transformDescription()
+                       : i18n::tr(&m_container, QStringLiteral("image_tools.rotate.select_operation"),
+                           QStringLiteral("请选择旋转或翻转操作"));
+}
+
+QPushButton *ImageRotatePage::quickAction(const QString &name) const
+{
+    for (QPushButton *button : m_quickActions) {
+        if (button->objectName() == QStringLiteral("rotate_quick_") + name)
+            return button;
+    }
+    return nullptr;
+}
+
+QPushButton *ImageRotatePage::rotationOption(int angle) const
+{
+    const int index = angle / 90;
+    return index >= 0 && index < m_rotationOptions.size() ? m_rotationOptions[index] : nullptr;
+}
+
+QPushButton *ImageRotatePage::flipTile(bool horizontal) const
+{
+    return horizontal ? m_flipHorizontalTile : m_flipVerticalTile;
+}
+
+QCoro::Task<> ImageRotatePage::selectFile()
+{
+    QPointer<ImageRotatePage> self(this);
+    auto pick = pickImageFile(
+        { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp") });
+    const std::optional<QString> path = co_await pick;
+    if (!self || !path)
+        co_return;
+    auto load = loadImage(*path);
+    co_await load;
+}
+
+QCoro::Task<> ImageRotatePage::loadImage(QString path)
+{
+    QPointer<ImageRotatePage> self(this);
+    const quint64 ticket = ++m_loadTicket;
+    m_imagePath = path;
+    m_fileName = lastPathSegment(path);
+    m_preview = QImage();
+    m_loaded = false;
+    refresh();
+    auto load = loadImagePreviewInBackground(path);
+    const ImagePreviewLoad result = co_await load;
+    const std::optional<LoadedImagePreview> &loaded = result.preview;
+    const QString &error = result.error;
+    if (!self || ticket != m_loadTicket)
+        co_return;
+    if (!loaded) {
+        // Back to the drop zone with a notice instead of an endless spinner.
+        m_imagePath.clear();
+        m_fileName.clear();
+        refresh();
+        reportImageLoadFailure(m_container, error);
+        Q_EMIT imageLoaded();
+        co_return;
+    }
+    m_preview = loaded->image;
+    m_imageWidth = loaded->width;
+    m_imageHeight = loaded->height;
+    m_loaded = true;
+    resetTransform();
+    Q_EMIT imageLoaded();
+}
+
+QCoro::Task<> ImageRotatePage::selectOutputDir()
+{
+    QPointer<ImageRotatePage> self(this);
+    auto pick = pickOutputFolder();
+    const std::optional<QString> folder = co_await pick;
+    if (self && folder) {
+        m_outputDir = *folder;
+        refresh();
+    }
+}
+
+void ImageRotatePage::rotate(int delta)
+{
+    m_angle = ((m_angle + delta) % 360 + 360) % 360;
+    refresh();
+}
+
+void ImageRotatePage::setAngle(int angle)
+{
+    m_angle = angle;
+    refresh();
+}
+
+void ImageRotatePage::toggleFlip(bool horizontal)
+{
+    if (horizontal)
+        m_flipHorizontal = !m_flipHorizontal;
+    else
+        m_flipVertical = !m_flipVertical;
+    refresh();
+}
+
+void ImageRotatePage::resetTransform()
+{
+    m_angle = 0;
+    m_flipHorizontal = false;
+    m_flipVertical = false;
+    refresh();
+}
+
+void ImageRotatePage::cancel()
+{
+    ++m_loadTicket;
+    m_imagePath.clear();
+    m_preview = QImage();
+    m_loaded = false;
+    refresh();
+}
+
+QCoro::Task<> ImageRotatePage::applyTransform()
+{
+    QPointer<ImageRotatePage> self(this);
+    if (m_imagePath.isEmpty() || !m_loaded || m_processing)
+        co_return;
+    if (m_outputMode == QLatin1String("custom") && m_outputDir.isEmpty()) {
+        auto pick = selectOutputDir();
+        co_await pick;
+        if (!self || m_outputDir.isEmpty() || m_processing)
+            co_return;
+    }
+    m_processing = true;
+    refresh();
+    const QString folder = m_outputMode == QLatin1String("custom") && !m_outputDir.isEmpty()
+        ? m_outputDir
+        : QFileInfo(m_imagePath).absolutePath();
+    const QString input = m_imagePath;
+    const QString output = rotatedOutputPath(folder, input);
+    const int angle = m_angle;
+    const bool horizontal = m_flipHorizontal;
+    const bool vertical = m_flipVertical;
+    const int quality = m_quality;
+    const QString description = transformDescription();
+    auto work = runInBackground([input, output, angle, horizontal, vertical, quality] {
+        return ImageRotateService::instance().transform(input, output, angle, horizontal, vertical, quality);
+    });
+    const ImageRotateResult result = co_await work;
+    if (!self)
+        co_return;
+    AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
+    if (result.success) {
+        feedback.success(i18n::tr(&m_container, QStringLiteral("image_tools.common.saved_to_file"),
+                             QStringLiteral("已保存到 {file}"),
+                             { { QStringLiteral("file"), lastPathSegment(result.outputPath.value_or(QString())) } }),
+            { .title = description });
+    } else {
+        feedback.error(i18n::tr(&m_container, QStringLiteral("image_tools.rotate.failed_with_error"),
+            QStringLiteral("处理失败: {error}"),
+            { { QStringLiteral("error"), QStringLiteral("Exception: ") + result.error.value_or(QString()) } }));
+    }
+    m_processing = false;
+    refresh();
+    Q_EMIT saveFinished();
+}
+
+void ImageRotatePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
+void ImageRotatePage::refresh()
+{
+    auto t = [this](const char *key, const char *fallback) {
+        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+    };
+    const bool hasImage = !m_imagePath.isEmpty();
+    m_body->setCurrentIndex(hasImage ? 1 : 0);
+    m_reset->setVisible(hasImage);
+    m_bottomBar->setVisible(hasImage);
+    const QImage shown = previewImage();
+    if (shown.isNull()) {
+        m_previewLabel->setPixmap(AppIcons::pixmap(QStringLiteral("hourglass_empty"), Qt::white, 32));
+    } else {
+        const QSize area = m_previewLabel->size().boundedTo(shown.size()).expandedTo(QSize(1, 1));
+        m_previewLabel->setPixmap(
+            QPixmap::fromImage(shown.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    m_quickActions[2]->setChecked(m_flipHorizontal);
+    m_quickActions[3]->setChecked(m_flipVertical);
+    const bool swapped = m_angle == 90 || m_angle == 270;
+    m_originalCard->setValues({ m_fileName, QStringLiteral("%1 × %2").arg(m_imageWidth).arg(m_imageHeight) });
+    const QString yes = t("image_tools.common.yes", "是");
+    const QString no = t("image_tools.common.no", "否");
+    m_outputCard->setValues({ QStringLiteral("%1 × %2")
+                                  .arg(swapped ? m_imageHeight : m_imageWidth)
+                                  .arg(swapped ? m_imageWidth : m_imageHeight),
+        QStringLiteral("%1°").arg(m_angle), m_flipHorizontal ? yes : no, m_flipVertical ? yes : no });
+    for (qsizetype i = 0; i < m_rotationOptions.size(); ++i)
+        m_rotationOptions[i]->setChecked(int(i) * 90 == m_angle);
+    m_flipHorizontalTile->setChecked(m_flipHorizontal);
+    m_flipVerticalTile->setChecked(m_flipVertical);
+    m_qualityRow->setQuality(m_quality);
+    m_outputRow->setState(m_outputMode, m_outputDir);
+    m_status->setText(statusText());
+    m_status->setStyleSheet(
+        QStringLiteral("QLabel { font-size: 13px; color: %1; }")
+            .arg(cssColor(hasChange() ? m_theme.colorScheme.onSurface : m_theme.inputDecoration.hintColor)));
+    m_save->setEnabled(hasChange() && !m_processing);
+    m_save->setText(
+        m_processing ? t("image_tools.layout.processing", "处理中...") : t("image_tools.common.save", "保存"));
+}

@@ -1,0 +1,495 @@
+#include "features/image_tools/ui/pages/image_tools_page.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/language_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/log/log.h"
+#include "core/navigation/navigator.h"
+#include "core/widgets/icons/app_icons.h"
+#include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
+#include "features/image_tools/ui/pages/image_crop/image_crop_page.h"
+#include "features/image_tools/ui/pages/image_metadata_remove/image_metadata_remove_page.h"
+#include "features/image_tools/ui/pages/image_resize/image_resize_page.h"
+#include "features/image_tools/ui/pages/image_rotate/image_rotate_page.h"
+#include "features/image_tools/ui/widgets/image_file_cards.h"
+#include "features/image_tools/ui/widgets/image_tool_layout.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// A clickable card: the catalogue's tool cards and quick actions.
+class ClickableCard final : public QFrame
+{
+public:
+    ClickableCard(std::function<void()> onTap, QWidget *parent)
+        : QFrame(parent)
+        , m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QFrame::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+QString placeholderTitle(const QString &id, const QList<ImageToolCategory> &categories)
+{
+    for (const ImageToolCategory &category : categories) {
+        for (const ImageToolItem &tool : category.tools) {
+            if (tool.id == id)
+                return tool.name;
+        }
+    }
+    return id;
+}
+
+// Ids of tool pages that come with later parts of the image tools.
+const QStringList &placeholderIds()
+{
+    static const QStringList ids{
+        QStringLiteral("watermark"),      QStringLiteral("image_watermark"), QStringLiteral("batch_watermark"),
+        QStringLiteral("effects"),        QStringLiteral("filters"),         QStringLiteral("blur"),
+        QStringLiteral("border"),         QStringLiteral("stitch"),          QStringLiteral("overlay"),
+        QStringLiteral("qrcode_generate"), QStringLiteral("qrcode_decode"),  QStringLiteral("batch_qrcode"),
+        QStringLiteral("barcode"),        QStringLiteral("batch_barcode"),   QStringLiteral("image_info"),
+        QStringLiteral("exif_info"),      QStringLiteral("color_analysis")};
+    return ids;
+}
+
+QColor tertiaryOf(const ColorScheme &scheme)
+{
+    return scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary;
+}
+
+} // namespace
+
+ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_theme(imageToolTheme(container))
+{
+    setObjectName(QStringLiteral("image_tools_lite_page"));
+    const ColorScheme &scheme = m_theme.colorScheme;
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
+    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#image_tools_lite_page, #image_tools_content { background: %1; }")
+                      .arg(cssColor(scheme.surface)));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    outer->addWidget(scroll);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("image_tools_content"));
+    auto *column = new QVBoxLayout(content);
+    // The page scrolls as one: its content never gets less than its layout needs.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+    column->setContentsMargins(0, 0, 0, 24);
+    column->setSpacing(16);
+
+    auto *header = new QWidget(content);
+    header->setObjectName(QStringLiteral("image_tools_header"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setFixedHeight(140);
+    header->setStyleSheet(QStringLiteral("#image_tools_header { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                         "stop:0 %1, stop:1 %2); }")
+                              .arg(cssColor(withOpacity(scheme.primaryContainer, 0.6)),
+                                   cssColor(withOpacity(scheme.secondaryContainer, 0.4))));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(20, 20, 20, 20);
+    headerRow->setSpacing(14);
+    auto *tile = new QWidget(header);
+    tile->setObjectName(QStringLiteral("image_tools_header_icon"));
+    tile->setAttribute(Qt::WA_StyledBackground);
+    tile->setStyleSheet(QStringLiteral("#image_tools_header_icon { border-radius: 12px; background: "
+                                       "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }")
+                            .arg(cssColor(scheme.primaryContainer), cssColor(scheme.secondaryContainer)));
+    auto *tileRow = new QHBoxLayout(tile);
+    tileRow->setContentsMargins(10, 10, 10, 10);
+    tileRow->addWidget(makeIconLabel(QStringLiteral("image"), scheme.primary, 28, tile));
+    headerRow->addWidget(tile, 0, Qt::AlignBottom);
+    auto *title = makeTextLabel(i18n::tr(&m_container, QStringLiteral("image_tools.full.title"), QStringLiteral("图片工具")),
+                                m_theme.textTheme.titleLarge, scheme.onSurface, header);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPixelSize(titleFont.pixelSize() + 4);
+    title->setFont(titleFont);
+    headerRow->addWidget(title, 1, Qt::AlignBottom);
+    column->addWidget(header);
+
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(20, 0, 20, 0);
+    m_search = new QLineEdit(content);
+    m_search->setObjectName(QStringLiteral("image_tools_search"));
+    m_search->setPlaceholderText(
+        i18n::tr(&m_container, QStringLiteral("image_tools.full.search_hint"), QStringLiteral("搜索图片工具...")));
+    m_search->addAction(AppIcons::icon(QStringLiteral("search"), semantic.textSecondary, 18),
+                        QLineEdit::LeadingPosition);
+    m_search->setMinimumHeight(40);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setQuery(text); });
+    searchRow->addWidget(m_search, 1);
+    m_clearSearch = makeIconButton(QStringLiteral("clear"),
+                                   i18n::tr(&m_container, QStringLiteral("image_tools.common.clear"), QStringLiteral("清除")),
+                                   semantic.textSecondary, content);
+    m_clearSearch->setObjectName(QStringLiteral("image_tools_search_clear"));
+    m_clearSearch->setVisible(false);
+    connect(m_clearSearch, &QToolButton::clicked, this, [this] { m_search->clear(); });
+    searchRow->addWidget(m_clearSearch);
+    column->addLayout(searchRow);
+
+    m_quickActions = new QWidget(content);
+    m_quickActions->setObjectName(QStringLiteral("image_tools_quick_actions"));
+    auto *quickColumn = new QVBoxLayout(m_quickActions);
+    quickColumn->setContentsMargins(20, 0, 20, 0);
+    auto *quickTitle = makeTextLabel(
+        i18n::tr(&m_container, QStringLiteral("image_tools.full.quick_tools"), QStringLiteral("常用工具")),
+        m_theme.textTheme.titleMedium, scheme.onSurface, m_quickActions);
+    QFont quickFont = quickTitle->font();
+    quickFont.setBold(true);
+    quickTitle->setFont(quickFont);
+    quickColumn->addWidget(quickTitle);
+    auto *quickRow = new QHBoxLayout;
+    quickRow->setSpacing(12);
+    struct Quick
+    {
+        QString key, fallback, id, icon;
+        QColor colour;
+    };
+    const QList<Quick> quick{
+        {QStringLiteral("image_tools.full.quick_compress"), QStringLiteral("快速压缩"), QStringLiteral("compress"),
+         QStringLiteral("compress"), status.success},
+        {QStringLiteral("image_tools.full.quick_resize"), QStringLiteral("批量调整"), QStringLiteral("resize"),
+         QStringLiteral("photo_size_select_large"), scheme.primary},
+        {QStringLiteral("image_tools.full.quick_watermark"), QStringLiteral("添加水印"), QStringLiteral("watermark"),
+         QStringLiteral("branding_watermark"), scheme.secondary},
+        {QStringLiteral("image_tools.full.quick_convert"), QStringLiteral("格式转换"), QStringLiteral("convert"),
+         QStringLiteral("swap_horiz"), status.warning}};
+    for (const Quick &action : quick) {
+        const QString id = action.id;
+        auto *card = new ClickableCard([this, id] { navigateToTool(id); }, m_quickActions);
+        card->setObjectName(MCPDebugKeys::imageToolQuickAction(id));
+        card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                                .arg(card->objectName(), cssColor(withOpacity(action.colour, 0.08)),
+                                     cssColor(withOpacity(action.colour, 0.25))));
+        auto *cardRow = new QHBoxLayout(card);
+        cardRow->setContentsMargins(12, 12, 12, 12);
+        cardRow->addWidget(makeIconLabel(action.icon, action.colour, 24, card));
+        auto *label = makeTextLabel(i18n::tr(&m_container, action.key, action.fallback), m_theme.textTheme.bodyMedium,
+                                    scheme.onSurface, card);
+        cardRow->addWidget(label, 1);
+        quickRow->addWidget(card);
+        m_quickCards << card;
+    }
+    quickRow->addStretch();
+    quickColumn->addLayout(quickRow);
+    column->addWidget(m_quickActions);
+
+    m_list = new QWidget(content);
+    m_list->setObjectName(QStringLiteral("image_tools_categories"));
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(20, 0, 20, 0); // 12 when narrow, set on each rebuild
+    m_listLayout->setSpacing(24);
+    column->addWidget(m_list);
+    column->addStretch();
+    scroll->setWidget(content);
+    rebuildList();
+}
+
+ImageToolsLitePage::~ImageToolsLitePage() = default;
+
+QList<ImageToolCategory> ImageToolsLitePage::allCategories(const ThemeData &theme)
+{
+    const ColorScheme &scheme = theme.colorScheme;
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
+    const QColor tertiary = tertiaryOf(scheme);
+    auto tool = [](const char *id, const char *name, const char *description, const char *icon,
+                   const char *badge = "") {
+        return ImageToolItem{QString::fromUtf8(icon), QString::fromUtf8(name), QString::fromUtf8(description),
+                             QString::fromUtf8(id), QString::fromUtf8(badge)};
+    };
+    return {
+        {QStringLiteral("基础编辑"), QStringLiteral("调整图片大小、裁剪、旋转等"), QStringLiteral("edit"), scheme.primary,
+         {tool("resize", "调整大小", "自定义尺寸或按比例缩放", "photo_size_select_large"),
+          tool("crop", "裁剪图片", "自由裁剪或按比例裁剪", "crop"),
+          tool("rotate", "旋转翻转", "任意角度旋转和镜像翻转", "rotate_right")}},
+        {QStringLiteral("图片水印"), QStringLiteral("添加文字或图片水印保护版权"), QStringLiteral("branding_watermark"),
+         scheme.secondary,
+         {tool("watermark", "文字水印", "自定义字体、颜色、位置", "text_fields"),
+          tool("image_watermark", "图片水印", "使用Logo或图片作为水印", "image"),
+          tool("batch_watermark", "批量水印", "批量为多张图片添加水印", "layers", "HOT")}},
+        {QStringLiteral("二维码 / 条形码"), QStringLiteral("生成和识别二维码、条形码"), QStringLiteral("qr_code"), tertiary,
+         {tool("qrcode_generate", "生成二维码", "支持自定义样式和Logo", "qr_code"),
+          tool("batch_qrcode", "批量生成二维码", "批量生成多个二维码", "grid_view"),
+          tool("qrcode_decode", "识别二维码", "从图片中识别二维码内容", "qr_code_scanner"),
+          tool("barcode", "条形码工具", "生成各类条形码", "view_week"),
+          tool("batch_barcode", "批量生成条形码", "批量生成多个条形码", "view_column")}},
+        {QStringLiteral("图片优化"), QStringLiteral("压缩图片减小文件大小"), QStringLiteral("auto_fix_high"), status.success,
+         {tool("compress", "智能压缩", "自动优化压缩质量和大小", "compress", "HOT"),
+          tool("batch_compress", "批量压缩", "一次压缩多张图片", "photo_library"),
+          tool("strip_exif", "移除元数据", "删除EXIF等隐私信息", "delete_sweep")}},
+        {QStringLiteral("图片效果"), QStringLiteral("滤镜、调色、特效等"), QStringLiteral("auto_awesome"), status.warning,
+         {tool("effects", "颜色调整", "亮度、对比度、饱和度", "tune"),
+          tool("filters", "滤镜效果", "复古、怀旧、黑白等滤镜", "filter_vintage"),
+          tool("blur", "模糊锐化", "高斯模糊和图片锐化", "blur_on"),
+          tool("border", "添加边框", "为图片添加装饰边框", "border_style")}},
+        {QStringLiteral("图片合成"), QStringLiteral("拼接、叠加"), QStringLiteral("dashboard"), tertiary,
+         {tool("stitch", "图片拼接", "横向、纵向或网格拼接", "view_column"),
+          tool("overlay", "图片叠加", "多图层叠加和混合", "layers")}},
+        {QStringLiteral("图片信息"), QStringLiteral("查看图片详细信息"), QStringLiteral("info_outline"),
+         scheme.onSurfaceVariant,
+         {tool("image_info", "基本信息", "尺寸、格式、文件大小等", "info"),
+          tool("exif_info", "EXIF信息", "查看拍摄参数和GPS信息", "camera_alt"),
+          tool("color_analysis", "色彩分析", "提取图片主色调", "palette")}},
+    };
+}
+
+QList<ImageToolCategory> ImageToolsLitePage::filteredCategories(const QList<ImageToolCategory> &all,
+                                                                const QString &query)
+{
+    if (query.isEmpty())
+        return all;
+    const QString needle = query.toLower();
+    QList<ImageToolCategory> filtered;
+    for (const ImageToolCategory &category : all) {
+        ImageToolCategory matching = category;
+        matching.tools.clear();
+        for (const ImageToolItem &tool : category.tools) {
+            if (tool.name.toLower().contains(needle) || tool.description.toLower().contains(needle))
+                matching.tools << tool;
+        }
+        if (!matching.tools.isEmpty())
+            filtered << matching;
+    }
+    return filtered;
+}
+
+double ImageToolsLitePage::quickActionCardWidth(double width)
+{
+    const bool narrow = width < 600;
+    const double padding = narrow ? 12 : 20;
+    const double room = std::clamp(width - 2 * padding, 0.0, width);
+    if (room < 32)
+        return room;
+    return std::clamp(room * (narrow ? 0.48 : 0.2), 32.0, 180.0);
+}
+
+QWidget *ImageToolsLitePage::createToolPage(ProviderContainer &container, const QString &id)
+{
+    if (id == QLatin1String("compress") || id == QLatin1String("batch_compress"))
+        return new ImageCompressPage(container);
+    if (id == QLatin1String("strip_exif") || id == QLatin1String("metadata_remove"))
+        return new ImageMetadataRemovePage(container);
+    if (id == QLatin1String("resize"))
+        return new ImageResizePage(container);
+    if (id == QLatin1String("crop"))
+        return new ImageCropPage(container);
+    if (id == QLatin1String("rotate"))
+        return new ImageRotatePage(container);
+    if (placeholderIds().contains(id))
+        return new ImageToolPlaceholderPage(container, id,
+                                            placeholderTitle(id, allCategories(imageToolTheme(container))));
+    return nullptr;
+}
+
+bool ImageToolsLitePage::navigateToTool(const QString &id)
+{
+    if (id == QLatin1String("convert"))
+        return Navigator::go(this, QStringLiteral("/convert"));
+    QWidget *page = createToolPage(m_container, id);
+    if (!page) {
+        Log::d(QStringLiteral("未注册的图片工具路由: ") + id);
+        return false;
+    }
+    return Navigator::pushFrom(this, page);
+}
+
+void ImageToolsLitePage::setQuery(const QString &query)
+{
+    if (m_search->text() != query)
+        m_search->setText(query); // comes back through textChanged
+    if (m_query == query)
+        return;
+    m_query = query;
+    m_clearSearch->setVisible(!m_query.isEmpty());
+    m_quickActions->setVisible(m_query.isEmpty());
+    rebuildList();
+}
+
+int ImageToolsLitePage::widthClass() const
+{
+    const double w = std::max(width(), 1);
+    return AppLayoutConstraints::isWide(w) ? 2 : AppLayoutConstraints::isCompact(w) ? 0 : 1;
+}
+
+void ImageToolsLitePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int cardWidth = int(quickActionCardWidth(width()));
+    for (QWidget *card : m_quickCards)
+        card->setFixedWidth(cardWidth);
+    if (widthClass() != m_builtWidthClass)
+        rebuildList();
+}
+
+void ImageToolsLitePage::rebuildList()
+{
+    m_builtWidthClass = widthClass();
+    const int margin = m_builtWidthClass == 0 ? 12 : 20;
+    m_listLayout->setContentsMargins(margin, 0, margin, 0);
+    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const ColorScheme &scheme = m_theme.colorScheme;
+    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
+    const bool wide = m_builtWidthClass == 2;
+    const bool narrow = m_builtWidthClass == 0;
+    for (const ImageToolCategory &category : filteredCategories(allCategories(m_theme), m_query)) {
+        auto *section = new QWidget(m_list);
+        section->setObjectName(QStringLiteral("image_tool_category"));
+        section->setProperty("categoryName", category.name);
+        section->setProperty("toolCount", int(category.tools.size()));
+        auto *sectionColumn = new QVBoxLayout(section);
+        sectionColumn->setContentsMargins(0, 0, 0, 0);
+        sectionColumn->setSpacing(12);
+        auto *headerRow = new QHBoxLayout;
+        headerRow->setSpacing(10);
+        auto *iconTile = new QLabel(section);
+        iconTile->setFixedSize(36, 36);
+        iconTile->setAlignment(Qt::AlignCenter);
+        iconTile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
+                                    .arg(cssColor(withOpacity(category.color, 0.12))));
+        iconTile->setPixmap(AppIcons::pixmap(category.icon, category.color, 20));
+        headerRow->addWidget(iconTile);
+        auto *names = new QVBoxLayout;
+        names->setSpacing(0);
+        auto *name = makeTextLabel(category.name, m_theme.textTheme.titleMedium, scheme.onSurface, section);
+        QFont nameFont = name->font();
+        nameFont.setBold(true);
+        name->setFont(nameFont);
+        names->addWidget(name);
+        names->addWidget(makeTextLabel(category.description, m_theme.textTheme.bodySmall, semantic.textSecondary, section));
+        headerRow->addLayout(names, 1);
+        auto *count = makeTextLabel(i18n::tr(&m_container, QStringLiteral("image_tools.common.tool_count"),
+                                             QStringLiteral("{count} 个工具"),
+                                             {{QStringLiteral("count"), int(category.tools.size())}}),
+                                    m_theme.textTheme.bodySmall, semantic.textSecondary, section);
+        count->setObjectName(QStringLiteral("image_tool_category_count"));
+        headerRow->addWidget(count);
+        sectionColumn->addLayout(headerRow);
+
+        auto *grid = new ImagePreviewGrid(wide ? 240 : 220, narrow ? 1.65 : 1.95, 12, section);
+        QList<QWidget *> cards;
+        for (const ImageToolItem &tool : category.tools) {
+            const QString id = tool.id;
+            auto *card = new ClickableCard([this, id] { navigateToTool(id); }, nullptr);
+            card->setObjectName(MCPDebugKeys::homeFeature(id));
+            card->setToolTip(tool.name);
+            const QColor cardFill = m_theme.card.fill.isValid() ? m_theme.card.fill : scheme.surface;
+            card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                                    .arg(card->objectName(), cssColor(cardFill), cssColor(m_theme.divider.color)));
+            auto *cardColumn = new QVBoxLayout(card);
+            cardColumn->setContentsMargins(12, 12, 12, 12);
+            cardColumn->setSpacing(6);
+            auto *top = new QHBoxLayout;
+            auto *toolIcon = new QLabel(card);
+            toolIcon->setFixedSize(36, 36);
+            toolIcon->setAlignment(Qt::AlignCenter);
+            toolIcon->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
+                                        .arg(cssColor(withOpacity(category.color, 0.12))));
+            toolIcon->setPixmap(AppIcons::pixmap(tool.icon, category.color, 20));
+            top->addWidget(toolIcon);
+            top->addStretch();
+            if (!tool.badge.isEmpty()) {
+                QColor background = status.successContainer;
+                QColor foreground = status.onSuccessContainer;
+                if (tool.badge == QLatin1String("HOT")) {
+                    const bool containers = scheme.primaryContainer.isValid();
+                    background = containers ? scheme.primaryContainer : scheme.primary;
+                    foreground = containers ? scheme.onPrimaryContainer : scheme.onPrimary;
+                } else if (tool.badge != QLatin1String("NEW")) {
+                    background = scheme.tertiaryContainer;
+                    foreground = scheme.onTertiaryContainer;
+                }
+                auto *badge = new QLabel(tool.badge, card);
+                badge->setObjectName(QStringLiteral("image_tool_badge"));
+                badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; "
+                                                    "padding: 1px 6px; font-size: 10px; font-weight: bold; }")
+                                         .arg(cssColor(background), cssColor(foreground)));
+                top->addWidget(badge, 0, Qt::AlignTop);
+            }
+            cardColumn->addLayout(top);
+            auto *toolName = makeTextLabel(tool.name, m_theme.textTheme.bodyMedium, scheme.onSurface, card);
+            QFont toolFont = toolName->font();
+            toolFont.setWeight(QFont::DemiBold);
+            toolName->setFont(toolFont);
+            cardColumn->addWidget(toolName);
+            auto *description = makeTextLabel(tool.description, m_theme.textTheme.bodySmall, semantic.textSecondary, card);
+            description->setWordWrap(true);
+            description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
+            cardColumn->addWidget(description);
+            cardColumn->addStretch();
+            cards << card;
+        }
+        grid->setTiles(cards);
+        sectionColumn->addWidget(grid);
+        m_listLayout->addWidget(section);
+    }
+}
+
+ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("image_tools_page"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_lite = new ImageToolsLitePage(container, this);
+    layout->addWidget(m_lite);
+}
+
+ImageToolsPage::~ImageToolsPage() = default;
+
+ImageToolPlaceholderPage::ImageToolPlaceholderPage(ProviderContainer &container, const QString &toolId,
+                                                   const QString &title, QWidget *parent)
+    : QWidget(parent)
+    , m_toolId(toolId)
+{
+    setObjectName(QStringLiteral("image_tool_placeholder_page"));
+    const ThemeData theme = imageToolTheme(container);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#image_tool_placeholder_page { background: %1; }")
+                      .arg(cssColor(theme.colorScheme.surface)));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(ImageToolLayout::buildAppBar(container, theme, {title, {}, QStringLiteral("image")}, this));
+    auto *message = makeTextLabel(i18n::tr(&container, QStringLiteral("image_tools.common.coming_soon"),
+                                           QStringLiteral("该工具即将推出")),
+                                  theme.textTheme.bodyLarge, ThemeDataVisualX::semantic(theme).textSecondary, this);
+    message->setAlignment(Qt::AlignCenter);
+    column->addWidget(message, 1);
+}
+
+ImageToolPlaceholderPage::~ImageToolPlaceholderPage() = default;

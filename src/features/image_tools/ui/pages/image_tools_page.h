@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+
+#include <QtCore/QList>
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+class ProviderContainer;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+
+// One catalogue entry.
+struct ImageToolItem
+{
+    QString icon;
+    QString name;
+    QString description;
+    QString id;
+    QString badge;
+
+    bool operator==(const ImageToolItem &) const = default;
+};
+
+struct ImageToolCategory
+{
+    QString name;
+    QString description;
+    QString icon;
+    QColor color;
+    QList<ImageToolItem> tools;
+
+    bool operator==(const ImageToolCategory &) const = default;
+};
+
+// The catalogue of the image tools: quick actions, search and the seven
+// categories. A card pushes its tool's page onto the navigator showing the
+// catalogue; the conversion quick action moves the application to "/convert".
+class ImageToolsLitePage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ImageToolsLitePage)
+
+public:
+    explicit ImageToolsLitePage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~ImageToolsLitePage() override;
+
+    static QList<ImageToolCategory> allCategories(const ThemeData &theme);
+    // Categories holding a tool whose name or description contains the query
+    // (case-insensitive), each with only those tools; all for an empty query.
+    static QList<ImageToolCategory> filteredCategories(const QList<ImageToolCategory> &all, const QString &query);
+    // Opens the page of a tool id; false (and a debug line) for an unknown id.
+    bool navigateToTool(const QString &id);
+    // The page a tool id opens, or null for "convert" and unknown ids.
+    static QWidget *createToolPage(ProviderContainer &container, const QString &id);
+
+    QString query() const { return m_query; }
+    void setQuery(const QString &query);
+    QLineEdit *searchField() const { return m_search; }
+
+    static double quickActionCardWidth(double width);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuildList();
+    // 0 compact, 1 medium, 2 wide: the grid's tile rules change with it.
+    int widthClass() const;
+
+    ProviderContainer &m_container;
+    ThemeData m_theme;
+    QString m_query;
+    QLineEdit *m_search = nullptr;
+    QToolButton *m_clearSearch = nullptr;
+    QWidget *m_quickActions = nullptr;
+    QList<QWidget *> m_quickCards;
+    int m_builtWidthClass = -1;
+    QWidget *m_list = nullptr;
+    QVBoxLayout *m_listLayout = nullptr;
+};
+
+// What the "/image-tools" route shows.
+class ImageToolsPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ImageToolsPage)
+
+public:
+    explicit ImageToolsPage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~ImageToolsPage() override;
+
+    ImageToolsLitePage *litePage() const { return m_lite; }
+
+private:
+    ImageToolsLitePage *m_lite = nullptr;
+};
+
+// Stands in for tool pages that are not part of this edition yet.
+class ImageToolPlaceholderPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ImageToolPlaceholderPage)
+
+public:
+    ImageToolPlaceholderPage(ProviderContainer &container, const QString &toolId, const QString &title,
+                             QWidget *parent = nullptr);
+    ~ImageToolPlaceholderPage() override;
+
+    QString toolId() const { return m_toolId; }
+
+private:
+    QString m_toolId;
+};

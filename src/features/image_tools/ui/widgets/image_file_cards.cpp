@@ -1,0 +1,510 @@
+#include "features/image_tools/ui/widgets/image_file_cards.h"
+
+#include "core/async/uncaught_error.h"
+#include "core/i18n/language_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/widgets/icons/app_icons.h"
+#include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtGui/QPainter>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QCoro::Task<> loadThumbnailInto(QPointer<ImageGridPreview> card, QString path)
+{
+    auto load = ImageThumbnailCache::load(path);
+    const std::optional<QImage> image = co_await load;
+    if (card && image)
+        card->setThumbnail(*image);
+}
+
+QLabel *badgeLabel(const QString &text, const QColor &foreground, const QColor &background, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 1px 6px; "
+                                        "font-weight: bold; font-size: 11px; }")
+                             .arg(cssColor(foreground), cssColor(background)));
+    return label;
+}
+
+} // namespace
+
+ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData data, std::function<void()> onRemove,
+                                   QWidget *parent)
+    : QFrame(parent)
+    , m_theme(theme)
+    , m_data(std::move(data))
+{
+    setObjectName(QStringLiteral("image_grid_preview"));
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
+    const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
+    const QColor card = theme.card.fill.isValid() ? theme.card.fill : theme.colorScheme.surface;
+    setStyleSheet(QStringLiteral("#image_grid_preview { border-radius: 12px; border: 1px solid %1; background: %2; }")
+                      .arg(cssColor(m_data.hasError ? status.errorBorder : theme.divider.color),
+                           cssColor(m_data.hasError ? status.errorContainer : card)));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    m_thumbnail = new QLabel(this);
+    m_thumbnail->setObjectName(QStringLiteral("image_grid_thumbnail"));
+    m_thumbnail->setAlignment(Qt::AlignCenter);
+    m_thumbnail->setMinimumSize(1, 1);
+    m_thumbnail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_thumbnail->setStyleSheet(QStringLiteral("QLabel { background: %1; border-top-left-radius: 11px; "
+                                              "border-top-right-radius: 11px; }")
+                                   .arg(cssColor(semantic.surfaceSubtle)));
+    m_thumbnail->setPixmap(AppIcons::pixmap(QStringLiteral("image"), withOpacity(semantic.textSecondary, 0.5), 32));
+    column->addWidget(m_thumbnail, 3);
+
+    m_info = new QWidget(this);
+    auto *info = new QVBoxLayout(m_info);
+    info->setContentsMargins(10, 6, 10, 8);
+    info->setSpacing(2);
+    auto *name = makeTextLabel(m_data.name, theme.textTheme.bodySmall, theme.colorScheme.onSurface, m_info);
+    name->setObjectName(QStringLiteral("image_grid_name"));
+    QFont nameFont = name->font();
+    nameFont.setWeight(QFont::DemiBold);
+    name->setFont(nameFont);
+    name->setText(name->fontMetrics().elidedText(m_data.name, Qt::ElideRight, 200));
+    name->setToolTip(m_data.name);
+    info->addWidget(name);
+    auto *sizes = new QHBoxLayout;
+    sizes->setSpacing(4);
+    auto *size = makeTextLabel(formattedSize(), theme.textTheme.bodySmall, semantic.textSecondary, m_info);
+    size->setObjectName(QStringLiteral("image_grid_size"));
+    sizes->addWidget(size);
+    if (m_data.isCompleted && m_data.resultSize) {
+        sizes->addWidget(makeTextLabel(QStringLiteral("→"), theme.textTheme.bodySmall, status.neutral, m_info));
+        auto *result = makeTextLabel(formattedResultSize(), theme.textTheme.bodySmall, status.success, m_info);
+        result->setObjectName(QStringLiteral("image_grid_result_size"));
+        sizes->addWidget(result);
+        QLabel *badge = badgeLabel(reductionBadgeText(m_data.size, *m_data.resultSize), status.success,
+                                   status.successContainer, m_info);
+        badge->setObjectName(QStringLiteral("image_grid_reduction"));
+        sizes->addWidget(badge);
+    }
+    sizes->addStretch();
+    info->addLayout(sizes);
+    column->addWidget(m_info, 2);
+
+    m_formatBadge = badgeLabel(m_data.format.toUpper(), Qt::white, QColor::fromRgbF(0, 0, 0, 0.54), this);
+    m_formatBadge->setObjectName(QStringLiteral("image_grid_format"));
+
+    if (m_data.isProcessing || m_data.isCompleted || m_data.hasError) {
+        auto *badge = new QLabel(this);
+        badge->setFixedSize(22, 22);
+        badge->setAlignment(Qt::AlignCenter);
+        if (m_data.isProcessing) {
+            badge->setObjectName(QStringLiteral("processing"));
+            QPixmap ring(44, 44);
+            ring.setDevicePixelRatio(2);
+            ring.fill(Qt::transparent);
+            QPainter painter(&ring);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setBrush(theme.colorScheme.surface);
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(QRectF(0, 0, 22, 22));
+            painter.setPen(QPen(theme.colorScheme.primary, 2));
+            painter.drawArc(QRectF(4, 4, 14, 14), 90 * 16, -int(360 * 16 * m_data.progress / 100));
+            badge->setPixmap(ring);
+        } else if (m_data.isCompleted) {
+            badge->setObjectName(QStringLiteral("completed"));
+            badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
+                                     .arg(cssColor(status.success)));
+            badge->setPixmap(AppIcons::pixmap(QStringLiteral("check"), status.onSuccessContainer, 12));
+        } else {
+            badge->setObjectName(QStringLiteral("error"));
+            badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
+                                     .arg(cssColor(status.error)));
+            badge->setPixmap(AppIcons::pixmap(QStringLiteral("close"), theme.colorScheme.onError, 12));
+        }
+        m_statusBadge = badge;
+    }
+    if (onRemove && !m_data.isProcessing) {
+        m_remove = new QToolButton(this);
+        m_remove->setObjectName(QStringLiteral("image_grid_remove"));
+        m_remove->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white, 14));
+        m_remove->setFixedSize(24, 24);
+        m_remove->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,115); border-radius: 12px; }"));
+        connect(m_remove, &QToolButton::clicked, this, [onRemove] { onRemove(); });
+    }
+    if (m_data.isProcessing) {
+        m_progressLine = new QProgressBar(this);
+        m_progressLine->setObjectName(QStringLiteral("image_grid_progress"));
+        m_progressLine->setRange(0, 100);
+        m_progressLine->setValue(int(std::lround(m_data.progress)));
+        m_progressLine->setTextVisible(false);
+        m_progressLine->setFixedHeight(3);
+        m_progressLine->setStyleSheet(QStringLiteral("QProgressBar { background: transparent; border: none; }"
+                                                     "QProgressBar::chunk { background: %1; }")
+                                          .arg(cssColor(theme.colorScheme.primary)));
+    }
+
+    if (!m_data.path.isEmpty() && QFileInfo(m_data.path).isFile()) {
+        if (const std::optional<QImage> cached = ImageThumbnailCache::cached(m_data.path))
+            setThumbnail(*cached);
+        else
+            fireAndForget(loadThumbnailInto(QPointer<ImageGridPreview>(this), m_data.path));
+    }
+    layoutOverlays();
+}
+
+ImageGridPreview::~ImageGridPreview() = default;
+
+QString ImageGridPreview::formattedSize() const
+{
+    return formatGridBytes(m_data.size);
+}
+
+QString ImageGridPreview::formattedResultSize() const
+{
+    return formatGridBytes(m_data.resultSize.value_or(0));
+}
+
+QString ImageGridPreview::statusBadge() const
+{
+    return m_statusBadge ? m_statusBadge->objectName() : QString();
+}
+
+bool ImageGridPreview::hasRemoveButton() const
+{
+    return m_remove != nullptr;
+}
+
+bool ImageGridPreview::hasProgressLine() const
+{
+    return m_progressLine != nullptr;
+}
+
+void ImageGridPreview::setThumbnail(const QImage &image)
+{
+    m_image = image;
+    m_hasThumbnail = !image.isNull();
+    layoutOverlays();
+}
+
+void ImageGridPreview::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    layoutOverlays();
+}
+
+void ImageGridPreview::layoutOverlays()
+{
+    if (m_hasThumbnail && m_thumbnail->width() > 1 && m_thumbnail->height() > 1) {
+        // Cover the area: scale to fill, then cut the middle.
+        const QSize area = m_thumbnail->size();
+        const QImage scaled = m_image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QRect middle((scaled.width() - area.width()) / 2, (scaled.height() - area.height()) / 2, area.width(),
+                           area.height());
+        m_thumbnail->setPixmap(QPixmap::fromImage(scaled.copy(middle)));
+    }
+    const QRect thumb = m_thumbnail->geometry();
+    m_formatBadge->adjustSize();
+    m_formatBadge->move(thumb.right() - m_formatBadge->width() - 4, thumb.bottom() - m_formatBadge->height() - 4);
+    m_formatBadge->raise();
+    if (m_statusBadge) {
+        m_statusBadge->move(width() - m_statusBadge->width() - 6, 6);
+        m_statusBadge->raise();
+    }
+    if (m_remove) {
+        m_remove->move(4, 4);
+        m_remove->raise();
+    }
+    if (m_progressLine) {
+        m_progressLine->setGeometry(11, height() - 4, std::max(0, width() - 22), 3);
+        m_progressLine->raise();
+    }
+}
+
+ImagePreviewGrid::ImagePreviewGrid(double maxTileWidth, double aspectRatio, int spacing, QWidget *parent)
+    : QWidget(parent)
+    , m_maxTileWidth(maxTileWidth)
+    , m_aspectRatio(aspectRatio)
+    , m_spacing(spacing)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+}
+
+ImagePreviewGrid::~ImagePreviewGrid() = default;
+
+void ImagePreviewGrid::setTiles(const QList<QWidget *> &tiles)
+{
+    qDeleteAll(m_tiles);
+    m_tiles = tiles;
+    for (QWidget *tile : m_tiles) {
+        tile->setParent(this);
+        tile->show();
+    }
+    updateGeometry();
+    arrange();
+}
+
+void ImagePreviewGrid::replaceTile(int index, QWidget *tile)
+{
+    if (index < 0 || index >= m_tiles.size()) {
+        delete tile;
+        return;
+    }
+    delete m_tiles[index];
+    m_tiles[index] = tile;
+    tile->setParent(this);
+    tile->show();
+    arrange();
+}
+
+void ImagePreviewGrid::setMaxTileWidth(double width)
+{
+    m_maxTileWidth = width;
+    updateGeometry();
+    arrange();
+}
+
+int ImagePreviewGrid::columnsFor(int width) const
+{
+    return std::max(1, int(std::ceil((width + m_spacing) / (m_maxTileWidth + m_spacing))));
+}
+
+int ImagePreviewGrid::heightForWidth(int width) const
+{
+    if (m_tiles.isEmpty())
+        return 0;
+    const int columns = columnsFor(width);
+    const double tileWidth = double(width - m_spacing * (columns - 1)) / columns;
+    const int rows = int((m_tiles.size() + columns - 1) / columns);
+    return int(std::ceil(rows * tileWidth / m_aspectRatio + (rows - 1) * m_spacing));
+}
+
+QSize ImagePreviewGrid::sizeHint() const
+{
+    const int w = std::max(width(), int(m_maxTileWidth));
+    return {w, heightForWidth(w)};
+}
+
+QSize ImagePreviewGrid::minimumSizeHint() const
+{
+    return {int(m_maxTileWidth / 2), heightForWidth(std::max(width(), 1))};
+}
+
+void ImagePreviewGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void ImagePreviewGrid::arrange()
+{
+    if (m_tiles.isEmpty()) {
+        setMinimumHeight(0);
+        return;
+    }
+    const int columns = columnsFor(width());
+    const double tileWidth = double(width() - m_spacing * (columns - 1)) / columns;
+    const double tileHeight = tileWidth / m_aspectRatio;
+    for (qsizetype i = 0; i < m_tiles.size(); ++i) {
+        const int row = int(i / columns);
+        const int col = int(i % columns);
+        m_tiles[i]->setGeometry(int(std::lround(col * (tileWidth + m_spacing))),
+                                int(std::lround(row * (tileHeight + m_spacing))), int(tileWidth), int(tileHeight));
+    }
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed) {
+        setMinimumHeight(needed);
+        updateGeometry();
+    }
+}
+
+FileListHeader::FileListHeader(ProviderContainer &container, const ThemeData &theme, std::function<void()> onAdd,
+                               std::function<void()> onClear, QWidget *parent)
+    : QFrame(parent)
+    , m_container(container)
+{
+    setObjectName(QStringLiteral("file_list_header"));
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
+    const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
+    setStyleSheet(QStringLiteral("#file_list_header { background: %1; border-bottom: 1px solid %2; }")
+                      .arg(cssColor(semantic.surfaceSubtle), cssColor(theme.divider.color)));
+    m_pill = new QWidget(this);
+    m_pill->setObjectName(QStringLiteral("file_list_count_pill"));
+    m_pill->setAttribute(Qt::WA_StyledBackground);
+    m_pill->setStyleSheet(QStringLiteral("#file_list_count_pill { background: %1; border-radius: 14px; }")
+                              .arg(cssColor(theme.colorScheme.primaryContainer)));
+    auto *pillRow = new QHBoxLayout(m_pill);
+    pillRow->setContentsMargins(10, 4, 12, 4);
+    pillRow->addWidget(makeIconLabel(QStringLiteral("image"), theme.colorScheme.onPrimaryContainer, 16, m_pill));
+    m_count = makeTextLabel({}, theme.textTheme.labelLarge, theme.colorScheme.onPrimaryContainer, m_pill);
+    m_count->setObjectName(QStringLiteral("file_list_count"));
+    QFont font = m_count->font();
+    font.setWeight(QFont::DemiBold);
+    m_count->setFont(font);
+    pillRow->addWidget(m_count);
+    m_add = makeTextButton(i18n::tr(&m_container, QStringLiteral("image_tools.common.add"), QStringLiteral("Add")),
+                           QStringLiteral("add"), theme.colorScheme.primary, this);
+    m_add->setObjectName(QStringLiteral("file_list_add"));
+    connect(m_add, &QPushButton::clicked, this, [onAdd] {
+        if (onAdd)
+            onAdd();
+    });
+    m_clear = makeTextButton(i18n::tr(&m_container, QStringLiteral("image_tools.common.clear"), QStringLiteral("Clear")),
+                             QStringLiteral("clear_all"), status.error, this);
+    m_clear->setObjectName(QStringLiteral("file_list_clear"));
+    connect(m_clear, &QPushButton::clicked, this, [onClear] {
+        if (onClear)
+            onClear();
+    });
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(16, 8, 16, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    setCount(0);
+    arrange();
+}
+
+FileListHeader::~FileListHeader() = default;
+
+void FileListHeader::setCount(int count)
+{
+    m_countValue = count;
+    m_count->setText(i18n::tr(&m_container, QStringLiteral("image_tools.common.file_count"), QStringLiteral("{count} files"),
+                              {{QStringLiteral("count"), count}}));
+    m_clear->setVisible(count > 0);
+}
+
+void FileListHeader::setClearEnabled(bool enabled)
+{
+    m_clear->setEnabled(enabled);
+}
+
+void FileListHeader::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    arrange();
+}
+
+void FileListHeader::arrange()
+{
+    auto *grid = static_cast<QGridLayout *>(layout());
+    const bool compact = AppLayoutConstraints::isCompact(width());
+    grid->removeWidget(m_pill);
+    grid->removeWidget(m_add);
+    grid->removeWidget(m_clear);
+    auto *buttons = findChild<QWidget *>(QStringLiteral("file_list_buttons"), Qt::FindDirectChildrenOnly);
+    if (!buttons) {
+        buttons = new QWidget(this);
+        buttons->setObjectName(QStringLiteral("file_list_buttons"));
+        auto *row = new QHBoxLayout(buttons);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(m_add);
+        row->addWidget(m_clear);
+    }
+    grid->removeWidget(buttons);
+    grid->addWidget(m_pill, 0, 0, Qt::AlignLeft);
+    if (compact)
+        grid->addWidget(buttons, 1, 0, Qt::AlignRight);
+    else
+        grid->addWidget(buttons, 0, 1, Qt::AlignRight);
+}
+
+ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeData &theme,
+                                     ProcessResultSummary summary, std::function<void()> onOpenFolder,
+                                     QWidget *parent)
+    : QFrame(parent)
+    , m_summary(summary)
+{
+    setObjectName(QStringLiteral("process_result_card"));
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
+    const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
+    const QColor card = theme.card.fill.isValid() ? theme.card.fill : theme.colorScheme.surface;
+    setStyleSheet(QStringLiteral("#process_result_card { background: %1; border-radius: 16px; border: 1px solid %2; }")
+                      .arg(cssColor(card), cssColor(theme.divider.color)));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(10);
+    column->setAlignment(Qt::AlignHCenter);
+    auto *badge = new QLabel(this);
+    badge->setObjectName(QStringLiteral("process_result_badge"));
+    badge->setFixedSize(80, 80);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("QLabel { border-radius: 40px; background: qlineargradient(x1:0, y1:0, x2:1, "
+                                        "y2:1, stop:0 %1, stop:1 %2); }")
+                             .arg(cssColor(status.successContainer), cssColor(withOpacity(status.successContainer, 0.5))));
+    badge->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"), status.success, 48));
+    column->addWidget(badge, 0, Qt::AlignHCenter);
+    auto *title = makeTextLabel(i18n::tr(&container, QStringLiteral("image_tools.layout.process_complete"),
+                                         QStringLiteral("Processing complete")),
+                                theme.textTheme.titleLarge, theme.colorScheme.onSurface, this);
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPixelSize(font.pixelSize() + 4);
+    title->setFont(font);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto *counts = makeTextLabel(i18n::tr(&container, QStringLiteral("image_tools.layout.success_count"),
+                                          QStringLiteral("{success}/{total} files succeeded"),
+                                          {{QStringLiteral("success"), summary.successCount},
+                                           {QStringLiteral("total"), summary.total}}),
+                                 theme.textTheme.bodyMedium, semantic.textSecondary, this);
+    counts->setObjectName(QStringLiteral("process_result_counts"));
+    column->addWidget(counts, 0, Qt::AlignHCenter);
+
+    auto *stats = new QWidget(this);
+    stats->setObjectName(QStringLiteral("process_result_stats"));
+    stats->setAttribute(Qt::WA_StyledBackground);
+    stats->setStyleSheet(QStringLiteral("#process_result_stats { background: %1; border-radius: 12px; }")
+                             .arg(cssColor(status.neutralContainer)));
+    auto *row = new QHBoxLayout(stats);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(16);
+    auto statItem = [&](const QString &caption, const QString &value, const QColor &colour, const QString &name) {
+        auto *item = new QVBoxLayout;
+        item->setSpacing(2);
+        item->addWidget(makeTextLabel(caption, theme.textTheme.bodySmall, semantic.textSecondary, stats));
+        auto *valueLabel = makeTextLabel(value, theme.textTheme.titleMedium, colour, stats);
+        valueLabel->setObjectName(name);
+        QFont valueFont = valueLabel->font();
+        valueFont.setBold(true);
+        valueLabel->setFont(valueFont);
+        item->addWidget(valueLabel);
+        row->addLayout(item);
+    };
+    statItem(i18n::tr(&container, QStringLiteral("image_tools.common.original_size"), QStringLiteral("Original size")),
+             formatResultBytes(summary.originalSize), theme.colorScheme.onSurface,
+             QStringLiteral("process_result_original"));
+    row->addWidget(makeIconLabel(QStringLiteral("arrow_forward"), status.neutral, 20, stats));
+    statItem(i18n::tr(&container, QStringLiteral("image_tools.common.processed_size"), QStringLiteral("Processed")),
+             formatResultBytes(summary.processedSize), status.success, QStringLiteral("process_result_processed"));
+    QLabel *reduction = badgeLabel(reductionText(), status.success, status.successContainer, stats);
+    reduction->setObjectName(QStringLiteral("process_result_reduction"));
+    row->addWidget(reduction);
+    column->addWidget(stats, 0, Qt::AlignHCenter);
+
+    if (onOpenFolder) {
+        m_openFolder = makeOutlinedButton(i18n::tr(&container, QStringLiteral("image_tools.common.open_folder"),
+                                                   QStringLiteral("Open folder")),
+                                          QStringLiteral("folder_open"), theme, this);
+        m_openFolder->setObjectName(QStringLiteral("process_result_open_folder"));
+        connect(m_openFolder, &QPushButton::clicked, this, [onOpenFolder] { onOpenFolder(); });
+        column->addWidget(m_openFolder, 0, Qt::AlignHCenter);
+    }
+}
+
+ProcessResultCard::~ProcessResultCard() = default;
+
+QString ProcessResultCard::reductionText() const
+{
+    return reductionBadgeText(m_summary.originalSize, m_summary.processedSize);
+}

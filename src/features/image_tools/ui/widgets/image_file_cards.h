@@ -1,0 +1,167 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+
+#include <QtWidgets/QFrame>
+
+#include <functional>
+#include <optional>
+
+class ProviderContainer;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
+struct ImageGridPreviewData
+{
+    QString name;
+    QString path;
+    qint64 size = 0;
+    QString format;
+    bool isProcessing = false;
+    double progress = 0;
+    bool isCompleted = false;
+    bool hasError = false;
+    std::optional<qint64> resultSize;
+
+    bool operator==(const ImageGridPreviewData &) const = default;
+};
+
+// One file's card in a grid: scaled thumbnail (decoded off the UI thread),
+// format badge, name, sizes, status badge, progress line, remove button.
+class ImageGridPreview final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ImageGridPreview)
+
+public:
+    ImageGridPreview(const ThemeData &theme, ImageGridPreviewData data, std::function<void()> onRemove = {},
+                     QWidget *parent = nullptr);
+    ~ImageGridPreview() override;
+
+    const ImageGridPreviewData &data() const { return m_data; }
+    QString formattedSize() const;
+    QString formattedResultSize() const;
+    bool hasThumbnail() const { return m_hasThumbnail; }
+    // The status badge shown: "processing", "completed", "error" or empty.
+    QString statusBadge() const;
+    bool hasRemoveButton() const;
+    bool hasProgressLine() const;
+
+    void setThumbnail(const QImage &image);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutOverlays();
+
+    ThemeData m_theme;
+    ImageGridPreviewData m_data;
+    bool m_hasThumbnail = false;
+    QLabel *m_thumbnail = nullptr;
+    QImage m_image;
+    QLabel *m_formatBadge = nullptr;
+    QWidget *m_statusBadge = nullptr;
+    QToolButton *m_remove = nullptr;
+    QProgressBar *m_progressLine = nullptr;
+    QWidget *m_info = nullptr;
+};
+
+// Tiles in rows: as many columns as fit tiles of at most maxTileWidth, each
+// width ÷ aspectRatio high; the grid is as tall as its rows.
+class ImagePreviewGrid final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ImagePreviewGrid)
+
+public:
+    explicit ImagePreviewGrid(double maxTileWidth, double aspectRatio, int spacing = 12, QWidget *parent = nullptr);
+    ~ImagePreviewGrid() override;
+
+    void setTiles(const QList<QWidget *> &tiles);
+    // Swaps one tile in place (the old one is deleted).
+    void replaceTile(int index, QWidget *tile);
+    QList<QWidget *> tiles() const { return m_tiles; }
+    void setMaxTileWidth(double width);
+
+    // The grid's height for a width; it sets that as its minimum height on
+    // every resize, which scroll areas honour more reliably than a
+    // height-for-width layout.
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int columnsFor(int width) const;
+    void arrange();
+
+    double m_maxTileWidth;
+    double m_aspectRatio;
+    int m_spacing;
+    QList<QWidget *> m_tiles;
+};
+
+// Above a file grid: the count pill, Add, and Clear while there are files.
+class FileListHeader final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileListHeader)
+
+public:
+    FileListHeader(ProviderContainer &container, const ThemeData &theme, std::function<void()> onAdd,
+                   std::function<void()> onClear, QWidget *parent = nullptr);
+    ~FileListHeader() override;
+
+    void setCount(int count);
+    void setClearEnabled(bool enabled);
+    QPushButton *addButton() const { return m_add; }
+    QPushButton *clearButton() const { return m_clear; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange();
+
+    ProviderContainer &m_container;
+    QLabel *m_count = nullptr;
+    QWidget *m_pill = nullptr;
+    QPushButton *m_add = nullptr;
+    QPushButton *m_clear = nullptr;
+    int m_countValue = 0;
+};
+
+struct ProcessResultSummary
+{
+    int total = 0;
+    int successCount = 0;
+    qint64 originalSize = 0;
+    qint64 processedSize = 0;
+
+    bool operator==(const ProcessResultSummary &) const = default;
+};
+
+// The finished batch: badge, "Processing complete", counts, sizes and the
+// reduction badge, and "Open folder" when the page offers it.
+class ProcessResultCard final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ProcessResultCard)
+
+public:
+    ProcessResultCard(ProviderContainer &container, const ThemeData &theme, ProcessResultSummary summary,
+                      std::function<void()> onOpenFolder = {}, QWidget *parent = nullptr);
+    ~ProcessResultCard() override;
+
+    QString reductionText() const;
+    QPushButton *openFolderButton() const { return m_openFolder; }
+
+private:
+    ProcessResultSummary m_summary;
+    QPushButton *m_openFolder = nullptr;
+};

@@ -1,0 +1,95 @@
+#include "features/image_tools/ui/widgets/image_folder_scanner.h"
+
+#include "core/utils/errors.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+
+#include <QtCore/QFile>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+bool folderId(const fs::path &path, FolderId &id)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    id = {info.st_dev, info.st_ino};
+    return true;
+}
+
+[[noreturn]] void throwListingError(const fs::path &path, const std::error_code &error)
+{
+    throw FileSystemError(QString::fromStdString(error.message()), QFile::decodeName(path.c_str()));
+}
+
+void walk(const fs::path &folder, const QStringList &extensions, bool recursive, std::set<FolderId> &visited,
+          QStringList &found)
+{
+    FolderId id;
+    if (!folderId(folder, id) || !visited.insert(id).second)
+        return;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error)
+        throwListingError(folder, error);
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error)
+            throwListingError(folder, error);
+        const fs::path entry = it->path();
+        std::error_code statError;
+        const fs::file_status status = fs::status(entry, statError); // follows links
+        if (statError)
+            continue; // a dangling link names nothing
+        const QString path = QFile::decodeName(entry.c_str());
+        if (fs::is_directory(status)) {
+            if (recursive)
+                walk(entry, extensions, recursive, visited, found);
+        } else if (fs::is_regular_file(status) && ImageFolderScanner::hasExtension(path, extensions)) {
+            found << path;
+        }
+    }
+    if (error)
+        throwListingError(folder, error);
+}
+
+} // namespace
+
+QStringList ImageFolderScanner::scan(const QString &folder, const QStringList &extensions, bool recursive)
+{
+    QStringList found;
+    std::set<FolderId> visited;
+    FolderId root;
+    if (!folderId(fs::path(QFile::encodeName(folder).toStdString()), root))
+        throw FileSystemError(QStringLiteral("无法读取文件夹"), folder);
+    walk(fs::path(QFile::encodeName(folder).toStdString()), extensions, recursive, visited, found);
+    return found;
+}
+
+bool ImageFolderScanner::isDirectory(const QString &path)
+{
+    std::error_code error;
+    return fs::is_directory(fs::status(fs::path(QFile::encodeName(path).toStdString()), error));
+}
+
+bool ImageFolderScanner::isFile(const QString &path)
+{
+    std::error_code error;
+    return fs::is_regular_file(fs::status(fs::path(QFile::encodeName(path).toStdString()), error));
+}
+
+bool ImageFolderScanner::hasExtension(const QString &path, const QStringList &extensions)
+{
+    if (!path.contains(QLatin1Char('.')))
+        return false;
+    return extensions.contains(lowerExtensionAfterDot(path));
+}

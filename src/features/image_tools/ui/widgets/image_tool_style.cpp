@@ -1,0 +1,168 @@
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+
+#include "core/state/providers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_providers.h"
+#include "core/widgets/icons/app_icons.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPalette>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+#include <cmath>
+
+namespace {
+
+bool systemAppearsDark()
+{
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+QString fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+} // namespace
+
+ThemeData imageToolTheme(ProviderContainer &container)
+{
+    return AppTheme::themeFor(container.read(themeFamilyProvider), container.read(themeSeedColorProvider),
+                              container.read(themeModeProvider), systemAppearsDark());
+}
+
+QString cssColor(const QColor &color)
+{
+    return color.name(QColor::HexArgb);
+}
+
+QPushButton *makeFilledButton(const QString &text, const QString &iconName, const ThemeData &theme, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setProperty("variant", QStringLiteral("filled"));
+    if (!iconName.isEmpty())
+        button->setIcon(AppIcons::icon(iconName, theme.colorScheme.onPrimary, 18));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QPushButton *makeOutlinedButton(const QString &text, const QString &iconName, const ThemeData &theme,
+                                QWidget *parent, const QColor &color)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setProperty("variant", QStringLiteral("outlined"));
+    if (!iconName.isEmpty())
+        button->setIcon(AppIcons::icon(iconName, color.isValid() ? color : theme.colorScheme.primary, 18));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QPushButton *makeTextButton(const QString &text, const QString &iconName, const QColor &color, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setProperty("variant", QStringLiteral("text"));
+    if (!iconName.isEmpty())
+        button->setIcon(AppIcons::icon(iconName, color, 18));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(cssColor(color)));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QToolButton *makeIconButton(const QString &iconName, const QString &tooltip, const QColor &color, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(AppIcons::icon(iconName, color, 20));
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QLabel *makeIconLabel(const QString &iconName, const QColor &color, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(AppIcons::pixmap(iconName, color, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+void applyTextStyle(QLabel *label, const TextStyle &style, const QColor &color)
+{
+    QFont font = label->font();
+    font.setPixelSize(std::max(1, int(std::lround(style.size))));
+    font.setWeight(QFont::Weight(style.weight));
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(cssColor(color)));
+}
+
+QLabel *makeTextLabel(const QString &text, const TextStyle &style, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    applyTextStyle(label, style, color);
+    return label;
+}
+
+QWidget *makeDividerLine(const ThemeData &theme, Qt::Orientation orientation, QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(theme.divider.color)));
+    if (orientation == Qt::Horizontal)
+        line->setFixedHeight(1);
+    else
+        line->setFixedWidth(1);
+    return line;
+}
+
+QWidget *makeBottomStrip(const ThemeData &theme, const QString &objectName, QWidget *parent)
+{
+    auto *strip = new QWidget(parent);
+    strip->setObjectName(objectName);
+    strip->setAttribute(Qt::WA_StyledBackground);
+    const QColor card = theme.card.fill.isValid() ? theme.card.fill : theme.colorScheme.surface;
+    strip->setStyleSheet(QStringLiteral("#%1 { background: %2; border-top: 1px solid %3; }")
+                             .arg(objectName, cssColor(card), cssColor(theme.divider.color)));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(16, 10, 16, 10);
+    return strip;
+}
+
+QString formatGridBytes(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < 1048576)
+        return fixed(double(bytes) / 1024, 1) + QStringLiteral(" KB");
+    return fixed(double(bytes) / 1048576, 1) + QStringLiteral(" MB");
+}
+
+QString formatResultBytes(qint64 bytes)
+{
+    if (bytes < 1048576)
+        return formatGridBytes(bytes);
+    return fixed(double(bytes) / 1048576, 2) + QStringLiteral(" MB");
+}
+
+QString reductionBadgeText(qint64 original, qint64 result)
+{
+    if (original <= 0)
+        return QStringLiteral("-0%");
+    const auto percent = qint64(std::trunc(double(original - result) / double(original) * 100));
+    if (percent < 0)
+        return QStringLiteral("+%1%").arg(-percent);
+    return QStringLiteral("-%1%").arg(percent);
+}
+
+QString lowerExtensionAfterDot(const QString &path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? lastPathSegment(path).toLower() : path.mid(dot + 1).toLower();
+}
+
+QString lastPathSegment(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}

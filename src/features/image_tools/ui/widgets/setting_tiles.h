@@ -1,0 +1,195 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+
+#include <QtCore/QList>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+class ProviderContainer;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QValidator;
+
+// Tiles hold no setting: each shows the value its page sets and reports a
+// change through its callback; the page stores it and sets the value back.
+
+struct PresetValue
+{
+    QString label;
+    double value = 0;
+
+    bool operator==(const PresetValue &) const = default;
+};
+
+struct SliderSettingTileOptions
+{
+    QString label;
+    double min = 0;
+    double max = 1;
+    std::optional<int> divisions;
+    QString valueSuffix;
+    std::function<std::optional<QString>(double)> valueFormatter;
+    QList<PresetValue> presets;
+};
+
+class SliderSettingTile final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SliderSettingTile)
+
+public:
+    SliderSettingTile(const ThemeData &theme, SliderSettingTileOptions options,
+                      std::function<void(double)> onChanged, QWidget *parent = nullptr);
+    ~SliderSettingTile() override;
+
+    void setValue(double value);
+    double value() const { return m_value; }
+    QString badgeText() const;
+    QSlider *slider() const { return m_slider; }
+    QList<QPushButton *> presetChips() const { return m_chips; }
+
+    static QString badgeTextFor(double value, const QString &suffix,
+                                const std::function<std::optional<QString>(double)> &formatter);
+
+private:
+    int positionFor(double value) const;
+    double valueAt(int position) const;
+
+    SliderSettingTileOptions m_options;
+    std::function<void(double)> m_onChanged;
+    double m_value = 0;
+    QLabel *m_badge = nullptr;
+    QSlider *m_slider = nullptr;
+    QList<QPushButton *> m_chips;
+};
+
+class SwitchSettingTile final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SwitchSettingTile)
+
+public:
+    SwitchSettingTile(const ThemeData &theme, const QString &title, const QString &subtitle,
+                      std::function<void(bool)> onChanged, const QString &icon = {}, QWidget *parent = nullptr);
+    ~SwitchSettingTile() override;
+
+    void setValue(bool value);
+    bool value() const { return m_value; }
+    QCheckBox *toggle() const { return m_switch; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    ThemeData m_theme;
+    QString m_iconName;
+    std::function<void(bool)> m_onChanged;
+    bool m_value = false;
+    QLabel *m_icon = nullptr;
+    QCheckBox *m_switch = nullptr;
+};
+
+struct SelectOption
+{
+    QString label;
+    QString value;
+    QString icon;
+
+    bool operator==(const SelectOption &) const = default;
+};
+
+class SelectSettingTile final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SelectSettingTile)
+
+public:
+    SelectSettingTile(const ThemeData &theme, const QString &label, const QList<SelectOption> &options,
+                      std::function<void(const QString &)> onChanged, bool useDropdown = false,
+                      const QString &subtitle = {}, QWidget *parent = nullptr);
+    ~SelectSettingTile() override;
+
+    void setValue(const QString &value);
+    QString value() const { return m_value; }
+    // The chip of an option (chips mode), or null.
+    QPushButton *chip(const QString &value) const;
+    QComboBox *dropdown() const { return m_dropdown; }
+
+private:
+    QList<SelectOption> m_options;
+    std::function<void(const QString &)> m_onChanged;
+    QString m_value;
+    QList<QPushButton *> m_chips;
+    QComboBox *m_dropdown = nullptr;
+};
+
+class ColorPickerTile final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ColorPickerTile)
+
+public:
+    ColorPickerTile(ProviderContainer *container, const ThemeData &theme, const QString &label,
+                    const QList<QColor> &presetColors, std::function<void(const QColor &)> onChanged,
+                    QWidget *parent = nullptr);
+    ~ColorPickerTile() override;
+
+    void setColor(const QColor &color);
+    QColor color() const { return m_color; }
+    QList<QPushButton *> swatches() const { return m_swatches; }
+    // Opens the full palette; a swatch there reports its colour and closes it.
+    QWidget *showFullColorPicker();
+
+    // The 74 colours of the full palette, in order.
+    static QList<QColor> fullPalette();
+    // Black on light swatches (relative luminance above 0.5), else white.
+    static QColor checkMarkColorOn(const QColor &swatch);
+
+private:
+    void restyle();
+
+    ProviderContainer *m_container;
+    ThemeData m_theme;
+    QList<QColor> m_presets;
+    std::function<void(const QColor &)> m_onChanged;
+    QColor m_color;
+    QPushButton *m_current = nullptr;
+    QList<QPushButton *> m_swatches;
+};
+
+struct SettingTextDecoration
+{
+    QString label;
+    QString hint;
+    QString suffix;
+    QString helper;
+};
+
+// A single-line field bound to a text: a rebuild with the value last seen
+// keeps what the user typed; a new value replaces the text, caret at the end.
+class ControlledSettingTextField final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ControlledSettingTextField)
+
+public:
+    ControlledSettingTextField(const ThemeData &theme, const QString &value, SettingTextDecoration decoration,
+                               std::function<void(const QString &)> onChanged, bool digitsOnly = false,
+                               QWidget *parent = nullptr);
+    ~ControlledSettingTextField() override;
+
+    void setValue(const QString &value);
+    QLineEdit *editor() const { return m_editor; }
+
+private:
+    std::function<void(const QString &)> m_onChanged;
+    QString m_lastWidgetValue;
+    QLineEdit *m_editor = nullptr;
+};

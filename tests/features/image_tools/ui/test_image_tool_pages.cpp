@@ -1,0 +1,711 @@
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/log/app_log_config.h"
+#include "core/log/app_log_service.h"
+#include "core/log/log_preferences.h"
+#include "core/log/rotating_file_log_output.h"
+#include "core/navigation/navigator.h"
+#include "core/raster/image_fixtures.h"
+#include "core/raster/raster_decoder.h"
+#include "core/state/providers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_data.h"
+#include "core/theme/theme_renderer.h"
+#include "features/image_tools/ui/pages/image_compress/compress_settings_panel.h"
+#include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
+#include "features/image_tools/ui/pages/image_crop/crop_geometry.h"
+#include "features/image_tools/ui/pages/image_crop/image_crop_page.h"
+#include "features/image_tools/ui/pages/image_metadata_remove/image_metadata_remove_page.h"
+#include "features/image_tools/ui/pages/image_resize/image_resize_page.h"
+#include "features/image_tools/ui/pages/image_rotate/image_rotate_page.h"
+#include "features/image_tools/ui/pages/image_tools_page.h"
+#include "features/image_tools/ui/widgets/image_drop_zone.h"
+#include "features/image_tools/ui/widgets/image_file_cards.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "features/image_tools/ui/widgets/setting_tiles.h"
+#include "features/image_tools/ui/widgets/tool_option_widgets.h"
+#include "drop_events.h"
+#include "support/fake_platform.h"
+#include "support/wait_for_task.h"
+#include "support/app_test.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtCore/QMutex>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QDropEvent>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
+{
+    return container.read(appFeedbackProvider);
+}
+
+QString screenshotPath(const QString &name)
+{
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    return QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
+}
+
+// Press and release delivered to the widget itself, wherever it is scrolled.
+void tap(QWidget *widget)
+{
+    const QPointF centre = QRectF(widget->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+QPushButton *button(QWidget *root, const QString &name)
+{
+    return root->findChild<QPushButton *>(name);
+}
+
+QStringList categoryNames(QWidget *page)
+{
+    QStringList names;
+    for (QWidget *section : page->findChildren<QWidget *>(QStringLiteral("image_tool_category")))
+        names << section->property("categoryName").toString();
+    return names;
+}
+
+// Console lines of the log pipeline at debug level.
+struct DebugLogCapture
+{
+    QTemporaryDir dir;
+    std::shared_ptr<QStringList> lines = std::make_shared<QStringList>();
+    std::shared_ptr<QMutex> mutex = std::make_shared<QMutex>();
+
+    DebugLogCapture()
+    {
+        AppLogService &service = AppLogService::instance();
+        service.setPreferences(std::make_unique<QSettingsLogPreferences>(
+            std::make_unique<QSettings>(dir.filePath(QStringLiteral("log.ini")), QSettings::IniFormat)));
+        AppLogConfig config = service.config();
+        config.level = AppLogLevel::debug;
+        config.fileLoggingEnabled = false;
+        waitForTask(service.updateConfig(config));
+        service.output().setConsoleSink([lines = lines, mutex = mutex](const QStringList &l) {
+            const QMutexLocker lock(mutex.get());
+            *lines << l;
+        });
+    }
+    ~DebugLogCapture() { AppLogService::instance().output().setConsoleSink({}); }
+    bool contains(const QString &text)
+    {
+        const QMutexLocker lock(mutex.get());
+        return !lines->filter(text).isEmpty();
+    }
+};
+
+} // namespace
+
+class TestImageToolPages final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void catalogueSearch_data();
+    void catalogueSearch();
+    void catalogueNavigation();
+    void catalogueUnknownIdIsLogged();
+    void compressWholeRun();
+    void compressEveryFileFails();
+    void compressCancelAfterCurrentFile();
+    void compressCustomFolderAsksFirst();
+    void compressSettingsFields();
+    void compressKeepsUiThreadFree();
+    void resizePage();
+    void cropGestures();
+    void cropSavesUnderFreeNames();
+    void cropUndecodableReturnsToDropZone();
+    void rotatePage();
+    void rotatePreviewMatchesWrittenFile();
+    void metadataPage();
+
+private:
+    FakePlatform m_platform;
+};
+
+void TestImageToolPages::initTestCase()
+{
+    // The look the host gives the application, so the screenshots show it.
+    const ThemeData theme = AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(ThemeRenderer::palette(theme));
+    qApp->setStyleSheet(ThemeRenderer::styleSheet(theme));
+}
+
+void TestImageToolPages::catalogueSearch_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QStringList>("tools");
+    QTest::newRow("压缩") << QStringLiteral("压缩") << QStringList{"图片优化"}
+                        << QStringList{"home_feature_compress", "home_feature_batch_compress"};
+    QTest::newRow("exif") << QStringLiteral("exif") << QStringList{"图片优化", "图片信息"}
+                          << QStringList{"home_feature_strip_exif", "home_feature_exif_info"};
+    QTest::newRow("EXIF") << QStringLiteral("EXIF") << QStringList{"图片优化", "图片信息"}
+                          << QStringList{"home_feature_strip_exif", "home_feature_exif_info"};
+    QTest::newRow("logo") << QStringLiteral("logo") << QStringList{"图片水印", "二维码 / 条形码"}
+                          << QStringList{"home_feature_image_watermark", "home_feature_qrcode_generate"};
+    QTest::newRow("nothing") << QStringLiteral("zzz") << QStringList{} << QStringList{};
+}
+
+void TestImageToolPages::catalogueSearch()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, categories);
+    QFETCH(QStringList, tools);
+    ProviderContainer container;
+    ImageToolsPage page(container);
+    page.resize(1200, 900);
+    page.show();
+    ImageToolsLitePage *lite = page.litePage();
+    QCOMPARE(categoryNames(&page).size(), 7);
+    QVERIFY(page.findChild<QWidget *>(QStringLiteral("image_tools_quick_actions"))->isVisible());
+    lite->searchField()->setText(query);
+    QCOMPARE(categoryNames(&page), categories);
+    QStringList shown;
+    for (QWidget *card : page.findChildren<QWidget *>(QRegularExpression(QStringLiteral("^home_feature_"))))
+        shown << card->objectName();
+    QCOMPARE(shown, tools);
+    QVERIFY(!page.findChild<QWidget *>(QStringLiteral("image_tools_quick_actions"))->isVisible());
+    if (query == QStringLiteral("压缩"))
+        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("image_tool_category_count"))->text(), QStringLiteral("2 个工具"));
+    page.findChild<QAbstractButton *>(QStringLiteral("image_tools_search_clear"))->click();
+    QCOMPARE(lite->query(), QString());
+    QCOMPARE(categoryNames(&page).size(), 7);
+    QVERIFY(page.findChild<QWidget *>(QStringLiteral("image_tools_quick_actions"))->isVisible());
+    if (query == QStringLiteral("压缩")) {
+        QTRY_VERIFY(page.findChild<QWidget *>(QStringLiteral("image_tool_category"))->isVisible());
+        // The tool grids take the height of their tiles.
+        for (ImagePreviewGrid *grid : page.findChildren<ImagePreviewGrid *>())
+            QTRY_VERIFY2(grid->height() >= grid->heightForWidth(grid->width()) && grid->height() > 60,
+                         qPrintable(QStringLiteral("%1 < %2").arg(grid->height()).arg(grid->heightForWidth(grid->width()))));
+        page.grab().save(screenshotPath(QStringLiteral("image_tools_catalogue.png")));
+    }
+}
+
+void TestImageToolPages::catalogueNavigation()
+{
+    ProviderContainer container;
+    Navigator navigator;
+    auto *catalogue = new ImageToolsPage(container);
+    navigator.setRoot(catalogue);
+    navigator.resize(1200, 900);
+    navigator.show();
+    QSignalSpy locations(&navigator, &Navigator::locationRequested);
+
+    const QList<std::pair<QString, QString>> cards{{"home_feature_compress", "image_compress_page"},
+                                                   {"home_feature_batch_compress", "image_compress_page"},
+                                                   {"home_feature_strip_exif", "image_metadata_remove_page"},
+                                                   {"home_feature_resize", "image_resize_page"},
+                                                   {"home_feature_crop", "image_crop_page"},
+                                                   {"home_feature_rotate", "image_rotate_page"},
+                                                   {"home_feature_watermark", "image_tool_placeholder_page"},
+                                                   {"image_tool_quick_compress", "image_compress_page"}};
+    for (const auto &[key, page] : cards) {
+        QWidget *card = catalogue->findChild<QWidget *>(key);
+        QVERIFY2(card, qPrintable(key));
+        tap(card);
+        QCOMPARE(navigator.depth(), 2);
+        QCOMPARE(navigator.top()->objectName(), page);
+        // The tool page's back control returns to the catalogue.
+        auto *back = navigator.top()->findChild<QAbstractButton *>(QStringLiteral("image_tool_back"));
+        QVERIFY(back);
+        back->click();
+        QCOMPARE(navigator.depth(), 1);
+    }
+    tap(catalogue->findChild<QWidget *>(QStringLiteral("image_tool_quick_convert")));
+    QCOMPARE(navigator.depth(), 1);
+    QCOMPARE(locations.size(), 1);
+    QCOMPARE(locations.at(0).at(0).toString(), QStringLiteral("/convert"));
+}
+
+void TestImageToolPages::catalogueUnknownIdIsLogged()
+{
+    DebugLogCapture capture;
+    ProviderContainer container;
+    Navigator navigator;
+    auto *catalogue = new ImageToolsPage(container);
+    navigator.setRoot(catalogue);
+    QVERIFY(!catalogue->litePage()->navigateToTool(QStringLiteral("no_such_tool")));
+    QCOMPARE(navigator.depth(), 1);
+    QTRY_VERIFY(capture.contains(QStringLiteral("未注册的图片工具路由: no_such_tool")));
+    QVERIFY(catalogue->litePage()->navigateToTool(QStringLiteral("metadata_remove")));
+    QCOMPARE(navigator.top()->objectName(), QStringLiteral("image_metadata_remove_page"));
+}
+
+void TestImageToolPages::compressWholeRun()
+{
+    QTemporaryDir dir;
+    const QString a = Fixtures::write(dir, QStringLiteral("a.jpg"), Fixtures::jpeg(Fixtures::photo(320, 240), 95));
+    const QString b = Fixtures::write(dir, QStringLiteral("photo.JPG"), Fixtures::jpeg(Fixtures::photo(200, 150), 95));
+    const QString bad = Fixtures::write(dir, QStringLiteral("bad.jpg"), QByteArray("this is text, not a picture"));
+    ProviderContainer container;
+    ImageCompressPage page(container);
+    page.resize(1280, 860);
+    page.show();
+    page.grab().save(screenshotPath(QStringLiteral("image_compress_empty.png")));
+
+    m_platform.filePicker->answers.push_back({a, b});
+    button(&page, QStringLiteral("image_drop_zone_select_image"))->click();
+    QTRY_COMPARE(page.files().size(), 2);
+    QCOMPARE(m_platform.filePicker->fileRequests.last().extensions,
+             (QStringList{"jpg", "jpeg", "png", "webp", "gif"}));
+    // A drop on the list adds only what is new.
+    dropPaths(page.findChild<QWidget *>(QStringLiteral("compress_list_view")), {a, bad, dir.filePath("notes.txt")});
+    QTRY_COMPARE(page.files().size(), 3);
+    QCOMPARE(page.files().at(2).name, QStringLiteral("bad.jpg"));
+    QCOMPARE(page.files().at(1).extension, QStringLiteral("jpg"));
+    QTRY_VERIFY(page.findChild<ImageGridPreview *>()->hasThumbnail());
+    page.grab().save(screenshotPath(QStringLiteral("image_compress_list.png")));
+
+    QSignalSpy finished(&page, &ImageCompressPage::runFinished);
+    QTest::mouseClick(button(&page, QStringLiteral("action_bottom_bar_primary")), Qt::LeftButton);
+    QVERIFY(page.isProcessing());
+    QVERIFY(!button(&page, QStringLiteral("file_list_clear"))->isEnabled());
+    QVERIFY(finished.wait(20000));
+    QVERIFY(QFileInfo::exists(dir.filePath("a_compressed.jpg")));
+    QVERIFY(QFileInfo::exists(dir.filePath("photo_compressed.jpg")));
+    QCOMPARE(page.failedItems(), QStringList{QStringLiteral("bad.jpg: Cannot parse image file")});
+    QCOMPARE(page.files().at(0).status, CompressStatus::completed);
+    QCOMPARE(page.files().at(0).outputPath, dir.filePath("a_compressed.jpg"));
+    QCOMPARE(page.files().at(2).status, CompressStatus::failed);
+    const std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+    QVERIFY(notice);
+    QCOMPARE(notice->severity, AppFeedbackSeverity::success);
+    QCOMPARE(notice->message, QStringLiteral("压缩完成！成功 2 个，失败 1 个"));
+    QVERIFY(page.showResults());
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("compress_failed_items"))->text(),
+             QStringLiteral("失败项: bad.jpg: Cannot parse image file"));
+    QPushButton *open = button(&page, QStringLiteral("process_result_open_folder"));
+    QVERIFY(open);
+    open->click();
+    QTRY_COMPARE(m_platform.opener->revealedPaths, QStringList{dir.filePath("a_compressed.jpg")});
+    QGraphicsOpacityEffect *fade = page.findChild<QGraphicsOpacityEffect *>();
+    QVERIFY(fade);
+    QTRY_COMPARE(fade->opacity(), 1.0);
+    page.grab().save(screenshotPath(QStringLiteral("image_compress_results.png")));
+    button(&page, QStringLiteral("compress_continue"))->click();
+    QVERIFY(page.files().isEmpty());
+    QVERIFY(!page.showResults());
+}
+
+void TestImageToolPages::compressEveryFileFails()
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char *name : {"x.jpg", "y.png", "z.webp"})
+        paths << Fixtures::write(dir, QString::fromLatin1(name), QByteArray("not a picture"));
+    ProviderContainer container;
+    ImageCompressPage page(container);
+    m_platform.filePicker->answers.push_back({dir.path()});
+    waitForTask(page.selectFolder());
+    QCOMPARE(page.files().size(), 3);
+    QSignalSpy finished(&page, &ImageCompressPage::runFinished);
+    waitForTask(page.startCompress());
+    QCOMPARE(finished.size(), 1);
+    const std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+    QCOMPARE(notice->severity, AppFeedbackSeverity::error);
+    QCOMPARE(notice->message, QStringLiteral("批量压缩失败：3 个文件未处理"));
+    // Nothing to reveal when the first file has no output.
+    QVERIFY(!button(&page, QStringLiteral("process_result_open_folder")));
+    QCOMPARE(Fixtures::files(dir).size(), 3);
+
+    // A folder without pictures warns.
+    QTemporaryDir empty;
+    m_platform.filePicker->answers.push_back({empty.path()});
+    waitForTask(page.selectFolder());
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("文件夹中没有找到支持的图片文件"));
+    waitForTask(page.handleDroppedFiles({empty.path()}));
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
+}
+
+void TestImageToolPages::compressCancelAfterCurrentFile()
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char *name : {"one.jpg", "two.jpg", "three.jpg"})
+        paths << Fixtures::write(dir, QString::fromLatin1(name), Fixtures::jpeg(Fixtures::photo(160, 120)));
+    ProviderContainer container;
+    ImageCompressPage page(container);
+    waitForTask(page.handleDroppedFiles(paths));
+    QCOMPARE(page.files().size(), 3);
+    connect(&page, &ImageCompressPage::fileStarted, &page, [&page](int index) {
+        if (index == 0)
+            page.cancelCompress();
+    });
+    waitForTask(page.startCompress());
+    QCOMPARE(page.files().at(0).status, CompressStatus::completed);
+    QCOMPARE(page.files().at(1).status, CompressStatus::pending);
+    QCOMPARE(page.files().at(2).status, CompressStatus::pending);
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已取消批量压缩，已完成 1 个文件"));
+    // Pending files count in the result card with their own sizes.
+    const qint64 expected = page.files().at(0).compressedSize.value() + page.files().at(1).size + page.files().at(2).size;
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("process_result_processed"))->text(),
+             formatResultBytes(expected));
+}
+
+void TestImageToolPages::compressCustomFolderAsksFirst()
+{
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    const QString webp = Fixtures::write(dir, QStringLiteral("Photo.WEBP"), Fixtures::viaQt(Fixtures::photo(64, 48), "webp"));
+    ProviderContainer container;
+    ImageCompressPage page(container);
+    waitForTask(page.handleDroppedFiles({webp}));
+    page.settingsPanel()->outputModeTile()->chip(QStringLiteral("custom"))->click();
+    QCOMPARE(page.settings().outputMode, QStringLiteral("custom"));
+    // The folder picker is cancelled: nothing runs, nothing is written.
+    const qsizetype asked = m_platform.filePicker->folderRequests.size();
+    waitForTask(page.startCompress());
+    QCOMPARE(m_platform.filePicker->folderRequests.size(), asked + 1);
+    QVERIFY(!page.showResults());
+    QCOMPARE(Fixtures::files(dir).size(), 1);
+    m_platform.filePicker->answers.push_back({out.path()});
+    waitForTask(page.startCompress());
+    QCOMPARE(page.files().at(0).outputPath, QDir(out.path()).filePath("Photo_compressed.jpg"));
+}
+
+void TestImageToolPages::compressSettingsFields()
+{
+    ProviderContainer container;
+    ImageCompressPage page(container);
+    page.resize(1200, 800);
+    page.show();
+    CompressSettingsPanel *panel = page.settingsPanel();
+    QTest::mouseClick(panel->resizeSwitch(), Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(page.settings().enableResize);
+    QLineEdit *width = panel->maxWidthField()->editor();
+    QTRY_VERIFY(width->isVisible());
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("800"));
+    QCOMPARE(page.settings().maxWidth, 800);
+    width->selectAll();
+    QTest::keyClick(width, Qt::Key_Delete);
+    QCOMPARE(page.settings().maxWidth, 1920);
+    // The bound value changed from 800 to 1920, so the field shows it.
+    QCOMPARE(width->text(), QStringLiteral("1920"));
+    QLineEdit *height = panel->maxHeightField()->editor();
+    height->selectAll();
+    QTest::keyClick(height, Qt::Key_Backspace);
+    QCOMPARE(page.settings().maxHeight, 1080);
+    panel->qualityTile()->presetChips().at(0)->click();
+    QCOMPARE(page.settings().quality, 40);
+}
+
+void TestImageToolPages::compressKeepsUiThreadFree()
+{
+    QTemporaryDir dir;
+    // 6000 x 4000: 24 megapixels.
+    const QString big = Fixtures::write(dir, QStringLiteral("big.jpg"), Fixtures::jpeg(Fixtures::photo(6000, 4000), 92));
+    ProviderContainer container;
+    ImageCompressPage page(container);
+    waitForTask(page.handleDroppedFiles({big}));
+    int ticksWhileProcessing = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    connect(&timer, &QTimer::timeout, &page, [&] {
+        if (page.isProcessing())
+            ++ticksWhileProcessing;
+    });
+    timer.start();
+    waitForTask(page.startCompress());
+    timer.stop();
+    QCOMPARE(page.files().at(0).status, CompressStatus::completed);
+    // Decoding and encoding ran on a worker: the UI thread's timer kept firing.
+    QVERIFY2(ticksWhileProcessing >= 3, qPrintable(QString::number(ticksWhileProcessing)));
+}
+
+void TestImageToolPages::resizePage()
+{
+    QTemporaryDir dir;
+    QImage large(4000, 3000, QImage::Format_RGB32);
+    large.fill(QColor(30, 120, 200));
+    const QString photo = Fixtures::write(dir, QStringLiteral("large.png"), Fixtures::png(large));
+    const QString bad = Fixtures::write(dir, QStringLiteral("broken.jpg"), QByteArray("nope"));
+    ProviderContainer container;
+    ImageResizePage page(container);
+    page.resize(1200, 900);
+    page.show();
+    dropPaths(page.findChild<ImageDropZone *>(), {photo});
+    QTRY_COMPARE(page.selectedPath(), photo);
+    QCOMPARE(page.targetWidth(), 4000);
+    QCOMPARE(page.targetHeight(), 3000);
+    QCOMPARE(page.scaleBadgeText(), QStringLiteral("100%"));
+    QCOMPARE(page.scaleBadgeRole(), QStringLiteral("neutral"));
+    QCOMPARE(page.widthField()->text(), QStringLiteral("4000"));
+    QCOMPARE(page.heightField()->text(), QStringLiteral("3000"));
+
+    page.lockButton()->click();
+    QVERIFY(page.isAspectLocked());
+    page.widthField()->selectAll();
+    QTest::keyClicks(page.widthField(), QStringLiteral("1000"));
+    QCOMPARE(page.heightField()->text(), QStringLiteral("750"));
+    QCOMPARE(page.targetHeight(), 750);
+    QCOMPARE(page.scaleBadgeText(), QStringLiteral("25%"));
+    QCOMPARE(page.scaleBadgeRole(), QStringLiteral("success"));
+    page.setScalePercent(150);
+    QCOMPARE(page.targetWidth(), 6000);
+    QCOMPARE(page.scaleBadgeRole(), QStringLiteral("warning"));
+
+    button(&page, QStringLiteral("resize_preset_hd"))->click();
+    QSignalSpy applied(&page, &ImageResizePage::applyFinished);
+    QTest::mouseClick(button(&page, QStringLiteral("action_bottom_bar_primary")), Qt::LeftButton);
+    QVERIFY(page.isProcessing());
+    QVERIFY(!button(&page, QStringLiteral("action_bottom_bar_primary"))->isEnabled());
+    QVERIFY(applied.wait(20000));
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
+    QCOMPARE(lastFeedback(container)->title, QStringLiteral("图片调整完成"));
+    QVERIFY(QFileInfo::exists(dir.filePath("large_resized.png")));
+
+    page.findChild<QAbstractButton *>(QStringLiteral("resize_delete"))->click();
+    QVERIFY(page.selectedPath().isEmpty());
+    waitForTask(page.loadFile(bad, QStringLiteral("broken.jpg")));
+    QCOMPARE(page.sourceWidth(), 1920);
+    QCOMPARE(page.targetHeight(), 1080);
+    waitForTask(page.apply());
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("处理失败: Cannot parse image file"));
+}
+
+void TestImageToolPages::cropGestures()
+{
+    const CropRectF reset;
+    QCOMPARE(detectHandle(reset, {0.08, 0.08}), std::optional(CropDragHandle::topLeft));
+    // Exactly 0.03 away is not near: outside nothing is grabbed, inside the frame moves.
+    QCOMPARE(detectHandle(reset, {0.07, 0.07}), std::nullopt);
+    QCOMPARE(detectHandle(reset, {0.13, 0.13}), std::optional(CropDragHandle::move));
+    QCOMPARE(detectHandle(reset, {0.12, 0.3}), std::optional(CropDragHandle::move));
+    QCOMPARE(detectHandle(reset, {0.5, 0.08}), std::optional(CropDragHandle::top));
+    QCOMPARE(detectHandle(reset, {0.95, 0.95}), std::nullopt);
+    QCOMPARE(detectHandle({0.1, 0.1, 0.12, 0.9}, {0.11, 0.1}), std::optional(CropDragHandle::topLeft));
+    QCOMPARE(cropDragHandleName(CropDragHandle::bottomRight), QStringLiteral("CropDragHandle.bottomRight"));
+
+    QTemporaryDir dir;
+    const QString path = Fixtures::write(dir, QStringLiteral("wide.png"), Fixtures::png(Fixtures::photo(400, 200)));
+    ProviderContainer container;
+    ImageCropPage page(container);
+    page.resize(1200, 800);
+    page.show();
+    waitForTask(page.loadImage(path));
+    QVERIFY(page.hasPreview());
+    CropArea *area = page.cropArea();
+    QTRY_VERIFY(!area->displayedRect().isEmpty());
+    const QRectF box = area->displayedRect();
+    auto at = [&box](double x, double y) {
+        return QPoint(int(box.left() + x * box.width()), int(box.top() + y * box.height()));
+    };
+    // A move far past the border stops at it, the size unchanged.
+    QTest::mousePress(area, Qt::LeftButton, {}, at(0.5, 0.5));
+    QTest::mouseMove(area, at(0.95, 0.99));
+    QTest::mouseMove(area, at(1.4, 1.4));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, at(1.4, 1.4));
+    QCOMPARE(page.cropRect().right, 1.0);
+    QCOMPARE(page.cropRect().bottom, 1.0);
+    QVERIFY(qAbs(page.cropRect().width() - 0.8) < 1e-9);
+    QVERIFY(qAbs(page.cropRect().height() - 0.8) < 1e-9);
+
+    CropGestureController gesture;
+    gesture.start(reset, {90, 50}, {100, 100}); // the right edge's midpoint
+    QCOMPARE(gesture.activeHandle(), std::optional(CropDragHandle::right));
+    QCOMPARE(gesture.update({-500, 50}, {100, 100}, std::nullopt, 400, 200)->right, 0.1 + 0.05);
+    QCOMPARE(gesture.update({500, 50}, {100, 100}, std::nullopt, 400, 200)->right, 1.0);
+
+    page.setAspectRatio(QStringLiteral("1:1"));
+    QVERIFY(page.lockedRatio());
+    page.findChild<QAbstractButton *>(QStringLiteral("crop_reset"))->click();
+    QCOMPARE(page.presetKey(), QStringLiteral("free"));
+    QVERIFY(!page.lockedRatio());
+    QCOMPARE(page.cropRect(), CropRectF{});
+}
+
+void TestImageToolPages::cropSavesUnderFreeNames()
+{
+    QTemporaryDir dir;
+    const QString path = Fixtures::write(dir, QStringLiteral("a.png"), Fixtures::png(Fixtures::photo(120, 80)));
+    ProviderContainer container;
+    ImageCropPage page(container);
+    page.resize(1200, 800);
+    page.show();
+    m_platform.filePicker->answers.push_back({path});
+    button(&page, QStringLiteral("image_drop_zone_select_image"))->click();
+    QTRY_VERIFY(page.hasPreview());
+    waitForTask(page.applyCrop());
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已保存到 a_cropped.png"));
+    QCOMPARE(lastFeedback(container)->title, QStringLiteral("裁剪完成: 96x64"));
+    waitForTask(page.applyCrop());
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已保存到 a_cropped_1.png"));
+    QVERIFY(QFileInfo::exists(dir.filePath("a_cropped_1.png")));
+    QVERIFY(page.saveButton()->isEnabled());
+}
+
+void TestImageToolPages::cropUndecodableReturnsToDropZone()
+{
+    QTemporaryDir dir;
+    const QString bad = Fixtures::write(dir, QStringLiteral("bad.png"), QByteArray("not a png"));
+    ProviderContainer container;
+    ImageCropPage crop(container);
+    waitForTask(crop.loadImage(bad));
+    QVERIFY(crop.imagePath().isEmpty());
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
+    ImageRotatePage rotate(container);
+    waitForTask(rotate.loadImage(dir.filePath("missing.jpg")));
+    QVERIFY(rotate.imagePath().isEmpty());
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastFeedback(container)->id, 2);
+}
+
+void TestImageToolPages::rotatePage()
+{
+    QTemporaryDir dir;
+    const QString path = Fixtures::write(dir, QStringLiteral("a.jpg"), Fixtures::jpeg(Fixtures::photo(120, 80)));
+    ProviderContainer container;
+    ImageRotatePage page(container);
+    page.resize(1200, 800);
+    page.show();
+    dropPaths(page.findChild<ImageDropZone *>(), {path});
+    QTRY_VERIFY(page.hasImageBytes());
+    QVERIFY(!page.saveButton()->isEnabled());
+    QPushButton *right = page.quickAction(QStringLiteral("rotate_right"));
+    for (int i = 0; i < 3; ++i)
+        right->click();
+    QCOMPARE(page.angle(), 270);
+    QVERIFY(page.saveButton()->isEnabled());
+    right->click();
+    QCOMPARE(page.angle(), 0);
+    QVERIFY(!page.saveButton()->isEnabled());
+    page.quickAction(QStringLiteral("rotate_left"))->click();
+    QCOMPARE(page.angle(), 270);
+    QVERIFY(page.rotationOption(270)->isChecked());
+    QCOMPARE(page.outputCard()->value(0), QStringLiteral("80 × 120"));
+    page.rotationOption(90)->click();
+    page.flipTile(false)->click();
+    QVERIFY(page.quickAction(QStringLiteral("flip_vertical"))->isChecked());
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("rotate_status"))->text(), QStringLiteral("旋转90° + 垂直翻转"));
+    page.quickAction(QStringLiteral("flip_vertical"))->click();
+    QVERIFY(!page.flipVertical());
+    QVERIFY(!page.flipTile(false)->isChecked());
+    waitForTask(page.applyTransform());
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已保存到 a_rotated.jpg"));
+    QCOMPARE(lastFeedback(container)->title, QStringLiteral("旋转90°"));
+    waitForTask(page.applyTransform());
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已保存到 a_rotated_1.jpg"));
+}
+
+void TestImageToolPages::rotatePreviewMatchesWrittenFile()
+{
+    // Four colour quadrants, stored sideways with EXIF orientation 6.
+    QImage stored(80, 40, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(220, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 220), qRgb(230, 230, 30)};
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x)
+            stored.setPixel(x, y, colours[(y / 20) * 2 + x / 40]);
+    QTemporaryDir dir;
+    const QString path = Fixtures::write(
+        dir, QStringLiteral("turned.jpg"),
+        Fixtures::jpegWithExif(Fixtures::jpeg(stored, 95), Fixtures::exifWithOrientation(6)));
+    ProviderContainer container;
+    ImageRotatePage page(container);
+    waitForTask(page.loadImage(path));
+    page.setAngle(90);
+    page.toggleFlip(true);
+    const QImage preview = page.previewImage();
+    waitForTask(page.applyTransform());
+    const std::optional<RasterImage> written = RasterDecoder::decodeFile(dir.filePath("turned_rotated.jpg"));
+    QVERIFY(written);
+    QCOMPARE(written->image.size(), preview.size());
+    for (int qy = 0; qy < 2; ++qy) {
+        for (int qx = 0; qx < 2; ++qx) {
+            const QPoint probe(preview.width() * (2 * qx + 1) / 4, preview.height() * (2 * qy + 1) / 4);
+            const QColor a = preview.pixelColor(probe);
+            const QColor b = written->image.pixelColor(probe);
+            QVERIFY2(qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40,
+                     qPrintable(QStringLiteral("%1 vs %2").arg(a.name(), b.name())));
+        }
+    }
+}
+
+void TestImageToolPages::metadataPage()
+{
+    QTemporaryDir dir;
+    QDir root(dir.path());
+    QVERIFY(root.mkpath(QStringLiteral("sub")));
+    const QByteArray jpeg = Fixtures::jpegWithRichMetadata(Fixtures::jpeg(Fixtures::photo(64, 48)), 1);
+    Fixtures::write(dir, QStringLiteral("a.JPG"), jpeg);
+    Fixtures::write(dir, QStringLiteral("sub/b.jpeg"), Fixtures::jpeg(Fixtures::photo(64, 48)));
+    Fixtures::write(dir, QStringLiteral("c.Png"), Fixtures::png(Fixtures::photo(32, 32)));
+    Fixtures::write(dir, QStringLiteral("sub/d.WEBP"), Fixtures::viaQt(Fixtures::photo(32, 32), "webp"));
+    Fixtures::write(dir, QStringLiteral("e.gif"), Fixtures::viaQt(Fixtures::photo(16, 16), "gif"));
+    Fixtures::write(dir, QStringLiteral("f.txt"), QByteArray("text"));
+    ProviderContainer container;
+    ImageMetadataRemovePage page(container);
+    page.resize(1200, 800);
+    page.show();
+    QSignalSpy added(&page, &ImageMetadataRemovePage::addingFinished);
+    dropPaths(page.findChild<QWidget *>(QStringLiteral("metadata_drop_area")), {dir.path()});
+    QVERIFY(added.wait(10000));
+    QStringList names;
+    for (const MetadataFileItem &item : page.files())
+        names << item.name;
+    names.sort();
+    QCOMPARE(names, (QStringList{"a.JPG", "b.jpeg", "c.Png", "d.WEBP"}));
+    QCOMPARE(page.selectedPaths().size(), 4);
+    for (const MetadataFileItem &item : page.files()) {
+        if (item.name == QLatin1String("a.JPG"))
+            QVERIFY(item.hasMetadata);
+        if (item.name == QLatin1String("c.Png"))
+            QVERIFY(!item.hasMetadata);
+    }
+    // Dropping a listed file adds nothing.
+    waitForTask(page.handleDrop({dir.filePath("c.Png")}));
+    QCOMPARE(page.files().size(), 4);
+
+    // Keep three selected, one of them undecodable.
+    const QString bad = Fixtures::write(dir, QStringLiteral("bad.jpg"), QByteArray("not a jpeg"));
+    waitForTask(page.handleDrop({bad}));
+    page.toggleSelection(dir.filePath("c.Png"));
+    page.toggleSelection(dir.filePath("sub/d.WEBP"));
+    QCOMPARE(page.selectedPaths().size(), 3);
+    QCOMPARE(page.startButton()->text(), QStringLiteral("开始处理 (3)"));
+    waitForTask(page.startProcessing());
+    QCOMPARE(page.successCount(), 2);
+    QCOMPARE(page.failedCount(), 1);
+    QCOMPARE(page.progressText(), QStringLiteral("完成: 成功 2, 失败 1"));
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QVERIFY(lastFeedback(container)->message.startsWith(QStringLiteral("成功 2 个，失败 1 个；首个输出：")));
+    QVERIFY(QFileInfo::exists(dir.filePath("a_clean.jpg")) || QFileInfo::exists(dir.filePath("a_clean.JPG")));
+
+    // Every file failing is an error notice; none selected disables the start.
+    page.clearAll();
+    waitForTask(page.handleDrop({bad}));
+    waitForTask(page.startProcessing());
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("处理完成: 成功 0, 失败 1"));
+    page.toggleSelection(bad);
+    QVERIFY(!page.startButton()->isEnabled());
+}
+
+APP_TEST(TestImageToolPages)
+#include "test_image_tool_pages.moc"
