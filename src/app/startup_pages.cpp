@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_renderer.h"
+#include "core/widgets/ai_core/ai_core_widget.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 
@@ -21,39 +22,23 @@ const QColor kStartupSeed = QColor::fromRgba(0xFF5B5BD6);
 
 // The brand mark: a glowing core drawn in the seed's colours until the
 // animated mark is available to the start-up pages.
-class BrandMark final : public QWidget
+// The brand mark: one 192 x 192 box with the AI-core mark at work.
+QWidget *brandMark(QWidget *parent)
 {
-public:
-    explicit BrandMark(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(192, 192);
-        setObjectName(QStringLiteral("startup_brand_mark"));
-        setAccessibleName(QStringLiteral("Orvane AI Core"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPointF centre(width() / 2.0, height() / 2.0);
-        QRadialGradient glow(centre, 96);
-        glow.setColorAt(0.0, QColor::fromRgba(0xA65B5BD6));
-        glow.setColorAt(0.6, QColor::fromRgba(0x405B5BD6));
-        glow.setColorAt(1.0, QColor::fromRgba(0x005B5BD6));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(glow);
-        painter.drawEllipse(centre, 96, 96);
-        QLinearGradient core(centre - QPointF(40, 40), centre + QPointF(40, 40));
-        core.setColorAt(0, QColor::fromRgba(0xFF7C7CF0));
-        core.setColorAt(1, QColor::fromRgba(0xFF3E3EB8));
-        painter.setBrush(core);
-        painter.drawEllipse(centre, 44, 44);
-        painter.setBrush(QColor::fromRgba(0xE6FFFFFF));
-        painter.drawEllipse(centre, 12, 12);
-    }
-};
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("startup_brand_mark"));
+    box->setFixedSize(192, 192);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    AiCoreWidget::Options options;
+    options.state = AiCoreState::executing;
+    options.activity = 0.65;
+    options.size = 192;
+    options.semanticLabel = QStringLiteral("Orvane AI Core");
+    options.brandSource = AiCoreBrandSource::raster;
+    layout->addWidget(new AiCoreWidget(options, box));
+    return box;
+}
 
 ThemeData startupTheme()
 {
@@ -76,7 +61,7 @@ StartupBrandPanel::StartupBrandPanel(QWidget *parent)
     setAccessibleName(QStringLiteral("Orvane"));
     auto *layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
-    layout->addWidget(new BrandMark(this), 0, Qt::AlignCenter);
+    layout->addWidget(brandMark(this), 0, Qt::AlignCenter);
 }
 
 StartupBrandPanel::~StartupBrandPanel() = default;
