@@ -10,6 +10,7 @@
 #include "core/log/log_test_support.h"
 #include "core/log/rotating_file_log_output.h"
 #include "core/utils/errors.h"
+#include "core/widgets/ai_core/ai_core_widget.h"
 #include "features/task_monitor/presentation/providers/task_monitor_groups.h"
 #include "platform/platform.h"
 #include "support/fake_clock.h"
@@ -127,6 +128,15 @@ void TestBootstrapApp::firstRunOpensCentredWindowAndShell()
     QVERIFY(window.preventClose);
     // The splash first, then the routed application.
     QVERIFY(window.attachedWindow->findChild<QWidget *>(QStringLiteral("startup_splash")));
+    // Its brand mark is the AI-core mark at work, 192 px.
+    auto *mark = window.attachedWindow->findChild<QWidget *>(QStringLiteral("startup_brand_mark"));
+    QVERIFY(mark);
+    QCOMPARE(mark->size(), QSize(192, 192));
+    auto *core = mark->findChild<AiCoreWidget *>();
+    QVERIFY(core);
+    QCOMPARE(core->state(), AiCoreState::executing);
+    QCOMPARE(core->activity(), 0.65);
+    QCOMPARE(core->edge(), 192);
     QTRY_VERIFY(window.attachedWindow->findChild<QWidget *>(QStringLiteral("shell_page")));
     QVERIFY(window.attachedWindow->findChild<QWidget *>(QStringLiteral("home_page")));
     delete window.attachedWindow;
