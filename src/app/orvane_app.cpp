@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
+#include "features/auth/presentation/widgets/grpc_auth_required_listener.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/presentation/router/app_router.h"
 #include "features/shell/presentation/widgets/shell_text.h"
@@ -91,8 +92,9 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     layout->setMenuBar(m_menuBar);
 
     m_router = new AppRouter(scope, this);
+    auto *authListener = new GrpcAuthRequiredListener(scope, m_router->view());
     // Notices show over the routed view and go when the location changes.
-    auto *feedback = new AppFeedbackListener(scope, m_router->view(), this, m_router->location().text);
+    auto *feedback = new AppFeedbackListener(scope, authListener, this, m_router->location().text);
     m_view = feedback;
     layout->addWidget(m_view, 1);
     connect(m_router, &AppRouter::locationChanged, feedback,

@@ -4,7 +4,18 @@
 #include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
+
+namespace {
+
+qreal fadeOpacity(const QWidget *page)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect());
+    return effect ? effect->opacity() : -1;
+}
+
+} // namespace
 
 class TestNavigator : public QObject
 {
@@ -26,6 +37,95 @@ private Q_SLOTS:
         QVERIFY(navigator.pop());
         QCOMPARE(navigator.currentWidget(), root);
         QTRY_VERIFY(page.isNull());
+    }
+
+    void pagesFade()
+    {
+        Navigator navigator;
+        QCOMPARE(navigator.transitionDurations(), (PageTransitionDurations{std::chrono::milliseconds(150),
+                                                                          std::chrono::milliseconds(300)}));
+        navigator.resize(300, 200);
+        navigator.show();
+        // The first page of a stack shows at once.
+        auto *root = new QLabel("root");
+        navigator.setRoot(root);
+        QVERIFY(!root->graphicsEffect());
+
+        // A pushed page fades in from transparent and ends without its effect.
+        QPointer<QLabel> page = new QLabel("page");
+        navigator.push(page);
+        QVERIFY(qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect()));
+        QVERIFY(fadeOpacity(page) < 1.0);
+        QTRY_VERIFY(!page->graphicsEffect());
+        QCOMPARE(navigator.depth(), 2);
+        QVERIFY(!page->grab().toImage().isNull());
+
+        // A popped page leaves the stack at once, fades out over the page below, then goes.
+        QVERIFY(navigator.pop());
+        QCOMPARE(navigator.depth(), 1);
+        QCOMPARE(navigator.currentWidget(), root);
+        QVERIFY(page);
+        QVERIFY(page->isVisible());
+        QVERIFY(page->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect()));
+        QTRY_VERIFY(page.isNull());
+        QVERIFY(!root->graphicsEffect());
+
+        // A replaced root fades in too.
+        auto *next = new QLabel("next");
+        navigator.setRoot(next);
+        QVERIFY(next->graphicsEffect());
+        QTRY_VERIFY(!next->graphicsEffect());
+    }
+
+    void pageDeletedMidFadeIsSafe()
+    {
+        Navigator navigator;
+        navigator.setTransitionDurations({std::chrono::milliseconds(60), std::chrono::milliseconds(60)});
+        navigator.show();
+        navigator.setRoot(new QLabel("root"));
+        QPointer<QLabel> page = new QLabel("page");
+        navigator.push(page);
+        QPointer<QGraphicsEffect> effect = page->graphicsEffect();
+        QVERIFY(effect);
+        delete page;
+        QVERIFY(effect.isNull());
+        QCOMPARE(navigator.depth(), 1);
+
+        // And a page whose fade-out is cut short by its navigator going.
+        auto *outer = new Navigator;
+        outer->show();
+        outer->setRoot(new QLabel("root"));
+        QPointer<QLabel> leaving = new QLabel("leaving");
+        outer->push(leaving);
+        QVERIFY(outer->pop());
+        delete outer;
+        QVERIFY(leaving.isNull());
+        QCoreApplication::processEvents();
+    }
+
+    void zeroDurationsSwitchAtOnce()
+    {
+        Navigator navigator;
+        navigator.setTransitionDurations({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+        navigator.setRoot(new QLabel("root"));
+        QPointer<QLabel> page = new QLabel("page");
+        navigator.push(page);
+        QVERIFY(!page->graphicsEffect());
+        QVERIFY(navigator.pop());
+        QVERIFY(page->isHidden());
+        QTRY_VERIFY(page.isNull());
+    }
+
+    void ownEffectIsKept()
+    {
+        Navigator navigator;
+        navigator.setRoot(new QLabel("root"));
+        auto *page = new QLabel("page");
+        auto *own = new QGraphicsOpacityEffect(page);
+        page->setGraphicsEffect(own);
+        navigator.push(page);
+        QCOMPARE(page->graphicsEffect(), own);
     }
 
     void pagesFindTheirNavigator()

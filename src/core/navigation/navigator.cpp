@@ -1,5 +1,32 @@
 #include "core/navigation/navigator.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QPropertyAnimation>
+#include <QtWidgets/QGraphicsOpacityEffect>
+
+namespace {
+
+// The animation lives in the effect and the effect in the page, so a page
+// deleted mid-fade takes both with it.
+QPropertyAnimation *startFade(QWidget *page, std::chrono::milliseconds duration, qreal from, qreal to)
+{
+    // A page that paints through its own effect keeps it; it just switches.
+    if (duration.count() <= 0 || page->graphicsEffect())
+        return nullptr;
+    auto *effect = new QGraphicsOpacityEffect(page);
+    effect->setObjectName(QStringLiteral("page_fade_effect"));
+    effect->setOpacity(from);
+    page->setGraphicsEffect(effect);
+    auto *animation = new QPropertyAnimation(effect, "opacity", effect);
+    animation->setDuration(int(duration.count()));
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->start();
+    return animation;
+}
+
+} // namespace
+
 Navigator::Navigator(QWidget *parent)
     : QStackedWidget(parent)
 {
@@ -7,6 +34,8 @@ Navigator::Navigator(QWidget *parent)
 
 void Navigator::setRoot(QWidget *page)
 {
+    // The first page of a stack shows at once; a replacement fades in.
+    const bool replacing = count() > 0;
     while (count() > 0) {
         QWidget *old = widget(count() - 1);
         removeWidget(old);
@@ -14,6 +43,8 @@ void Navigator::setRoot(QWidget *page)
     }
     addWidget(page);
     setCurrentWidget(page);
+    if (replacing)
+        fadeIn(page);
     Q_EMIT stackChanged();
 }
 
@@ -22,6 +53,7 @@ void Navigator::push(QWidget *page)
     addWidget(page);
     setCurrentWidget(page);
     page->setFocus(Qt::OtherFocusReason);
+    fadeIn(page);
     Q_EMIT stackChanged();
 }
 
@@ -31,26 +63,26 @@ bool Navigator::pop()
         return false;
     QWidget *old = widget(count() - 1);
     removeWidget(old);
-    // Deferred: pop is often called from a handler of the page itself.
-    old->deleteLater();
     setCurrentIndex(count() - 1);
+    fadeOutAndDelete(old);
     Q_EMIT stackChanged();
     return true;
 }
 
 void Navigator::popToRoot()
 {
-    bool changed = false;
+    if (count() <= 1)
+        return;
+    QWidget *leaving = widget(count() - 1);
+    removeWidget(leaving);
     while (count() > 1) {
         QWidget *old = widget(count() - 1);
         removeWidget(old);
         old->deleteLater();
-        changed = true;
     }
-    if (changed) {
-        setCurrentIndex(0);
-        Q_EMIT stackChanged();
-    }
+    setCurrentIndex(0);
+    fadeOutAndDelete(leaving);
+    Q_EMIT stackChanged();
 }
 
 bool Navigator::canPop() const
@@ -95,4 +127,34 @@ bool Navigator::go(const QWidget *from, const QString &location)
         return false;
     Q_EMIT navigator->locationRequested(location);
     return true;
+}
+
+void Navigator::fadeIn(QWidget *page)
+{
+    QPropertyAnimation *animation = startFade(page, m_durations.forward, 0.0, 1.0);
+    if (!animation)
+        return;
+    QPointer<QGraphicsEffect> effect = page->graphicsEffect();
+    // Removed after the animation has left its own signal: removing the effect deletes it.
+    connect(animation, &QPropertyAnimation::finished, page, [page, effect] {
+        if (effect && page->graphicsEffect() == effect)
+            page->setGraphicsEffect(nullptr);
+    }, Qt::QueuedConnection);
+}
+
+void Navigator::fadeOutAndDelete(QWidget *page)
+{
+    // Still a child of the navigator, shown over the page below while it fades.
+    page->setAttribute(Qt::WA_TransparentForMouseEvents);
+    page->setGeometry(contentsRect());
+    page->show();
+    page->raise();
+    QPropertyAnimation *animation = startFade(page, m_durations.reverse, 1.0, 0.0);
+    if (!animation) {
+        page->hide();
+        // Deferred: pop is often called from a handler of the page itself.
+        page->deleteLater();
+        return;
+    }
+    connect(animation, &QPropertyAnimation::finished, page, &QObject::deleteLater);
 }

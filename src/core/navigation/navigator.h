@@ -2,9 +2,24 @@
 
 #include <QtWidgets/QStackedWidget>
 
+#include <chrono>
+
+// How long a page fades: in when it opens (forward), out when it is popped
+// (reverse).
+struct PageTransitionDurations
+{
+    std::chrono::milliseconds forward{150};
+    std::chrono::milliseconds reverse{300};
+
+    bool operator==(const PageTransitionDurations &) const = default;
+};
+
 // One page stack: a branch of the shell keeps its own, so moving between
 // branches never loses the pages opened inside one. Pages are owned by the
-// stack; pop deletes the top page.
+// stack; pop deletes the top page. A page replacing or covering another
+// fades in; a popped page fades out over the one below, then goes. The
+// opacity effect is removed when a fade ends, so later painting (and
+// grabbing) sees the page as it is.
 class Navigator final : public QStackedWidget
 {
     Q_OBJECT
@@ -23,6 +38,10 @@ public:
     int depth() const;
     QWidget *top() const;
 
+    PageTransitionDurations transitionDurations() const { return m_durations; }
+    // Zero durations switch pages at once.
+    void setTransitionDurations(PageTransitionDurations durations) { m_durations = durations; }
+
     // The navigator that shows `widget`, or null.
     static Navigator *of(const QWidget *widget);
     // Pushes onto the navigator that shows `from`; false when there is none
@@ -35,4 +54,10 @@ public:
 Q_SIGNALS:
     void stackChanged();
     void locationRequested(const QString &location);
+
+private:
+    void fadeIn(QWidget *page);
+    void fadeOutAndDelete(QWidget *page);
+
+    PageTransitionDurations m_durations;
 };

@@ -1,4 +1,5 @@
 #include "app/orvane_app.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/app_log_service.h"
 #include "core/log/log_test_support.h"
@@ -7,6 +8,7 @@
 #include "core/theme/theme_extensions.h"
 #include "core/utils/errors.h"
 #include "features/auth/presentation/widgets/auth_login_dialog.h"
+#include "features/auth/presentation/widgets/grpc_auth_required_listener.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
 #include "features/shell/presentation/pages/shell_page.h"
@@ -118,6 +120,8 @@ private Q_SLOTS:
     void routesOpenTheirBranch_data();
     void routesOpenTheirBranch();
     void unmatchedLocationShowsNotFound();
+    void routeChangesFadeThePage();
+    void rootViewWrapsTheRoutedView();
     void locationsWaitForStorageReadiness();
     void chatPageIsUpdatedInPlace();
     void branchKeepsItsStack();
@@ -214,6 +218,27 @@ void TestShell::unmatchedLocationShowsNotFound()
     QVERIFY(!harness.router().showsNotFound());
     QCOMPARE(harness.router().location().path, QStringLiteral("/"));
     QCOMPARE(harness.visits.last(), tc::TELEMETRY_ROUTE_ID_HOME);
+}
+
+void TestShell::routeChangesFadeThePage()
+{
+    ShellHarness harness;
+    harness.router().go(QStringLiteral("/environment"));
+    QWidget *first = harness.router().currentPage();
+    harness.router().go(QStringLiteral("/environment/gpu"));
+    QPointer<QWidget> second = harness.router().currentPage();
+    QVERIFY(second != first);
+    QVERIFY(second->graphicsEffect());
+    QTRY_VERIFY(!second->graphicsEffect());
+}
+
+void TestShell::rootViewWrapsTheRoutedView()
+{
+    ShellHarness harness;
+    auto *listener = harness.app->findChild<GrpcAuthRequiredListener *>();
+    QVERIFY(listener);
+    QCOMPARE(listener->child(), harness.router().view());
+    QVERIFY(qobject_cast<AppFeedbackListener *>(listener->parentWidget()));
 }
 
 void TestShell::locationsWaitForStorageReadiness()
