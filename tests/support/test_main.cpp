@@ -1,5 +1,8 @@
 #include "support/app_test.h"
 
+#include "core/async/background.h"
+
+#include <QtCore/QThreadPool>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -18,6 +21,19 @@ std::vector<RegisteredTest> &registry()
 {
     static std::vector<RegisteredTest> tests;
     return tests;
+}
+
+// Lets the work a test class left behind finish before the next class starts,
+// as if each ran in its own process: background jobs, their continuations on
+// this thread and deferred deletions.
+void settle()
+{
+    for (int round = 0; round < 3; ++round) {
+        backgroundPool()->waitForDone();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace
@@ -54,6 +70,8 @@ int main(int argc, char **argv)
             continue;
         std::unique_ptr<QObject> object = test.create();
         failures += QTest::qExec(object.get(), args);
+        object.reset();
+        settle();
     }
     return std::min(failures, 127);
 }

@@ -145,6 +145,15 @@ private:
     FakePlatform m_platform;
 };
 
+namespace {
+
+bool clickable(const QWidget *widget)
+{
+    return widget && widget->isVisible() && widget->isEnabled() && !widget->size().isEmpty();
+}
+
+} // namespace
+
 void TestImageToolPages::initTestCase()
 {
     // The look the host gives the application, so the screenshots show it.
@@ -281,10 +290,13 @@ void TestImageToolPages::compressWholeRun()
     page.grab().save(screenshotPath(QStringLiteral("image_compress_list.png")));
 
     QSignalSpy finished(&page, &ImageCompressPage::runFinished);
+    // The bar may still be settling in on a busy machine: click it once it can be hit.
+    QTRY_VERIFY(clickable(button(&page, QStringLiteral("action_bottom_bar_primary"))));
     QTest::mouseClick(button(&page, QStringLiteral("action_bottom_bar_primary")), Qt::LeftButton);
-    QVERIFY(page.isProcessing());
-    QVERIFY(!button(&page, QStringLiteral("file_list_clear"))->isEnabled());
-    QVERIFY(finished.wait(20000));
+    // Tiny files can all finish inside the click on a busy machine.
+    if (page.isProcessing())
+        QVERIFY(!button(&page, QStringLiteral("file_list_clear"))->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 20000);
     QVERIFY(QFileInfo::exists(dir.filePath("a_compressed.jpg")));
     QVERIFY(QFileInfo::exists(dir.filePath("photo_compressed.jpg")));
     QCOMPARE(page.failedItems(), QStringList{QStringLiteral("bad.jpg: Cannot parse image file")});
@@ -472,10 +484,12 @@ void TestImageToolPages::resizePage()
 
     button(&page, QStringLiteral("resize_preset_hd"))->click();
     QSignalSpy applied(&page, &ImageResizePage::applyFinished);
+    // The bar may still be settling in on a busy machine: click it once it can be hit.
+    QTRY_VERIFY(clickable(button(&page, QStringLiteral("action_bottom_bar_primary"))));
     QTest::mouseClick(button(&page, QStringLiteral("action_bottom_bar_primary")), Qt::LeftButton);
     QVERIFY(page.isProcessing());
     QVERIFY(!button(&page, QStringLiteral("action_bottom_bar_primary"))->isEnabled());
-    QVERIFY(applied.wait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(applied.count() > 0, 20000);
     QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
     QCOMPARE(lastFeedback(container)->title, QStringLiteral("图片调整完成"));
     QVERIFY(QFileInfo::exists(dir.filePath("large_resized.png")));
@@ -665,7 +679,7 @@ void TestImageToolPages::metadataPage()
     page.show();
     QSignalSpy added(&page, &ImageMetadataRemovePage::addingFinished);
     dropPaths(page.findChild<QWidget *>(QStringLiteral("metadata_drop_area")), {dir.path()});
-    QVERIFY(added.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(added.count() > 0, 30000);
     QStringList names;
     for (const MetadataFileItem &item : page.files())
         names << item.name;

@@ -1,4 +1,5 @@
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
 #include "core/raster/raster_decoder.h"
 #include "core/utils/errors.h"
 #include "core/state/providers.h"
@@ -38,6 +39,16 @@ namespace {
 ThemeData lightTheme()
 {
     return AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());
+}
+
+} // namespace
+
+namespace {
+
+// Built-in texts only: no translation tables, however fast they would load.
+std::vector<Override> fallbackTexts()
+{
+    return {effectiveI18nProvider.overrideWithValue(std::optional<I18nService>())};
 }
 
 } // namespace
@@ -98,7 +109,7 @@ void TestImageToolWidgets::dropZoneFiltersByExtension()
     QStringList paths;
     for (const QString &name : names)
         paths << dir.filePath(name);
-    ProviderContainer container;
+    ProviderContainer container(fallbackTexts());
     QStringList received;
     ImageDropZone zone(container, lightTheme(),
                        {.title = QStringLiteral("t"),
@@ -128,7 +139,7 @@ void TestImageToolWidgets::dropZoneFiltersByExtension()
 
 void TestImageToolWidgets::dropZoneFolderButtonOnlyWithCallback()
 {
-    ProviderContainer container;
+    ProviderContainer container(fallbackTexts());
     int images = 0;
     int folders = 0;
     ImageDropZone without(container, lightTheme(),
@@ -165,7 +176,7 @@ void TestImageToolWidgets::toolLayoutPlacesPanel()
     QFETCH(int, width);
     QFETCH(bool, sideBySide);
     QFETCH(int, panelWidth);
-    ProviderContainer container;
+    ProviderContainer container(fallbackTexts());
     auto *body = new QWidget;
     auto *panel = new SettingsPanel(lightTheme(), QStringLiteral("设置"), {new QLabel(QStringLiteral("a"))});
     ImageToolLayout layout(container, lightTheme(), {QStringLiteral("标题"), QStringLiteral("副标题"), QStringLiteral("image")},
@@ -223,7 +234,7 @@ void TestImageToolWidgets::reductionBadge()
     QFETCH(qint64, original);
     QFETCH(qint64, processed);
     QFETCH(QString, badge);
-    ProviderContainer container;
+    ProviderContainer container(fallbackTexts());
     ProcessResultCard card(container, lightTheme(), {2, 2, original, processed});
     QCOMPARE(card.reductionText(), badge);
     QCOMPARE(card.findChild<QLabel *>(QStringLiteral("process_result_reduction"))->text(), badge);
@@ -263,7 +274,7 @@ void TestImageToolWidgets::gridCardStates()
 
 void TestImageToolWidgets::fileListHeaderHidesClearWhenEmpty()
 {
-    ProviderContainer container;
+    ProviderContainer container(fallbackTexts());
     FileListHeader header(container, lightTheme(), [] {}, [] {});
     header.resize(800, 60);
     header.show();
