@@ -129,6 +129,9 @@ QCoro::Task<> bootstrapApp()
     window->setCentralWidget(gate);
 
     windowManager->show();
+    // The frame's decorations are known only once the window is shown.
+    if (!savedSize)
+        windowManager->center();
     windowManager->focus();
 
     windowStateService() = std::make_unique<WindowStateService>(windowManager, platform.preferences.get(),

@@ -13,6 +13,7 @@
 #include "core/widgets/ai_core/ai_core_widget.h"
 #include "features/task_monitor/presentation/providers/task_monitor_groups.h"
 #include "platform/platform.h"
+#include "platform/qt/qt_window_manager.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/wait_for_task.h"
@@ -90,6 +91,7 @@ class TestBootstrapApp final : public QObject
 private Q_SLOTS:
     void initTestCase();
     void firstRunOpensCentredWindowAndShell();
+    void firstWindowFrameIsCentredOnTheScreen();
     void savedSizeReopensWithoutCentring();
     void missingWindowManagerIsReported();
     void fastBootstrapKeepsSplashForMinimumTime();
@@ -122,7 +124,7 @@ void TestBootstrapApp::firstRunOpensCentredWindowAndShell()
     QVERIFY(qobject_cast<QMainWindow *>(window.attachedWindow));
     QCOMPARE(window.size(), QSize(1280, 850));
     QCOMPARE(window.minimumSize, QSize(900, 600));
-    QCOMPARE(window.centerCalls, 1);
+    QCOMPARE(window.centerCalls, 2); // before and after it is shown
     QVERIFY(window.visible);
     QVERIFY(window.focused);
     QVERIFY(window.preventClose);
@@ -144,6 +146,23 @@ void TestBootstrapApp::firstRunOpensCentredWindowAndShell()
     const QString base = *AppDir::basePath();
     QVERIFY(QFileInfo(base + QStringLiteral("/tmp")).isDir());
     QVERIFY(QFileInfo(base + QStringLiteral("/logs/logging.json")).isFile());
+}
+
+void TestBootstrapApp::firstWindowFrameIsCentredOnTheScreen()
+{
+    FakePlatform fake;
+    Platform::instance().windowManager = std::make_unique<QtWindowManager>();
+    waitForTask(bootstrapApp());
+    auto *window = qobject_cast<QMainWindow *>(appMainWindow());
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    const QRect available = window->screen()->availableGeometry();
+    // Let the platform settle the geometry it reports back.
+    QTest::qWait(50);
+    const QPoint offset = window->frameGeometry().center() - available.center();
+    QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
+             qPrintable(QStringLiteral("frame centre off by %1, %2").arg(offset.x()).arg(offset.y())));
+    delete window;
 }
 
 void TestBootstrapApp::savedSizeReopensWithoutCentring()

@@ -109,6 +109,10 @@ void TestAnalysisRules::relationWindowTokens_data()
     QTest::newRow("empty") << QString() << 8;
     QTest::newRow("abc") << QStringLiteral("abc") << 8;
     QTest::newRow("1.5") << QStringLiteral("1.5") << 8;
+    QTest::newRow("0") << QStringLiteral("0") << 8;
+    QTest::newRow("-3") << QStringLiteral("-3") << 8;
+    QTest::newRow("1") << QStringLiteral("1") << 1;
+    QTest::newRow("5") << QStringLiteral("5") << 5;
     QTest::newRow("12") << QStringLiteral(" 12 ") << 12;
 }
 

@@ -37,7 +37,13 @@ const std::array<Rule, 7> &rules()
          QStringLiteral("\\1 <redacted>")},
         {QRegularExpression(
              QStringLiteral(
-                 R"re(\b(api[_-]?key|access[_-]?token|refresh[_-]?token|private[_-]?key|client[_-]?secret|authorization|password|passwd|secret|x[_-]?api[_-]?key|token|session|cookie)\b)re"
+                 // The name may carry a prefix ("X-Session-Token", "userPassword")
+                 // and a suffix ("sessionId", "token_value"), split off by a hyphen,
+                 // an underscore or a camel-case capital; "mypassword" and "tokens"
+                 // stay ordinary words.
+                 R"re(\b((?:[A-Za-z0-9]*[_-])*(?-i:[A-Za-z0-9]*[a-z0-9](?=[A-Z]))?)re"
+                 R"re((?:api[_-]?key|access[_-]?token|refresh[_-]?token|private[_-]?key|client[_-]?secret|authorization|password|passwd|secret|x[_-]?api[_-]?key|token|session|cookie))re"
+                 R"re((?:(?-i:(?<=[a-z])[A-Z][A-Za-z0-9]*)|[_-][A-Za-z0-9_-]*)?)\b)re"
                  R"re([)re" JS_SPACE R"re(]*[:=][)re" JS_SPACE R"re(]*(?:"[^"]*"|'[^']*'|[^,;)re" JS_SPACE R"re(]+))re"),
              ci),
          QStringLiteral("\\1=<redacted>")},
@@ -46,10 +52,10 @@ const std::array<Rule, 7> &rules()
         {QRegularExpression(QStringLiteral(R"re(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b)re")),
          QStringLiteral("<token-redacted>")},
         // Group 1 is empty at a line start (what "^" is in multi-line ECMAScript);
-        // a path also counts after "=", ":", quotes, "[" and "{".
+        // a path also counts after "=", ":", quotes, "[", "{" and ">" (markup).
         {QRegularExpression(QStringLiteral(
              R"re(((?<![^\r\n\x{2028}\x{2029}])|[()re" JS_SPACE
-             R"re(=:"'\[{])(?:file://)?/(?:Users|home|private|var|tmp|Volumes|mnt|data|root)(?:/[^\r\n,;)}\]]+)+)re")),
+             R"re(=:"'\[{>])(?:file://)?/(?:Users|home|private|var|tmp|Volumes|mnt|data|root)(?:/[^\r\n,;)}\]]+)+)re")),
          QStringLiteral("\\1<path-redacted>")},
         {QRegularExpression(QStringLiteral(R"re(\b[A-Za-z]:\\[^\r\n,;)}\]]+)re")), QStringLiteral("<path-redacted>")},
     }};

@@ -96,6 +96,12 @@ JpegStructure walkJpeg(const QByteArray &bytes)
     return result;
 }
 
+bool jpegIsComplete(const QByteArray &bytes)
+{
+    const JpegStructure jpeg = walkJpeg(bytes);
+    return jpeg.reachedScan && jpeg.hasEndOfImage;
+}
+
 PngStructure walkPng(const QByteArray &bytes)
 {
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);

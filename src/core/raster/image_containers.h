@@ -45,6 +45,10 @@ struct PngStructure
 
 PngStructure walkPng(const QByteArray &bytes);
 
+// True when the JPEG segments run from SOI through the scan to an EOI
+// marker: a file cut off anywhere, also inside its scan data, is not complete.
+bool jpegIsComplete(const QByteArray &bytes);
+
 // True when the GIF block structure holds up to the trailer (or ends
 // cleanly after a whole image): a cut-off file is not complete.
 bool gifIsComplete(const QByteArray &bytes);

@@ -54,10 +54,8 @@ FormatTraits traitsOf(const QImage &image)
 // that ends before its last marker is damaged, not a picture.
 bool looksComplete(const QByteArray &bytes, const QByteArray &format)
 {
-    if (format == "jpeg") {
-        const JpegStructure jpeg = walkJpeg(bytes);
-        return jpeg.reachedScan && jpeg.hasEndOfImage;
-    }
+    if (format == "jpeg")
+        return jpegIsComplete(bytes);
     if (format == "png")
         return walkPng(bytes).complete;
     if (format == "gif")

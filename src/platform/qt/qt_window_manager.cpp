@@ -3,6 +3,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
 QtWindowManager::QtWindowManager(QObject *parent)
@@ -73,8 +74,14 @@ void QtWindowManager::center()
         return;
     const QRect available = screen->availableGeometry();
     const QSize frame = m_window->frameGeometry().size();
-    m_window->move(available.x() + (available.width() - frame.width()) / 2,
-                   available.y() + (available.height() - frame.height()) / 2);
+    const QPoint topLeft(available.x() + (available.width() - frame.width()) / 2,
+                         available.y() + (available.height() - frame.height()) / 2);
+    // A shown window knows its decorations: place its frame, not its client
+    // area (moving a shown widget lets some platforms add the frame again).
+    if (m_window->isVisible() && m_window->windowHandle())
+        m_window->windowHandle()->setFramePosition(topLeft);
+    else
+        m_window->move(topLeft);
 }
 
 bool QtWindowManager::isMaximized() const

@@ -92,7 +92,7 @@ AnalysisExtractionRulePattern relationRulePattern(const RelationRuleInput &input
         relation->add_triggers(trigger.toStdString());
     bool ok = false;
     const int window = input.windowTokens.trimmed().toInt(&ok);
-    relation->set_window_tokens(ok ? window : 8);
+    relation->set_window_tokens(ok && window >= 1 ? window : 8);
     return pattern;
 }
 

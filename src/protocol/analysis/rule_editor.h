@@ -24,7 +24,7 @@ struct RelationRuleInput
     QString subjectType;
     QString objectType;
     QString triggers;
-    QString windowTokens; // a whole number, else 8 is used
+    QString windowTokens; // a whole number from 1, else 8 is used
 };
 
 struct DependencyRuleInput

@@ -45,8 +45,9 @@ public:
         : m_held(initial)
     {
     }
-    // A response without session throws StateError; a lower revision is
-    // ignored (false); otherwise the session replaces the held one (true).
+    // A response without session, or with another session id or generation,
+    // throws StateError; a lower revision is ignored (false); otherwise the
+    // session replaces the held one (true).
     bool accept(const tessaramundelion::facade::meeting::MeetingLiveSessionResponse &response);
     const tessaramundelion::facade::meeting::MeetingLiveSessionSnapshot &held() const { return m_held; }
 

@@ -78,6 +78,13 @@ void TestLogRedaction::sanitize_data()
     row("x-api-key", QStringLiteral("x-api-key: k123"), QStringLiteral("x-api-key=<redacted>"));
     row("x_api_key", QStringLiteral("X_API_KEY=k"), QStringLiteral("X_API_KEY=<redacted>"));
     row("tokens is not a name", QStringLiteral("tokens=5"), QStringLiteral("tokens=5"));
+    row("camel-case suffix", QStringLiteral("sessionId=abc123 next"), QStringLiteral("sessionId=<redacted> next"));
+    row("camel-case token", QStringLiteral("accessToken: t1, rest"), QStringLiteral("accessToken=<redacted>, rest"));
+    row("camel-case prefix", QStringLiteral("userPassword=hunter2"), QStringLiteral("userPassword=<redacted>"));
+    row("prefixed header", QStringLiteral("X-Session-Token=abc; path=/"), QStringLiteral("X-Session-Token=<redacted>; path=/"));
+    row("underscore suffix", QStringLiteral("session_id: s9 ok"), QStringLiteral("session_id=<redacted> ok"));
+    row("prefixed header with colon", QStringLiteral("X-Auth-Token: \"v 1\" end"), QStringLiteral("X-Auth-Token=<redacted> end"));
+    row("lower-case run is one word", QStringLiteral("sessionless=yes"), QStringLiteral("sessionless=yes"));
 
     row("secret key prefix", QStringLiteral("key sk_live_abcdef123"), QStringLiteral("key <credential-redacted>"));
     row("restricted key upper case", QStringLiteral("RK_LIVE_ABCDEF"), QStringLiteral("<credential-redacted>"));
@@ -112,6 +119,8 @@ void TestLogRedaction::sanitize_data()
     row("path in single quotes", QStringLiteral("'/home/u/x'"), QStringLiteral("'<path-redacted>"));
     row("path in brackets", QStringLiteral("[/tmp/a/b]"), QStringLiteral("[<path-redacted>]"));
     row("path in braces", QStringLiteral("{/mnt/d/x}"), QStringLiteral("{<path-redacted>}"));
+    row("path after markup", QStringLiteral("<f>/home/alice/x</f>"), QStringLiteral("<f><path-redacted>"));
+    row("path after markup up to comma", QStringLiteral("<p>/Users/a/b.txt</p>, done"), QStringLiteral("<p><path-redacted>, done"));
 
     row("drive path up to semicolon", QStringLiteral("saved C:\\Users\\bob\\a.txt; done"),
         QStringLiteral("saved <path-redacted>; done"));

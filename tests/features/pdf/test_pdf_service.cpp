@@ -1,3 +1,6 @@
+#include "core/raster/image_fixtures.h"
+#include "core/raster/raster_transform.h"
+#include "features/document_tools/data/services/pdf_image_writer.h"
 #include "features/document_tools/data/services/pdf_service.h"
 #include "packages/pagewright/ffi/native_memory.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
@@ -262,6 +265,82 @@ private Q_SLOTS:
         const PdfResult failed = QCoro::waitFor(
             PdfService::instance().imagesToPdf(false, {bad}, output, PdfImagePageSize::letter));
         QVERIFY(failed.error->startsWith(QStringLiteral("图片转 PDF 失败: ")));
+    }
+
+    void imagesToPdfRefusesCutOffJpeg()
+    {
+        const QByteArray jpeg = Fixtures::jpeg(Fixtures::photo(320, 240));
+        const qsizetype scan = jpeg.indexOf(QByteArrayView("\xFF\xDA", 2));
+        QVERIFY(scan > 0);
+        const QByteArray cut = jpeg.left(scan + (jpeg.size() - scan) / 2);
+        QTemporaryDir dir;
+        const QString good = writeFixture(dir.path(), QStringLiteral("good.png"), encodedImage(40, 40, "PNG", false));
+        const QString broken = writeFixture(dir.path(), QStringLiteral("cut.jpg"), cut);
+        const QString output = QDir(dir.path()).filePath(QStringLiteral("out.pdf"));
+        const PdfResult result = QCoro::waitFor(
+            PdfService::instance().imagesToPdf(true, {good, broken}, output, PdfImagePageSize::a4));
+        QVERIFY(!result.success);
+        QVERIFY2(result.error->startsWith(QStringLiteral("图片转 PDF 失败: ")), qPrintable(*result.error));
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+    }
+
+    void imagesToPdfDrawsJpegUpright_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            QTest::addRow("orientation %d", orientation) << orientation;
+    }
+
+    // The JPEG goes in unchanged; its EXIF orientation is the page's drawing
+    // matrix, so the page shows what every viewer shows.
+    void imagesToPdfDrawsJpegUpright()
+    {
+        QFETCH(int, orientation);
+        QImage stored(400, 200, QImage::Format_RGB32);
+        const QColor quadrant[2][2] = {{Qt::red, Qt::green}, {Qt::blue, Qt::yellow}}; // [row][column]
+        for (int y = 0; y < stored.height(); ++y)
+            for (int x = 0; x < stored.width(); ++x)
+                stored.setPixelColor(x, y, quadrant[y / 100][x / 200]);
+        const QByteArray jpeg = Fixtures::jpegWithExif(Fixtures::jpeg(stored, 95), Fixtures::exifWithOrientation(orientation));
+        const QImage upright = RasterTransform::applyOrientation(stored, orientation);
+
+        QTemporaryDir dir;
+        const QString input = writeFixture(dir.path(), QStringLiteral("photo.jpg"), jpeg);
+        const QString output = QDir(dir.path()).filePath(QStringLiteral("photo.pdf"));
+        const PdfResult result = QCoro::waitFor(
+            PdfService::instance().imagesToPdf(false, {input}, output, PdfImagePageSize::letter));
+        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        const QByteArray bytes = readAll(output);
+        QVERIFY(qpdfCheck(bytes));
+        const QList<PdfPageLook> pages = inspectPages(bytes);
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(pages[0].imageRawData == jpeg);
+
+        const QRegularExpression cm(QStringLiteral("q (\\S+) (\\S+) (\\S+) (\\S+) (\\S+) (\\S+) cm"));
+        const auto m = cm.match(pages[0].contents);
+        QVERIFY2(m.hasMatch(), qPrintable(pages[0].contents));
+        const double boxWidth = qAbs(m.captured(1).toDouble()) + qAbs(m.captured(3).toDouble());
+        const double boxHeight = qAbs(m.captured(2).toDouble()) + qAbs(m.captured(4).toDouble());
+        QVERIFY(qAbs(boxWidth / boxHeight - double(upright.width()) / upright.height()) < 1e-3);
+        const ImagePlacement at = placeImage(612, 792, upright.width(), upright.height());
+        QVERIFY(qAbs(boxWidth - at.width) < 1e-2 && qAbs(boxHeight - at.height) < 1e-2);
+
+        const auto rendered = QCoro::waitFor(PdfService::instance().renderAllPages(output, {}, 612));
+        QCOMPARE(rendered.size(), 1);
+        QVERIFY(rendered[0]);
+        const QImage page = QImage::fromData(*rendered[0], "PNG");
+        QCOMPARE(page.width(), 612);
+        // A probe in each quarter of the drawn picture (pixels are points here).
+        for (const double fx : {0.25, 0.75}) {
+            for (const double fy : {0.25, 0.75}) {
+                const QColor want = upright.pixelColor(int(fx * upright.width()), int(fy * upright.height()));
+                const QColor got = page.pixelColor(int(at.x + fx * at.width), int(792 - at.y - at.height + fy * at.height));
+                const int distance = qAbs(want.red() - got.red()) + qAbs(want.green() - got.green())
+                    + qAbs(want.blue() - got.blue());
+                QVERIFY2(distance < 60, qPrintable(QStringLiteral("at %1,%2 want %3 got %4")
+                                                       .arg(fx).arg(fy).arg(want.name(), got.name())));
+            }
+        }
     }
 
 private:

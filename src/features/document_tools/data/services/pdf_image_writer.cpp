@@ -1,10 +1,10 @@
 #include "features/document_tools/data/services/pdf_image_writer.h"
 
+#include "core/raster/image_containers.h"
+#include "core/raster/raster_decoder.h"
 #include "core/utils/errors.h"
 
-#include <QtCore/QBuffer>
 #include <QtGui/QImage>
-#include <QtGui/QImageReader>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -12,6 +12,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <sstream>
 
@@ -72,38 +73,68 @@ std::string fmt(double v)
     return out.str();
 }
 
-// An image XObject: JPEG bytes go in as they are (no lossy re-encode),
-// anything else as 8-bit RGB with its alpha as a soft mask.
-QPDFObjectHandle imageObject(QPDF &pdf, const QByteArray &bytes, int &width, int &height)
+// A placed image: its XObject, its stored pixel size and the EXIF
+// orientation the page draws it with (JPEG only; decoded pictures are upright).
+struct PageImage
 {
+    QPDFObjectHandle object;
+    int width = 0;
+    int height = 0;
+    int orientation = 1;
+};
+
+bool swapsAxes(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+// The JPEG's own orientation; anything outside 1..8 draws as stored.
+int jpegOrientation(const QByteArray &bytes)
+{
+    const std::optional<int> value = exifOrientation(extractExif(bytes, "jpeg"));
+    return value && *value >= 1 && *value <= 8 ? *value : 1;
+}
+
+// An image XObject: JPEG bytes go in as they are (no lossy re-encode) once
+// their whole structure checks out, anything else as 8-bit RGB with its
+// alpha as a soft mask.
+PageImage imageObject(QPDF &pdf, const QByteArray &bytes)
+{
+    PageImage result;
     QPDFObjectHandle image = pdf.newStream();
     QPDFObjectHandle dict = image.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    result.object = image;
 
-    if (const auto jpeg = jpegInfo(bytes)) {
-        width = jpeg->width;
-        height = jpeg->height;
+    if (bytes.startsWith("\xFF\xD8")) {
+        // A cut-off JPEG would still be embedded and written as a broken PDF.
+        const auto jpeg = jpegInfo(bytes);
+        if (!jpeg || !jpegIsComplete(bytes))
+            throw ArgumentError(QStringLiteral("JPEG 图片不完整或已损坏"));
+        result.width = jpeg->width;
+        result.height = jpeg->height;
+        result.orientation = jpegOrientation(bytes);
         const char *space = jpeg->components == 1 ? "/DeviceGray" : jpeg->components == 4 ? "/DeviceCMYK" : "/DeviceRGB";
         dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(space));
         if (jpeg->components == 4) // Adobe CMYK JPEGs are stored inverted.
             dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
-        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
-        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
+        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(result.width));
+        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(result.height));
         image.replaceStreamData(std::string(bytes.constData(), size_t(bytes.size())),
                                 QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
-        return image;
+        return result;
     }
 
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    QImage decoded = reader.read();
-    if (decoded.isNull())
-        throw ArgumentError(QStringLiteral("无法解码图片: %1").arg(reader.errorString()));
-    width = decoded.width();
-    height = decoded.height();
+    const std::optional<RasterImage> raster = RasterDecoder::decode(bytes);
+    if (!raster)
+        throw ArgumentError(QStringLiteral("无法解码图片"));
+    const QImage &decoded = raster->image;
+    const int width = decoded.width();
+    const int height = decoded.height();
+    result.width = width;
+    result.height = height;
     const bool alpha = decoded.hasAlphaChannel();
     const QImage rgb = decoded.convertToFormat(QImage::Format_RGB888);
     std::string pixels;
@@ -131,7 +162,7 @@ QPDFObjectHandle imageObject(QPDF &pdf, const QByteArray &bytes, int &width, int
         smask.replaceStreamData(mask, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
         dict.replaceKey("/SMask", smask);
     }
-    return image;
+    return result;
 }
 
 } // namespace
@@ -149,24 +180,43 @@ ImagePlacement placeImage(double pageWidth, double pageHeight, double imageWidth
     return placement;
 }
 
+std::array<double, 6> imageMatrix(const ImagePlacement &at, int orientation)
+{
+    // Image space is the unit square with the stored first row at the top;
+    // each orientation maps it onto the upright box (x, y, w, h).
+    const double x = at.x, y = at.y, w = at.width, h = at.height;
+    switch (orientation) {
+    case 2: return {-w, 0, 0, h, x + w, y};
+    case 3: return {-w, 0, 0, -h, x + w, y + h};
+    case 4: return {w, 0, 0, -h, x, y + h};
+    case 5: return {0, -h, -w, 0, x + w, y + h};
+    case 6: return {0, -h, w, 0, x, y + h};
+    case 7: return {0, h, w, 0, x, y};
+    case 8: return {0, h, -w, 0, x + w, y};
+    default: return {w, 0, 0, h, x, y};
+    }
+}
+
 QByteArray buildImagesPdf(const QList<QByteArray> &images, double pageWidth, double pageHeight)
 {
     QPDF pdf;
     pdf.emptyPDF();
     for (const QByteArray &bytes : images) {
-        int width = 0;
-        int height = 0;
-        QPDFObjectHandle image = imageObject(pdf, bytes, width, height);
-        const ImagePlacement at = placeImage(pageWidth, pageHeight, width, height);
-        const std::string content = "q " + fmt(at.width) + " 0 0 " + fmt(at.height) + " " + fmt(at.x) + " " + fmt(at.y)
-            + " cm /Im0 Do Q";
+        const PageImage image = imageObject(pdf, bytes);
+        const bool swap = swapsAxes(image.orientation);
+        const ImagePlacement at = placeImage(pageWidth, pageHeight, swap ? image.height : image.width,
+                                             swap ? image.width : image.height);
+        std::string content = "q";
+        for (const double value : imageMatrix(at, image.orientation))
+            content += value == 0 ? std::string(" 0") : " " + fmt(value);
+        content += " cm /Im0 Do Q";
         QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         page.replaceKey("/MediaBox", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
                                          QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0),
                                          QPDFObjectHandle::newReal(pageWidth, 4), QPDFObjectHandle::newReal(pageHeight, 4)}));
         QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-        xobjects.replaceKey("/Im0", image);
+        xobjects.replaceKey("/Im0", image.object);
         QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
         resources.replaceKey("/XObject", xobjects);
         page.replaceKey("/Resources", resources);
