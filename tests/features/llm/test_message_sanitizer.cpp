@@ -95,6 +95,44 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QCOMPARE(MessageSanitizer::visibleContent(input), expected);
     }
+
+    // The streaming form gives exactly what the whole-text form gives, after
+    // every piece, however the text is cut.
+    void growingMatchesWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString payload = fenced(json(analysisMap()));
+        QTest::newRow("prose, code, payload")
+            << QStringLiteral("  Intro line\n\nSome code:\n") + fenced(QStringLiteral("int x = 1;\nint y;"), "cpp")
+                   + QStringLiteral("\nThen data:\n") + payload + QStringLiteral("\nClosing words.  \n\n");
+        QTest::newRow("tool calls across lines")
+            << QStringLiteral("Start\n<tool_calls>\n{\"a\": 1}\n</tool_calls>\nmiddle\n<\uFF5C\uFF5CDSML\uFF5C\uFF5C"
+                              "tool_calls>\nx\n</\uFF5C\uFF5CDSML\uFF5C\uFF5Ctool_calls>\nend\n");
+        QTest::newRow("unclosed fence") << QStringLiteral("Text\n```json\n{\"entities\": [], \"terms\": []}\nmore\n");
+        QTest::newRow("stray fence then block")
+            << QStringLiteral("Use ``` for code.\nline\n") + payload + QStringLiteral("\nafter\n```\n");
+        QTest::newRow("json answer") << json(QJsonArray{analysisMap(), analysisMap()});
+        QTest::newRow("json answer that is not a payload") << QStringLiteral("{\n \"a\": 1,\n \"b\": [2]\n}\n");
+        QTest::newRow("only white space") << QStringLiteral(" \n \n\t\n");
+        QTest::newRow("blank lines between") << QStringLiteral("a\n\n\n") + payload + QStringLiteral("\n\n  \nb");
+        QTest::newRow("prose naming a tool") << QStringLiteral("Use extract_relations next time.\nOk\n");
+    }
+
+    void growingMatchesWholeText()
+    {
+        QFETCH(QString, text);
+        for (int step : {1, 2, 5, 13, 64}) {
+            GrowingVisibleContent growing;
+            QString shown;
+            for (qsizetype end = step; end < text.size() + step; end += step) {
+                const QString prefix = text.left(std::min(end, text.size()));
+                shown = growing.update(prefix);
+                QCOMPARE(shown, MessageSanitizer::visibleContent(prefix));
+            }
+            growing.reset();
+            QCOMPARE(growing.update(text.left(3)), MessageSanitizer::visibleContent(text.left(3)));
+        }
+    }
 };
 
 APP_TEST(TestMessageSanitizer)

@@ -104,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(result.currentPhase, std::optional<StreamPhase>(StreamPhase::completed));
         QCOMPARE(result.promptTokens, std::optional<int>(3));
         QCOMPARE(result.completionTokens, std::optional<int>(4));
-        QCOMPARE(state.contentBuffer, deltas.join(QString()));
+        QCOMPARE(state.contentBuffer(), deltas.join(QString()));
         QCOMPARE(log.contains(QStringLiteral("completed 阶段 finalContent 为空（bufContent=0 delta=0）")), warned);
     }
 
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(!result.errorMessage && !result.usage && !result.agentPlan);
         QCOMPARE(result.currentPhase, std::optional<StreamPhase>(StreamPhase::init));
         QCOMPARE(result.status, MessageStatus::streaming);
-        QVERIFY(state.contentBuffer.isEmpty());
+        QVERIFY(state.contentBuffer().isEmpty());
         QVERIFY(state.toolCalls.isEmpty());
         QCOMPARE(result.id, message.id);
     }
@@ -406,14 +406,14 @@ private Q_SLOTS:
         const ChatMessage beat = StreamEventHandler::handleEvent(makeEvent(StreamPhase::heartbeat, QStringLiteral(" there")),
                                                                  before, state);
         QCOMPARE(beat, before);
-        QCOMPARE(state.contentBuffer, QStringLiteral("Hi there"));
+        QCOMPARE(state.contentBuffer(), QStringLiteral("Hi there"));
         const ChatMessage next = StreamEventHandler::handleEvent(makeEvent(StreamPhase::toolCollecting), beat, state);
         QCOMPARE(next.content, QStringLiteral("Hi there"));
 
         StreamEvent route = makeEvent(StreamPhase::routeInvalidation, QStringLiteral("ignored"));
         route.reset = true;
         QCOMPARE(StreamEventHandler::handleEvent(route, next, state), next);
-        QCOMPARE(state.contentBuffer, QStringLiteral("Hi there"));
+        QCOMPARE(state.contentBuffer(), QStringLiteral("Hi there"));
     }
 
     void userInputAndPayloads()

@@ -8,6 +8,8 @@
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 
+#include <optional>
+
 namespace {
 
 struct Patterns
@@ -158,6 +160,62 @@ QString stripAnalysisBlocks(const QString &text)
     return result;
 }
 
+const QString &dsmlOpener()
+{
+    static const QString opener = QStringLiteral("<\uFF5C\uFF5CDSML\uFF5C\uFF5Ctool_calls>");
+    return opener;
+}
+
+QString removeToolCalls(QString text)
+{
+    if (text.contains(QLatin1String("tool_calls>"))) {
+        text.remove(patterns().dsmlToolCalls);
+        text.remove(patterns().xmlToolCalls);
+    }
+    return text;
+}
+
+// What a text that ends at a line end gives as a settled prefix: its stripped
+// form, or none when a tool-call block or a code fence is still open in it
+// (later text could then change how it is cut).
+std::optional<QString> settledStrip(const QString &prefix)
+{
+    QString text = prefix;
+    if (text.contains(QLatin1String("tool_calls>"))) {
+        text.remove(patterns().dsmlToolCalls);
+        if (text.contains(dsmlOpener()))
+            return std::nullopt;
+        text.remove(patterns().xmlToolCalls);
+        if (text.contains(QLatin1String("<tool_calls>")))
+            return std::nullopt;
+    }
+    qsizetype lastEnd = 0;
+    if (text.contains(QLatin1String("```"))) {
+        auto it = patterns().fencedCode.globalMatch(text);
+        while (it.hasNext())
+            lastEnd = it.next().capturedEnd();
+        if (text.indexOf(QLatin1String("```"), lastEnd) >= 0)
+            return std::nullopt;
+    }
+    return stripAnalysisBlocks(text);
+}
+
+QStringView leftTrimmed(QStringView s)
+{
+    qsizetype start = 0;
+    while (start < s.size() && s.at(start).isSpace())
+        ++start;
+    return s.mid(start);
+}
+
+qsizetype rightTrimmedLength(QStringView s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && s.at(end - 1).isSpace())
+        --end;
+    return end;
+}
+
 } // namespace
 
 QString MessageSanitizer::visibleContent(const QString &text)
@@ -174,4 +232,63 @@ QString MessageSanitizer::visibleContent(const QString &text)
     if (trimmed.isEmpty() || looksLikeAnalysisPayload(trimmed, false))
         return {};
     return trimmed;
+}
+
+void GrowingVisibleContent::reset()
+{
+    m_settledRaw = 0;
+    m_work.clear();
+    m_settledLength = 0;
+    m_pendingSpace.clear();
+}
+
+void GrowingVisibleContent::settle(const QString &stripped)
+{
+    QStringView piece(stripped);
+    if (m_settledLength == 0)
+        piece = leftTrimmed(piece);
+    if (piece.isEmpty())
+        return;
+    const qsizetype core = rightTrimmedLength(piece);
+    if (core == 0) {
+        m_pendingSpace.append(piece);
+        return;
+    }
+    m_work.truncate(m_settledLength);
+    m_work.append(m_pendingSpace);
+    m_work.append(piece.first(core));
+    m_settledLength = m_work.size();
+    m_pendingSpace = piece.mid(core).toString();
+}
+
+QString GrowingVisibleContent::update(const QString &text)
+{
+    if (text.size() < m_settledRaw)
+        reset();
+    QStringView rest = QStringView(text).mid(m_settledRaw);
+    const qsizetype cut = rest.lastIndexOf(QLatin1Char('\n')) + 1;
+    if (cut > 0) {
+        if (const std::optional<QString> stripped = settledStrip(rest.first(cut).toString())) {
+            settle(*stripped);
+            m_settledRaw += cut;
+            rest = rest.mid(cut);
+        }
+    }
+    const QString restStripped = stripAnalysisBlocks(removeToolCalls(rest.toString()));
+    QStringView piece(restStripped);
+    if (m_settledLength == 0)
+        piece = leftTrimmed(piece);
+    piece = piece.first(rightTrimmedLength(piece));
+    m_work.truncate(m_settledLength);
+    if (!piece.isEmpty()) {
+        if (m_settledLength > 0)
+            m_work.append(m_pendingSpace);
+        m_work.append(piece);
+    }
+    if (m_work.isEmpty())
+        return {};
+    // A rest that starts like JSON gets the whole-text payload test.
+    if (m_work.front() == QLatin1Char('{') || m_work.front() == QLatin1Char('['))
+        return MessageSanitizer::visibleContent(text);
+    return m_work;
 }

@@ -10,10 +10,18 @@
 
 namespace common = tessaramundelion::client::common;
 
+QString StreamSessionState::visibleContent(QString &previous)
+{
+    if (m_visible.holds(previous))
+        previous = QString();
+    return m_visible.update(m_contentBuffer);
+}
+
 void StreamSessionState::dispose()
 {
-    contentBuffer.clear();
-    thinkingBuffer.clear();
+    m_contentBuffer.clear();
+    m_thinkingBuffer.clear();
+    m_visible.reset();
     toolCalls.clear();
     artifacts.clear();
     subAgentTraces.clear();
@@ -221,7 +229,7 @@ QString errorCodeName(LlmErrorCode code)
 class Fold final
 {
 public:
-    Fold(const StreamEvent &event, const ChatMessage &message, StreamSessionState &state)
+    Fold(const StreamEvent &event, ChatMessage &message, StreamSessionState &state)
         : event(event)
         , message(message)
         , state(state)
@@ -236,11 +244,12 @@ public:
     {
         return state.subAgentTraces.isEmpty() ? message.subAgentTraces : state.subAgentTraces;
     }
-    QString visibleBuffered() const { return MessageSanitizer::visibleContent(state.contentBuffer); }
-    QString contentOrKept() const { return state.contentBuffer.isEmpty() ? message.content : visibleBuffered(); }
+    // Only for a result whose content is this text: the message's own copy is let go.
+    QString visibleBuffered() const { return state.visibleContent(message.content); }
+    QString contentOrKept() const { return state.contentBuffer().isEmpty() ? message.content : visibleBuffered(); }
     QString thinkingOrKept() const
     {
-        return state.thinkingBuffer.isEmpty() ? message.thinkingContent : state.thinkingBuffer;
+        return state.thinkingBuffer().isEmpty() ? message.thinkingContent : state.thinkingBuffer();
     }
     QList<AgentStepInfo> stepsOrKept() const
     {
@@ -248,7 +257,7 @@ public:
     }
 
     const StreamEvent &event;
-    const ChatMessage &message;
+    ChatMessage &message;
     StreamSessionState &state;
 };
 
@@ -285,16 +294,18 @@ ChatMessage completion(const Fold &f)
 {
     const StreamEvent &e = f.event;
     const QString finalText = !e.finalContent.isEmpty() ? e.finalContent
-        : !f.state.contentBuffer.isEmpty()             ? f.state.contentBuffer
+        : !f.state.contentBuffer().isEmpty()             ? f.state.contentBuffer()
                                                        : e.contentDelta;
-    const QString content = MessageSanitizer::visibleContent(finalText);
+    // The buffered text is already sanitised as it grew; only another text is done afresh.
+    const bool buffered = !f.state.contentBuffer().isEmpty() && finalText == f.state.contentBuffer();
+    const QString content = buffered ? f.visibleBuffered() : MessageSanitizer::visibleContent(finalText);
     if (content.isEmpty()) {
         logger().w(QStringLiteral("completed 阶段 finalContent 为空（bufContent=%1 delta=%2）")
-                       .arg(f.state.contentBuffer.size())
+                       .arg(f.state.contentBuffer().size())
                        .arg(e.contentDelta.size()));
     }
     const QString thinking = !e.finalThinkingContent.isEmpty() ? e.finalThinkingContent
-        : !f.state.thinkingBuffer.isEmpty()                    ? f.state.thinkingBuffer
+        : !f.state.thinkingBuffer().isEmpty()                    ? f.state.thinkingBuffer()
                                                                : f.message.thinkingContent;
     const std::optional<UsageInfo> usage = valueOr(e.usage, f.message.usage);
     Clearable<int> promptTokens;
@@ -391,7 +402,7 @@ ChatMessage applyTreatment(const Fold &f)
                            .currentPhase = e.phase,
                            .artifacts = f.state.artifacts,
                            .subAgentTraces = f.currentTraces(),
-                           .thinkingContent = f.state.thinkingBuffer});
+                           .thinkingContent = f.state.thinkingBuffer()});
     case StreamPhase::toolCalling:
     case StreamPhase::toolResult:
         return toolTreatment(f);
@@ -518,8 +529,7 @@ ChatMessage applyTreatment(const Fold &f)
 
 } // namespace
 
-ChatMessage StreamEventHandler::handleEvent(const StreamEvent &event, const ChatMessage &message,
-                                            StreamSessionState &state)
+ChatMessage StreamEventHandler::handleEvent(const StreamEvent &event, ChatMessage message, StreamSessionState &state)
 {
     if (event.phase == StreamPhase::routeInvalidation)
         return message;
@@ -528,15 +538,16 @@ ChatMessage StreamEventHandler::handleEvent(const StreamEvent &event, const Chat
         return resetMessage(message);
     }
     // The connection came back: the interruption shown on the message goes.
-    const bool reconnected =
-        message.currentPhase == StreamPhase::connectionInterrupted && event.phase != StreamPhase::connectionInterrupted;
-    const ChatMessage base = reconnected ? message.copyWith({.errorMessage = std::nullopt, .failure = std::nullopt})
-                                         : message;
+    if (message.currentPhase == StreamPhase::connectionInterrupted
+        && event.phase != StreamPhase::connectionInterrupted) {
+        message.errorMessage.reset();
+        message.failure.reset();
+    }
 
     if (!event.contentDelta.isEmpty() && event.phase != StreamPhase::completed)
-        state.contentBuffer.append(event.contentDelta);
+        state.appendContent(event.contentDelta);
     if (!event.thinkingDelta.isEmpty())
-        state.thinkingBuffer.append(event.thinkingDelta);
+        state.appendThinking(event.thinkingDelta);
     if (event.toolCalls) {
         for (const ToolCallInfo &call : *event.toolCalls) {
             if (call.name != kAskUser)
@@ -555,5 +566,5 @@ ChatMessage StreamEventHandler::handleEvent(const StreamEvent &event, const Chat
     }
     upsertSubAgent(state.subAgentTraces, event.subAgentInfo);
 
-    return applyTreatment(Fold(event, base, state));
+    return applyTreatment(Fold(event, message, state));
 }

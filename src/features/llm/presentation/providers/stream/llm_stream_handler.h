@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/llm/domain/message_sanitizer.h"
 #include "features/llm/domain/models/chat/chat_message.h"
 #include "features/llm/domain/models/runtime/stream_event.h"
 
@@ -11,15 +12,26 @@
 class StreamSessionState final
 {
 public:
-    QString contentBuffer;
-    QString thinkingBuffer;
     QList<ToolCallInfo> toolCalls;
     QList<ArtifactInfo> artifacts;
     QList<SubAgentInfo> subAgentTraces;
     QList<AgentStepInfo> agentSteps;
 
+    const QString &contentBuffer() const { return m_contentBuffer; }
+    const QString &thinkingBuffer() const { return m_thinkingBuffer; }
+    void appendContent(const QString &delta) { m_contentBuffer.append(delta); }
+    void appendThinking(const QString &delta) { m_thinkingBuffer.append(delta); }
+    // The sanitised content buffer. A shown copy passed as previous is let go
+    // first, so the kept text grows in place instead of being copied.
+    QString visibleContent(QString &previous);
+
     // Empties the buffers and lists; the object stays usable.
     void dispose();
+
+private:
+    QString m_contentBuffer;
+    QString m_thinkingBuffer;
+    GrowingVisibleContent m_visible;
 };
 
 // Folds run stream events into the assistant message.
@@ -29,5 +41,7 @@ public:
     StreamEventHandler() = delete;
 
     // The new assistant message; the state gathers deltas and lists on the way.
-    static ChatMessage handleEvent(const StreamEvent &event, const ChatMessage &message, StreamSessionState &state);
+    // Pass the current message by move where it is not kept elsewhere: long
+    // answers then grow in place instead of being copied for every event.
+    static ChatMessage handleEvent(const StreamEvent &event, ChatMessage message, StreamSessionState &state);
 };
