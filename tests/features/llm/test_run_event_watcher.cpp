@@ -245,6 +245,21 @@ private Q_SLOTS:
         QVERIFY(w.outcome->done);
     }
 
+    void emptyEndedWatchCountsAsDrop()
+    {
+        FakeClock clock;
+        Watching w;
+        w.script->steps = {WatchStep{{phaseEvent(StreamPhase::llmDelta, 1)}, 0}, WatchStep{{}, 0}};
+        w.start(clock);
+        // The first watch delivered and ended: followed again at once.
+        QCOMPARE(w.script->cursors.mid(0, 2), (QList<qint64>{0, 1}));
+        clock.advance(10s);
+        QCOMPARE(w.script->watchTimes, (QList<qint64>{0, 0, 200, 600, 1200, 2000, 3000}));
+        QCOMPARE(w.script->reconcileCalls, 1);
+        QVERIFY(w.outcome->error);
+        QVERIFY(w.outcome->done);
+    }
+
     void replayFirstMovesTheCursor()
     {
         FakeClock clock;

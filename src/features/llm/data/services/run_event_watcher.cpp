@@ -68,6 +68,7 @@ public:
     bool terminal = false;
     qint64 cursor = 0;
     int retries = 0;
+    bool liveDelivered = false;
     std::unique_ptr<Timer> retryTimer;
     std::coroutine_handle<> waiter;
 
@@ -142,8 +143,10 @@ RunEventEmit emitter(const std::shared_ptr<WatchState> &state, bool fromLiveWatc
             return;
         // A watch that delivers again has recovered: short drops spread over
         // a long run do not add up to the limit.
-        if (fromLiveWatch)
+        if (fromLiveWatch) {
             locked->retries = 0;
+            locked->liveDelivered = true;
+        }
         locked->emit(event);
     };
 }
@@ -159,12 +162,17 @@ QCoro::Task<> runWatch(std::shared_ptr<WatchState> s, bool replaySnapshotFirst, 
         }
         while (!s->cancelled && !s->terminal) {
             std::exception_ptr failure;
+            s->liveDelivered = false;
             try {
                 auto live = watch(s->cursor, emitter(s, true));
                 co_await live;
             } catch (...) {
                 failure = std::current_exception();
             }
+            // A watch that ends without delivering anything counts as a dropped
+            // connection; following it again at once would spin without end.
+            if (!failure && !s->liveDelivered && !s->cancelled && !s->terminal)
+                failure = std::make_exception_ptr(GrpcTransportError(14, QStringLiteral("run watch ended empty")));
             if (!failure)
                 continue;
             if (s->cancelled)

@@ -42,6 +42,6 @@ using RunWatchFn = std::function<QCoro::Task<>(qint64 afterSequence, RunEventEmi
 // most; an event from the watch starts the count again); other failures are
 // confirmed by a snapshot, and without a terminal event the stream ends with a
 // RunWatchException. Cancelling the subscription stops at once and leaves the
-// stream unclosed.
+// stream unclosed. A watch that ends without any event counts as a drop.
 Stream<StreamEvent> watchRunEvents(bool replaySnapshotFirst, RunReconcileFn reconcile, RunWatchFn watch,
                                    TimerFactory &timers = systemTimers());
