@@ -402,13 +402,20 @@ private Q_SLOTS:
     void heartbeatAndRouteInvalidation()
     {
         StreamSessionState state;
-        const ChatMessage before = fold({makeEvent(StreamPhase::llmDelta, QStringLiteral("Hi"))}, state);
-        const ChatMessage beat = StreamEventHandler::handleEvent(makeEvent(StreamPhase::heartbeat, QStringLiteral(" there")),
-                                                                 before, state);
+        StreamEvent first = makeEvent(StreamPhase::llmDelta, QStringLiteral("Hi"));
+        first.thinkingDelta = QStringLiteral("think");
+        const ChatMessage before = fold({first}, state);
+        StreamEvent heartbeat = makeEvent(StreamPhase::heartbeat, QStringLiteral(" there"));
+        heartbeat.thinkingDelta = QStringLiteral(" more");
+        // Moved in, as the chat does: the kept texts must still come out unchanged.
+        ChatMessage moved = before;
+        const ChatMessage beat = StreamEventHandler::handleEvent(heartbeat, std::move(moved), state);
         QCOMPARE(beat, before);
         QCOMPARE(state.contentBuffer(), QStringLiteral("Hi there"));
+        QCOMPARE(state.thinkingBuffer(), QStringLiteral("think more"));
         const ChatMessage next = StreamEventHandler::handleEvent(makeEvent(StreamPhase::toolCollecting), beat, state);
         QCOMPARE(next.content, QStringLiteral("Hi there"));
+        QCOMPARE(next.thinkingContent, QStringLiteral("think more"));
 
         StreamEvent route = makeEvent(StreamPhase::routeInvalidation, QStringLiteral("ignored"));
         route.reset = true;

@@ -225,6 +225,29 @@ QString errorCodeName(LlmErrorCode code)
     return name.empty() ? QString::number(int(code)) : QString::fromStdString(name);
 }
 
+// Phases whose treatment shows the thinking buffer rather than the message's text.
+bool takesThinkingFromBuffer(StreamPhase phase)
+{
+    switch (phase) {
+    case StreamPhase::intentRouted:
+    case StreamPhase::ragRetrieved:
+    case StreamPhase::planReady:
+    case StreamPhase::stepStart:
+    case StreamPhase::stepDone:
+    case StreamPhase::webSearchStarted:
+    case StreamPhase::webSearchCompleted:
+    case StreamPhase::fileChangesetUpdated:
+    case StreamPhase::ragUnavailable:
+    case StreamPhase::error:
+    case StreamPhase::connectionInterrupted:
+    case StreamPhase::heartbeat:
+    case StreamPhase::routeInvalidation:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // The helpers the treatments share, over one event.
 class Fold final
 {
@@ -546,8 +569,18 @@ ChatMessage StreamEventHandler::handleEvent(const StreamEvent &event, ChatMessag
 
     if (!event.contentDelta.isEmpty() && event.phase != StreamPhase::completed)
         state.appendContent(event.contentDelta);
-    if (!event.thinkingDelta.isEmpty())
+    if (!event.thinkingDelta.isEmpty()) {
+        // The shown thinking usually is the buffer itself: let go of it so the
+        // buffer grows in place, and give a treatment that keeps the old text
+        // its own copy.
+        const qsizetype shownLength = message.thinkingContent.size();
+        const bool shared = message.thinkingContent.isSharedWith(state.thinkingBuffer());
+        if (shared)
+            message.thinkingContent = QString();
         state.appendThinking(event.thinkingDelta);
+        if (shared && !takesThinkingFromBuffer(event.phase))
+            message.thinkingContent = state.thinkingBuffer().left(shownLength);
+    }
     if (event.toolCalls) {
         for (const ToolCallInfo &call : *event.toolCalls) {
             if (call.name != kAskUser)
