@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QtCore/QString>
+
+// Turns the raw text of an answer into what the chat shows: tool-call markup
+// and the machine-readable payloads of the text-analysis tools go; prose,
+// code and other JSON stay. Pure and thread-safe.
+class MessageSanitizer final
+{
+public:
+    MessageSanitizer() = delete;
+
+    static QString visibleContent(const QString &text);
+};
+
+// MessageSanitizer::visibleContent of a text that only grows, for streaming:
+// the part up to a line end after which no tool-call block or code fence is
+// open is sanitised once and kept, so each update costs about the length of
+// the open rest. The kept result is appended in place while the caller holds
+// no other copy of it.
+class GrowingVisibleContent final
+{
+public:
+    // text must extend the text of the previous update (or follow reset()).
+    QString update(const QString &text);
+    void reset();
+    // Whether s still shares the kept result's storage.
+    bool holds(const QString &s) const { return !m_work.isEmpty() && s.isSharedWith(m_work); }
+
+private:
+    void settle(const QString &stripped);
+
+    qsizetype m_settledRaw = 0;
+    // The settled visible text (trimmed at both ends), then the open rest's part.
+    QString m_work;
+    qsizetype m_settledLength = 0;
+    // White space after the settled text; kept only once more text follows.
+    QString m_pendingSpace;
+};

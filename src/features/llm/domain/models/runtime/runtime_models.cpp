@@ -1,0 +1,229 @@
+#include "features/llm/domain/models/runtime/runtime_models.h"
+
+#include "features/llm/domain/models/enum_text.h"
+
+QString enumName(LLMRunLifecycle value)
+{
+    return qualifiedEnumText("LLMRunLifecycle",
+                             {"userSubmitted", "assistantStreaming", "agentPlanning", "toolRunning", "subAgentRunning",
+                              "waitingUserApproval", "waitingUserInput", "finalizing", "completed", "failed",
+                              "cancelled", "connectionInterrupted"},
+                             static_cast<int>(value));
+}
+
+QString enumName(ArtifactStorageKind value)
+{
+    return qualifiedEnumText("ArtifactStorageKind", {"unspecified", "workspaceFile", "nodeManagedToolOutput"},
+                             static_cast<int>(value));
+}
+
+QString enumName(RunApprovalReviewerKind value)
+{
+    return qualifiedEnumText("RunApprovalReviewerKind", {"unspecified", "hostPolicy", "localModel"},
+                             static_cast<int>(value));
+}
+
+QString enumName(RunApprovalReviewRecommendation value)
+{
+    return qualifiedEnumText("RunApprovalReviewRecommendation", {"unspecified", "approve", "reject", "askUser"},
+                             static_cast<int>(value));
+}
+
+QString enumName(RunApprovalParameterValidationKind value)
+{
+    return qualifiedEnumText("RunApprovalParameterValidationKind",
+                             {"unspecified", "notApplicable", "boundedStructure", "hostPolicyAnalyzed"},
+                             static_cast<int>(value));
+}
+
+QString enumName(RunApprovalHistoryDecision value)
+{
+    return qualifiedEnumText("RunApprovalHistoryDecision", {"unspecified", "approved", "rejected", "cancelled"},
+                             static_cast<int>(value));
+}
+
+QString enumName(RunApprovalStatus value)
+{
+    return qualifiedEnumText("RunApprovalStatus",
+                             {"unspecified", "pending", "approved", "rejected", "cancelled", "expired"},
+                             static_cast<int>(value));
+}
+
+QString enumName(RunPlanRevisionSource value)
+{
+    return qualifiedEnumText("RunPlanRevisionSource", {"unspecified", "planner", "userEdit", "reconciliation"},
+                             static_cast<int>(value));
+}
+
+QString enumName(RunPlanReconciliation value)
+{
+    return qualifiedEnumText("RunPlanReconciliation", {"unspecified", "inSync", "drifted", "superseded"},
+                             static_cast<int>(value));
+}
+
+QString enumName(ProjectMemoryTrust value)
+{
+    return qualifiedEnumText("ProjectMemoryTrust", {"candidate", "userAsserted", "verified"}, static_cast<int>(value));
+}
+
+QString enumName(ProjectMemoryStatus value)
+{
+    return qualifiedEnumText("ProjectMemoryStatus", {"active", "revoked"}, static_cast<int>(value));
+}
+
+QString enumName(SkillCategory value)
+{
+    return qualifiedEnumText("SkillCategory",
+                             {"general", "coding", "writing", "analysis", "research", "productivity"},
+                             static_cast<int>(value));
+}
+
+QString artifactParentFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    QString normalized = path;
+    normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const qsizetype slash = normalized.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return {};
+    return normalized.left(slash);
+}
+
+QString ArtifactInfo::openPath() const
+{
+    for (const QString *candidate : {&localPath, &accessPath, &path}) {
+        if (!candidate->isEmpty())
+            return *candidate;
+    }
+    return fallbackPath;
+}
+
+QString ArtifactInfo::openDirPath() const
+{
+    return localDirectory.isEmpty() ? artifactParentFolder(openPath()) : localDirectory;
+}
+
+ArtifactInfo ArtifactInfo::withResolvedPath(const QString &resolvedLocalPath) const
+{
+    ArtifactInfo copy = *this;
+    copy.localPath = resolvedLocalPath;
+    copy.localDirectory = artifactParentFolder(resolvedLocalPath);
+    copy.accessPath.clear();
+    copy.exists = true;
+    return copy;
+}
+
+namespace {
+
+bool isCurrentRouteId(const std::optional<ReferenceRouteId> &id)
+{
+    return id && id->algorithmVersion == 1 && id->keyEpoch == 1 && id->digest.size() == 32;
+}
+
+bool isValidBindingId(const QString &id, qsizetype limit)
+{
+    return !id.isEmpty() && id.size() <= limit && !id.front().isSpace() && !id.back().isSpace();
+}
+
+} // namespace
+
+bool ReferenceFile::isRemote() const
+{
+    return !providerPeerIds.isEmpty() && isCurrentRouteId(knowledgeBaseRouteId) && isCurrentRouteId(fileContentRouteId);
+}
+
+bool RunInputBinding::isValid() const
+{
+    if (origin == RunInputOrigin::text)
+        return mediaSessionId.isEmpty() && mediaSessionGeneration.isEmpty() && inputTurnId.isEmpty();
+    return isValidBindingId(mediaSessionId, 128) && isValidBindingId(inputTurnId, 128)
+        && isValidBindingId(mediaSessionGeneration, 64);
+}
+
+bool RunApprovalParameterSafetySummary::isTrustedProjection() const
+{
+    if (!rawValuesExcluded || !secretValuesExcluded)
+        return false;
+    switch (validationKind) {
+    case RunApprovalParameterValidationKind::notApplicable:
+        return topLevelFieldCount == 0 && boundedValueCount == 0 && validatedCount == 0;
+    case RunApprovalParameterValidationKind::boundedStructure:
+    case RunApprovalParameterValidationKind::hostPolicyAnalyzed:
+        return validatedCount > 0;
+    case RunApprovalParameterValidationKind::unspecified:
+        break;
+    }
+    return false;
+}
+
+bool RunApprovalHistoryEvidence::isTrustedProjection() const
+{
+    if (windowSize < 1 || windowSize > 100 || !advisoryOnly)
+        return false;
+    const qint64 total = qint64(approvedCount) + rejectedCount + cancelledCount;
+    if (total != 0)
+        return lastDecision != RunApprovalHistoryDecision::unspecified && lastDecisionAt.has_value();
+    return lastDecision == RunApprovalHistoryDecision::unspecified && !lastDecisionAt.has_value();
+}
+
+bool RunApprovalReview::isTrustedProjection() const
+{
+    return reviewerKind != RunApprovalReviewerKind::unspecified
+        && recommendation != RunApprovalReviewRecommendation::unspecified && readOnly && isolated && parameterSafety
+        && parameterSafety->isTrustedProjection() && history && history->isTrustedProjection();
+}
+
+bool RunWorkspace::hasActivity() const
+{
+    const bool runActivity = run && (!run->instructionSources.isEmpty() || run->executionTiming.has_value());
+    return runActivity || contextWindow.has_value() || !toolCalls.isEmpty() || !subtasks.isEmpty()
+        || !artifacts.isEmpty() || !approvals.isEmpty();
+}
+
+QList<RunApproval> RunWorkspace::pendingApprovals() const
+{
+    QList<RunApproval> pending;
+    for (const RunApproval &approval : approvals) {
+        if (approval.status == RunApprovalStatus::pending)
+            pending.append(approval);
+    }
+    return pending;
+}
+
+bool RunPlan::hasActivity() const
+{
+    return revision > 0 && !steps.isEmpty();
+}
+
+bool ProjectConceptGraph::hasActivity() const
+{
+    return !concepts.isEmpty() || !relations.isEmpty();
+}
+
+bool ProjectMemory::isExpired(const QDateTime &now) const
+{
+    if (expiresAt <= 0)
+        return false;
+    // Whole seconds, rounded down also before the epoch.
+    const qint64 ms = now.toMSecsSinceEpoch();
+    const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    return seconds >= expiresAt;
+}
+
+QString SkillInfo::shortDescription() const
+{
+    if (!summary.isEmpty())
+        return summary;
+    if (description.isEmpty())
+        return {};
+    QStringList kept;
+    for (const QString &line : description.split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        kept.append(line);
+        if (kept.size() == 2)
+            break;
+    }
+    return kept.join(QLatin1Char(' ')).trimmed();
+}

@@ -1,0 +1,330 @@
+#pragma once
+
+#include "features/llm/domain/models/runtime/run_info.h"
+#include "features/llm/domain/models/runtime/run_records.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+
+enum class LLMRunLifecycle {
+    userSubmitted,
+    assistantStreaming,
+    agentPlanning,
+    toolRunning,
+    subAgentRunning,
+    waitingUserApproval,
+    waitingUserInput,
+    finalizing,
+    completed,
+    failed,
+    cancelled,
+    connectionInterrupted,
+};
+QString enumName(LLMRunLifecycle value);
+
+enum class ArtifactStorageKind { unspecified, workspaceFile, nodeManagedToolOutput };
+QString enumName(ArtifactStorageKind value);
+
+// A file a run produced, field by field as the run stream reports it.
+struct ArtifactInfo
+{
+    QString id;
+    QString kind;
+    QString name;
+    QString label;
+    QString sourceLabel;
+    QString mimeType;
+    QString path;
+    QString localPath;
+    QString localDirectory;
+    QString fallbackPath;
+    QString accessPath;
+    qint64 sizeBytes = 0;
+    bool exists = false;
+    bool previewable = false;
+    QString textPreview;
+    ArtifactStorageKind storageKind = ArtifactStorageKind::unspecified;
+    bool contentAvailable = false;
+    int readPageMaxBytes = 0;
+    QString sourceToolCallId;
+    QString sourceToolName;
+
+    // The first non-empty of localPath, accessPath, path, fallbackPath.
+    QString openPath() const;
+    QString openDirPath() const;
+    ArtifactInfo withResolvedPath(const QString &resolvedLocalPath) const;
+    bool operator==(const ArtifactInfo &) const = default;
+};
+
+// Everything before the last "/" (backslashes count as "/"); empty for a bare
+// name, a name directly under the root, or an empty path.
+QString artifactParentFolder(const QString &path);
+
+struct UsageInfo
+{
+    qint64 promptTokens = 0;
+    qint64 completionTokens = 0;
+    qint64 totalTokens = 0;
+
+    bool operator==(const UsageInfo &) const = default;
+};
+
+// A route id of a remote reference file.
+struct ReferenceRouteId
+{
+    int algorithmVersion = 0;
+    int keyEpoch = 0;
+    QByteArray digest;
+
+    bool operator==(const ReferenceRouteId &) const = default;
+};
+
+struct ReferenceFile
+{
+    QString spaceId;
+    std::optional<ReferenceRouteId> knowledgeBaseRouteId;
+    std::optional<ReferenceRouteId> fileContentRouteId;
+    QString fileName;
+    QStringList providerPeerIds;
+
+    bool isRemote() const;
+    bool operator==(const ReferenceFile &) const = default;
+};
+
+struct ReferenceChunk
+{
+    QString referenceId;
+    QString content;
+    QString knowledgeBaseId;
+    QString documentId;
+    QString source;
+    double score = 0;
+    std::optional<ReferenceFile> file;
+
+    bool operator==(const ReferenceChunk &) const = default;
+};
+
+struct RAGResultInfo
+{
+    QList<ReferenceChunk> references;
+
+    bool operator==(const RAGResultInfo &) const = default;
+};
+
+struct RunInputBinding
+{
+    RunInputOrigin origin = RunInputOrigin::text;
+    QString mediaSessionId;
+    QString mediaSessionGeneration;
+    QString inputTurnId;
+
+    bool isValid() const;
+    bool operator==(const RunInputBinding &) const = default;
+};
+
+enum class RunApprovalReviewerKind { unspecified, hostPolicy, localModel };
+QString enumName(RunApprovalReviewerKind value);
+enum class RunApprovalReviewRecommendation { unspecified, approve, reject, askUser };
+QString enumName(RunApprovalReviewRecommendation value);
+enum class RunApprovalParameterValidationKind { unspecified, notApplicable, boundedStructure, hostPolicyAnalyzed };
+QString enumName(RunApprovalParameterValidationKind value);
+enum class RunApprovalHistoryDecision { unspecified, approved, rejected, cancelled };
+QString enumName(RunApprovalHistoryDecision value);
+
+struct RunApprovalReviewReason
+{
+    QString code;
+    QString detail;
+
+    bool operator==(const RunApprovalReviewReason &) const = default;
+};
+
+struct RunApprovalResourceAccess
+{
+    QString resource;
+    QString access;
+
+    bool operator==(const RunApprovalResourceAccess &) const = default;
+};
+
+struct RunApprovalParameterSafetySummary
+{
+    RunApprovalParameterValidationKind validationKind = RunApprovalParameterValidationKind::unspecified;
+    int topLevelFieldCount = 0;
+    int boundedValueCount = 0;
+    int validatedCount = 0;
+    bool rawValuesExcluded = false;
+    bool secretValuesExcluded = false;
+
+    bool isTrustedProjection() const;
+    bool operator==(const RunApprovalParameterSafetySummary &) const = default;
+};
+
+struct RunApprovalHistoryEvidence
+{
+    int approvedCount = 0;
+    int rejectedCount = 0;
+    int cancelledCount = 0;
+    RunApprovalHistoryDecision lastDecision = RunApprovalHistoryDecision::unspecified;
+    std::optional<QDateTime> lastDecisionAt;
+    int windowSize = 0;
+    bool advisoryOnly = false;
+
+    bool isTrustedProjection() const;
+    bool operator==(const RunApprovalHistoryEvidence &) const = default;
+};
+
+// The safety review the node agent attaches to an approval request.
+struct RunApprovalReview
+{
+    RunApprovalReviewerKind reviewerKind = RunApprovalReviewerKind::unspecified;
+    RunApprovalReviewRecommendation recommendation = RunApprovalReviewRecommendation::unspecified;
+    QList<RunApprovalReviewReason> reasons;
+    QList<RunApprovalResourceAccess> reviewedAccesses;
+    bool readOnly = false;
+    bool isolated = false;
+    std::optional<RunApprovalParameterSafetySummary> parameterSafety;
+    std::optional<RunApprovalHistoryEvidence> history;
+
+    bool isTrustedProjection() const;
+    bool operator==(const RunApprovalReview &) const = default;
+};
+
+enum class RunApprovalStatus { unspecified, pending, approved, rejected, cancelled, expired };
+QString enumName(RunApprovalStatus value);
+
+struct RunApproval
+{
+    QString id;
+    QString toolName;
+    QString summary;
+    RunApprovalStatus status = RunApprovalStatus::unspecified;
+    std::optional<RunApprovalReview> review;
+
+    bool operator==(const RunApproval &) const = default;
+};
+
+struct RunContextWindow
+{
+    qint64 usedTokens = 0;
+    qint64 maxTokens = 0;
+
+    bool operator==(const RunContextWindow &) const = default;
+};
+
+struct RunWorkspace
+{
+    std::optional<RunInfo> run;
+    QList<ToolCallInfo> toolCalls;
+    QList<SubAgentInfo> subtasks;
+    QList<ArtifactInfo> artifacts;
+    QList<RunApproval> approvals;
+    std::optional<RunContextWindow> contextWindow;
+
+    bool hasActivity() const;
+    QList<RunApproval> pendingApprovals() const;
+    bool operator==(const RunWorkspace &) const = default;
+};
+
+enum class RunPlanRevisionSource { unspecified, planner, userEdit, reconciliation };
+QString enumName(RunPlanRevisionSource value);
+enum class RunPlanReconciliation { unspecified, inSync, drifted, superseded };
+QString enumName(RunPlanReconciliation value);
+
+struct RunPlan
+{
+    QString id;
+    int revision = 0;
+    QString summary;
+    RunPlanRevisionSource revisionSource = RunPlanRevisionSource::unspecified;
+    QList<AgentPlanStep> steps;
+    QStringList notes;
+    RunPlanRevisionAuthorKind authorKind = RunPlanRevisionAuthorKind::unspecified;
+    RunPlanReconciliation reconciliation = RunPlanReconciliation::unspecified;
+
+    bool hasActivity() const;
+    bool operator==(const RunPlan &) const = default;
+};
+
+struct ProjectConcept
+{
+    QString id;
+    QString label;
+
+    bool operator==(const ProjectConcept &) const = default;
+};
+
+struct ProjectConceptRelation
+{
+    QString fromId;
+    QString toId;
+    QString kind;
+
+    bool operator==(const ProjectConceptRelation &) const = default;
+};
+
+struct ProjectConceptGraph
+{
+    QList<ProjectConcept> concepts;
+    QList<ProjectConceptRelation> relations;
+
+    bool hasActivity() const;
+    bool operator==(const ProjectConceptGraph &) const = default;
+};
+
+enum class ProjectMemoryTrust { candidate, userAsserted, verified };
+QString enumName(ProjectMemoryTrust value);
+enum class ProjectMemoryStatus { active, revoked };
+QString enumName(ProjectMemoryStatus value);
+
+struct ProjectMemory
+{
+    QString id;
+    QString content;
+    QString target;
+    QString scope;
+    ProjectMemoryTrust trust = ProjectMemoryTrust::candidate;
+    QString origin;
+    ProjectMemoryStatus status = ProjectMemoryStatus::active;
+    QString revocationReason;
+    qint64 updatedAt = 0;
+    // Seconds since the epoch; 0 or less never expires.
+    qint64 expiresAt = 0;
+    QString supersedesId;
+    QString replacedById;
+
+    bool isExpired(const QDateTime &now) const;
+    bool operator==(const ProjectMemory &) const = default;
+};
+
+enum class SkillCategory { general, coding, writing, analysis, research, productivity };
+QString enumName(SkillCategory value);
+
+struct SkillRequirement
+{
+    QString kind;
+    QString name;
+
+    bool operator==(const SkillRequirement &) const = default;
+};
+
+struct SkillInfo
+{
+    QString id;
+    QString name;
+    QString summary;
+    QString description;
+    SkillCategory category = SkillCategory::general;
+    bool isBuiltin = false;
+    QStringList tags;
+    int tokenEstimate = 0;
+    QList<SkillRequirement> requirements;
+
+    QString shortDescription() const;
+    bool operator==(const SkillInfo &) const = default;
+};
