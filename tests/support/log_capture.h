@@ -35,6 +35,12 @@ public:
         return false;
     }
 
+    QStringList lines() const
+    {
+        const QMutexLocker lock(&m_state->mutex);
+        return m_state->lines;
+    }
+
 private:
     struct State
     {

@@ -2,6 +2,7 @@
 
 #include "core/async/stream.h"
 #include "core/connection/base_grpc_service.h"
+#include "core/services/system_info.h"
 
 #include "tessaramundelion/client/plugins/management/plugin_management.pb.h"
 
@@ -52,12 +53,6 @@ public:
 
 private:
     PluginGrpcService();
-};
-
-// What the node agent reports about its machine; this edition never receives one.
-struct SystemInfo
-{
-    bool operator==(const SystemInfo &) const = default;
 };
 
 // The node agent's system information. This edition offers no call: its

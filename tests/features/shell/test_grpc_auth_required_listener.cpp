@@ -2,7 +2,7 @@
 #include "core/connection/grpc_auth_required_events.h"
 #include "features/auth/presentation/widgets/auth_login_dialog.h"
 #include "features/auth/presentation/widgets/grpc_auth_required_listener.h"
-#include "features/shell/presentation/providers/storage_setup_providers.h"
+#include "core/services/storage_setup_providers.h"
 #include "support/app_test.h"
 #include "support/fake_clock.h"
 

@@ -13,7 +13,7 @@
 #include "features/shell/presentation/pages/placeholder_page.h"
 #include "features/shell/presentation/pages/shell_page.h"
 #include "features/shell/presentation/providers/shell_providers.h"
-#include "features/shell/presentation/providers/storage_setup_providers.h"
+#include "core/services/storage_setup_providers.h"
 #include "features/shell/presentation/router/app_router.h"
 #include "features/shell/presentation/widgets/app_status_bar.h"
 #include "features/shell/presentation/widgets/app_top_bar.h"

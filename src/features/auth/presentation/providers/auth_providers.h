@@ -1,91 +1,96 @@
 #pragma once
 
+#include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
+#include "features/auth/data/services/auth_grpc_service.h"
 
-#include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <functional>
 #include <optional>
 
-// What the shell reads of the accounts layer. This edition cannot reach the
-// authentication service, so the status is an error once storage is ready
-// and every derived value reads as signed out.
+// The service every account provider and the notifier reach; tests override it.
+inline const Provider<AuthGrpcService *> authGrpcServiceProvider{[](Ref &) { return &AuthGrpcService::instance(); }};
 
-struct AuthStatus
+struct AuthNotifierState
 {
-    bool loggedIn = false;
-    QString userId;
-    QString nodeId;
-    QString email;
-    QString displayName;
-    QString avatarUrl;
-    int validCertificateCount = 0;
-    int expiredCertificateCount = 0;
-    std::optional<QDateTime> nearestCertificateExpiry;
-    QString activeProfileId;
-    QString profileRuntimeState;
-    qint64 profileGeneration = 0;
+    bool isLoading = false;
+    std::optional<QString> error;
+    std::optional<QString> successMessage;
+    std::optional<LoginResult> lastLoginResult;
 
-    bool operator==(const AuthStatus &) const = default;
+    // error and successMessage are always replaced (left out, they clear);
+    // isLoading and lastLoginResult keep their values when left out.
+    AuthNotifierState copyWith(std::optional<bool> loading = std::nullopt, std::optional<QString> nextError = std::nullopt,
+                               std::optional<QString> nextSuccess = std::nullopt,
+                               std::optional<LoginResult> loginResult = std::nullopt) const;
+
+    bool operator==(const AuthNotifierState &) const = default;
 };
 
-struct ProfileIdentityScope
+// The account operations of every account screen. Only createAuthCaptcha
+// lets an error through; every other failure becomes the public text.
+class AuthNotifier final : public Notifier<AuthNotifierState>
 {
-    QString profileId;
-    qint64 generation = 0;
+public:
+    AuthNotifierState build() override;
 
-    bool operator==(const ProfileIdentityScope &) const = default;
+    QCoro::Task<bool> login(QString captchaAnswer, QString captchaId, QString email, PasswordDigest passwordDigest);
+    QCoro::Task<RegisterResult> registerAccount(QString captchaAnswer, QString captchaId, QString displayName,
+                                                QString email, PasswordDigest passwordDigest);
+    QCoro::Task<VerificationMailResult> resendEmailVerification(QString email);
+    QCoro::Task<AuthCaptcha> createAuthCaptcha(AuthCaptchaPurpose purpose);
+    void clearError();
+    QCoro::Task<PasswordResetResult> requestPasswordReset(QString email);
+    QCoro::Task<PasswordResetResult> completePasswordReset(QString email, PasswordDigest newPasswordDigest,
+                                                           QString resetCode);
+    QCoro::Task<std::optional<UserProfile>> updateProfile(QString displayName, QString email);
+    QCoro::Task<ChangePasswordResult> changePassword(PasswordDigest newPasswordDigest,
+                                                     PasswordDigest currentPasswordDigest);
+    QCoro::Task<VerifyRealNameResult> verifyRealName(QString idCardNumber, QString realName);
+    QCoro::Task<DeleteAccountResult> deleteAccount(PasswordDigest passwordDigest);
+    QCoro::Task<bool> logout(LogoutMode mode = LogoutMode::signOut, bool removeCerts = false);
+    QCoro::Task<SimpleResult> unbindCurrentDevice();
+    QCoro::Task<SimpleResult> deleteLocalProfile(QString profileId);
+
+private:
+    AuthGrpcService &service();
+    void setBusy();
+    // Applies a result of a busy operation: success text or error, not loading.
+    void finish(bool success, const QString &successText, const QString &errorText);
+    void fail(const std::exception_ptr &error);
+    void invalidate(std::initializer_list<const ProviderOrFamily *> providers);
+    template <typename R>
+    QCoro::Task<R> settle(QCoro::Task<R> call, std::function<void(const R &)> onResult);
 };
 
-struct WorkspaceItem
-{
-    QString id;
-    QString name;
-    bool isPublic = false;
-    bool isDefault = false;
+// Rebuilt when the language changes, so it lives in the start-up scope.
+inline const NotifierProvider<AuthNotifier> authNotifierProvider{{.dependencies = {&languageProvider}}};
 
-    bool operator==(const WorkspaceItem &) const = default;
-};
-
-enum class AuthorizationRefreshPhase { idle, running };
-
-// Asks the authentication service; fails in this edition.
-QCoro::Task<AuthStatus> fetchAuthStatus();
-
+// The logged-out status until storage set-up is ready, then the node agent's.
 extern const FutureProvider<AuthStatus> authStatusProvider;
 
+// The flag of the last status that loaded (also while reloading and after a
+// failed reload); false when none ever loaded.
 inline const Provider<bool> isLoggedInProvider{[](Ref &ref) {
     const AsyncValue<AuthStatus> status = ref.watch(authStatusProvider);
     const AuthStatus *value = status.valueOrNull();
-    return value && !status.hasError() && value->loggedIn;
+    return value && value->loggedIn;
 }};
 
-inline const Provider<std::optional<ProfileIdentityScope>> profileIdentityScopeProvider{
-    [](Ref &ref) -> std::optional<ProfileIdentityScope> {
-        const AsyncValue<AuthStatus> status = ref.watch(authStatusProvider);
-        const AuthStatus *value = status.valueOrNull();
-        if (!value || status.hasError() || status.isLoading() || !value->loggedIn)
-            return std::nullopt;
-        if (value->profileRuntimeState != QLatin1String("ready") || value->activeProfileId.trimmed().isEmpty()
-            || value->profileGeneration <= 0)
-            return std::nullopt;
-        return ProfileIdentityScope{value->activeProfileId, value->profileGeneration};
-    }};
+extern const FutureProvider<ListProfilesResult> localProfilesProvider;
+// Not verified when logged out or when the call fails.
+extern const FutureProvider<RealNameStatusResult> realNameStatusProvider;
 
-// No identity scope can exist in this edition, so no space is active.
-inline const Provider<QString> activeSpaceIdProvider{[](Ref &ref) {
-    const std::optional<ProfileIdentityScope> scope = ref.watch(profileIdentityScopeProvider);
-    Q_UNUSED(scope);
-    return QString();
-}};
+using OsTrustStatusMap = QHash<QString, OsTrustStatusInfo>;
+// Keyed by osTrustStatusMapKey; never fails.
+extern const FutureProviderFamily<OsTrustStatusMap, QString> osTrustStatusMapProvider;
 
-inline const Provider<QList<WorkspaceItem>> workspaceListProvider{[](Ref &) { return QList<WorkspaceItem>(); }};
+// Trimmed ids, empty and repeated ones dropped, sorted, joined with U+001F.
+QString osTrustStatusMapKey(const QList<QString> &spaceIds);
+QList<QString> spaceIdsFromOsTrustStatusMapKey(const QString &key);
 
-class AuthorizationRefreshNotifier final : public Notifier<AuthorizationRefreshPhase>
-{
-public:
-    AuthorizationRefreshPhase build() override { return AuthorizationRefreshPhase::idle; }
-};
-
-inline const NotifierProvider<AuthorizationRefreshNotifier> authorizationRefreshProvider;
+QString formatFailedSpaceIdsMessage(const QList<QString> &spaceIds);
+QString formatLoginCertificateSummary(const LoginResult &result);

@@ -6,7 +6,7 @@
 #include "features/shell/presentation/pages/not_found_page.h"
 #include "features/shell/presentation/pages/shell_page.h"
 #include "features/shell/presentation/providers/shell_providers.h"
-#include "features/shell/presentation/providers/storage_setup_providers.h"
+#include "core/services/storage_setup_providers.h"
 #include "features/shell/presentation/router/app_route_table.h"
 #include "features/shell/presentation/widgets/page_error_panel.h"
 

@@ -5,6 +5,7 @@
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/auth/presentation/widgets/auth_login_dialog.h"
+#include "features/auth/refresh/authorization_refresh.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/presentation/widgets/shell_text.h"
 

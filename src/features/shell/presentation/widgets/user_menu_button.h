@@ -4,6 +4,7 @@
 #include "core/state/provider_watcher.h"
 #include "core/theme/theme_data.h"
 #include "features/auth/presentation/providers/auth_providers.h"
+#include "features/identity/presentation/profile_identity_providers.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>

@@ -1,0 +1,228 @@
+#pragma once
+
+#include "core/connection/grpc_transport_error.h"
+#include "features/auth/data/services/auth_client.h"
+#include "features/identity/data/profile_identity_gateway.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QStringList>
+
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Replies a test hands out by hand: each co_await wait() suspends until the
+// test completes or fails that slot (or returns at once when it already has).
+template <typename T>
+class PendingReplies final
+{
+public:
+    struct Slot
+    {
+        std::coroutine_handle<> handle;
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+
+    struct Awaiter
+    {
+        std::shared_ptr<Slot> slot;
+        bool await_ready() const noexcept { return slot->value || slot->error; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { slot->handle = handle; }
+        T await_resume() const
+        {
+            if (slot->error)
+                std::rethrow_exception(slot->error);
+            return *slot->value;
+        }
+    };
+
+    Awaiter wait()
+    {
+        m_slots.push_back(std::make_shared<Slot>());
+        return {m_slots.back()};
+    }
+    int count() const { return int(m_slots.size()); }
+    void complete(int index, T value)
+    {
+        auto slot = m_slots.at(index);
+        slot->value = std::move(value);
+        if (slot->handle)
+            std::exchange(slot->handle, {}).resume();
+    }
+    void fail(int index, std::exception_ptr error)
+    {
+        auto slot = m_slots.at(index);
+        slot->error = std::move(error);
+        if (slot->handle)
+            std::exchange(slot->handle, {}).resume();
+    }
+
+private:
+    std::vector<std::shared_ptr<Slot>> m_slots;
+};
+
+// Answers the records the test set, or fails an operation with a transport
+// status; counts and remembers the calls.
+class FakeAuthClient final : public AuthClient
+{
+public:
+    QHash<QString, int> failures; // operation name -> transport status
+    QStringList calls;
+
+    AuthStatusResponse probe;
+    AuthStatusResponse status;
+    LoginResult loginResult;
+    RegisterResult registerResult;
+    AuthCaptcha captcha;
+    VerificationMailResult mailResult;
+    PasswordResetResult resetResult;
+    ListProfilesResult profiles;
+    SimpleResult deleteProfileResult;
+    std::optional<UserProfile> profile;
+    ChangePasswordResult changePasswordResult;
+    RealNameStatusResult realName;
+    VerifyRealNameResult verifyResult;
+    DeleteAccountResult deleteAccountResult;
+    bool logoutResult = true;
+    SimpleResult unbindResult;
+    SyncCertsResult syncResult;
+    QList<OsTrustStatusInfo> trustStatuses;
+
+    // What the calls received.
+    QList<QByteArray> digests;
+    std::optional<LogoutMode> logoutMode;
+    std::optional<bool> removeCerts;
+    QList<QString> trustIds;
+    std::optional<Language> language;
+
+    int count(const QString &operation) const { return int(calls.count(operation)); }
+
+    QCoro::Task<AuthStatusResponse> publicAuthReadiness() override { return answer("publicAuthReadiness", probe); }
+    QCoro::Task<AuthStatusResponse> authenticatedAuthStatus() override
+    {
+        return answer("authenticatedAuthStatus", status);
+    }
+    QCoro::Task<LoginResult> login(const QString &, const QString &, const QString &,
+                                   const PasswordDigest &passwordDigest) override
+    {
+        digests << passwordDigest.hex().toByteArray();
+        return answer("login", loginResult);
+    }
+    QCoro::Task<RegisterResult> registerAccount(const QString &, const QString &, const QString &, const QString &,
+                                                Language lang, const PasswordDigest &passwordDigest) override
+    {
+        language = lang;
+        digests << passwordDigest.hex().toByteArray();
+        return answer("register", registerResult);
+    }
+    QCoro::Task<AuthCaptcha> createAuthCaptcha(AuthCaptchaPurpose) override
+    {
+        return answer("createAuthCaptcha", captcha);
+    }
+    QCoro::Task<VerificationMailResult> resendEmailVerification(const QString &, Language lang) override
+    {
+        language = lang;
+        return answer("resendEmailVerification", mailResult);
+    }
+    QCoro::Task<PasswordResetResult> requestPasswordReset(const QString &, Language lang) override
+    {
+        language = lang;
+        return answer("requestPasswordReset", resetResult);
+    }
+    QCoro::Task<PasswordResetResult> completePasswordReset(const QString &, const PasswordDigest &passwordDigest,
+                                                           const QString &) override
+    {
+        digests << passwordDigest.hex().toByteArray();
+        return answer("completePasswordReset", resetResult);
+    }
+    QCoro::Task<ListProfilesResult> listProfiles() override { return answer("listProfiles", profiles); }
+    QCoro::Task<SimpleResult> deleteLocalProfile(const QString &) override
+    {
+        return answer("deleteLocalProfile", deleteProfileResult);
+    }
+    QCoro::Task<std::optional<UserProfile>> getProfile() override { return answer("getProfile", profile); }
+    QCoro::Task<std::optional<UserProfile>> updateProfile(const QString &, const QString &) override
+    {
+        return answer("updateProfile", profile);
+    }
+    QCoro::Task<ChangePasswordResult> changePassword(const PasswordDigest &next, const PasswordDigest &current) override
+    {
+        digests << next.hex().toByteArray() << current.hex().toByteArray();
+        return answer("changePassword", changePasswordResult);
+    }
+    QCoro::Task<RealNameStatusResult> getRealNameStatus() override { return answer("getRealNameStatus", realName); }
+    QCoro::Task<VerifyRealNameResult> verifyRealName(const QString &, const QString &) override
+    {
+        return answer("verifyRealName", verifyResult);
+    }
+    QCoro::Task<DeleteAccountResult> deleteAccount(const PasswordDigest &passwordDigest) override
+    {
+        digests << passwordDigest.hex().toByteArray();
+        return answer("deleteAccount", deleteAccountResult);
+    }
+    QCoro::Task<bool> logout(LogoutMode mode, bool remove) override
+    {
+        logoutMode = mode;
+        removeCerts = remove;
+        return answer("logout", logoutResult);
+    }
+    QCoro::Task<SimpleResult> unbindCurrentDevice() override { return answer("unbindCurrentDevice", unbindResult); }
+    QCoro::Task<SyncCertsResult> syncCertificates() override
+    {
+        if (holdSync) {
+            calls << QStringLiteral("syncCertificates");
+            return heldSync();
+        }
+        return answer("syncCertificates", syncResult);
+    }
+    QCoro::Task<QList<OsTrustStatusInfo>> listOSTrustStatuses(const QList<QString> &spaceIds) override
+    {
+        trustIds = spaceIds;
+        return answer("listOSTrustStatuses", trustStatuses);
+    }
+
+    // When set, syncCertificates waits for syncReplies.
+    bool holdSync = false;
+    PendingReplies<SyncCertsResult> syncReplies;
+
+private:
+    template <typename T>
+    QCoro::Task<T> answer(const char *operation, T value)
+    {
+        const QString name = QLatin1String(operation);
+        calls << name;
+        if (failures.contains(name))
+            throw GrpcTransportError(failures.value(name));
+        co_return value;
+    }
+    QCoro::Task<SyncCertsResult> heldSync() { co_return co_await syncReplies.wait(); }
+};
+
+inline AuthClientFactory factoryOf(const std::shared_ptr<FakeAuthClient> &client)
+{
+    return [client] { return std::static_pointer_cast<AuthClient>(client); };
+}
+
+// The active space held or answered by hand.
+class FakeProfileIdentityGateway final : public ProfileIdentityGateway
+{
+public:
+    PendingReplies<ActiveSpaceSnapshot> gets;
+    PendingReplies<ActiveSpaceSnapshot> sets;
+    QList<qint64> expectedRevisions;
+    QStringList requestIds;
+    QStringList spaceIds;
+
+    QCoro::Task<ActiveSpaceSnapshot> getActiveSpace(ProfileIdentityScope) override { co_return co_await gets.wait(); }
+    QCoro::Task<ActiveSpaceSnapshot> setActiveSpace(qint64 expectedRevision, QString requestId, ProfileIdentityScope,
+                                                    QString spaceId) override
+    {
+        expectedRevisions << expectedRevision;
+        requestIds << requestId;
+        spaceIds << spaceId;
+        co_return co_await sets.wait();
+    }
+};
