@@ -149,7 +149,7 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::newRow("image") << "/image-tools" << 2 << "image_tools_page" << "" << "";
     QTest::newRow("document") << "/document-tools" << 3 << "DocumentToolsPage" << "" << "";
     QTest::newRow("video") << "/video-tools" << 4 << "VideoToolsPage" << "" << "";
-    QTest::newRow("convert") << "/convert" << 5 << "ConvertPage" << "" << "";
+    QTest::newRow("convert") << "/convert" << 5 << "convert_page" << "" << "";
     QTest::newRow("llm") << "/llm?prompt=hi%20there" << 6 << "LLMChatPage" << "prompt" << "hi there";
     QTest::newRow("knowledge") << "/knowledge-base" << 7 << "KnowledgeIndexPage" << "" << "";
     QTest::newRow("terminal tab") << "/task-monitor?view=terminal" << 8 << "TaskMonitorPage" << "initialTab" << "1";
@@ -254,7 +254,7 @@ void TestShell::locationsWaitForStorageReadiness()
     clock.advance(std::chrono::milliseconds(100));
     // Readiness false still resolves the requested location unchanged.
     QTRY_COMPARE(router.location().path, QStringLiteral("/convert"));
-    QCOMPARE(router.currentPage()->objectName(), QStringLiteral("ConvertPage"));
+    QCOMPARE(router.currentPage()->objectName(), QStringLiteral("convert_page"));
 }
 
 void TestShell::chatPageIsUpdatedInPlace()
@@ -291,7 +291,7 @@ void TestShell::branchKeepsItsStack()
     QCOMPARE(harness.router().currentPage(), profile);
     // A page's own navigation reaches the router.
     QVERIFY(Navigator::go(profile, QStringLiteral("/convert")));
-    QCOMPARE(harness.pageName(), QStringLiteral("ConvertPage"));
+    QCOMPARE(harness.pageName(), QStringLiteral("convert_page"));
 }
 
 void TestShell::sidebarGroupsAndHighlight()

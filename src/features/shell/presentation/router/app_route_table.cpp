@@ -1,5 +1,6 @@
 #include "features/shell/presentation/router/app_route_table.h"
 
+#include "features/convert/ui/pages/lite/convert_lite_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
@@ -42,7 +43,8 @@ const QList<RouteDefinition> &appRouteTable()
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new ImageToolsPage(c, p); }},
         {"/document-tools", "document-tools", 3, placeholder("DocumentToolsPage")},
         {"/video-tools", "video-tools", 4, placeholder("VideoToolsPage")},
-        {"/convert", "convert", 5, placeholder("ConvertPage")},
+        {"/convert", "convert", 5,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new ConvertPage(c, p); }},
         {"/llm", "llm", 6,
          [](ProviderContainer &c, const RouteLocation &l, QWidget *p) {
              return new PlaceholderPage(c, "LLMChatPage", chatArguments(l), p);

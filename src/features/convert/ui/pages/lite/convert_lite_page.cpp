@@ -1,0 +1,144 @@
+#include "features/convert/ui/pages/lite/convert_lite_page.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/navigation/navigator.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
+#include "core/widgets/cards/tool_card.h"
+#include "features/convert/domain/convert_capability_policy.h"
+#include "features/convert/ui/pages/lite/batch_image_convert/pages/batch_image_convert_page.h"
+#include "features/convert/ui/pages/lite/image_convert/pages/image_convert_page.h"
+#include "features/convert/ui/widgets/convert_section.h"
+#include "features/convert/ui/widgets/supported_formats_dialog.h"
+#include "features/image_tools/ui/pages/image_tools_page.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+const QString kImageGroup = QStringLiteral("图片格式转换");
+const QString kGeneralGroup = QStringLiteral("通用工具");
+
+} // namespace
+
+ConvertLitePage::ConvertLitePage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+{
+    setObjectName(QStringLiteral("convert_lite_page"));
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &scheme = theme.colorScheme;
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#convert_lite_page, #convert_lite_content, #convert_lite_app_bar { background: %1; }")
+                      .arg(ThemeContextX::cssColor(scheme.surface)));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("convert_lite_app_bar"));
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(24, 14, 24, 14);
+    auto *title = new QLabel(QStringLiteral("格式转换"), bar);
+    title->setObjectName(QStringLiteral("convert_lite_title"));
+    title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, scheme.onSurface, 1.0, 700));
+    barRow->addWidget(title);
+    outer->addWidget(bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll, 1);
+    // The catalogue search scope has no query here, so every card shows.
+    auto *content = new ToolCatalogSearchScope(QString());
+    content->setObjectName(QStringLiteral("convert_lite_content"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(32);
+
+    const StatusVisualTheme status = ThemeContextX::statusVisual(this);
+    const QColor imageAccent = scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary;
+    struct Group
+    {
+        QString title;
+        QString icon;
+        QColor accent;
+    };
+    const QList<Group> groups{{kImageGroup, QStringLiteral("image"), imageAccent},
+                              {kGeneralGroup, QStringLiteral("build"), status.success}};
+    for (const Group &group : groups) {
+        std::vector<ToolCard *> cards;
+        for (const ConvertToolEntry &entry : toolEntries()) {
+            if (entry.group != group.title)
+                continue;
+            const QString id = entry.id;
+            std::function<void()> action = id == QLatin1String("supported_formats")
+                                               ? std::function<void()>([this] { showSupportedFormats(); })
+                                               : std::function<void()>([this, id] { openTool(id); });
+            auto *card = new ToolCard(entry.icon, entry.title, entry.description, std::move(action),
+                                      entry.semanticLabel, 180);
+            card->setObjectName(MCPDebugKeys::convertLiteTool(id));
+            cards.push_back(card);
+        }
+        auto *section = new ConvertSection(group.title, group.icon, group.accent, std::move(cards), content);
+        column->addWidget(section);
+        section->refreshVisibleTools();
+    }
+    column->addStretch();
+    scroll->setWidget(content);
+}
+
+ConvertLitePage::~ConvertLitePage() = default;
+
+const QList<ConvertToolEntry> &ConvertLitePage::toolEntries()
+{
+    static const QList<ConvertToolEntry> entries{
+        {kImageGroup, QStringLiteral("convert_image"), QStringLiteral("图片转换"),
+         QStringLiteral("转换 PNG、JPG、BMP、GIF、TIFF"), QStringLiteral("转换图片格式"), QStringLiteral("swap_horiz")},
+        {kImageGroup, QStringLiteral("batch_convert_image"), QStringLiteral("批量转换"), QStringLiteral("批量转换图片格式"),
+         QStringLiteral("批量转换图片"), QStringLiteral("layers")},
+        {kGeneralGroup, QStringLiteral("supported_formats"), QStringLiteral("支持格式"),
+         QStringLiteral("查看支持的图片格式"), QStringLiteral("查看支持格式"), QStringLiteral("list")},
+        {kGeneralGroup, QStringLiteral("detect_format"), QStringLiteral("格式诊断"),
+         QStringLiteral("检测并修复文件扩展名"), QStringLiteral("诊断文件格式"), QStringLiteral("healing")},
+    };
+    return entries;
+}
+
+void ConvertLitePage::openTool(const QString &id)
+{
+    QWidget *page = nullptr;
+    if (id == QLatin1String("convert_image"))
+        page = new ImageConvertPage(m_container);
+    else if (id == QLatin1String("batch_convert_image"))
+        page = new BatchImageConvertPage(m_container);
+    else if (id == QLatin1String("detect_format"))
+        page = new ImageToolPlaceholderPage(m_container, id, QStringLiteral("格式诊断"));
+    if (page && !Navigator::pushFrom(this, page))
+        delete page;
+}
+
+ResponsiveDialog *ConvertLitePage::showSupportedFormats()
+{
+    const ConvertCapabilityPolicy policy = ConvertCapabilityPolicy::forFlavor(kAppFlavor);
+    return showSupportedFormatsDialog(this,
+                                      {{QStringLiteral("JPEG"), QStringLiteral("PNG"), QStringLiteral("GIF"),
+                                        QStringLiteral("BMP"), QStringLiteral("TIFF")}},
+                                      policy.supportedFormatsHint(), {QStringLiteral("图片格式")});
+}
+
+ConvertPage::ConvertPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("convert_page"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_lite = new ConvertLitePage(container, this);
+    layout->addWidget(m_lite);
+}
+
+ConvertPage::~ConvertPage() = default;

@@ -1,0 +1,115 @@
+#include "features/convert/ui/widgets/inputs/output_directory_card.h"
+
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+void styleCard(QFrame *card, const ThemeData &theme)
+{
+    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                            .arg(card->objectName(), cssColor(theme.colorScheme.surfaceContainerLow),
+                                 cssColor(withOpacity(theme.colorScheme.outlineVariant, 0.6))));
+}
+
+} // namespace
+
+OutputFileNameCard::OutputFileNameCard(const ThemeData &theme, const QString &fieldKey, std::function<void()> onEdited,
+                                       QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("convert_output_file_name_card"));
+    styleCard(this, theme);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(makeIconLabel(QStringLiteral("drive_file_rename_outline"), theme.colorScheme.primary, 22, this),
+                   0, Qt::AlignTop);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    const QColor muted = ThemeDataVisualX::semantic(theme).textSecondary;
+    column->addWidget(makeTextLabel(QStringLiteral("输出文件名"), theme.textTheme.bodySmall, muted, this));
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(fieldKey);
+    m_field->setAccessibleName(QStringLiteral("输出文件名"));
+    m_field->setClearButtonEnabled(false);
+    connect(m_field, &QLineEdit::textEdited, this, [onEdited = std::move(onEdited)] {
+        if (onEdited)
+            onEdited();
+    });
+    // Return ends the input.
+    connect(m_field, &QLineEdit::returnPressed, m_field, &QLineEdit::clearFocus);
+    column->addWidget(m_field);
+    QLabel *helper = makeTextLabel(QStringLiteral("文件已存在时会自动重命名，不会覆盖原文件"), theme.textTheme.bodySmall,
+                                   muted, this);
+    helper->setWordWrap(true);
+    column->addWidget(helper);
+    row->addLayout(column, 1);
+}
+
+OutputFileNameCard::~OutputFileNameCard() = default;
+
+void OutputFileNameCard::setEditable(bool editable)
+{
+    m_field->setReadOnly(!editable);
+    m_field->setEnabled(editable);
+}
+
+OutputFolderCard::OutputFolderCard(const ThemeData &theme, const QString &buttonKey, std::function<void()> onChoose,
+                                   QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("convert_output_folder_card"));
+    styleCard(this, theme);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(makeIconLabel(QStringLiteral("folder"), theme.colorScheme.primary, 22, this));
+    auto *column = new QVBoxLayout;
+    column->setSpacing(2);
+    column->addWidget(makeTextLabel(QStringLiteral("输出目录"), theme.textTheme.bodySmall,
+                                    ThemeDataVisualX::semantic(theme).textSecondary, this));
+    m_path = makeTextLabel({}, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, this);
+    m_path->setObjectName(QStringLiteral("convert_output_folder_path"));
+    m_path->setMinimumWidth(40);
+    m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(m_path);
+    row->addLayout(column, 1);
+    m_choose = makeOutlinedButton(QStringLiteral("选择"), QStringLiteral("folder_open"), theme, this);
+    m_choose->setObjectName(buttonKey);
+    connect(m_choose, &QPushButton::clicked, this, [onChoose = std::move(onChoose)] {
+        if (onChoose)
+            onChoose();
+    });
+    row->addWidget(m_choose);
+}
+
+OutputFolderCard::~OutputFolderCard() = default;
+
+void OutputFolderCard::setFolder(const QString &folder)
+{
+    m_folder = folder;
+    m_path->setToolTip(folder);
+    elide();
+}
+
+QString OutputFolderCard::folderText() const
+{
+    return m_folder;
+}
+
+void OutputFolderCard::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    elide();
+}
+
+void OutputFolderCard::elide()
+{
+    m_path->setText(m_path->fontMetrics().elidedText(m_folder, Qt::ElideMiddle, std::max(40, m_path->width())));
+}

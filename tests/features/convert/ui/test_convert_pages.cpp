@@ -1,0 +1,561 @@
+#include "convert_screen_support.h"
+#include "core/async/uncaught_error.h"
+#include "core/raster/image_fixtures.h"
+#include "core/raster/raster_decoder.h"
+#include "core/state/providers.h"
+#include "features/convert/domain/convert_capability_policy.h"
+#include "features/convert/ui/pages/lite/batch_image_convert/pages/batch_image_convert_page.h"
+#include "features/convert/ui/pages/lite/batch_image_convert/widgets/batch_image_convert_sections.h"
+#include "features/convert/ui/pages/lite/image_convert/pages/image_convert_page.h"
+#include "features/convert/ui/widgets/convert_result_card.h"
+#include "features/convert/ui/widgets/file_drop_zone.h"
+#include "features/convert/ui/widgets/inputs/convert_settings_panel.h"
+#include "features/convert/ui/widgets/inputs/format_selector.h"
+#include "features/image_tools/ui/widgets/file_drop_area.h"
+#include "drop_events.h"
+#include "support/app_test.h"
+#include "support/fake_platform.h"
+#include "support/wait_for_task.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ConvertScreens;
+
+namespace {
+
+QByteArray smallPng(int seed = 0)
+{
+    return Fixtures::png(Fixtures::photo(48 + seed, 32 + seed));
+}
+
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+QStringList statuses(const BatchImageConvertPage &page)
+{
+    QStringList texts;
+    for (const BatchImageFile &file : page.files())
+        texts << statusText(file.status);
+    return texts;
+}
+
+} // namespace
+
+class TestConvertPages final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void singleNames_data();
+    void singleNames();
+    void singleStartTwiceAndOpen();
+    void singleFolderAndDrops();
+    void singleFailureAndSuccess();
+    void singleKeepsUiThreadFree();
+    void batchList();
+    void batchScan();
+    void batchCancelDuringSecond();
+    void batchOutcomes_data();
+    void batchOutcomes();
+    void batchCreatesFolderAndFollowsSettings();
+    void batchManyEntriesStayLight();
+
+private:
+    FakePlatform m_platform;
+};
+
+void TestConvertPages::initTestCase()
+{
+    applyHostLook();
+}
+
+void TestConvertPages::singleNames_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("typed stem") << "result" << "JPG" << "result.jpg";
+    QTest::newRow("other extension replaced") << "result.png" << "JPG" << "result.jpg";
+    QTest::newRow("last segment only") << "sub/name.gif" << "GIF" << "name.gif";
+    QTest::newRow("emptied field") << "" << "BMP" << "holiday_converted.bmp";
+    QTest::newRow("blank field") << "   " << "TIFF" << "holiday_converted.tiff";
+}
+
+void TestConvertPages::singleNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, target);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    const QString input = Fixtures::write(dir, QStringLiteral("holiday.jpeg"), Fixtures::jpeg(Fixtures::photo(64, 48)));
+    ProviderContainer container;
+    ImageConvertPage page(container);
+    m_platform.filePicker->answers.push_back({input});
+    waitForTask(page.pickFile());
+    QCOMPARE(m_platform.filePicker->fileRequests.last().extensions,
+             (QStringList{"png", "jpg", "jpeg", "bmp", "tiff", "tif", "gif"}));
+    QCOMPARE(page.nameField()->text(), QStringLiteral("holiday_converted.png"));
+    page.changeTargetFormat(QStringLiteral("JPG"));
+    QCOMPARE(page.nameField()->text(), QStringLiteral("holiday_converted.jpg"));
+    page.nameField()->setText(typed);
+    page.changeTargetFormat(target);
+    page.nameField()->setText(typed); // the field as the user left it
+    waitForTask(page.start());
+    QVERIFY(page.lastResult()->success);
+    QCOMPARE(*page.lastResult()->outputPath, dir.filePath(written));
+    QVERIFY(QFileInfo::exists(dir.filePath(written)));
+    // Starting does not rewrite the field.
+    QCOMPARE(page.nameField()->text(), typed);
+}
+
+void TestConvertPages::singleStartTwiceAndOpen()
+{
+    QTemporaryDir dir;
+    const QString input = Fixtures::write(dir, QStringLiteral("a.tif"), Fixtures::viaQt(Fixtures::photo(40, 30), "tiff"));
+    ProviderContainer container;
+    ImageConvertPage page(container);
+    page.resize(1280, 860);
+    page.show();
+    page.dropFile(input);
+    QCOMPARE(page.nameField()->text(), QStringLiteral("a_converted.png"));
+    page.settingsPanel()->formatSelector()->chip(QStringLiteral("TIFF"))->click();
+    QCOMPARE(page.nameField()->text(), QStringLiteral("a_converted.tiff"));
+    page.settingsPanel()->formatSelector()->chip(QStringLiteral("PNG"))->click();
+    waitForTask(page.start());
+    QSignalSpy finished(&page, &ImageConvertPage::conversionFinished);
+    QPushButton *start = page.findChild<QPushButton *>(QStringLiteral("convert_lite_start_image_convert"));
+    start->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    QCOMPARE(*page.lastResult()->outputPath, dir.filePath("a_converted_1.png"));
+    QVERIFY(QFileInfo::exists(dir.filePath("a_converted.png")));
+    auto *card = page.findChild<ConvertResultCard *>(QStringLiteral("convert_lite_image_result_card"));
+    QVERIFY(card);
+    QTRY_VERIFY(card->isVisible());
+    card->openFileButton()->click();
+    card->openFolderButton()->click();
+    QTRY_COMPARE(m_platform.opener->openedFiles.last(), dir.filePath("a_converted_1.png"));
+    QTRY_COMPARE(m_platform.opener->revealedPaths.last(), dir.filePath("a_converted_1.png"));
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("图片转换完成"));
+    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("convert_result_message"))->text(), QStringLiteral("转换成功"));
+    QVERIFY(card->sizePanel());
+    page.grab().save(screenshotPath(QStringLiteral("convert_single_result.png")));
+    page.resize(720, 900);
+    page.grab().save(screenshotPath(QStringLiteral("convert_single_result_narrow.png")));
+}
+
+void TestConvertPages::singleFolderAndDrops()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("one"));
+    QDir(dir.path()).mkpath(QStringLiteral("two"));
+    const QString first = Fixtures::write(dir, QStringLiteral("one/a.png"), smallPng());
+    const QString second = Fixtures::write(dir, QStringLiteral("two/b.png"), smallPng(1));
+    QTemporaryDir chosen;
+    ProviderContainer container;
+    ImageConvertPage page(container);
+    page.resize(1280, 860);
+    page.show();
+    m_platform.filePicker->answers.push_back({first});
+    waitForTask(page.pickFile());
+    QCOMPARE(page.outputFolder(), QFileInfo(first).absolutePath());
+    QCOMPARE(page.dropZone()->file(), std::optional<QString>(first));
+    // The folder of the first file stays for later picks.
+    m_platform.filePicker->answers.push_back({second});
+    waitForTask(page.pickFile());
+    QCOMPARE(page.outputFolder(), QFileInfo(first).absolutePath());
+    m_platform.filePicker->answers.push_back({chosen.path()});
+    waitForTask(page.pickOutputFolder());
+    QCOMPARE(page.outputFolder(), chosen.path());
+    // A cancelled pick changes nothing.
+    waitForTask(page.pickFile());
+    QCOMPARE(page.selectedPath(), std::optional<QString>(second));
+    page.dropZone()->clearButton()->click();
+    QVERIFY(!page.selectedPath());
+    QVERIFY(page.nameField()->text().isEmpty());
+    m_platform.filePicker->answers.push_back({second});
+    waitForTask(page.pickFile());
+    QCOMPARE(page.outputFolder(), QFileInfo(second).absolutePath());
+
+    // The drop area lets ".png" through (its extension check), the policy does not.
+    dropPaths(page.dropZone()->dropArea(), {dir.filePath(".png")});
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("当前版本不支持该图片格式"));
+    QCOMPARE(page.selectedPath(), std::optional<QString>(second));
+    dropPaths(page.dropZone()->dropArea(), {dir.filePath("notes.txt")});
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("不支持的文件格式：.txt"));
+    dropPaths(page.dropZone()->dropArea(), {first, second});
+    QCOMPARE(page.selectedPath(), std::optional<QString>(first));
+}
+
+void TestConvertPages::singleFailureAndSuccess()
+{
+    QTemporaryDir dir;
+    const QString text = Fixtures::write(dir, QStringLiteral("x.png"), QByteArray("plain words, not a picture"));
+    ProviderContainer container;
+    ImageConvertPage page(container);
+    page.resize(1280, 860);
+    page.show();
+    page.dropFile(text);
+    waitForTask(page.start());
+    QVERIFY(page.isResultShown());
+    QVERIFY(!page.lastResult()->success);
+    auto *card = page.findChild<ConvertResultCard *>(QStringLiteral("convert_lite_image_result_card"));
+    QVERIFY(card);
+    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("convert_result_message"))->text(), QStringLiteral("无法解析图片文件"));
+    QVERIFY(!card->sizePanel());
+    QVERIFY(!card->openFileButton());
+    QVERIFY(!card->openFolderButton());
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("无法解析图片文件"));
+    QCOMPARE(namesIn(dir.path()), QStringList{"x.png"});
+    // Picking another file hides and forgets the result.
+    const QString good = Fixtures::write(dir, QStringLiteral("good.bmp"), Fixtures::viaQt(Fixtures::photo(30, 20), "bmp"));
+    page.dropFile(good);
+    QVERIFY(!page.isResultShown());
+    QVERIFY(!page.lastResult());
+    QVERIFY(!page.findChild<ConvertResultCard *>());
+    page.changeTargetFormat(QStringLiteral("GIF"));
+    waitForTask(page.start());
+    QVERIFY(page.lastResult()->success);
+    QCOMPARE(page.lastResult()->outputPath, std::optional<QString>(dir.filePath("good_converted.gif")));
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("图片转换完成"));
+}
+
+void TestConvertPages::singleKeepsUiThreadFree()
+{
+    QTemporaryDir dir;
+    // 6000 × 4000: 24 megapixels.
+    const QString big = Fixtures::write(dir, QStringLiteral("big.jpg"), Fixtures::jpeg(Fixtures::photo(6000, 4000), 92));
+    ProviderContainer container;
+    ImageConvertPage page(container);
+    page.dropFile(big);
+    page.resize(1280, 860);
+    page.show();
+    int ticks = 0;
+    QStringList busyLooks;
+    QTimer timer;
+    timer.setInterval(10);
+    connect(&timer, &QTimer::timeout, &page, [&] {
+        if (!page.isConverting())
+            return;
+        ++ticks;
+        // While it runs: the start button, folder button and name field are locked, the busy panel shows.
+        auto *start = page.findChild<QPushButton *>(QStringLiteral("convert_lite_start_image_convert"));
+        busyLooks << QStringLiteral("%1 %2 %3 %4 %5")
+                         .arg(start->text())
+                         .arg(start->isEnabled())
+                         .arg(page.findChild<QPushButton *>(QStringLiteral("convert_lite_pick_image_output_dir"))->isEnabled())
+                         .arg(page.nameField()->isReadOnly())
+                         .arg(page.findChild<QWidget *>(QStringLiteral("convert_progress_indicator"))->isVisible());
+    });
+    timer.start();
+    waitForTask(page.start());
+    timer.stop();
+    QVERIFY(page.lastResult()->success);
+    QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+    QCOMPARE(busyLooks.first(), QStringLiteral("转换中... 0 0 1 1"));
+    QCOMPARE(page.findChild<QPushButton *>(QStringLiteral("convert_lite_start_image_convert"))->text(),
+             QStringLiteral("开始转换"));
+    QVERIFY(!page.findChild<QWidget *>(QStringLiteral("convert_progress_indicator"))->isVisible());
+}
+
+void TestConvertPages::batchList()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("a"));
+    QDir(dir.path()).mkpath(QStringLiteral("b"));
+    const QString one = Fixtures::write(dir, QStringLiteral("a/x.png"), smallPng());
+    const QString two = Fixtures::write(dir, QStringLiteral("b/x.jpg"), Fixtures::jpeg(Fixtures::photo(40, 30)));
+    const QString three = Fixtures::write(dir, QStringLiteral("c.gif"), Fixtures::viaQt(Fixtures::photo(20, 20), "gif"));
+    QTemporaryDir out;
+    ProviderContainer container;
+    BatchImageConvertPage page(container);
+    QAbstractItemModelTester tester(page.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    page.resize(1280, 860);
+    page.show();
+    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("convert_lite_batch_start_convert"))->isEnabled());
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("batch_image_list_hint"))->text(), QStringLiteral("拖拽图片文件到这里"));
+
+    // Picked twice in one answer: listed once.
+    m_platform.filePicker->answers.push_back({one, two, one});
+    waitForTask(page.pickFiles());
+    QCOMPARE(page.files().size(), 2);
+    QCOMPARE(page.files().at(0).name, QStringLiteral("x.png"));
+    QCOMPARE(toString(page.files().at(0).status), toString(BatchImageStatus::idle));
+    QCOMPARE(toString(page.files().at(0).status), QStringLiteral("BatchImageStatus.idle"));
+    // A drop appends what is new and skips what is not a picture.
+    dropPaths(page.listArea(), {two, three, dir.filePath("notes.txt"), dir.filePath("a")});
+    QCOMPARE(page.files().size(), 3);
+    // Picking replaces the list.
+    m_platform.filePicker->answers.push_back({three});
+    waitForTask(page.pickFiles());
+    QCOMPARE(page.files().size(), 1);
+    m_platform.filePicker->answers.push_back({one, two});
+    waitForTask(page.pickFiles());
+
+    // No output folder: only a warning.
+    waitForTask(page.start());
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("请先选择输出目录"));
+    QVERIFY(!page.isResultShown());
+    QVERIFY(namesIn(out.path()).isEmpty());
+
+    m_platform.filePicker->answers.push_back({out.path()});
+    waitForTask(page.pickOutputFolder());
+    QCOMPARE(page.findChild<BatchImageHeaderCard *>()->outputText(), QStringLiteral("输出：") + out.path());
+    QCOMPARE(page.findChild<BatchImageHeaderCard *>()->countText(), QStringLiteral("已选择 2 个文件"));
+    waitForTask(page.start());
+    QCOMPARE(namesIn(out.path()), (QStringList{"x_converted.png", "x_converted_1.png"}));
+    QCOMPARE(statuses(page), (QStringList{"已完成", "已完成"}));
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("批量转换完成，共处理 2 个文件"));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("batch_image_summary"))->text(), QStringLiteral("完成：2，失败：0"));
+    // Converted entries show their open button; it opens the written file.
+    BatchImageFileGrid *grid = page.grid();
+    QTRY_VERIFY(!grid->openButtonRect(1).isEmpty());
+    tap(grid->view()->viewport(), grid->openButtonRect(1).center());
+    QTRY_COMPARE(m_platform.opener->openedFiles.last(), QDir(out.path()).filePath("x_converted_1.png"));
+    page.grab().save(screenshotPath(QStringLiteral("convert_batch_after_run.png")));
+
+    // Clear forgets the output folder too.
+    page.findChild<QPushButton *>(QStringLiteral("batch_image_clear"))->click();
+    QVERIFY(page.files().isEmpty());
+    QVERIFY(!page.outputFolder());
+    QVERIFY(!page.isResultShown());
+    page.dropFiles({one});
+    waitForTask(page.start());
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("请先选择输出目录"));
+}
+
+void TestConvertPages::batchScan()
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("scan"));
+    QDir().mkpath(root + QStringLiteral("/sub"));
+    QDir().mkpath(dir.filePath(QStringLiteral("elsewhere")));
+    Fixtures::write(dir, QStringLiteral("scan/a.PNG"), smallPng());
+    Fixtures::write(dir, QStringLiteral("scan/b.tif"), Fixtures::viaQt(Fixtures::photo(20, 20), "tiff"));
+    Fixtures::write(dir, QStringLiteral("scan/c.txt"), QByteArray("text"));
+    Fixtures::write(dir, QStringLiteral("scan/sub/d.jpeg"), Fixtures::jpeg(Fixtures::photo(20, 20)));
+    Fixtures::write(dir, QStringLiteral("elsewhere/e.png"), smallPng());
+    // Neither a linked folder nor a linked file is taken.
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), root + QStringLiteral("/linked")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere/e.png")), root + QStringLiteral("/f.png")));
+    ProviderContainer container;
+    BatchImageConvertPage page(container);
+    m_platform.filePicker->answers.push_back({root});
+    waitForTask(page.scanFolder());
+    QStringList names;
+    for (const BatchImageFile &file : page.files())
+        names << file.name;
+    names.sort();
+    QCOMPARE(names, (QStringList{"a.PNG", "b.tif", "d.jpeg"}));
+    // A second scan appends nothing new.
+    m_platform.filePicker->answers.push_back({root});
+    waitForTask(page.scanFolder());
+    QCOMPARE(page.files().size(), 3);
+
+    QTemporaryDir empty;
+    Fixtures::write(empty, QStringLiteral("readme.md"), QByteArray("#"));
+    m_platform.filePicker->answers.push_back({empty.path()});
+    waitForTask(page.scanFolder());
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("文件夹中没有找到支持的图片文件"));
+
+    // A folder that cannot be listed ends the scan with an error for the uncaught-error handler.
+    if (::geteuid() != 0) {
+        const QString locked = empty.filePath(QStringLiteral("locked"));
+        QDir().mkpath(locked);
+        Fixtures::write(empty, QStringLiteral("ok.png"), smallPng());
+        ::chmod(QFile::encodeName(locked).constData(), 0);
+        std::exception_ptr caught;
+        const UncaughtAsyncErrorSink previous = setUncaughtAsyncErrorSink([&caught](std::exception_ptr e) { caught = e; });
+        m_platform.filePicker->answers.push_back({empty.path()});
+        page.findChild<QPushButton *>(QStringLiteral("convert_lite_batch_pick_folder"))->click();
+        QTRY_VERIFY(caught);
+        setUncaughtAsyncErrorSink(previous);
+        ::chmod(QFile::encodeName(locked).constData(), 0700);
+        QCOMPARE(page.files().size(), 3);
+    }
+}
+
+void TestConvertPages::batchCancelDuringSecond()
+{
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    QStringList paths;
+    for (int i = 0; i < 5; ++i)
+        paths << Fixtures::write(dir, QStringLiteral("p%1.png").arg(i), smallPng(i));
+    ProviderContainer container;
+    BatchImageConvertPage page(container);
+    page.resize(1280, 860);
+    page.show();
+    page.dropFiles(paths);
+    m_platform.filePicker->answers.push_back({out.path()});
+    waitForTask(page.pickOutputFolder());
+    const QString late = Fixtures::write(dir, QStringLiteral("late.png"), smallPng(9));
+    QMetaObject::Connection during = connect(&page, &BatchImageConvertPage::fileStarted, &page, [&page, late](int row) {
+        if (row == 0) {
+            // Arrives during the run: listed when it ends.
+            dropPaths(page.listArea(), {late});
+            QCOMPARE(page.files().size(), 5);
+        }
+        if (row == 1) {
+            QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("convert_lite_batch_start_convert"))->isEnabled());
+            QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("convert_lite_batch_pick_files"))->isEnabled());
+            page.findChild<QPushButton *>(QStringLiteral("convert_lite_batch_cancel_convert"))->click();
+            QCOMPARE(page.findChild<QPushButton *>(QStringLiteral("convert_lite_batch_cancel_convert"))->text(),
+                     QStringLiteral("取消中..."));
+        }
+    });
+    QSignalSpy finished(&page, &BatchImageConvertPage::runFinished);
+    waitForTask(page.start());
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(statuses(page), (QStringList{"已完成", "已完成", "等待转换", "等待转换", "等待转换", "等待转换"}));
+    QCOMPARE(page.files().last().path, late);
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已取消批量转换，完成 2 个文件"));
+    QCOMPARE(namesIn(out.path()).size(), 2);
+    // The next start converts every entry again.
+    disconnect(during);
+    waitForTask(page.start());
+    QCOMPARE(page.model()->count(BatchImageStatus::completed), 6);
+}
+
+void TestConvertPages::batchOutcomes_data()
+{
+    QTest::addColumn<int>("undecodable");
+    QTest::addColumn<int>("severity");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("two of five fail") << 2 << int(AppFeedbackSeverity::warning)
+                                      << "批量转换完成：成功 3 个，失败 2 个" << "完成：3，失败：2";
+    QTest::newRow("all five fail") << 5 << int(AppFeedbackSeverity::error) << "批量转换失败，请检查文件格式"
+                                   << "完成：0，失败：5";
+}
+
+void TestConvertPages::batchOutcomes()
+{
+    QFETCH(int, undecodable);
+    QFETCH(int, severity);
+    QFETCH(QString, message);
+    QFETCH(QString, summary);
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    QStringList paths;
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray bytes = i < undecodable ? QByteArray("not a picture") : smallPng(i);
+        paths << Fixtures::write(dir, QStringLiteral("f%1.jpg").arg(i), bytes);
+    }
+    ProviderContainer container;
+    BatchImageConvertPage page(container);
+    page.dropFiles(paths);
+    m_platform.filePicker->answers.push_back({out.path()});
+    waitForTask(page.pickOutputFolder());
+    waitForTask(page.start());
+    QCOMPARE(int(lastFeedback(container)->severity), severity);
+    QCOMPARE(lastFeedback(container)->message, message);
+    QCOMPARE(page.summaryText(), summary);
+    for (int i = 0; i < undecodable; ++i) {
+        QCOMPARE(toString(page.files().at(i).status), toString(BatchImageStatus::failed));
+        QVERIFY(!page.files().at(i).outputPath);
+    }
+    QCOMPARE(namesIn(out.path()).size(), 5 - undecodable);
+}
+
+void TestConvertPages::batchCreatesFolderAndFollowsSettings()
+{
+    QTemporaryDir dir;
+    const QString first = Fixtures::write(dir, QStringLiteral("one.png"), smallPng());
+    const QString second = Fixtures::write(dir, QStringLiteral("two.png"), smallPng(1));
+    const QString nested = dir.filePath(QStringLiteral("out/deeper/still"));
+    ProviderContainer container;
+    BatchImageConvertPage page(container);
+    page.dropFiles({first, second});
+    m_platform.filePicker->answers.push_back({nested});
+    waitForTask(page.pickOutputFolder());
+    connect(&page, &BatchImageConvertPage::fileStarted, &page, [&page](int row) {
+        if (row == 0)
+            page.settingsPanel()->formatSelector()->chip(QStringLiteral("JPG"))->click();
+    });
+    waitForTask(page.start());
+    QVERIFY(QFileInfo(nested).isDir());
+    // The first file ran as PNG; the target change applied from the second on,
+    // whose name the service gave the extension of what it wrote.
+    QCOMPARE(namesIn(nested), (QStringList{"one_converted.png", "two_converted.jpg"}));
+    QCOMPARE(RasterDecoder::decode(Fixtures::read(QDir(nested).filePath("two_converted.jpg")))->format,
+             QByteArray("jpeg"));
+    QCOMPARE(page.target(), QStringLiteral("JPG"));
+
+    // An output folder that cannot be created ends the run before the first file.
+    const QString blocker = Fixtures::write(dir, QStringLiteral("blocker"), QByteArray("file"));
+    m_platform.filePicker->answers.push_back({blocker + QStringLiteral("/inside")});
+    waitForTask(page.pickOutputFolder());
+    const std::optional<AppFeedbackEvent> before = lastFeedback(container);
+    bool failed = false;
+    try {
+        waitForTask(page.start());
+    } catch (...) {
+        failed = true;
+    }
+    QVERIFY(failed);
+    QVERIFY(!page.isConverting());
+    QCOMPARE(statuses(page), (QStringList{"等待转换", "等待转换"}));
+    QCOMPARE(lastFeedback(container)->id, before->id);
+}
+
+void TestConvertPages::batchManyEntriesStayLight()
+{
+    ProviderContainer container;
+    BatchImageConvertPage page(container);
+    page.resize(1280, 860);
+    page.show();
+    QStringList paths;
+    for (int i = 0; i < 5000; ++i)
+        paths << QStringLiteral("/nowhere/picture_%1.png").arg(i);
+    const int widgetsBefore = int(page.findChildren<QWidget *>().size());
+    page.dropFiles(paths);
+    QCOMPARE(page.files().size(), 5000);
+    // The grid paints entries from the model: no widget per entry.
+    QCOMPARE(int(page.findChildren<QWidget *>().size()), widgetsBefore);
+    BatchImageFileGrid *grid = page.grid();
+    QTRY_VERIFY(grid->width() > 0);
+    const int columns = grid->columnCount();
+    QVERIFY(columns >= 1);
+    QCOMPARE(grid->height(), grid->heightForWidth(grid->width()));
+    QVERIFY(grid->tileSize().width() <= 320);
+    // The page scrolls to the last rows and the view shows the last entry there.
+    auto *scroll = page.findChild<QScrollArea *>(QStringLiteral("convert_main_scroll"));
+    QVERIFY(scroll);
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 100000);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    // The view lays its items out in batches from the event loop.
+    QTRY_VERIFY(grid->view()->visualRect(page.model()->index(4999)).isValid());
+    const QRect last = grid->view()->visualRect(page.model()->index(4999));
+    QVERIFY(last.bottom() <= grid->view()->height());
+    QVERIFY(last.top() > grid->view()->height() - 2 * (grid->tileSize().height() + 12));
+}
+
+APP_TEST(TestConvertPages)
+#include "test_convert_pages.moc"
