@@ -1,8 +1,11 @@
 #include "host/security_scoped_bookmark_channel.h"
 
+#include "platform/platform.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
 #include <QtCore/QVariantMap>
 
 #include <filesystem>
@@ -85,6 +88,16 @@ void SecurityScopedBookmarkHandler::registerChannel(MethodChannelRegistry &regis
                         [this](const MethodCall &call) -> QCoro::Task<MethodResult> { co_return handle(call); });
 }
 
+void SecurityScopedBookmarkHandler::registerWhenLaunched(Platform &platform)
+{
+    QTimer::singleShot(0, &m_launchContext, [this, &platform] {
+        // installQtPlatform fills every seam; the window manager stands for
+        // the main window that launching needs.
+        if (platform.windowManager)
+            registerChannel(platform.methodChannels);
+    });
+}
+
 MethodResult SecurityScopedBookmarkHandler::handle(const MethodCall &call)
 {
     const QString &method = call.method;
@@ -157,4 +170,11 @@ MethodResult SecurityScopedBookmarkHandler::handle(const MethodCall &call)
 void SecurityScopedBookmarkHandler::stopAccessAll()
 {
     m_accessing.clear();
+}
+
+QStringList SecurityScopedBookmarkHandler::activeAccesses() const
+{
+    QStringList keys = m_accessing.keys();
+    keys.sort();
+    return keys;
 }

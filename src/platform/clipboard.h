@@ -3,6 +3,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
 
@@ -21,4 +22,6 @@ public:
     virtual QList<QUrl> urls() const = 0;
     // The raw bytes of one format ("image/png"); empty when absent.
     virtual QByteArray data(const QString &mimeType) const = 0;
+    // The formats on offer, as the owner lists them.
+    virtual QStringList mimeTypes() const = 0;
 };

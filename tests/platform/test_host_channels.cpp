@@ -1,3 +1,4 @@
+#include "core/file/app_dir.h"
 #include "host/clipboard_image_channel.h"
 #include "host/security_scoped_bookmark_channel.h"
 #include "platform/method_channel.h"
@@ -7,9 +8,16 @@
 #include "support/app_test.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
+#include <QtGui/QImageReader>
+#include <QtGui/QPainter>
 #include <QtTest/QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +31,42 @@ QImage testImage()
     QImage image(7, 5, QImage::Format_ARGB32);
     image.fill(QColor(10, 200, 30));
     return image;
+}
+
+// Every pixel different from its neighbours, so a changed pixel shows.
+QImage gradientImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, (x * 7 + y * 13) % 256));
+    return image;
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format))
+        return {};
+    return bytes;
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info{};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+// Waits for a task while counting how often a UI-thread timer fired before it ended.
+QCoro::Task<MethodResult> countTicks(QCoro::Task<MethodResult> task, const int &ticks, int &ticksAtEnd)
+{
+    MethodResult result = co_await std::move(task);
+    ticksAtEnd = ticks;
+    co_return result;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -54,7 +98,14 @@ private Q_SLOTS:
     void clipboardImageIsWrittenAsNewPngFile();
     void clipboardPngBytesAreKeptAsTheyAre();
     void firstCopiedImageFileWins();
-    void unwritableTemporaryFolderFails();
+    void clipboardFolderAndFilesArePrivate();
+    void clipboardFolderHeldByOthersFails_data();
+    void clipboardFolderHeldByOthersFails();
+    void clipboardTiffIsConvertedToPng_data();
+    void clipboardTiffIsConvertedToPng();
+    void conversionLeavesTheUiThreadFree();
+    void baseDirectoryIsPrivate_data();
+    void baseDirectoryIsPrivate();
     void otherMethodsAreNotImplemented();
     void mimeTypeByExtension_data();
     void mimeTypeByExtension();
@@ -295,15 +346,150 @@ void TestHostChannels::firstCopiedImageFileWins()
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("tessaramundelion-clipboard"))));
 }
 
-void TestHostChannels::unwritableTemporaryFolderFails()
+void TestHostChannels::clipboardFolderAndFilesArePrivate()
 {
-    // A file where the folder should be cannot become a folder.
-    writeFile(m_dir->filePath(QStringLiteral("tessaramundelion-clipboard")), "blocker");
+    m_clipboard.currentImage = testImage();
+    const QString path = readImage().value().toMap().value(QStringLiteral("path")).toString();
+    QCOMPARE(modeOf(m_dir->filePath(QStringLiteral("tessaramundelion-clipboard"))), 0700);
+    QCOMPARE(modeOf(path), 0600);
+
+    // A folder of ours that others could read is closed again.
+    QVERIFY(::chmod(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), 0755) == 0);
+    QVERIFY(readImage().kind() == MethodResult::Kind::success);
+    QCOMPARE(modeOf(QFileInfo(path).absolutePath()), 0700);
+}
+
+void TestHostChannels::clipboardFolderHeldByOthersFails_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("file") << "file";
+    QTest::newRow("symbolic link") << "link";
+    QTest::newRow("another user's folder") << "foreign";
+}
+
+void TestHostChannels::clipboardFolderHeldByOthersFails()
+{
+    QFETCH(QString, holder);
+    const QString folder = m_dir->filePath(QStringLiteral("tessaramundelion-clipboard"));
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkdir(elsewhere));
+    if (holder == QLatin1String("file")) {
+        writeFile(folder, "blocker");
+    } else if (holder == QLatin1String("link")) {
+        QVERIFY(QFile::link(elsewhere, folder));
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+    }
+
     m_clipboard.currentImage = testImage();
     const MethodResult result = readImage();
     QCOMPARE(result.kind(), MethodResult::Kind::error);
     QCOMPARE(result.error(),
              (MethodError{QStringLiteral("CLIPBOARD_IMAGE_READ_FAILED"), QStringLiteral("无法读取剪贴板图片"), {}}));
+    QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    if (holder == QLatin1String("foreign"))
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+void TestHostChannels::clipboardTiffIsConvertedToPng_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("answered");
+    const QImage picture = gradientImage(37, 23);
+    QTest::newRow("tiff") << "image/tiff" << encoded(picture, "TIFF") << true;
+    QTest::newRow("tiff that does not decode") << "image/tiff" << QByteArray("II*\0broken", 10) << false;
+    QTest::newRow("other image type on offer") << "image/bmp" << encoded(picture, "BMP") << true;
+}
+
+void TestHostChannels::clipboardTiffIsConvertedToPng()
+{
+    QFETCH(QString, type);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, answered);
+    QVERIFY(!bytes.isEmpty());
+    m_clipboard.formats.insert(type, bytes);
+    m_clipboard.formats.insert(QStringLiteral("text/plain"), "not a picture");
+
+    const MethodResult result = readImage();
+    QCOMPARE(result.kind(), MethodResult::Kind::success);
+    if (!answered) {
+        QVERIFY(!result.value().isValid());
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("tessaramundelion-clipboard"))));
+        return;
+    }
+    const QVariantMap answer = result.value().toMap();
+    QCOMPARE(answer.value(QStringLiteral("mimeType")).toString(), QStringLiteral("image/png"));
+    const QString path = answer.value(QStringLiteral("path")).toString();
+    QVERIFY(path.endsWith(QLatin1String(".png")));
+    QCOMPARE(answer.value(QStringLiteral("size")).toLongLong(), QFileInfo(path).size());
+    QImageReader reader(path);
+    QCOMPARE(reader.format(), QByteArray("png"));
+    const QImage written = reader.read().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(written, gradientImage(37, 23));
+}
+
+void TestHostChannels::conversionLeavesTheUiThreadFree()
+{
+    // An 8K screenshot: flat panels, a few shapes, text-like stripes.
+    QImage screen(7680, 4320, QImage::Format_RGB32);
+    screen.fill(QColor(236, 238, 242));
+    {
+        QPainter painter(&screen);
+        painter.fillRect(0, 0, 7680, 180, QColor(40, 44, 52));
+        painter.fillRect(300, 400, 3000, 3000, QColor(255, 255, 255));
+        for (int y = 500; y < 3300; y += 60)
+            painter.fillRect(360, y, 1800 + (y * 37) % 900, 24, QColor(60, 60, 70));
+        painter.setBrush(QColor(30, 120, 220));
+        painter.drawEllipse(4200, 900, 2400, 2400);
+    }
+    m_clipboard.formats.insert(QStringLiteral("image/tiff"), encoded(screen, "TIFF"));
+
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    timer.start(0);
+    int ticksAtEnd = -1;
+    auto task = m_registry.invoke(clipboardImageChannelName, QStringLiteral("readImage"));
+    // Converting on this thread would have ended the call before it returned.
+    QVERIFY(!task.isReady());
+    const MethodResult result = waitForTask(countTicks(std::move(task), ticks, ticksAtEnd));
+    QVERIFY2(ticksAtEnd > 0, qPrintable(QString::number(ticksAtEnd)));
+    const QImage written(result.value().toMap().value(QStringLiteral("path")).toString());
+    QCOMPARE(written.size(), screen.size());
+    QCOMPARE(written.pixel(5000, 2000), screen.pixel(5000, 2000));
+}
+
+void TestHostChannels::baseDirectoryIsPrivate_data()
+{
+    QTest::addColumn<QByteArray>("runtime");
+    QTest::addColumn<bool>("usesRuntime");
+    QTest::newRow("runtime folder") << QByteArray("/run/user/1234") << true;
+    QTest::newRow("relative runtime folder") << QByteArray("run/user/1234") << false;
+    QTest::newRow("empty runtime folder") << QByteArray("") << false;
+    QTest::newRow("no runtime folder") << QByteArray() << false;
+}
+
+void TestHostChannels::baseDirectoryIsPrivate()
+{
+    QFETCH(QByteArray, runtime);
+    QFETCH(bool, usesRuntime);
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    if (runtime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    const QString base = clipboardImageBaseDirectory();
+    if (wasSet)
+        qputenv("XDG_RUNTIME_DIR", saved);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+
+    QCOMPARE(base, usesRuntime ? QString::fromUtf8(runtime) : QDir(*AppDir::basePath()).filePath(QStringLiteral("tmp")));
 }
 
 void TestHostChannels::otherMethodsAreNotImplemented()

@@ -53,6 +53,7 @@ public:
     void setImage(const QImage &image) override { currentImage = image; }
     QList<QUrl> urls() const override { return currentUrls; }
     QByteArray data(const QString &mimeType) const override { return formats.value(mimeType); }
+    QStringList mimeTypes() const override { return formats.keys(); }
 };
 
 // Records every request; answers `result` (true by default), except that a

@@ -35,3 +35,9 @@ QByteArray QtClipboard::data(const QString &mimeType) const
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
     return mime ? mime->data(mimeType) : QByteArray{};
 }
+
+QStringList QtClipboard::mimeTypes() const
+{
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    return mime ? mime->formats() : QStringList{};
+}

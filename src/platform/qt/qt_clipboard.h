@@ -12,4 +12,5 @@ public:
     void setImage(const QImage &image) override;
     QList<QUrl> urls() const override;
     QByteArray data(const QString &mimeType) const override;
+    QStringList mimeTypes() const override;
 };
