@@ -121,6 +121,19 @@ QWidget *buildDocumentFeatureHeader(const ThemeData &theme, const QString &icon,
     return card;
 }
 
+QWidget *buildDocumentEmptyState(const ThemeData &theme, const QString &objectName, const QString &headerIcon,
+                                 const QString &title, const QString &description, DocumentDropZoneOptions zone)
+{
+    auto *empty = new QWidget;
+    empty->setObjectName(objectName);
+    auto *column = new QVBoxLayout(empty);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(24);
+    column->addWidget(buildDocumentFeatureHeader(theme, headerIcon, title, description, zone.accentColor, empty));
+    column->addWidget(new DocumentDropZone(theme, std::move(zone), empty), 1);
+    return empty;
+}
+
 QWidget *buildDocumentHintBox(const ThemeData &theme, const QString &text, QWidget *parent)
 {
     const ColorScheme &scheme = theme.colorScheme;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "features/document_tools/ui/widgets/document_drop_zone.h"
 
 #include <QCoro/QCoroTask>
 #include <QtWidgets/QFrame>
@@ -25,6 +26,9 @@ QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &them
 // The card above an empty page's drop zone: icon box, title, description.
 QWidget *buildDocumentFeatureHeader(const ThemeData &theme, const QString &icon, const QString &title,
                                     const QString &description, const QColor &accent, QWidget *parent = nullptr);
+// An empty page: the feature header above a drop zone that fills the rest.
+QWidget *buildDocumentEmptyState(const ThemeData &theme, const QString &objectName, const QString &headerIcon,
+                                 const QString &title, const QString &description, DocumentDropZoneOptions zone);
 // A tinted box with an info icon and one line of help.
 QWidget *buildDocumentHintBox(const ThemeData &theme, const QString &text, QWidget *parent = nullptr);
 

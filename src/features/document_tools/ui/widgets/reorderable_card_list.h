@@ -3,6 +3,9 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
+#include <QtCore/QList>
+
+#include <algorithm>
 #include <functional>
 
 class QVBoxLayout;
@@ -63,3 +66,15 @@ private:
     QList<int> m_ids;
     QList<QWidget *> m_cards;
 };
+
+// Moves an entry as a drop reported it: the new index counts the dragged
+// entry, so it is lowered by one when the entry moves down.
+template <typename T>
+void moveDroppedEntry(QList<T> &entries, int oldIndex, int newIndex)
+{
+    if (oldIndex < 0 || oldIndex >= entries.size())
+        return;
+    if (oldIndex < newIndex)
+        --newIndex;
+    entries.move(oldIndex, std::clamp(newIndex, 0, int(entries.size()) - 1));
+}

@@ -86,28 +86,18 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
     m_body = new QStackedWidget(this);
     column->addWidget(m_body, 1);
 
-    auto *empty = new QWidget;
-    empty->setObjectName(QStringLiteral("images_to_pdf_empty_state"));
-    auto *emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->setContentsMargins(24, 24, 24, 24);
-    emptyColumn->setSpacing(24);
-    emptyColumn->addWidget(buildDocumentFeatureHeader(
-        m_theme, QStringLiteral("picture_as_pdf"), t("document_tools.images_to_pdf", "图片转 PDF"),
+    m_body->addWidget(buildDocumentEmptyState(
+        m_theme, QStringLiteral("images_to_pdf_empty_state"), QStringLiteral("picture_as_pdf"),
+        t("document_tools.images_to_pdf", "图片转 PDF"),
         t("document_tools.images_to_pdf_desc", "将多张图片合并为单个 PDF 文档，支持自定义页面设置"),
-        m_theme.colorScheme.secondary, empty));
-    emptyColumn->addWidget(
-        new DocumentDropZone(m_theme,
-                             {.title = t("document_tools.add_images_to_convert", "添加要转换的图片"),
-                              .subtitle = t("document_tools.images_format_hint_lite", "Lite 支持 PNG、JPG、JPEG"),
-                              .icon = QStringLiteral("add_photo_alternate"),
-                              .accentColor = m_theme.colorScheme.secondary,
-                              .allowedExtensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")},
-                              .onTap = [this] { fireAndForget(selectFiles()); },
-                              .onFilesDropped = [this](const QStringList &paths) { addFiles(paths); },
-                              .minHeight = 280},
-                             empty),
-        1);
-    m_body->addWidget(empty);
+        {.title = t("document_tools.add_images_to_convert", "添加要转换的图片"),
+         .subtitle = t("document_tools.images_format_hint_lite", "Lite 支持 PNG、JPG、JPEG"),
+         .icon = QStringLiteral("add_photo_alternate"),
+         .accentColor = m_theme.colorScheme.secondary,
+         .allowedExtensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")},
+         .onTap = [this] { fireAndForget(selectFiles()); },
+         .onFilesDropped = [this](const QStringList &paths) { addFiles(paths); },
+         .minHeight = 280}));
 
     // The whole list panel takes drops, unfiltered: unsupported files are counted in a warning.
     auto *dropArea = new FileDropArea([this](const QStringList &paths) {
@@ -319,12 +309,7 @@ void ImagesToPdfPage::clearFiles()
 
 void ImagesToPdfPage::onReorder(int oldIndex, int newIndex)
 {
-    if (oldIndex < 0 || oldIndex >= m_images.size())
-        return;
-    if (oldIndex < newIndex)
-        --newIndex;
-    newIndex = std::clamp(newIndex, 0, int(m_images.size()) - 1);
-    mutate([this, oldIndex, newIndex] { m_images.move(oldIndex, newIndex); });
+    mutate([this, oldIndex, newIndex] { moveDroppedEntry(m_images, oldIndex, newIndex); });
 }
 
 QCoro::Task<> ImagesToPdfPage::selectOutputDirectory()

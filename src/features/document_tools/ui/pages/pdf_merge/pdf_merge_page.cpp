@@ -68,28 +68,18 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
     m_body = new QStackedWidget(this);
     column->addWidget(m_body, 1);
 
-    auto *empty = new QWidget;
-    empty->setObjectName(QStringLiteral("pdf_merge_empty_state"));
-    auto *emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->setContentsMargins(24, 24, 24, 24);
-    emptyColumn->setSpacing(24);
-    emptyColumn->addWidget(buildDocumentFeatureHeader(
-        m_theme, QStringLiteral("merge_type"), t("document_tools.pdf_merge_tool", "PDF Merge Tool"),
+    m_body->addWidget(buildDocumentEmptyState(
+        m_theme, QStringLiteral("pdf_merge_empty_state"), QStringLiteral("merge_type"),
+        t("document_tools.pdf_merge_tool", "PDF Merge Tool"),
         t("document_tools.pdf_merge_desc", "Merge multiple PDF files into one, with customizable order and page ranges"),
-        m_theme.colorScheme.primary, empty));
-    emptyColumn->addWidget(
-        new DocumentDropZone(m_theme,
-                             {.title = t("document_tools.add_pdfs_to_merge", "Add PDF Files to Merge"),
-                              .subtitle = t("document_tools.add_pdfs_desc", "Add multiple files, drag to adjust order"),
-                              .icon = QStringLiteral("merge_type"),
-                              .accentColor = m_theme.colorScheme.primary,
-                              .allowedExtensions = {QStringLiteral("pdf")},
-                              .onTap = [this] { fireAndForget(selectFiles()); },
-                              .onFilesDropped = [this](const QStringList &paths) { fireAndForget(addFilesFromPaths(paths)); },
-                              .minHeight = 280},
-                             empty),
-        1);
-    m_body->addWidget(empty);
+        {.title = t("document_tools.add_pdfs_to_merge", "Add PDF Files to Merge"),
+         .subtitle = t("document_tools.add_pdfs_desc", "Add multiple files, drag to adjust order"),
+         .icon = QStringLiteral("merge_type"),
+         .accentColor = m_theme.colorScheme.primary,
+         .allowedExtensions = {QStringLiteral("pdf")},
+         .onTap = [this] { fireAndForget(selectFiles()); },
+         .onFilesDropped = [this](const QStringList &paths) { fireAndForget(addFilesFromPaths(paths)); },
+         .minHeight = 280}));
 
     m_list = new DocumentFileListPanel(m_theme,
                                        {.badgeIcon = QStringLiteral("picture_as_pdf"),
@@ -270,12 +260,7 @@ void PdfMergePage::clearFiles()
 
 void PdfMergePage::onReorder(int oldIndex, int newIndex)
 {
-    if (oldIndex < 0 || oldIndex >= m_files.size())
-        return;
-    if (oldIndex < newIndex)
-        --newIndex;
-    newIndex = std::clamp(newIndex, 0, int(m_files.size()) - 1);
-    mutate([this, oldIndex, newIndex] { m_files.move(oldIndex, newIndex); });
+    mutate([this, oldIndex, newIndex] { moveDroppedEntry(m_files, oldIndex, newIndex); });
 }
 
 void PdfMergePage::setPageRange(int entryId)
