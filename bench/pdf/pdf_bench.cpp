@@ -1,5 +1,8 @@
 // pdf_bench [work folder]: each step runs in a child process of its own, so
 // wall time and peak memory (max RSS) compare like for like with qpdf's.
+// Images to PDF (30 generated 12-megapixel JPEGs) is compared with img2pdf
+// (Debian package img2pdf), when it is installed; it is skipped otherwise.
+#include "bench_support.h"
 #include "features/document_tools/data/services/pdf_service.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "pdf_fixtures.h"
@@ -8,6 +11,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtCore/QTemporaryDir>
 
 #include <QCoro/QCoroTask>
@@ -59,13 +66,35 @@ void writeFile(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
+constexpr int kPhotos = 30;
+
+// 30 different 4000 x 3000 photos at JPEG quality 90.
+void writePhotos(const QDir &d)
+{
+    const QImage base = BenchSupport::photoLike(4000, 3000);
+    for (int i = 0; i < kPhotos; ++i) {
+        QImage photo = base;
+        QPainter painter(&photo);
+        painter.fillRect(100 * i, 100, 90, 90, QColor::fromHsv(i * 12, 200, 220));
+        painter.end();
+        if (!photo.save(d.filePath(QStringLiteral("photo_%1.jpg").arg(i)), "JPEG", 90))
+            qFatal("cannot write photo %d", i);
+    }
+}
+
 // One step inside this process, through the PDF service.
 int runStep(const QString &step, const QString &dir)
 {
     PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH));
     const QDir d(dir);
     PdfResult result;
-    if (step == QLatin1String("merge")) {
+    if (step == QLatin1String("images")) {
+        QStringList paths;
+        for (int i = 0; i < kPhotos; ++i)
+            paths << d.filePath(QStringLiteral("photo_%1.jpg").arg(i));
+        result = QCoro::waitFor(PdfService::instance().imagesToPdf(true, paths, d.filePath(QStringLiteral("ours_images.pdf")),
+                                                                   PdfImagePageSize::a4));
+    } else if (step == QLatin1String("merge")) {
         QList<PdfMergeInput> inputs;
         for (int i = 0; i < 50; ++i)
             inputs.append({d.filePath(QStringLiteral("in_%1.pdf").arg(i)), {}});
@@ -135,5 +164,31 @@ int main(int argc, char **argv)
                     double(ours.maxRssKb) / double(theirs.maxRssKb),
                     ours.status == 0 && theirs.status == 0 ? "" : "  (a step failed)");
     }
+
+    const QString img2pdf = QStandardPaths::findExecutable(QStringLiteral("img2pdf"));
+    if (img2pdf.isEmpty()) {
+        std::printf("images to pdf: img2pdf is not installed (apt-get install img2pdf); skipped\n");
+        return 0;
+    }
+    writePhotos(d);
+    std::vector<std::string> img2pdfArgs{img2pdf.toStdString(), "--pagesize", "A4", "--border", "20pt", "--fit", "into",
+                                         "-o", base + "img2pdf_images.pdf"};
+    qint64 inputBytes = 0;
+    for (int i = 0; i < kPhotos; ++i) {
+        const std::string photo = base + "photo_" + std::to_string(i) + ".jpg";
+        img2pdfArgs.push_back(photo);
+        inputBytes += QFileInfo(QString::fromStdString(photo)).size();
+    }
+    const Measure ours = spawn({self, "step", "images", dir.toStdString()});
+    const Measure theirs = spawn(img2pdfArgs);
+    const double oursMiB = QFileInfo(d.filePath(QStringLiteral("ours_images.pdf"))).size() / 1048576.0;
+    const double theirsMiB = QFileInfo(d.filePath(QStringLiteral("img2pdf_images.pdf"))).size() / 1048576.0;
+    std::printf("\n%-26s %10s %10s %7s %10s %10s %7s %10s %10s\n", "step", "ours s", "img2pdf s", "ratio", "ours MiB",
+                "img2pdf MiB", "ratio", "ours out", "img2pdf out");
+    std::printf("%-26s %10.3f %10.3f %7.2f %10.1f %10.1f %7.2f %9.1fM %9.1fM%s\n", "images to pdf 30 x 12 MP",
+                ours.seconds, theirs.seconds, ours.seconds / theirs.seconds, ours.maxRssKb / 1024.0,
+                theirs.maxRssKb / 1024.0, double(ours.maxRssKb) / double(theirs.maxRssKb), oursMiB, theirsMiB,
+                ours.status == 0 && theirs.status == 0 ? "" : "  (a step failed)");
+    std::printf("(input JPEGs: %.1f MiB)\n", inputBytes / 1048576.0);
     return 0;
 }

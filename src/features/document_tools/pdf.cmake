@@ -10,5 +10,6 @@ app_library(document_tools_pdf NO_WIDGETS
   SOURCES
     ${_pdf_service_dir}/pdf_image_writer.cpp ${_pdf_service_dir}/pdf_image_writer.h
     ${_pdf_service_dir}/pdf_service.cpp ${_pdf_service_dir}/pdf_service.h
-  LIBS pagewright core_async core_file core_log core_raster core_utils Qt6::Core Qt6::Gui Qt6::Pdf PkgConfig::QPDF_SERVICE)
+    ${_pdf_service_dir}/pdf_service_provider.h
+  LIBS pagewright core_state core_async core_file core_log core_raster core_utils Qt6::Core Qt6::Gui Qt6::Pdf PkgConfig::QPDF_SERVICE)
 target_compile_definitions(document_tools_pdf PRIVATE POINTERHOLDER_TRANSITION=4)

@@ -147,7 +147,7 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::newRow("home") << "/" << 0 << "home_page" << "" << "";
     QTest::newRow("search") << "/file-index" << 1 << "SearchPage" << "" << "";
     QTest::newRow("image") << "/image-tools" << 2 << "image_tools_page" << "" << "";
-    QTest::newRow("document") << "/document-tools" << 3 << "DocumentToolsPage" << "" << "";
+    QTest::newRow("document") << "/document-tools" << 3 << "document_tools_page" << "" << "";
     QTest::newRow("video") << "/video-tools" << 4 << "VideoToolsPage" << "" << "";
     QTest::newRow("convert") << "/convert" << 5 << "convert_page" << "" << "";
     QTest::newRow("llm") << "/llm?prompt=hi%20there" << 6 << "LLMChatPage" << "prompt" << "hi there";
@@ -393,7 +393,7 @@ void TestShell::failingPageShowsErrorPanel()
     QTRY_COMPARE(int(log.lines().filter(QStringLiteral("构建视图失败")).size()), 1);
     QCOMPARE(int(log.lines().filter(QStringLiteral("error_type=StateError")).size()), 1);
     router.go(QStringLiteral("/document-tools"));
-    QCOMPARE(router.currentPage()->objectName(), QStringLiteral("DocumentToolsPage"));
+    QCOMPARE(router.currentPage()->objectName(), QStringLiteral("document_tools_page"));
     QCOMPARE(router.shellPage()->sidebar()->selectedIndex(), 2);
 }
 
@@ -410,7 +410,7 @@ void TestShell::languageSwitchRelabels()
     QCOMPARE(quit->text(), QStringLiteral("Quit Orvane"));
     QCOMPARE(harness.shell()->findChild<AppTopBar *>()->title(), QStringLiteral("Document Tools"));
     QCOMPARE(harness.app->locale().language(), QLocale::English);
-    QCOMPARE(harness.router().currentPage()->objectName(), QStringLiteral("DocumentToolsPage"));
+    QCOMPARE(harness.router().currentPage()->objectName(), QStringLiteral("document_tools_page"));
 }
 
 void TestShell::homeFiltersTiles()

@@ -68,25 +68,38 @@ struct PdfResult
     bool operator==(const PdfResult &) const = default;
 };
 
-// The PDF work of the document tools. Every unit of work runs in a bridge of
-// its own that is disposed afterwards; results are written with
-// SafeOutputFile, so no existing file is ever replaced.
-class PdfService final
+// What the PDF tool pages ask of the PDF service; tests put a scripted one
+// behind pdfServiceProvider.
+class PdfDocumentOperations
 {
 public:
     using Progress = std::function<void(int done, int total)>;
 
+    virtual ~PdfDocumentOperations() = default;
+
+    virtual QCoro::Task<PdfResult> getInfo(QString inputPath) = 0;
+    virtual QCoro::Task<PdfResult> mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath) = 0;
+    virtual QCoro::Task<PdfResult> imagesToPdf(bool fitToPage, QStringList imagePaths, QString outputPath,
+                                               PdfImagePageSize pageSize) = 0;
+};
+
+// The PDF work of the document tools. Every unit of work runs in a bridge of
+// its own that is disposed afterwards; results are written with
+// SafeOutputFile, so no existing file is ever replaced.
+class PdfService final : public PdfDocumentOperations
+{
+public:
     static PdfService &instance();
 
-    QCoro::Task<PdfResult> mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath);
+    QCoro::Task<PdfResult> mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath) override;
     QCoro::Task<PdfResult> extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers);
     QCoro::Task<PdfResult> split(QString inputPath, PdfSplitMode mode, Progress progress, QString outputFolder,
                                  int pagesPerFile, std::optional<QList<PageRange>> ranges);
-    QCoro::Task<PdfResult> getInfo(QString inputPath);
+    QCoro::Task<PdfResult> getInfo(QString inputPath) override;
     // One entry per page, in page order; none for a page that gave no image.
     QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(QString inputPath, Progress progress, int width);
     QCoro::Task<PdfResult> imagesToPdf(bool fitToPage, QStringList imagePaths, QString outputPath,
-                                       PdfImagePageSize pageSize);
+                                       PdfImagePageSize pageSize) override;
 
     // PNG of one page (1-based) on white, `width` pixels wide; blocking.
     static std::optional<QByteArray> renderPage(QPdfDocument &document, int pageNumber, int width);

@@ -1,6 +1,7 @@
 #include "features/shell/presentation/router/app_route_table.h"
 
 #include "features/convert/ui/pages/lite/convert_lite_page.h"
+#include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
@@ -41,7 +42,8 @@ const QList<RouteDefinition> &appRouteTable()
         {"/file-index", "file-index", 1, placeholder("SearchPage")},
         {"/image-tools", "image-tools", 2,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new ImageToolsPage(c, p); }},
-        {"/document-tools", "document-tools", 3, placeholder("DocumentToolsPage")},
+        {"/document-tools", "document-tools", 3,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new DocumentToolsPage(c, p); }},
         {"/video-tools", "video-tools", 4, placeholder("VideoToolsPage")},
         {"/convert", "convert", 5,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new ConvertPage(c, p); }},

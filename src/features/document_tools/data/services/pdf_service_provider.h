@@ -1,0 +1,8 @@
+#pragma once
+
+#include "core/state/providers.h"
+#include "features/document_tools/data/services/pdf_service.h"
+
+// The PDF tool pages reach the service here, so tests can script a slow or failing one.
+inline const Provider<PdfDocumentOperations *> pdfServiceProvider{
+    [](Ref &) -> PdfDocumentOperations * { return &PdfService::instance(); }};

@@ -1,0 +1,203 @@
+#include "features/document_tools/ui/pages/document_tools_page.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
+#include "core/navigation/navigator.h"
+#include "core/state/providers.h"
+#include "core/theme/theme_extensions.h"
+#include "core/widgets/cards/tool_card.h"
+#include "features/document_tools/ui/pages/images_to_pdf/images_to_pdf_page.h"
+#include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
+#include "features/document_tools/ui/widgets/document_tool_chrome.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+struct PlaceholderTarget
+{
+    const char *id;
+    const char *pageName;
+    const char *tab;
+};
+
+// Tools whose pages come later, with the page and tab each will open.
+const QList<PlaceholderTarget> &placeholderTargets()
+{
+    static const QList<PlaceholderTarget> targets{
+        {"split_pdf", "PDFSplitPage", ""},
+        {"extract_pdf_pages", "PDFExtractPage", ""},
+        {"md_editor", "MarkdownEditorPage", ""},
+        {"text_diff", "TextDiffPage", ""},
+        {"doc_stats", "DocumentStatsPage", ""},
+        {"text_transform", "TextTransformPage", "caseConvert"},
+        {"file_hash", "FileHashPage", ""},
+        {"pinyin_convert", "TextTransformPage", "pinyin"},
+        {"chinese_convert", "TextTransformPage", "chinese"},
+        {"case_convert", "TextTransformPage", "caseConvert"},
+        {"text_clean", "TextTransformPage", "clean"},
+        {"line_sort", "TextTransformPage", "lines"},
+        {"width_convert", "TextTransformPage", "width"},
+    };
+    return targets;
+}
+
+} // namespace
+
+DocumentToolsLitePage::DocumentToolsLitePage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+{
+    setObjectName(QStringLiteral("document_tools_lite_page"));
+    const ThemeData theme = imageToolTheme(container);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#document_tools_lite_page, #document_tools_content { background: %1; }")
+                      .arg(cssColor(theme.colorScheme.surface)));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *bar = new QWidget(this);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(24, 16, 24, 8);
+    QLabel *title = makeTextLabel(i18n::tr(&m_container, QStringLiteral("document_tools.title"), QStringLiteral("文档工具")),
+                                  theme.textTheme.titleLarge, theme.colorScheme.onSurface, bar);
+    title->setObjectName(QStringLiteral("document_tools_title"));
+    barRow->addWidget(title);
+    outer->addWidget(bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll, 1);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("document_tools_content"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(32);
+    for (const DocumentToolGroup &group : groups(theme)) {
+        std::vector<ToolCard *> cards;
+        for (const DocumentToolEntry &tool : group.tools) {
+            const QString id = tool.id;
+            auto *card = new ToolCard(tool.icon, tool.title, tool.description, [this, id] { openTool(id); }, tool.title);
+            card->setObjectName(MCPDebugKeys::documentLiteTool(id));
+            cards.push_back(card);
+        }
+        auto *section = new ToolSection(group.title, group.icon, group.accent, std::move(cards), content);
+        section->setObjectName(QStringLiteral("document_tool_group"));
+        section->setProperty("groupTitle", group.title);
+        column->addWidget(section);
+    }
+    column->addStretch();
+    scroll->setWidget(content);
+}
+
+DocumentToolsLitePage::~DocumentToolsLitePage() = default;
+
+QList<DocumentToolGroup> DocumentToolsLitePage::groups(const ThemeData &theme)
+{
+    const ColorScheme &scheme = theme.colorScheme;
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
+    auto tool = [](const char *id, const char *title, const char *description, const char *icon) {
+        return DocumentToolEntry{QString::fromUtf8(id), QString::fromUtf8(title), QString::fromUtf8(description),
+                                 QString::fromUtf8(icon)};
+    };
+    return {
+        {QStringLiteral("PDF 处理"), QStringLiteral("picture_as_pdf"), status.error,
+         {tool("merge_pdf", "PDF 合并", "合并多个 PDF 文件", "merge_type"),
+          tool("split_pdf", "PDF 拆分", "按页数或范围拆分 PDF", "call_split"),
+          tool("extract_pdf_pages", "提取页面", "提取指定 PDF 页面", "content_cut"),
+          tool("images_to_pdf", "图片转 PDF", "将多张图片合成为 PDF", "picture_as_pdf")}},
+        {QStringLiteral("Markdown"), QStringLiteral("code"), scheme.primary,
+         {tool("md_editor", "Markdown 编辑器", "编辑并预览 Markdown", "edit_note")}},
+        {QStringLiteral("文本工具"), QStringLiteral("text_fields"),
+         scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary,
+         {tool("text_diff", "文本对比", "对比两个文档的差异", "compare_arrows"),
+          tool("doc_stats", "文档统计", "字数、字符、阅读时间", "analytics"),
+          tool("text_transform", "文本转换", "大小写、繁简体等转换", "transform")}},
+        {QStringLiteral("实用工具"), QStringLiteral("build"), scheme.secondary,
+         {tool("file_hash", "文件哈希", "计算 MD5、SHA、CRC32", "fingerprint"),
+          tool("pinyin_convert", "拼音标注", "中文转拼音", "abc"),
+          tool("chinese_convert", "简繁转换", "简体与繁体中文互转", "translate"),
+          tool("case_convert", "大小写转换", "大小写和命名格式转换", "text_format"),
+          tool("text_clean", "文本清理", "删除空白、HTML 标签等", "cleaning_services"),
+          tool("line_sort", "行排序去重", "排序、去重、添加行号", "sort_by_alpha"),
+          tool("width_convert", "全角半角", "全角与半角字符转换", "compress")}},
+    };
+}
+
+QWidget *DocumentToolsLitePage::createToolPage(ProviderContainer &container, const QString &id)
+{
+    if (id == QLatin1String("merge_pdf"))
+        return new PdfMergePage(container);
+    if (id == QLatin1String("images_to_pdf"))
+        return new ImagesToPdfPage(container);
+    for (const PlaceholderTarget &target : placeholderTargets()) {
+        if (id != QLatin1String(target.id))
+            continue;
+        QString title = id;
+        for (const DocumentToolGroup &group : groups(imageToolTheme(container))) {
+            for (const DocumentToolEntry &tool : group.tools) {
+                if (tool.id == id)
+                    title = tool.title;
+            }
+        }
+        return new DocumentToolPlaceholderPage(container, id, title, QString::fromLatin1(target.pageName),
+                                               QString::fromLatin1(target.tab));
+    }
+    return nullptr;
+}
+
+bool DocumentToolsLitePage::openTool(const QString &id)
+{
+    QWidget *page = createToolPage(m_container, id);
+    if (!page) {
+        m_container.notifier(appFeedbackProvider)
+            .warning(i18n::tr(&m_container, QStringLiteral("document_tools.full.unimplemented_tool"),
+                              QStringLiteral("未实现的工具：{tool}"), {{QStringLiteral("tool"), id}}));
+        return false;
+    }
+    return Navigator::pushFrom(this, page);
+}
+
+DocumentToolsPage::DocumentToolsPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("document_tools_page"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_lite = new DocumentToolsLitePage(container, this);
+    layout->addWidget(m_lite);
+}
+
+DocumentToolsPage::~DocumentToolsPage() = default;
+
+DocumentToolPlaceholderPage::DocumentToolPlaceholderPage(ProviderContainer &container, const QString &toolId,
+                                                         const QString &title, const QString &pageName,
+                                                         const QString &tab, QWidget *parent)
+    : QWidget(parent)
+    , m_toolId(toolId)
+    , m_pageName(pageName)
+    , m_tab(tab)
+{
+    setObjectName(QStringLiteral("document_tool_placeholder_page"));
+    const ThemeData theme = imageToolTheme(container);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#document_tool_placeholder_page { background: %1; }")
+                      .arg(cssColor(theme.colorScheme.surface)));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buildDocumentAppBar(container, theme, title, this, nullptr));
+    QLabel *message = makeTextLabel(
+        i18n::tr(&container, QStringLiteral("document_tools.coming_soon"), QStringLiteral("该工具即将推出")),
+        theme.textTheme.bodyLarge, ThemeDataVisualX::semantic(theme).textSecondary, this);
+    message->setAlignment(Qt::AlignCenter);
+    column->addWidget(message, 1);
+}
+
+DocumentToolPlaceholderPage::~DocumentToolPlaceholderPage() = default;

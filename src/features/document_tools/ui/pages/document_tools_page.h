@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+
+#include <QtCore/QList>
+#include <QtWidgets/QWidget>
+
+class ProviderContainer;
+
+// One card of the document tools catalogue.
+struct DocumentToolEntry
+{
+    QString id;
+    QString title;
+    QString description;
+    QString icon;
+
+    bool operator==(const DocumentToolEntry &) const = default;
+};
+
+struct DocumentToolGroup
+{
+    QString title;
+    QString icon;
+    QColor accent;
+    QList<DocumentToolEntry> tools;
+
+    bool operator==(const DocumentToolGroup &) const = default;
+};
+
+// The document tools catalogue: 15 cards in four groups; a card pushes its
+// tool's page onto the navigator showing the catalogue.
+class DocumentToolsLitePage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DocumentToolsLitePage)
+
+public:
+    explicit DocumentToolsLitePage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~DocumentToolsLitePage() override;
+
+    static QList<DocumentToolGroup> groups(const ThemeData &theme);
+    // The page a tool id opens, or null for an id outside the catalogue.
+    static QWidget *createToolPage(ProviderContainer &container, const QString &id);
+    // Pushes the tool's page; an unknown id pushes nothing and warns.
+    bool openTool(const QString &id);
+
+private:
+    ProviderContainer &m_container;
+};
+
+// What the "/document-tools" route shows.
+class DocumentToolsPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DocumentToolsPage)
+
+public:
+    explicit DocumentToolsPage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~DocumentToolsPage() override;
+
+    DocumentToolsLitePage *litePage() const { return m_lite; }
+
+private:
+    DocumentToolsLitePage *m_lite = nullptr;
+};
+
+// Stands in for the document tool pages that come later: the page's name
+// (and for the text transform page its tab) with a back button.
+class DocumentToolPlaceholderPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DocumentToolPlaceholderPage)
+
+public:
+    DocumentToolPlaceholderPage(ProviderContainer &container, const QString &toolId, const QString &title,
+                                const QString &pageName, const QString &tab = {}, QWidget *parent = nullptr);
+    ~DocumentToolPlaceholderPage() override;
+
+    QString toolId() const { return m_toolId; }
+    QString pageName() const { return m_pageName; }
+    QString tab() const { return m_tab; }
+
+private:
+    QString m_toolId;
+    QString m_pageName;
+    QString m_tab;
+};

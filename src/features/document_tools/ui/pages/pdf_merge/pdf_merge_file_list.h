@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+
+class ProviderContainer;
+class QWidget;
+class ResponsiveDialog;
+
+// One entry of the merge list. `entryId` is the list's own identity, so two
+// entries of the same file stay apart.
+struct PDFFile
+{
+    int entryId = 0;
+    QString name;
+    QString path;
+    qint64 size = 0;
+    int pageCount = 0;
+    std::optional<QString> pageRange;
+
+    QString formattedSize() const;
+    bool operator==(const PDFFile &) const = default;
+};
+
+// "B" below 1024 bytes, else KB or MB with one decimal.
+QString formatDocumentBytes(qint64 bytes);
+
+struct PdfMergeCardActions
+{
+    std::function<void(int entryId)> onSetRange;
+    std::function<void(int entryId)> onPreview;
+    std::function<void(int entryId)> onRemove;
+};
+
+// A merge list card: handle, PDF box, name, size and page tag, and the
+// range, preview and delete buttons.
+QWidget *buildPdfMergeFileCard(ProviderContainer &container, const ThemeData &theme, const PDFFile &file,
+                               const PdfMergeCardActions &actions);
+
+// The page range dialog of one entry; OK hands on the trimmed text.
+ResponsiveDialog *openPageRangeDialog(ProviderContainer &container, const ThemeData &theme, QWidget *parent,
+                                      const PDFFile &file, std::function<void(const QString &)> onAccepted);

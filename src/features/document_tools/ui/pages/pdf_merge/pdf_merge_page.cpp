@@ -1,0 +1,368 @@
+#include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
+
+#include "core/async/uncaught_error.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/file/lite_output_file_target.h"
+#include "core/i18n/language_providers.h"
+#include "core/layout/adaptive_side_panel_layout.h"
+#include "core/state/provider_watcher.h"
+#include "core/state/providers.h"
+#include "core/theme/theme_extensions.h"
+#include "core/utils/file_utils_providers.h"
+#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/ui/widgets/document_cards.h"
+#include "features/document_tools/ui/widgets/document_drop_zone.h"
+#include "features/document_tools/ui/widgets/document_tool_chrome.h"
+#include "features/document_tools/ui/widgets/document_tool_panels.h"
+#include "features/document_tools/ui/widgets/reorderable_card_list.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "features/task_monitor/presentation/widgets/promotion_settings_button.h"
+#include "features/task_monitor/presentation/widgets/search_promotion_region.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+const QString kTool = QStringLiteral("merge_pdf");
+
+} // namespace
+
+PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_theme(imageToolTheme(container))
+{
+    setObjectName(QStringLiteral("pdf_merge_page"));
+    setFocusPolicy(Qt::ClickFocus);
+    m_focusNode = this;
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#pdf_merge_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    auto t = [this](const char *key, const char *fallback) {
+        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+    };
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QHBoxLayout *actions = nullptr;
+    column->addWidget(buildDocumentAppBar(m_container, m_theme, t("document_tools.pdf_merge", "PDF Merge"), this, &actions));
+    actions->addWidget(new PromotionSettingsButton(m_container, m_focusNode, this));
+    m_clear = makeTextButton(t("document_tools.clear", "Clear"), QStringLiteral("clear_all"), m_theme.colorScheme.primary,
+                             this);
+    m_clear->setObjectName(QStringLiteral("pdf_merge_clear"));
+    connect(m_clear, &QPushButton::clicked, this, [this] { clearFiles(); });
+    actions->addWidget(m_clear);
+
+    m_promotion = new SearchPromotionRegion(PromotionRequest(PromotionPage::pdf), m_focusNode, this);
+    column->addWidget(m_promotion);
+    m_localeWatcher = std::make_unique<ProviderWatcher>(m_container, this);
+    m_localeWatcher->watch(localeProvider, [this](const QLocale &locale) {
+        m_promotion->setRequest(PromotionRequest(PromotionPage::pdf, locale.bcp47Name()));
+    });
+
+    m_body = new QStackedWidget(this);
+    column->addWidget(m_body, 1);
+
+    m_body->addWidget(buildDocumentEmptyState(
+        m_theme, QStringLiteral("pdf_merge_empty_state"), QStringLiteral("merge_type"),
+        t("document_tools.pdf_merge_tool", "PDF Merge Tool"),
+        t("document_tools.pdf_merge_desc", "Merge multiple PDF files into one, with customizable order and page ranges"),
+        {.title = t("document_tools.add_pdfs_to_merge", "Add PDF Files to Merge"),
+         .subtitle = t("document_tools.add_pdfs_desc", "Add multiple files, drag to adjust order"),
+         .icon = QStringLiteral("merge_type"),
+         .accentColor = m_theme.colorScheme.primary,
+         .allowedExtensions = {QStringLiteral("pdf")},
+         .onTap = [this] { fireAndForget(selectFiles()); },
+         .onFilesDropped = [this](const QStringList &paths) { fireAndForget(addFilesFromPaths(paths)); },
+         .minHeight = 280}));
+
+    m_list = new DocumentFileListPanel(m_theme,
+                                       {.badgeIcon = QStringLiteral("picture_as_pdf"),
+                                        .addText = t("document_tools.add_pdf_files", "Add PDF Files"),
+                                        .addButtonName = QStringLiteral("pdf_merge_add_files"),
+                                        .hintText = t("document_tools.drag_to_reorder", "Drag file cards to adjust merge order"),
+                                        .onAdd = [this] { fireAndForget(selectFiles()); },
+                                        .onReorder = [this](int from, int to) { onReorder(from, to); }});
+    m_settings = new DocumentOutputSettingsPanel(
+        m_container, m_theme,
+        {.toolId = kTool,
+         .heading = t("document_tools.merge_settings", "Merge Settings"),
+         .defaultName = QStringLiteral("merged"),
+         .extraCards = {},
+         .statLabels = {t("document_tools.total_pages", "Total Pages"), t("document_tools.total_size", "Total Size"),
+                        t("document_tools.estimated_size", "Estimated Size")},
+         .startIcon = QStringLiteral("merge_type"),
+         .startText = t("document_tools.start_merge", "Start Merge"),
+         .busyText = t("document_tools.merging", "Merging..."),
+         .onSelectFolder = [this] { fireAndForget(selectOutputDirectory()); },
+         .onClearFolder = [this] { mutate([this] { m_outputDirectory.reset(); }); },
+         .onStart = [this] { fireAndForget(startMerge()); }});
+    m_body->addWidget(buildDocumentWorkArea(m_theme, m_list, m_settings));
+    refresh();
+}
+
+PdfMergePage::~PdfMergePage() = default;
+
+QString PdfMergePage::outputName() const
+{
+    return m_settings->nameField()->text();
+}
+
+int PdfMergePage::totalPages() const
+{
+    int total = 0;
+    for (const PDFFile &file : m_files)
+        total += file.pageCount;
+    return total;
+}
+
+QString PdfMergePage::totalSizeFormatted() const
+{
+    qint64 total = 0;
+    for (const PDFFile &file : m_files)
+        total += file.size;
+    return formatDocumentBytes(total);
+}
+
+QString PdfMergePage::outputFileNameFor(const QString &requested)
+{
+    return LiteOutputFileTarget::fromFileName(QStringLiteral("pdf"), QStringLiteral("merged"), QString(), requested)
+        .fileName;
+}
+
+QList<PdfMergeInput> PdfMergePage::mergeInputsFor(const QList<PDFFile> &files, QString *refusedName)
+{
+    QList<PdfMergeInput> inputs;
+    for (const PDFFile &file : files) {
+        PdfMergeInput input;
+        input.path = file.path;
+        if (file.pageRange) {
+            input.ranges = PageRange::parse(*file.pageRange);
+            // A typed range that names no page would otherwise merge the whole file.
+            if (input.ranges.isEmpty() && !file.pageRange->trimmed().isEmpty()) {
+                if (refusedName)
+                    *refusedName = file.name;
+                return {};
+            }
+        }
+        inputs << input;
+    }
+    return inputs;
+}
+
+void PdfMergePage::mutate(const std::function<void()> &change)
+{
+    change();
+    refresh();
+}
+
+void PdfMergePage::refresh()
+{
+    m_body->setCurrentIndex(m_files.isEmpty() ? 0 : 1);
+    m_clear->setVisible(!m_files.isEmpty());
+    m_list->setCountText(i18n::tr(&m_container, QStringLiteral("document_tools.file_count"), QStringLiteral("{count} files"),
+                                  {{QStringLiteral("count"), int(m_files.size())}}));
+    QList<int> ids;
+    QList<QWidget *> cards;
+    const PdfMergeCardActions actions{.onSetRange = [this](int id) { setPageRange(id); },
+                                      .onPreview = [this](int id) { previewFile(id); },
+                                      .onRemove = [this](int id) { removeFile(id); }};
+    for (const PDFFile &file : m_files) {
+        ids << file.entryId;
+        cards << buildPdfMergeFileCard(m_container, m_theme, file, actions);
+    }
+    m_list->list()->setCards(ids, cards);
+    m_settings->folderSelector()->setFolder(m_outputDirectory);
+    DocumentStatsBox *stats = m_settings->stats();
+    stats->setValue(0, i18n::tr(&m_container, QStringLiteral("document_tools.page_count_value"),
+                                QStringLiteral("{count} page(s)"), {{QStringLiteral("count"), totalPages()}}));
+    stats->setValue(1, totalSizeFormatted());
+    stats->setValue(2, totalSizeFormatted());
+    m_settings->startButton()->setBusy(m_processing);
+    Q_EMIT filesChanged();
+}
+
+QCoro::Task<> PdfMergePage::selectFiles()
+{
+    QPointer<PdfMergePage> self(this);
+    const QString title = i18n::tr(&m_container, QStringLiteral("document_tools.select_pdfs_to_merge"),
+                                   QStringLiteral("Select PDF Files to Merge"));
+    auto pick = pickDocumentFiles({QStringLiteral("pdf")}, title);
+    const QStringList paths = co_await pick;
+    if (!self || paths.isEmpty())
+        co_return;
+    QList<std::pair<QString, qint64>> files;
+    for (const QString &path : paths)
+        files.append({path, QFileInfo(path).size()});
+    auto append = appendFiles(files);
+    co_await append;
+}
+
+QCoro::Task<> PdfMergePage::addFilesFromPaths(QStringList paths)
+{
+    QList<std::pair<QString, qint64>> files;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        // A folder or a path that is gone adds nothing.
+        if (!info.isFile())
+            continue;
+        files.append({path, info.size()});
+    }
+    auto append = appendFiles(files);
+    co_await append;
+}
+
+QCoro::Task<> PdfMergePage::appendFiles(QList<std::pair<QString, qint64>> files)
+{
+    QPointer<PdfMergePage> self(this);
+    PdfDocumentOperations *service = m_container.read(pdfServiceProvider);
+    for (const auto &[path, size] : files) {
+        auto info = service->getInfo(path);
+        const PdfResult result = co_await info;
+        if (!self)
+            co_return;
+        PDFFile file;
+        file.entryId = m_nextEntryId++;
+        file.name = QFileInfo(path).fileName();
+        file.path = path;
+        file.size = size;
+        file.pageCount = result.success ? result.pageCount : 0;
+        mutate([this, file] { m_files << file; });
+    }
+}
+
+QCoro::Task<> PdfMergePage::selectOutputDirectory()
+{
+    QPointer<PdfMergePage> self(this);
+    auto pick = pickDocumentFolder(i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"),
+                                            QStringLiteral("Select Output Folder")));
+    const std::optional<QString> folder = co_await pick;
+    if (self && folder)
+        mutate([this, folder] { m_outputDirectory = folder; });
+}
+
+void PdfMergePage::removeFile(int entryId)
+{
+    mutate([this, entryId] {
+        m_files.removeIf([entryId](const PDFFile &file) { return file.entryId == entryId; });
+    });
+}
+
+void PdfMergePage::clearFiles()
+{
+    mutate([this] { m_files.clear(); });
+}
+
+void PdfMergePage::onReorder(int oldIndex, int newIndex)
+{
+    mutate([this, oldIndex, newIndex] { moveDroppedEntry(m_files, oldIndex, newIndex); });
+}
+
+void PdfMergePage::setPageRange(int entryId)
+{
+    const auto found = std::find_if(m_files.cbegin(), m_files.cend(),
+                                    [entryId](const PDFFile &file) { return file.entryId == entryId; });
+    if (found == m_files.cend())
+        return;
+    QPointer<PdfMergePage> self(this);
+    openPageRangeDialog(m_container, m_theme, this, *found, [self, entryId](const QString &text) {
+        if (!self)
+            return;
+        self->mutate([&] {
+            for (PDFFile &file : self->m_files) {
+                if (file.entryId == entryId)
+                    file.pageRange = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+            }
+        });
+    });
+}
+
+void PdfMergePage::previewFile(int entryId)
+{
+    for (const PDFFile &file : std::as_const(m_files)) {
+        if (file.entryId == entryId) {
+            fireAndForget(m_container.read(fileUtilsServiceProvider)->openFile(file.path));
+            return;
+        }
+    }
+}
+
+QCoro::Task<> PdfMergePage::startMerge()
+{
+    if (m_files.isEmpty() || m_processing)
+        co_return;
+    QPointer<PdfMergePage> self(this);
+    ProviderContainer &container = m_container;
+    auto refuse = [&container](const QString &name) {
+        container.notifier(appFeedbackProvider)
+            .error(i18n::tr(&container, QStringLiteral("document_tools.merge_failed"), QStringLiteral("Merge failed: {error}"),
+                            {{QStringLiteral("error"), name + QStringLiteral(" 没有有效的页面范围")}}));
+    };
+    QString refused;
+    if (mergeInputsFor(m_files, &refused).isEmpty() && !refused.isEmpty()) {
+        refuse(refused);
+        co_return;
+    }
+    mutate([this] { m_processing = true; });
+    try {
+        std::optional<QString> folder = m_outputDirectory;
+        if (!folder) {
+            auto pick = pickDocumentFolder(i18n::tr(&container, QStringLiteral("document_tools.select_output_folder"),
+                                                    QStringLiteral("Select Output Folder")));
+            folder = co_await pick;
+            if (!self)
+                co_return;
+            if (!folder) {
+                mutate([this] { m_processing = false; });
+                Q_EMIT mergeFinished();
+                co_return;
+            }
+        }
+        mutate([this, folder] { m_outputDirectory = folder; });
+        const LiteOutputFileTarget target =
+            LiteOutputFileTarget::fromFileName(QStringLiteral("pdf"), QStringLiteral("merged"), *folder, outputName());
+        const QString outputPath = target.expectedPath();
+        refused.clear();
+        const QList<PdfMergeInput> inputs = mergeInputsFor(m_files, &refused);
+        if (!refused.isEmpty()) {
+            mutate([this] { m_processing = false; });
+            refuse(refused);
+            Q_EMIT mergeFinished();
+            co_return;
+        }
+        const int fallbackPages = totalPages();
+        PdfDocumentOperations *service = container.read(pdfServiceProvider);
+        auto merge = service->mergeInputs(inputs, [](int, int) {}, outputPath);
+        const PdfResult result = co_await merge;
+        if (!self)
+            co_return;
+        mutate([this] { m_processing = false; });
+        AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
+        if (result.success) {
+            const QString written = QFileInfo(result.outputPath.value_or(outputPath)).fileName();
+            feedback.success(i18n::tr(&container, QStringLiteral("document_tools.merge_success_with_file"),
+                                      QStringLiteral("Merge successful, {count} page(s): {file}"),
+                                      {{QStringLiteral("count"), result.pageCount > 0 ? result.pageCount : fallbackPages},
+                                       {QStringLiteral("file"), written}}));
+        } else {
+            feedback.error(i18n::tr(&container, QStringLiteral("document_tools.merge_failed"),
+                                    QStringLiteral("Merge failed: {error}"),
+                                    {{QStringLiteral("error"), result.error.value_or(QString())}}));
+        }
+        Q_EMIT mergeFinished();
+    } catch (...) {
+        const QString text = documentErrorText(std::current_exception());
+        if (!self)
+            co_return;
+        mutate([this] { m_processing = false; });
+        container.notifier(appFeedbackProvider)
+            .error(i18n::tr(&container, QStringLiteral("document_tools.error_occurred"),
+                            QStringLiteral("Error occurred: {error}"), {{QStringLiteral("error"), text}}));
+        Q_EMIT mergeFinished();
+    }
+}

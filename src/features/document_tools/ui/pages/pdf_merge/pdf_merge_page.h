@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+#include "features/document_tools/data/services/pdf_service.h"
+#include "features/document_tools/ui/pages/pdf_merge/pdf_merge_file_list.h"
+
+#include <QCoro/QCoroTask>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+#include <optional>
+
+class DocumentFileListPanel;
+class DocumentOutputSettingsPanel;
+class ProviderContainer;
+class ProviderWatcher;
+class QPushButton;
+class QStackedWidget;
+class SearchPromotionRegion;
+
+// The PDF merge tool: PDFs by picker or drop, ordered by dragging, a page
+// range per file, an output name and folder; the merge runs in the PDF
+// service and the notice names the file really written.
+class PdfMergePage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PdfMergePage)
+
+public:
+    explicit PdfMergePage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~PdfMergePage() override;
+
+    const QList<PDFFile> &files() const { return m_files; }
+    bool isProcessing() const { return m_processing; }
+    std::optional<QString> outputDirectory() const { return m_outputDirectory; }
+    QString outputName() const;
+    int totalPages() const;
+    QString totalSizeFormatted() const;
+    // The output file name the name field gives.
+    static QString outputFileNameFor(const QString &requested);
+    // One input per entry; the entry's name when a non-blank range text holds no valid range.
+    static QList<PdfMergeInput> mergeInputsFor(const QList<PDFFile> &files, QString *refusedName);
+
+    QCoro::Task<> selectFiles();
+    QCoro::Task<> addFilesFromPaths(QStringList paths);
+    QCoro::Task<> selectOutputDirectory();
+    QCoro::Task<> startMerge();
+    void removeFile(int entryId);
+    void clearFiles();
+    void onReorder(int oldIndex, int newIndex);
+    void setPageRange(int entryId);
+    void previewFile(int entryId);
+
+Q_SIGNALS:
+    void filesChanged();
+    void mergeFinished();
+
+private:
+    QCoro::Task<> appendFiles(QList<std::pair<QString, qint64>> files);
+    void mutate(const std::function<void()> &change);
+    void refresh();
+
+    ProviderContainer &m_container;
+    ThemeData m_theme;
+    QList<PDFFile> m_files;
+    int m_nextEntryId = 1;
+    bool m_processing = false;
+    std::optional<QString> m_outputDirectory;
+
+    QWidget *m_focusNode = nullptr;
+    QPushButton *m_clear = nullptr;
+    SearchPromotionRegion *m_promotion = nullptr;
+    QStackedWidget *m_body = nullptr;
+    DocumentFileListPanel *m_list = nullptr;
+    DocumentOutputSettingsPanel *m_settings = nullptr;
+    std::unique_ptr<ProviderWatcher> m_localeWatcher;
+};

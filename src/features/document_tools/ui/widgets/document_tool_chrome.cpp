@@ -1,0 +1,397 @@
+#include "features/document_tools/ui/widgets/document_tool_chrome.h"
+
+#include "core/i18n/language_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/navigation/navigator.h"
+#include "core/theme/theme_extensions.h"
+#include "core/widgets/icons/app_icons.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "platform/file_picker.h"
+#include "platform/platform.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+// A label that cuts its one line with an ellipsis instead of growing.
+class ElidedLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        setToolTip(text);
+        refresh();
+    }
+    QString fullText() const { return m_full; }
+    QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        refresh();
+    }
+
+private:
+    void refresh() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(width(), 20))); }
+
+    QString m_full;
+};
+
+} // namespace
+
+QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &theme, const QString &title,
+                             QWidget *page, QHBoxLayout **actions)
+{
+    const ColorScheme &scheme = theme.colorScheme;
+    auto *bar = new QWidget(page);
+    bar->setObjectName(QStringLiteral("document_tool_app_bar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#document_tool_app_bar { background: %1; }").arg(cssColor(scheme.surface)));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(8);
+    QToolButton *back = makeIconButton(QStringLiteral("arrow_back"),
+                                       i18n::tr(&container, QStringLiteral("document_tools.back"), QStringLiteral("Back")),
+                                       scheme.onSurface, bar);
+    back->setObjectName(QStringLiteral("document_tool_back"));
+    QObject::connect(back, &QToolButton::clicked, page, [page] {
+        if (Navigator *navigator = Navigator::of(page))
+            navigator->pop();
+    });
+    row->addWidget(back);
+    auto *titleLabel = new ElidedLabel(bar);
+    titleLabel->setObjectName(QStringLiteral("document_tool_title"));
+    applyTextStyle(titleLabel, theme.textTheme.titleLarge, scheme.onSurface);
+    titleLabel->setFullText(title);
+    row->addWidget(titleLabel, 1);
+    auto *actionRow = new QHBoxLayout;
+    actionRow->setSpacing(4);
+    row->addLayout(actionRow);
+    row->addSpacing(8);
+    if (actions)
+        *actions = actionRow;
+    return bar;
+}
+
+QWidget *buildDocumentFeatureHeader(const ThemeData &theme, const QString &icon, const QString &title,
+                                    const QString &description, const QColor &accent, QWidget *parent)
+{
+    const ColorScheme &scheme = theme.colorScheme;
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("document_feature_header"));
+    card->setStyleSheet(QStringLiteral("#document_feature_header { background: %1; border: 1px solid %2; "
+                                       "border-radius: 16px; }")
+                            .arg(cssColor(scheme.surfaceContainerLow), cssColor(withOpacity(scheme.outlineVariant, 0.5))));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(20, 20, 20, 20);
+    row->setSpacing(16);
+    QLabel *box = makeIconLabel(icon, accent, 28, card);
+    box->setFixedSize(56, 56);
+    box->setAlignment(Qt::AlignCenter);
+    box->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 14px; }")
+                           .arg(cssColor(withOpacity(accent, 0.12))));
+    row->addWidget(box, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    QLabel *titleLabel = makeTextLabel(title, theme.textTheme.titleLarge, scheme.onSurface, card);
+    titleLabel->setObjectName(QStringLiteral("document_feature_title"));
+    QFont font = titleLabel->font();
+    font.setBold(true);
+    titleLabel->setFont(font);
+    titleLabel->setWordWrap(true);
+    titleLabel->setMaximumHeight(titleLabel->fontMetrics().lineSpacing() * 2 + 2);
+    texts->addWidget(titleLabel);
+    QLabel *descriptionLabel =
+        makeTextLabel(description, theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(theme).textSecondary, card);
+    descriptionLabel->setWordWrap(true);
+    texts->addWidget(descriptionLabel);
+    row->addLayout(texts, 1);
+    return card;
+}
+
+QWidget *buildDocumentEmptyState(const ThemeData &theme, const QString &objectName, const QString &headerIcon,
+                                 const QString &title, const QString &description, DocumentDropZoneOptions zone)
+{
+    auto *empty = new QWidget;
+    empty->setObjectName(objectName);
+    auto *column = new QVBoxLayout(empty);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(24);
+    column->addWidget(buildDocumentFeatureHeader(theme, headerIcon, title, description, zone.accentColor, empty));
+    column->addWidget(new DocumentDropZone(theme, std::move(zone), empty), 1);
+    return empty;
+}
+
+QWidget *buildDocumentHintBox(const ThemeData &theme, const QString &text, QWidget *parent)
+{
+    const ColorScheme &scheme = theme.colorScheme;
+    auto *box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("document_hint_box"));
+    box->setStyleSheet(QStringLiteral("#document_hint_box { background: %1; border-radius: 10px; }")
+                           .arg(cssColor(withOpacity(scheme.primary, 0.08))));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(8);
+    row->addWidget(makeIconLabel(QStringLiteral("info_outline"), scheme.primary, 16, box));
+    QLabel *label = makeTextLabel(text, theme.textTheme.bodySmall, scheme.onSurfaceVariant, box);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    return box;
+}
+
+QString documentErrorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title)
+{
+    FilePicker *picker = Platform::instance().filePicker.get();
+    if (!picker)
+        co_return QStringList();
+    FilePickRequest request(extensions, title);
+    auto pick = picker->pickFiles(request);
+    co_return co_await pick;
+}
+
+QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title)
+{
+    FilePicker *picker = Platform::instance().filePicker.get();
+    if (!picker)
+        co_return std::nullopt;
+    FolderPickRequest request(title);
+    auto pick = picker->pickFolder(request);
+    co_return co_await pick;
+}
+
+OutputFolderSelector::OutputFolderSelector(ProviderContainer &container, const ThemeData &theme,
+                                           std::function<void()> onTap, std::function<void()> onClear, QWidget *parent)
+    : QFrame(parent)
+    , m_container(container)
+    , m_theme(theme)
+    , m_onTap(std::move(onTap))
+{
+    setCursor(Qt::PointingHandCursor);
+    const ColorScheme &scheme = theme.colorScheme;
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 8, 10);
+    row->setSpacing(10);
+    m_icon = new QLabel(this);
+    m_icon->setFixedSize(20, 20);
+    row->addWidget(m_icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_title = makeTextLabel({}, theme.textTheme.bodyMedium, scheme.onSurface, this);
+    texts->addWidget(m_title);
+    auto *name = new ElidedLabel(this);
+    name->setObjectName(QStringLiteral("output_folder_name"));
+    applyTextStyle(name, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary);
+    m_name = name;
+    texts->addWidget(m_name);
+    row->addLayout(texts, 1);
+    m_clear = makeIconButton(QStringLiteral("close"),
+                             i18n::tr(&m_container, QStringLiteral("document_tools.clear"), QStringLiteral("Clear")),
+                             scheme.onSurfaceVariant, this);
+    m_clear->setObjectName(QStringLiteral("output_folder_clear"));
+    connect(m_clear, &QToolButton::clicked, this, [onClear = std::move(onClear)] {
+        if (onClear)
+            onClear();
+    });
+    row->addWidget(m_clear);
+    m_chevron = makeIconLabel(QStringLiteral("chevron_right"), scheme.onSurfaceVariant, 20, this);
+    row->addWidget(m_chevron);
+    setFolder(std::nullopt);
+}
+
+OutputFolderSelector::~OutputFolderSelector() = default;
+
+void OutputFolderSelector::setFolder(const std::optional<QString> &folder)
+{
+    m_folder = folder;
+    const ColorScheme &scheme = m_theme.colorScheme;
+    if (!folder) {
+        m_icon->setPixmap(AppIcons::pixmap(QStringLiteral("folder"), scheme.onSurfaceVariant, 20));
+        m_title->setText(i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"),
+                                  QStringLiteral("Select Output Folder")));
+        m_name->hide();
+        m_clear->hide();
+        m_chevron->show();
+        setStyleSheet(QStringLiteral("OutputFolderSelector { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                          .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.8))));
+    } else {
+        m_icon->setPixmap(AppIcons::pixmap(QStringLiteral("folder_open"), scheme.primary, 20));
+        m_title->setText(i18n::tr(&m_container, QStringLiteral("document_tools.output_dir"),
+                                  QStringLiteral("Output Directory")));
+        const QString cleaned = QDir::cleanPath(*folder);
+        const QString base = cleaned.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+        static_cast<ElidedLabel *>(m_name)->setFullText(base.isEmpty() ? cleaned : base);
+        m_name->show();
+        m_clear->show();
+        m_chevron->hide();
+        setStyleSheet(QStringLiteral("OutputFolderSelector { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                          .arg(cssColor(withOpacity(scheme.primary, 0.06)), cssColor(scheme.primary)));
+    }
+}
+
+QString OutputFolderSelector::folderLabel() const
+{
+    return m_folder ? static_cast<ElidedLabel *>(m_name)->fullText() : QString();
+}
+
+void OutputFolderSelector::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+        m_onTap();
+}
+
+DocumentStatsBox::DocumentStatsBox(const ThemeData &theme, const QStringList &labels, QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("document_stats_box"));
+    const ColorScheme &scheme = theme.colorScheme;
+    setStyleSheet(QStringLiteral("#document_stats_box { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                      .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.6))));
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(16, 12, 16, 12);
+    grid->setVerticalSpacing(8);
+    for (const QString &text : labels) {
+        QLabel *label = makeTextLabel(text, theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(theme).textSecondary, this);
+        label->setWordWrap(true);
+        m_labels << label;
+        QLabel *value = makeTextLabel({}, theme.textTheme.bodyMedium, scheme.onSurface, this);
+        value->setObjectName(QStringLiteral("document_stat_value"));
+        QFont font = value->font();
+        font.setWeight(QFont::DemiBold);
+        value->setFont(font);
+        value->setWordWrap(true);
+        m_values << value;
+    }
+    placeRows();
+}
+
+DocumentStatsBox::~DocumentStatsBox() = default;
+
+void DocumentStatsBox::setValue(int row, const QString &value)
+{
+    m_values.at(row)->setText(value);
+}
+
+QString DocumentStatsBox::value(int row) const
+{
+    return m_values.at(row)->text();
+}
+
+void DocumentStatsBox::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    placeRows();
+}
+
+void DocumentStatsBox::placeRows()
+{
+    const int compact = AppLayoutConstraints::isCompact(std::max(window()->width(), 1)) ? 1 : 0;
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    auto *grid = static_cast<QGridLayout *>(layout());
+    for (QObject *child : children()) {
+        if (child->objectName() == QLatin1String("document_stats_divider"))
+            child->deleteLater();
+    }
+    int line = 0;
+    for (qsizetype i = 0; i < m_labels.size(); ++i) {
+        if (i > 0) {
+            auto *divider = new QFrame(this);
+            divider->setObjectName(QStringLiteral("document_stats_divider"));
+            divider->setFixedHeight(1);
+            divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(palette().color(QPalette::Mid))));
+            grid->addWidget(divider, line++, 0, 1, 2);
+        }
+        grid->removeWidget(m_labels[i]);
+        grid->removeWidget(m_values[i]);
+        if (compact) {
+            grid->addWidget(m_labels[i], line++, 0, 1, 2);
+            m_values[i]->setAlignment(Qt::AlignLeft);
+            grid->addWidget(m_values[i], line++, 0, 1, 2);
+        } else {
+            grid->addWidget(m_labels[i], line, 0);
+            m_values[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid->addWidget(m_values[i], line++, 1);
+        }
+    }
+}
+
+DocumentStartButton::DocumentStartButton(const ThemeData &theme, const QString &icon, const QString &idleText,
+                                         const QString &busyText, QWidget *parent)
+    : QPushButton(parent)
+    , m_foreground(theme.colorScheme.onError)
+    , m_icon(icon)
+    , m_idleText(idleText)
+    , m_busyText(busyText)
+{
+    setFixedHeight(48);
+    setCursor(Qt::PointingHandCursor);
+    setIconSize(QSize(20, 20));
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; "
+                                 "font-weight: 600; font-size: 15px; }"
+                                 "QPushButton:disabled { background: %3; color: %2; }")
+                      .arg(cssColor(theme.colorScheme.error), cssColor(m_foreground),
+                           cssColor(withOpacity(theme.colorScheme.error, 0.7))));
+    m_spin = new QTimer(this);
+    m_spin->setInterval(80);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        drawSpinner();
+    });
+    setBusy(false);
+}
+
+DocumentStartButton::~DocumentStartButton() = default;
+
+void DocumentStartButton::setBusy(bool busy)
+{
+    m_busy = busy;
+    setEnabled(!busy);
+    setText(busy ? m_busyText : m_idleText);
+    if (busy) {
+        m_spin->start();
+        drawSpinner();
+    } else {
+        m_spin->stop();
+        setIcon(AppIcons::icon(m_icon, m_foreground, 20));
+    }
+}
+
+void DocumentStartButton::drawSpinner()
+{
+    QPixmap ring(20, 20);
+    ring.fill(Qt::transparent);
+    QPainter painter(&ring);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(m_foreground, 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(2, 2, 16, 16), -m_angle * 16, 270 * 16);
+    painter.end();
+    QIcon icon;
+    icon.addPixmap(ring, QIcon::Normal);
+    icon.addPixmap(ring, QIcon::Disabled);
+    setIcon(icon);
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+#include "features/document_tools/ui/widgets/document_drop_zone.h"
+
+#include <QCoro/QCoroTask>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QPushButton>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class ProviderContainer;
+class QHBoxLayout;
+class QLabel;
+class QTimer;
+class QToolButton;
+
+// The pieces the PDF tool pages share around their own content.
+
+// App bar: back button (pops the page), the title cut with an ellipsis, and
+// a row for the page's actions (returned through `actions`).
+QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &theme, const QString &title,
+                             QWidget *page, QHBoxLayout **actions);
+// The card above an empty page's drop zone: icon box, title, description.
+QWidget *buildDocumentFeatureHeader(const ThemeData &theme, const QString &icon, const QString &title,
+                                    const QString &description, const QColor &accent, QWidget *parent = nullptr);
+// An empty page: the feature header above a drop zone that fills the rest.
+QWidget *buildDocumentEmptyState(const ThemeData &theme, const QString &objectName, const QString &headerIcon,
+                                 const QString &title, const QString &description, DocumentDropZoneOptions zone);
+// A tinted box with an info icon and one line of help.
+QWidget *buildDocumentHintBox(const ThemeData &theme, const QString &text, QWidget *parent = nullptr);
+
+// The text of a caught error for an "Error occurred" notice.
+QString documentErrorText(const std::exception_ptr &error);
+
+// The platform's pickers with a title; a cancel (or no picker) gives nothing.
+QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title);
+QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title);
+
+// The output folder row of a settings panel: a prompt without a folder; the
+// folder's name and a clear button with one.
+class OutputFolderSelector final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OutputFolderSelector)
+
+public:
+    OutputFolderSelector(ProviderContainer &container, const ThemeData &theme, std::function<void()> onTap,
+                         std::function<void()> onClear, QWidget *parent = nullptr);
+    ~OutputFolderSelector() override;
+
+    void setFolder(const std::optional<QString> &folder);
+    QString folderLabel() const;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    ProviderContainer &m_container;
+    ThemeData m_theme;
+    std::function<void()> m_onTap;
+    std::optional<QString> m_folder;
+    QLabel *m_icon = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_chevron = nullptr;
+    QToolButton *m_clear = nullptr;
+};
+
+// Label and value rows separated by lines; a compact width puts each value
+// under its label.
+class DocumentStatsBox final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DocumentStatsBox)
+
+public:
+    DocumentStatsBox(const ThemeData &theme, const QStringList &labels, QWidget *parent = nullptr);
+    ~DocumentStatsBox() override;
+
+    void setValue(int row, const QString &value);
+    QString value(int row) const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeRows();
+
+    QList<QLabel *> m_labels;
+    QList<QLabel *> m_values;
+    int m_compact = -1;
+};
+
+// The full-width start button of a settings panel, in the error colour: an
+// icon and a text while idle, a turning ring and the busy text (disabled)
+// while working.
+class DocumentStartButton final : public QPushButton
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DocumentStartButton)
+
+public:
+    DocumentStartButton(const ThemeData &theme, const QString &icon, const QString &idleText, const QString &busyText,
+                        QWidget *parent = nullptr);
+    ~DocumentStartButton() override;
+
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+
+private:
+    void drawSpinner();
+
+    QColor m_foreground;
+    QString m_icon;
+    QString m_idleText;
+    QString m_busyText;
+    bool m_busy = false;
+    int m_angle = 0;
+    QTimer *m_spin = nullptr;
+};

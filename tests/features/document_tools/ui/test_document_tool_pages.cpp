@@ -1,0 +1,683 @@
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
+#include "core/navigation/navigator.h"
+#include "core/raster/image_fixtures.h"
+#include "core/state/providers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_renderer.h"
+#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/ui/pages/document_tools_page.h"
+#include "features/document_tools/ui/pages/images_to_pdf/images_to_pdf_page.h"
+#include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
+#include "features/document_tools/ui/widgets/document_drop_zone.h"
+#include "features/document_tools/ui/widgets/document_tool_chrome.h"
+#include "features/document_tools/ui/widgets/document_tool_panels.h"
+#include "features/document_tools/ui/widgets/reorderable_card_list.h"
+#include "features/task_monitor/presentation/widgets/promotion_settings_button.h"
+#include "features/task_monitor/presentation/widgets/search_promotion_region.h"
+#include "core/widgets/cards/tool_card.h"
+#include "core/widgets/dialogs/app_dialog.h"
+#include "packages/pagewright/ffi/pdf_engine_bindings.h"
+#include "../../image_tools/ui/drop_events.h"
+#include "pdf_fixtures.h"
+#include "support/app_test.h"
+#include "support/fake_platform.h"
+#include "support/wait_for_task.h"
+
+#include <QCoro/QCoroSignal>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QDropEvent>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+QString screenshotPath(const QString &name)
+{
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    return QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
+}
+
+void tap(QWidget *widget)
+{
+    const QPointF centre = QRectF(widget->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+    return path;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The merge page's built-in texts are English; its tests run in English.
+void useEnglish(ProviderContainer &container)
+{
+    QVERIFY(waitForTask(container.notifier(languageProvider).set(tessaramundelion::common::LANGUAGE_EN_US)));
+    QTRY_COMPARE(i18n::tr(&container, QStringLiteral("document_tools.file_count"), QStringLiteral("?")),
+                 QStringLiteral("{count} files"));
+}
+
+std::optional<AppFeedbackEvent> notice(ProviderContainer &container)
+{
+    return container.read(appFeedbackProvider);
+}
+
+// The current cards of the page's one list.
+QList<QWidget *> cardsOf(QWidget *page)
+{
+    return page->findChild<ReorderableCardList *>()->cards();
+}
+
+template <typename T>
+T *childOf(QWidget *root, const QString &name)
+{
+    return root->findChild<T *>(name);
+}
+
+// A card dragged by its handle and dropped at a point of the list.
+void dragCard(ReorderableCardList *list, int entryId, const QPoint &to)
+{
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(kReorderEntryMime), QByteArray::number(entryId));
+    QDragEnterEvent enter(to, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &enter);
+    QDragMoveEvent move(to, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &move);
+    QDropEvent drop(QPointF(to), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &drop);
+}
+
+// The real service, with merges that can be held back until released.
+class GatedPdfOperations final : public QObject, public PdfDocumentOperations
+{
+    Q_OBJECT
+
+public:
+    bool holdMerges = false;
+    int mergesStarted = 0;
+
+    QCoro::Task<PdfResult> getInfo(QString inputPath) override { return PdfService::instance().getInfo(inputPath); }
+    QCoro::Task<PdfResult> mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath) override
+    {
+        ++mergesStarted;
+        Q_EMIT mergeStarted();
+        if (holdMerges) {
+            auto wait = qCoro(this, &GatedPdfOperations::released);
+            co_await wait;
+        }
+        auto merge = PdfService::instance().mergeInputs(inputs, progress, outputPath);
+        co_return co_await merge;
+    }
+    QCoro::Task<PdfResult> imagesToPdf(bool fit, QStringList paths, QString outputPath, PdfImagePageSize size) override
+    {
+        return PdfService::instance().imagesToPdf(fit, paths, outputPath, size);
+    }
+
+Q_SIGNALS:
+    void mergeStarted();
+    void released();
+};
+
+} // namespace
+
+class TestDocumentToolPages final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void homeCardsInGroups();
+    void homeCardsOpenTheirPages();
+    void homeUnknownToolWarns();
+    void promotionControls();
+    void mergeOutputNames_data();
+    void mergeOutputNames();
+    void mergeWholeRun();
+    void mergeRefusesRangeWithoutPages();
+    void mergeNotPdfFails();
+    void mergeCancelledFolderClearsBusy();
+    void mergeListOperations();
+    void mergeClosedWhileRunning();
+    void imagesAddFiltering();
+    void imagesSizes_data();
+    void imagesSizes();
+    void imagesReorderByDrag();
+    void imagesWholeRun();
+
+private:
+    FakePlatform m_platform;
+};
+
+void TestDocumentToolPages::initTestCase()
+{
+    PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH));
+    const ThemeData theme = AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(ThemeRenderer::palette(theme));
+    qApp->setStyleSheet(ThemeRenderer::styleSheet(theme));
+}
+
+void TestDocumentToolPages::homeCardsInGroups()
+{
+    ProviderContainer container;
+    DocumentToolsPage page(container);
+    page.resize(1200, 900);
+    page.show();
+    QStringList groups;
+    for (QWidget *group : page.findChildren<QWidget *>(QStringLiteral("document_tool_group")))
+        groups << group->property("groupTitle").toString();
+    QCOMPARE(groups, (QStringList{"PDF 处理", "Markdown", "文本工具", "实用工具"}));
+    QStringList keys;
+    for (ToolCard *card : page.findChildren<ToolCard *>())
+        keys << card->objectName();
+    const QStringList expected{"merge_pdf",      "split_pdf",  "extract_pdf_pages", "images_to_pdf", "md_editor",
+                               "text_diff",      "doc_stats",  "text_transform",    "file_hash",     "pinyin_convert",
+                               "chinese_convert", "case_convert", "text_clean",     "line_sort",     "width_convert"};
+    QStringList expectedKeys;
+    for (const QString &id : expected)
+        expectedKeys << QStringLiteral("document_lite_tool_") + id;
+    QCOMPARE(keys, expectedKeys);
+    QCOMPARE(page.findChild<ToolCard *>(QStringLiteral("document_lite_tool_images_to_pdf"))->title(),
+             QStringLiteral("图片转 PDF"));
+    QTRY_VERIFY(page.findChild<ToolCard *>(QStringLiteral("document_lite_tool_width_convert"))->isVisible());
+    page.grab().save(screenshotPath(QStringLiteral("document_tools_home.png")));
+}
+
+void TestDocumentToolPages::homeCardsOpenTheirPages()
+{
+    ProviderContainer container;
+    Navigator navigator;
+    navigator.setTransitionDurations({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+    auto *home = new DocumentToolsPage(container);
+    navigator.setRoot(home);
+    navigator.resize(1200, 900);
+    navigator.show();
+    struct Target
+    {
+        const char *id, *objectName, *pageName, *tab;
+    };
+    const QList<Target> targets{
+        {"merge_pdf", "pdf_merge_page", "", ""},
+        {"split_pdf", "document_tool_placeholder_page", "PDFSplitPage", ""},
+        {"extract_pdf_pages", "document_tool_placeholder_page", "PDFExtractPage", ""},
+        {"images_to_pdf", "images_to_pdf_page", "", ""},
+        {"md_editor", "document_tool_placeholder_page", "MarkdownEditorPage", ""},
+        {"text_diff", "document_tool_placeholder_page", "TextDiffPage", ""},
+        {"doc_stats", "document_tool_placeholder_page", "DocumentStatsPage", ""},
+        {"text_transform", "document_tool_placeholder_page", "TextTransformPage", "caseConvert"},
+        {"file_hash", "document_tool_placeholder_page", "FileHashPage", ""},
+        {"pinyin_convert", "document_tool_placeholder_page", "TextTransformPage", "pinyin"},
+        {"chinese_convert", "document_tool_placeholder_page", "TextTransformPage", "chinese"},
+        {"case_convert", "document_tool_placeholder_page", "TextTransformPage", "caseConvert"},
+        {"text_clean", "document_tool_placeholder_page", "TextTransformPage", "clean"},
+        {"line_sort", "document_tool_placeholder_page", "TextTransformPage", "lines"},
+        {"width_convert", "document_tool_placeholder_page", "TextTransformPage", "width"},
+    };
+    for (const Target &target : targets) {
+        auto *card = home->findChild<ToolCard *>(QStringLiteral("document_lite_tool_") + QString::fromLatin1(target.id));
+        QVERIFY2(card, target.id);
+        tap(card);
+        QCOMPARE(navigator.depth(), 2);
+        QWidget *top = navigator.top();
+        QCOMPARE(top->objectName(), QString::fromLatin1(target.objectName));
+        if (auto *placeholder = qobject_cast<DocumentToolPlaceholderPage *>(top)) {
+            QCOMPARE(placeholder->pageName(), QString::fromLatin1(target.pageName));
+            QCOMPARE(placeholder->tab(), QString::fromLatin1(target.tab));
+            QCOMPARE(placeholder->toolId(), QString::fromLatin1(target.id));
+        }
+        top->findChild<QToolButton *>(QStringLiteral("document_tool_back"))->click();
+        QCOMPARE(navigator.depth(), 1);
+    }
+}
+
+void TestDocumentToolPages::homeUnknownToolWarns()
+{
+    ProviderContainer container;
+    Navigator navigator;
+    auto *home = new DocumentToolsPage(container);
+    navigator.setRoot(home);
+    QVERIFY(!home->litePage()->openTool(QStringLiteral("x")));
+    QCOMPARE(navigator.depth(), 1);
+    const std::optional<AppFeedbackEvent> event = notice(container);
+    QVERIFY(event);
+    QCOMPARE(event->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(event->message, QStringLiteral("未实现的工具：x"));
+}
+
+void TestDocumentToolPages::promotionControls()
+{
+    ProviderContainer container;
+    Navigator navigator;
+    navigator.setTransitionDurations({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+    auto *page = new PdfMergePage(container);
+    navigator.setRoot(page);
+    navigator.resize(1000, 700);
+    navigator.show();
+    auto *region = page->findChild<SearchPromotionRegion *>();
+    QVERIFY(region);
+    QVERIFY(!region->isVisible());
+    QCOMPARE(region->request().page, PromotionPage::pdf);
+    QCOMPARE(region->request().languageTag, container.read(localeProvider).bcp47Name());
+    QCOMPARE(region->focusTarget(), page);
+    auto *button = page->findChild<PromotionSettingsButton *>(QStringLiteral("ad_settings"));
+    QVERIFY(button);
+    QCOMPARE(button->toolTip(), QStringLiteral("推广设置"));
+    button->click();
+    QCOMPARE(navigator.depth(), 2);
+    QCOMPARE(navigator.top()->objectName(), QStringLiteral("promotion_settings_page"));
+    navigator.top()->findChild<QToolButton *>(QStringLiteral("promotion_settings_back"))->click();
+    QTRY_COMPARE(navigator.depth(), 1);
+    QTRY_COMPARE(navigator.focusWidget(), page);
+}
+
+void TestDocumentToolPages::mergeOutputNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain") << "report" << "report.pdf";
+    QTest::newRow("upper extension kept") << "report.PDF" << "report.PDF";
+    QTest::newRow("other extension") << "notes.txt" << "notes.pdf";
+    QTest::newRow("digits after dot") << "scan.07" << "scan.pdf";
+    QTest::newRow("path") << "a/b" << "b.pdf";
+    QTest::newRow("empty") << "" << "merged.pdf";
+}
+
+void TestDocumentToolPages::mergeOutputNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    QCOMPARE(PdfMergePage::outputFileNameFor(name), written);
+    QTemporaryDir dir;
+    const QString one = write(dir, QStringLiteral("one.pdf"), makePdf(widthsFrom(300, 1)));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ProviderContainer container;
+    useEnglish(container);
+    PdfMergePage page(container);
+    QSignalSpy finished(&page, &PdfMergePage::mergeFinished);
+    auto add = page.addFilesFromPaths({one});
+    QTRY_COMPARE(page.files().size(), 1);
+    childOf<QLineEdit>(&page, QStringLiteral("document_tool_merge_pdf_field_output_name"))->setText(name);
+    m_platform.filePicker->answers.push_back({out});
+    childOf<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    QVERIFY2(QFileInfo::exists(QDir(out).filePath(written)), qPrintable(QDir(out).entryList().join(',')));
+    QCOMPARE(notice(container)->message, QStringLiteral("Merge successful, 1 page(s): ") + written);
+}
+
+void TestDocumentToolPages::mergeWholeRun()
+{
+    QTemporaryDir dir;
+    const QString five = write(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(101, 5)));
+    const QString two = write(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
+    ProviderContainer container;
+    useEnglish(container);
+    PdfMergePage page(container);
+    page.resize(1280, 860);
+    page.show();
+    QVERIFY(childOf<QWidget>(&page, QStringLiteral("pdf_merge_empty_state"))->isVisible());
+    QVERIFY(!childOf<QPushButton>(&page, QStringLiteral("pdf_merge_clear"))->isVisible());
+    page.grab().save(screenshotPath(QStringLiteral("document_pdf_merge_empty.png")));
+
+    m_platform.filePicker->answers.push_back({five, two});
+    tap(page.findChild<DocumentDropZone *>());
+    QTRY_COMPARE(page.files().size(), 2);
+    QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, QStringList{"pdf"});
+    QCOMPARE(m_platform.filePicker->fileRequests.last().title, QStringLiteral("Select PDF Files to Merge"));
+    QCOMPARE(page.files().at(0).pageCount, 5);
+    QCOMPARE(page.files().at(1).pageCount, 2);
+    QVERIFY(childOf<QPushButton>(&page, QStringLiteral("pdf_merge_clear"))->isVisible());
+    QCOMPARE(page.findChild<DocumentFileListPanel *>()->countText(), QStringLiteral("2 files"));
+    QCOMPARE(page.findChild<DocumentStatsBox *>()->value(0), QStringLiteral("7 page(s)"));
+
+    // Ranges go through the dialog of the first card.
+    auto setRange = [&page](int card, const QString &text) {
+        cardsOf(&page).at(card)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->click();
+        auto *dialog = page.findChild<ResponsiveDialog *>(QStringLiteral("pdf_merge_range_dialog"));
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>(QStringLiteral("pdf_merge_range_field"))->setText(text);
+        dialog->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_ok"))->click();
+        QTRY_VERIFY(!page.findChild<ResponsiveDialog *>());
+    };
+    setRange(0, QStringLiteral(" 5-3, 1 "));
+    QCOMPARE(page.files().at(0).pageRange, std::optional<QString>(QStringLiteral("5-3, 1")));
+    QCOMPARE(cardsOf(&page).at(0)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->text(),
+             QStringLiteral("5-3, 1"));
+    QCOMPARE(cardsOf(&page).at(1)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->text(),
+             QStringLiteral("All Pages"));
+    QCOMPARE(cardsOf(&page).at(0)->findChild<QLabel *>(QStringLiteral("pdf_merge_total_pages_tag"))->text(),
+             QStringLiteral("Total Pages: 5"));
+    page.grab().save(screenshotPath(QStringLiteral("document_pdf_merge_files.png")));
+
+    QSignalSpy finished(&page, &PdfMergePage::mergeFinished);
+    m_platform.filePicker->answers.push_back({dir.path()});
+    childOf<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    QCOMPARE(m_platform.filePicker->folderRequests.last().title, QStringLiteral("Select Output Folder"));
+    QVERIFY(!page.isProcessing());
+    QCOMPARE(page.outputDirectory(), std::optional<QString>(dir.path()));
+    QCOMPARE(notice(container)->message, QStringLiteral("Merge successful, 6 page(s): merged.pdf"));
+    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("merged.pdf")))), (QList<double>{101, 103, 104, 105, 201, 202}));
+
+    // A reversed range reads low to high; the folder is kept, the name is free.
+    setRange(0, QStringLiteral("3-1"));
+    const int asked = int(m_platform.filePicker->folderRequests.size());
+    childOf<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 20000);
+    QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
+    QCOMPARE(notice(container)->message, QStringLiteral("Merge successful, 5 page(s): merged_1.pdf"));
+    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("merged_1.pdf")))), (QList<double>{101, 102, 103, 201, 202}));
+
+    // Clearing the folder makes the next merge ask again; a blank range means all pages.
+    setRange(0, QStringLiteral("  "));
+    QVERIFY(!page.files().at(0).pageRange);
+    childOf<QToolButton>(&page, QStringLiteral("output_folder_clear"))->click();
+    QVERIFY(!page.outputDirectory());
+    m_platform.filePicker->answers.push_back({dir.path()});
+    childOf<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 3, 20000);
+    QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked + 1);
+    QCOMPARE(notice(container)->message, QStringLiteral("Merge successful, 7 page(s): merged_2.pdf"));
+}
+
+void TestDocumentToolPages::mergeRefusesRangeWithoutPages()
+{
+    QTemporaryDir dir;
+    const QString five = write(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(101, 5)));
+    ProviderContainer container;
+    useEnglish(container);
+    PdfMergePage page(container);
+    auto add = page.addFilesFromPaths({five});
+    QTRY_COMPARE(page.files().size(), 1);
+    cardsOf(&page).at(0)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->click();
+    auto *dialog = page.findChild<ResponsiveDialog *>(QStringLiteral("pdf_merge_range_dialog"));
+    dialog->findChild<QLineEdit *>(QStringLiteral("pdf_merge_range_field"))->setText(QStringLiteral("abc"));
+    dialog->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_ok"))->click();
+    const int asked = int(m_platform.filePicker->folderRequests.size());
+    childOf<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
+    QVERIFY(!page.isProcessing());
+    const std::optional<AppFeedbackEvent> event = notice(container);
+    QVERIFY(event);
+    QCOMPARE(event->severity, AppFeedbackSeverity::error);
+    QCOMPARE(event->message, QStringLiteral("Merge failed: five.pdf 没有有效的页面范围"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"five.pdf"});
+}
+
+void TestDocumentToolPages::mergeNotPdfFails()
+{
+    QTemporaryDir dir;
+    const QString fake = write(dir, QStringLiteral("fake.pdf"), QByteArray("plain text, not a document"));
+    const QString two = write(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
+    ProviderContainer container;
+    useEnglish(container);
+    PdfMergePage page(container);
+    QSignalSpy finished(&page, &PdfMergePage::mergeFinished);
+    dropPaths(page.findChild<DocumentDropZone *>(), {fake, two});
+    QTRY_COMPARE(page.files().size(), 2);
+    QCOMPARE(page.files().at(0).pageCount, 0);
+    QCOMPARE(cardsOf(&page).at(0)->findChild<QLabel *>(QStringLiteral("pdf_merge_total_pages_tag"))->text(),
+             QStringLiteral("Total Pages: 0"));
+    m_platform.filePicker->answers.push_back({dir.path()});
+    childOf<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    const std::optional<AppFeedbackEvent> event = notice(container);
+    QCOMPARE(event->severity, AppFeedbackSeverity::error);
+    QVERIFY2(event->message.startsWith(QStringLiteral("Merge failed: 合并 PDF 失败: ")), qPrintable(event->message));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("merged.pdf"))));
+}
+
+void TestDocumentToolPages::mergeCancelledFolderClearsBusy()
+{
+    QTemporaryDir dir;
+    const QString two = write(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
+    ProviderContainer container;
+    useEnglish(container);
+    PdfMergePage page(container);
+    QSignalSpy finished(&page, &PdfMergePage::mergeFinished);
+    auto add = page.addFilesFromPaths({two});
+    QTRY_COMPARE(page.files().size(), 1);
+    m_platform.filePicker->answers.clear();
+    auto *start = childOf<DocumentStartButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"));
+    start->click();
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(!page.isProcessing());
+    QVERIFY(!start->isBusy());
+    QVERIFY(start->isEnabled());
+    QVERIFY(!notice(container));
+    QVERIFY(!page.outputDirectory());
+}
+
+void TestDocumentToolPages::mergeListOperations()
+{
+    QTemporaryDir dir;
+    const QString a = write(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(101, 1)));
+    const QString b = write(dir, QStringLiteral("b.PDF"), makePdf(widthsFrom(201, 1)));
+    const QString c = write(dir, QStringLiteral("c.pdf"), makePdf(widthsFrom(301, 1)));
+    QDir(dir.path()).mkdir(QStringLiteral("folder.pdf"));
+    ProviderContainer container;
+    useEnglish(container);
+    PdfMergePage page(container);
+    page.resize(1100, 800);
+    page.show();
+    dropPaths(page.findChild<DocumentDropZone *>(),
+              {a, dir.filePath(QStringLiteral("folder.pdf")), dir.filePath(QStringLiteral("gone.pdf")), b, c});
+    QTRY_COMPARE(page.files().size(), 3);
+    QCOMPARE(page.files().at(1).name, QStringLiteral("b.PDF"));
+    page.onReorder(0, 3);
+    QStringList names;
+    for (const PDFFile &file : page.files())
+        names << file.name;
+    QCOMPARE(names, (QStringList{"b.PDF", "c.pdf", "a.pdf"}));
+
+    // The same file twice: two entries, kept apart, merged twice.
+    m_platform.filePicker->answers.push_back({a});
+    childOf<QPushButton>(&page, QStringLiteral("pdf_merge_add_files"))->click();
+    QTRY_COMPARE(page.files().size(), 4);
+    QCOMPARE(page.files().at(3).path, page.files().at(2).path);
+    QVERIFY(page.files().at(3).entryId != page.files().at(2).entryId);
+    cardsOf(&page).at(3)->findChild<QToolButton *>(QStringLiteral("pdf_merge_preview"))->click();
+    QTRY_COMPARE(m_platform.opener->openedFiles, QStringList{a});
+    QSignalSpy finished(&page, &PdfMergePage::mergeFinished);
+    m_platform.filePicker->answers.push_back({dir.path()});
+    childOf<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("merged.pdf")))), (QList<double>{201, 301, 101, 101}));
+
+    // Removing one of the twins leaves the other.
+    cardsOf(&page).at(2)->findChild<QToolButton *>(QStringLiteral("pdf_merge_delete"))->click();
+    QCOMPARE(page.files().size(), 3);
+    QCOMPARE(page.files().at(2).path, a);
+    childOf<QPushButton>(&page, QStringLiteral("pdf_merge_clear"))->click();
+    QVERIFY(page.files().isEmpty());
+    QVERIFY(childOf<QWidget>(&page, QStringLiteral("pdf_merge_empty_state"))->isVisible());
+    QCOMPARE(page.outputName(), QStringLiteral("merged"));
+    QCOMPARE(page.outputDirectory(), std::optional<QString>(dir.path()));
+}
+
+void TestDocumentToolPages::mergeClosedWhileRunning()
+{
+    QTemporaryDir dir;
+    const QString two = write(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
+    GatedPdfOperations gated;
+    gated.holdMerges = true;
+    ProviderContainer container({pdfServiceProvider.overrideWithValue(static_cast<PdfDocumentOperations *>(&gated))});
+    auto *page = new PdfMergePage(container);
+    auto add = page->addFilesFromPaths({two});
+    QTRY_COMPARE(page->files().size(), 1);
+    m_platform.filePicker->answers.push_back({dir.path()});
+    childOf<QPushButton>(page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    QTRY_COMPARE(gated.mergesStarted, 1);
+    QVERIFY(page->isProcessing());
+    delete page;
+    Q_EMIT gated.released();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("merged.pdf"))), 20000);
+    QTest::qWait(0);
+    QVERIFY(!notice(container));
+    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("merged.pdf")))), (QList<double>{201, 202}));
+}
+
+void TestDocumentToolPages::imagesAddFiltering()
+{
+    QTemporaryDir dir;
+    const QString a = write(dir, QStringLiteral("a.PNG"), Fixtures::png(Fixtures::photo(40, 30)));
+    const QString b = write(dir, QStringLiteral("b.jpeg"), Fixtures::jpeg(Fixtures::photo(30, 40)));
+    const QString c = write(dir, QStringLiteral("c.gif"), Fixtures::viaQt(Fixtures::photo(20, 20), "gif"));
+    const QString d = dir.filePath(QStringLiteral("d.png"));
+    {
+        // On the list: everything is looked at, two are skipped.
+        ProviderContainer container;
+        ImagesToPdfPage page(container);
+        page.resize(1100, 800);
+        page.show();
+        page.addFiles({a});
+        QCOMPARE(page.images().size(), 1);
+        QVERIFY(!notice(container));
+        dropPaths(childOf<QWidget>(&page, QStringLiteral("images_to_pdf_list_drop")), {a, b, c, d});
+        QCOMPARE(page.images().size(), 3);
+        QCOMPARE(page.images().at(1).name, QStringLiteral("a.PNG"));
+        QCOMPARE(page.images().at(2).name, QStringLiteral("b.jpeg"));
+        const std::optional<AppFeedbackEvent> event = notice(container);
+        QCOMPARE(event->severity, AppFeedbackSeverity::warning);
+        QCOMPARE(event->message, QStringLiteral("已跳过 2 个不支持的图片文件，Lite 仅支持 PNG、JPG、JPEG"));
+        QCOMPARE(event->id, 1);
+    }
+    {
+        // On the empty page's zone the gif never arrives; only the missing file is counted.
+        ProviderContainer container;
+        ImagesToPdfPage page(container);
+        dropPaths(page.findChild<DocumentDropZone *>(), {a, b, c, d});
+        QCOMPARE(page.images().size(), 2);
+        const std::optional<AppFeedbackEvent> event = notice(container);
+        QCOMPARE(event->message, QStringLiteral("已跳过 1 个不支持的图片文件，Lite 仅支持 PNG、JPG、JPEG"));
+        QCOMPARE(event->id, 1);
+    }
+}
+
+void TestDocumentToolPages::imagesSizes_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1023") << qint64(1023) << "1023 B";
+    QTest::newRow("1024") << qint64(1024) << "1.0 KB";
+    QTest::newRow("1536") << qint64(1536) << "1.5 KB";
+    QTest::newRow("1048575") << qint64(1048575) << "1024.0 KB";
+    QTest::newRow("1048576") << qint64(1048576) << "1.0 MB";
+    QTest::newRow("5 GiB") << qint64(5) * 1024 * 1024 * 1024 << "5120.0 MB";
+}
+
+void TestDocumentToolPages::imagesSizes()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE((ImageFile{1, QStringLiteral("x.png"), QStringLiteral("/x.png"), bytes}.formattedSize()), text);
+    QCOMPARE((PDFFile{1, QStringLiteral("x.pdf"), QStringLiteral("/x.pdf"), bytes, 1, std::nullopt}.formattedSize()), text);
+}
+
+void TestDocumentToolPages::imagesReorderByDrag()
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char *name : {"1.png", "2.png", "3.png"})
+        paths << write(dir, QString::fromLatin1(name), Fixtures::png(Fixtures::photo(20, 20)));
+    ProviderContainer container;
+    ImagesToPdfPage page(container);
+    page.resize(1100, 800);
+    page.show();
+    page.addFiles(paths);
+    auto *list = page.findChild<ReorderableCardList *>();
+    QTRY_VERIFY(list->cards().size() == 3 && list->cards().at(2)->geometry().bottom() > list->cards().at(0)->height());
+    dragCard(list, page.images().at(0).entryId, QPoint(40, list->cards().at(2)->geometry().bottom() + 2));
+    QStringList names;
+    for (const ImageFile &image : page.images())
+        names << image.name;
+    QCOMPARE(names, (QStringList{"2.png", "3.png", "1.png"}));
+    QTRY_VERIFY(page.findChild<QLabel *>(QStringLiteral("images_to_pdf_thumbnail"))->pixmap().width() == 48);
+    page.grab().save(screenshotPath(QStringLiteral("document_images_to_pdf_list.png")));
+}
+
+void TestDocumentToolPages::imagesWholeRun()
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    paths << write(dir, QStringLiteral("wide.jpg"), Fixtures::jpeg(Fixtures::photo(300, 200)));
+    paths << write(dir, QStringLiteral("tall.png"), Fixtures::png(Fixtures::photo(200, 300)));
+    paths << write(dir, QStringLiteral("square.jpeg"), Fixtures::jpeg(Fixtures::photo(100, 100)));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ProviderContainer container;
+    ImagesToPdfPage page(container);
+    page.resize(1100, 800);
+    page.show();
+    page.grab().save(screenshotPath(QStringLiteral("document_images_to_pdf_empty.png")));
+    m_platform.filePicker->answers.push_back(paths);
+    tap(page.findChild<DocumentDropZone *>());
+    QTRY_COMPARE(page.images().size(), 3);
+    QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, (QStringList{"png", "jpg", "jpeg"}));
+    auto *sizes = childOf<QComboBox>(&page, QStringLiteral("images_to_pdf_page_size"));
+    QCOMPARE(sizes->count(), 4);
+    QCOMPARE(sizes->itemText(1), QStringLiteral("Letter (8.5 × 11 in)"));
+    sizes->setCurrentIndex(1);
+    Q_EMIT sizes->activated(1);
+    QCOMPARE(page.pageSize(), PdfImagePageSize::letter);
+    QCOMPARE(page.findChild<DocumentStatsBox *>()->value(2), QStringLiteral("3 页"));
+
+    QSignalSpy finished(&page, &ImagesToPdfPage::convertFinished);
+    m_platform.filePicker->answers.push_back({out});
+    auto *start = childOf<QPushButton>(&page, QStringLiteral("document_tool_images_to_pdf_action_start"));
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    QCOMPARE(notice(container)->message, QStringLiteral("PDF 创建成功，共 3 页：images.pdf"));
+    const QList<PdfPageLook> pages = inspectPages(readAll(QDir(out).filePath(QStringLiteral("images.pdf"))));
+    QCOMPARE(pages.size(), 3);
+    for (const PdfPageLook &look : pages)
+        QCOMPARE(look.mediaBox, (QList<double>{0, 0, 612, 792}));
+
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 20000);
+    QCOMPARE(notice(container)->message, QStringLiteral("PDF 创建成功，共 3 页：images_1.pdf"));
+    QVERIFY(QFileInfo::exists(QDir(out).filePath(QStringLiteral("images_1.pdf"))));
+
+    // Removing down to nothing returns to the drop zone and keeps every setting.
+    childOf<QCheckBox>(&page, QStringLiteral("images_to_pdf_fit"))->setChecked(false);
+    childOf<QLineEdit>(&page, QStringLiteral("document_tool_images_to_pdf_field_output_name"))->setText(QStringLiteral("album"));
+    page.removeFile(page.images().at(0).entryId);
+    page.removeFile(page.images().at(0).entryId);
+    QCOMPARE(page.images().size(), 1);
+    cardsOf(&page).at(0)->findChild<QToolButton *>(QStringLiteral("images_to_pdf_delete"))->click();
+    QVERIFY(page.images().isEmpty());
+    QVERIFY(childOf<QWidget>(&page, QStringLiteral("images_to_pdf_empty_state"))->isVisible());
+    QCOMPARE(page.outputName(), QStringLiteral("album"));
+    QCOMPARE(page.outputDirectory(), std::optional<QString>(out));
+    QCOMPARE(page.pageSize(), PdfImagePageSize::letter);
+    QVERIFY(!page.fitToPage());
+}
+
+APP_TEST(TestDocumentToolPages)
+#include "test_document_tool_pages.moc"
