@@ -41,6 +41,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTabBar>
 
 #include <limits>
@@ -620,6 +621,10 @@ void TestImageQrcodePage::screenshots()
                      qPrintable(child->objectName() + QStringLiteral(" ") + child->metaObject()->className()));
     }
     page.grab().save(screenshotPath(QStringLiteral("image_qrcode_generate_%1.png").arg(tag)));
+    // The lower half of the panel: logo and output.
+    auto *scroll = panel->findChild<QScrollArea *>();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    panel->grab().save(screenshotPath(QStringLiteral("image_qrcode_generate_output_%1.png").arg(tag)));
 
     page.setCurrentTab(1);
     waitForTask(page.decodeImageFile(code));

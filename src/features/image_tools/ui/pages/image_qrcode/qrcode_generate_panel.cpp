@@ -37,6 +37,30 @@ QIcon busyRing(const QColor &colour)
     return QIcon(pixmap);
 }
 
+// Chips that wrap onto further rows; the row asks for the height its chips
+// need at its width, which scroll areas honour where a height-for-width
+// layout alone is not enough.
+class WrappingRow final : public QWidget
+{
+public:
+    WrappingRow()
+        : m_layout(new WrapLayout(this, 8, 8))
+    {
+    }
+
+    WrapLayout *wrap() const { return m_layout; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        setMinimumHeight(m_layout->heightForWidth(width()));
+    }
+
+private:
+    WrapLayout *m_layout;
+};
+
 } // namespace
 
 QrcodeGeneratePanel::QrcodeGeneratePanel(ProviderContainer &container, const ThemeData &theme,
@@ -54,6 +78,10 @@ QrcodeGeneratePanel::QrcodeGeneratePanel(ProviderContainer &container, const The
                                     buildOutputSection(container, theme)};
     auto *panel = new SettingsPanel(theme, qrText(container, "image_tools.qrcode.settings_title", "二维码设置"),
                                     sections, nullptr, this);
+    // The scrolling list never gets less height than its rows need, or the
+    // rows would be squeezed into each other.
+    if (auto *list = panel->findChild<QWidget *>(QStringLiteral("settings_panel_content")))
+        list->layout()->setSizeConstraint(QLayout::SetMinimumSize);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(panel);
@@ -95,6 +123,8 @@ QWidget *QrcodeGeneratePanel::buildContentSection(ProviderContainer &container, 
     m_content->setObjectName(QStringLiteral("qrcode_content_field"));
     m_content->setPlaceholderText(qrText(container, "image_tools.qrcode.content_hint", "输入网址、文字或其他内容"));
     m_content->setTabChangesFocus(true);
+    m_content->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Three lines show; longer content scrolls.
     const int lines = m_content->fontMetrics().lineSpacing() * 3;
     m_content->setFixedHeight(lines + 2 * int(m_content->document()->documentMargin()) + 8);
@@ -104,8 +134,8 @@ QWidget *QrcodeGeneratePanel::buildContentSection(ProviderContainer &container, 
     });
     column->addWidget(m_content);
 
-    auto *chips = new QWidget(field);
-    auto *wrap = new WrapLayout(chips, 8, 8);
+    auto *chips = new WrappingRow;
+    WrapLayout *wrap = chips->wrap();
     for (const QuickFill &fill : quickFills()) {
         auto *chip = new QPushButton(i18n::tr(&container, fill.key, fill.fallback), chips);
         chip->setObjectName(QStringLiteral("qrcode_quick_") + fill.name);
