@@ -9,6 +9,7 @@
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
 #include "features/image_tools/ui/pages/image_crop/image_crop_page.h"
 #include "features/image_tools/ui/pages/image_metadata_remove/image_metadata_remove_page.h"
+#include "features/image_tools/ui/pages/image_qrcode/image_qrcode_page.h"
 #include "features/image_tools/ui/pages/image_resize/image_resize_page.h"
 #include "features/image_tools/ui/pages/image_rotate/image_rotate_page.h"
 #include "features/image_tools/ui/widgets/image_file_cards.h"
@@ -68,7 +69,7 @@ const QStringList &placeholderIds()
         QStringLiteral("watermark"),      QStringLiteral("image_watermark"), QStringLiteral("batch_watermark"),
         QStringLiteral("effects"),        QStringLiteral("filters"),         QStringLiteral("blur"),
         QStringLiteral("border"),         QStringLiteral("stitch"),          QStringLiteral("overlay"),
-        QStringLiteral("qrcode_generate"), QStringLiteral("qrcode_decode"),  QStringLiteral("batch_qrcode"),
+        QStringLiteral("batch_qrcode"),
         QStringLiteral("barcode"),        QStringLiteral("batch_barcode"),   QStringLiteral("image_info"),
         QStringLiteral("exif_info"),      QStringLiteral("color_analysis")};
     return ids;
@@ -307,6 +308,8 @@ QWidget *ImageToolsLitePage::createToolPage(ProviderContainer &container, const 
         return new ImageCropPage(container);
     if (id == QLatin1String("rotate"))
         return new ImageRotatePage(container);
+    if (id == QLatin1String("qrcode_generate") || id == QLatin1String("qrcode_decode"))
+        return new ImageQRCodePage(container, id == QLatin1String("qrcode_decode") ? 1 : 0);
     if (placeholderIds().contains(id))
         return new ImageToolPlaceholderPage(container, id,
                                             placeholderTitle(id, allCategories(imageToolTheme(container))));

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -32,19 +33,17 @@ bool folderId(const fs::path &path, FolderId &id)
     throw FileSystemError(QString::fromStdString(error.message()), QFile::decodeName(path.c_str()));
 }
 
-void walk(const fs::path &folder, const QStringList &extensions, bool recursive, std::set<FolderId> &visited,
-          QStringList &found)
+// Hands each matching file to found, which answers whether to stop. With
+// skipUnreadable a folder that cannot be listed is passed over.
+bool walk(const fs::path &folder, const QStringList &extensions, bool recursive, bool skipUnreadable,
+          std::set<FolderId> &visited, const std::function<bool(const QString &)> &found)
 {
     FolderId id;
     if (!folderId(folder, id) || !visited.insert(id).second)
-        return;
+        return false;
     std::error_code error;
     fs::directory_iterator it(folder, error);
-    if (error)
-        throwListingError(folder, error);
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-        if (error)
-            throwListingError(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         const fs::path entry = it->path();
         std::error_code statError;
         const fs::file_status status = fs::status(entry, statError); // follows links
@@ -52,14 +51,16 @@ void walk(const fs::path &folder, const QStringList &extensions, bool recursive,
             continue; // a dangling link names nothing
         const QString path = QFile::decodeName(entry.c_str());
         if (fs::is_directory(status)) {
-            if (recursive)
-                walk(entry, extensions, recursive, visited, found);
+            if (recursive && walk(entry, extensions, recursive, skipUnreadable, visited, found))
+                return true;
         } else if (fs::is_regular_file(status) && ImageFolderScanner::hasExtension(path, extensions)) {
-            found << path;
+            if (found(path))
+                return true;
         }
     }
-    if (error)
+    if (error && !skipUnreadable)
         throwListingError(folder, error);
+    return false;
 }
 
 } // namespace
@@ -71,8 +72,24 @@ QStringList ImageFolderScanner::scan(const QString &folder, const QStringList &e
     FolderId root;
     if (!folderId(fs::path(QFile::encodeName(folder).toStdString()), root))
         throw FileSystemError(QStringLiteral("无法读取文件夹"), folder);
-    walk(fs::path(QFile::encodeName(folder).toStdString()), extensions, recursive, visited, found);
+    walk(fs::path(QFile::encodeName(folder).toStdString()), extensions, recursive, false, visited,
+         [&found](const QString &path) {
+             found << path;
+             return false;
+         });
     return found;
+}
+
+std::optional<QString> ImageFolderScanner::findFirst(const QString &folder, const QStringList &extensions)
+{
+    std::optional<QString> first;
+    std::set<FolderId> visited;
+    walk(fs::path(QFile::encodeName(folder).toStdString()), extensions, true, true, visited,
+         [&first](const QString &path) {
+             first = path;
+             return true;
+         });
+    return first;
 }
 
 bool ImageFolderScanner::isDirectory(const QString &path)

@@ -3,6 +3,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <optional>
+
 // Lists picture files of a folder. Symbolic links are followed, but a folder
 // (device and inode) is entered only once, so a link to an ancestor cannot
 // make the walk loop. A listing error ends the walk with FileSystemError.
@@ -15,6 +17,9 @@ public:
     // Files whose extension (lower-cased, without the dot) is one of
     // `extensions`, in listing order; recursive or only the folder itself.
     static QStringList scan(const QString &folder, const QStringList &extensions, bool recursive = true);
+    // The first such file of a recursive walk; folders that cannot be listed
+    // are passed over, so the search goes on past them.
+    static std::optional<QString> findFirst(const QString &folder, const QStringList &extensions);
     // True when the path names a folder, links followed.
     static bool isDirectory(const QString &path);
     static bool isFile(const QString &path);

@@ -3,6 +3,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "features/image_tools/ui/widgets/output_folder_row.h"
 
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -141,14 +142,8 @@ OutputLocationRow::OutputLocationRow(ProviderContainer &container, const ThemeDa
             onModeChanged(QStringLiteral("custom"));
     });
     column->addLayout(segments);
-    m_hint = i18n::tr(&container, selectDirKey, QStringLiteral("选择目录"));
-    m_folder = new QPushButton(this);
-    m_folder->setObjectName(QStringLiteral("output_folder_box"));
-    m_folder->setIcon(AppIcons::icon(QStringLiteral("folder"), theme.colorScheme.primary, 18));
-    connect(m_folder, &QPushButton::clicked, this, [onChooseFolder] {
-        if (onChooseFolder)
-            onChooseFolder();
-    });
+    m_folder = new OutputFolderRow(theme, i18n::tr(&container, selectDirKey, QStringLiteral("选择目录")),
+                                   std::move(onChooseFolder), this);
     column->addWidget(m_folder);
     setState(QStringLiteral("same"), {});
 }
@@ -161,11 +156,7 @@ void OutputLocationRow::setState(const QString &mode, const QString &folder)
     m_same->setChecked(mode == QLatin1String("same"));
     m_custom->setChecked(mode == QLatin1String("custom"));
     m_folder->setVisible(mode == QLatin1String("custom"));
-    m_folder->setText(folder.isEmpty() ? m_hint : folder);
-    const QColor colour = folder.isEmpty() ? m_theme.inputDecoration.hintColor : m_theme.colorScheme.onSurface;
-    m_folder->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 10px; border: 1px solid %1; "
-                                           "border-radius: 8px; color: %2; background: transparent; }")
-                                .arg(cssColor(m_theme.divider.color), cssColor(colour)));
+    m_folder->setFolder(folder);
 }
 
 QPushButton *OutputLocationRow::segment(const QString &mode) const

@@ -8,6 +8,7 @@
 #include <functional>
 #include <utility>
 
+class OutputFolderRow;
 class ProviderContainer;
 class QLabel;
 class QPushButton;
@@ -64,13 +65,12 @@ public:
 
     void setState(const QString &mode, const QString &folder);
     QPushButton *segment(const QString &mode) const;
-    QPushButton *folderBox() const { return m_folder; }
+    OutputFolderRow *folderBox() const { return m_folder; }
 
 private:
     ThemeData m_theme;
     QString m_mode;
-    QString m_hint;
     QPushButton *m_same = nullptr;
     QPushButton *m_custom = nullptr;
-    QPushButton *m_folder = nullptr;
+    OutputFolderRow *m_folder = nullptr;
 };

@@ -1,0 +1,419 @@
+#include "features/image_tools/ui/pages/image_qrcode/image_qrcode_page.h"
+
+#include "core/async/background.h"
+#include "core/async/clock.h"
+#include "core/async/uncaught_error.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/file/lite_output_file_target.h"
+#include "core/layout/adaptive_side_panel_layout.h"
+#include "core/state/providers.h"
+#include "core/utils/file_utils_providers.h"
+#include "core/widgets/icons/app_icons.h"
+#include "features/image_tools/data/services/code/image_qrcode_render_service.h"
+#include "features/image_tools/data/services/code/image_qrcode_service.h"
+#include "features/image_tools/ui/pages/image_qrcode/qrcode_decode_tab.h"
+#include "features/image_tools/ui/pages/image_qrcode/qrcode_generate_panel.h"
+#include "features/image_tools/ui/pages/image_qrcode/qrcode_preview.h"
+#include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
+#include "features/image_tools/ui/widgets/image_folder_scanner.h"
+#include "features/image_tools/ui/widgets/image_preview_loader.h"
+#include "features/image_tools/ui/widgets/image_tool_layout.h"
+#include "features/image_tools/ui/widgets/image_tool_pickers.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "platform/clipboard.h"
+#include "platform/platform.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QStringList &decodeExtensions()
+{
+    static const QStringList extensions{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                        QStringLiteral("webp")};
+    return extensions;
+}
+
+// The first picture a drop names: files in drop order, folders searched
+// through. Blocking: run it on a worker.
+std::optional<QString> firstDroppedPicture(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (ImageFolderScanner::isFile(path)) {
+            if (ImageFolderScanner::hasExtension(path, decodeExtensions()))
+                return path;
+        } else if (ImageFolderScanner::isDirectory(path)) {
+            if (std::optional<QString> found = ImageFolderScanner::findFirst(path, decodeExtensions()))
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<ImageQRCodeDecodeResult> decodeOnWorker(QString path)
+{
+    auto work = runInBackground([path] { return ImageQRCodeService::instance().decodeFile(path); });
+    co_return co_await work;
+}
+
+} // namespace
+
+ImageQRCodePage::ImageQRCodePage(ProviderContainer &container, int initialTab, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_theme(imageToolTheme(container))
+    , m_clock(&systemClock())
+    , m_decodeStep(decodeOnWorker)
+{
+    setObjectName(QStringLiteral("image_qrcode_page"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#image_qrcode_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(ImageToolLayout::buildAppBar(
+        m_container, m_theme, {qrText(m_container, "image_tools.qrcode.title", "二维码工具"), {}, QStringLiteral("qr_code")},
+        this));
+
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("qrcode_tabs"));
+    m_tabs->setExpanding(false);
+    m_tabs->setDrawBase(true);
+    m_tabs->addTab(AppIcons::icon(QStringLiteral("qr_code"), m_theme.colorScheme.primary, 18),
+                   qrText(m_container, "image_tools.qrcode.generate", "生成二维码"));
+    m_tabs->addTab(AppIcons::icon(QStringLiteral("qr_code_scanner"), m_theme.colorScheme.primary, 18),
+                   qrText(m_container, "image_tools.qrcode.decode", "识别二维码"));
+    auto *tabRow = new QHBoxLayout;
+    tabRow->setContentsMargins(16, 0, 16, 0);
+    tabRow->addWidget(m_tabs);
+    tabRow->addStretch();
+    column->addLayout(tabRow);
+    column->addWidget(makeDividerLine(m_theme, Qt::Horizontal, this));
+
+    m_bodies = new QStackedWidget(this);
+    m_bodies->addWidget(buildGenerateTab());
+    m_decodeTab = new QrcodeDecodeTab(m_container, m_theme,
+                                      {.onPick = [this] { fireAndForget(selectImageToDecode()); },
+                                       .onDropped = [this](const QStringList &paths) {
+                                           fireAndForget(handleDroppedFilesForDecode(paths));
+                                       },
+                                       .onReselect = [this] { reselectImage(); },
+                                       .onCopy = [this] { copyDecodedContent(); },
+                                       .onOpen = [this] { fireAndForget(openDecodedUrl()); }});
+    m_bodies->addWidget(m_decodeTab);
+    column->addWidget(m_bodies, 1);
+    connect(m_tabs, &QTabBar::currentChanged, m_bodies, &QStackedWidget::setCurrentIndex);
+    m_tabs->setCurrentIndex(clampTab(initialTab));
+    m_bodies->setCurrentIndex(clampTab(initialTab));
+    refresh();
+}
+
+ImageQRCodePage::~ImageQRCodePage() = default;
+
+int ImageQRCodePage::clampTab(int tab)
+{
+    return std::clamp(tab, 0, 1);
+}
+
+void ImageQRCodePage::setDecodeStep(DecodeStep step)
+{
+    m_decodeStep = step ? std::move(step) : DecodeStep(decodeOnWorker);
+}
+
+int ImageQRCodePage::currentTab() const
+{
+    return m_tabs->currentIndex();
+}
+
+void ImageQRCodePage::setCurrentTab(int tab)
+{
+    m_tabs->setCurrentIndex(clampTab(tab));
+}
+
+QChar ImageQRCodePage::effectiveLevel() const
+{
+    return ImageQrcodeRenderService::effectiveLevel(m_generate.errorCorrectionLevel, m_generate.logoPath.has_value());
+}
+
+QString ImageQRCodePage::outputFileName() const
+{
+    const QString requested = QStringLiteral("qrcode_%1.%2")
+                                  .arg(m_clock->now().toMSecsSinceEpoch())
+                                  .arg(m_generate.outputFormat);
+    return LiteOutputFileTarget::normalizeFileName(m_generate.outputFormat, QStringLiteral("qrcode"), requested);
+}
+
+QWidget *ImageQRCodePage::buildGenerateTab()
+{
+    m_preview = new QrPreviewArea(m_container, m_theme);
+    m_panel = new QrcodeGeneratePanel(
+        m_container, m_theme,
+        {.onContent = [this](const QString &content) { setContent(content); },
+         .onForeground =
+             [this](const QColor &colour) {
+                 m_generate.foregroundColor = colour;
+                 refresh();
+             },
+         .onBackground =
+             [this](const QColor &colour) {
+                 m_generate.backgroundColor = colour;
+                 refresh();
+             },
+         .onLevel = [this](const QString &level) { setLevel(level); },
+         .onPickLogo = [this] { fireAndForget(selectLogo()); },
+         .onRemoveLogo = [this] { removeLogo(); },
+         .onLogoSize =
+             [this](double fraction) {
+                 m_generate.logoSize = fraction;
+                 refresh();
+             },
+         .onSize =
+             [this](int size) {
+                 m_generate.qrSize = size;
+                 refresh();
+             },
+         .onFormat =
+             [this](const QString &format) {
+                 m_generate.outputFormat = format;
+                 refresh();
+             },
+         .onPickFolder = [this] { fireAndForget(selectOutputDir()); },
+         .onSave = [this] { fireAndForget(saveQRCode()); }});
+    return new AdaptiveSidePanelLayout(m_preview, m_panel,
+                                       {.primaryFlex = 2,
+                                        .minPrimaryWidth = 560,
+                                        .minSidePanelWidth = 300,
+                                        .maxSidePanelWidth = 380,
+                                        .sidePanelWidthFactor = 0.3,
+                                        .stackedSidePanelMaxHeight = 380});
+}
+
+void ImageQRCodePage::setContent(const QString &content)
+{
+    m_generate.content = content;
+    refresh();
+}
+
+void ImageQRCodePage::setLevel(const QString &level)
+{
+    m_generate.errorCorrectionLevel = level;
+    refresh();
+}
+
+void ImageQRCodePage::removeLogo()
+{
+    m_logoLoads.invalidate();
+    m_generate.logoPath.reset();
+    m_logoImage = QImage();
+    m_logoLoading = false;
+    refresh();
+}
+
+QCoro::Task<> ImageQRCodePage::selectLogo()
+{
+    const QPointer<ImageQRCodePage> self(this);
+    auto pick = pickImageFile({QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")});
+    const std::optional<QString> path = co_await pick;
+    if (!self || !path)
+        co_return;
+    m_generate.logoPath = *path;
+    auto load = loadLogo(*path);
+    co_await load;
+}
+
+QCoro::Task<> ImageQRCodePage::loadLogo(QString path)
+{
+    const QPointer<ImageQRCodePage> self(this);
+    const LatestRequestGuard::Ticket ticket = m_logoLoads.take();
+    m_logoImage = QImage();
+    m_logoLoading = true;
+    refresh();
+    auto load = loadImagePreviewInBackground(path, 512);
+    const ImagePreviewLoad loaded = co_await load;
+    if (!self || !ticket.isCurrent())
+        co_return;
+    m_logoLoading = false;
+    m_logoImage = loaded.preview ? loaded.preview->image : QImage();
+    refresh();
+}
+
+QCoro::Task<> ImageQRCodePage::selectOutputDir()
+{
+    const QPointer<ImageQRCodePage> self(this);
+    auto pick = pickOutputFolder();
+    const std::optional<QString> folder = co_await pick;
+    if (!self || !folder)
+        co_return;
+    m_generate.outputDir = *folder;
+    refresh();
+}
+
+QCoro::Task<> ImageQRCodePage::saveQRCode()
+{
+    const QPointer<ImageQRCodePage> self(this);
+    if (m_generate.isSaving)
+        co_return;
+    AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
+    if (m_generate.content.isEmpty()) {
+        feedback.warning(qrText(m_container, "image_tools.qrcode.feedback.enter_content", "请输入二维码内容"));
+        co_return;
+    }
+    if (m_generate.outputDir.isEmpty()) {
+        auto pick = selectOutputDir();
+        co_await pick;
+        if (!self || m_generate.outputDir.isEmpty() || m_generate.isSaving)
+            co_return;
+    }
+    m_generate.isSaving = true;
+    refresh();
+    const QrcodeGenerateState values = m_generate;
+    QString written;
+    std::exception_ptr failure;
+    try {
+        const QString output = QDir(values.outputDir).filePath(outputFileName());
+        auto work = runInBackground([values, output] {
+            return ImageQrcodeRenderService::instance().renderFile(
+                values.content, values.qrSize, values.errorCorrectionLevel, values.foregroundColor,
+                values.backgroundColor, values.outputFormat, values.logoPath, values.logoSize, output);
+        });
+        written = co_await work;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return; // the file written stays; nobody is left to tell
+    if (failure) {
+        feedback.error(qrText(m_container, "image_tools.qrcode.feedback.save_failed", "保存失败: {error}",
+                              {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
+    } else {
+        feedback.success(qrText(m_container, "image_tools.qrcode.feedback.saved", "已保存到 {file}",
+                                {{QStringLiteral("file"), lastPathSegment(written)}}),
+                         {.title = qrText(m_container, "image_tools.qrcode.feedback.saved_title", "二维码已保存")});
+    }
+    m_generate.isSaving = false;
+    refresh();
+    Q_EMIT saveFinished();
+}
+
+QCoro::Task<> ImageQRCodePage::selectImageToDecode()
+{
+    const QPointer<ImageQRCodePage> self(this);
+    auto pick = pickImageFile(decodeExtensions());
+    const std::optional<QString> path = co_await pick;
+    if (!self || !path)
+        co_return;
+    auto decode = decodeImageFile(*path);
+    co_await decode;
+}
+
+QCoro::Task<> ImageQRCodePage::handleDroppedFilesForDecode(QStringList paths)
+{
+    const QPointer<ImageQRCodePage> self(this);
+    if (paths.isEmpty())
+        co_return;
+    // A later pick or drop supersedes this one while it still searches.
+    const LatestRequestGuard::Ticket ticket = m_decodes.take();
+    auto search = runInBackground([paths] { return firstDroppedPicture(paths); });
+    const std::optional<QString> picture = co_await search;
+    if (!self || !ticket.isCurrent())
+        co_return;
+    if (!picture) {
+        m_container.notifier(appFeedbackProvider)
+            .warning(qrText(m_container, "image_tools.qrcode.feedback.no_supported_image", "没有找到支持的图片文件"));
+        Q_EMIT dropHandled();
+        co_return;
+    }
+    auto decode = decodeImageFile(*picture);
+    co_await decode;
+    if (self)
+        Q_EMIT dropHandled();
+}
+
+QCoro::Task<> ImageQRCodePage::decodeImageFile(QString path)
+{
+    const QPointer<ImageQRCodePage> self(this);
+    const LatestRequestGuard::Ticket ticket = m_decodes.take();
+    m_decode.imagePath = path;
+    m_decode.isDecoding = true;
+    m_decode.decodedContent.reset();
+    m_decodePicture = QImage();
+    m_decodePictureLoading = true;
+    refresh();
+    fireAndForget(loadDecodePicture(path, ticket));
+    auto step = m_decodeStep(path);
+    const ImageQRCodeDecodeResult result = co_await step;
+    if (!self || !ticket.isCurrent())
+        co_return; // closed, or a newer picture took over
+    m_decode.isDecoding = false;
+    m_decode.decodedContent = result.success ? result.text : std::nullopt;
+    refresh();
+    AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
+    if (result.success)
+        feedback.success(qrText(m_container, "image_tools.qrcode.feedback.decode_complete", "二维码识别完成"));
+    else
+        feedback.warning(result.error && !result.error->isEmpty()
+                             ? *result.error
+                             : qrText(m_container, "image_tools.qrcode.feedback.decode_empty", "未识别到二维码内容"));
+    Q_EMIT decodeFinished();
+}
+
+QCoro::Task<> ImageQRCodePage::loadDecodePicture(QString path, LatestRequestGuard::Ticket ticket)
+{
+    const QPointer<ImageQRCodePage> self(this);
+    auto load = loadImagePreviewInBackground(path, 600);
+    const ImagePreviewLoad loaded = co_await load;
+    if (!self || !ticket.isCurrent())
+        co_return;
+    m_decodePictureLoading = false;
+    m_decodePicture = loaded.preview ? loaded.preview->image : QImage();
+    refresh();
+}
+
+void ImageQRCodePage::reselectImage()
+{
+    m_decodes.invalidate();
+    m_decode = {};
+    m_decodePicture = QImage();
+    m_decodePictureLoading = false;
+    refresh();
+}
+
+void ImageQRCodePage::copyDecodedContent()
+{
+    if (!m_decode.decodedContent)
+        return;
+    Clipboard *clipboard = Platform::instance().clipboard.get();
+    if (!clipboard)
+        return;
+    clipboard->setText(*m_decode.decodedContent);
+    m_container.notifier(appFeedbackProvider)
+        .info(qrText(m_container, "image_tools.qrcode.feedback.copied", "已复制到剪贴板"));
+}
+
+QCoro::Task<> ImageQRCodePage::openDecodedUrl()
+{
+    if (!m_decode.decodedContent || !QrcodeDecodeTab::isOpenableLink(*m_decode.decodedContent))
+        co_return;
+    FileUtilsService *files = m_container.read(fileUtilsServiceProvider);
+    auto open = files->openUrl(*m_decode.decodedContent);
+    co_await open; // nothing to show either way
+}
+
+void ImageQRCodePage::refresh()
+{
+    m_panel->setState(m_generate, m_logoImage, m_logoLoading);
+    m_preview->setSpec({.content = m_generate.content,
+                        .level = effectiveLevel(),
+                        .foreground = m_generate.foregroundColor,
+                        .background = m_generate.backgroundColor,
+                        .logo = m_logoImage,
+                        .logoLoading = m_logoLoading,
+                        .logoFraction = m_generate.logoSize});
+    m_decodeTab->setState(m_decode, m_decodePicture, m_decodePictureLoading);
+}

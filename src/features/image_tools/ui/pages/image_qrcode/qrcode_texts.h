@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/i18n/language_providers.h"
+
+// A text of the QR code pages: its key and built-in fallback.
+inline QString qrText(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {})
+{
+    return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
+}

@@ -1,0 +1,114 @@
+#include "features/image_tools/ui/widgets/output_folder_row.h"
+
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+
+namespace {
+
+// One line that cuts its text with an ellipsis to whatever width it gets.
+class ElidingLabel final : public QLabel
+{
+public:
+    explicit ElidingLabel(QWidget *parent)
+        : QLabel(parent)
+    {
+        // It may shrink below its text: the text is cut to fit instead.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(1, width()))); }
+
+    QString m_full;
+};
+
+} // namespace
+
+OutputFolderRow::OutputFolderRow(const ThemeData &theme, const QString &hint, std::function<void()> onTap,
+                                 QWidget *parent)
+    : QPushButton(parent)
+    , m_theme(theme)
+    , m_hint(hint)
+{
+    setObjectName(QStringLiteral("output_folder_box"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setStyleSheet(QStringLiteral("#output_folder_box { text-align: left; border: 1px solid %1; border-radius: 8px; "
+                                 "background: transparent; }")
+                      .arg(cssColor(theme.divider.color)));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(8);
+    QLabel *icon = makeIconLabel(QStringLiteral("folder"), theme.colorScheme.primary, 20, this);
+    m_text = new ElidingLabel(this);
+    m_text->setObjectName(QStringLiteral("output_folder_text"));
+    m_check = makeIconLabel(QStringLiteral("check_circle"), ThemeDataVisualX::statusVisual(theme).success, 20, this);
+    m_check->setObjectName(QStringLiteral("output_folder_check"));
+    for (QLabel *label : {icon, m_text, m_check})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(icon);
+    row->addWidget(m_text, 1);
+    row->addWidget(m_check);
+    connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] {
+        if (onTap)
+            onTap();
+    });
+    setFolder({});
+}
+
+OutputFolderRow::~OutputFolderRow() = default;
+
+void OutputFolderRow::setFolder(const QString &folder)
+{
+    m_folder = folder;
+    const QColor colour = folder.isEmpty() ? m_theme.inputDecoration.hintColor : m_theme.colorScheme.onSurface;
+    applyTextStyle(m_text, m_theme.textTheme.bodyMedium, colour);
+    m_check->setVisible(!folder.isEmpty());
+    setToolTip(folder);
+    updateText();
+}
+
+QString OutputFolderRow::fullText() const
+{
+    return m_folder.isEmpty() ? m_hint : m_folder;
+}
+
+QString OutputFolderRow::shownText() const
+{
+    return m_text->text();
+}
+
+bool OutputFolderRow::hasCheckMark() const
+{
+    return !m_check->isHidden();
+}
+
+QSize OutputFolderRow::sizeHint() const
+{
+    return {240, minimumSizeHint().height()};
+}
+
+QSize OutputFolderRow::minimumSizeHint() const
+{
+    return {80, std::max(40, layout()->minimumSize().height())};
+}
+
+void OutputFolderRow::updateText()
+{
+    static_cast<ElidingLabel *>(m_text)->setFullText(fullText());
+}

@@ -1,0 +1,637 @@
+#include "core/async/background.h"
+#include "core/async/clock.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
+#include "core/navigation/navigator.h"
+#include "core/raster/image_fixtures.h"
+#include "core/raster/raster_decoder.h"
+#include "core/state/providers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_renderer.h"
+#include "features/image_tools/data/services/code/code_matrix.h"
+#include "features/image_tools/data/services/code/image_qrcode_render_service.h"
+#include "features/image_tools/data/services/code/image_qrcode_service.h"
+#include "features/image_tools/ui/pages/image_qrcode/image_qrcode_page.h"
+#include "features/image_tools/ui/pages/image_qrcode/qrcode_decode_tab.h"
+#include "features/image_tools/ui/pages/image_qrcode/qrcode_generate_panel.h"
+#include "features/image_tools/ui/pages/image_qrcode/qrcode_preview.h"
+#include "features/image_tools/ui/pages/image_qrcode/qrcode_settings_sections.h"
+#include "features/image_tools/ui/pages/image_tools_page.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "features/image_tools/ui/widgets/output_folder_row.h"
+#include "features/image_tools/ui/widgets/setting_tiles.h"
+#include "features/image_tools/ui/widgets/settings_panel.h"
+#include "drop_events.h"
+#include "support/app_test.h"
+#include "support/fake_clock.h"
+#include "support/fake_platform.h"
+#include "support/wait_for_task.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
+#include <QtGui/QPainter>
+#include <QtSvg/QSvgRenderer>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QTabBar>
+
+#include <limits>
+
+namespace tc = tessaramundelion::common;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Built-in texts only, so the checks read the fallbacks.
+std::vector<Override> fallbackTexts()
+{
+    return {effectiveI18nProvider.overrideWithValue(std::optional<I18nService>())};
+}
+
+std::vector<Override> languageTables(tc::Language language)
+{
+    return {bootstrapLanguageProvider.overrideWithValue(language),
+            bootstrapI18nProvider.overrideWithValue(std::optional<I18nService>(I18nService::load(language)))};
+}
+
+std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
+{
+    return container.read(appFeedbackProvider);
+}
+
+QString screenshotPath(const QString &name)
+{
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    return QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
+}
+
+QByteArray qrPng(const QString &content, int size = 300)
+{
+    return ImageQrcodeRenderService::instance().renderBytes(content, size, QStringLiteral("M"), Qt::black, Qt::white,
+                                                            QStringLiteral("png"), std::nullopt, 0.2);
+}
+
+// Lets finished workers hand their results back to the UI thread.
+void settleBackgroundWork()
+{
+    backgroundPool()->waitForDone();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+QCoro::Task<ImageQRCodeDecodeResult> fixedDecode(QString text)
+{
+    co_return ImageQRCodeDecodeResult::decoded(text);
+}
+
+} // namespace
+
+class TestImageQrcodePage final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void initialTab_data();
+    void initialTab();
+    void catalogueOpensBothTabs();
+    void tabSwitchKeepsState();
+    void contentDrivesPreviewAndSave();
+    void logoForcesLevelH();
+    void previewGeometry_data();
+    void previewGeometry();
+    void saveWritesNamedFiles();
+    void cancelledFolderPickerSavesNothing();
+    void decodeDrops();
+    void decodeWithoutCode();
+    void decodedTextActions_data();
+    void decodedTextActions();
+    void newerDecodeWins();
+    void closedPageStaysQuiet();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    FakePlatform m_platform;
+};
+
+void TestImageQrcodePage::initTestCase()
+{
+    const ThemeData theme = AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(ThemeRenderer::palette(theme));
+    qApp->setStyleSheet(ThemeRenderer::styleSheet(theme));
+}
+
+void TestImageQrcodePage::initialTab_data()
+{
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("generate") << 0 << 0;
+    QTest::newRow("decode") << 1 << 1;
+    QTest::newRow("above") << 5 << 1;
+    QTest::newRow("below") << -3 << 0;
+}
+
+void TestImageQrcodePage::initialTab()
+{
+    QFETCH(int, requested);
+    QFETCH(int, shown);
+    ProviderContainer container(fallbackTexts());
+    ImageQRCodePage page(container, requested);
+    QCOMPARE(page.currentTab(), shown);
+    QCOMPARE(page.tabBar()->tabText(0), QStringLiteral("生成二维码"));
+    QCOMPARE(page.tabBar()->tabText(1), QStringLiteral("识别二维码"));
+}
+
+void TestImageQrcodePage::catalogueOpensBothTabs()
+{
+    ProviderContainer container(fallbackTexts());
+    Navigator navigator;
+    auto *catalogue = new ImageToolsPage(container);
+    navigator.setRoot(catalogue);
+    for (const auto &[id, tab] : QList<std::pair<QString, int>>{{"qrcode_generate", 0}, {"qrcode_decode", 1}}) {
+        QVERIFY(catalogue->litePage()->navigateToTool(id));
+        auto *page = qobject_cast<ImageQRCodePage *>(navigator.top());
+        QVERIFY2(page, qPrintable(id));
+        QCOMPARE(page->currentTab(), tab);
+        navigator.pop();
+        QTRY_COMPARE(navigator.depth(), 1);
+    }
+}
+
+void TestImageQrcodePage::tabSwitchKeepsState()
+{
+    QTemporaryDir dir;
+    const QString picture = Fixtures::write(dir, QStringLiteral("code.png"), qrPng(QStringLiteral("kept")));
+    ProviderContainer container(fallbackTexts());
+    ImageQRCodePage page(container, 1);
+    page.resize(1280, 860);
+    page.show();
+    waitForTask(page.decodeImageFile(picture));
+    page.setCurrentTab(0);
+    page.generatePanel()->contentField()->setPlainText(QStringLiteral("typed"));
+    page.generatePanel()->formatTile()->chip(QStringLiteral("jpg"))->click();
+    page.setCurrentTab(1);
+    page.setCurrentTab(0);
+    QCOMPARE(page.generateState().content, QStringLiteral("typed"));
+    QCOMPARE(page.generateState().outputFormat, QStringLiteral("jpg"));
+    QCOMPARE(page.generatePanel()->contentField()->toPlainText(), QStringLiteral("typed"));
+    page.setCurrentTab(1);
+    QCOMPARE(page.decodeState().imagePath, picture);
+    QCOMPARE(page.decodeTab()->shownText(), QStringLiteral("kept"));
+    QVERIFY(page.decodeTab()->showsPicture());
+}
+
+void TestImageQrcodePage::contentDrivesPreviewAndSave()
+{
+    QTemporaryDir dir;
+    ProviderContainer container(fallbackTexts());
+    ImageQRCodePage page(container);
+    page.resize(1280, 860);
+    page.show();
+    QPlainTextEdit *field = page.generatePanel()->contentField();
+    QPushButton *save = page.generatePanel()->saveButton();
+    QTRY_VERIFY(page.previewArea()->codeView()->hasCode());
+
+    field->clear();
+    QVERIFY(page.previewArea()->showsEmptyHint());
+    QVERIFY(!save->isEnabled());
+    field->setPlainText(QStringLiteral("a"));
+    QVERIFY(save->isEnabled());
+    QVERIFY(!page.previewArea()->showsEmptyHint());
+    // The smallest version, once the new encoding has come back.
+    QTRY_COMPARE(page.previewArea()->codeView()->moduleCount(), 21);
+
+    // The WiFi chip replaces what was typed, caret at the end.
+    page.generatePanel()->quickFill(QStringLiteral("wifi"))->click();
+    QCOMPARE(page.generateState().content, QStringLiteral("WIFI:S:网络名;T:WPA;P:密码;;"));
+    QCOMPARE(field->textCursor().position(), field->toPlainText().size());
+
+    page.setLevel(QStringLiteral("H"));
+    field->setPlainText(QString(4000, QLatin1Char('x')));
+    QTRY_VERIFY(page.previewArea()->codeView()->isInvalid());
+    QVERIFY(page.previewArea()->codeView()->findChild<QWidget *>(QStringLiteral("qrcode_invalid_view"))->isVisible());
+    QVERIFY(save->isEnabled());
+    m_platform.filePicker->answers.push_back({dir.path()});
+    waitForTask(page.saveQRCode());
+    const std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+    QVERIFY(notice);
+    QCOMPARE(notice->severity, AppFeedbackSeverity::error);
+    QVERIFY2(notice->message.startsWith(QStringLiteral("保存失败: ")), qPrintable(notice->message));
+    QVERIFY(notice->message.size() > QStringLiteral("保存失败: ").size());
+    QVERIFY(Fixtures::files(dir).isEmpty());
+    QVERIFY(save->isEnabled());
+
+    // The size slider keeps whole pixels.
+    SliderSettingTile *size = page.generatePanel()->sizeTile();
+    size->slider()->setValue(size->slider()->maximum() / 2);
+    QCOMPARE(page.generateState().qrSize, 550);
+    QCOMPARE(size->badgeText(), QStringLiteral("550px"));
+}
+
+void TestImageQrcodePage::logoForcesLevelH()
+{
+    QTemporaryDir dir;
+    const QString logo = Fixtures::write(dir, QStringLiteral("logo.png"), Fixtures::png(Fixtures::photo(64, 64)));
+    ProviderContainer container(fallbackTexts());
+    ImageQRCodePage page(container);
+    page.resize(1280, 860);
+    page.show();
+    QrcodeLevelSection *level = page.generatePanel()->levelSection();
+    QrcodeLogoSection *logoSection = page.generatePanel()->logoSection();
+    QVERIFY(!logoSection->section()->isExpanded());
+    logoSection->section()->setExpanded(true);
+    QComboBox *dropdown = level->levelTile()->dropdown();
+    dropdown->activated(dropdown->findData(QStringLiteral("Q")));
+    QCOMPARE(page.generateState().errorCorrectionLevel, QStringLiteral("Q"));
+    QCOMPARE(level->subtitle(), QStringLiteral("级别越高，容错能力越强"));
+    QVERIFY(!level->showsLogoNote());
+    QVERIFY(!logoSection->sizeTile()->isVisibleTo(&page));
+    QCOMPARE(logoSection->logoBox()->height(), 80);
+
+    m_platform.filePicker->answers.push_back({logo});
+    waitForTask(page.selectLogo());
+    QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, (QStringList{"png", "jpg", "jpeg"}));
+    QCOMPARE(page.generateState().logoPath, logo);
+    QCOMPARE(page.effectiveLevel(), QLatin1Char('H'));
+    level = page.generatePanel()->levelSection();
+    QCOMPARE(level->levelTile()->value(), QStringLiteral("H"));
+    QCOMPARE(level->levelTile()->dropdown()->currentData().toString(), QStringLiteral("H"));
+    QVERIFY(!level->levelTile()->isEnabled());
+    auto *dim = qobject_cast<QGraphicsOpacityEffect *>(level->levelTile()->graphicsEffect());
+    QVERIFY(dim);
+    QCOMPARE(dim->opacity(), 0.5);
+    QCOMPARE(level->subtitle(), QStringLiteral("使用 Logo 时自动设为最高级别 H"));
+    QVERIFY(level->showsLogoNote());
+    // Input is ignored while the level is locked.
+    QTest::mouseClick(level->levelTile()->dropdown(), Qt::LeftButton);
+    level->levelTile()->dropdown()->activated(0);
+    QCOMPARE(page.generateState().errorCorrectionLevel, QStringLiteral("Q"));
+
+    // The slider only with a logo; the preview's logo follows its fraction.
+    QVERIFY(logoSection->sizeTile()->isVisibleTo(&page));
+    QCOMPARE(logoSection->logoBox()->height(), 120);
+    QVERIFY(!logoSection->showsBrokenImage());
+    QrCodeView *view = page.previewArea()->codeView();
+    QTRY_VERIFY(view->hasCode() && !view->isBlank());
+    QCOMPARE(view->moduleCount() >= 21, true);
+    for (const double percent : {10.0, 30.0}) {
+        logoSection->sizeTile()->slider()->setValue(percent == 10 ? 0 : logoSection->sizeTile()->slider()->maximum());
+        QCOMPARE(page.generateState().logoSize, percent / 100);
+        QCOMPARE(logoSection->sizeTile()->badgeText(), QStringLiteral("%1%").arg(int(percent)));
+        QCOMPARE(view->logoRect().width(), int(std::lround(view->width() * percent / 100)));
+    }
+
+    QTest::mouseClick(logoSection->logoBox(), Qt::LeftButton);
+    QVERIFY(!page.generateState().logoPath);
+    level = page.generatePanel()->levelSection();
+    QCOMPARE(level->levelTile()->value(), QStringLiteral("Q"));
+    QVERIFY(level->levelTile()->isEnabled());
+    QCOMPARE(level->subtitle(), QStringLiteral("级别越高，容错能力越强"));
+    QVERIFY(!level->showsLogoNote());
+    QVERIFY(!logoSection->sizeTile()->isVisibleTo(&page));
+    QCOMPARE(page.effectiveLevel(), QLatin1Char('Q'));
+
+    // A logo that is no picture shows the broken-image mark and stays chosen.
+    const QString bad = Fixtures::write(dir, QStringLiteral("bad.png"), QByteArray("not a picture"));
+    m_platform.filePicker->answers.push_back({bad});
+    waitForTask(page.selectLogo());
+    QVERIFY(logoSection->showsBrokenImage());
+    QCOMPARE(page.generateState().logoPath, bad);
+}
+
+void TestImageQrcodePage::previewGeometry_data()
+{
+    constexpr double unbounded = std::numeric_limits<double>::infinity();
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("horizontal");
+    QTest::addColumn<double>("vertical");
+    QTest::addColumn<double>("card");
+    QTest::addColumn<double>("code");
+    QTest::newRow("compact and low") << 500.0 << 300.0 << 16.0 << 4.0 << 292.0 << 252.0;
+    QTest::newRow("large") << 2000.0 << 1500.0 << 32.0 << 32.0 << 320.0 << 280.0;
+    QTest::newRow("wide but low") << 900.0 << 399.0 << 32.0 << 4.0 << 320.0 << 280.0;
+    QTest::newRow("tiny") << 60.0 << 60.0 << 16.0 << 4.0 << 28.0 << 0.0;
+    QTest::newRow("unbounded") << unbounded << unbounded << 32.0 << 32.0 << 320.0 << 280.0;
+}
+
+void TestImageQrcodePage::previewGeometry()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(double, horizontal);
+    QFETCH(double, vertical);
+    QFETCH(double, card);
+    QFETCH(double, code);
+    const QrPreviewGeometry g = QrPreviewGeometry::forArea(width, height);
+    QCOMPARE(g.horizontalInset, horizontal);
+    QCOMPARE(g.verticalInset, vertical);
+    QCOMPARE(g.cardSide, card);
+    QCOMPARE(g.codeSide, code);
+    if (std::isinf(width) || code == 0)
+        return;
+    // The widget places itself by the same rule.
+    ProviderContainer container(fallbackTexts());
+    QrPreviewArea area(container, AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor()));
+    area.setSpec({.content = QStringLiteral("geometry")});
+    area.resize(int(width), int(height));
+    area.show();
+    QCOMPARE(area.card()->width(), int(card));
+    QTRY_COMPARE(area.codeView()->width(), int(code));
+    QCOMPARE(area.codeView()->height(), int(code));
+}
+
+void TestImageQrcodePage::saveWritesNamedFiles()
+{
+    QTemporaryDir dir;
+    const QString content = QStringLiteral("Latin 文字 🎉 mixed");
+    FakeClock clock(QDateTime::fromMSecsSinceEpoch(1718000000000));
+    ProviderContainer container(fallbackTexts());
+    ImageQRCodePage page(container);
+    page.setClock(clock);
+    page.setContent(content);
+    m_platform.filePicker->answers.push_back({dir.path()});
+    const qsizetype asked = m_platform.filePicker->folderRequests.size();
+    waitForTask(page.saveQRCode());
+    QCOMPARE(m_platform.filePicker->folderRequests.size(), asked + 1);
+    const QString png = dir.filePath(QStringLiteral("qrcode_1718000000000.png"));
+    QVERIFY(QFileInfo::exists(png));
+    QCOMPARE(RasterDecoder::decodeFile(png)->image.size(), QSize(300, 300));
+    QCOMPARE(ImageQRCodeService::instance().decodeFile(png).text->toUtf8(), content.toUtf8());
+    std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+    QCOMPARE(notice->severity, AppFeedbackSeverity::success);
+    QCOMPARE(notice->message, QStringLiteral("已保存到 qrcode_1718000000000.png"));
+    QCOMPARE(notice->title, QStringLiteral("二维码已保存"));
+    QCOMPARE(page.generatePanel()->folderRow()->folder(), dir.path());
+    QVERIFY(page.generatePanel()->folderRow()->hasCheckMark());
+
+    // The folder is kept: no second question; a taken name gets a counter.
+    waitForTask(page.saveQRCode());
+    QCOMPARE(m_platform.filePicker->folderRequests.size(), asked + 1);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已保存到 qrcode_1718000000000_1.png"));
+
+    page.generatePanel()->formatTile()->chip(QStringLiteral("jpg"))->click();
+    waitForTask(page.saveQRCode());
+    const QByteArray jpeg = Fixtures::read(dir.filePath(QStringLiteral("qrcode_1718000000000.jpg")));
+    QVERIFY(jpeg.startsWith("\xFF\xD8\xFF"));
+
+    page.generatePanel()->formatTile()->chip(QStringLiteral("svg"))->click();
+    waitForTask(page.saveQRCode());
+    const QString svgPath = dir.filePath(QStringLiteral("qrcode_1718000000000.svg"));
+    QVERIFY(Fixtures::read(svgPath).startsWith("<?xml"));
+    QSvgRenderer renderer(svgPath);
+    QVERIFY(renderer.isValid());
+    QImage drawn(300, 300, QImage::Format_RGBA8888);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    renderer.render(&painter);
+    painter.end();
+    QCOMPARE(CodeMatrix::readQrCode(drawn.constBits(), drawn.width(), drawn.height(), drawn.bytesPerLine())
+                 .value_or(QString())
+                 .toUtf8(),
+             content.toUtf8());
+    QVERIFY(!page.generateState().isSaving);
+}
+
+void TestImageQrcodePage::cancelledFolderPickerSavesNothing()
+{
+    QTemporaryDir dir;
+    ProviderContainer container(fallbackTexts());
+    ImageQRCodePage page(container);
+    QSignalSpy finished(&page, &ImageQRCodePage::saveFinished);
+    waitForTask(page.saveQRCode());
+    QVERIFY(!lastFeedback(container));
+    QVERIFY(page.generateState().outputDir.isEmpty());
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(!page.generateState().isSaving);
+    // Empty content warns before any picker.
+    page.setContent({});
+    const qsizetype asked = m_platform.filePicker->folderRequests.size();
+    waitForTask(page.saveQRCode());
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("请输入二维码内容"));
+    QCOMPARE(m_platform.filePicker->folderRequests.size(), asked);
+}
+
+void TestImageQrcodePage::decodeDrops()
+{
+    QTemporaryDir dir;
+    Fixtures::write(dir, QStringLiteral("x.gif"), Fixtures::viaQt(Fixtures::photo(20, 20), "gif"));
+    const QString upper = Fixtures::write(dir, QStringLiteral("Y.PNG"), qrPng(QStringLiteral("  upper case \n")));
+    QDir(dir.path()).mkpath(QStringLiteral("folder/sub"));
+    const QString nested = Fixtures::write(dir, QStringLiteral("folder/sub/inner.jpg"),
+                                           Fixtures::jpeg(RasterDecoder::decode(qrPng(QStringLiteral("nested")))->image, 95));
+    Fixtures::write(dir, QStringLiteral("folder/notes.txt"), QByteArray("text"));
+    QDir(dir.path()).mkpath(QStringLiteral("empty"));
+    const QString text = Fixtures::write(dir, QStringLiteral("a.txt"), QByteArray("text"));
+
+    ProviderContainer container(fallbackTexts());
+    ImageQRCodePage page(container, 1);
+    page.resize(1280, 860);
+    page.show();
+    QSignalSpy handled(&page, &ImageQRCodePage::dropHandled);
+    dropPaths(page.decodeTab()->uploadArea(), {dir.filePath(QStringLiteral("x.gif")), upper});
+    QTRY_COMPARE(handled.size(), 1);
+    QCOMPARE(page.decodeState().imagePath, upper);
+    QCOMPARE(page.decodeTab()->shownText(), QStringLiteral("upper case"));
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("二维码识别完成"));
+
+    dropPaths(page.decodeTab()->uploadArea(), {dir.filePath(QStringLiteral("folder"))});
+    QTRY_COMPARE(handled.size(), 2);
+    QCOMPARE(page.decodeState().imagePath, nested);
+    QCOMPARE(page.decodeTab()->shownText(), QStringLiteral("nested"));
+
+    waitForTask(page.handleDroppedFilesForDecode({text, dir.filePath(QStringLiteral("x.gif")),
+                                                  dir.filePath(QStringLiteral("empty"))}));
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
+    QCOMPARE(page.decodeState().imagePath, nested); // unchanged
+
+    // "Choose again" empties the panel; a tap anywhere opens the picker.
+    page.decodeTab()->reselectButton()->click();
+    QVERIFY(!page.decodeState().imagePath);
+    QCOMPARE(page.decodeTab()->resultView(), QStringLiteral("empty"));
+    QVERIFY(page.decodeTab()->selectButton()->isVisible());
+    m_platform.filePicker->answers.push_back({upper});
+    QSignalSpy decoded(&page, &ImageQRCodePage::decodeFinished);
+    QTest::mouseClick(page.decodeTab()->uploadArea(), Qt::LeftButton);
+    QTRY_COMPARE(decoded.size(), 1);
+    QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, (QStringList{"jpg", "jpeg", "png", "webp"}));
+    QCOMPARE(page.decodeState().imagePath, upper);
+}
+
+void TestImageQrcodePage::decodeWithoutCode()
+{
+    QTemporaryDir dir;
+    const QString photo = Fixtures::write(dir, QStringLiteral("photo.png"), Fixtures::png(Fixtures::photo(120, 90)));
+    ProviderContainer container(fallbackTexts());
+    ImageQRCodePage page(container, 1);
+    page.resize(1280, 860);
+    page.show();
+    waitForTask(page.decodeImageFile(photo));
+    QCOMPARE(page.decodeState().imagePath, photo);
+    QVERIFY(!page.decodeState().decodedContent);
+    QVERIFY(page.decodeTab()->showsPicture());
+    QTRY_VERIFY(!page.decodeTab()->showsBrokenPicture());
+    QCOMPARE(page.decodeTab()->resultView(), QStringLiteral("empty"));
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("未识别到二维码内容"));
+    // Nothing to copy or open.
+    page.copyDecodedContent();
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("未识别到二维码内容"));
+}
+
+void TestImageQrcodePage::decodedTextActions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("openable");
+    QTest::newRow("https") << QStringLiteral("https://a.b/c") << true;
+    QTest::newRow("http") << QStringLiteral("http://example.org") << true;
+    QTest::newRow("capitals") << QStringLiteral("HTTPS://A.B") << false;
+    QTest::newRow("plain") << QStringLiteral("hello") << false;
+    QTest::newRow("other scheme") << QStringLiteral("httpfoo:x") << false;
+    QTest::newRow("dashed scheme") << QStringLiteral("http-x://a.b") << false;
+    QTest::newRow("no host") << QStringLiteral("http:relative") << false;
+}
+
+void TestImageQrcodePage::decodedTextActions()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, openable);
+    ProviderContainer container(fallbackTexts());
+    ImageQRCodePage page(container, 1);
+    page.resize(1280, 860);
+    page.show();
+    page.setDecodeStep([text](QString) { return fixedDecode(text); });
+    waitForTask(page.decodeImageFile(QStringLiteral("/nowhere/picture.png")));
+    QCOMPARE(page.decodeTab()->shownText(), text);
+    QVERIFY(page.decodeTab()->copyButton()->isVisible());
+    QCOMPARE(page.decodeTab()->openButton()->isVisible(), openable);
+
+    page.decodeTab()->copyButton()->click();
+    QCOMPARE(m_platform.clipboard->currentText, text);
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::info);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已复制到剪贴板"));
+
+    const qsizetype opened = m_platform.opener->openedUrls.size();
+    waitForTask(page.openDecodedUrl());
+    if (openable) {
+        QCOMPARE(m_platform.opener->openedUrls.size(), opened + 1);
+        QCOMPARE(m_platform.opener->openedUrls.last(), QUrl(text));
+    } else {
+        QCOMPARE(m_platform.opener->openedUrls.size(), opened);
+    }
+}
+
+void TestImageQrcodePage::newerDecodeWins()
+{
+    FakeClock clock;
+    ProviderContainer container(fallbackTexts());
+    ImageQRCodePage page(container, 1);
+    // The first picture takes longer than the second.
+    page.setDecodeStep([&clock](QString path) -> QCoro::Task<ImageQRCodeDecodeResult> {
+        if (path.endsWith(QLatin1String("first.png")))
+            co_await delay(clock, 100ms);
+        co_return ImageQRCodeDecodeResult::decoded(lastPathSegment(path));
+    });
+    QSignalSpy finished(&page, &ImageQRCodePage::decodeFinished);
+    fireAndForget(page.decodeImageFile(QStringLiteral("/in/first.png")));
+    QVERIFY(page.decodeState().isDecoding);
+    waitForTask(page.decodeImageFile(QStringLiteral("/in/second.png")));
+    QCOMPARE(page.decodeTab()->shownText(), QStringLiteral("second.png"));
+    clock.advance(100ms);
+    settleBackgroundWork();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(page.decodeState().imagePath, QStringLiteral("/in/second.png"));
+    QCOMPARE(page.decodeState().decodedContent, QStringLiteral("second.png"));
+    QVERIFY(!page.decodeState().isDecoding);
+}
+
+void TestImageQrcodePage::closedPageStaysQuiet()
+{
+    QTemporaryDir dir;
+    FakeClock clock(QDateTime::fromMSecsSinceEpoch(1718000000000));
+    ProviderContainer container(fallbackTexts());
+    auto *page = new ImageQRCodePage(container);
+    page->setClock(clock);
+    m_platform.filePicker->answers.push_back({dir.path()});
+    fireAndForget(page->saveQRCode());
+    QTRY_VERIFY(page->generateState().isSaving);
+    delete page;
+    QTRY_VERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("qrcode_1718000000000.png"))));
+    settleBackgroundWork();
+    QVERIFY(!lastFeedback(container));
+
+    page = new ImageQRCodePage(container, 1);
+    page->setDecodeStep([&clock](QString) -> QCoro::Task<ImageQRCodeDecodeResult> {
+        co_await delay(clock, 50ms);
+        co_return ImageQRCodeDecodeResult::decoded(QStringLiteral("late"));
+    });
+    fireAndForget(page->decodeImageFile(dir.filePath(QStringLiteral("qrcode_1718000000000.png"))));
+    delete page;
+    clock.advance(50ms);
+    settleBackgroundWork();
+    QVERIFY(!lastFeedback(container));
+}
+
+void TestImageQrcodePage::screenshots_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("zh_CN") << int(tc::LANGUAGE_ZH_CN) << QStringLiteral("zh_CN") << QSize(1280, 860);
+    QTest::newRow("zh_TW") << int(tc::LANGUAGE_ZH_TW) << QStringLiteral("zh_TW") << QSize(1280, 860);
+    QTest::newRow("en_US") << int(tc::LANGUAGE_EN_US) << QStringLiteral("en_US") << QSize(1280, 860);
+    QTest::newRow("en_US narrow") << int(tc::LANGUAGE_EN_US) << QStringLiteral("en_US_narrow") << QSize(820, 900);
+}
+
+void TestImageQrcodePage::screenshots()
+{
+    QFETCH(int, language);
+    QFETCH(QString, tag);
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    const QString logo = Fixtures::write(dir, QStringLiteral("logo.png"), Fixtures::png(Fixtures::photo(64, 64)));
+    const QString code = Fixtures::write(dir, QStringLiteral("code.png"), qrPng(QStringLiteral("https://example.com/a")));
+    ProviderContainer container(languageTables(tc::Language(language)));
+    ImageQRCodePage page(container);
+    page.resize(size);
+    page.show();
+    m_platform.filePicker->answers.push_back({logo});
+    waitForTask(page.selectLogo());
+    page.generatePanel()->logoSection()->section()->setExpanded(true);
+    QTRY_VERIFY(page.previewArea()->codeView()->hasCode() && !page.previewArea()->codeView()->isBlank());
+    // Nothing in the panel is wider than the panel.
+    auto *panel = page.generatePanel();
+    for (QWidget *child : panel->findChildren<QWidget *>()) {
+        if (child->isVisibleTo(panel) && !qobject_cast<QScrollArea *>(child->parentWidget()))
+            QVERIFY2(child->mapTo(panel, QPoint(child->width(), 0)).x() <= panel->width(),
+                     qPrintable(child->objectName() + QStringLiteral(" ") + child->metaObject()->className()));
+    }
+    page.grab().save(screenshotPath(QStringLiteral("image_qrcode_generate_%1.png").arg(tag)));
+    // The lower half of the panel: logo and output.
+    auto *scroll = panel->findChild<QScrollArea *>();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    panel->grab().save(screenshotPath(QStringLiteral("image_qrcode_generate_output_%1.png").arg(tag)));
+
+    page.setCurrentTab(1);
+    waitForTask(page.decodeImageFile(code));
+    QTRY_VERIFY(!page.decodeTab()->showsBrokenPicture());
+    QCoreApplication::processEvents();
+    page.grab().save(screenshotPath(QStringLiteral("image_qrcode_decode_%1.png").arg(tag)));
+}
+
+APP_TEST(TestImageQrcodePage)
+#include "test_image_qrcode_page.moc"
