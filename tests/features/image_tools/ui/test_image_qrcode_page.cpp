@@ -344,7 +344,7 @@ void TestImageQrcodePage::previewGeometry()
     // The widget places itself by the same rule.
     ProviderContainer container(fallbackTexts());
     QrPreviewArea area(container, AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor()));
-    area.setSpec({.content = QStringLiteral("geometry")});
+    area.setLook({.content = QStringLiteral("geometry")});
     area.resize(int(width), int(height));
     area.show();
     QCOMPARE(area.card()->width(), int(card));

@@ -408,7 +408,7 @@ QCoro::Task<> ImageQRCodePage::openDecodedUrl()
 void ImageQRCodePage::refresh()
 {
     m_panel->setState(m_generate, m_logoImage, m_logoLoading);
-    m_preview->setSpec({.content = m_generate.content,
+    m_preview->setLook({.content = m_generate.content,
                         .level = effectiveLevel(),
                         .foreground = m_generate.foregroundColor,
                         .background = m_generate.backgroundColor,

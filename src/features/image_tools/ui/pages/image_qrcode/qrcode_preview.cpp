@@ -178,7 +178,7 @@ QrPreviewArea::QrPreviewArea(ProviderContainer &container, const ThemeData &them
     m_view = new QrCodeView(container, theme, m_stack);
     m_stack->addWidget(m_view);
     cardLayout->addWidget(m_stack);
-    setSpec({});
+    setLook({});
 }
 
 QrPreviewArea::~QrPreviewArea() = default;
@@ -188,26 +188,26 @@ bool QrPreviewArea::showsEmptyHint() const
     return m_stack->currentIndex() == 0;
 }
 
-void QrPreviewArea::setSpec(const QrPreviewSpec &spec)
+void QrPreviewArea::setLook(const QrPreviewLook &look)
 {
     m_card->setStyleSheet(QStringLiteral("#qrcode_preview_card { background: %1; border-radius: 16px; border: 1px "
                                          "solid %2; }")
-                              .arg(cssColor(spec.background), cssColor(m_theme.divider.color)));
-    m_view->setColors(spec.foreground, spec.background);
-    m_view->setLogo(spec.logo, spec.logoFraction);
-    m_view->setBlank(spec.logoLoading);
-    m_stack->setCurrentIndex(spec.content.isEmpty() ? 0 : 1);
-    if (spec.content.isEmpty()) {
+                              .arg(cssColor(look.background), cssColor(m_theme.divider.color)));
+    m_view->setColors(look.foreground, look.background);
+    m_view->setLogo(look.logo, look.logoFraction);
+    m_view->setBlank(look.logoLoading);
+    m_stack->setCurrentIndex(look.content.isEmpty() ? 0 : 1);
+    if (look.content.isEmpty()) {
         m_encodings.invalidate();
         m_hasRequest = false;
         return;
     }
-    if (m_hasRequest && spec.content == m_encodedContent && spec.level == m_encodedLevel)
+    if (m_hasRequest && look.content == m_encodedContent && look.level == m_encodedLevel)
         return;
     m_hasRequest = true;
-    m_encodedContent = spec.content;
-    m_encodedLevel = spec.level;
-    fireAndForget(encode(spec.content, spec.level));
+    m_encodedContent = look.content;
+    m_encodedLevel = look.level;
+    fireAndForget(encode(look.content, look.level));
 }
 
 QCoro::Task<> QrPreviewArea::encode(QString content, QChar level)

@@ -71,7 +71,7 @@ private:
     QWidget *m_errorView = nullptr;
 };
 
-struct QrPreviewSpec
+struct QrPreviewLook
 {
     QString content;
     QChar level = QLatin1Char('M');
@@ -94,7 +94,7 @@ public:
     QrPreviewArea(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~QrPreviewArea() override;
 
-    void setSpec(const QrPreviewSpec &spec);
+    void setLook(const QrPreviewLook &look);
     QrCodeView *codeView() const { return m_view; }
     QWidget *card() const { return m_card; }
     bool showsEmptyHint() const;
