@@ -159,6 +159,10 @@ void TestConvertPages::singleStartTwiceAndOpen()
     QCOMPARE(lastFeedback(container)->message, QStringLiteral("图片转换完成"));
     QCOMPARE(card->findChild<QLabel *>(QStringLiteral("convert_result_message"))->text(), QStringLiteral("转换成功"));
     QVERIFY(card->sizePanel());
+    // Scrolled down so the result card shows.
+    QScrollArea *scroll = page.findChild<QScrollArea *>(QStringLiteral("convert_main_scroll"));
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     page.grab().save(screenshotPath(QStringLiteral("convert_single_result.png")));
     page.resize(720, 900);
     page.grab().save(screenshotPath(QStringLiteral("convert_single_result_narrow.png")));
