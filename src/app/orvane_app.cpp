@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/language_providers.h"
+#include "core/i18n/qt_translations.h"
 #include "core/theme/theme_context_x.h"
 #include "features/auth/presentation/widgets/grpc_auth_required_listener.h"
 #include "features/shell/presentation/providers/shell_providers.h"
@@ -128,6 +129,7 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     m_watcher.watch(localeProvider, [this](const QLocale &locale) {
         setLocale(locale);
         QLocale::setDefault(locale);
+        QtTranslations::install(locale);
     });
 }
 

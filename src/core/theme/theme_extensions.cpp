@@ -41,7 +41,8 @@ SemanticColors SemanticColors::builtInLight()
 
 SemanticColors SemanticColors::builtInDark()
 {
-    return {argb(0xFFF1F5F9), argb(0xFF94A3B8), argb(0xFF64748B), argb(0xFF1E293B),
+    // Muted text a little lighter than slate 400, so it keeps 4.5:1 on the raised surfaces.
+    return {argb(0xFFF1F5F9), argb(0xFFA3B0C2), argb(0xFF64748B), argb(0xFF1E293B),
             argb(0xFF0F172A), argb(0xFF334155), argb(0xFF334155)};
 }
 

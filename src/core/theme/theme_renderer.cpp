@@ -2,6 +2,8 @@
 
 #include "core/theme/theme_data.h"
 
+#include <algorithm>
+
 namespace {
 QString css(const QColor &c)
 {
@@ -79,8 +81,19 @@ QString ThemeRenderer::styleSheet(const ThemeData &theme)
                .arg(css(theme.outlinedButton.foreground.value_or(c.primary)),
                     css(theme.outlinedButton.outline.value_or(BorderSide{c.outline, 1}).color));
     out += QStringLiteral("QPushButton:hover { border-color: %1; }\n").arg(css(theme.hoverColor));
-    if (focus.width > 0)
-        out += QStringLiteral("QPushButton:focus { border: %1px solid %2; }\n").arg(focus.width).arg(css(focus.color));
+    // Every keyboard stop shows a ring; themes without desktop settings ring in
+    // their primary colour. On a filled button the ring is its on-colour.
+    const QColor ring = focus.width > 0 ? focus.color : c.primary;
+    const int ringWidth = int(std::max(2.0, focus.width));
+    out += QStringLiteral("QPushButton:focus { border: %1px solid %2; }\n").arg(ringWidth).arg(css(ring));
+    out += QStringLiteral("QPushButton[variant=\"filled\"]:focus, QPushButton[variant=\"danger\"]:focus"
+                          " { border: %1px solid %2; }\n")
+               .arg(ringWidth)
+               .arg(css(filledFg));
+    out += QStringLiteral("QCheckBox, QRadioButton, QSlider { border: %1px solid transparent; border-radius: 6px; }\n"
+                          "QCheckBox:focus, QRadioButton:focus, QSlider:focus { border-color: %2; }\n")
+               .arg(ringWidth)
+               .arg(css(ring));
     const InputDecorationSettings &input = theme.inputDecoration;
     out += QStringLiteral("QLineEdit { background: %1; border: %2px solid %3; border-radius: %4px; padding: %5px;"
                           " color: %6; }\n")

@@ -1,14 +1,17 @@
 #include "core/i18n/app_language.h"
 #include "core/i18n/i18n_service.h"
 #include "core/i18n/localized_text.h"
+#include "core/i18n/qt_translations.h"
 #include "core/utils/errors.h"
 #include "support/app_test.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QMap>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -35,6 +38,10 @@ private Q_SLOTS:
     void shippedTablesHoldReferenceKeys();
     void shippedTablesKeepPlaceholders();
     void shippedTablesFallBack();
+    void sourceKeysAreTranslated_data();
+    void sourceKeysAreTranslated();
+    void qtTranslationsFollowLanguage_data();
+    void qtTranslationsFollowLanguage();
 
 private:
     void write(const QString &relative, const QByteArray &json);
@@ -220,6 +227,50 @@ QSet<QString> placeholdersOf(const QString &text)
     return names;
 }
 
+QStringList linesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QString text = QString::fromUtf8(line.trimmed());
+        if (!text.isEmpty() && !text.startsWith(QLatin1Char('#')))
+            lines.append(text);
+    }
+    return lines;
+}
+
+// Every translation key the sources name: a dotted literal of an area that
+// has a table, or the key argument of a lookup call, for any area.
+QMap<QString, QString> keysUsedInSources(const QSet<QString> &areas)
+{
+    static const QRegularExpression dotted(QStringLiteral("\"([a-z][a-z0-9_]*)((?:\\.[a-z0-9_]+)+)\""));
+    static const QRegularExpression lookup(QStringLiteral(
+        "\\b(?:tr|t|shellText)\\((?:\\s*[^,()\"]*,)?\\s*(?:QStringLiteral\\()?\"([a-z][a-z0-9_]*(?:\\.[a-z0-9_]+)+)\""));
+    QMap<QString, QString> keys; // key → first file naming it
+    QDirIterator it(QStringLiteral(I18N_SOURCE_ROOT), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto m = dotted.globalMatch(text); m.hasNext();) {
+            const auto match = m.next();
+            if (areas.contains(match.captured(1)) && !keys.contains(match.captured(1) + match.captured(2)))
+                keys.insert(match.captured(1) + match.captured(2), path);
+        }
+        for (auto m = lookup.globalMatch(text); m.hasNext();) {
+            const QString key = m.next().captured(1);
+            if (!keys.contains(key))
+                keys.insert(key, path);
+        }
+    }
+    return keys;
+}
+
 } // namespace
 
 void TestI18n::shippedTablesHoldReferenceKeys_data()
@@ -274,6 +325,56 @@ void TestI18n::shippedTablesFallBack()
     QCOMPARE(en.tr(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
     const I18nService zhCn = I18nService::load(pb::LANGUAGE_ZH_CN);
     QCOMPARE(zhCn.tr(QStringLiteral("nav.home"), QStringLiteral("ignored")), QStringLiteral("首页"));
+}
+
+void TestI18n::sourceKeysAreTranslated_data()
+{
+    shippedTablesHoldReferenceKeys_data();
+}
+
+void TestI18n::sourceKeysAreTranslated()
+{
+    QFETCH(int, language);
+    const QString tag = AppLanguage::resourceTag(Language(language));
+    const QHash<QString, QString> own = shippedTable(tag);
+    QSet<QString> areas;
+    for (auto it = own.keyBegin(); it != own.keyEnd(); ++it)
+        areas.insert(it->section(QLatin1Char('.'), 0, 0));
+    const QStringList exempt = linesOf(QStringLiteral(I18N_UNTRANSLATED_KEYS));
+    const QMap<QString, QString> used = keysUsedInSources(areas);
+    QVERIFY(used.size() > 200);
+    QStringList missing;
+    for (auto it = used.cbegin(); it != used.cend(); ++it) {
+        if (!exempt.contains(it.key()) && own.value(it.key()).trimmed().isEmpty())
+            missing.append(it.key() + QStringLiteral(" (") + QFileInfo(it.value()).fileName() + QLatin1Char(')'));
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(tag + QStringLiteral(": ") + missing.join(QStringLiteral(", "))));
+}
+
+void TestI18n::qtTranslationsFollowLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("zh_CN") << "zh_CN" << true << QStringLiteral("取消");
+    QTest::newRow("zh_TW") << "zh_TW" << true << QStringLiteral("取消");
+    QTest::newRow("en_US") << "en_US" << false << QStringLiteral("Cancel");
+}
+
+void TestI18n::qtTranslationsFollowLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, installed);
+    QFETCH(QString, cancel);
+    QCOMPARE(QtTranslations::install(QLocale(locale)), installed);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+    if (installed) {
+        // Simplified and traditional catalogues differ: "Save" is 保存 / 儲存.
+        const QString save = QCoreApplication::translate("QPlatformTheme", "Save");
+        QCOMPARE(save, locale == QLatin1String("zh_TW") ? QStringLiteral("儲存") : QStringLiteral("保存"));
+    }
+    QtTranslations::install(QLocale(QLocale::English));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
 APP_TEST(TestI18n)

@@ -7,6 +7,8 @@
 
 #include <QtTest/QTest>
 
+#include <cmath>
+
 namespace {
 const QColor kSeed = QColor::fromRgba(0xFF3B82F6);
 const QColor kOtherSeed = QColor::fromRgba(0xFF16A34A);
@@ -23,6 +25,29 @@ QList<QColor> aiCoreColours(const ThemeData &t)
         << t.desktopInteraction->focusRing;
     return out;
 }
+
+// WCAG contrast of a text colour over a surface (a translucent surface is
+// laid over the page surface first).
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+double contrast(const QColor &text, const QColor &surface)
+{
+    const double a = luminance(text) + 0.05;
+    const double b = luminance(surface) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
 } // namespace
 
 class TestTheme final : public QObject
@@ -30,6 +55,54 @@ class TestTheme final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void textRolesMeetContrast_data()
+    {
+        QTest::addColumn<int>("family");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("minimal light") << int(AppThemeFamily::minimal) << false;
+        QTest::newRow("minimal dark") << int(AppThemeFamily::minimal) << true;
+        QTest::newRow("ai-core light") << int(AppThemeFamily::aiCore) << false;
+        QTest::newRow("ai-core dark") << int(AppThemeFamily::aiCore) << true;
+    }
+
+    // Body and muted text, of the scheme and of the semantic roles, stay
+    // readable (4.5:1) on every surface the shell and pages put them on.
+    void textRolesMeetContrast()
+    {
+        QFETCH(int, family);
+        QFETCH(bool, dark);
+        const ThemeData t = dark ? AppTheme::darkThemeFor(AppThemeFamily(family), defaultThemeSeedColor())
+                                 : AppTheme::lightThemeFor(AppThemeFamily(family), defaultThemeSeedColor());
+        const ColorScheme &c = t.colorScheme;
+        QVERIFY(t.semanticColors && t.appVisual);
+        const SemanticColors &s = *t.semanticColors;
+        const AppVisualTheme &v = *t.appVisual;
+        const QList<std::pair<const char *, QColor>> texts{{"onSurface", c.onSurface},
+                                                           {"onSurfaceVariant", c.onSurfaceVariant},
+                                                           {"textPrimary", s.textPrimary},
+                                                           {"textSecondary", s.textSecondary}};
+        const QList<std::pair<const char *, QColor>> surfaces{
+            {"surface", c.surface},
+            {"surfaceContainerLow", c.surfaceContainerLow},
+            {"surfaceContainer", c.surfaceContainer},
+            {"card", over(t.card.fill, c.surface)},
+            {"shellGradientStart", over(v.shellGradientStart, c.surface)},
+            {"shellGradientMiddle", over(v.shellGradientMiddle, c.surface)},
+            {"shellGradientEnd", over(v.shellGradientEnd, c.surface)},
+            {"contentPanel", over(v.contentPanelBackground, c.surface)},
+            {"statusBar", over(v.statusBarBackground, over(v.shellGradientEnd, c.surface))}};
+        QStringList faults;
+        for (const auto &[textName, text] : texts) {
+            for (const auto &[surfaceName, surface] : surfaces) {
+                const double ratio = contrast(text, surface);
+                if (ratio < 4.5)
+                    faults << QStringLiteral("%1 on %2: %3").arg(QLatin1String(textName), QLatin1String(surfaceName))
+                                  .arg(ratio, 0, 'f', 2);
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
+    }
+
     void minimalAccentsFollowTheSeed()
     {
         const ThemeData light = AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());

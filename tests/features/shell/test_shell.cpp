@@ -6,6 +6,8 @@
 #include "core/log/rotating_file_log_output.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_preferences.h"
+#include "core/theme/theme_providers.h"
 #include "core/utils/errors.h"
 #include "features/auth/presentation/widgets/auth_login_dialog.h"
 #include "features/auth/presentation/widgets/grpc_auth_required_listener.h"
@@ -23,6 +25,7 @@
 #include "support/app_test.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -31,6 +34,8 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
+
+#include <cmath>
 
 namespace tc = tessaramundelion::common;
 
@@ -110,6 +115,30 @@ KBImportGroup finishedGroup(const QString &id, int tasks)
     return group;
 }
 
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The strongest contrast between any pixel of the label's box and the box's
+// corner, which shows the background: the text's contrast, or about 1 when
+// nothing is drawn.
+double drawnContrast(const QImage &window, QWidget *windowWidget, QLabel *label)
+{
+    const double scale = double(window.width()) / windowWidget->width();
+    const QRect box(label->mapTo(windowWidget, QPoint(0, 0)) * scale, label->size() * scale);
+    const double background = luminance(window.pixelColor(box.topLeft())) + 0.05;
+    double best = 1;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const double l = luminance(window.pixelColor(x, y)) + 0.05;
+            best = std::max(best, std::max(l, background) / std::min(l, background));
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 class TestShell final : public QObject
@@ -135,6 +164,8 @@ private Q_SLOTS:
     void finishedGroupsShowOnThreeTicks();
     void screenshots_data();
     void screenshots();
+    void savedThemeFromFirstFrame_data();
+    void savedThemeFromFirstFrame();
 };
 
 void TestShell::routesOpenTheirBranch_data()
@@ -555,6 +586,46 @@ void TestShell::screenshots()
     QVERIFY(harness.sidebar()->showsLabels());
     const QColor bottom = image.pixelColor(4, image.height() - 3);
     QVERIFY2(dark ? bottom.lightness() < 80 : bottom.lightness() > 200, qPrintable(bottom.name()));
+}
+
+void TestShell::savedThemeFromFirstFrame_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("family");
+    QTest::newRow("minimal dark") << int(ThemeMode::dark) << int(AppThemeFamily::minimal);
+    QTest::newRow("ai-core dark") << int(ThemeMode::dark) << int(AppThemeFamily::aiCore);
+    QTest::newRow("ai-core light") << int(ThemeMode::light) << int(AppThemeFamily::aiCore);
+}
+
+// A theme saved by an earlier run arrives after the window is built: every
+// text shows in its colours at once, without waiting for a navigation.
+void TestShell::savedThemeFromFirstFrame()
+{
+    QFETCH(int, mode);
+    QFETCH(int, family);
+    QTemporaryDir support;
+    const SupportDirectoryResolver resolver = [path = support.path()] { return path; };
+    QFile modeFile(preferenceFilePath(resolver, kThemePrefsFileName));
+    QVERIFY(modeFile.open(QIODevice::WriteOnly));
+    modeFile.write(encodeThemeMode(ThemeMode(mode)));
+    modeFile.close();
+    QFile familyFile(preferenceFilePath(resolver, kThemeFamilyPrefsFileName));
+    QVERIFY(familyFile.open(QIODevice::WriteOnly));
+    familyFile.write(encodeThemeFamily(AppThemeFamily(family)));
+    familyFile.close();
+    ShellHarness harness(QSize(1280, 850), false, {supportDirectoryResolverProvider.overrideWithValue(resolver)});
+    QTRY_COMPARE(int(harness.root.read(themeFamilyProvider)), family);
+    QTRY_COMPARE(int(harness.root.read(themeModeProvider)), mode);
+    QCoreApplication::processEvents();
+    const QImage image = harness.app->grab().toImage();
+    image.save(QStringLiteral(SCREENSHOT_DIR) + QStringLiteral("/saved_theme_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png"));
+    for (const char *name : {"navigation_brand_title", "navigation_brand_slogan", "home_welcome_desc",
+                             "status_bar_version"}) {
+        auto *label = harness.app->findChild<QLabel *>(QString::fromLatin1(name));
+        QVERIFY2(label && label->isVisible() && !label->text().isEmpty(), name);
+        const double contrast = drawnContrast(image, harness.app.get(), label);
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(contrast)));
+    }
 }
 
 APP_TEST(TestShell)

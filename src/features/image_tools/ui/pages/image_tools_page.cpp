@@ -5,6 +5,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/log/log.h"
 #include "core/navigation/navigator.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
 #include "features/image_tools/ui/pages/image_crop/image_crop_page.h"
@@ -16,11 +17,14 @@
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -29,14 +33,19 @@
 namespace {
 
 // A clickable card: the catalogue's tool cards and quick actions.
+// A card that opens something: by click, or by Enter or Space once Tab has
+// reached it; the keyboard focus draws a ring around it.
 class ClickableCard final : public QFrame
 {
 public:
-    ClickableCard(std::function<void()> onTap, QWidget *parent)
+    ClickableCard(std::function<void()> onTap, QColor ring, QWidget *parent)
         : QFrame(parent)
         , m_onTap(std::move(onTap))
+        , m_ring(std::move(ring))
     {
         setCursor(Qt::PointingHandCursor);
+        // Tab only: a click opens the card and leaves no ring behind.
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
@@ -46,9 +55,38 @@ protected:
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
             m_onTap();
     }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_onTap)
+            m_onTap();
+        else
+            QFrame::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QFrame::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QFrame::focusOutEvent(event);
+        update();
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QFrame::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(m_ring, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    }
 
 private:
     std::function<void()> m_onTap;
+    QColor m_ring;
 };
 
 QString placeholderTitle(const QString &id, const QList<ImageToolCategory> &categories)
@@ -80,6 +118,9 @@ QColor tertiaryOf(const ColorScheme &scheme)
     return scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary;
 }
 
+constexpr int kHeaderExpanded = 140;
+constexpr int kHeaderCollapsed = 56;
+
 } // namespace
 
 ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *parent)
@@ -97,6 +138,7 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -107,13 +149,15 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     auto *column = new QVBoxLayout(content);
     // The page scrolls as one: its content never gets less than its layout needs.
     column->setSizeConstraint(QLayout::SetMinimumSize);
-    column->setContentsMargins(0, 0, 0, 24);
+    column->setContentsMargins(0, 16, 0, 24);
     column->setSpacing(16);
 
-    auto *header = new QWidget(content);
+    // The header is pinned above the scrolling list and collapses from its
+    // full height to the bar height as the list scrolls.
+    auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("image_tools_header"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setFixedHeight(140);
+    header->setFixedHeight(kHeaderExpanded);
     header->setStyleSheet(QStringLiteral("#image_tools_header { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
                                          "stop:0 %1, stop:1 %2); }")
                               .arg(cssColor(withOpacity(scheme.primaryContainer, 0.6)),
@@ -138,7 +182,13 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     titleFont.setPixelSize(titleFont.pixelSize() + 4);
     title->setFont(titleFont);
     headerRow->addWidget(title, 1, Qt::AlignBottom);
-    column->addWidget(header);
+    outer->insertWidget(0, header);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, header, [header, headerRow](int offset) {
+        const int height = std::max(kHeaderCollapsed, kHeaderExpanded - offset);
+        header->setFixedHeight(height);
+        const int vertical = std::clamp((height - 48) / 2, 4, 20);
+        headerRow->setContentsMargins(20, vertical, 20, vertical);
+    });
 
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(20, 0, 20, 0);
@@ -189,7 +239,7 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
          QStringLiteral("swap_horiz"), status.warning}};
     for (const Quick &action : quick) {
         const QString id = action.id;
-        auto *card = new ClickableCard([this, id] { navigateToTool(id); }, m_quickActions);
+        auto *card = new ClickableCard([this, id] { navigateToTool(id); }, scheme.primary, m_quickActions);
         card->setObjectName(MCPDebugKeys::imageToolQuickAction(id));
         card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                                 .arg(card->objectName(), cssColor(withOpacity(action.colour, 0.08)),
@@ -362,7 +412,7 @@ void ImageToolsLitePage::rebuildList()
     const int margin = m_builtWidthClass == 0 ? 12 : 20;
     m_listLayout->setContentsMargins(margin, 0, margin, 0);
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
-        delete item->widget();
+        deleteWidgetLater(item->widget());
         delete item;
     }
     const ColorScheme &scheme = m_theme.colorScheme;
@@ -408,7 +458,7 @@ void ImageToolsLitePage::rebuildList()
         QList<QWidget *> cards;
         for (const ImageToolItem &tool : category.tools) {
             const QString id = tool.id;
-            auto *card = new ClickableCard([this, id] { navigateToTool(id); }, nullptr);
+            auto *card = new ClickableCard([this, id] { navigateToTool(id); }, scheme.primary, nullptr);
             card->setObjectName(MCPDebugKeys::homeFeature(id));
             card->setToolTip(tool.name);
             const QColor cardFill = m_theme.card.fill.isValid() ? m_theme.card.fill : scheme.surface;

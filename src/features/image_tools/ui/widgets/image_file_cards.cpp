@@ -3,6 +3,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
@@ -125,7 +126,8 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
             badge->setObjectName(QStringLiteral("completed"));
             badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
                                      .arg(cssColor(status.success)));
-            badge->setPixmap(AppIcons::pixmap(QStringLiteral("check"), status.onSuccessContainer, 12));
+            // White on the solid success fill, as the other pages' done marks.
+            badge->setPixmap(AppIcons::pixmap(QStringLiteral("check"), Qt::white, 12));
         } else {
             badge->setObjectName(QStringLiteral("error"));
             badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
@@ -244,7 +246,11 @@ ImagePreviewGrid::~ImagePreviewGrid() = default;
 
 void ImagePreviewGrid::setTiles(const QList<QWidget *> &tiles)
 {
-    qDeleteAll(m_tiles);
+    // A tile's own click may have asked for this rebuild.
+    for (QWidget *old : std::as_const(m_tiles)) {
+        if (!tiles.contains(old))
+            deleteWidgetLater(old);
+    }
     m_tiles = tiles;
     for (QWidget *tile : m_tiles) {
         tile->setParent(this);
@@ -260,7 +266,8 @@ void ImagePreviewGrid::replaceTile(int index, QWidget *tile)
         delete tile;
         return;
     }
-    delete m_tiles[index];
+    if (m_tiles[index] != tile)
+        deleteWidgetLater(m_tiles[index]);
     m_tiles[index] = tile;
     tile->setParent(this);
     tile->show();
@@ -286,7 +293,17 @@ int ImagePreviewGrid::heightForWidth(int width) const
     const int columns = columnsFor(width);
     const double tileWidth = double(width - m_spacing * (columns - 1)) / columns;
     const int rows = int((m_tiles.size() + columns - 1) / columns);
-    return int(std::ceil(rows * tileWidth / m_aspectRatio + (rows - 1) * m_spacing));
+    return int(std::ceil(rows * tileHeightFor(tileWidth) + (rows - 1) * m_spacing));
+}
+
+double ImagePreviewGrid::tileHeightFor(double tileWidth) const
+{
+    // The aspect ratio, but never less than a tile's own layout needs, so
+    // its texts are not drawn over its icon.
+    int needed = 0;
+    for (const QWidget *tile : m_tiles)
+        needed = std::max(needed, tile->minimumSizeHint().height());
+    return std::max(tileWidth / m_aspectRatio, double(needed));
 }
 
 QSize ImagePreviewGrid::sizeHint() const
@@ -314,7 +331,7 @@ void ImagePreviewGrid::arrange()
     }
     const int columns = columnsFor(width());
     const double tileWidth = double(width() - m_spacing * (columns - 1)) / columns;
-    const double tileHeight = tileWidth / m_aspectRatio;
+    const double tileHeight = tileHeightFor(tileWidth);
     for (qsizetype i = 0; i < m_tiles.size(); ++i) {
         const int row = int(i / columns);
         const int col = int(i % columns);

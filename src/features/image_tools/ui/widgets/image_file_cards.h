@@ -70,7 +70,9 @@ private:
 };
 
 // Tiles in rows: as many columns as fit tiles of at most maxTileWidth, each
-// width ÷ aspectRatio high; the grid is as tall as its rows.
+// width ÷ aspectRatio high (or as high as the tallest tile's layout needs);
+// the grid is as tall as its rows. Replaced tiles are deleted from the event
+// loop, so a tile's own click may rebuild the grid.
 class ImagePreviewGrid final : public QWidget
 {
     Q_OBJECT
@@ -98,6 +100,7 @@ protected:
 
 private:
     int columnsFor(int width) const;
+    double tileHeightFor(double tileWidth) const;
     void arrange();
 
     double m_maxTileWidth;

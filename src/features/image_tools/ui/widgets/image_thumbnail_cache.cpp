@@ -7,6 +7,7 @@
 #include <QtCore/QCache>
 #include <QtCore/QDateTime>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 #include <QtGui/QImageReader>
 
 #include <algorithm>
@@ -21,6 +22,14 @@ QCache<QString, QImage> &cache()
 {
     static QCache<QString, QImage> thumbnails(kCacheCost);
     return thumbnails;
+}
+
+// Files that could not be decoded, by path, size and time: a broken file is
+// tried once, not again on every repaint of its tile.
+QSet<QString> &failures()
+{
+    static QSet<QString> keys;
+    return keys;
 }
 
 QString cacheKey(const QString &path, int maxSide)
@@ -75,14 +84,19 @@ QCoro::Task<std::optional<QImage>> ImageThumbnailCache::load(QString path, int m
     const QString key = cacheKey(path, maxSide);
     if (const QImage *image = cache().object(key))
         co_return *image;
+    if (failures().contains(key))
+        co_return std::nullopt;
     auto work = runInBackground([path, maxSide] { return decodeScaled(path, maxSide); });
     std::optional<QImage> image = co_await work;
     if (image)
         cache().insert(key, new QImage(*image), std::max<qsizetype>(1, image->sizeInBytes() / 1024));
+    else
+        failures().insert(key);
     co_return image;
 }
 
 void ImageThumbnailCache::clear()
 {
     cache().clear();
+    failures().clear();
 }

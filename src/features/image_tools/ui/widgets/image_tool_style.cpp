@@ -7,6 +7,7 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -66,7 +67,10 @@ QPushButton *makeTextButton(const QString &text, const QString &iconName, const 
     button->setProperty("variant", QStringLiteral("text"));
     if (!iconName.isEmpty())
         button->setIcon(AppIcons::icon(iconName, color, 18));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(cssColor(color)));
+    // A disabled button greys its text as its icon, in the theme's disabled text colour.
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
+                              .arg(cssColor(color),
+                                   cssColor(QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText))));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 
 #include "core/i18n/language_providers.h"
+#include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
@@ -57,16 +58,14 @@ QLabel *makeTileLabel(const ThemeData &theme, const QString &text, QWidget *pare
     return label;
 }
 
-// A row that wraps its chips onto new lines; kept simple with a grid.
-QWidget *chipRow(const QList<QPushButton *> &chips, QWidget *parent, int perRow = 4)
+// Chips left to right, wrapping onto further rows when the panel is narrow.
+QWidget *chipRow(const QList<QPushButton *> &chips, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *grid = new QGridLayout(row);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
-    for (qsizetype i = 0; i < chips.size(); ++i)
-        grid->addWidget(chips[i], int(i / perRow), int(i % perRow));
+    auto *flow = new WrapLayout(row, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton *chip : chips)
+        flow->addWidget(chip);
     return row;
 }
 
@@ -317,7 +316,7 @@ ColorPickerTile::ColorPickerTile(ProviderContainer *container, const ThemeData &
         });
         m_swatches << swatch;
     }
-    column->addWidget(chipRow(m_swatches, this, 8));
+    column->addWidget(chipRow(m_swatches, this));
     restyle();
 }
 

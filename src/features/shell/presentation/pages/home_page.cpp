@@ -5,6 +5,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_extensions.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/presentation/widgets/shell_text.h"
@@ -70,8 +71,15 @@ protected:
         QPainterPath path;
         path.addRoundedRect(box, 20, 20);
         painter.fillPath(path, m_theme.card.fill.isValid() ? m_theme.card.fill : m_theme.colorScheme.surface);
-        painter.setPen(QPen(underMouse() || hasFocus() ? m_accent : m_theme.colorScheme.outlineVariant, 1));
+        painter.setPen(QPen(underMouse() ? m_accent : m_theme.colorScheme.outlineVariant, 1));
         painter.drawPath(path);
+        if (hasFocus()) {
+            // The keyboard ring: wider than the hover border and in the focus colour.
+            QPainterPath ring;
+            ring.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 19, 19);
+            painter.setPen(QPen(m_theme.colorScheme.primary, 3));
+            painter.drawPath(ring);
+        }
         const QRectF iconBox(24, 24, 52, 52);
         QPainterPath iconPath;
         iconPath.addRoundedRect(iconBox, 14, 14);
@@ -204,9 +212,7 @@ public:
         m_theme = theme;
         m_title->setText(title);
         m_subtitle->setText(subtitle);
-        QPalette palette = m_subtitle->palette();
-        palette.setColor(QPalette::WindowText, theme.colorScheme.onSurfaceVariant);
-        m_subtitle->setPalette(palette);
+        setShellTextColor(m_subtitle, theme.colorScheme.onSurfaceVariant);
         update();
         applyCompact(m_compact);
     }
@@ -410,7 +416,8 @@ void HomePage::rebuild()
                                                     + QStringLiteral(" \"") + m_query + QLatin1Char('"'));
 
     const QList<HomeFeatureItem> visible = filterHomeFeatures(m_query, m_tables);
-    qDeleteAll(m_grid->tiles());
+    for (QWidget *tile : m_grid->tiles())
+        deleteWidgetLater(tile);
     QList<HomeFeatureTile *> tiles;
     for (const HomeFeatureItem &item : visible) {
         auto *tile = new HomeFeatureTile(item, m_grid);

@@ -182,9 +182,7 @@ AppStatusBar::AppStatusBar(ProviderContainer &container, AppRouter &router, QWid
 
     m_watcher.watch(appThemeDataProvider, [this](const ThemeData &theme) {
         m_theme = theme;
-        QPalette palette = m_version->palette();
-        palette.setColor(QPalette::WindowText, theme.colorScheme.onSurfaceVariant);
-        m_version->setPalette(palette);
+        setShellTextColor(m_version, theme.colorScheme.onSurfaceVariant);
         update();
     });
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &tables) {

@@ -38,9 +38,7 @@ double labelOpacity(double progress, bool opening)
 
 void setTextColor(QLabel *label, const QColor &color, double opacity = 1.0)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, withOpacity(color, color.alphaF() * opacity));
-    label->setPalette(palette);
+    setShellTextColor(label, withOpacity(color, color.alphaF() * opacity));
 }
 
 // A faint line between destination groups.
@@ -78,7 +76,8 @@ NavigationSidebarItem::NavigationSidebarItem(NavigationItem item, std::function<
     setObjectName(MCPDebugKeys::navRoute(m_item.route));
     setFixedHeight(44);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached by Tab; a click navigates without leaving a focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(m_item.label);
 }
 

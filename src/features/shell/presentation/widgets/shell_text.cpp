@@ -1,5 +1,8 @@
 #include "features/shell/presentation/widgets/shell_text.h"
 
+#include <QtGui/QColor>
+#include <QtWidgets/QLabel>
+
 QString shellText(const std::optional<I18nService> &tables, const QString &key, const QString &fallback,
                   const TrArgs &args)
 {
@@ -9,4 +12,13 @@ QString shellText(const std::optional<I18nService> &tables, const QString &key, 
 const QHash<QString, QString> *shellTranslations(const std::optional<I18nService> &tables)
 {
     return tables ? &tables->translations() : nullptr;
+}
+
+void setShellTextColor(QLabel *label, const QColor &color)
+{
+    label->setStyleSheet(QStringLiteral("QLabel { color: rgba(%1, %2, %3, %4); }")
+                             .arg(color.red())
+                             .arg(color.green())
+                             .arg(color.blue())
+                             .arg(color.alphaF(), 0, 'f', 3));
 }

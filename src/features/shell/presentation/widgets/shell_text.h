@@ -13,3 +13,11 @@
 QString shellText(const std::optional<I18nService> &tables, const QString &key, const QString &fallback = {},
                   const TrArgs &args = {});
 const QHash<QString, QString> *shellTranslations(const std::optional<I18nService> &tables);
+
+class QColor;
+class QLabel;
+
+// A label's text colour as its own style sheet: a palette colour would be
+// reset when a theme change re-polishes the application after this widget
+// took the new colours.
+void setShellTextColor(QLabel *label, const QColor &color);

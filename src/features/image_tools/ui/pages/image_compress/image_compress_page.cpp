@@ -6,6 +6,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
 #include "core/utils/errors.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "features/image_tools/ui/widgets/file_drop_area.h"
@@ -16,6 +17,7 @@
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QEasingCurve>
+#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
 #include <QtWidgets/QGraphicsOpacityEffect>
@@ -23,6 +25,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -103,6 +106,7 @@ ImageCompressPage::ImageCompressPage(ProviderContainer &container, QWidget *pare
     m_resultsLayout->setContentsMargins(24, 24, 24, 24);
     m_resultsLayout->setSpacing(16);
     auto *resultsScroll = scrolling(m_resultsView, nullptr);
+    m_resultsScroll = resultsScroll;
     m_resultsOpacity = new QGraphicsOpacityEffect(resultsScroll);
     m_resultsOpacity->setOpacity(1.0);
     resultsScroll->setGraphicsEffect(m_resultsOpacity);
@@ -517,10 +521,23 @@ void ImageCompressPage::refreshBottomBar()
     }
 }
 
+QCoro::Task<> ImageCompressPage::openOutputFolder(QString output)
+{
+    QPointer<ImageCompressPage> self(this);
+    auto reveal = CompressActions::revealInExplorer(output);
+    const bool opened = co_await reveal;
+    if (!self || opened)
+        co_return;
+    m_container.notifier(appFeedbackProvider)
+        .warning(i18n::tr(&m_container, QStringLiteral("image_tools.common.open_folder_failed"),
+                          QStringLiteral("无法打开文件夹：{path}"),
+                          {{QStringLiteral("path"), QFileInfo(output).absolutePath()}}));
+}
+
 void ImageCompressPage::buildResultsView()
 {
     while (QLayoutItem *item = m_resultsLayout->takeAt(0)) {
-        delete item->widget();
+        deleteWidgetLater(item->widget());
         delete item;
     }
     qint64 original = 0;
@@ -535,7 +552,7 @@ void ImageCompressPage::buildResultsView()
     std::function<void()> openFolder;
     if (!m_files.isEmpty() && m_files.constFirst().outputPath) {
         const QString output = *m_files.constFirst().outputPath;
-        openFolder = [output] { fireAndForget(CompressActions::revealInExplorer(output)); };
+        openFolder = [this, output] { fireAndForget(openOutputFolder(output)); };
     }
     m_resultsLayout->addWidget(new ProcessResultCard(m_container, m_theme,
                                                      {int(m_files.size()), completed, original, processed},
@@ -572,4 +589,6 @@ void ImageCompressPage::buildResultsView()
     });
     m_resultsLayout->addWidget(again, 0, Qt::AlignHCenter);
     m_resultsLayout->addStretch();
+    // A new run's results start at their top, not where the last ones were left.
+    m_resultsScroll->verticalScrollBar()->setValue(0);
 }

@@ -19,6 +19,7 @@ class ImageToolLayout;
 class ProviderContainer;
 class QGraphicsOpacityEffect;
 class QLabel;
+class QScrollArea;
 class QPropertyAnimation;
 class QStackedWidget;
 class QVBoxLayout;
@@ -64,6 +65,8 @@ private:
     void refreshTile(int index);
     void refreshBottomBar();
     void buildResultsView();
+    // Shows the folder of an output; a notice names the folder when that fails.
+    QCoro::Task<> openOutputFolder(QString output);
     QWidget *tileFor(const CompressFile &file, bool withProgress);
     void warn(const QString &key, const QString &fallback);
     void reportFolderError(const std::exception_ptr &error);
@@ -87,6 +90,7 @@ private:
     ImagePreviewGrid *m_grid = nullptr;
     QWidget *m_resultsView = nullptr;
     QVBoxLayout *m_resultsLayout = nullptr;
+    QScrollArea *m_resultsScroll = nullptr;
     QGraphicsOpacityEffect *m_resultsOpacity = nullptr;
     QPropertyAnimation *m_resultsAnimation = nullptr;
     ActionBottomBar *m_bottomBar = nullptr;

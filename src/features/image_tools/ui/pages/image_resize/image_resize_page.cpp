@@ -8,6 +8,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
 #include "core/utils/errors.h"
+#include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/data/services/image_resize_parameters.h"
 #include "features/image_tools/data/services/image_resize_service.h"
@@ -268,9 +269,9 @@ QWidget *ImageResizePage::buildSettingsPanel()
     auto *presetTitle = makeTextLabel(t("image_tools.resize.presets", "常用尺寸"), m_theme.textTheme.bodyMedium,
                                       m_theme.colorScheme.onSurface);
     auto *presetGrid = new QWidget;
-    auto *presetLayout = new QGridLayout(presetGrid);
+    // The presets wrap onto further rows when the panel is narrow.
+    auto *presetLayout = new WrapLayout(presetGrid, 8, 8);
     presetLayout->setContentsMargins(0, 0, 0, 0);
-    presetLayout->setSpacing(8);
     const QList<std::pair<QString, QString>> presets{
         {QStringLiteral("hd"), QStringLiteral("HD")},
         {QStringLiteral("fhd"), QStringLiteral("FHD")},
@@ -291,7 +292,7 @@ QWidget *ImageResizePage::buildSettingsPanel()
                                      cssColor(m_theme.colorScheme.primaryContainer), cssColor(m_theme.colorScheme.primary),
                                      cssColor(m_theme.colorScheme.onPrimaryContainer)));
         connect(chip, &QPushButton::clicked, this, [this, id] { choosePreset(id); });
-        presetLayout->addWidget(chip, int(i / 3), int(i % 3));
+        presetLayout->addWidget(chip);
         m_presetChips << chip;
         m_presetIds << id;
     }

@@ -7,6 +7,7 @@
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/raster/raster_transform.h"
 #include "core/state/providers.h"
+#include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/data/services/transform/image_rotate_service.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
@@ -144,6 +145,7 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     // Settings panel.
     auto *panel = new QScrollArea;
     panel->setFrameShape(QFrame::NoFrame);
+    panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panel->setWidgetResizable(true);
     auto *content = new QWidget;
     auto *settings = new QVBoxLayout(content);
@@ -159,8 +161,10 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     settings->addWidget(m_outputCard);
     settings->addWidget(makeTextLabel(t("image_tools.rotate.rotation_angle", "旋转角度"), m_theme.textTheme.titleSmall,
         m_theme.colorScheme.onSurface));
-    auto *angles = new QHBoxLayout;
-    angles->setSpacing(8);
+    // Angle and flip choices wrap onto further rows when the panel is narrow.
+    auto *anglesBox = new QWidget;
+    auto *angles = new WrapLayout(anglesBox, 8, 8);
+    angles->setContentsMargins(0, 0, 0, 0);
     for (int option : { 0, 90, 180, 270 }) {
         auto *button = new QPushButton(QStringLiteral("%1°").arg(option));
         button->setObjectName(QStringLiteral("rotate_angle_%1").arg(option));
@@ -168,14 +172,15 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
         button->setIcon(turnedIcon(QStringLiteral("arrow_upward"), m_theme.colorScheme.primary, option));
         button->setStyleSheet(optionStyle(m_theme));
         connect(button, &QPushButton::clicked, this, [this, option] { setAngle(option); });
-        angles->addWidget(button, 1);
+        angles->addWidget(button);
         m_rotationOptions << button;
     }
-    settings->addLayout(angles);
+    settings->addWidget(anglesBox);
     settings->addWidget(makeTextLabel(
         t("image_tools.rotate.flip", "翻转"), m_theme.textTheme.titleSmall, m_theme.colorScheme.onSurface));
-    auto *flips = new QHBoxLayout;
-    flips->setSpacing(12);
+    auto *flipsBox = new QWidget;
+    auto *flips = new WrapLayout(flipsBox, 12, 8);
+    flips->setContentsMargins(0, 0, 0, 0);
     m_flipHorizontalTile = new QPushButton(t("image_tools.rotate.flip_horizontal", "水平翻转"));
     m_flipHorizontalTile->setObjectName(QStringLiteral("rotate_flip_horizontal"));
     m_flipHorizontalTile->setIcon(turnedIcon(QStringLiteral("flip"), m_theme.colorScheme.primary, 0));
@@ -185,11 +190,11 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     for (QPushButton *tile : { m_flipHorizontalTile, m_flipVerticalTile }) {
         tile->setCheckable(true);
         tile->setStyleSheet(optionStyle(m_theme));
-        flips->addWidget(tile, 1);
+        flips->addWidget(tile);
     }
     connect(m_flipHorizontalTile, &QPushButton::clicked, this, [this] { toggleFlip(true); });
     connect(m_flipVerticalTile, &QPushButton::clicked, this, [this] { toggleFlip(false); });
-    settings->addLayout(flips);
+    settings->addWidget(flipsBox);
     m_qualityRow
         = new QualitySliderRow(m_theme, t("image_tools.common.output_quality", "输出质量"), [this](int quality) {
               m_quality = quality;
