@@ -2,7 +2,7 @@
 // wall time and peak memory (max RSS) compare like for like with qpdf's.
 // Images to PDF (30 generated 12-megapixel JPEGs) is compared with img2pdf
 // (Debian package img2pdf), when it is installed; it is skipped otherwise.
-#include "bench_support.h"
+#include "../bench_support.h"
 #include "features/document_tools/data/services/pdf_service.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "pdf_fixtures.h"

@@ -154,6 +154,8 @@ class TestDocumentToolPages final : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    // A language chosen by one test must not carry over to the next.
+    void init() { m_platform.preferences->values.clear(); }
     void homeCardsInGroups();
     void homeCardsOpenTheirPages();
     void homeUnknownToolWarns();

@@ -67,8 +67,10 @@ void ReorderableCardList::setCards(const QList<int> &ids, const QList<QWidget *>
     }
     m_ids = ids;
     m_cards = cards;
-    for (qsizetype i = 0; i < m_cards.size(); ++i)
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
         m_column->insertWidget(int(i), m_cards[i]);
+        m_cards[i]->show();
+    }
 }
 
 int ReorderableCardList::dropIndexAt(const QPoint &position) const
