@@ -97,7 +97,7 @@ private Q_SLOTS:
     }
 
     // The streaming form gives exactly what the whole-text form gives, after
-    // every piece, however the text is cut.
+    // every chunk, however the text is cut.
     void growingMatchesWholeText_data()
     {
         QTest::addColumn<QString>("text");

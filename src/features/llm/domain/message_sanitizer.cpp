@@ -244,21 +244,21 @@ void GrowingVisibleContent::reset()
 
 void GrowingVisibleContent::settle(const QString &stripped)
 {
-    QStringView piece(stripped);
+    QStringView chunk(stripped);
     if (m_settledLength == 0)
-        piece = leftTrimmed(piece);
-    if (piece.isEmpty())
+        chunk = leftTrimmed(chunk);
+    if (chunk.isEmpty())
         return;
-    const qsizetype core = rightTrimmedLength(piece);
+    const qsizetype core = rightTrimmedLength(chunk);
     if (core == 0) {
-        m_pendingSpace.append(piece);
+        m_pendingSpace.append(chunk);
         return;
     }
     m_work.truncate(m_settledLength);
     m_work.append(m_pendingSpace);
-    m_work.append(piece.first(core));
+    m_work.append(chunk.first(core));
     m_settledLength = m_work.size();
-    m_pendingSpace = piece.mid(core).toString();
+    m_pendingSpace = chunk.mid(core).toString();
 }
 
 QString GrowingVisibleContent::update(const QString &text)
@@ -275,15 +275,15 @@ QString GrowingVisibleContent::update(const QString &text)
         }
     }
     const QString restStripped = stripAnalysisBlocks(removeToolCalls(rest.toString()));
-    QStringView piece(restStripped);
+    QStringView chunk(restStripped);
     if (m_settledLength == 0)
-        piece = leftTrimmed(piece);
-    piece = piece.first(rightTrimmedLength(piece));
+        chunk = leftTrimmed(chunk);
+    chunk = chunk.first(rightTrimmedLength(chunk));
     m_work.truncate(m_settledLength);
-    if (!piece.isEmpty()) {
+    if (!chunk.isEmpty()) {
         if (m_settledLength > 0)
             m_work.append(m_pendingSpace);
-        m_work.append(piece);
+        m_work.append(chunk);
     }
     if (m_work.isEmpty())
         return {};

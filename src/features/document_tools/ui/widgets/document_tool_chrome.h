@@ -17,7 +17,7 @@ class QLabel;
 class QTimer;
 class QToolButton;
 
-// The pieces the PDF tool pages share around their own content.
+// The widgets the PDF tool pages share around their own content.
 
 // App bar: back button (pops the page), the title cut with an ellipsis, and
 // a row for the page's actions (returned through `actions`).

@@ -97,7 +97,7 @@ struct NestedHarness
 
 } // namespace
 
-class TestImageToolSharedPieces final : public QObject
+class TestImageToolSharedWidgets final : public QObject
 {
     Q_OBJECT
 
@@ -112,7 +112,7 @@ private Q_SLOTS:
     void firstPictureSkipsUnreadableFolders();
 };
 
-void TestImageToolSharedPieces::latestRequestGuard()
+void TestImageToolSharedWidgets::latestRequestGuard()
 {
     LatestRequestGuard::Ticket orphan;
     QVERIFY(!orphan.isCurrent());
@@ -132,7 +132,7 @@ void TestImageToolSharedPieces::latestRequestGuard()
     QVERIFY(!outlived.isCurrent());
 }
 
-void TestImageToolSharedPieces::outputFolderRow()
+void TestImageToolSharedWidgets::outputFolderRow()
 {
     const ThemeData theme = lightTheme();
     int taps = 0;
@@ -153,7 +153,7 @@ void TestImageToolSharedPieces::outputFolderRow()
     QCOMPARE(taps, 1);
 }
 
-void TestImageToolSharedPieces::outputLocationRowUsesFolderRow()
+void TestImageToolSharedWidgets::outputLocationRowUsesFolderRow()
 {
     ProviderContainer container(fallbackTexts());
     int chosen = 0;
@@ -168,7 +168,7 @@ void TestImageToolSharedPieces::outputLocationRowUsesFolderRow()
     QCOMPARE(chosen, 1);
 }
 
-void TestImageToolSharedPieces::innerDropReachesOuterArea()
+void TestImageToolSharedWidgets::innerDropReachesOuterArea()
 {
     QTemporaryDir dir;
     const QString png = Fixtures::write(dir, QStringLiteral("a.png"), Fixtures::png(Fixtures::photo(8, 8)));
@@ -189,14 +189,14 @@ void TestImageToolSharedPieces::innerDropReachesOuterArea()
     QCOMPARE(harness.loads.at(1), QStringList{png});
 }
 
-void TestImageToolSharedPieces::actOnceLoadsOnce_data()
+void TestImageToolSharedWidgets::actOnceLoadsOnce_data()
 {
     QTest::addColumn<bool>("onZone");
     QTest::newRow("inner zone takes it") << true;
     QTest::newRow("outer area takes it") << false;
 }
 
-void TestImageToolSharedPieces::actOnceLoadsOnce()
+void TestImageToolSharedWidgets::actOnceLoadsOnce()
 {
     QFETCH(bool, onZone);
     QTemporaryDir dir;
@@ -215,7 +215,7 @@ void TestImageToolSharedPieces::actOnceLoadsOnce()
     QVERIFY(!harness.area->isDragging());
 }
 
-void TestImageToolSharedPieces::moveFromInnerToOuterIsNoLeave()
+void TestImageToolSharedWidgets::moveFromInnerToOuterIsNoLeave()
 {
     NestedHarness harness(true);
     std::unique_ptr<QMimeData> mime(filesMime({QStringLiteral("/tmp/a.png")}));
@@ -233,7 +233,7 @@ void TestImageToolSharedPieces::moveFromInnerToOuterIsNoLeave()
     QVERIFY(harness.loads.isEmpty());
 }
 
-void TestImageToolSharedPieces::firstPictureSkipsUnreadableFolders()
+void TestImageToolSharedWidgets::firstPictureSkipsUnreadableFolders()
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("a_locked/inside"));
@@ -254,5 +254,5 @@ void TestImageToolSharedPieces::firstPictureSkipsUnreadableFolders()
     QCOMPARE(first, found);
 }
 
-APP_TEST(TestImageToolSharedPieces)
-#include "test_image_tool_shared_pieces.moc"
+APP_TEST(TestImageToolSharedWidgets)
+#include "test_image_tool_shared_widgets.moc"
