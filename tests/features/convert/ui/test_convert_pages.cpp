@@ -1,4 +1,5 @@
 #include "convert_screen_support.h"
+#include "support/screens.h"
 #include "core/async/uncaught_error.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
@@ -37,6 +38,7 @@
 #include <unistd.h>
 
 using namespace ConvertScreens;
+using namespace Screens;
 
 namespace {
 
@@ -86,7 +88,7 @@ private:
 
 void TestConvertPages::initTestCase()
 {
-    applyHostLook();
+    applyLook();
 }
 
 void TestConvertPages::singleNames_data()

@@ -1,4 +1,5 @@
 #include "convert_screen_support.h"
+#include "support/screens.h"
 #include "core/navigation/navigator.h"
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
@@ -28,6 +29,7 @@
 #include <QtWidgets/QTabBar>
 
 using namespace ConvertScreens;
+using namespace Screens;
 
 class TestConvertWidgets final : public QObject
 {
@@ -53,7 +55,7 @@ private:
 
 void TestConvertWidgets::initTestCase()
 {
-    applyHostLook();
+    applyLook();
 }
 
 void TestConvertWidgets::homeCardsAndGroups()

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/state/provider.h"
+
+#include <QtCore/QPoint>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <vector>
+
+class QWidget;
+
+// What page tests share to render a screen the way a user sees it: the host's
+// look, a shipped language, and a place in the build tree for the picture.
+namespace Screens {
+
+// Fusion with the default theme family, light or dark, as the host applies it.
+void applyLook(bool dark = false);
+// Overrides that make lookups read the shipped tables of one language tag
+// ("zh_CN", "zh_TW" or "en_US").
+std::vector<Override> languageOverrides(const QString &tag);
+QStringList languageTags();
+QString screenshotPath(const QString &name);
+// Grabs the widget into the screenshot folder; false when nothing was written.
+bool shoot(QWidget *widget, const QString &name);
+
+// The texts a user reads: visible labels, buttons and placeholders.
+QStringList visibleTexts(QWidget *root);
+bool hasHan(const QString &text);
+
+// Press and release delivered to the widget itself, wherever it is scrolled.
+void tap(QWidget *widget, const QPoint &at = QPoint(-1, -1));
+
+} // namespace Screens
