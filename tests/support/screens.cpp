@@ -9,6 +9,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -40,6 +41,15 @@ QStringList languageTags()
     return {QStringLiteral("zh_CN"), QStringLiteral("zh_TW"), QStringLiteral("en_US")};
 }
 
+void addLanguageAndThemeRows()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    for (const QString &language : languageTags())
+        QTest::newRow(qPrintable(language)) << language << false;
+    QTest::newRow("zh_CN_dark") << QStringLiteral("zh_CN") << true;
+}
+
 QString screenshotPath(const QString &name)
 {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
@@ -48,6 +58,8 @@ QString screenshotPath(const QString &name)
 
 bool shoot(QWidget *widget, const QString &name)
 {
+    // Scroll areas show or hide their bars through queued calls.
+    QCoreApplication::processEvents();
     return widget->grab().save(screenshotPath(name));
 }
 

@@ -20,6 +20,9 @@ void applyLook(bool dark = false);
 // ("zh_CN", "zh_TW" or "en_US").
 std::vector<Override> languageOverrides(const QString &tag);
 QStringList languageTags();
+// Test data: the columns "language" and "dark", a light row per language
+// and a dark row in zh_CN.
+void addLanguageAndThemeRows();
 QString screenshotPath(const QString &name);
 // Grabs the widget into the screenshot folder; false when nothing was written.
 bool shoot(QWidget *widget, const QString &name);

@@ -71,8 +71,10 @@ QString ThemeRenderer::styleSheet(const ThemeData &theme)
                .arg(css(filledBg), css(filledFg));
     out += QStringLiteral("QPushButton[variant=\"danger\"] { background: %1; color: #ffffff; }\n")
                .arg(css(status.error));
-    out += QStringLiteral("QPushButton[variant=\"danger\"]:disabled, QPushButton[variant=\"filled\"]:disabled"
-                          " { background: %1; color: %2; }\n")
+    out += QStringLiteral("QPushButton[variant=\"tonal\"] { background: %1; color: %2; }\n")
+               .arg(css(c.secondaryContainer), css(c.onSecondaryContainer));
+    out += QStringLiteral("QPushButton[variant=\"danger\"]:disabled, QPushButton[variant=\"filled\"]:disabled,"
+                          " QPushButton[variant=\"tonal\"]:disabled { background: %1; color: %2; }\n")
                .arg(css(s.surfaceMuted), css(s.textTertiary));
     out += QStringLiteral("QPushButton[variant=\"text\"] { background: transparent; color: %1; }\n")
                .arg(css(theme.textButton.foreground.value_or(c.primary)));

@@ -105,6 +105,23 @@ private Q_SLOTS:
         QCOMPARE(ToolCatalogSearchScope::queryOf(full), QString());
     }
 
+    // One-line descriptions of any length give cards of one height: the
+    // wrapped labels' own guesses at a width must not decide it.
+    void toolCardsOfOneLineShareAHeight()
+    {
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        std::vector<ToolCard *> tools;
+        for (const char *description : {"合并多个 PDF 文件", "按页数或范围拆分 PDF", "将多张图片合成为 PDF", "短"})
+            tools.push_back(new ToolCard(QStringLiteral("image"), QStringLiteral("工具"), QString::fromUtf8(description), {}));
+        layout->addWidget(new ToolSection(QStringLiteral("PDF"), QStringLiteral("image"), Qt::blue, tools));
+        page.resize(1000, 600);
+        page.show();
+        QTRY_VERIFY(tools[0]->isVisible());
+        for (ToolCard *card : tools)
+            QCOMPARE(card->height(), tools[0]->height());
+    }
+
     void guideCardSteps()
     {
         QCOMPARE(FeatureGuideCard::stepTileWidth(719), 719.0);

@@ -7,7 +7,6 @@
 #include "core/raster/raster_decoder.h"
 #include "core/state/providers.h"
 #include "core/theme/app_theme.h"
-#include "core/theme/theme_renderer.h"
 #include "features/image_tools/data/services/code/code_matrix.h"
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
 #include "features/image_tools/data/services/code/image_qrcode_service.h"
@@ -23,12 +22,14 @@
 #include "features/image_tools/ui/widgets/settings_panel.h"
 #include "drop_events.h"
 #include "support/app_test.h"
+#include "support/screens.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/wait_for_task.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
 #include <QtGui/QPainter>
@@ -57,21 +58,9 @@ std::vector<Override> fallbackTexts()
     return {effectiveI18nProvider.overrideWithValue(std::optional<I18nService>())};
 }
 
-std::vector<Override> languageTables(tc::Language language)
-{
-    return {bootstrapLanguageProvider.overrideWithValue(language),
-            bootstrapI18nProvider.overrideWithValue(std::optional<I18nService>(I18nService::load(language)))};
-}
-
 std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
 {
     return container.read(appFeedbackProvider);
-}
-
-QString screenshotPath(const QString &name)
-{
-    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    return QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
 }
 
 QByteArray qrPng(const QString &content, int size = 300)
@@ -126,10 +115,7 @@ private:
 
 void TestImageQrcodePage::initTestCase()
 {
-    const ThemeData theme = AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setPalette(ThemeRenderer::palette(theme));
-    qApp->setStyleSheet(ThemeRenderer::styleSheet(theme));
+    Screens::applyLook();
 }
 
 void TestImageQrcodePage::initialTab_data()
@@ -588,24 +574,28 @@ void TestImageQrcodePage::closedPageStaysQuiet()
 
 void TestImageQrcodePage::screenshots_data()
 {
-    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("zh_CN") << int(tc::LANGUAGE_ZH_CN) << QStringLiteral("zh_CN") << QSize(1280, 860);
-    QTest::newRow("zh_TW") << int(tc::LANGUAGE_ZH_TW) << QStringLiteral("zh_TW") << QSize(1280, 860);
-    QTest::newRow("en_US") << int(tc::LANGUAGE_EN_US) << QStringLiteral("en_US") << QSize(1280, 860);
-    QTest::newRow("en_US narrow") << int(tc::LANGUAGE_EN_US) << QStringLiteral("en_US_narrow") << QSize(820, 900);
+    QTest::addColumn<bool>("dark");
+    for (const QString &language : Screens::languageTags())
+        QTest::newRow(qPrintable(language)) << language << language << QSize(1280, 860) << false;
+    QTest::newRow("en_US narrow") << QStringLiteral("en_US") << QStringLiteral("en_US_narrow") << QSize(820, 900) << false;
+    QTest::newRow("zh_CN dark") << QStringLiteral("zh_CN") << QStringLiteral("zh_CN_dark") << QSize(1280, 860) << true;
 }
 
 void TestImageQrcodePage::screenshots()
 {
-    QFETCH(int, language);
+    QFETCH(QString, language);
     QFETCH(QString, tag);
     QFETCH(QSize, size);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    const auto restoreLook = qScopeGuard([] { Screens::applyLook(false); });
     QTemporaryDir dir;
     const QString logo = Fixtures::write(dir, QStringLiteral("logo.png"), Fixtures::png(Fixtures::photo(64, 64)));
     const QString code = Fixtures::write(dir, QStringLiteral("code.png"), qrPng(QStringLiteral("https://example.com/a")));
-    ProviderContainer container(languageTables(tc::Language(language)));
+    ProviderContainer container(Screens::languageOverrides(language));
     ImageQRCodePage page(container);
     page.resize(size);
     page.show();
@@ -620,17 +610,17 @@ void TestImageQrcodePage::screenshots()
             QVERIFY2(child->mapTo(panel, QPoint(child->width(), 0)).x() <= panel->width(),
                      qPrintable(child->objectName() + QStringLiteral(" ") + child->metaObject()->className()));
     }
-    page.grab().save(screenshotPath(QStringLiteral("image_qrcode_generate_%1.png").arg(tag)));
+    page.grab().save(Screens::screenshotPath(QStringLiteral("image_qrcode_generate_%1.png").arg(tag)));
     // The lower half of the panel: logo and output.
     auto *scroll = panel->findChild<QScrollArea *>();
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    panel->grab().save(screenshotPath(QStringLiteral("image_qrcode_generate_output_%1.png").arg(tag)));
+    panel->grab().save(Screens::screenshotPath(QStringLiteral("image_qrcode_generate_output_%1.png").arg(tag)));
 
     page.setCurrentTab(1);
     waitForTask(page.decodeImageFile(code));
     QTRY_VERIFY(!page.decodeTab()->showsBrokenPicture());
     QCoreApplication::processEvents();
-    page.grab().save(screenshotPath(QStringLiteral("image_qrcode_decode_%1.png").arg(tag)));
+    page.grab().save(Screens::screenshotPath(QStringLiteral("image_qrcode_decode_%1.png").arg(tag)));
 }
 
 APP_TEST(TestImageQrcodePage)
