@@ -32,6 +32,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSlider>
 #include <QtWidgets/QToolButton>
 
 namespace tc = tessaramundelion::common;
@@ -122,16 +123,21 @@ void tap(QWidget *widget)
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
 
-// Whether the widget, drawn now, shows a ring of the colour: the probe is one
-// pixel inside its left edge, half way down.
+// Whether the widget, drawn now, shows a ring of the colour: the probe is the
+// two outermost pixels of its left edge, half way down (a thin ring is drawn
+// smoothed across both).
 bool paintsRing(QWidget *widget, const QColor &ring)
 {
     const QImage image = widget->grab().toImage();
     const double scale = double(image.width()) / std::max(1, widget->width());
-    const QColor pixel = image.pixelColor(int(1 * scale), image.height() / 2);
-    return std::abs(pixel.red() - ring.red()) + std::abs(pixel.green() - ring.green())
-               + std::abs(pixel.blue() - ring.blue())
-           < 60;
+    for (int x : {0, 1}) {
+        const QColor pixel = image.pixelColor(int(x * scale), image.height() / 2);
+        if (std::abs(pixel.red() - ring.red()) + std::abs(pixel.green() - ring.green())
+                + std::abs(pixel.blue() - ring.blue())
+            < 60)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -146,6 +152,8 @@ private Q_SLOTS:
     void compressTilesSurviveRemoveClicks();
     void panelsFit_data();
     void panelsFit();
+    void stackedListShowsAFullRow_data();
+    void stackedListShowsAFullRow();
     void oneLanguagePerScreen_data();
     void oneLanguagePerScreen();
     void compressResultsStartAtTop();
@@ -278,6 +286,33 @@ void TestImageToolScreenFit::panelsFit()
     QVERIFY(scroll->viewport()->width() >= 240);
     const QStringList faults = overflowIn(scroll);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+}
+
+void TestImageToolScreenFit::stackedListShowsAFullRow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("820 stacked") << 820;
+    QTest::newRow("900") << 900;
+}
+
+// Below the settings, the file list still shows one whole row of cards.
+void TestImageToolScreenFit::stackedListShowsAFullRow()
+{
+    QFETCH(int, width);
+    const std::unique_ptr<ProviderContainer> container = containerFor(QStringLiteral("zh_CN"));
+    ImageCompressPage page(*container);
+    waitForTask(page.handleDroppedFiles(m_photos));
+    page.resize(width, 850);
+    page.show();
+    QCoreApplication::processEvents();
+    page.grab().save(screenshotPath(QStringLiteral("fit_compress_list_%1.png").arg(width)));
+    auto *grid = page.findChild<QWidget *>(QStringLiteral("compress_file_grid"));
+    QVERIFY(grid);
+    const QList<QWidget *> cards = grid->findChildren<QWidget *>(QStringLiteral("image_grid_preview"));
+    QVERIFY(!cards.isEmpty());
+    QWidget *first = cards.first();
+    QTRY_VERIFY(first->isVisible());
+    QCOMPARE(first->visibleRegion().boundingRect(), first->rect());
 }
 
 void TestImageToolScreenFit::oneLanguagePerScreen_data()
@@ -448,7 +483,7 @@ void TestImageToolScreenFit::panelFocusRings()
     waitForTask(page.handleDroppedFiles(m_photos.mid(0, 1)));
     const ThemeData theme = AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());
     QList<QWidget *> stops;
-    stops << page.findChild<QCheckBox *>();
+    stops << page.findChild<QCheckBox *>() << page.findChild<QSlider *>();
     auto *start = page.findChild<QPushButton *>(QStringLiteral("action_bottom_bar_primary"));
     QTRY_VERIFY(start && start->isVisible());
     for (QWidget *stop : stops) {
