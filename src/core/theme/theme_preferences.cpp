@@ -1,51 +1,107 @@
 #include "core/theme/theme_preferences.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace {
 
-// The member of a one-member object, or undefined.
-QJsonValue memberOf(const QByteArray &json, const QString &name)
+constexpr QByteArrayView kSpace(" \t\r\n");
+
+qsizetype skipSpace(const QByteArray &json, qsizetype at)
+{
+    while (at < json.size() && kSpace.contains(json.at(at)))
+        ++at;
+    return at;
+}
+
+// The end of the string token opening at `at` (one past its closing quote).
+qsizetype skipString(const QByteArray &json, qsizetype at)
+{
+    for (++at; at < json.size(); ++at) {
+        if (json.at(at) == '\\')
+            ++at;
+        else if (json.at(at) == '"')
+            return at + 1;
+    }
+    return at;
+}
+
+// The end of the value opening at `at`, nested arrays and objects included.
+qsizetype skipValue(const QByteArray &json, qsizetype at)
+{
+    int depth = 0;
+    while (at < json.size()) {
+        const char c = json.at(at);
+        if (c == '"') {
+            at = skipString(json, at);
+            if (depth == 0)
+                return at;
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0)
+                return at;
+            if (--depth == 0)
+                return at + 1;
+        } else if (depth == 0 && (c == ',' || kSpace.contains(c))) {
+            return at;
+        }
+        ++at;
+    }
+    return at;
+}
+
+// The literal text of each member of a JSON object, or nothing when the bytes
+// are not one well-formed object or name a member twice (a reader taking
+// either occurrence would guess).
+std::optional<QHash<QString, QByteArray>> membersOf(const QByteArray &json)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return QJsonValue(QJsonValue::Undefined);
-    return document.object().value(name);
+        return std::nullopt;
+    QHash<QString, QByteArray> members;
+    qsizetype at = skipSpace(json, 0) + 1; // past the opening brace
+    while (true) {
+        at = skipSpace(json, at);
+        if (at >= json.size() || json.at(at) == '}')
+            return members;
+        const qsizetype keyEnd = skipString(json, at);
+        const QString key = QJsonDocument::fromJson("[" + json.mid(at, keyEnd - at) + "]").array().at(0).toString();
+        at = skipSpace(json, keyEnd) + 1; // past the colon
+        const qsizetype valueAt = skipSpace(json, at);
+        at = skipValue(json, valueAt);
+        if (members.contains(key))
+            return std::nullopt;
+        members.insert(key, json.mid(valueAt, at - valueAt));
+        at = skipSpace(json, at);
+        if (at < json.size() && json.at(at) == ',')
+            ++at;
+    }
 }
 
 // True for an integer written without fraction or exponent.
-bool isPlainInteger(const QByteArray &json, const QString &member, qint64 *value)
+bool isPlainInteger(const QByteArray &literal, qint64 *value)
 {
-    const QJsonValue v = memberOf(json, member);
-    if (!v.isDouble())
+    const qsizetype digits = literal.startsWith('-') ? 1 : 0;
+    if (literal.size() == digits)
         return false;
-    // QJsonValue cannot tell 2 from 2.0, so look at the literal itself.
-    const QByteArray key = "\"" + member.toUtf8() + "\"";
-    const qsizetype keyAt = json.indexOf(key);
-    if (keyAt < 0)
-        return false;
-    qsizetype at = json.indexOf(':', keyAt + key.size());
-    if (at < 0)
-        return false;
-    ++at;
-    while (at < json.size() && QByteArrayView(" \t\r\n").contains(json.at(at)))
-        ++at;
-    qsizetype end = at;
-    if (end < json.size() && json.at(end) == '-')
-        ++end;
-    while (end < json.size() && json.at(end) >= '0' && json.at(end) <= '9')
-        ++end;
-    if (end < json.size() && QByteArrayView(".eE").contains(json.at(end)))
-        return false;
+    for (qsizetype i = digits; i < literal.size(); ++i) {
+        if (literal.at(i) < '0' || literal.at(i) > '9')
+            return false;
+    }
     bool ok = false;
-    *value = json.mid(at, end - at).toLongLong(&ok);
+    *value = literal.toLongLong(&ok);
     return ok;
 }
 
@@ -53,8 +109,9 @@ bool isPlainInteger(const QByteArray &json, const QString &member, qint64 *value
 
 ThemeMode decodeThemeMode(const QByteArray &json)
 {
+    const std::optional<QHash<QString, QByteArray>> members = membersOf(json);
     qint64 value = -1;
-    if (!isPlainInteger(json, QStringLiteral("theme_mode"), &value))
+    if (!members || !isPlainInteger(members->value(QStringLiteral("theme_mode")), &value))
         return ThemeMode::system;
     switch (value) {
     case 1:
@@ -68,7 +125,11 @@ ThemeMode decodeThemeMode(const QByteArray &json)
 
 AppThemeFamily decodeThemeFamily(const QByteArray &json)
 {
-    const QJsonValue v = memberOf(json, QStringLiteral("theme_family"));
+    const std::optional<QHash<QString, QByteArray>> members = membersOf(json);
+    if (!members)
+        return AppThemeFamily::minimal;
+    const QByteArray literal = members->value(QStringLiteral("theme_family"));
+    const QJsonValue v = QJsonDocument::fromJson("[" + literal + "]").array().at(0);
     if (v.isString() && v.toString() == appThemeFamilyName(AppThemeFamily::aiCore))
         return AppThemeFamily::aiCore;
     return AppThemeFamily::minimal;

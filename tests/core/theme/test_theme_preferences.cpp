@@ -31,6 +31,16 @@ private Q_SLOTS:
         QTest::newRow("array") << QByteArray(R"([2])") << 0;
         QTest::newRow("plain text") << QByteArray("dark please") << 0;
         QTest::newRow("empty") << QByteArray() << 0;
+        // The member itself decides, never the same bytes elsewhere.
+        QTest::newRow("name as a value") << QByteArray(R"({"k":"theme_mode","n":2,"theme_mode":0})") << 0;
+        QTest::newRow("name as a value first") << QByteArray(R"({"k":"theme_mode","n":0,"theme_mode":2})") << 2;
+        QTest::newRow("inside a nested object") << QByteArray(R"({"x":{"theme_mode":2}})") << 0;
+        QTest::newRow("inside a string") << QByteArray("{\"x\":\"\\\"theme_mode\\\":2\"}") << 0;
+        QTest::newRow("twice") << QByteArray(R"({"theme_mode":2,"theme_mode":2})") << 0;
+        QTest::newRow("twice, one escaped") << QByteArray(R"({"theme_mode":1,"theme\u005fmode":2})") << 0;
+        QTest::newRow("escaped name") << QByteArray(R"({"theme\u005fmode":2})") << 2;
+        QTest::newRow("beside others") << QByteArray(" { \"a\" : [1,{\"b\":\"}\"}] , \"theme_mode\" : 1 } ") << 1;
+        QTest::newRow("not closed") << QByteArray("{\"theme_mode\":2") << 0;
     }
     void decodesMode()
     {
@@ -51,6 +61,8 @@ private Q_SLOTS:
         QTest::newRow("number") << QByteArray(R"({"theme_family":1})") << false;
         QTest::newRow("array") << QByteArray(R"(["aiCore"])") << false;
         QTest::newRow("text") << QByteArray("aiCore") << false;
+        QTest::newRow("twice") << QByteArray(R"({"theme_family":"aiCore","theme_family":"minimal"})") << false;
+        QTest::newRow("name as a value") << QByteArray(R"({"k":"theme_family","theme_family":"aiCore"})") << true;
     }
     void decodesFamily()
     {

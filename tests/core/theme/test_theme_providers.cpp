@@ -96,6 +96,8 @@ private Q_SLOTS:
         QTest::newRow("dark, minimal") << QByteArray(R"({"theme_mode":2})") << 2
                                        << QByteArray(R"({"theme_family":"minimal"})") << 0;
         QTest::newRow("malformed") << QByteArray("[2]") << 0 << QByteArray(R"({"theme_family":"AiCore"})") << 0;
+        QTest::newRow("name as a value, twice") << QByteArray(R"({"k":"theme_mode","n":2,"theme_mode":0})") << 0
+                                                << QByteArray(R"({"theme_family":"aiCore","theme_family":"aiCore"})") << 0;
     }
     void loadsStoredValues()
     {
