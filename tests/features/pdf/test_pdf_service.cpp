@@ -230,6 +230,26 @@ private Q_SLOTS:
         QCOMPARE(progress.last(), (std::pair<int, int>{3, 3}));
     }
 
+    // A page far taller than wide would need more pixels than the process may
+    // hold: it alone comes back without a picture, at once.
+    void refusesPagesAboveThePixelBudget()
+    {
+        const QString input = writeFixture(m_dir.path(), QStringLiteral("tall.pdf"),
+                                           makePdfPages({QSizeF(200, 300), QSizeF(1, 20000), QSizeF(0.01, 20000),
+                                                         QSizeF(200, 300)}));
+        const auto pages = QCoro::waitFor(PdfService::instance().renderAllPages(input, {}, 150));
+        QCOMPARE(pages.size(), 4);
+        QVERIFY(pages[0] && pages[3]);
+        QVERIFY(!pages[1]);
+        QVERIFY(!pages[2]);
+        const QImage image = QImage::fromData(*pages[3], "PNG");
+        QCOMPARE(image.size(), QSize(150, 225));
+        QVERIFY(!image.hasAlphaChannel());
+        QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white));
+        // The square, 10 to 60 pt from the lower left: 7.5 to 45 px at this scale.
+        QCOMPARE(image.pixelColor(25, 225 - 25), QColor(Qt::blue));
+    }
+
     void buildsPdfFromImages()
     {
         const QByteArray jpeg = encodedImage(400, 300, "JPEG", false);

@@ -45,13 +45,16 @@ QList<double> widthsFrom(double first, int count)
     return out;
 }
 
-QByteArray makePdf(const QList<double> &widths, bool aes256)
+namespace {
+
+QByteArray writePages(const QList<QSizeF> &sizes, bool aes256)
 {
     QPDF pdf;
     pdf.emptyPDF();
-    for (double w : widths) {
-        QPDFObjectHandle page = QPDFObjectHandle::parse(
-            "<< /Type /Page /MediaBox [0 0 " + std::to_string(w) + " 300] /Resources << >> >>");
+    for (const QSizeF &size : sizes) {
+        QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + std::to_string(size.width())
+                                                        + " " + std::to_string(size.height())
+                                                        + "] /Resources << >> >>");
         page.replaceKey("/Contents", pdf.newStream("0 0 1 rg 10 10 50 50 re f"));
         pdf.addPage(pdf.makeIndirectObject(page), false);
     }
@@ -62,6 +65,21 @@ QByteArray makePdf(const QList<double> &widths, bool aes256)
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+} // namespace
+
+QByteArray makePdf(const QList<double> &widths, bool aes256)
+{
+    QList<QSizeF> sizes;
+    for (double w : widths)
+        sizes.append(QSizeF(w, 300));
+    return writePages(sizes, aes256);
+}
+
+QByteArray makePdfPages(const QList<QSizeF> &sizes)
+{
+    return writePages(sizes, false);
 }
 
 QList<double> pageWidths(const QByteArray &pdf)

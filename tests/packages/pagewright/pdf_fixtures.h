@@ -2,6 +2,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QSizeF>
 #include <QtCore/QString>
 
 // Small real PDFs written with qpdf, and checks of written PDFs.
@@ -9,6 +10,9 @@ QList<double> widthsFrom(double first, int count);
 // One page per width (height 300 pt); aes256 encrypts with an empty user
 // password and the owner password "owner", every permission allowed.
 QByteArray makePdf(const QList<double> &widths, bool aes256 = false);
+// One page per size in points, each with a blue 50 pt square 10 pt from its
+// lower left corner.
+QByteArray makePdfPages(const QList<QSizeF> &sizes);
 QList<double> pageWidths(const QByteArray &pdf);
 QList<double> pageHeights(const QByteArray &pdf);
 bool pdfIsEncrypted(const QByteArray &pdf);

@@ -3,6 +3,7 @@
 #include "core/async/background.h"
 #include "core/file/safe_output_file.h"
 #include "core/log/log.h"
+#include "core/raster/raster_image.h"
 #include "core/utils/errors.h"
 #include "features/document_tools/data/services/pdf_image_writer.h"
 #include "packages/pagewright/bridge/create_bridge.h"
@@ -386,18 +387,20 @@ QString rangeLabel(const PageRange &r)
 }
 
 // The page on white, PNG encoded.
-std::optional<QByteArray> encodeOnWhite(const QImage &page)
+// The page is put on white in its own pixels: a second full-size picture
+// would double what a large page costs.
+std::optional<QByteArray> encodeOnWhite(QImage page)
 {
-    QImage canvas(page.size(), QImage::Format_RGB32);
-    canvas.fill(Qt::white);
     {
-        QPainter painter(&canvas);
-        painter.drawImage(0, 0, page);
+        QPainter painter(&page);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        painter.fillRect(page.rect(), Qt::white);
     }
+    page.convertTo(QImage::Format_RGB32);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!canvas.save(&buffer, "PNG"))
+    if (!page.save(&buffer, "PNG"))
         return std::nullopt;
     return png;
 }
@@ -749,11 +752,18 @@ std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pag
         const QSizeF points = document.pagePointSize(pageNumber - 1);
         if (points.width() <= 0 || width <= 0)
             return std::nullopt;
-        const int height = std::max(1, qRound(points.height() * width / points.width()));
-        const QImage image = document.render(pageNumber - 1, QSize(width, height));
+        // In 64 bits: a page far taller than wide overflows an int here.
+        const qint64 height = std::max<qint64>(1, std::llround(points.height() * width / points.width()));
+        try {
+            RasterLimits::checkPixels(width, height);
+        } catch (const RasterBudgetError &) {
+            kLog.w(QStringLiteral("页面 %1 过大，无法渲染: %2x%3").arg(pageNumber).arg(width).arg(height));
+            return std::nullopt;
+        }
+        QImage image = document.render(pageNumber - 1, QSize(width, int(height)));
         if (image.isNull())
             return std::nullopt;
-        return encodeOnWhite(image);
+        return encodeOnWhite(std::move(image));
     } catch (const std::exception &e) {
         kLog.e(QStringLiteral("渲染页面 %1 失败").arg(pageNumber), LogError(e, true));
         return std::nullopt;
