@@ -147,6 +147,14 @@ qsizetype skipSubBlocks(const QByteArray &bytes, qsizetype pos)
 
 } // namespace
 
+std::optional<QSize> gifCanvasSize(const QByteArray &bytes)
+{
+    if (bytes.size() < 13 || !bytes.startsWith("GIF"))
+        return std::nullopt;
+    const auto word = [&bytes](int at) { return int(quint8(bytes[at])) | int(quint8(bytes[at + 1])) << 8; };
+    return QSize(word(6), word(8));
+}
+
 bool gifIsComplete(const QByteArray &bytes)
 {
     if (bytes.size() < 13 || !bytes.startsWith("GIF"))

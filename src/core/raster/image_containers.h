@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QSize>
 #include <QtCore/QList>
 
 #include <optional>
@@ -52,6 +53,9 @@ bool jpegIsComplete(const QByteArray &bytes);
 // True when the GIF block structure holds up to the trailer (or ends
 // cleanly after a whole image): a cut-off file is not complete.
 bool gifIsComplete(const QByteArray &bytes);
+// The logical screen a GIF declares: every frame is drawn on a canvas of this
+// size, whatever size its first frame reports.
+std::optional<QSize> gifCanvasSize(const QByteArray &bytes);
 
 // RIFF chunks of a WebP file: fourcc and data.
 QList<std::pair<QByteArray, QByteArray>> walkWebp(const QByteArray &bytes);

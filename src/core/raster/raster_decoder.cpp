@@ -63,15 +63,26 @@ bool looksComplete(const QByteArray &bytes, const QByteArray &format)
     return true;
 }
 
+// The size the reader allocates: a GIF's canvas, which can be far larger
+// than the first frame the reader reports.
+QSize allocatedSize(const QImageReader &reader, const QByteArray &bytes, const QByteArray &format)
+{
+    const QSize reported = reader.size();
+    if (format != "gif")
+        return reported;
+    const std::optional<QSize> canvas = gifCanvasSize(bytes);
+    return canvas ? reported.expandedTo(*canvas) : reported;
+}
+
 } // namespace
 
-void RasterLimits::checkPixels(qint64 width, qint64 height)
+void RasterLimits::checkPixels(qint64 width, qint64 height, qint64 budget)
 {
-    if (width < 0 || height < 0 || (height > 0 && width > maxPixels / height))
+    if (width < 0 || height < 0 || (height > 0 && width > budget / height))
         throw RasterBudgetError(QStringLiteral("图片尺寸 %1×%2 超出处理上限（最多 %3 像素）")
                                     .arg(width)
                                     .arg(height)
-                                    .arg(maxPixels));
+                                    .arg(budget));
 }
 
 RasterImage RasterImage::mapped(const std::function<QImage(const QImage &)> &fn) const
@@ -110,7 +121,7 @@ std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const 
     if (!reader.canRead())
         return std::nullopt;
     const QByteArray format = reader.format();
-    const QSize declared = reader.size();
+    const QSize declared = allocatedSize(reader, bytes, format);
     if (declared.isValid())
         RasterLimits::checkPixels(declared.width(), declared.height());
     if (!looksComplete(bytes, format))
@@ -165,22 +176,91 @@ std::optional<RasterImage> RasterDecoder::decodeFile(const QString &path, const 
     return decode(readWholeFile(path), options);
 }
 
+namespace {
+
+QSize fitted(QSize size, int maxSide)
+{
+    const int side = std::max(size.width(), size.height());
+    if (maxSide < 1 || side <= maxSide)
+        return size;
+    const double scale = double(maxSide) / side;
+    return QSize(std::max(1, int(std::lround(size.width() * scale))),
+                 std::max(1, int(std::lround(size.height() * scale))));
+}
+
+} // namespace
+
+std::optional<RasterPreview> RasterDecoder::preview(const QByteArray &bytes, int maxSide)
+{
+    raiseAllocationLimit();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (bytes.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    if (!reader.canRead())
+        return std::nullopt;
+    const QByteArray format = reader.format();
+    const QSize declared = reader.size();
+    if (format == "jpeg" && declared.isValid() && !declared.isEmpty()) {
+        // libjpeg scales while decoding: the full picture is never held.
+        if (!looksComplete(bytes, format))
+            return std::nullopt;
+        const QSize target = fitted(declared, maxSide);
+        RasterLimits::checkPixels(target.width(), target.height());
+        reader.setScaledSize(target);
+        QImage image = reader.read();
+        if (image.isNull())
+            return std::nullopt;
+        QSize size = declared;
+        if (const std::optional<int> orientation = exifOrientation(extractExif(bytes, format))) {
+            image = RasterTransform::applyOrientation(RasterTransform::toCanonical(std::move(image)), *orientation);
+            if (*orientation >= 5)
+                size.transpose();
+        }
+        return RasterPreview{RasterTransform::toCanonical(std::move(image)), size};
+    }
+    const QSize allocated = allocatedSize(reader, bytes, format);
+    if (allocated.isValid())
+        RasterLimits::checkPixels(allocated.width(), allocated.height(), RasterLimits::maxPreviewPixels);
+    const std::optional<RasterImage> decoded = decode(bytes);
+    if (!decoded)
+        return std::nullopt;
+    const QImage &image = decoded->image;
+    const QSize target = fitted(image.size(), maxSide);
+    if (target == image.size())
+        return RasterPreview{image, image.size()};
+    return RasterPreview{RasterTransform::resizeLinear(image, target.width(), target.height()), image.size()};
+}
+
 std::optional<QImage> RasterDecoder::previewFile(const QString &path, int maxSide)
 {
     try {
-        const std::optional<RasterImage> decoded = decodeFile(path);
-        if (!decoded)
+        std::optional<RasterPreview> shrunk = preview(readWholeFile(path), maxSide);
+        if (!shrunk)
             return std::nullopt;
-        const QImage &image = decoded->image;
-        const int side = std::max(image.width(), image.height());
-        if (maxSide < 1 || side <= maxSide)
-            return image;
-        const double scale = double(maxSide) / side;
-        return RasterTransform::resizeLinear(image, std::max(1, int(std::lround(image.width() * scale))),
-                                             std::max(1, int(std::lround(image.height() * scale))));
+        return std::move(shrunk->image);
     } catch (const std::exception &) {
         return std::nullopt; // a preview shows a placeholder instead
     }
+}
+
+std::optional<RasterMetadata> RasterDecoder::peekMetadata(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (bytes.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return std::nullopt;
+    const QByteArray format = reader.format();
+    RasterMetadata metadata;
+    metadata.exif = extractExif(bytes, format);
+    metadata.iccProfile = extractIccProfile(bytes, format);
+    metadata.orientation = exifOrientation(metadata.exif);
+    return metadata;
 }
 
 QByteArray readWholeFile(const QString &path)

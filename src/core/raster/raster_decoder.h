@@ -15,6 +15,13 @@ struct RasterDecodeOptions
     bool allFrames = false;
 };
 
+// A picture shrunk for display, with the size of the picture itself.
+struct RasterPreview
+{
+    QImage image;
+    QSize size; // upright, as the services see it
+};
+
 // The one decoder of the application: services and previews both use it, so
 // what a preview shows is what a tool writes. The format is recognised from
 // the content, never from a file name. Thread-safe.
@@ -28,9 +35,17 @@ public:
     static std::optional<RasterImage> decode(const QByteArray &bytes, const RasterDecodeOptions &options = {});
     // Reads the file first; throws FileSystemError when it cannot be read.
     static std::optional<RasterImage> decodeFile(const QString &path, const RasterDecodeOptions &options = {});
-    // The same decode, shrunk (never enlarged) to fit maxSide x maxSide for
-    // display; none when the file is missing, unreadable or not a picture.
+    // A picture shrunk (never enlarged) to fit maxSide x maxSide for display.
+    // Formats that can scale while decoding (JPEG) always do; the others are
+    // decoded whole, and refused with RasterBudgetError above
+    // RasterLimits::maxPreviewPixels, so a tiny file declaring a huge canvas
+    // costs a preview nothing. None when the bytes are not a picture.
+    static std::optional<RasterPreview> preview(const QByteArray &bytes, int maxSide);
+    // The same from a file; none when it is missing, unreadable, not a
+    // picture or beyond the preview budget.
     static std::optional<QImage> previewFile(const QString &path, int maxSide);
+    // What the file says about itself, without decoding its pixels.
+    static std::optional<RasterMetadata> peekMetadata(const QByteArray &bytes);
     // The stored pixel size (before orientation) without decoding pixels.
     static std::optional<QSize> peekSize(const QByteArray &bytes);
 };

@@ -21,9 +21,12 @@ struct RasterLimits
 {
     // 2^28 pixels: a 9000x8000 photo fits, a decompression bomb does not.
     static constexpr qint64 maxPixels = qint64(1) << 28;
+    // 2^26 pixels for a preview that cannot be scaled while decoding: every
+    // camera picture fits, a canvas a few bytes declare does not.
+    static constexpr qint64 maxPreviewPixels = qint64(1) << 26;
 
     // Throws RasterBudgetError when width x height exceeds the budget.
-    static void checkPixels(qint64 width, qint64 height);
+    static void checkPixels(qint64 width, qint64 height, qint64 budget = maxPixels);
 };
 
 // What the stored file said about itself; the pixels are always 8 bits per

@@ -25,6 +25,9 @@ private Q_SLOTS:
     void carriesIccProfile();
     void keepsAnimationFrames();
     void previewMatchesDecode();
+    void previewRefusesHugeCanvases();
+    void jpegPreviewScalesWhileDecoding();
+    void metadataWithoutPixels();
 };
 
 void TestRasterDecoder::decodesByContent_data()
@@ -201,6 +204,59 @@ void TestRasterDecoder::previewMatchesDecode()
     QCOMPARE(RasterDecoder::previewFile(path, 100)->size(), QSize(30, 40));
     QVERIFY(!RasterDecoder::previewFile(dir.filePath("missing.png"), 20));
     QVERIFY(!RasterDecoder::previewFile(Fixtures::write(dir, "t.png", "text"), 20));
+}
+
+namespace {
+
+// 29 bytes declaring a 16384x16383 canvas with one pixel drawn.
+QByteArray tinyGifWithHugeCanvas()
+{
+    return QByteArray::fromHex("474946383961" "0040ff3f000000" "2c00000000010001000002024401003b");
+}
+
+} // namespace
+
+void TestRasterDecoder::previewRefusesHugeCanvases()
+{
+    const QByteArray gif = tinyGifWithHugeCanvas();
+    QCOMPARE(gif.size(), 29);
+    QCOMPARE(gifCanvasSize(gif), std::optional<QSize>(QSize(16384, 16383)));
+    QVERIFY_THROWS_EXCEPTION(RasterBudgetError, RasterDecoder::preview(gif, 256));
+    QTemporaryDir dir;
+    QVERIFY(!RasterDecoder::previewFile(Fixtures::write(dir, "huge.gif", gif), 256));
+    // A bitmap header declaring 9000x8000: refused before any pixel is read.
+    QByteArray bmp = QByteArray::fromHex("424d" "36000000" "00000000" "36000000" "28000000" "28230000" "401f0000"
+                                         "0100" "1800" "00000000" "00000000" "130b0000" "130b0000" "00000000" "00000000");
+    QCOMPARE(RasterDecoder::peekSize(bmp), std::optional<QSize>(QSize(9000, 8000)));
+    QVERIFY_THROWS_EXCEPTION(RasterBudgetError, RasterDecoder::preview(bmp, 256));
+}
+
+void TestRasterDecoder::jpegPreviewScalesWhileDecoding()
+{
+    QImage stored(1600, 1200, QImage::Format_RGB32);
+    stored.fill(Qt::red);
+    const QByteArray jpeg = Fixtures::jpegWithExif(Fixtures::jpeg(stored), Fixtures::exifWithOrientation(6));
+    const std::optional<RasterPreview> shrunk = RasterDecoder::preview(jpeg, 200);
+    QVERIFY(shrunk);
+    QCOMPARE(shrunk->image.size(), QSize(150, 200)); // upright
+    QCOMPARE(shrunk->size, QSize(1200, 1600));
+    QVERIFY(shrunk->image.pixelColor(75, 100).red() > 200);
+    // A cut-off JPEG is no picture here either.
+    QVERIFY(!RasterDecoder::preview(jpeg.left(jpeg.size() / 2), 200));
+}
+
+void TestRasterDecoder::metadataWithoutPixels()
+{
+    QImage stored(40, 30, QImage::Format_RGB32);
+    stored.fill(Qt::white);
+    const auto oriented = RasterDecoder::peekMetadata(
+        Fixtures::jpegWithExif(Fixtures::jpeg(stored), Fixtures::exifWithOrientation(6)));
+    QVERIFY(oriented);
+    QCOMPARE(oriented->orientation, std::optional<int>(6));
+    QVERIFY(!oriented->exif.isEmpty());
+    const auto gif = RasterDecoder::peekMetadata(tinyGifWithHugeCanvas());
+    QVERIFY(gif && gif->isEmpty());
+    QVERIFY(!RasterDecoder::peekMetadata("text"));
 }
 
 APP_TEST(TestRasterDecoder)

@@ -2,25 +2,15 @@
 
 #include "core/async/background.h"
 #include "core/raster/raster_decoder.h"
-#include "core/raster/raster_transform.h"
 #include "core/utils/errors.h"
 
-#include <algorithm>
-#include <cmath>
 
 std::optional<LoadedImagePreview> loadImagePreview(const QString &path, int maxSide)
 {
-    const std::optional<RasterImage> decoded = RasterDecoder::decodeFile(path);
-    if (!decoded || decoded->image.isNull())
+    std::optional<RasterPreview> shrunk = RasterDecoder::preview(readWholeFile(path), maxSide);
+    if (!shrunk || shrunk->image.isNull())
         return std::nullopt;
-    LoadedImagePreview preview{decoded->image, decoded->width(), decoded->height()};
-    const int side = std::max(preview.width, preview.height);
-    if (side > maxSide) {
-        const double scale = double(maxSide) / side;
-        preview.image = RasterTransform::resizeLinear(decoded->image, std::max(1, int(std::lround(preview.width * scale))),
-                                                      std::max(1, int(std::lround(preview.height * scale))));
-    }
-    return preview;
+    return LoadedImagePreview{std::move(shrunk->image), shrunk->size.width(), shrunk->size.height()};
 }
 
 QString imageLoadErrorText(const std::exception_ptr &error)

@@ -17,7 +17,8 @@ struct LoadedImagePreview
 };
 
 // Blocking: run it on a worker. None when the bytes are not a picture;
-// throws FileSystemError when the file cannot be read.
+// throws FileSystemError when the file cannot be read and RasterBudgetError
+// for a canvas beyond the preview budget.
 std::optional<LoadedImagePreview> loadImagePreview(const QString &path, int maxSide = 2048);
 
 struct ImagePreviewLoad

@@ -2,16 +2,13 @@
 
 #include "core/async/background.h"
 #include "core/raster/raster_decoder.h"
-#include "core/raster/raster_image.h"
 
 #include <QtCore/QCache>
 #include <QtCore/QDateTime>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSet>
-#include <QtGui/QImageReader>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -48,28 +45,7 @@ std::optional<QImage> ImageThumbnailCache::decodeScaled(const QString &path, int
 {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
-    try {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QSize stored = reader.size();
-        if (stored.isValid() && stored.width() > 0 && stored.height() > 0) {
-            const int side = std::max(stored.width(), stored.height());
-            if (side > maxSide) {
-                const double scale = double(maxSide) / side;
-                reader.setScaledSize(QSize(std::max(1, int(std::lround(stored.width() * scale))),
-                                           std::max(1, int(std::lround(stored.height() * scale)))));
-            } else {
-                RasterLimits::checkPixels(stored.width(), stored.height());
-            }
-            QImage image = reader.read();
-            if (!image.isNull())
-                return image;
-        }
-        // Formats the reader cannot size or read go through the one decoder.
-        return RasterDecoder::previewFile(path, maxSide);
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
+    return RasterDecoder::previewFile(path, maxSide);
 }
 
 std::optional<QImage> ImageThumbnailCache::cached(const QString &path, int maxSide)

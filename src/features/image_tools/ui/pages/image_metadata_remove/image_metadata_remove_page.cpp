@@ -416,14 +416,9 @@ const QStringList &ImageMetadataRemovePage::extensions()
 
 bool ImageMetadataRemovePage::fileHasMetadata(const QByteArray &bytes)
 {
-    try {
-        RasterDecodeOptions options;
-        options.applyJpegOrientation = false;
-        const std::optional<RasterImage> decoded = RasterDecoder::decode(bytes, options);
-        return decoded && (!decoded->metadata.exif.isEmpty() || decoded->metadata.orientation.has_value());
-    } catch (const std::exception &) {
-        return false;
-    }
+    // Read from the file's structure: a huge canvas costs nothing here.
+    const std::optional<RasterMetadata> metadata = RasterDecoder::peekMetadata(bytes);
+    return metadata && (!metadata->exif.isEmpty() || metadata->orientation.has_value());
 }
 
 QWidget *ImageMetadataRemovePage::buildSettingsPanel()
