@@ -49,6 +49,15 @@ if(ORVANE_SANITIZE)
   target_link_options(project_options INTERFACE -fsanitize=${ORVANE_SANITIZE})
 endif()
 
+# -DORVANE_FUZZ=ON (clang only) instruments everything for libFuzzer under
+# the address and undefined-behaviour sanitizers and builds tests/fuzz's programs.
+option(ORVANE_FUZZ "Build the libFuzzer programs (clang)" OFF)
+if(ORVANE_FUZZ)
+  target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+endif()
+
 # One precompiled header for the Qt headers every layer uses.
 add_library(project_pch STATIC "${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp")
 target_link_libraries(project_pch PUBLIC project_options Qt6::Core QCoro6::Core)
