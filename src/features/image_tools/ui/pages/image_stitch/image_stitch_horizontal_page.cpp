@@ -7,7 +7,6 @@
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
-#include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_actions.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_fullscreen_preview_dialog.h"
@@ -226,8 +225,10 @@ QWidget *ImageStitchHorizontalPage::buildToolbar()
     countRow->addWidget(m_count);
 
     m_toolbarButtons = new QWidget(m_toolbar);
-    auto *flow = new WrapLayout(m_toolbarButtons, 8, 8);
+    auto *flow = new QHBoxLayout(m_toolbarButtons);
     flow->setContentsMargins(0, 0, 0, 0);
+    flow->setSpacing(8);
+    flow->addStretch();
     m_selectAll = makeTextButton({}, QStringLiteral("select_all"), m_theme.colorScheme.primary, m_toolbarButtons);
     m_selectAll->setObjectName(QStringLiteral("stitch_select_all"));
     connect(m_selectAll, &QPushButton::clicked, this, [this] { toggleSelectAll(); });
@@ -254,9 +255,9 @@ void ImageStitchHorizontalPage::arrangeToolbar()
     m_toolbarGrid->removeWidget(m_toolbarButtons);
     m_toolbarGrid->addWidget(m_countBox, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     if (narrow)
-        m_toolbarGrid->addWidget(m_toolbarButtons, 1, 0, Qt::AlignRight);
+        m_toolbarGrid->addWidget(m_toolbarButtons, 1, 0);
     else
-        m_toolbarGrid->addWidget(m_toolbarButtons, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+        m_toolbarGrid->addWidget(m_toolbarButtons, 0, 1);
     m_toolbarGrid->setColumnStretch(0, narrow ? 1 : 0);
     m_toolbarGrid->setColumnStretch(1, narrow ? 0 : 1);
 }

@@ -134,6 +134,7 @@ StitchFullscreenPreviewDialog::StitchFullscreenPreviewDialog(ProviderContainer &
         for (const StitchImageItem &item : images)
             m_pictures << new StitchPictureView(item.path, fit, 800, m_block);
         m_scroll->setWidget(m_block);
+        m_scroll->installEventFilter(this); // the content's size is known once the scroll area has it
         inset->addWidget(m_scroll);
     }
     column->addWidget(content, 1);
@@ -184,6 +185,8 @@ QList<QRect> StitchFullscreenPreviewDialog::pictureRects() const
 
 bool StitchFullscreenPreviewDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_scroll && event->type() == QEvent::Resize)
+        arrange();
     if (watched == m_window && event->type() == QEvent::Resize) {
         resize(sizeForWindow(m_window->size()));
         move(m_window->mapToGlobal(
@@ -214,6 +217,10 @@ void StitchFullscreenPreviewDialog::paintEvent(QPaintEvent *)
         // The light tone needs a darker band to stay readable over the squares.
         painter.fillRect(m_titleBar->geometry(), QColor(0, 0, 0, 115));
     }
+    painter.setClipping(false);
+    painter.setPen(QPen(m_theme.divider.color, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
 
 void StitchFullscreenPreviewDialog::arrange()

@@ -55,10 +55,11 @@ StitchImageTile::StitchImageTile(const ThemeData &theme, const StitchImageItem &
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
     m_picture = new StitchPictureView(item.path, StitchPictureView::Fit::cover, 240, this);
+    m_picture->setCornerRadius(kRadius - 2);
     m_veil = new QWidget(this);
     m_veil->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_veil->setAttribute(Qt::WA_StyledBackground);
-    m_veil->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 128); border-radius: %1px;").arg(kRadius));
+    m_veil->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 128); border-radius: %1px;").arg(kRadius - 2));
     m_veil->setVisible(!m_selected);
 
     const QColor accent = stitchTertiary(theme);

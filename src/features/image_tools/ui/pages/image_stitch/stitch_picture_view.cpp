@@ -5,6 +5,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 
 namespace {
 
@@ -38,6 +39,12 @@ void StitchPictureView::setImage(const QImage &image)
     update();
 }
 
+void StitchPictureView::setCornerRadius(double radius)
+{
+    m_radius = radius;
+    update();
+}
+
 void StitchPictureView::paintEvent(QPaintEvent *)
 {
     if (m_image.isNull() || width() <= 0 || height() <= 0)
@@ -49,6 +56,13 @@ void StitchPictureView::paintEvent(QPaintEvent *)
                        .scaled(box, m_fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     const QRectF target((box.width() - shown.width()) / 2, (box.height() - shown.height()) / 2, shown.width(),
                         shown.height());
-    painter.setClipRect(rect());
+    if (m_radius > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        painter.setClipPath(clip);
+    } else {
+        painter.setClipRect(rect());
+    }
     painter.drawImage(target, m_image);
 }

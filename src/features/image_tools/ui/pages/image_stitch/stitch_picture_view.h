@@ -20,6 +20,7 @@ public:
     QString path() const { return m_path; }
     bool hasPicture() const { return !m_image.isNull(); }
     void setImage(const QImage &image);
+    void setCornerRadius(double radius);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -28,4 +29,5 @@ private:
     QString m_path;
     Fit m_fit;
     QImage m_image;
+    double m_radius = 0;
 };

@@ -43,8 +43,14 @@ StitchPreviewWidget::StitchPreviewWidget(ProviderContainer &container, const QLi
         m_hint->setObjectName(QStringLiteral("stitch_preview_hint"));
         m_hint->setAlignment(Qt::AlignCenter);
         m_hint->setWordWrap(true);
-        m_hint->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(cssColor(tone.secondary)));
-        column->addWidget(m_hint);
+        m_hint->setStyleSheet(
+            settings.backgroundColor
+                ? QStringLiteral("QLabel { color: %1; background: transparent; }").arg(cssColor(tone.secondary))
+                : QStringLiteral("QLabel { color: %1; background: rgba(0, 0, 0, 120); border-radius: 8px; "
+                                 "padding: 6px 12px; }")
+                      .arg(cssColor(tone.primary)));
+        m_hint->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+        column->addWidget(m_hint, 0, Qt::AlignCenter);
         return;
     }
     m_scroll = new QScrollArea(this);
@@ -161,7 +167,8 @@ StitchPreviewBar::StitchPreviewBar(ProviderContainer &container, const ThemeData
                                        QStringLiteral("可滚动查看")),
                               this);
     m_scrollHint->setObjectName(QStringLiteral("stitch_preview_scroll_hint"));
-    header->addWidget(m_scrollHint, 1);
+    header->addWidget(m_scrollHint);
+    header->addStretch(1);
     m_fullscreen = new QPushButton(i18n::tr(&container, QStringLiteral("image_tools.stitch.fullscreen_preview"),
                                             QStringLiteral("大屏预览")),
                                    this);
@@ -183,10 +190,19 @@ void StitchPreviewBar::setContent(const QList<StitchImageItem> &images, const St
     m_hasSelection = !selectedStitchImages(images).isEmpty();
     m_fill = settings.backgroundColor;
     m_tone = stitchToneFor(settings.backgroundColor);
-    m_title->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(cssColor(m_tone.primary)));
-    m_scrollHint->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 11px; }").arg(cssColor(m_tone.tertiary)));
+    // Without a fill the light tone lands on whatever is behind the bar; a
+    // dark backing keeps it readable on a light page too.
+    const QString backing = m_fill ? QString()
+                                   : QStringLiteral("background: rgba(0, 0, 0, 120); border-radius: 6px; "
+                                                    "padding: 1px 6px;");
+    m_title->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-weight: bold; %2 }").arg(cssColor(m_tone.primary), backing));
+    m_scrollHint->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 11px; %2 }").arg(cssColor(m_tone.secondary), backing));
     QColor chip = m_tone.primary;
     chip.setAlphaF(0.1);
+    if (!m_fill)
+        chip = QColor(0, 0, 0, 120);
     m_fullscreen->setIcon(AppIcons::icon(QStringLiteral("fullscreen"), m_tone.secondary, 16));
     m_fullscreen->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; "
                                                "border-radius: 12px; padding: 4px 10px; }")
