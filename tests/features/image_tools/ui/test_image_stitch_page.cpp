@@ -31,6 +31,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
+#include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void catalogueOpensThePage();
     void acceptedExtensions_data();
     void acceptedExtensions();
+    void loadReadsTheUprightSize();
+    void dragHighlightsTheArea();
     void eachFileListedOnce();
     void droppedFolderSortedByPath();
     void jpegRefusedOnlyByTheEmptyZone();
@@ -184,6 +187,39 @@ void TestImageStitchPage::acceptedExtensions()
     QFETCH(QString, path);
     QFETCH(bool, accepted);
     QCOMPARE(StitchActions::isAcceptedPath(path), accepted);
+}
+
+void TestImageStitchPage::loadReadsTheUprightSize()
+{
+    QTemporaryDir dir;
+    const QString turned = dir.filePath(QStringLiteral("turned.jpg"));
+    QFile file(turned);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Fixtures::jpegWithExif(Fixtures::jpeg(Fixtures::photo(40, 20)), Fixtures::exifWithOrientation(6)));
+    file.close();
+    const std::optional<StitchImageItem> item = StitchActions::loadImageItem(turned);
+    QVERIFY(item);
+    QCOMPARE(QSize(item->width, item->height), QSize(20, 40));
+    QCOMPARE(item->name, QStringLiteral("turned.jpg"));
+    QVERIFY(!StitchActions::loadImageItem(dir.filePath(QStringLiteral("missing.png"))));
+}
+
+void TestImageStitchPage::dragHighlightsTheArea()
+{
+    QTemporaryDir dir;
+    const QString a = writePicture(dir, QStringLiteral("a.png"), {10, 10});
+    ProviderContainer container(fallbackTexts());
+    ImageStitchHorizontalPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(a)});
+    QDragEnterEvent enter(page.dropZone()->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page.dropZone(), &enter);
+    QTRY_VERIFY(page.isDragging());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(page.dropZone(), &leave);
+    QTRY_VERIFY(!page.isDragging());
 }
 
 void TestImageStitchPage::eachFileListedOnce()

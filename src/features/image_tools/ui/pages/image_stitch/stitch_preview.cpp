@@ -203,10 +203,11 @@ void StitchPreviewBar::setContent(const QList<StitchImageItem> &images, const St
     chip.setAlphaF(0.1);
     if (!m_fill)
         chip = QColor(0, 0, 0, 120);
-    m_fullscreen->setIcon(AppIcons::icon(QStringLiteral("fullscreen"), m_tone.secondary, 16));
+    const QColor chipText = m_fill ? m_tone.secondary : m_tone.primary;
+    m_fullscreen->setIcon(AppIcons::icon(QStringLiteral("fullscreen"), chipText, 16));
     m_fullscreen->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; "
                                                "border-radius: 12px; padding: 4px 10px; }")
-                                    .arg(cssColor(m_tone.secondary), cssColor(chip)));
+                                    .arg(cssColor(chipText), cssColor(chip)));
     // Elided by the width it gets; the header keeps the chip whole.
     m_title->setToolTip(m_title->text());
     auto *column = static_cast<QVBoxLayout *>(layout());
