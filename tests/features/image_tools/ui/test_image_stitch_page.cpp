@@ -12,6 +12,7 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_image_grid.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_preview.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_settings_panel.h"
+#include "features/image_tools/ui/pages/image_stitch/stitch_toolbar.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
@@ -374,8 +375,8 @@ void TestImageStitchPage::selectionAndToolbar()
     page.resize(1280, 850);
     page.show();
     waitForTask(page.addImageFiles(paths));
-    QCOMPARE(page.countLabel()->text(), QStringLiteral("5 张图片"));
-    QCOMPARE(page.selectAllButton()->text(), QStringLiteral("取消全选"));
+    QCOMPARE(page.toolbar()->countLabel()->text(), QStringLiteral("5 张图片"));
+    QCOMPARE(page.toolbar()->selectAllButton()->text(), QStringLiteral("取消全选"));
     QVERIFY(page.bottomBar()->isVisible());
 
     QTest::mouseClick(page.grid()->tiles().at(1), Qt::LeftButton);
@@ -385,16 +386,16 @@ void TestImageStitchPage::selectionAndToolbar()
         badges << tile->badge();
     QCOMPARE(badges, (QList<std::optional<int>>{1, std::nullopt, 2, 3, 4}));
     page.toggleSelected(3);
-    QCOMPARE(page.countLabel()->text(), QStringLiteral("5 张图片 (已选择 3)"));
-    QCOMPARE(page.selectAllButton()->text(), QStringLiteral("全选"));
+    QCOMPARE(page.toolbar()->countLabel()->text(), QStringLiteral("5 张图片 (已选择 3)"));
+    QCOMPARE(page.toolbar()->selectAllButton()->text(), QStringLiteral("全选"));
     QCOMPARE(page.grid()->tiles().at(4)->badge(), std::optional<int>(3));
 
-    page.selectAllButton()->click();
+    page.toolbar()->selectAllButton()->click();
     QCOMPARE(page.selectedImages().size(), 5);
-    QCOMPARE(page.selectAllButton()->text(), QStringLiteral("取消全选"));
-    page.selectAllButton()->click();
+    QCOMPARE(page.toolbar()->selectAllButton()->text(), QStringLiteral("取消全选"));
+    page.toolbar()->selectAllButton()->click();
     QVERIFY(page.selectedImages().isEmpty());
-    QCOMPARE(page.selectAllButton()->text(), QStringLiteral("全选"));
+    QCOMPARE(page.toolbar()->selectAllButton()->text(), QStringLiteral("全选"));
     QVERIFY(!page.bottomBar()->isVisible());
     QCOMPARE(page.previewBar()->preview()->hintText(), QStringLiteral("请选择要拼接的图片"));
     page.toggleSelected(0);

@@ -5,7 +5,6 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
-#include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_actions.h"
@@ -13,6 +12,7 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_image_grid.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_preview.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_settings_panel.h"
+#include "features/image_tools/ui/pages/image_stitch/stitch_toolbar.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
@@ -23,7 +23,6 @@
 
 #include <QtCore/QEvent>
 #include <QtCore/QSet>
-#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -75,56 +74,25 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
     m_emptyArea->setObjectName(QStringLiteral("stitch_empty_area"));
     m_views->addWidget(m_emptyArea);
 
+    // Each panel callback stores its value and shows the page again.
+    const auto change = [this](auto apply) {
+        return [this, apply](const auto &value) {
+            StitchSettings next = m_settings;
+            apply(next, value);
+            updateSettings(next);
+        };
+    };
     m_panel = new StitchSettingsPanel(
         m_container, m_theme,
-        {.onDirectionChanged =
-             [this](const QString &code) {
-                 StitchSettings next = m_settings;
-                 next.direction = code;
-                 updateSettings(next);
-             },
-         .onColumnsChanged =
-             [this](int columns) {
-                 StitchSettings next = m_settings;
-                 next.columns = columns;
-                 updateSettings(next);
-             },
-         .onSpacingChanged =
-             [this](int spacing) {
-                 StitchSettings next = m_settings;
-                 next.spacing = spacing;
-                 updateSettings(next);
-             },
+        {.onDirectionChanged = change([](StitchSettings &s, const QString &code) { s.direction = code; }),
+         .onColumnsChanged = change([](StitchSettings &s, int columns) { s.columns = columns; }),
+         .onSpacingChanged = change([](StitchSettings &s, int spacing) { s.spacing = spacing; }),
          .onBackgroundColorChanged =
-             [this](const std::optional<QColor> &colour) {
-                 StitchSettings next = m_settings;
-                 next.backgroundColor = colour;
-                 updateSettings(next);
-             },
-         .onWidthModeChanged =
-             [this](const QString &code) {
-                 StitchSettings next = m_settings;
-                 next.widthMode = code;
-                 updateSettings(next);
-             },
-         .onHeightModeChanged =
-             [this](const QString &code) {
-                 StitchSettings next = m_settings;
-                 next.heightMode = code;
-                 updateSettings(next);
-             },
-         .onFormatChanged =
-             [this](const QString &code) {
-                 StitchSettings next = m_settings;
-                 next.outputFormat = code;
-                 updateSettings(next);
-             },
-         .onQualityChanged =
-             [this](int quality) {
-                 StitchSettings next = m_settings;
-                 next.quality = quality;
-                 updateSettings(next);
-             },
+             change([](StitchSettings &s, const std::optional<QColor> &colour) { s.backgroundColor = colour; }),
+         .onWidthModeChanged = change([](StitchSettings &s, const QString &code) { s.widthMode = code; }),
+         .onHeightModeChanged = change([](StitchSettings &s, const QString &code) { s.heightMode = code; }),
+         .onFormatChanged = change([](StitchSettings &s, const QString &code) { s.outputFormat = code; }),
+         .onQualityChanged = change([](StitchSettings &s, int quality) { s.quality = quality; }),
          .onSelectOutputDir = [this] { fireAndForget(selectOutputDir()); }});
     auto *body = new AdaptiveSidePanelLayout(buildWorkingArea(), m_panel,
                                              {.primaryFlex = 2,
@@ -164,7 +132,11 @@ QWidget *ImageStitchHorizontalPage::buildWorkingArea()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildToolbar());
+    m_toolbar = new StitchToolbar(m_container, m_theme,
+                                  {.onToggleAll = [this] { toggleSelectAll(); },
+                                   .onAddImages = [this] { fireAndForget(addImages()); },
+                                   .onAddFolder = [this] { fireAndForget(addImagesFromFolder()); }});
+    column->addWidget(m_toolbar);
 
     m_gridFrame = new QFrame;
     m_gridFrame->setObjectName(QStringLiteral("stitch_grid_frame"));
@@ -204,70 +176,10 @@ QWidget *ImageStitchHorizontalPage::buildWorkingArea()
     return m_workArea;
 }
 
-QWidget *ImageStitchHorizontalPage::buildToolbar()
-{
-    m_toolbar = new QWidget;
-    m_toolbar->setObjectName(QStringLiteral("stitch_toolbar"));
-    m_toolbar->setAttribute(Qt::WA_StyledBackground);
-    m_toolbar->setStyleSheet(QStringLiteral("#stitch_toolbar { border-bottom: 1px solid %1; }")
-                                 .arg(cssColor(m_theme.divider.color)));
-    m_toolbarGrid = new QGridLayout(m_toolbar);
-    m_toolbarGrid->setContentsMargins(16, 10, 16, 10);
-    m_toolbarGrid->setSpacing(8);
-
-    m_countBox = new QWidget(m_toolbar);
-    auto *countRow = new QHBoxLayout(m_countBox);
-    countRow->setContentsMargins(0, 0, 0, 0);
-    countRow->setSpacing(8);
-    countRow->addWidget(makeIconLabel(QStringLiteral("photo_library"), m_theme.colorScheme.primary, 20, m_countBox));
-    m_count = makeTextLabel({}, m_theme.textTheme.titleSmall, m_theme.colorScheme.onSurface, m_countBox);
-    m_count->setObjectName(QStringLiteral("stitch_image_count"));
-    countRow->addWidget(m_count);
-
-    m_toolbarButtons = new QWidget(m_toolbar);
-    auto *flow = new QHBoxLayout(m_toolbarButtons);
-    flow->setContentsMargins(0, 0, 0, 0);
-    flow->setSpacing(8);
-    flow->addStretch();
-    m_selectAll = makeTextButton({}, QStringLiteral("select_all"), m_theme.colorScheme.primary, m_toolbarButtons);
-    m_selectAll->setObjectName(QStringLiteral("stitch_select_all"));
-    connect(m_selectAll, &QPushButton::clicked, this, [this] { toggleSelectAll(); });
-    m_addImage = makeOutlinedButton(text("image_tools.stitch.add_image", "添加图片"), QStringLiteral("add_photo_alternate"),
-                                    m_theme, m_toolbarButtons);
-    m_addImage->setObjectName(QStringLiteral("stitch_add_image"));
-    connect(m_addImage, &QPushButton::clicked, this, [this] { fireAndForget(addImages()); });
-    m_addFolder = makeOutlinedButton(text("image_tools.stitch.add_folder", "添加文件夹"),
-                                     QStringLiteral("create_new_folder"), m_theme, m_toolbarButtons);
-    m_addFolder->setObjectName(QStringLiteral("stitch_add_folder"));
-    connect(m_addFolder, &QPushButton::clicked, this, [this] { fireAndForget(addImagesFromFolder()); });
-    flow->addWidget(m_selectAll);
-    flow->addWidget(m_addImage);
-    flow->addWidget(m_addFolder);
-    m_toolbar->installEventFilter(this);
-    arrangeToolbar();
-    return m_toolbar;
-}
-
-void ImageStitchHorizontalPage::arrangeToolbar()
-{
-    const bool narrow = AppLayoutConstraints::isCompact(m_toolbar->width());
-    m_toolbarGrid->removeWidget(m_countBox);
-    m_toolbarGrid->removeWidget(m_toolbarButtons);
-    m_toolbarGrid->addWidget(m_countBox, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    if (narrow)
-        m_toolbarGrid->addWidget(m_toolbarButtons, 1, 0);
-    else
-        m_toolbarGrid->addWidget(m_toolbarButtons, 0, 1);
-    m_toolbarGrid->setColumnStretch(0, narrow ? 1 : 0);
-    m_toolbarGrid->setColumnStretch(1, narrow ? 0 : 1);
-}
-
 bool ImageStitchHorizontalPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize) {
-        if (watched == m_toolbar)
-            arrangeToolbar();
-        else if (watched == m_workArea)
+        if (watched == m_workArea)
             m_previewBar->fitToArea(m_workArea->size());
     }
     return QWidget::eventFilter(watched, event);
@@ -511,19 +423,7 @@ void ImageStitchHorizontalPage::refresh(bool images)
     const QList<StitchImageItem> selected = selectedImages();
     m_views->setCurrentIndex(m_images.isEmpty() ? 0 : 1);
     m_clear->setVisible(!m_images.isEmpty());
-    QString count = i18n::tr(&m_container, QStringLiteral("image_tools.common.image_count"),
-                             QStringLiteral("{count} 张图片"), {{QStringLiteral("count"), int(m_images.size())}});
-    if (selected.size() != m_images.size())
-        count += QStringLiteral(" (")
-                 + i18n::tr(&m_container, QStringLiteral("image_tools.common.selected_count"),
-                            QStringLiteral("已选择 {count}"), {{QStringLiteral("count"), int(selected.size())}})
-                 + QLatin1Char(')');
-    m_count->setText(count);
-    const bool all = !m_images.isEmpty() && selected.size() == m_images.size();
-    m_selectAll->setText(all ? text("image_tools.common.deselect_all", "取消全选")
-                             : text("image_tools.common.select_all", "全选"));
-    m_selectAll->setIcon(AppIcons::icon(all ? QStringLiteral("deselect") : QStringLiteral("select_all"),
-                                        m_theme.colorScheme.primary, 18));
+    m_toolbar->setCounts(int(m_images.size()), int(selected.size()));
     if (images)
         m_grid->setImages(m_images);
     m_previewBar->setContent(m_images, m_settings);

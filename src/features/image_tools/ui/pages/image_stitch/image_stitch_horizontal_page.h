@@ -11,15 +11,14 @@ class ActionBottomBar;
 class ImageDropZone;
 class NestedDropArea;
 class ProviderContainer;
-class QGridLayout;
 class QLabel;
-class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class StitchFullscreenPreviewDialog;
 class StitchImageGrid;
 class StitchPreviewBar;
 class StitchSettingsPanel;
+class StitchToolbar;
 
 // The stitch tool: pictures picked, found in folders or dropped, ordered in
 // a thumbnail grid, previewed live and joined into one file in the chosen
@@ -63,10 +62,7 @@ public:
     StitchPreviewBar *previewBar() const { return m_previewBar; }
     ActionBottomBar *bottomBar() const { return m_bottomBar; }
     QToolButton *clearButton() const { return m_clear; }
-    QLabel *countLabel() const { return m_count; }
-    QPushButton *selectAllButton() const { return m_selectAll; }
-    QPushButton *addImageButton() const { return m_addImage; }
-    QPushButton *addFolderButton() const { return m_addFolder; }
+    StitchToolbar *toolbar() const { return m_toolbar; }
     StitchFullscreenPreviewDialog *fullscreenDialog() const;
 
 Q_SIGNALS:
@@ -77,8 +73,6 @@ protected:
 
 private:
     QWidget *buildWorkingArea();
-    QWidget *buildToolbar();
-    void arrangeToolbar();
     void setDragging(bool dragging);
     void updateSettings(const StitchSettings &settings);
     // Everything shown follows the state; the grid only when the list changed.
@@ -100,14 +94,7 @@ private:
     QWidget *m_emptyFrame = nullptr;
     ImageDropZone *m_dropZone = nullptr;
     NestedDropArea *m_workArea = nullptr;
-    QWidget *m_toolbar = nullptr;
-    QGridLayout *m_toolbarGrid = nullptr;
-    QWidget *m_toolbarButtons = nullptr;
-    QWidget *m_countBox = nullptr;
-    QLabel *m_count = nullptr;
-    QPushButton *m_selectAll = nullptr;
-    QPushButton *m_addImage = nullptr;
-    QPushButton *m_addFolder = nullptr;
+    StitchToolbar *m_toolbar = nullptr;
     QWidget *m_gridFrame = nullptr;
     StitchImageGrid *m_grid = nullptr;
     StitchPreviewBar *m_previewBar = nullptr;
