@@ -17,7 +17,10 @@ private Q_SLOTS:
     void grid();
     void unification_data();
     void unification();
-    void transparentBackgroundIsOpaque();
+    void medianWidthInARow();
+    void givenBackgroundIsOpaque();
+    void noBackground_data();
+    void noBackground();
     void naming();
     void errors();
 
@@ -91,8 +94,9 @@ void TestImageStitchService::unification_data()
     QTest::addColumn<int>("width");
     QTest::newRow("min") << QList<int>{100, 80, 120} << "min" << 80;
     QTest::newRow("max") << QList<int>{100, 80, 120} << "max" << 120;
-    QTest::newRow("avg") << QList<int>{100, 80, 120} << "avg" << 100;
-    QTest::newRow("avg rounds up") << QList<int>{100, 101} << "avg" << 101;
+    QTest::newRow("avg is the median") << QList<int>{100, 80, 120} << "avg" << 100;
+    QTest::newRow("avg is not the mean") << QList<int>{100, 200, 900} << "avg" << 200;
+    QTest::newRow("avg of an even count") << QList<int>{10, 40, 20, 30} << "avg" << 30;
 }
 
 void TestImageStitchService::unification()
@@ -111,7 +115,14 @@ void TestImageStitchService::unification()
     QCOMPARE(out.height(), height);
 }
 
-void TestImageStitchService::transparentBackgroundIsOpaque()
+void TestImageStitchService::medianWidthInARow()
+{
+    const QStringList paths{picture({100, 30}, qRgb(9, 9, 9)), picture({200, 30}, qRgb(9, 9, 9)),
+                            picture({900, 30}, qRgb(9, 9, 9))};
+    QCOMPARE(stitched(paths, StitchDirection::horizontal, 2, 0, "avg", "none").size(), QSize(600, 30));
+}
+
+void TestImageStitchService::givenBackgroundIsOpaque()
 {
     QImage see(10, 10, QImage::Format_ARGB32);
     see.fill(qRgba(0, 0, 0, 0));
@@ -124,6 +135,39 @@ void TestImageStitchService::transparentBackgroundIsOpaque()
     QVERIFY(!image->hasAlpha);
     QCOMPARE(image->image.pixel(5, 5), qRgb(0, 128, 0));
     QCOMPARE(image->image.pixel(12, 5), qRgb(0, 128, 0));
+}
+
+void TestImageStitchService::noBackground_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("alpha");
+    QTest::addColumn<QRgb>("gap");
+    QTest::newRow("png is clear") << "out/clear.png" << true << qRgba(0, 0, 0, 0);
+    QTest::newRow("jpeg is white") << "out/white.jpg" << false << qRgb(255, 255, 255);
+}
+
+void TestImageStitchService::noBackground()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, alpha);
+    QFETCH(QRgb, gap);
+    const QStringList paths{picture({20, 10}, qRgb(200, 0, 0)), picture({20, 30}, qRgb(0, 0, 200))};
+    const auto result = ImageStitchService::instance().stitchByPaths(
+        paths, StitchDirection::horizontal, 2, 8, std::nullopt, "none", "none", m_dir.filePath(file), 100);
+    QVERIFY(result.success);
+    const auto image = RasterDecoder::decodeFile(*result.outputPath);
+    QVERIFY(image);
+    QCOMPARE(image->hasAlpha, alpha);
+    QCOMPARE(image->image.size(), QSize(48, 30));
+    const QImage pixels = image->image.convertToFormat(QImage::Format_ARGB32);
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8
+            && std::abs(qBlue(a) - qBlue(b)) < 8 && qAlpha(a) == qAlpha(b);
+    };
+    QVERIFY(near(pixels.pixel(24, 15), gap));     // between the pictures
+    QVERIFY(near(pixels.pixel(5, 2), gap));       // above the shorter one
+    QVERIFY(near(pixels.pixel(5, 15), qRgb(200, 0, 0)));
+    QVERIFY(near(pixels.pixel(40, 15), qRgb(0, 0, 200)));
 }
 
 void TestImageStitchService::naming()

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <vector>
 
 using namespace ImageServiceSupport;
@@ -38,21 +37,19 @@ StitchDirection stitchDirectionFromSetting(const QString &value)
     return StitchDirection::grid;
 }
 
-namespace {
-
-std::optional<int> unifiedTarget(std::vector<int> values, const QString &mode)
+std::optional<int> stitchMatchTarget(std::vector<int> values, const QString &mode)
 {
+    if (values.empty())
+        return std::nullopt;
     std::sort(values.begin(), values.end());
     if (mode == QLatin1String("min"))
         return values.front();
     if (mode == QLatin1String("max"))
         return values.back();
     if (mode == QLatin1String("avg"))
-        return roundHalfAway(std::accumulate(values.begin(), values.end(), 0.0) / double(values.size()));
+        return values[values.size() / 2];
     return std::nullopt;
 }
-
-} // namespace
 
 ImageStitchService &ImageStitchService::instance()
 {
@@ -89,6 +86,7 @@ ImageStitchResult ImageStitchService::stitchByPaths(const QStringList &paths, St
 {
     if (paths.isEmpty())
         return ImageStitchResult::failure(QStringLiteral("没有输入图片"));
+    const QString extension = lowerExtensionOf(outputPath);
     try {
         std::vector<QImage> pictures;
         for (const QString &path : paths) {
@@ -105,8 +103,8 @@ ImageStitchResult ImageStitchService::stitchByPaths(const QStringList &paths, St
             widths.push_back(p.width());
             heights.push_back(p.height());
         }
-        const std::optional<int> targetWidth = unifiedTarget(widths, unifiedWidth);
-        const std::optional<int> targetHeight = unifiedTarget(heights, unifiedHeight);
+        const std::optional<int> targetWidth = stitchMatchTarget(widths, unifiedWidth);
+        const std::optional<int> targetHeight = stitchMatchTarget(heights, unifiedHeight);
         if (targetWidth || targetHeight) {
             for (QImage &p : pictures) {
                 const QSize size(targetWidth.value_or(p.width()), targetHeight.value_or(p.height()));
@@ -150,10 +148,17 @@ ImageStitchResult ImageStitchService::stitchByPaths(const QStringList &paths, St
         // Refuse before allocating: a canvas of many large pictures adds up fast.
         RasterLimits::checkPixels(canvasWidth, canvasHeight);
 
-        QImage canvas(int(canvasWidth), int(canvasHeight), QImage::Format_RGB32);
+        // No background: clear around and between the pictures where the
+        // format keeps alpha (PNG), white where it cannot (JPEG).
+        const bool transparent = !background && extension == QLatin1String(".png");
+        QImage canvas(int(canvasWidth), int(canvasHeight), transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (canvas.isNull())
             throw StateError(QStringLiteral("无法分配拼接画布"));
-        canvas.fill(background ? qRgb(qRed(*background), qGreen(*background), qBlue(*background)) : qRgb(255, 255, 255));
+        if (transparent)
+            canvas.fill(Qt::transparent);
+        else
+            canvas.fill(background ? qRgb(qRed(*background), qGreen(*background), qBlue(*background))
+                                   : qRgb(255, 255, 255));
         {
             QPainter painter(&canvas);
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -179,7 +184,6 @@ ImageStitchResult ImageStitchService::stitchByPaths(const QStringList &paths, St
         }
         pictures.clear();
 
-        const QString extension = lowerExtensionOf(outputPath);
         QByteArray bytes;
         if (extension == QLatin1String(".png"))
             bytes = RasterEncoder::png(canvas, ImageOutputEncoder::pngLevelForQuality(quality));

@@ -8,7 +8,8 @@
 
 #include <optional>
 
-// Joins pictures side by side, stacked or in a grid, onto an opaque canvas.
+// Joins pictures side by side, stacked or in a grid. Without a background the
+// canvas is transparent in PNG and white in JPEG.
 // Stateless, thread-safe, blocking: run it on a worker. Never throws.
 class ImageStitchService final
 {

@@ -11,6 +11,7 @@
 #include "features/image_tools/ui/pages/image_crop/image_crop_page.h"
 #include "features/image_tools/ui/pages/image_metadata_remove/image_metadata_remove_page.h"
 #include "features/image_tools/ui/pages/image_qrcode/image_qrcode_page.h"
+#include "features/image_tools/ui/pages/image_stitch/image_stitch_horizontal_page.h"
 #include "features/image_tools/ui/pages/image_resize/image_resize_page.h"
 #include "features/image_tools/ui/pages/image_rotate/image_rotate_page.h"
 #include "features/image_tools/ui/widgets/image_file_cards.h"
@@ -106,7 +107,7 @@ const QStringList &placeholderIds()
     static const QStringList ids{
         QStringLiteral("watermark"),      QStringLiteral("image_watermark"), QStringLiteral("batch_watermark"),
         QStringLiteral("effects"),        QStringLiteral("filters"),         QStringLiteral("blur"),
-        QStringLiteral("border"),         QStringLiteral("stitch"),          QStringLiteral("overlay"),
+        QStringLiteral("border"),         QStringLiteral("overlay"),
         QStringLiteral("batch_qrcode"),
         QStringLiteral("barcode"),        QStringLiteral("batch_barcode"),   QStringLiteral("image_info"),
         QStringLiteral("exif_info"),      QStringLiteral("color_analysis")};
@@ -360,6 +361,8 @@ QWidget *ImageToolsLitePage::createToolPage(ProviderContainer &container, const 
         return new ImageRotatePage(container);
     if (id == QLatin1String("qrcode_generate") || id == QLatin1String("qrcode_decode"))
         return new ImageQRCodePage(container, id == QLatin1String("qrcode_decode") ? 1 : 0);
+    if (id == QLatin1String("stitch"))
+        return new ImageStitchHorizontalPage(container);
     if (placeholderIds().contains(id))
         return new ImageToolPlaceholderPage(container, id,
                                             placeholderTitle(id, allCategories(imageToolTheme(container))));

@@ -35,6 +35,12 @@ ThemeData imageToolTheme(ProviderContainer &container)
                               container.read(themeModeProvider), systemAppearsDark());
 }
 
+double relativeLuminance(const QColor &color)
+{
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
 QString cssColor(const QColor &color)
 {
     return color.name(QColor::HexArgb);

@@ -15,6 +15,9 @@ class QWidget;
 // theme providers hold, light or dark as the system appears.
 ThemeData imageToolTheme(ProviderContainer &container);
 
+// The WCAG relative luminance of a colour's sRGB channels, 0..1.
+double relativeLuminance(const QColor &color);
+
 // "#aarrggbb" style-sheet colour.
 QString cssColor(const QColor &color);
 

@@ -330,10 +330,7 @@ void ColorPickerTile::setColor(const QColor &color)
 
 QColor ColorPickerTile::checkMarkColorOn(const QColor &swatch)
 {
-    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    const double luminance =
-        0.2126 * channel(swatch.redF()) + 0.7152 * channel(swatch.greenF()) + 0.0722 * channel(swatch.blueF());
-    return luminance > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+    return relativeLuminance(swatch) > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 void ColorPickerTile::restyle()

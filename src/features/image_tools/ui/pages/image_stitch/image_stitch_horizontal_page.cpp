@@ -1,0 +1,449 @@
+#include "features/image_tools/ui/pages/image_stitch/image_stitch_horizontal_page.h"
+
+#include "core/async/background.h"
+#include "core/async/uncaught_error.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
+#include "core/layout/adaptive_side_panel_layout.h"
+#include "core/state/providers.h"
+#include "core/widgets/icons/app_icons.h"
+#include "features/image_tools/ui/pages/image_stitch/stitch_actions.h"
+#include "features/image_tools/ui/pages/image_stitch/stitch_fullscreen_preview_dialog.h"
+#include "features/image_tools/ui/pages/image_stitch/stitch_image_grid.h"
+#include "features/image_tools/ui/pages/image_stitch/stitch_preview.h"
+#include "features/image_tools/ui/pages/image_stitch/stitch_settings_panel.h"
+#include "features/image_tools/ui/pages/image_stitch/stitch_toolbar.h"
+#include "features/image_tools/ui/widgets/action_bottom_bar.h"
+#include "features/image_tools/ui/widgets/image_drop_zone.h"
+#include "features/image_tools/ui/widgets/image_preview_loader.h"
+#include "features/image_tools/ui/widgets/image_tool_layout.h"
+#include "features/image_tools/ui/widgets/image_tool_pickers.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "features/image_tools/ui/widgets/nested_drop_area.h"
+
+#include <QtCore/QEvent>
+#include <QtCore/QSet>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_theme(imageToolTheme(container))
+{
+    setObjectName(QStringLiteral("image_stitch_page"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#image_stitch_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QWidget *appBar = ImageToolLayout::buildAppBar(
+        m_container, m_theme, {text("image_tools.stitch.title", "图片拼接"), {}, QStringLiteral("view_column")}, this);
+    m_clear = ImageToolLayout::addAppBarAction(appBar, QStringLiteral("delete_sweep"),
+                                               text("image_tools.common.clear", "清空"), m_theme.colorScheme.onSurface);
+    m_clear->setObjectName(QStringLiteral("stitch_clear"));
+    connect(m_clear, &QToolButton::clicked, this, [this] { clearImages(); });
+    column->addWidget(appBar);
+
+    m_views = new QStackedWidget(this);
+    m_dropZone = new ImageDropZone(
+        m_container, m_theme,
+        {.title = text("image_tools.stitch.select_images", "选择需要拼接的图片"),
+         .subtitle = text("image_tools.stitch.drop_hint", "选择多张图片，将按照设定的方向拼接成一张\n支持拖拽文件或文件夹"),
+         .icon = QStringLiteral("add_photo_alternate"),
+         .allowMultiple = true,
+         .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
+                              QStringLiteral("BMP")},
+         .onSelectImage = [this] { fireAndForget(addImages()); },
+         .onSelectFolder = [this] { fireAndForget(addImagesFromFolder()); },
+         .onFilesDropped = [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); }});
+    m_emptyFrame = withPageMargin(m_dropZone);
+    m_emptyFrame->setObjectName(QStringLiteral("stitch_empty_frame"));
+    m_emptyArea = new NestedDropArea(m_emptyFrame, {.onEnter = [this] { setDragging(true); },
+                                                    .onLeave = [this] { setDragging(false); },
+                                                    .onDropped = [this](const QStringList &) { setDragging(false); },
+                                                    .actOnce = false});
+    m_emptyArea->setObjectName(QStringLiteral("stitch_empty_area"));
+    m_views->addWidget(m_emptyArea);
+
+    // Each panel callback stores its value and shows the page again.
+    const auto change = [this](auto apply) {
+        return [this, apply](const auto &value) {
+            StitchSettings next = m_settings;
+            apply(next, value);
+            updateSettings(next);
+        };
+    };
+    m_panel = new StitchSettingsPanel(
+        m_container, m_theme,
+        {.onDirectionChanged = change([](StitchSettings &s, const QString &code) { s.direction = code; }),
+         .onColumnsChanged = change([](StitchSettings &s, int columns) { s.columns = columns; }),
+         .onSpacingChanged = change([](StitchSettings &s, int spacing) { s.spacing = spacing; }),
+         .onBackgroundColorChanged =
+             change([](StitchSettings &s, const std::optional<QColor> &colour) { s.backgroundColor = colour; }),
+         .onWidthModeChanged = change([](StitchSettings &s, const QString &code) { s.widthMode = code; }),
+         .onHeightModeChanged = change([](StitchSettings &s, const QString &code) { s.heightMode = code; }),
+         .onFormatChanged = change([](StitchSettings &s, const QString &code) { s.outputFormat = code; }),
+         .onQualityChanged = change([](StitchSettings &s, int quality) { s.quality = quality; }),
+         .onSelectOutputDir = [this] { fireAndForget(selectOutputDir()); }});
+    auto *body = new AdaptiveSidePanelLayout(buildWorkingArea(), m_panel,
+                                             {.primaryFlex = 2,
+                                              .sidePanelFlex = 1,
+                                              .minPrimaryWidth = 560,
+                                              .minSidePanelWidth = 300,
+                                              .maxSidePanelWidth = 380,
+                                              .sidePanelWidthFactor = 0.3,
+                                              .gap = 0,
+                                              .stackedSidePanelMaxHeight = 380},
+                                             m_views);
+    m_views->addWidget(body);
+    column->addWidget(m_views, 1);
+
+    m_bottomInfo = makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary);
+    m_bottomInfo->setObjectName(QStringLiteral("stitch_selected_info"));
+    m_bottomBar = new ActionBottomBar(m_theme, m_bottomInfo, this);
+    m_bottomBar->setObjectName(QStringLiteral("stitch_bottom_bar"));
+    column->addWidget(m_bottomBar);
+    refresh();
+}
+
+ImageStitchHorizontalPage::~ImageStitchHorizontalPage()
+{
+    if (m_dialog)
+        m_dialog->close();
+}
+
+QString ImageStitchHorizontalPage::text(const char *key, const char *fallback) const
+{
+    return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+}
+
+QWidget *ImageStitchHorizontalPage::buildWorkingArea()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_toolbar = new StitchToolbar(m_container, m_theme,
+                                  {.onToggleAll = [this] { toggleSelectAll(); },
+                                   .onAddImages = [this] { fireAndForget(addImages()); },
+                                   .onAddFolder = [this] { fireAndForget(addImagesFromFolder()); }});
+    column->addWidget(m_toolbar);
+
+    m_gridFrame = new QFrame;
+    m_gridFrame->setObjectName(QStringLiteral("stitch_grid_frame"));
+    auto *frameColumn = new QVBoxLayout(m_gridFrame);
+    frameColumn->setContentsMargins(2, 2, 2, 2);
+    auto *gridHolder = new QWidget;
+    auto *gridMargin = new QVBoxLayout(gridHolder);
+    gridMargin->setContentsMargins(14, 14, 14, 14);
+    m_grid = new StitchImageGrid(m_theme,
+                                 {.onToggle = [this](int index) { toggleSelected(index); },
+                                  .onRemove = [this](int index) { removeImage(index); },
+                                  .onMove = [this](int from, int to) { moveImage(from, to); }},
+                                 gridHolder);
+    gridMargin->addWidget(m_grid);
+    gridMargin->addStretch();
+    auto *scroll = new QScrollArea(m_gridFrame);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setWidget(gridHolder);
+    frameColumn->addWidget(scroll);
+    column->addWidget(m_gridFrame, 1);
+
+    m_previewBar = new StitchPreviewBar(m_container, m_theme, [this] { showFullscreenPreview(); });
+    column->addWidget(m_previewBar);
+
+    m_workArea = new NestedDropArea(content, {.onEnter = [this] { setDragging(true); },
+                                              .onLeave = [this] { setDragging(false); },
+                                              .onDropped =
+                                                  [this](const QStringList &paths) {
+                                                      setDragging(false);
+                                                      fireAndForget(handleDroppedFiles(paths));
+                                                  }});
+    m_workArea->setObjectName(QStringLiteral("stitch_work_area"));
+    m_workArea->installEventFilter(this);
+    return m_workArea;
+}
+
+bool ImageStitchHorizontalPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_workArea)
+            m_previewBar->fitToArea(m_workArea->size());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<StitchImageItem> ImageStitchHorizontalPage::selectedImages() const
+{
+    return selectedStitchImages(m_images);
+}
+
+QCoro::Task<> ImageStitchHorizontalPage::addImages()
+{
+    QPointer<ImageStitchHorizontalPage> self(this);
+    auto pick = StitchActions::pickImageFiles();
+    const QStringList paths = co_await pick;
+    if (!self || paths.isEmpty())
+        co_return;
+    auto add = addImageFiles(paths);
+    co_await add;
+}
+
+QCoro::Task<> ImageStitchHorizontalPage::addImagesFromFolder()
+{
+    QPointer<ImageStitchHorizontalPage> self(this);
+    auto pick = pickOutputFolder();
+    const std::optional<QString> folder = co_await pick;
+    if (!self || !folder)
+        co_return;
+    const QString chosen = *folder;
+    QStringList found;
+    try {
+        auto scan = runInBackground([chosen] { return StitchActions::scanFolderForImages(chosen); });
+        found = co_await scan;
+    } catch (...) {
+        if (self)
+            reportImageLoadFailure(m_container, imageLoadErrorText(std::current_exception()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (found.isEmpty()) {
+        warn(QStringLiteral("image_tools.common.folder_no_images"), QStringLiteral("文件夹中没有找到支持的图片文件"));
+        co_return;
+    }
+    auto add = addImageFiles(found);
+    co_await add;
+}
+
+QCoro::Task<> ImageStitchHorizontalPage::handleDroppedFiles(QStringList paths)
+{
+    if (paths.isEmpty())
+        co_return;
+    QPointer<ImageStitchHorizontalPage> self(this);
+    QStringList found;
+    try {
+        auto resolve = runInBackground([paths] { return StitchActions::resolveDroppedPaths(paths); });
+        found = co_await resolve;
+    } catch (...) {
+        if (self)
+            reportImageLoadFailure(m_container, imageLoadErrorText(std::current_exception()));
+        co_return;
+    }
+    if (!self || found.isEmpty())
+        co_return;
+    auto add = addImageFiles(found);
+    co_await add;
+}
+
+QCoro::Task<> ImageStitchHorizontalPage::addImageFiles(QStringList paths)
+{
+    QPointer<ImageStitchHorizontalPage> self(this);
+    QSet<QString> known;
+    for (const StitchImageItem &item : m_images)
+        known.insert(item.path);
+    for (const QString &path : paths) {
+        if (known.contains(path))
+            continue;
+        known.insert(path);
+        auto load = runInBackground([path] { return StitchActions::loadImageItem(path); });
+        const std::optional<StitchImageItem> item = co_await load;
+        if (!self)
+            co_return; // the page closed: the rest of the add is not needed
+        if (!item)
+            continue;
+        // Another add may have listed it meanwhile.
+        const bool listed = std::any_of(m_images.cbegin(), m_images.cend(),
+                                        [&path](const StitchImageItem &other) { return other.path == path; });
+        if (listed)
+            continue;
+        m_images << *item;
+        refresh();
+    }
+}
+
+QCoro::Task<> ImageStitchHorizontalPage::selectOutputDir()
+{
+    QPointer<ImageStitchHorizontalPage> self(this);
+    auto pick = pickOutputFolder();
+    const std::optional<QString> folder = co_await pick;
+    if (!self || !folder)
+        co_return;
+    StitchSettings next = m_settings;
+    next.outputDir = *folder;
+    updateSettings(next);
+}
+
+QCoro::Task<> ImageStitchHorizontalPage::doStitch()
+{
+    QPointer<ImageStitchHorizontalPage> self(this);
+    if (selectedImages().size() < 2) {
+        warn(QStringLiteral("image_tools.stitch.at_least_2"), QStringLiteral("请至少选择2张图片"));
+        co_return;
+    }
+    if (m_settings.outputDir.isEmpty()) {
+        auto pick = selectOutputDir();
+        co_await pick;
+        if (!self || m_settings.outputDir.isEmpty())
+            co_return;
+    }
+    m_isProcessing = true;
+    refreshBottomBar();
+    AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
+    try {
+        QString suffix = m_panel->suffixText().trimmed();
+        if (suffix.isEmpty())
+            suffix = QStringLiteral("_stitched");
+        // The run keeps what it read here, whatever changes on the page meanwhile.
+        const QList<StitchImageItem> pictures = selectedImages();
+        const StitchSettings settings = m_settings;
+        auto work = runInBackground(
+            [pictures, settings, suffix] { return StitchActions::doStitch(pictures, settings, suffix); });
+        const ImageStitchResult result = co_await work;
+        if (!self)
+            co_return;
+        m_isProcessing = false;
+        refreshBottomBar();
+        if (!result.success || !result.outputPath) {
+            const QString error = result.error.value_or(QString()).isEmpty()
+                                      ? text("image_tools.stitch.unknown_error", "未知错误")
+                                      : *result.error;
+            feedback.error(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
+                                    QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), error}}));
+        } else {
+            feedback.success(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.output_file"),
+                                      QStringLiteral("输出文件：{path}"), {{QStringLiteral("path"), *result.outputPath}}),
+                             {.title = text("image_tools.stitch.complete", "拼接完成！")});
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_isProcessing = false;
+        refreshBottomBar();
+        feedback.error(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
+                                QStringLiteral("拼接失败: {error}"),
+                                {{QStringLiteral("error"), imageLoadErrorText(std::current_exception())}}));
+    }
+    Q_EMIT stitchFinished();
+}
+
+StitchFullscreenPreviewDialog *ImageStitchHorizontalPage::showFullscreenPreview()
+{
+    const QList<StitchImageItem> selected = selectedImages();
+    if (selected.isEmpty())
+        return nullptr;
+    if (m_dialog)
+        m_dialog->close();
+    m_dialog = new StitchFullscreenPreviewDialog(m_container, m_theme, selected, m_settings, window());
+    m_dialog->show();
+    return m_dialog;
+}
+
+StitchFullscreenPreviewDialog *ImageStitchHorizontalPage::fullscreenDialog() const
+{
+    return m_dialog.data();
+}
+
+void ImageStitchHorizontalPage::toggleSelected(int index)
+{
+    if (index < 0 || index >= m_images.size())
+        return;
+    m_images[index].isSelected = !m_images[index].isSelected;
+    refresh();
+}
+
+void ImageStitchHorizontalPage::toggleSelectAll()
+{
+    const bool all = !m_images.isEmpty() && selectedImages().size() == m_images.size();
+    for (StitchImageItem &item : m_images)
+        item.isSelected = !all;
+    refresh();
+}
+
+void ImageStitchHorizontalPage::removeImage(int index)
+{
+    if (index < 0 || index >= m_images.size())
+        return;
+    m_images.removeAt(index);
+    refresh();
+}
+
+void ImageStitchHorizontalPage::moveImage(int from, int to)
+{
+    m_images = movedStitchImage(m_images, from, to);
+    refresh();
+}
+
+void ImageStitchHorizontalPage::clearImages()
+{
+    m_images.clear();
+    refresh();
+}
+
+void ImageStitchHorizontalPage::setDragging(bool dragging)
+{
+    if (m_isDragging == dragging)
+        return;
+    m_isDragging = dragging;
+    const QColor accent = stitchTertiary(m_theme);
+    QColor wash = accent;
+    wash.setAlphaF(0.08);
+    const QString frame = dragging ? QStringLiteral("border: 2px solid %1; border-radius: 12px; background: %2;")
+                                         .arg(cssColor(accent), cssColor(wash))
+                                   : QStringLiteral("border: 2px solid transparent;");
+    m_gridFrame->setStyleSheet(QStringLiteral("#stitch_grid_frame { %1 }").arg(frame));
+    m_emptyFrame->setStyleSheet(QStringLiteral("#stitch_empty_frame { %1 }").arg(frame));
+}
+
+void ImageStitchHorizontalPage::updateSettings(const StitchSettings &settings)
+{
+    m_settings = settings;
+    refresh(false);
+}
+
+void ImageStitchHorizontalPage::warn(const QString &key, const QString &fallback)
+{
+    m_container.notifier(appFeedbackProvider).warning(i18n::tr(&m_container, key, fallback));
+}
+
+void ImageStitchHorizontalPage::refresh(bool images)
+{
+    const QList<StitchImageItem> selected = selectedImages();
+    m_views->setCurrentIndex(m_images.isEmpty() ? 0 : 1);
+    m_clear->setVisible(!m_images.isEmpty());
+    m_toolbar->setCounts(int(m_images.size()), int(selected.size()));
+    if (images)
+        m_grid->setImages(m_images);
+    m_previewBar->setContent(m_images, m_settings);
+    m_panel->setValues(m_settings, selected);
+    refreshBottomBar();
+}
+
+void ImageStitchHorizontalPage::refreshBottomBar()
+{
+    const int selected = int(selectedImages().size());
+    m_bottomBar->setVisible(selected >= 2);
+    m_bottomInfo->setText(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.selected_count"),
+                                   QStringLiteral("已选择 {count} 张图片"), {{QStringLiteral("count"), selected}}));
+    if (m_isProcessing)
+        m_bottomBar->setOptions({.label = text("image_tools.stitch.processing", "拼接中..."),
+                                 .icon = QStringLiteral("merge_type"),
+                                 .onPressed = {},
+                                 .isLoading = true});
+    else
+        m_bottomBar->setOptions({.label = text("image_tools.stitch.start_stitch", "开始拼接"),
+                                 .icon = QStringLiteral("merge_type"),
+                                 .onPressed = [this] { fireAndForget(doStitch()); }});
+}

@@ -1,0 +1,100 @@
+#include "features/image_tools/ui/pages/image_stitch/stitch_actions.h"
+
+#include "core/log/log.h"
+#include "core/raster/raster_decoder.h"
+#include "features/image_tools/data/services/image_stitch_service.h"
+#include "features/image_tools/ui/widgets/image_folder_scanner.h"
+#include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
+#include "features/image_tools/ui/widgets/image_tool_pickers.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QSet>
+
+#include <algorithm>
+
+namespace {
+
+// Enough to prove the file decodes without holding the whole picture.
+constexpr int kProbeSide = 64;
+
+} // namespace
+
+const QStringList &StitchActions::acceptedExtensions()
+{
+    static const QStringList extensions{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                        QStringLiteral("webp"), QStringLiteral("bmp")};
+    return extensions;
+}
+
+bool StitchActions::isAcceptedPath(const QString &path)
+{
+    return ImageFolderScanner::hasExtension(path, acceptedExtensions());
+}
+
+QCoro::Task<QStringList> StitchActions::pickImageFiles()
+{
+    auto pick = ::pickImageFiles(acceptedExtensions());
+    co_return co_await pick;
+}
+
+QStringList StitchActions::scanFolderForImages(const QString &folder)
+{
+    QStringList found = ImageFolderScanner::scan(folder, acceptedExtensions(), true);
+    std::sort(found.begin(), found.end()); // QString compares code units
+    return found;
+}
+
+QStringList StitchActions::resolveDroppedPaths(const QStringList &paths)
+{
+    QStringList resolved;
+    QSet<QString> seen;
+    const auto add = [&](const QString &path) {
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            resolved << path;
+        }
+    };
+    for (const QString &path : paths) {
+        if (ImageFolderScanner::isDirectory(path)) {
+            for (const QString &found : scanFolderForImages(path))
+                add(found);
+        } else if (ImageFolderScanner::isFile(path) && isAcceptedPath(path)) {
+            add(path);
+        }
+    }
+    return resolved;
+}
+
+std::optional<StitchImageItem> StitchActions::loadImageItem(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    try {
+        const std::optional<QSize> stored = RasterDecoder::peekSize(readWholeFile(path));
+        const std::optional<QImage> probe = ImageThumbnailCache::decodeScaled(path, kProbeSide);
+        if (!stored || !probe || stored->isEmpty())
+            throw std::runtime_error("not a picture");
+        QSize size = *stored;
+        // The stored size is before orientation; an upright JPEG turns it.
+        if (size.width() != size.height() && (size.width() > size.height()) != (probe->width() > probe->height())
+            && probe->width() != probe->height())
+            size.transpose();
+        return StitchImageItem{path, lastPathSegment(path), size.width(), size.height(), true};
+    } catch (const std::exception &error) {
+        Log::d(QStringLiteral("无法解析图片: ") + path + QStringLiteral(", 错误: ") + QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
+}
+
+ImageStitchResult StitchActions::doStitch(const QList<StitchImageItem> &images, const StitchSettings &settings,
+                                          const QString &suffix)
+{
+    QList<StitchImage> pictures;
+    for (const StitchImageItem &item : images)
+        pictures << StitchImage{item.path, item.name};
+    return ImageStitchService::instance().stitch(pictures, stitchDirectionFromSetting(settings.direction),
+                                                 settings.columns, settings.spacing, settings.backgroundColor,
+                                                 settings.widthMode, settings.heightMode, settings.outputDir,
+                                                 settings.outputFormat, settings.quality, suffix);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+#include "features/image_tools/ui/pages/image_stitch/stitch_models.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+class ColorPickerTile;
+class ControlledSettingTextField;
+class OutputFolderRow;
+class ProviderContainer;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class SliderSettingTile;
+
+struct StitchSettingsCallbacks
+{
+    std::function<void(const QString &)> onDirectionChanged;
+    std::function<void(int)> onColumnsChanged;
+    std::function<void(int)> onSpacingChanged;
+    std::function<void(const std::optional<QColor> &)> onBackgroundColorChanged;
+    std::function<void(const QString &)> onWidthModeChanged;
+    std::function<void(const QString &)> onHeightModeChanged;
+    std::function<void(const QString &)> onFormatChanged;
+    std::function<void(int)> onQualityChanged;
+    std::function<void()> onSelectOutputDir;
+};
+
+// The stitch page's side panel: direction, spacing, background, size
+// matching with the statistics of the selected pictures, and the output.
+// It keeps no setting: the page sets the values after every change. The
+// suffix field is the one thing it holds; the page reads it when a run starts.
+class StitchSettingsPanel final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StitchSettingsPanel)
+
+public:
+    StitchSettingsPanel(ProviderContainer &container, const ThemeData &theme, StitchSettingsCallbacks callbacks,
+                        QWidget *parent = nullptr);
+    ~StitchSettingsPanel() override;
+
+    void setValues(const StitchSettings &settings, const QList<StitchImageItem> &selected);
+
+    QString suffixText() const;
+    QToolButton *directionTile(const QString &code) const;
+    QToolButton *formatTile(const QString &code) const;
+    SliderSettingTile *columnsSlider() const { return m_columns; }
+    SliderSettingTile *spacingSlider() const { return m_spacing; }
+    SliderSettingTile *qualitySlider() const { return m_quality; }
+    QPushButton *transparentBar() const { return m_transparent; }
+    bool showsTransparentCheck() const;
+    ColorPickerTile *colorPicker() const { return m_color; }
+    QComboBox *widthDropdown() const { return m_widthMode; }
+    QComboBox *heightDropdown() const { return m_heightMode; }
+    QWidget *statsBox() const { return m_stats; }
+    // The lines of the statistics box, top to bottom (target line last when shown).
+    QStringList statsLines() const;
+    OutputFolderRow *outputFolderRow() const { return m_folder; }
+    ControlledSettingTextField *suffixField() const { return m_suffix; }
+
+private:
+    QWidget *buildDirectionSection();
+    QWidget *buildSpacingSection();
+    QWidget *buildBackgroundSection();
+    QWidget *buildSizeSection();
+    QWidget *buildOutputSection();
+    QComboBox *sizeDropdown(const std::function<void(const QString &)> &onChanged);
+    QToolButton *optionTile(const QString &label, const QString &icon, const QString &code, bool iconAbove,
+                            const std::function<void(const QString &)> &onTap);
+    void setOutputValues(const StitchSettings &settings);
+    void updateSizeInfo(const QList<StitchImageItem> &selected, const StitchSettings &settings);
+    QString text(const char *key, const char *fallback) const;
+
+    ProviderContainer &m_container;
+    ThemeData m_theme;
+    StitchSettingsCallbacks m_callbacks;
+    QList<QToolButton *> m_directionTiles;
+    QList<QToolButton *> m_formatTiles;
+    SliderSettingTile *m_columns = nullptr;
+    SliderSettingTile *m_spacing = nullptr;
+    SliderSettingTile *m_quality = nullptr;
+    QPushButton *m_transparent = nullptr;
+    QLabel *m_transparentLabel = nullptr;
+    QLabel *m_transparentCheck = nullptr;
+    ColorPickerTile *m_color = nullptr;
+    QComboBox *m_widthMode = nullptr;
+    QComboBox *m_heightMode = nullptr;
+    QWidget *m_stats = nullptr;
+    QLabel *m_widthLine = nullptr;
+    QLabel *m_heightLine = nullptr;
+    QWidget *m_targetDivider = nullptr;
+    QLabel *m_targetLine = nullptr;
+    OutputFolderRow *m_folder = nullptr;
+    ControlledSettingTextField *m_suffix = nullptr;
+};
