@@ -758,8 +758,10 @@ void TestImageStitchPage::failedRunReports()
 void TestImageStitchPage::closedPageStaysQuiet()
 {
     QTemporaryDir dir;
-    const QString a = writePicture(dir, QStringLiteral("a.png"), {300, 200});
-    const QString b = writePicture(dir, QStringLiteral("b.png"), {300, 200});
+    // Large enough that the run is still going when the page closes: a run
+    // that ends before its first await finishes inside doStitch itself.
+    const QString a = writePicture(dir, QStringLiteral("a.png"), {2400, 1600});
+    const QString b = writePicture(dir, QStringLiteral("b.png"), {2400, 1600});
     ProviderContainer container(fallbackTexts());
     auto *page = new ImageStitchHorizontalPage(container);
     waitForTask(page->addImageFiles({a, b}));
