@@ -10,7 +10,9 @@
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
 #include "features/image_tools/ui/pages/image_crop/image_crop_page.h"
 #include "features/image_tools/ui/pages/image_metadata_remove/image_metadata_remove_page.h"
+#include "features/image_tools/ui/pages/image_batch_watermark/image_batch_watermark_page.h"
 #include "features/image_tools/ui/pages/image_qrcode/image_qrcode_page.h"
+#include "features/image_tools/ui/pages/image_watermark/image_watermark_page.h"
 #include "features/image_tools/ui/pages/image_resize/image_resize_page.h"
 #include "features/image_tools/ui/pages/image_rotate/image_rotate_page.h"
 #include "features/image_tools/ui/widgets/image_file_cards.h"
@@ -104,7 +106,6 @@ QString placeholderTitle(const QString &id, const QList<ImageToolCategory> &cate
 const QStringList &placeholderIds()
 {
     static const QStringList ids{
-        QStringLiteral("watermark"),      QStringLiteral("image_watermark"), QStringLiteral("batch_watermark"),
         QStringLiteral("effects"),        QStringLiteral("filters"),         QStringLiteral("blur"),
         QStringLiteral("border"),         QStringLiteral("stitch"),          QStringLiteral("overlay"),
         QStringLiteral("batch_qrcode"),
@@ -360,6 +361,11 @@ QWidget *ImageToolsLitePage::createToolPage(ProviderContainer &container, const 
         return new ImageRotatePage(container);
     if (id == QLatin1String("qrcode_generate") || id == QLatin1String("qrcode_decode"))
         return new ImageQRCodePage(container, id == QLatin1String("qrcode_decode") ? 1 : 0);
+    if (id == QLatin1String("batch_watermark"))
+        return new ImageBatchWatermarkPage(container);
+    if (id == QLatin1String("watermark") || id == QLatin1String("image_watermark"))
+        return new ImageWatermarkPage(container, id == QLatin1String("image_watermark") ? QStringLiteral("image")
+                                                                                        : QStringLiteral("text"));
     if (placeholderIds().contains(id))
         return new ImageToolPlaceholderPage(container, id,
                                             placeholderTitle(id, allCategories(imageToolTheme(container))));
