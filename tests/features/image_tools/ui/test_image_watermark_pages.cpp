@@ -40,6 +40,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolButton>
 
@@ -557,6 +558,8 @@ private Q_SLOTS:
     void sizeBarButtonPlacement_data();
     void sizeBarButtonPlacement();
     void startNeedsAMark();
+    void settingsPanel();
+    void partialFolderScan();
     void addingFiles();
     void defaultRunWritesFiles();
     void cancelKeepsTheRest();
@@ -676,6 +679,65 @@ void TestImageBatchWatermarkPage::startNeedsAMark()
     settings.watermarkImage = picture(dir, QStringLiteral("logo.png"));
     page.updateSettings(settings);
     QVERIFY(start->isEnabled());
+}
+
+void TestImageBatchWatermarkPage::settingsPanel()
+{
+    ProviderContainer container(fallbackTexts());
+    ImageBatchWatermarkPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    WatermarkSettingsPanel *panel = page.settingsPanel();
+    QCOMPARE(panel->tabBar()->currentIndex(), 0);
+    QVERIFY(panel->textField() && panel->fontSizeTile() && panel->colorTile() && panel->shadowTile());
+    QVERIFY(!panel->scaleTile());
+
+    // The selected cell is marked; a tap sends its key.
+    WatermarkPositionSelector *selector = panel->positionSelector();
+    QVERIFY(selector->cell(QStringLiteral("bottom_right"))->property("selected").toBool());
+    QVERIFY(!selector->cell(QStringLiteral("center"))->property("selected").toBool());
+    selector->cell(QStringLiteral("center"))->click();
+    QCOMPARE(page.settings().position, QStringLiteral("center"));
+    QVERIFY(panel->positionSelector()->cell(QStringLiteral("center"))->property("selected").toBool());
+    QCOMPARE(selector->height(), selector->width() * 9 / 16);
+
+    // The picture tab swaps the text sections for the picture section; position,
+    // output and the shared opacity stay.
+    WatermarkSettings settings = page.settings();
+    settings.opacity = 0.5;
+    page.updateSettings(settings);
+    panel->tabBar()->setCurrentIndex(1);
+    QCOMPARE(page.settings().type, QStringLiteral("image"));
+    QApplication::processEvents();
+    QVERIFY(!panel->textField() && !panel->fontSizeTile());
+    QVERIFY(panel->scaleTile() && panel->watermarkImageBox() && panel->positionSelector() && panel->outputRow());
+    QCOMPARE(panel->opacityTile()->badgeText(), QStringLiteral("50%"));
+    QCOMPARE(panel->positionSelector()->position(), QStringLiteral("center"));
+    QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("watermark_image_hint"))->text(),
+             QStringLiteral("点击选择水印图片"));
+
+    // Chips select exact values only.
+    SliderSettingTile *scale = panel->scaleTile();
+    QCOMPARE(scale->badgeText(), QStringLiteral("20%"));
+    scale->presetChips()[0]->click();
+    QCOMPARE(page.settings().scale, 0.1);
+    scale->slider()->setValue(4);
+    QCOMPARE(panel->scaleTile()->badgeText(), QStringLiteral("25%"));
+    for (QPushButton *chip : panel->scaleTile()->presetChips())
+        QVERIFY(!chip->isChecked());
+    QCOMPARE(WatermarkValues::markRect(QRectF(0, 0, 100, 100), QSizeF(10, 10), QStringLiteral("nonsense"), 5, 5),
+             QRectF(85, 85, 10, 10));
+}
+
+void TestImageBatchWatermarkPage::partialFolderScan()
+{
+    QTemporaryDir dir;
+    picture(dir, QStringLiteral("a.png"));
+    QCOMPARE(WatermarkActions::scanDirectoryForImages(dir.filePath(QStringLiteral("missing"))), QStringList());
+    QCOMPARE(WatermarkActions::scanDirectoryForImages(dir.path()), QStringList{dir.filePath(QStringLiteral("a.png"))});
+    // A link back to an ancestor is entered once.
+    QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("loop"))));
+    QCOMPARE(WatermarkActions::scanDirectoryForImages(dir.path()).size(), 1);
 }
 
 void TestImageBatchWatermarkPage::addingFiles()
@@ -891,10 +953,18 @@ void TestImageBatchWatermarkPage::closedPageStopsRun()
     for (int i = 0; i < 3; ++i)
         paths << picture(dir, QStringLiteral("c%1.jpg").arg(i), 2000, 1500);
     ProviderContainer container(fallbackTexts());
+    // Closed while adding: the checks in flight end, nothing is touched.
+    auto *adding = new ImageBatchWatermarkPage(container);
+    auto add = adding->addFiles(paths);
+    delete adding;
+    settle();
+    QVERIFY(!lastFeedback(container));
+
     auto *page = new ImageBatchWatermarkPage(container);
     page->resize(1280, 850);
     page->show();
     waitForTask(page->addFiles(paths));
+    QCOMPARE(page->files().size(), 3);
     int started = 0;
     connect(page, &ImageBatchWatermarkPage::fileStarted, page, [&started] { ++started; });
     auto run = page->startBatchWatermark();

@@ -15,8 +15,12 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
+#include <QtCore/QThreadPool>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <deque>
 
 ImageBatchWatermarkPage::ImageBatchWatermarkPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
@@ -71,6 +75,7 @@ ImageBatchWatermarkPage::ImageBatchWatermarkPage(ProviderContainer &container, Q
         m_container, m_theme, [this] { fireAndForget(startBatchWatermark()); }, [this] { cancelBatchWatermark(); },
         this);
     column->addWidget(m_bottomBar);
+    m_panel->setSettings(m_settings);
     refresh(true);
 }
 
@@ -147,18 +152,31 @@ QCoro::Task<> ImageBatchWatermarkPage::handleDroppedFiles(QStringList paths)
 QCoro::Task<> ImageBatchWatermarkPage::addFiles(QStringList paths)
 {
     QPointer<ImageBatchWatermarkPage> self(this);
-    for (const QString &path : paths) {
-        const auto known = [this, &path] {
-            return std::any_of(m_files.cbegin(), m_files.cend(),
-                               [&path](const BatchWatermarkFile &file) { return file.path == path; });
-        };
-        if (known())
-            continue;
-        auto load = WatermarkActions::loadImageFile(path);
+    // The files join the list one after another, in order; the checks that
+    // they decode run a few ahead on the pool, as decoding is most of the time.
+    const qsizetype ahead = std::max(2, backgroundPool()->maxThreadCount());
+    std::deque<std::pair<QString, QCoro::Task<std::optional<BatchWatermarkFile>>>> loading;
+    qsizetype next = 0;
+    const auto listed = [this](const QString &path) {
+        return std::any_of(m_files.cbegin(), m_files.cend(),
+                           [&path](const BatchWatermarkFile &file) { return file.path == path; });
+    };
+    const auto queued = [&loading](const QString &path) {
+        return std::any_of(loading.cbegin(), loading.cend(), [&path](const auto &entry) { return entry.first == path; });
+    };
+    while (true) {
+        while (self && qsizetype(loading.size()) < ahead && next < paths.size()) {
+            const QString path = paths[next++];
+            if (!listed(path) && !queued(path))
+                loading.emplace_back(path, WatermarkActions::loadImageFile(path));
+        }
+        if (loading.empty())
+            break;
+        auto load = std::move(loading.front().second);
+        loading.pop_front();
         const std::optional<BatchWatermarkFile> file = co_await load;
-        if (!self)
-            co_return;
-        if (!file || known()) // a second add may have taken it meanwhile
+        // A closed page still lets the checks in flight end before their frames go.
+        if (!self || !file || listed(file->path))
             continue;
         bool mismatchChanged = false;
         if (!m_referenceWidth && !m_referenceHeight) {
@@ -172,7 +190,8 @@ QCoro::Task<> ImageBatchWatermarkPage::addFiles(QStringList paths)
         m_files << *file;
         refresh(mismatchChanged);
     }
-    Q_EMIT filesAdded();
+    if (self)
+        Q_EMIT filesAdded();
 }
 
 void ImageBatchWatermarkPage::removeFile(int index)
@@ -386,7 +405,6 @@ void ImageBatchWatermarkPage::refresh(bool rebuildCards)
                       .dragging = m_dragging,
                       .processing = m_isProcessing},
                      rebuildCards);
-    m_panel->setSettings(m_settings);
     refreshBottomBar();
 }
 

@@ -44,10 +44,13 @@ double WatermarkFileGrid::tileSide() const
     return std::max(1.0, (room - (cols - 1) * m_spacing) / cols);
 }
 
-void WatermarkFileGrid::setCount(int count)
+void WatermarkFileGrid::setCount(int count, bool rebuild)
 {
     m_count = std::max(0, count);
-    refreshAll();
+    if (rebuild)
+        refreshAll();
+    else
+        arrange();
 }
 
 void WatermarkFileGrid::dropCard(int index)

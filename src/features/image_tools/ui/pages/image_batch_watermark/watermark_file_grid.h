@@ -19,8 +19,9 @@ public:
                       QWidget *parent = nullptr);
     ~WatermarkFileGrid() override;
 
-    // A new number of files: every card is built anew.
-    void setCount(int count);
+    // A new number of files: every card is built anew, or, when the files
+    // were only appended, just the new ones that come into view.
+    void setCount(int count, bool rebuild = true);
     int count() const { return m_count; }
     // Builds one card anew when it is built at all.
     void refreshCard(int index);

@@ -65,16 +65,21 @@ QString WatermarkSizeBar::text() const
 void WatermarkSizeBar::setState(bool mismatch, const QString &text, bool removeEnabled)
 {
     m_mismatch = mismatch;
+    m_remove->setEnabled(removeEnabled);
+    if (m_text->text() != text)
+        m_text->setText(text);
+    // Style sheets are costly to apply; a batch adds files one by one.
+    if (m_styledMismatch == mismatch)
+        return;
+    m_styledMismatch = mismatch;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     const QColor colour = mismatch ? status.warning : status.success;
     setStyleSheet(QStringLiteral("#watermark_size_bar { background: %1; }")
                       .arg(cssColor(mismatch ? status.warningContainer : status.successContainer)));
     m_icon->setPixmap(AppIcons::pixmap(mismatch ? QStringLiteral("warning") : QStringLiteral("check_circle"), colour, 20));
-    m_text->setText(text);
     m_text->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(cssColor(colour)));
     // At most three lines.
     m_text->setMaximumHeight(m_text->fontMetrics().lineSpacing() * 3 + 2);
-    m_remove->setEnabled(removeEnabled);
     arrange();
 }
 
@@ -263,22 +268,26 @@ void WatermarkListPanel::setState(const WatermarkListState &state, bool rebuildC
     m_total->setText(lookup(m_container, "image_tools.batch_watermark.total_images", "共 {count} 张图片",
                         {{QStringLiteral("count"), state.count}}));
 
-    const ColorScheme &scheme = m_theme.colorScheme;
-    m_dropLine->setText(state.dragging ? lookup(m_container, "image_tools.batch_watermark.release_to_add", "松开以添加文件")
-                                       : lookup(m_container, "image_tools.batch_watermark.drop_hint",
-                                            "点击选择图片或拖放图片/文件夹到这里"));
-    m_dropBox->setStyleSheet(
-        QStringLiteral("#watermark_drop_box { border: 2px %1 %2; border-radius: 16px; background: %3; }")
-            .arg(state.dragging ? QStringLiteral("solid") : QStringLiteral("dashed"),
-                 cssColor(state.dragging ? scheme.primary : m_theme.divider.color),
-                 cssColor(state.dragging ? withOpacity(scheme.primary, 0.08) : QColor(Qt::transparent))));
-    m_dropBadge->setPixmap(AppIcons::pixmap(state.dragging ? QStringLiteral("download")
-                                                           : QStringLiteral("add_photo_alternate"),
-                                            scheme.primary, 36));
-    m_dropBadge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 36px; }")
-                                   .arg(cssColor(withOpacity(scheme.primary, state.dragging ? 0.2 : 0.1))));
+    if (m_styledDragging != state.dragging) {
+        m_styledDragging = state.dragging;
+        const ColorScheme &scheme = m_theme.colorScheme;
+        m_dropLine->setText(state.dragging
+                                ? lookup(m_container, "image_tools.batch_watermark.release_to_add", "松开以添加文件")
+                                : lookup(m_container, "image_tools.batch_watermark.drop_hint",
+                                         "点击选择图片或拖放图片/文件夹到这里"));
+        m_dropBox->setStyleSheet(
+            QStringLiteral("#watermark_drop_box { border: 2px %1 %2; border-radius: 16px; background: %3; }")
+                .arg(state.dragging ? QStringLiteral("solid") : QStringLiteral("dashed"),
+                     cssColor(state.dragging ? scheme.primary : m_theme.divider.color),
+                     cssColor(state.dragging ? withOpacity(scheme.primary, 0.08) : QColor(Qt::transparent))));
+        m_dropBadge->setPixmap(AppIcons::pixmap(state.dragging ? QStringLiteral("download")
+                                                               : QStringLiteral("add_photo_alternate"),
+                                                scheme.primary, 36));
+        m_dropBadge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 36px; }")
+                                       .arg(cssColor(withOpacity(scheme.primary, state.dragging ? 0.2 : 0.1))));
+    }
     if (countChanged)
-        m_grid->setCount(state.count);
+        m_grid->setCount(state.count, rebuildCards || state.count < m_grid->count());
     else if (rebuildCards)
         m_grid->refreshAll();
 }

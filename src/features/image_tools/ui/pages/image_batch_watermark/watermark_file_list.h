@@ -41,6 +41,7 @@ private:
     void arrange();
 
     ThemeData m_theme;
+    std::optional<bool> m_styledMismatch;
     bool m_mismatch = false;
     bool m_beside = false;
     QGridLayout *m_grid = nullptr;
@@ -97,6 +98,7 @@ private:
     ThemeData m_theme;
     WatermarkListCallbacks m_callbacks;
     WatermarkListState m_state;
+    std::optional<bool> m_styledDragging;
     NestedDropArea *m_dropArea = nullptr;
     WatermarkSizeBar *m_sizeBar = nullptr;
     QStackedWidget *m_views = nullptr;
