@@ -562,6 +562,7 @@ private Q_SLOTS:
     void partialFolderScan();
     void addingFiles();
     void defaultRunWritesFiles();
+    void settingsTakenAtStart();
     void cancelKeepsTheRest();
     void failures_data();
     void failures();
@@ -818,6 +819,42 @@ void TestImageBatchWatermarkPage::defaultRunWritesFiles()
     waitForTask(page.startBatchWatermark());
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("b_1.png"))));
     QCOMPARE(digestOf(png), before);
+}
+
+void TestImageBatchWatermarkPage::settingsTakenAtStart()
+{
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    const QStringList paths{picture(dir, QStringLiteral("m0.png")), picture(dir, QStringLiteral("m1.png")),
+                            picture(dir, QStringLiteral("m2.png"))};
+    const QString mark = picture(dir, QStringLiteral("mark.png"), 20, 10);
+    ProviderContainer container(fallbackTexts());
+    ImageBatchWatermarkPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    waitForTask(page.addFiles(paths));
+    WatermarkSettings settings = page.settings();
+    settings.type = QStringLiteral("image");
+    settings.watermarkImage = mark;
+    page.updateSettings(settings);
+    // Edits during the run (even to text mode without a text) wait for the next run.
+    connect(&page, &ImageBatchWatermarkPage::fileStarted, &page, [&page, &out](int index) {
+        if (index != 0)
+            return;
+        WatermarkSettings edited = page.settings();
+        edited.type = QStringLiteral("text");
+        edited.text.clear();
+        edited.outputMode = QStringLiteral("custom");
+        edited.outputDir = out.path();
+        page.updateSettings(edited);
+    });
+    waitForTask(page.startBatchWatermark());
+    QCOMPARE(page.succeededCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("m%1_watermarked.png").arg(i))));
+    QVERIFY(Fixtures::files(out).isEmpty());
+    QCOMPARE(page.settings().outputDir, out.path());
+    QVERIFY(!page.bottomBar()->startButton()->isEnabled()); // the edited text is empty
 }
 
 void TestImageBatchWatermarkPage::cancelKeepsTheRest()
