@@ -230,7 +230,9 @@ void TestImageToolPages::catalogueNavigation()
                                                    {"home_feature_resize", "image_resize_page"},
                                                    {"home_feature_crop", "image_crop_page"},
                                                    {"home_feature_rotate", "image_rotate_page"},
-                                                   {"home_feature_watermark", "image_tool_placeholder_page"},
+                                                   {"home_feature_watermark", "image_watermark_page"},
+                                                   {"home_feature_image_watermark", "image_watermark_page"},
+                                                   {"home_feature_batch_watermark", "image_batch_watermark_page"},
                                                    {"image_tool_quick_compress", "image_compress_page"}};
     for (const auto &[key, page] : cards) {
         QWidget *card = catalogue->findChild<QWidget *>(key);

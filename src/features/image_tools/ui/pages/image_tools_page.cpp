@@ -10,8 +10,10 @@
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
 #include "features/image_tools/ui/pages/image_crop/image_crop_page.h"
 #include "features/image_tools/ui/pages/image_metadata_remove/image_metadata_remove_page.h"
+#include "features/image_tools/ui/pages/image_batch_watermark/image_batch_watermark_page.h"
 #include "features/image_tools/ui/pages/image_qrcode/image_qrcode_page.h"
 #include "features/image_tools/ui/pages/image_stitch/image_stitch_horizontal_page.h"
+#include "features/image_tools/ui/pages/image_watermark/image_watermark_page.h"
 #include "features/image_tools/ui/pages/image_resize/image_resize_page.h"
 #include "features/image_tools/ui/pages/image_rotate/image_rotate_page.h"
 #include "features/image_tools/ui/widgets/image_file_cards.h"
@@ -105,7 +107,6 @@ QString placeholderTitle(const QString &id, const QList<ImageToolCategory> &cate
 const QStringList &placeholderIds()
 {
     static const QStringList ids{
-        QStringLiteral("watermark"),      QStringLiteral("image_watermark"), QStringLiteral("batch_watermark"),
         QStringLiteral("effects"),        QStringLiteral("filters"),         QStringLiteral("blur"),
         QStringLiteral("border"),         QStringLiteral("overlay"),
         QStringLiteral("batch_qrcode"),
@@ -363,6 +364,11 @@ QWidget *ImageToolsLitePage::createToolPage(ProviderContainer &container, const 
         return new ImageQRCodePage(container, id == QLatin1String("qrcode_decode") ? 1 : 0);
     if (id == QLatin1String("stitch"))
         return new ImageStitchHorizontalPage(container);
+    if (id == QLatin1String("batch_watermark"))
+        return new ImageBatchWatermarkPage(container);
+    if (id == QLatin1String("watermark") || id == QLatin1String("image_watermark"))
+        return new ImageWatermarkPage(container, id == QLatin1String("image_watermark") ? QStringLiteral("image")
+                                                                                        : QStringLiteral("text"));
     if (placeholderIds().contains(id))
         return new ImageToolPlaceholderPage(container, id,
                                             placeholderTitle(id, allCategories(imageToolTheme(container))));

@@ -80,11 +80,28 @@ QStringList ImageFolderScanner::scan(const QString &folder, const QStringList &e
     return found;
 }
 
-std::optional<QString> ImageFolderScanner::findFirst(const QString &folder, const QStringList &extensions)
+QStringList ImageFolderScanner::scanKeepingFound(const QString &folder, const QStringList &extensions)
+{
+    QStringList found;
+    std::set<FolderId> visited;
+    try {
+        walk(fs::path(QFile::encodeName(folder).toStdString()), extensions, true, false, visited,
+             [&found](const QString &path) {
+                 found << path;
+                 return false;
+             });
+    } catch (const FileSystemError &) {
+        // What was listed before the error stands.
+    }
+    return found;
+}
+
+std::optional<QString> ImageFolderScanner::findFirst(const QString &folder, const QStringList &extensions,
+                                                     bool recursive)
 {
     std::optional<QString> first;
     std::set<FolderId> visited;
-    walk(fs::path(QFile::encodeName(folder).toStdString()), extensions, true, true, visited,
+    walk(fs::path(QFile::encodeName(folder).toStdString()), extensions, recursive, true, visited,
          [&first](const QString &path) {
              first = path;
              return true;

@@ -17,9 +17,14 @@ public:
     // Files whose extension (lower-cased, without the dot) is one of
     // `extensions`, in listing order; recursive or only the folder itself.
     static QStringList scan(const QString &folder, const QStringList &extensions, bool recursive = true);
-    // The first such file of a recursive walk; folders that cannot be listed
-    // are passed over, so the search goes on past them.
-    static std::optional<QString> findFirst(const QString &folder, const QStringList &extensions);
+    // Never throws: a listing error ends the walk and what was found before
+    // it is returned (nothing for a folder that cannot be opened).
+    static QStringList scanKeepingFound(const QString &folder, const QStringList &extensions);
+    // The first such file of a walk (recursive, or the folder's own entries);
+    // folders that cannot be listed are passed over, so the search goes on
+    // past them.
+    static std::optional<QString> findFirst(const QString &folder, const QStringList &extensions,
+                                            bool recursive = true);
     // True when the path names a folder, links followed.
     static bool isDirectory(const QString &path);
     static bool isFile(const QString &path);

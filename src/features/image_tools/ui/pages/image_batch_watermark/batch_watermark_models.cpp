@@ -1,0 +1,125 @@
+#include "features/image_tools/ui/pages/image_batch_watermark/batch_watermark_models.h"
+
+#include "core/async/background.h"
+#include "core/log/log.h"
+#include "core/raster/raster_decoder.h"
+#include "core/utils/errors.h"
+#include "features/image_tools/ui/pages/image_watermark/single_watermark_actions.h"
+#include "features/image_tools/ui/widgets/image_folder_scanner.h"
+#include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
+#include "features/image_tools/ui/widgets/image_tool_pickers.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+
+#include <QtCore/QFile>
+
+namespace {
+
+// Headers sit near the start; a picture whose size lies further in is read whole.
+constexpr qint64 kHeaderBytes = 512 * 1024;
+
+std::optional<QSize> peekFileSize(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(file.errorString(), path);
+    const QByteArray head = file.read(kHeaderBytes);
+    if (std::optional<QSize> size = RasterDecoder::peekSize(head))
+        return size;
+    if (file.atEnd())
+        return std::nullopt;
+    return RasterDecoder::peekSize(head + file.readAll());
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    return {};
+}
+
+} // namespace
+
+const QStringList &WatermarkActions::extensions()
+{
+    static const QStringList list{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                  QStringLiteral("webp")};
+    return list;
+}
+
+QCoro::Task<QStringList> WatermarkActions::pickFiles()
+{
+    auto pick = pickImageFiles(extensions());
+    co_return co_await pick;
+}
+
+QCoro::Task<std::optional<QString>> WatermarkActions::pickFolder()
+{
+    auto pick = pickOutputFolder();
+    co_return co_await pick;
+}
+
+QCoro::Task<std::optional<QString>> WatermarkActions::pickWatermarkImage()
+{
+    auto pick = SingleWatermarkActions::pickWatermarkImage();
+    co_return co_await pick;
+}
+
+QStringList WatermarkActions::scanDirectoryForImages(const QString &folder)
+{
+    return ImageFolderScanner::scanKeepingFound(folder, extensions());
+}
+
+QStringList WatermarkActions::resolveDroppedPaths(const QStringList &paths)
+{
+    QStringList found;
+    for (const QString &path : paths) {
+        if (ImageFolderScanner::isFile(path)) {
+            if (ImageFolderScanner::hasExtension(path, extensions()))
+                found << path;
+        } else if (ImageFolderScanner::isDirectory(path)) {
+            found << scanDirectoryForImages(path);
+        }
+    }
+    return found;
+}
+
+QSize WatermarkActions::readImageSize(const QString &path, const std::optional<QSize> &uprightThumbnail)
+{
+    const std::optional<QSize> stored = peekFileSize(path);
+    if (!stored || stored->isEmpty())
+        throw FormatError(QStringLiteral("无法识别图片尺寸"));
+    if (!uprightThumbnail)
+        return *stored;
+    // A JPEG turned by its orientation is written turned: the batch compares that size.
+    const bool storedWide = stored->width() > stored->height();
+    const bool storedTall = stored->width() < stored->height();
+    const bool shownWide = uprightThumbnail->width() > uprightThumbnail->height();
+    const bool shownTall = uprightThumbnail->width() < uprightThumbnail->height();
+    return (storedWide && shownTall) || (storedTall && shownWide) ? stored->transposed() : *stored;
+}
+
+QCoro::Task<std::optional<BatchWatermarkFile>> WatermarkActions::loadImageFile(QString path)
+{
+    QString error;
+    try {
+        auto thumbnail = ImageThumbnailCache::load(path);
+        const std::optional<QImage> image = co_await thumbnail;
+        if (!image)
+            throw FormatError(QStringLiteral("Cannot parse image file"));
+        const QSize upright = image->size();
+        auto sizing = runInBackground([path, upright] { return readImageSize(path, upright); });
+        const QSize size = co_await sizing;
+        co_return BatchWatermarkFile{path, lastPathSegment(path), size.width(), size.height(),
+                                     BatchWatermarkFile::Status::pending, std::nullopt};
+    } catch (...) {
+        error = errorText(std::current_exception());
+    }
+    Log::d(QStringLiteral("无法解析图片: ") + path + QStringLiteral(", 错误: ") + error);
+    co_return std::nullopt;
+}

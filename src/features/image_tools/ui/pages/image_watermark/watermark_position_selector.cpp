@@ -1,0 +1,118 @@
+#include "features/image_tools/ui/pages/image_watermark/watermark_position_selector.h"
+
+#include "core/widgets/icons/app_icons.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+QString iconFor(int index)
+{
+    static const char *const icons[] = {"north_west", "arrow_upward",   "north_east",
+                                        "arrow_back", "crop_free",      "arrow_forward",
+                                        "south_west", "arrow_downward", "south_east"};
+    return QString::fromLatin1(icons[index]);
+}
+
+} // namespace
+
+WatermarkPositionSelector::WatermarkPositionSelector(const ThemeData &theme,
+                                                     std::function<void(const QString &)> onChanged, QWidget *parent)
+    : QWidget(parent)
+    , m_theme(theme)
+    , m_onChanged(std::move(onChanged))
+{
+    setObjectName(QStringLiteral("watermark_position_selector"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setFixedHeight(135);
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(6);
+    for (int i = 0; i < 9; ++i) {
+        const QString key = keys()[i];
+        auto *cell = new QToolButton(this);
+        cell->setObjectName(QStringLiteral("watermark_position_") + key);
+        cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        cell->setCursor(Qt::PointingHandCursor);
+        cell->setAutoRaise(false);
+        connect(cell, &QToolButton::clicked, this, [this, key] {
+            if (m_onChanged)
+                m_onChanged(key);
+        });
+        grid->addWidget(cell, i / 3, i % 3);
+        grid->setRowStretch(i / 3, 1);
+        grid->setColumnStretch(i % 3, 1);
+        m_cells << cell;
+    }
+    setPosition(QStringLiteral("bottom_right"));
+}
+
+WatermarkPositionSelector::~WatermarkPositionSelector() = default;
+
+const QStringList &WatermarkPositionSelector::keys()
+{
+    static const QStringList all{QStringLiteral("top_left"),    QStringLiteral("top_center"),
+                                 QStringLiteral("top_right"),   QStringLiteral("middle_left"),
+                                 QStringLiteral("center"),      QStringLiteral("middle_right"),
+                                 QStringLiteral("bottom_left"), QStringLiteral("bottom_center"),
+                                 QStringLiteral("bottom_right")};
+    return all;
+}
+
+void WatermarkPositionSelector::setPosition(const QString &key)
+{
+    if (key == m_position)
+        return;
+    m_position = key;
+    restyle();
+}
+
+QToolButton *WatermarkPositionSelector::cell(const QString &key) const
+{
+    const qsizetype index = keys().indexOf(key);
+    return index < 0 ? nullptr : m_cells[index];
+}
+
+int WatermarkPositionSelector::heightForWidth(int width) const
+{
+    return width * 9 / 16;
+}
+
+QSize WatermarkPositionSelector::sizeHint() const
+{
+    return {240, 135};
+}
+
+void WatermarkPositionSelector::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int height = heightForWidth(width());
+    if (minimumHeight() != height)
+        setFixedHeight(height);
+}
+
+void WatermarkPositionSelector::restyle()
+{
+    const ColorScheme &scheme = m_theme.colorScheme;
+    const QColor neutral = ThemeDataVisualX::statusVisual(m_theme).neutral;
+    for (int i = 0; i < m_cells.size(); ++i) {
+        const bool selected = keys()[i] == m_position;
+        QToolButton *cell = m_cells[i];
+        cell->setIcon(AppIcons::icon(iconFor(i), selected ? scheme.primary : neutral, 20));
+        cell->setIconSize(QSize(20, 20));
+        cell->setProperty("selected", selected);
+        cell->setStyleSheet(selected ? QStringLiteral("QToolButton { background: %1; border: 2px solid %2; "
+                                                      "border-radius: 8px; }")
+                                           .arg(cssColor(withOpacity(scheme.primary, 0.15)), cssColor(scheme.primary))
+                                     : QStringLiteral("QToolButton { background: %1; border: 1px solid %2; "
+                                                      "border-radius: 8px; } QToolButton:hover { border-color: %3; }")
+                                           .arg(cssColor(scheme.surfaceContainerHighest.isValid()
+                                                             ? scheme.surfaceContainerHighest
+                                                             : scheme.surface),
+                                                cssColor(m_theme.divider.color), cssColor(scheme.primary)));
+    }
+}

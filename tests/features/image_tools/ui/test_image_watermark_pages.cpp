@@ -1,0 +1,1060 @@
+#include "core/async/background.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
+#include "core/log/app_log_config.h"
+#include "core/log/app_log_service.h"
+#include "core/log/log_preferences.h"
+#include "core/raster/image_fixtures.h"
+#include "core/raster/raster_decoder.h"
+#include "core/state/providers.h"
+#include "features/image_tools/ui/pages/image_batch_watermark/image_batch_watermark_page.h"
+#include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_card.h"
+#include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_grid.h"
+#include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_list.h"
+#include "features/image_tools/ui/pages/image_watermark/image_watermark_page.h"
+#include "features/image_tools/ui/pages/image_watermark/watermark_position_selector.h"
+#include "features/image_tools/ui/pages/image_watermark/watermark_preview.h"
+#include "features/image_tools/ui/pages/image_watermark/watermark_settings_panel.h"
+#include "features/image_tools/ui/widgets/action_bottom_bar.h"
+#include "features/image_tools/ui/widgets/image_drop_zone.h"
+#include "features/image_tools/ui/widgets/image_folder_scanner.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "features/image_tools/ui/widgets/setting_tiles.h"
+#include "support/app_test.h"
+#include "support/fake_platform.h"
+#include "support/log_capture.h"
+#include "support/screens.h"
+#include "support/wait_for_task.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+// Built-in texts only, so the checks read the fallbacks.
+std::vector<Override> fallbackTexts()
+{
+    return {effectiveI18nProvider.overrideWithValue(std::optional<I18nService>())};
+}
+
+std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
+{
+    return container.read(appFeedbackProvider);
+}
+
+QByteArray digestOf(const QString &path)
+{
+    return QCryptographicHash::hash(Fixtures::read(path), QCryptographicHash::Sha256);
+}
+
+QString picture(const QTemporaryDir &dir, const QString &name, int width = 64, int height = 48)
+{
+    const QImage image = Fixtures::photo(width, height);
+    const QString ext = QFileInfo(name).suffix().toLower();
+    const QByteArray bytes = ext == QLatin1String("png")    ? Fixtures::png(image)
+                             : ext == QLatin1String("webp") ? Fixtures::viaQt(image, "webp")
+                             : ext == QLatin1String("bmp")  ? Fixtures::viaQt(image, "bmp")
+                                                            : Fixtures::jpeg(image);
+    return Fixtures::write(dir, name, bytes);
+}
+
+void settle()
+{
+    backgroundPool()->waitForDone();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Debug lines reach the console sink only at debug level.
+struct DebugLevel
+{
+    QTemporaryDir dir;
+    DebugLevel()
+    {
+        AppLogService &service = AppLogService::instance();
+        service.setPreferences(std::make_unique<QSettingsLogPreferences>(
+            std::make_unique<QSettings>(dir.filePath(QStringLiteral("log.ini")), QSettings::IniFormat)));
+        AppLogConfig config = service.config();
+        config.level = AppLogLevel::debug;
+        config.fileLoggingEnabled = false;
+        waitForTask(service.updateConfig(config));
+    }
+};
+
+} // namespace
+
+class TestImageWatermarkPage final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void conversions_data();
+    void conversions();
+    void unsupportedCharacters_data();
+    void unsupportedCharacters();
+    void initialPanel_data();
+    void initialPanel();
+    void marginFields_data();
+    void marginFields();
+    void writtenFiles_data();
+    void writtenFiles();
+    void previewGeometry_data();
+    void previewGeometry();
+    void undecodablePictureShowsPlaceholder();
+    void dropsAndPickers();
+    void refusedWrites();
+    void closedPageDropsResult();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    FakePlatform m_platform;
+};
+
+void TestImageWatermarkPage::initTestCase()
+{
+    Screens::applyLook(false);
+}
+
+void TestImageWatermarkPage::conversions_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<double>("opacity");
+    QTest::addColumn<quint32>("argb");
+    QTest::newRow("red at 0.55") << QColor::fromRgba(0xFFF44336) << 0.55 << quint32(0x8CF44336);
+    QTest::newRow("white default") << QColor(Qt::white) << 0.7 << quint32(0xB3FFFFFF);
+    QTest::newRow("lowest") << QColor(Qt::black) << 0.1 << quint32(0x1A000000);
+    QTest::newRow("own alpha replaced") << QColor::fromRgba(0x10203040) << 1.0 << quint32(0xFF203040);
+}
+
+void TestImageWatermarkPage::conversions()
+{
+    QFETCH(QColor, colour);
+    QFETCH(double, opacity);
+    QFETCH(quint32, argb);
+    QCOMPARE(WatermarkValues::argbFor(colour, opacity), argb);
+    QCOMPARE(WatermarkValues::wholeFontSize(30.6), 30);
+    QCOMPARE(WatermarkValues::wholeFontSize(18.9), 18);
+}
+
+void TestImageWatermarkPage::unsupportedCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("fontSize");
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("latin") << QStringLiteral("(c) Photo 2024!") << 24.0 << QString();
+    QTest::newRow("default text") << QStringLiteral("水印") << 24.0 << QString();
+    QTest::newRow("default text small") << QStringLiteral("水印") << 12.0 << QString();
+    QTest::newRow("default text large") << QStringLiteral("水印") << 72.0 << QString();
+    QTest::newRow("spaces") << QStringLiteral("   ") << 24.0 << QString();
+    QTest::newRow("outside the face") << QStringLiteral("版权所有 A") << 24.0 << QStringLiteral("版权所有");
+    QTest::newRow("each once") << QStringLiteral("版版x") << 24.0 << QStringLiteral("版");
+    QTest::newRow("beyond the basic plane") << QStringLiteral("a\U0001F600") << 24.0 << QStringLiteral("\U0001F600");
+}
+
+void TestImageWatermarkPage::unsupportedCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(double, fontSize);
+    QFETCH(QString, missing);
+    QCOMPARE(WatermarkValues::unsupportedCharacters(text, fontSize), missing);
+}
+
+void TestImageWatermarkPage::initialPanel_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("tab");
+    QTest::newRow("text") << QStringLiteral("text") << 0;
+    QTest::newRow("image") << QStringLiteral("image") << 1;
+    QTest::newRow("other") << QStringLiteral("whatever") << 0;
+}
+
+void TestImageWatermarkPage::initialPanel()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, tab);
+    ProviderContainer container(fallbackTexts());
+    ImageWatermarkPage page(container, mode);
+    page.resize(1280, 850);
+    page.show();
+    WatermarkSettingsPanel *panel = page.settingsPanel();
+    QCOMPARE(panel->tabBar()->currentIndex(), tab);
+    QCOMPARE(page.settings().text, QStringLiteral("水印"));
+    QCOMPARE(panel->opacityTile()->badgeText(), QStringLiteral("70%"));
+    QCOMPARE(panel->marginField(true)->editor()->text(), QStringLiteral("20"));
+    QCOMPARE(panel->marginField(false)->editor()->text(), QStringLiteral("20"));
+    if (tab == 0) {
+        QCOMPARE(panel->fontSizeTile()->badgeText(), QStringLiteral("24px"));
+        QVERIFY(!panel->scaleTile());
+        // The other type's values stay for a switch back.
+        panel->tabBar()->setCurrentIndex(1);
+        QCOMPARE(page.settings().type, QStringLiteral("image"));
+    }
+    QVERIFY(panel->scaleTile() || tab == 0);
+    if (panel->scaleTile()) {
+        QCOMPARE(panel->scaleTile()->badgeText(), QStringLiteral("20%"));
+        QVERIFY(!panel->showsChosenImage());
+    }
+}
+
+void TestImageWatermarkPage::marginFields_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("cleared at 20") << 20 << QString() << 20 << QString();
+    QTest::newRow("cleared at 35") << 35 << QString() << 20 << QStringLiteral("20");
+    QTest::newRow("zero") << 20 << QStringLiteral("0") << 0 << QStringLiteral("0");
+    QTest::newRow("beyond 64 bits") << 20 << QStringLiteral("99999999999999999999") << 20 << QStringLiteral("20");
+    QTest::newRow("letters") << 35 << QStringLiteral("ab") << 20 << QStringLiteral("20");
+}
+
+void TestImageWatermarkPage::marginFields()
+{
+    QFETCH(int, before);
+    QFETCH(QString, typed);
+    QFETCH(int, sent);
+    QFETCH(QString, shown);
+    ProviderContainer container(fallbackTexts());
+    ImageWatermarkPage page(container, QStringLiteral("text"));
+    page.resize(1280, 850);
+    page.show();
+    WatermarkSettings start = page.settings();
+    start.marginX = before;
+    page.updateSettings(start);
+    QLineEdit *editor = page.settingsPanel()->marginField(true)->editor();
+    QCOMPARE(editor->text(), QString::number(before));
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, typed);
+    QCOMPARE(page.settings().marginX, sent);
+    QCOMPARE(editor->text(), shown);
+    QCOMPARE(page.settings().marginY, 20);
+}
+
+void TestImageWatermarkPage::writtenFiles_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("written");
+    QTest::newRow("same, upper-case jpg") << "beach.JPG" << "same" << "_watermarked" << "text"
+                                          << QStringList{"beach_watermarked.jpg", "beach_watermarked_1.jpg"};
+    QTest::newRow("custom keeps the case") << "beach.JPG" << "custom" << "_watermarked" << "text"
+                                           << QStringList{"beach_watermarked.JPG", "beach_watermarked_1.JPG"};
+    QTest::newRow("webp as png") << "shot.webp" << "same" << "_watermarked" << "image"
+                                 << QStringList{"shot_watermarked.png", "shot_watermarked_1.png"};
+    QTest::newRow("empty suffix beside the input") << "b.png" << "same" << "" << "text"
+                                                   << QStringList{"b_1.png", "b_2.png"};
+    QTest::newRow("bmp stays bmp") << "c.bmp" << "same" << "_w" << "text" << QStringList{"c_w.bmp", "c_w_1.bmp"};
+}
+
+void TestImageWatermarkPage::writtenFiles()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, mode);
+    QFETCH(QString, suffix);
+    QFETCH(QString, type);
+    QFETCH(QStringList, written);
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    const QString path = picture(dir, input, 120, 80);
+    const QString mark = picture(dir, QStringLiteral("logo.png"), 30, 30);
+    const QByteArray before = digestOf(path);
+    ProviderContainer container(fallbackTexts());
+    ImageWatermarkPage page(container, type);
+    page.resize(1280, 850);
+    page.show();
+    page.setImage(path);
+    WatermarkSettings settings = page.settings();
+    settings.outputMode = mode;
+    settings.outputDir = mode == QLatin1String("custom") ? out.path() : QString();
+    settings.suffix = suffix;
+    if (type == QLatin1String("image"))
+        settings.watermarkImage = mark;
+    page.updateSettings(settings);
+    const QString folder = mode == QLatin1String("custom") ? out.path() : dir.path();
+    for (const QString &name : written) {
+        waitForTask(page.applyWatermark());
+        const std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+        QVERIFY(notice);
+        QCOMPARE(notice->severity, AppFeedbackSeverity::success);
+        QCOMPARE(notice->title.value_or(QString()), QStringLiteral("水印添加完成！"));
+        const QString expected = QDir(folder).filePath(name);
+        QCOMPARE(notice->message, QStringLiteral("输出文件：") + expected);
+        QVERIFY2(QFileInfo::exists(expected), qPrintable(expected));
+        QVERIFY(RasterDecoder::decodeFile(expected));
+        QVERIFY(!page.isProcessing());
+    }
+    QCOMPARE(digestOf(path), before);
+}
+
+void TestImageWatermarkPage::previewGeometry_data()
+{
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<int>("marginX");
+    QTest::addColumn<int>("marginY");
+    QTest::newRow("center ignores both margins") << "center" << 40 << 30;
+    QTest::newRow("middle_left uses the horizontal margin") << "middle_left" << 40 << 30;
+    QTest::newRow("bottom_right") << "bottom_right" << 40 << 30;
+    QTest::newRow("top_center") << "top_center" << 10 << 50;
+}
+
+void TestImageWatermarkPage::previewGeometry()
+{
+    QFETCH(QString, position);
+    QFETCH(int, marginX);
+    QFETCH(int, marginY);
+    QTemporaryDir dir;
+    ProviderContainer container(fallbackTexts());
+    ImageWatermarkPage page(container, QStringLiteral("text"));
+    page.resize(1280, 850);
+    page.show();
+    QSignalSpy loaded(&page, &ImageWatermarkPage::pictureLoaded);
+    page.setImage(picture(dir, QStringLiteral("wide.png"), 1600, 900));
+    QVERIFY(loaded.wait(30000));
+    WatermarkSettings settings = page.settings();
+    settings.position = position;
+    settings.marginX = marginX;
+    settings.marginY = marginY;
+    page.updateSettings(settings);
+    WatermarkPreview *preview = page.preview();
+    const QRectF display = preview->displayRect();
+    QVERIFY(!display.isEmpty());
+    QCOMPARE(qRound(display.width() * 9), qRound(display.height() * 16));
+    const QRectF mark = preview->markRect();
+    QCOMPARE(mark.size(), preview->textBoxSize());
+    const QPointF align = WatermarkValues::positionToAlignment(position);
+    auto expectAxis = [](double anchor, double start, double length, double size, double margin) {
+        if (anchor < 0)
+            return start + margin;
+        if (anchor > 0)
+            return start + length - margin - size;
+        return start + (length - size) / 2; // margins cancel out
+    };
+    QCOMPARE(mark.x(), expectAxis(align.x(), display.x(), display.width(), mark.width(), marginX));
+    QCOMPARE(mark.y(), expectAxis(align.y(), display.y(), display.height(), mark.height(), marginY));
+    if (position == QLatin1String("center"))
+        QCOMPARE(mark.center(), display.center());
+    if (position == QLatin1String("middle_left")) {
+        QCOMPARE(mark.left(), display.left() + marginX);
+        QCOMPARE(mark.center().y(), display.center().y());
+    }
+
+    // A picture mark is scale x (width left after the margins) wide.
+    settings.type = QStringLiteral("image");
+    settings.watermarkImage = picture(dir, QStringLiteral("logo.png"), 200, 100);
+    QSignalSpy markLoaded(&page, &ImageWatermarkPage::markLoaded);
+    page.updateSettings(settings);
+    QVERIFY(markLoaded.wait(30000));
+    const QRectF imageMark = preview->markRect();
+    QCOMPARE(imageMark.width(), 0.2 * (display.width() - 2 * marginX));
+    QCOMPARE(imageMark.height(), imageMark.width() / 2);
+}
+
+void TestImageWatermarkPage::undecodablePictureShowsPlaceholder()
+{
+    QTemporaryDir dir;
+    const QString broken = Fixtures::write(dir, QStringLiteral("broken.png"), QByteArray("not a picture"));
+    ProviderContainer container(fallbackTexts());
+    ImageWatermarkPage page(container, QStringLiteral("image"));
+    page.resize(1280, 850);
+    page.show();
+    QSignalSpy loaded(&page, &ImageWatermarkPage::pictureLoaded);
+    page.setImage(broken);
+    QVERIFY(loaded.wait(30000));
+    QCOMPARE(page.imagePath(), std::optional<QString>(broken));
+    QVERIFY(page.preview()->showsPlaceholder());
+    const QRectF display = page.preview()->displayRect();
+    QCOMPARE(qRound(display.width() * 9), qRound(display.height() * 16));
+    // Image mode without a mark picture shows the prompt over the placeholder.
+    QVERIFY(page.preview()->showsMarkPlaceholder());
+    QVERIFY(page.bottomBar()->isVisible());
+}
+
+void TestImageWatermarkPage::dropsAndPickers()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("folder/inner"));
+    QDir(dir.path()).mkpath(QStringLiteral("empty"));
+    picture(dir, QStringLiteral("folder/inner/deep.png"));
+    const QString direct = picture(dir, QStringLiteral("folder/direct.jpg"));
+    Fixtures::write(dir, QStringLiteral("folder/notes.txt"), "text");
+    const QString jpeg = picture(dir, QStringLiteral("photo.jpeg"));
+    ProviderContainer container(fallbackTexts());
+    ImageWatermarkPage page(container, QStringLiteral("text"));
+    page.resize(1280, 850);
+    page.show();
+
+    // A dropped folder gives its first direct picture; sub-folders are not searched.
+    waitForTask(page.handleDroppedFiles({dir.filePath(QStringLiteral("folder"))}));
+    QCOMPARE(page.imagePath(), std::optional<QString>(direct));
+    QCOMPARE(page.imageName(), QStringLiteral("direct.jpg"));
+    page.clearImage();
+    waitForTask(page.handleDroppedFiles({dir.filePath(QStringLiteral("folder/inner/none")),
+                                         dir.filePath(QStringLiteral("folder/inner"))}));
+    QCOMPARE(page.imagePath(), std::optional<QString>(dir.filePath(QStringLiteral("folder/inner/deep.png"))));
+    page.clearImage();
+    waitForTask(page.handleDroppedFiles({dir.filePath(QStringLiteral("empty"))}));
+    QVERIFY(!page.imagePath());
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
+
+    // The zone names "JPG" only: a dropped .jpeg never reaches the page.
+    page.dropZone()->handleDroppedPaths({jpeg});
+    settle();
+    QVERIFY(!page.imagePath());
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QVERIFY(lastFeedback(container)->message.contains(QStringLiteral("jpeg")));
+    // The picker takes it.
+    m_platform.filePicker->answers.push_back({jpeg});
+    waitForTask(page.selectFile());
+    QCOMPARE(page.imagePath(), std::optional<QString>(jpeg));
+    QCOMPARE(m_platform.filePicker->fileRequests.constLast().extensions,
+             (QStringList{"jpg", "jpeg", "png", "webp", "gif", "bmp"}));
+
+    // An empty chosen folder warns; a cancelled picker says nothing.
+    page.clearImage();
+    const int before = lastFeedback(container)->id;
+    waitForTask(page.selectFolder());
+    QCOMPARE(lastFeedback(container)->id, before);
+    m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("empty"))});
+    waitForTask(page.selectFolder());
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("文件夹中没有找到支持的图片文件"));
+    QVERIFY(!page.imagePath());
+    m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("folder"))});
+    waitForTask(page.selectFolder());
+    QCOMPARE(page.imagePath(), std::optional<QString>(direct));
+}
+
+void TestImageWatermarkPage::refusedWrites()
+{
+    QTemporaryDir dir;
+    const QString path = picture(dir, QStringLiteral("a.png"));
+    ProviderContainer container(fallbackTexts());
+    ImageWatermarkPage page(container, QStringLiteral("text"));
+    page.resize(1280, 850);
+    page.show();
+    page.setImage(path);
+
+    // "custom" without a folder asks for one; a cancel writes nothing and says nothing.
+    WatermarkSettings settings = page.settings();
+    settings.outputMode = QStringLiteral("custom");
+    page.updateSettings(settings);
+    const qsizetype folderAsks = m_platform.filePicker->folderRequests.size();
+    waitForTask(page.applyWatermark());
+    QCOMPARE(m_platform.filePicker->folderRequests.size(), folderAsks + 1);
+    QVERIFY(!lastFeedback(container));
+    QVERIFY(!page.isProcessing());
+    QCOMPARE(Fixtures::files(dir).size(), 1);
+
+    // A text outside the built-in face writes nothing and names the characters.
+    settings.outputMode = QStringLiteral("same");
+    settings.text = QStringLiteral("版权所有");
+    page.updateSettings(settings);
+    waitForTask(page.applyWatermark());
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("水印文字包含无法绘制的字符: 版权所有"));
+    QCOMPARE(Fixtures::files(dir).size(), 1);
+
+    // Picture mode without a mark picture.
+    settings.type = QStringLiteral("image");
+    page.updateSettings(settings);
+    waitForTask(page.applyWatermark());
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("请先选择水印图片"));
+    QVERIFY(!page.isProcessing());
+
+    // A service failure is reported with its text.
+    settings.watermarkImage = dir.filePath(QStringLiteral("gone.png"));
+    page.updateSettings(settings);
+    waitForTask(page.applyWatermark());
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastFeedback(container)->message,
+             QStringLiteral("处理失败: 水印图片不存在: ") + dir.filePath(QStringLiteral("gone.png")));
+    QCOMPARE(Fixtures::files(dir).size(), 1);
+}
+
+void TestImageWatermarkPage::closedPageDropsResult()
+{
+    QTemporaryDir dir;
+    const QString path = picture(dir, QStringLiteral("big.jpg"), 3000, 2000);
+    ProviderContainer container(fallbackTexts());
+    auto *page = new ImageWatermarkPage(container, QStringLiteral("text"));
+    page->resize(1280, 850);
+    page->show();
+    page->setImage(path);
+    auto run = page->applyWatermark();
+    QVERIFY(page->isProcessing());
+    delete page;
+    settle();
+    QVERIFY(!lastFeedback(container));
+    QTRY_VERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("big_watermarked.jpg"))));
+}
+
+void TestImageWatermarkPage::screenshots_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("dark");
+    for (const QString &tag : Screens::languageTags())
+        QTest::newRow(qPrintable(tag)) << tag << false;
+    QTest::newRow("dark") << QStringLiteral("zh_CN") << true;
+}
+
+void TestImageWatermarkPage::screenshots()
+{
+    QFETCH(QString, tag);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    QTemporaryDir dir;
+    const QString path = Fixtures::write(dir, QStringLiteral("landscape.jpg"), Fixtures::jpeg(Fixtures::photo(1600, 1000)));
+    {
+        ProviderContainer container(Screens::languageOverrides(tag));
+        ImageWatermarkPage page(container, QStringLiteral("text"));
+        page.resize(1280, 850);
+        page.show();
+        QSignalSpy loaded(&page, &ImageWatermarkPage::pictureLoaded);
+        page.setImage(path);
+        QVERIFY(loaded.wait(30000));
+        WatermarkSettings settings = page.settings();
+        settings.text = QStringLiteral("Orvane 2026");
+        settings.fontSize = 36;
+        page.updateSettings(settings);
+        QApplication::processEvents();
+        const QString name = QStringLiteral("image_watermark_%1%2.png").arg(tag, dark ? "_dark" : "");
+        QVERIFY(Screens::shoot(&page, name));
+        if (tag == QLatin1String("en_US")) {
+            for (const QString &text : Screens::visibleTexts(&page))
+                QVERIFY2(!Screens::hasHan(text), qPrintable(text));
+        }
+    }
+    Screens::applyLook(false);
+}
+
+class TestImageBatchWatermarkPage final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void sizeRules();
+    void sizeBarButtonPlacement_data();
+    void sizeBarButtonPlacement();
+    void startNeedsAMark();
+    void settingsPanel();
+    void partialFolderScan();
+    void addingFiles();
+    void defaultRunWritesFiles();
+    void settingsTakenAtStart();
+    void cancelKeepsTheRest();
+    void failures_data();
+    void failures();
+    void cardsBuiltInView();
+    void heavyRunKeepsUiFree();
+    void closedPageStopsRun();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    FakePlatform m_platform;
+};
+
+void TestImageBatchWatermarkPage::initTestCase()
+{
+    Screens::applyLook(false);
+}
+
+void TestImageBatchWatermarkPage::sizeRules()
+{
+    QTemporaryDir dir;
+    const QString a = picture(dir, QStringLiteral("a.png"), 640, 480);
+    const QString b = picture(dir, QStringLiteral("b.png"), 800, 600);
+    const QString c = picture(dir, QStringLiteral("c.png"), 640, 480);
+    ProviderContainer container(fallbackTexts());
+    ImageBatchWatermarkPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    waitForTask(page.addFiles({a, b, c}));
+    QCOMPARE(page.files().size(), 3);
+    QVERIFY(page.sizeMismatch());
+    WatermarkSizeBar *bar = page.listPanel()->sizeBar();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->text(), QStringLiteral("检测到不同尺寸的图片，批量水印要求所有图片尺寸一致 (640 x 480)"));
+    QVERIFY(bar->removeButton()->isVisible());
+    QVERIFY(!page.bottomBar()->startButton()->isEnabled());
+    auto *mismatched = qobject_cast<WatermarkFileCard *>(page.listPanel()->grid()->card(1));
+    QVERIFY(mismatched && mismatched->isMismatched());
+
+    // Removing the first file makes the next the reference.
+    page.removeFile(0);
+    QCOMPARE(page.referenceSize(), std::optional<QSize>(QSize(800, 600)));
+    QVERIFY(page.sizeMismatch());
+    QVERIFY(bar->text().endsWith(QStringLiteral("(800 x 600)")));
+    waitForTask(page.addFiles({a}));
+    bar->removeButton()->click();
+    QCOMPARE(page.files().size(), 1);
+    QCOMPARE(page.files().constFirst().path, b);
+    QVERIFY(!page.sizeMismatch());
+    QCOMPARE(bar->text(), QStringLiteral("图片尺寸: 800 x 600，共 1 张"));
+    QVERIFY(page.bottomBar()->startButton()->isEnabled());
+
+    // The remove-unmatched button keeps exactly the reference's size.
+    page.clearAll();
+    QVERIFY(!bar->isVisible());
+    waitForTask(page.addFiles({a, b, c}));
+    page.removeInvalidFiles();
+    QCOMPARE(page.files().size(), 2);
+    QCOMPARE(page.files()[0].path, a);
+    QCOMPARE(page.files()[1].path, c);
+}
+
+void TestImageBatchWatermarkPage::sizeBarButtonPlacement_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("900") << 900 << true;
+    QTest::newRow("1200") << 1200 << true;
+    QTest::newRow("899") << 899 << false;
+    QTest::newRow("600") << 600 << false;
+}
+
+void TestImageBatchWatermarkPage::sizeBarButtonPlacement()
+{
+    QFETCH(int, width);
+    QFETCH(bool, beside);
+    ProviderContainer container(fallbackTexts());
+    WatermarkSizeBar bar(container, imageToolTheme(container), {});
+    bar.setState(true, QStringLiteral("mismatch"), true);
+    bar.resize(width, 80);
+    bar.show();
+    QApplication::processEvents();
+    QCOMPARE(bar.buttonBesideText(), beside);
+    const QRect text = bar.findChild<QLabel *>(QStringLiteral("watermark_size_text"))->geometry();
+    const QRect button = bar.removeButton()->geometry();
+    if (beside) {
+        QVERIFY(button.left() >= text.right());
+    } else {
+        QVERIFY(button.top() >= text.bottom());
+    }
+    QVERIFY(button.right() <= bar.width());
+}
+
+void TestImageBatchWatermarkPage::startNeedsAMark()
+{
+    QTemporaryDir dir;
+    ProviderContainer container(fallbackTexts());
+    ImageBatchWatermarkPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    QPushButton *start = page.bottomBar()->startButton();
+    QVERIFY(!start->isEnabled());
+    waitForTask(page.addFiles({picture(dir, QStringLiteral("a.png"))}));
+    QVERIFY(start->isEnabled());
+    WatermarkSettings settings = page.settings();
+    settings.text.clear();
+    page.updateSettings(settings);
+    QVERIFY(!start->isEnabled());
+    settings.text = QStringLiteral("   ");
+    page.updateSettings(settings);
+    QVERIFY(start->isEnabled());
+    settings.type = QStringLiteral("image");
+    page.updateSettings(settings);
+    QVERIFY(!start->isEnabled());
+    settings.watermarkImage = picture(dir, QStringLiteral("logo.png"));
+    page.updateSettings(settings);
+    QVERIFY(start->isEnabled());
+}
+
+void TestImageBatchWatermarkPage::settingsPanel()
+{
+    ProviderContainer container(fallbackTexts());
+    ImageBatchWatermarkPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    WatermarkSettingsPanel *panel = page.settingsPanel();
+    QCOMPARE(panel->tabBar()->currentIndex(), 0);
+    QVERIFY(panel->textField() && panel->fontSizeTile() && panel->colorTile() && panel->shadowTile());
+    QVERIFY(!panel->scaleTile());
+
+    // The selected cell is marked; a tap sends its key.
+    WatermarkPositionSelector *selector = panel->positionSelector();
+    QVERIFY(selector->cell(QStringLiteral("bottom_right"))->property("selected").toBool());
+    QVERIFY(!selector->cell(QStringLiteral("center"))->property("selected").toBool());
+    selector->cell(QStringLiteral("center"))->click();
+    QCOMPARE(page.settings().position, QStringLiteral("center"));
+    QVERIFY(panel->positionSelector()->cell(QStringLiteral("center"))->property("selected").toBool());
+    QCOMPARE(selector->height(), selector->width() * 9 / 16);
+
+    // The picture tab swaps the text sections for the picture section; position,
+    // output and the shared opacity stay.
+    WatermarkSettings settings = page.settings();
+    settings.opacity = 0.5;
+    page.updateSettings(settings);
+    panel->tabBar()->setCurrentIndex(1);
+    QCOMPARE(page.settings().type, QStringLiteral("image"));
+    QApplication::processEvents();
+    QVERIFY(!panel->textField() && !panel->fontSizeTile());
+    QVERIFY(panel->scaleTile() && panel->watermarkImageBox() && panel->positionSelector() && panel->outputRow());
+    QCOMPARE(panel->opacityTile()->badgeText(), QStringLiteral("50%"));
+    QCOMPARE(panel->positionSelector()->position(), QStringLiteral("center"));
+    QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("watermark_image_hint"))->text(),
+             QStringLiteral("点击选择水印图片"));
+
+    // Chips select exact values only.
+    SliderSettingTile *scale = panel->scaleTile();
+    QCOMPARE(scale->badgeText(), QStringLiteral("20%"));
+    scale->presetChips()[0]->click();
+    QCOMPARE(page.settings().scale, 0.1);
+    scale->slider()->setValue(4);
+    QCOMPARE(panel->scaleTile()->badgeText(), QStringLiteral("25%"));
+    for (QPushButton *chip : panel->scaleTile()->presetChips())
+        QVERIFY(!chip->isChecked());
+    QCOMPARE(WatermarkValues::markRect(QRectF(0, 0, 100, 100), QSizeF(10, 10), QStringLiteral("nonsense"), 5, 5),
+             QRectF(85, 85, 10, 10));
+}
+
+void TestImageBatchWatermarkPage::partialFolderScan()
+{
+    QTemporaryDir dir;
+    picture(dir, QStringLiteral("a.png"));
+    QCOMPARE(WatermarkActions::scanDirectoryForImages(dir.filePath(QStringLiteral("missing"))), QStringList());
+    QCOMPARE(WatermarkActions::scanDirectoryForImages(dir.path()), QStringList{dir.filePath(QStringLiteral("a.png"))});
+    // A link back to an ancestor is entered once.
+    QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("loop"))));
+    QCOMPARE(WatermarkActions::scanDirectoryForImages(dir.path()).size(), 1);
+}
+
+void TestImageBatchWatermarkPage::addingFiles()
+{
+    DebugLevel debug;
+    LogCapture log;
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("root/sub/deeper"));
+    picture(dir, QStringLiteral("root/one.jpg"));
+    picture(dir, QStringLiteral("root/sub/two.png"));
+    picture(dir, QStringLiteral("root/sub/deeper/three.webp"));
+    Fixtures::write(dir, QStringLiteral("root/readme.txt"), "text");
+    const QString broken = Fixtures::write(dir, QStringLiteral("root/sub/broken.jpg"), QByteArray("no picture here"));
+    const QString root = dir.filePath(QStringLiteral("root"));
+    ProviderContainer container(fallbackTexts());
+    ImageBatchWatermarkPage page(container);
+    page.resize(1280, 850);
+    page.show();
+
+    m_platform.filePicker->answers.push_back({root});
+    waitForTask(page.selectFolder());
+    QStringList expected = ImageFolderScanner::scan(root, {"jpg", "jpeg", "png", "webp"});
+    expected.removeAll(broken);
+    QStringList added;
+    for (const BatchWatermarkFile &file : page.files())
+        added << file.path;
+    QCOMPARE(added, expected);
+    QCOMPARE(added.size(), 3);
+    // The log pipeline hides the path itself.
+    QTRY_COMPARE(log.lines().filter(QStringLiteral("无法解析图片: ")).size(), 1);
+    QVERIFY(log.contains(QStringLiteral("无法解析图片: <path-redacted>, 错误: Cannot parse image file")));
+    QVERIFY(!lastFeedback(container));
+
+    // The same file again, by drop or picker, stays one entry.
+    waitForTask(page.handleDroppedFiles({added.constFirst(), root}));
+    m_platform.filePicker->answers.push_back({added.constFirst()});
+    waitForTask(page.selectFiles());
+    QCOMPARE(page.files().size(), 3);
+
+    // Only unsupported files: the warning.
+    waitForTask(page.handleDroppedFiles({dir.filePath(QStringLiteral("root/readme.txt"))}));
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
+}
+
+void TestImageBatchWatermarkPage::defaultRunWritesFiles()
+{
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    const QString upper = picture(dir, QStringLiteral("a.JPG"));
+    const QString webp = picture(dir, QStringLiteral("w.webp"));
+    const QString png = picture(dir, QStringLiteral("b.png"));
+    const QByteArray before = digestOf(png);
+    ProviderContainer container(fallbackTexts());
+    ImageBatchWatermarkPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    waitForTask(page.addFiles({upper, webp, png}));
+    waitForTask(page.startBatchWatermark());
+    QCOMPARE(page.succeededCount(), 3);
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("a_watermarked.jpg"))));
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("w_watermarked.png"))));
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("b_watermarked.png"))));
+    QCOMPARE(lastFeedback(container)->title.value_or(QString()), QStringLiteral("批量水印完成"));
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("成功: 3, 失败: 0"));
+    QCOMPARE(page.bottomBar()->statusLabel()->text(), QStringLiteral("成功: 3, 失败: 0"));
+
+    // "custom" keeps the input's extension as written; an empty suffix beside the input counts up.
+    WatermarkSettings settings = page.settings();
+    settings.outputMode = QStringLiteral("custom");
+    settings.outputDir = out.path();
+    page.updateSettings(settings);
+    waitForTask(page.startBatchWatermark());
+    QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("a_watermarked.JPG"))));
+    QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("w_watermarked.png"))));
+    settings.outputMode = QStringLiteral("same");
+    settings.suffix.clear();
+    page.updateSettings(settings);
+    waitForTask(page.startBatchWatermark());
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("b_1.png"))));
+    QCOMPARE(digestOf(png), before);
+}
+
+void TestImageBatchWatermarkPage::settingsTakenAtStart()
+{
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    const QStringList paths{picture(dir, QStringLiteral("m0.png")), picture(dir, QStringLiteral("m1.png")),
+                            picture(dir, QStringLiteral("m2.png"))};
+    const QString mark = picture(dir, QStringLiteral("mark.png"), 20, 10);
+    ProviderContainer container(fallbackTexts());
+    ImageBatchWatermarkPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    waitForTask(page.addFiles(paths));
+    WatermarkSettings settings = page.settings();
+    settings.type = QStringLiteral("image");
+    settings.watermarkImage = mark;
+    page.updateSettings(settings);
+    // Edits during the run (even to text mode without a text) wait for the next run.
+    connect(&page, &ImageBatchWatermarkPage::fileStarted, &page, [&page, &out](int index) {
+        if (index != 0)
+            return;
+        WatermarkSettings edited = page.settings();
+        edited.type = QStringLiteral("text");
+        edited.text.clear();
+        edited.outputMode = QStringLiteral("custom");
+        edited.outputDir = out.path();
+        page.updateSettings(edited);
+    });
+    waitForTask(page.startBatchWatermark());
+    QCOMPARE(page.succeededCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("m%1_watermarked.png").arg(i))));
+    QVERIFY(Fixtures::files(out).isEmpty());
+    QCOMPARE(page.settings().outputDir, out.path());
+    QVERIFY(!page.bottomBar()->startButton()->isEnabled()); // the edited text is empty
+}
+
+void TestImageBatchWatermarkPage::cancelKeepsTheRest()
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 5; ++i)
+        paths << picture(dir, QStringLiteral("p%1.png").arg(i), 400, 300);
+    ProviderContainer container(fallbackTexts());
+    ImageBatchWatermarkPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    waitForTask(page.addFiles(paths));
+    connect(&page, &ImageBatchWatermarkPage::fileStarted, &page, [&page](int index) {
+        if (index == 2) {
+            QVERIFY(page.bottomBar()->cancelButton()->isVisible());
+            QCOMPARE(page.bottomBar()->statusLabel()->text(), QStringLiteral("处理中: 2/5"));
+            // Clear and remove-unmatched are closed while the run writes into the list.
+            QVERIFY(!page.clearButton()->isEnabled());
+            auto *card = qobject_cast<WatermarkFileCard *>(page.listPanel()->grid()->card(0));
+            QVERIFY(card && !card->hasRemoveButton());
+            page.bottomBar()->cancelButton()->click();
+        }
+    });
+    waitForTask(page.startBatchWatermark());
+    QCOMPARE(page.processedCount(), 3);
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已取消批量水印，已处理 3 个文件"));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(page.files()[i].status,
+                 i < 3 ? BatchWatermarkFile::Status::success : BatchWatermarkFile::Status::pending);
+    QCOMPARE(Fixtures::files(dir).size(), 8);
+}
+
+void TestImageBatchWatermarkPage::failures_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("failedLine");
+    QTest::newRow("two") << 2 << QStringLiteral("失败项: f0.png: 输入文件不存在: %1/f0.png, f1.png: 输入文件不存在: %1/f1.png");
+    QTest::newRow("five") << 5
+                          << QStringLiteral("失败项: f0.png: 输入文件不存在: %1/f0.png, f1.png: 输入文件不存在: "
+                                            "%1/f1.png, f2.png: 输入文件不存在: %1/f2.png...");
+}
+
+void TestImageBatchWatermarkPage::failures()
+{
+    QFETCH(int, count);
+    QFETCH(QString, failedLine);
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths << picture(dir, QStringLiteral("f%1.png").arg(i));
+    ProviderContainer container(fallbackTexts());
+    ImageBatchWatermarkPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    waitForTask(page.addFiles(paths));
+    for (const QString &path : paths)
+        QFile::remove(path); // gone before the run: every file fails
+    waitForTask(page.startBatchWatermark());
+    QCOMPARE(page.failedCount(), count);
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("批量水印失败: %1 个文件未处理").arg(count));
+    QLabel *failed = page.bottomBar()->failedLabel();
+    QVERIFY(failed->isVisible());
+    QCOMPARE(failed->property("fullText").toString(), failedLine.arg(dir.path()));
+    QCOMPARE(page.files().constFirst().status, BatchWatermarkFile::Status::failed);
+    QVERIFY(page.files().constFirst().error.value_or(QString()).startsWith(QStringLiteral("输入文件不存在")));
+    // Clear all leaves the start button alone, disabled.
+    page.clearAll();
+    QVERIFY(!failed->isVisible());
+    QVERIFY(!page.bottomBar()->statusLabel()->isVisible());
+    QVERIFY(!page.bottomBar()->startButton()->isEnabled());
+}
+
+void TestImageBatchWatermarkPage::cardsBuiltInView()
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    const QByteArray bytes = Fixtures::png(Fixtures::photo(64, 48));
+    for (int i = 0; i < 60; ++i)
+        paths << Fixtures::write(dir, QStringLiteral("n%1.png").arg(i, 2, 10, QLatin1Char('0')), bytes);
+    ProviderContainer container(fallbackTexts());
+    ImageBatchWatermarkPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    waitForTask(page.addFiles(paths));
+    WatermarkFileGrid *grid = page.listPanel()->grid();
+    QCOMPARE(grid->count(), 60);
+    QVERIFY(grid->builtCount() < 60);
+    QVERIFY(grid->card(0));
+    QVERIFY(!grid->card(59));
+    grid->ensureCardVisible(59);
+    QVERIFY(grid->card(59));
+    QVERIFY(!grid->card(0));
+}
+
+void TestImageBatchWatermarkPage::heavyRunKeepsUiFree()
+{
+    QTemporaryDir dir;
+    const QByteArray big = Fixtures::jpeg(Fixtures::photo(6000, 4000), 92);
+    const QStringList paths{Fixtures::write(dir, QStringLiteral("big1.jpg"), big),
+                            Fixtures::write(dir, QStringLiteral("big2.jpg"), big)};
+    ProviderContainer container(fallbackTexts());
+    ImageBatchWatermarkPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    waitForTask(page.addFiles(paths));
+    QCOMPARE(page.files().size(), 2);
+    QCOMPARE(page.referenceSize(), std::optional<QSize>(QSize(6000, 4000)));
+    int ticks = 0;
+    int ticksWhileFirstRan = -1;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, &page, [&ticks] { ++ticks; });
+    connect(&page, &ImageBatchWatermarkPage::fileStarted, &page, [&](int index) {
+        if (index == 0)
+            timer.start();
+        else
+            ticksWhileFirstRan = ticks;
+    });
+    waitForTask(page.startBatchWatermark());
+    timer.stop();
+    QCOMPARE(page.succeededCount(), 2);
+    // The timer ran between the files' starts: the UI thread was never held.
+    QVERIFY2(ticksWhileFirstRan > 0, qPrintable(QString::number(ticksWhileFirstRan)));
+}
+
+void TestImageBatchWatermarkPage::closedPageStopsRun()
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 3; ++i)
+        paths << picture(dir, QStringLiteral("c%1.jpg").arg(i), 2000, 1500);
+    ProviderContainer container(fallbackTexts());
+    // Closed while adding: the checks in flight end, nothing is touched.
+    auto *adding = new ImageBatchWatermarkPage(container);
+    auto add = adding->addFiles(paths);
+    delete adding;
+    settle();
+    QVERIFY(!lastFeedback(container));
+
+    auto *page = new ImageBatchWatermarkPage(container);
+    page->resize(1280, 850);
+    page->show();
+    waitForTask(page->addFiles(paths));
+    QCOMPARE(page->files().size(), 3);
+    int started = 0;
+    connect(page, &ImageBatchWatermarkPage::fileStarted, page, [&started] { ++started; });
+    auto run = page->startBatchWatermark();
+    QCOMPARE(started, 1);
+    delete page;
+    settle();
+    QVERIFY(!lastFeedback(container));
+    QCOMPARE(started, 1);
+    QTRY_VERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("c0_watermarked.jpg"))));
+    settle();
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("c1_watermarked.jpg"))));
+}
+
+void TestImageBatchWatermarkPage::screenshots_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("dark");
+    for (const QString &tag : Screens::languageTags())
+        QTest::newRow(qPrintable(tag)) << tag << false;
+    QTest::newRow("dark") << QStringLiteral("zh_CN") << true;
+}
+
+void TestImageBatchWatermarkPage::screenshots()
+{
+    QFETCH(QString, tag);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 5; ++i)
+        paths << picture(dir, QStringLiteral("photo_%1.jpg").arg(i), 640, 480);
+    paths << picture(dir, QStringLiteral("other.jpg"), 800, 600);
+    {
+        ProviderContainer container(Screens::languageOverrides(tag));
+        ImageBatchWatermarkPage page(container);
+        page.resize(1280, 850);
+        page.show();
+        QApplication::processEvents();
+        QVERIFY(Screens::shoot(&page, QStringLiteral("image_batch_watermark_empty_%1%2.png").arg(tag, dark ? "_dark" : "")));
+        waitForTask(page.addFiles(paths));
+        settle();
+        QApplication::processEvents();
+        QVERIFY(page.listPanel()->sizeBar()->isVisible());
+        const QString name = QStringLiteral("image_batch_watermark_%1%2.png").arg(tag, dark ? "_dark" : "");
+        QVERIFY(Screens::shoot(&page, name));
+        if (tag == QLatin1String("en_US")) {
+            for (const QString &text : Screens::visibleTexts(&page))
+                QVERIFY2(!Screens::hasHan(text), qPrintable(text));
+        }
+    }
+    Screens::applyLook(false);
+}
+
+APP_TEST(TestImageWatermarkPage)
+APP_TEST(TestImageBatchWatermarkPage)
+#include "test_image_watermark_pages.moc"
