@@ -172,6 +172,16 @@ QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title
     co_return co_await pick;
 }
 
+QCoro::Task<std::optional<QString>> pickDocumentFile(QStringList extensions, QString title)
+{
+    FilePicker *picker = Platform::instance().filePicker.get();
+    if (!picker)
+        co_return std::nullopt;
+    FilePickRequest request(extensions, title);
+    auto pick = picker->pickFile(request);
+    co_return co_await pick;
+}
+
 QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title)
 {
     FilePicker *picker = Platform::instance().filePicker.get();

@@ -37,6 +37,7 @@ QString documentErrorText(const std::exception_ptr &error);
 
 // The platform's pickers with a title; a cancel (or no picker) gives nothing.
 QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title);
+QCoro::Task<std::optional<QString>> pickDocumentFile(QStringList extensions, QString title);
 QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title);
 QCoro::Task<std::optional<QString>> pickDocumentSavePath(QString suggestedName, QStringList extensions, QString title,
                                                         QString initialDirectory);

@@ -179,13 +179,13 @@ void PdfExtractPage::setResult(std::optional<ExtractProcessResult> result)
 QCoro::Task<> PdfExtractPage::selectFile()
 {
     QPointer<PdfExtractPage> self(this);
-    auto pick = pickDocumentFiles({QStringLiteral("pdf")},
+    auto pick = pickDocumentFile({QStringLiteral("pdf")},
                                   i18n::tr(&m_container, QStringLiteral("document_tools.select_pdf_to_extract"),
                                            QStringLiteral("Select a PDF file to extract pages from")));
-    const QStringList paths = co_await pick;
-    if (!self || paths.isEmpty())
+    const std::optional<QString> path = co_await pick;
+    if (!self || !path)
         co_return;
-    auto loading = loadFile(paths.first());
+    auto loading = loadFile(*path);
     co_await loading;
 }
 

@@ -220,13 +220,13 @@ void PdfSplitPage::setResult(std::optional<SplitProcessResult> result)
 QCoro::Task<> PdfSplitPage::selectFile()
 {
     QPointer<PdfSplitPage> self(this);
-    auto pick = pickDocumentFiles({QStringLiteral("pdf")},
+    auto pick = pickDocumentFile({QStringLiteral("pdf")},
                                   i18n::tr(&m_container, QStringLiteral("document_tools.select_pdf_to_split"),
                                            QStringLiteral("选择要拆分的 PDF 文件")));
-    const QStringList paths = co_await pick;
-    if (!self || paths.isEmpty())
+    const std::optional<QString> path = co_await pick;
+    if (!self || !path)
         co_return;
-    auto loading = loadFile(paths.first());
+    auto loading = loadFile(*path);
     co_await loading;
 }
 
