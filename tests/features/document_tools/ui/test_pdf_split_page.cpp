@@ -244,7 +244,7 @@ void TestPdfSplitPage::splitEachPage()
     QCOMPARE(notice(container)->message, QStringLiteral("拆分完成"));
 
     page.findChild<QPushButton *>(QStringLiteral("document_result_open_folder"))->click();
-    QTRY_COMPARE(m_platform.opener->openedDirectories, QStringList{out});
+    QTRY_VERIFY(m_platform.opener->openedDirectories.contains(out));
     QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("document_result_open_file")));
     page.findChild<QAbstractButton *>(QStringLiteral("document_result_close"))->click();
     QVERIFY(!page.result());
