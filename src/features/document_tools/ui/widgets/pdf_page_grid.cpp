@@ -204,8 +204,6 @@ PdfPageGridView::PdfPageGridView(const ThemeData &theme, const QColor &accent, Q
     setFlow(QListView::LeftToRight);
     setWrapping(true);
     setUniformItemSizes(true);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(200);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -256,7 +254,11 @@ void PdfPageGridView::placeTiles()
 {
     // As many columns as tiles of at most the maximum width need; the cells
     // share the width exactly, each holding half the spacing on each side.
-    const int available = std::max(viewport()->width(), kMaxTileWidth + kSpacing);
+    // The width is taken as if the scroll bar showed, so its coming and
+    // going never changes the columns.
+    const int inset = kMargin - kSpacing / 2;
+    const int available = std::max(contentsRect().width() - 2 * inset - verticalScrollBar()->sizeHint().width(),
+                                    kMaxTileWidth + kSpacing);
     const int columns = std::max(1, int(std::ceil(double(available) / (kMaxTileWidth + kSpacing))));
     const int cellWidth = available / columns;
     const int tileWidth = cellWidth - kSpacing;

@@ -222,9 +222,11 @@ void PdfSplitOptionsPanel::setValues(const PdfSplitOptionsValues &values)
         const bool chosen = number == values.pagesPerFile;
         button->setProperty("chosen", chosen);
         button->setStyleSheet(
-            chosen ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; font-weight: 600; }")
+            chosen ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 0; "
+                                        "min-width: 44px; max-width: 44px; min-height: 44px; max-height: 44px; font-weight: 600; }")
                          .arg(cssColor(scheme.primary), cssColor(scheme.onPrimary))
-                   : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; }")
+                   : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 0; "
+                                        "min-width: 42px; max-width: 42px; min-height: 42px; max-height: 42px; }")
                          .arg(cssColor(scheme.surface), cssColor(scheme.onSurface), cssColor(scheme.outlineVariant)));
     }
     m_pagesCard->setVisible(values.mode == SplitMode::byPageCount);
