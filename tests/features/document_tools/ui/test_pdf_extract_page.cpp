@@ -434,6 +434,7 @@ void TestPdfExtractPage::reselectDuringRendering()
     QTRY_COMPARE_WITH_TIMEOUT(service.rendersFinished, 1, 20000);
     QVERIFY(!page.inputPath());
     QVERIFY(!page.isPreviewLoading());
+    QVERIFY(page.thumbnails().isEmpty());
     QVERIFY(!page.findChild<PdfPagePreviewBox *>()->isLoadingShown());
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
 }

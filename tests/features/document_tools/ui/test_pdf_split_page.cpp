@@ -451,6 +451,7 @@ void TestPdfSplitPage::reselectDuringRendering()
     QTRY_COMPARE_WITH_TIMEOUT(service.rendersFinished, 1, 20000);
     QVERIFY(!page.filePath());
     QVERIFY(!page.isLoadingThumbnails());
+    QVERIFY(page.thumbnails().isEmpty());
     QCOMPARE(page.thumbnailProgress(), 0.0);
     QVERIFY(!page.findChild<PdfPagePreviewBox *>()->isLoadingShown());
     QVERIFY(!page.findChild<PdfPageGridView *>()->pageModel()->isLoading());
