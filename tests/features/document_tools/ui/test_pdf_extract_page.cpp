@@ -436,6 +436,7 @@ void TestPdfExtractPage::reselectDuringRendering()
     QVERIFY(!page.isPreviewLoading());
     QVERIFY(page.thumbnails().isEmpty());
     QVERIFY(!page.findChild<PdfPagePreviewBox *>()->isLoadingShown());
+    QVERIFY(!page.findChild<PdfPageGridView *>()->isSpinning());
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
 }
 

@@ -1,3 +1,4 @@
+#include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void cleanup() { Screens::applyLook(false); }
     void pages_data();
     void pages();
+    void compactSplit();
 
 private:
     FakePlatform m_platform;
@@ -39,6 +41,7 @@ private:
 void TestPdfPageScreens::initTestCase()
 {
     PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH));
+    Screens::applyLook(false);
     QList<double> widths;
     for (int i = 0; i < 14; ++i)
         widths << (i % 3 == 2 ? 420 : 210);
@@ -118,6 +121,26 @@ void TestPdfPageScreens::pages()
     } else {
         QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [](const QString &text) { return Screens::hasHan(text); }));
     }
+}
+
+// A compact window stacks the options below the preview; the custom pages
+// field takes its card's whole row.
+void TestPdfPageScreens::compactSplit()
+{
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
+    PdfSplitPage page(container);
+    page.resize(520, 1400);
+    page.show();
+    QSignalSpy rendered(&page, &PdfSplitPage::thumbnailsFinished);
+    auto loading = page.loadFile(m_source);
+    QTRY_VERIFY_WITH_TIMEOUT(rendered.count() == 1, 20000);
+    QCoreApplication::processEvents();
+    QVERIFY(!page.findChild<AdaptiveSidePanelLayout *>()->isSideBySide());
+    QLineEdit *custom = page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_pages_per_file"));
+    QTRY_VERIFY(custom->width() > 200);
+    auto *options = page.findChild<PdfSplitOptionsPanel *>();
+    QVERIFY(options->findChild<QWidget *>(QStringLiteral("pdf_options_content"))->width() <= options->width());
+    QVERIFY(Screens::shoot(&page, QStringLiteral("document_pdf_split_compact_zh_CN.png")));
 }
 
 APP_TEST(TestPdfPageScreens)

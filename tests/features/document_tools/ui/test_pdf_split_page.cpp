@@ -444,6 +444,7 @@ void TestPdfSplitPage::reselectDuringRendering()
     QTRY_COMPARE(loaded.count(), 1);
     QVERIFY(page.isLoadingThumbnails());
     QVERIFY(page.findChild<PdfPagePreviewBox *>()->isLoadingShown());
+    QVERIFY(page.findChild<PdfPageGridView *>()->isSpinning());
     page.findChild<QPushButton *>(QStringLiteral("pdf_split_reselect"))->click();
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
     service.renderProgress.value(a)(2, 5);
@@ -455,6 +456,7 @@ void TestPdfSplitPage::reselectDuringRendering()
     QCOMPARE(page.thumbnailProgress(), 0.0);
     QVERIFY(!page.findChild<PdfPagePreviewBox *>()->isLoadingShown());
     QVERIFY(!page.findChild<PdfPageGridView *>()->pageModel()->isLoading());
+    QVERIFY(!page.findChild<PdfPageGridView *>()->isSpinning());
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
 }
 

@@ -7,6 +7,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,7 @@ void PdfPageGridModel::setLoading(bool loading)
     m_loading = loading;
     if (m_pageCount > 0)
         Q_EMIT dataChanged(index(0), index(m_pageCount - 1), {LoadingRole});
+    Q_EMIT loadingChanged();
 }
 
 void PdfPageGridModel::setSelectedPages(std::optional<std::set<int>> pages)
@@ -227,17 +229,26 @@ PdfPageGridView::PdfPageGridView(const ThemeData &theme, const QColor &accent, Q
         m_delegate->setSpinnerAngle(m_angle);
         viewport()->update();
     });
-    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
+    auto spinWhileLoading = [this] {
         if (m_model->isLoading() && m_model->pageCount() > 0)
             m_spin->start();
         else
             m_spin->stop();
+    };
+    connect(m_model, &PdfPageGridModel::loadingChanged, this, spinWhileLoading);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this, spinWhileLoading] {
+        placeTiles();
+        spinWhileLoading();
     });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { placeTiles(); });
     placeTiles();
 }
 
 PdfPageGridView::~PdfPageGridView() = default;
+
+bool PdfPageGridView::isSpinning() const
+{
+    return m_spin->isActive();
+}
 
 QRect PdfPageGridView::tileRect(int page) const
 {
@@ -256,9 +267,11 @@ void PdfPageGridView::placeTiles()
     // share the width exactly, each holding half the spacing on each side.
     // The width is taken as if the scroll bar showed, so its coming and
     // going never changes the columns.
-    const int inset = kMargin - kSpacing / 2;
-    const int available = std::max(contentsRect().width() - 2 * inset - verticalScrollBar()->sizeHint().width(),
-                                    kMaxTileWidth + kSpacing);
+    const QScrollBar *bar = verticalScrollBar();
+    const int reserve = bar->isVisibleTo(this)
+                            ? 0
+                            : std::max(bar->sizeHint().width(), style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar));
+    const int available = std::max(viewport()->width() - reserve, kMaxTileWidth + kSpacing);
     const int columns = std::max(1, int(std::ceil(double(available) / (kMaxTileWidth + kSpacing))));
     const int cellWidth = available / columns;
     const int tileWidth = cellWidth - kSpacing;

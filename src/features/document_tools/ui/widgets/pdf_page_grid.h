@@ -45,6 +45,9 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
+Q_SIGNALS:
+    void loadingChanged();
+
 private:
     int m_pageCount = 0;
     QList<std::optional<QByteArray>> m_thumbnails;
@@ -89,6 +92,7 @@ public:
 
     PdfPageGridModel *pageModel() const { return m_model; }
     QSize tileSize() const { return m_tile; }
+    bool isSpinning() const;
     // The tile of a page (1-based) in viewport coordinates.
     QRect tileRect(int page) const;
 

@@ -66,6 +66,10 @@ QString PdfFileInfoCard::name() const
 
 void PdfFileInfoCard::setChips(const QList<PdfInfoChip> &chips)
 {
+    // Pages refresh often (progress, typing); equal chips keep their widgets.
+    if (chips == m_shown)
+        return;
+    m_shown = chips;
     QLayout *wrap = m_chips->layout();
     while (QLayoutItem *item = wrap->takeAt(0)) {
         if (QWidget *old = item->widget())

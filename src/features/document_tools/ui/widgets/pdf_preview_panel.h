@@ -25,6 +25,8 @@ struct PdfInfoChip
     QString icon;
     QString text;
     QColor color;
+
+    bool operator==(const PdfInfoChip &) const = default;
 };
 
 // The loaded file: a PDF icon box, the name (four lines when compact, else
@@ -53,6 +55,7 @@ private:
     QLabel *m_name = nullptr;
     QWidget *m_chips = nullptr;
     QList<QLabel *> m_chipTexts;
+    QList<PdfInfoChip> m_shown;
 };
 
 struct PdfPagePreviewOptions

@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
+#include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
@@ -162,9 +163,14 @@ QWidget *PdfSplitOptionsPanel::buildPagesPerFileCard()
 {
     const ColorScheme &scheme = m_theme.colorScheme;
     auto *body = new QWidget;
-    auto *wrap = new WrapLayout(body, 8, 8);
+    m_pagesColumn = new QVBoxLayout(body);
+    m_pagesColumn->setContentsMargins(0, 0, 0, 0);
+    m_pagesColumn->setSpacing(8);
+    m_pagesRow = new QWidget(body);
+    auto *wrap = new WrapLayout(m_pagesRow, 8, 8);
+    m_pagesColumn->addWidget(m_pagesRow);
     for (int number : {1, 5, 10}) {
-        auto *button = new QPushButton(QString::number(number), body);
+        auto *button = new QPushButton(QString::number(number), m_pagesRow);
         button->setObjectName(QStringLiteral("pdf_split_pages_%1").arg(number));
         button->setFixedSize(44, 44);
         button->setCursor(Qt::PointingHandCursor);
@@ -172,7 +178,7 @@ QWidget *PdfSplitOptionsPanel::buildPagesPerFileCard()
         m_numberButtons.append({number, button});
         wrap->addWidget(button);
     }
-    m_custom = new QLineEdit(body);
+    m_custom = new QLineEdit(m_pagesRow);
     m_custom->setObjectName(MCPDebugKeys::documentToolField(kTool, QStringLiteral("pages_per_file")));
     m_custom->setPlaceholderText(i18n::tr(&m_container, QStringLiteral("document_tools.custom"), QStringLiteral("自定义")));
     m_custom->setFixedSize(120, 44);
@@ -239,6 +245,28 @@ void PdfSplitOptionsPanel::setValues(const PdfSplitOptionsValues &values)
     m_column->setProgress(values.processing, values.progress, m_splittingText);
     m_start->setBusy(values.processing);
     m_start->setEnabled(values.canStart && !values.processing);
+}
+
+void PdfSplitOptionsPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // On a compact window the custom field takes a full row of its own.
+    const bool compact = AppLayoutConstraints::isCompact(std::max(window()->width(), 1));
+    if (compact == (m_custom->parentWidget() != m_pagesRow))
+        return;
+    if (compact) {
+        m_pagesRow->layout()->removeWidget(m_custom);
+        m_custom->setParent(m_pagesRow->parentWidget());
+        m_custom->setMinimumWidth(0);
+        m_custom->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_pagesColumn->addWidget(m_custom);
+    } else {
+        m_pagesColumn->removeWidget(m_custom);
+        m_custom->setParent(m_pagesRow);
+        m_custom->setFixedWidth(120);
+        m_pagesRow->layout()->addWidget(m_custom);
+    }
+    m_custom->show();
 }
 
 QString PdfSplitOptionsPanel::estimateText() const

@@ -14,6 +14,7 @@ class ProviderContainer;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 // How the split page cuts the file; the order of the mode tiles.
 enum class SplitMode {
@@ -65,6 +66,9 @@ public:
     QString estimateText() const;
     bool isEstimateShown() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QWidget *buildModeTile(SplitMode mode, const QString &icon, const QString &title, const QString &description);
     QWidget *buildPagesPerFileCard();
@@ -77,6 +81,8 @@ private:
     QList<std::pair<int, QPushButton *>> m_numberButtons;
     QWidget *m_pagesCard = nullptr;
     QWidget *m_rangeCard = nullptr;
+    QWidget *m_pagesRow = nullptr;
+    QVBoxLayout *m_pagesColumn = nullptr;
     QLineEdit *m_custom = nullptr;
     QLineEdit *m_range = nullptr;
     OutputFolderSelector *m_folder = nullptr;
