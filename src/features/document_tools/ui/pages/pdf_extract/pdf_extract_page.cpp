@@ -355,6 +355,9 @@ QCoro::Task<> PdfExtractPage::startExtract()
         const bool chosen = co_await choosing;
         if (!self || !chosen)
             co_return;
+        // The file or the selection may have gone while the dialog was open.
+        if (!m_path || m_selected.empty() || m_extracting || !m_outputPath)
+            co_return;
     }
     const QString inputPath = *m_path;
     const QString outputPath = *m_outputPath;

@@ -311,6 +311,9 @@ QCoro::Task<> PdfSplitPage::startSplit()
         co_return;
     QPointer<PdfSplitPage> self(this);
     ProviderContainer &container = m_container;
+    // The split is of the file the start was pressed for, whatever the
+    // page shows by the time the folder is chosen.
+    const QString path = *m_path;
     std::optional<QString> folder = m_outputFolder;
     if (!folder) {
         auto pick = pickDocumentFolder(i18n::tr(&container, QStringLiteral("document_tools.select_output_folder"),
@@ -319,9 +322,13 @@ QCoro::Task<> PdfSplitPage::startSplit()
         if (!self || !folder)
             co_return;
         m_outputFolder = folder;
+        // One split at a time, also when start was pressed twice.
+        if (m_processing) {
+            refresh();
+            co_return;
+        }
     }
     // The split keeps what it started with, also when the file changes meanwhile.
-    const QString path = *m_path;
     const SplitMode mode = m_mode;
     const int pagesPerFile = m_pagesPerFile;
     const QString rangeText = m_rangeText;
