@@ -14,6 +14,9 @@
 #include "support/screens.h"
 #include "support/wait_for_task.h"
 
+#include "core/theme/app_theme.h"
+
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -80,6 +83,7 @@ private Q_SLOTS:
     void warningsShowAtMostThree();
     void takenNameGetsNext();
     void tilesArePreviewOnly();
+    void gridDecodesOnlyVisibleTiles();
     void lateAnswersOfEarlierLoadDropped();
     void reselectDuringRendering();
     void closedDuringSplit();
@@ -388,6 +392,35 @@ void TestPdfSplitPage::tilesArePreviewOnly()
     QVERIFY(grid->tileSize().width() <= PdfPageGridView::kMaxTileWidth);
     QCOMPARE(grid->tileSize().height(), qRound(grid->tileSize().width() / 0.75));
     QTRY_VERIFY(grid->pageModel()->decodedCount() > 0);
+}
+
+void TestPdfSplitPage::gridDecodesOnlyVisibleTiles()
+{
+    QImage picture(150, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, "PNG"));
+    QList<std::optional<QByteArray>> thumbnails(1000, png);
+    thumbnails[1] = std::nullopt;
+    PdfPageGridView grid(AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor()), Qt::blue);
+    const int widgetsBefore = int(grid.findChildren<QWidget *>().size());
+    grid.pageModel()->setPageCount(1000);
+    grid.pageModel()->setThumbnails(thumbnails);
+    grid.resize(800, 600);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTRY_VERIFY(grid.pageModel()->decodedCount() > 0);
+    // Rows of 120 px tiles: a few rows of six are in view, not a thousand.
+    QVERIFY2(grid.pageModel()->decodedCount() <= 30, qPrintable(QString::number(grid.pageModel()->decodedCount())));
+    QCOMPARE(int(grid.findChildren<QWidget *>().size()), widgetsBefore);
+    QVERIFY(grid.pageModel()->image(2).isNull());
+    QCOMPARE(grid.pageModel()->image(1).size(), QSize(150, 200));
+    grid.scrollToBottom();
+    QTRY_VERIFY(!grid.tileRect(1000).isEmpty() && grid.viewport()->rect().intersects(grid.tileRect(1000)));
+    QTRY_VERIFY(grid.pageModel()->decodedCount() > 30);
+    QVERIFY(grid.pageModel()->decodedCount() <= 60);
 }
 
 void TestPdfSplitPage::lateAnswersOfEarlierLoadDropped()
