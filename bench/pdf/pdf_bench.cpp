@@ -2,8 +2,14 @@
 // wall time and peak memory (max RSS) compare like for like with qpdf's.
 // Images to PDF (30 generated 12-megapixel JPEGs) is compared with img2pdf
 // (Debian package img2pdf), when it is installed; it is skipped otherwise.
+// Page images of a generated 300-page PDF at 150 px go beside pdftoppm
+// (Debian package poppler-utils), and the extraction page reports what it
+// keeps once all 300 thumbnails are loaded.
 #include "../bench_support.h"
+#include "core/state/providers.h"
 #include "features/document_tools/data/services/pdf_service.h"
+#include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
+#include "features/document_tools/ui/widgets/pdf_page_grid.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "pdf_fixtures.h"
 
@@ -16,6 +22,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QEventLoop>
+#include <QtWidgets/QApplication>
 
 #include <QCoro/QCoroTask>
 
@@ -82,12 +90,68 @@ void writePhotos(const QDir &d)
     }
 }
 
+constexpr int kPreviewPages = 300;
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// The extraction page with every thumbnail of the 300-page file loaded and
+// the grid painted: what the page holds beyond the application around it.
+int runPageStep(const QString &dir)
+{
+    PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH));
+    ProviderContainer container;
+    const long before = residentKiB();
+    auto *page = new PdfExtractPage(container);
+    page->resize(1280, 850);
+    page->show();
+    page->grab();
+    QCoreApplication::processEvents();
+    const long shown = residentKiB();
+    QEventLoop loop;
+    QObject::connect(page, &PdfExtractPage::thumbnailsFinished, &loop, &QEventLoop::quit);
+    auto loading = page->loadFile(QDir(dir).filePath(QStringLiteral("pages300.pdf")));
+    loop.exec();
+    page->grab();
+    QCoreApplication::processEvents();
+    const long after = residentKiB();
+    qint64 pngBytes = 0;
+    int images = 0;
+    for (const auto &png : page->thumbnails()) {
+        pngBytes += png ? png->size() : 0;
+        images += png ? 1 : 0;
+    }
+    std::printf("extraction page: %.1f MiB resident when built; %d thumbnails loaded and shown: %.1f MiB more "
+                "(PNG bytes kept %.2f MiB, tiles decoded %d)\n",
+                (shown - before) / 1024.0, images, (after - shown) / 1024.0, pngBytes / 1048576.0,
+                page->findChild<PdfPageGridView *>()->pageModel()->decodedCount());
+    delete page;
+    return images == kPreviewPages ? 0 : 1;
+}
+
 // One step inside this process, through the PDF service.
 int runStep(const QString &step, const QString &dir)
 {
     PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH));
     const QDir d(dir);
     PdfResult result;
+    if (step == QLatin1String("render")) {
+        const auto images = QCoro::waitFor(
+            PdfService::instance().renderAllPages(d.filePath(QStringLiteral("pages300.pdf")), {}, 150));
+        int made = 0;
+        for (const auto &png : images)
+            made += png ? 1 : 0;
+        return made == kPreviewPages ? 0 : 1;
+    }
     if (step == QLatin1String("images")) {
         QStringList paths;
         for (int i = 0; i < kPhotos; ++i)
@@ -118,6 +182,11 @@ int runStep(const QString &step, const QString &dir)
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && QByteArray(argv[1]) == "step" && QByteArray(argv[2]) == "page") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication widgets(argc, argv);
+        return runPageStep(QString::fromLocal8Bit(argv[3]));
+    }
     QCoreApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "step")
         return runStep(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
@@ -132,6 +201,11 @@ int main(int argc, char **argv)
     for (int i = 0; i < 1000; ++i)
         widths.append(100 + i % 400);
     writeFile(d.filePath(QStringLiteral("big.pdf")), makePdf(widths));
+    QList<double> previewWidths;
+    for (int i = 0; i < kPreviewPages; ++i)
+        previewWidths.append(i % 2 ? 420 : 595);
+    writeFile(d.filePath(QStringLiteral("pages300.pdf")), makePdf(previewWidths));
+    QDir().mkpath(d.filePath(QStringLiteral("pdftoppm")));
     QDir().mkpath(d.filePath(QStringLiteral("qpdf_split")));
 
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
@@ -154,16 +228,31 @@ int main(int argc, char **argv)
         {"extract every other page", {self, "step", "extract", dir.toStdString()},
          {"qpdf", base + "big.pdf", "--pages", base + "big.pdf", "1-z:odd", "--", base + "qpdf_odd.pdf"}},
     };
+    // pdftoppm fits each page into a 150 px square; ours is 150 px wide.
+    const Case render{"page images 300 at 150 px", {self, "step", "render", dir.toStdString()},
+                      {"pdftoppm", "-scale-to", "150", "-png", base + "pages300.pdf", base + "pdftoppm/page"}};
     std::printf("%-26s %10s %10s %7s %10s %10s %7s\n", "step", "ours s", "qpdf s", "ratio", "ours MiB", "qpdf MiB",
                 "ratio");
-    for (const Case &c : cases) {
+    auto compare = [](const Case &c) {
         const Measure ours = spawn(c.ours);
         const Measure theirs = spawn(c.theirs);
         std::printf("%-26s %10.3f %10.3f %7.2f %10.1f %10.1f %7.2f%s\n", c.name, ours.seconds, theirs.seconds,
                     ours.seconds / theirs.seconds, ours.maxRssKb / 1024.0, theirs.maxRssKb / 1024.0,
                     double(ours.maxRssKb) / double(theirs.maxRssKb),
                     ours.status == 0 && theirs.status == 0 ? "" : "  (a step failed)");
+    };
+    for (const Case &c : cases)
+        compare(c);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {
+        std::printf("page images: pdftoppm is not installed (apt-get install poppler-utils); skipped\n");
+    } else {
+        std::printf("\n%-26s %10s %10s %7s %10s %10s %7s\n", "step", "ours s", "pdftoppm s", "ratio", "ours MiB",
+                    "pdftoppm MiB", "ratio");
+        compare(render);
     }
+    const Measure page = spawn({self, "step", "page", dir.toStdString()});
+    if (page.status != 0)
+        std::printf("extraction page step failed\n");
 
     const QString img2pdf = QStandardPaths::findExecutable(QStringLiteral("img2pdf"));
     if (img2pdf.isEmpty()) {

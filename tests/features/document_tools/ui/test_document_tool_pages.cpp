@@ -140,6 +140,19 @@ public:
     {
         return PdfService::instance().imagesToPdf(fit, paths, outputPath, size);
     }
+    QCoro::Task<PdfResult> extractPages(QString inputPath, QString outputPath, QList<int> pages) override
+    {
+        return PdfService::instance().extractPages(inputPath, outputPath, pages);
+    }
+    QCoro::Task<PdfResult> split(QString inputPath, PdfSplitMode mode, Progress progress, QString folder, int perFile,
+                                 std::optional<QList<PageRange>> ranges) override
+    {
+        return PdfService::instance().split(inputPath, mode, progress, folder, perFile, ranges);
+    }
+    QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(QString inputPath, Progress progress, int width) override
+    {
+        return PdfService::instance().renderAllPages(inputPath, progress, width);
+    }
 
 Q_SIGNALS:
     void mergeStarted();
@@ -228,8 +241,8 @@ void TestDocumentToolPages::homeCardsOpenTheirPages()
     };
     const QList<Target> targets{
         {"merge_pdf", "pdf_merge_page", "", ""},
-        {"split_pdf", "document_tool_placeholder_page", "PDFSplitPage", ""},
-        {"extract_pdf_pages", "document_tool_placeholder_page", "PDFExtractPage", ""},
+        {"split_pdf", "pdf_split_page", "", ""},
+        {"extract_pdf_pages", "pdf_extract_page", "", ""},
         {"images_to_pdf", "images_to_pdf_page", "", ""},
         {"md_editor", "document_tool_placeholder_page", "MarkdownEditorPage", ""},
         {"text_diff", "document_tool_placeholder_page", "TextDiffPage", ""},

@@ -81,6 +81,12 @@ public:
     virtual QCoro::Task<PdfResult> mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath) = 0;
     virtual QCoro::Task<PdfResult> imagesToPdf(bool fitToPage, QStringList imagePaths, QString outputPath,
                                                PdfImagePageSize pageSize) = 0;
+    virtual QCoro::Task<PdfResult> extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers) = 0;
+    virtual QCoro::Task<PdfResult> split(QString inputPath, PdfSplitMode mode, Progress progress, QString outputFolder,
+                                         int pagesPerFile, std::optional<QList<PageRange>> ranges) = 0;
+    // One entry per page, in page order; none for a page that gave no image.
+    virtual QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(QString inputPath, Progress progress,
+                                                                         int width) = 0;
 };
 
 // The PDF work of the document tools. Every unit of work runs in a bridge of
@@ -92,12 +98,12 @@ public:
     static PdfService &instance();
 
     QCoro::Task<PdfResult> mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath) override;
-    QCoro::Task<PdfResult> extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers);
+    QCoro::Task<PdfResult> extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers) override;
     QCoro::Task<PdfResult> split(QString inputPath, PdfSplitMode mode, Progress progress, QString outputFolder,
-                                 int pagesPerFile, std::optional<QList<PageRange>> ranges);
+                                 int pagesPerFile, std::optional<QList<PageRange>> ranges) override;
     QCoro::Task<PdfResult> getInfo(QString inputPath) override;
-    // One entry per page, in page order; none for a page that gave no image.
-    QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(QString inputPath, Progress progress, int width);
+    QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(QString inputPath, Progress progress,
+                                                                 int width) override;
     QCoro::Task<PdfResult> imagesToPdf(bool fitToPage, QStringList imagePaths, QString outputPath,
                                        PdfImagePageSize pageSize) override;
 

@@ -8,7 +8,9 @@
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/cards/tool_card.h"
 #include "features/document_tools/ui/pages/images_to_pdf/images_to_pdf_page.h"
+#include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
+#include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
@@ -30,8 +32,6 @@ struct PlaceholderTarget
 const QList<PlaceholderTarget> &placeholderTargets()
 {
     static const QList<PlaceholderTarget> targets{
-        {"split_pdf", "PDFSplitPage", ""},
-        {"extract_pdf_pages", "PDFExtractPage", ""},
         {"md_editor", "MarkdownEditorPage", ""},
         {"text_diff", "TextDiffPage", ""},
         {"doc_stats", "DocumentStatsPage", ""},
@@ -137,6 +137,10 @@ QWidget *DocumentToolsLitePage::createToolPage(ProviderContainer &container, con
         return new PdfMergePage(container);
     if (id == QLatin1String("images_to_pdf"))
         return new ImagesToPdfPage(container);
+    if (id == QLatin1String("split_pdf"))
+        return new PdfSplitPage(container);
+    if (id == QLatin1String("extract_pdf_pages"))
+        return new PdfExtractPage(container);
     for (const PlaceholderTarget &target : placeholderTargets()) {
         if (id != QLatin1String(target.id))
             continue;

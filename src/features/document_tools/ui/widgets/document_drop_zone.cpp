@@ -103,7 +103,10 @@ void DocumentDropZone::applySizes()
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
     m_title->setFont(titleFont);
-    m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * 2 + 2);
+    // Two lines at most; the height holds the label's own margins too.
+    const int titleTop = m_large ? 28 : 20;
+    const int titleBottom = m_large ? 12 : 8;
+    m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * 2 + 2 + titleTop + titleBottom);
     applyTextStyle(m_subtitle, m_large ? m_theme.textTheme.bodyMedium : m_theme.textTheme.bodySmall,
                    ThemeDataVisualX::semantic(m_theme).textSecondary);
     m_subtitle->setMaximumHeight(m_subtitle->fontMetrics().lineSpacing() * 3 + 2);
@@ -113,7 +116,7 @@ void DocumentDropZone::applySizes()
     // Gaps: below the circle, below the title, above the chips.
     m_icon->setContentsMargins(0, 0, 0, 0);
     m_column->setContentsMargins(16, 16, 16, 16);
-    m_title->setContentsMargins(0, m_large ? 28 : 20, 0, m_large ? 12 : 8);
+    m_title->setContentsMargins(0, titleTop, 0, titleBottom);
     if (m_chips) {
         m_chips->setContentsMargins(0, m_large ? 20 : 12, 0, 0);
         for (QLabel *chip : m_chipLabels) {

@@ -172,6 +172,16 @@ QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title
     co_return co_await pick;
 }
 
+QCoro::Task<std::optional<QString>> pickDocumentFile(QStringList extensions, QString title)
+{
+    FilePicker *picker = Platform::instance().filePicker.get();
+    if (!picker)
+        co_return std::nullopt;
+    FilePickRequest request(extensions, title);
+    auto pick = picker->pickFile(request);
+    co_return co_await pick;
+}
+
 QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title)
 {
     FilePicker *picker = Platform::instance().filePicker.get();
@@ -182,13 +192,32 @@ QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title)
     co_return co_await pick;
 }
 
+QCoro::Task<std::optional<QString>> pickDocumentSavePath(QString suggestedName, QStringList extensions, QString title,
+                                                        QString initialDirectory)
+{
+    FilePicker *picker = Platform::instance().filePicker.get();
+    if (!picker)
+        co_return std::nullopt;
+    SavePathRequest request(suggestedName, extensions, title, initialDirectory);
+    auto pick = picker->pickSavePath(request);
+    co_return co_await pick;
+}
+
 OutputFolderSelector::OutputFolderSelector(ProviderContainer &container, const ThemeData &theme,
-                                           std::function<void()> onTap, std::function<void()> onClear, QWidget *parent)
+                                           std::function<void()> onTap, std::function<void()> onClear, QWidget *parent,
+                                           OutputSelectorLook look)
     : QFrame(parent)
     , m_container(container)
     , m_theme(theme)
     , m_onTap(std::move(onTap))
+    , m_look(std::move(look))
 {
+    if (m_look.emptyText.isEmpty())
+        m_look.emptyText = i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"),
+                                    QStringLiteral("Select Output Folder"));
+    if (m_look.setText.isEmpty())
+        m_look.setText = i18n::tr(&m_container, QStringLiteral("document_tools.output_dir"),
+                                  QStringLiteral("Output Directory"));
     setCursor(Qt::PointingHandCursor);
     const ColorScheme &scheme = theme.colorScheme;
     auto *row = new QHBoxLayout(this);
@@ -228,18 +257,16 @@ void OutputFolderSelector::setFolder(const std::optional<QString> &folder)
     m_folder = folder;
     const ColorScheme &scheme = m_theme.colorScheme;
     if (!folder) {
-        m_icon->setPixmap(AppIcons::pixmap(QStringLiteral("folder"), scheme.onSurfaceVariant, 20));
-        m_title->setText(i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"),
-                                  QStringLiteral("Select Output Folder")));
+        m_icon->setPixmap(AppIcons::pixmap(m_look.emptyIcon, scheme.onSurfaceVariant, 20));
+        m_title->setText(m_look.emptyText);
         m_name->hide();
         m_clear->hide();
         m_chevron->show();
         setStyleSheet(QStringLiteral("OutputFolderSelector { background: %1; border: 1px solid %2; border-radius: 10px; }")
                           .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.8))));
     } else {
-        m_icon->setPixmap(AppIcons::pixmap(QStringLiteral("folder_open"), scheme.primary, 20));
-        m_title->setText(i18n::tr(&m_container, QStringLiteral("document_tools.output_dir"),
-                                  QStringLiteral("Output Directory")));
+        m_icon->setPixmap(AppIcons::pixmap(m_look.setIcon, scheme.primary, 20));
+        m_title->setText(m_look.setText);
         const QString cleaned = QDir::cleanPath(*folder);
         const QString base = cleaned.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
         static_cast<ElidedLabel *>(m_name)->setFullText(base.isEmpty() ? cleaned : base);
@@ -341,9 +368,10 @@ void DocumentStatsBox::placeRows()
 }
 
 DocumentStartButton::DocumentStartButton(const ThemeData &theme, const QString &icon, const QString &idleText,
-                                         const QString &busyText, QWidget *parent)
+                                         const QString &busyText, QWidget *parent, const QColor &background,
+                                         const QColor &foreground)
     : QPushButton(parent)
-    , m_foreground(theme.colorScheme.onError)
+    , m_foreground(foreground.isValid() ? foreground : theme.colorScheme.onError)
     , m_icon(icon)
     , m_idleText(idleText)
     , m_busyText(busyText)
@@ -351,11 +379,11 @@ DocumentStartButton::DocumentStartButton(const ThemeData &theme, const QString &
     setFixedHeight(48);
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(20, 20));
+    const QColor fill = background.isValid() ? background : theme.colorScheme.error;
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; "
                                  "font-weight: 600; font-size: 15px; }"
                                  "QPushButton:disabled { background: %3; color: %2; }")
-                      .arg(cssColor(theme.colorScheme.error), cssColor(m_foreground),
-                           cssColor(withOpacity(theme.colorScheme.error, 0.7))));
+                      .arg(cssColor(fill), cssColor(m_foreground), cssColor(withOpacity(fill, 0.7))));
     m_spin = new QTimer(this);
     m_spin->setInterval(80);
     connect(m_spin, &QTimer::timeout, this, [this] {

@@ -37,10 +37,24 @@ QString documentErrorText(const std::exception_ptr &error);
 
 // The platform's pickers with a title; a cancel (or no picker) gives nothing.
 QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title);
+QCoro::Task<std::optional<QString>> pickDocumentFile(QStringList extensions, QString title);
 QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title);
+QCoro::Task<std::optional<QString>> pickDocumentSavePath(QString suggestedName, QStringList extensions, QString title,
+                                                        QString initialDirectory);
+
+// How an output row reads without and with a target; empty texts take the
+// output folder's.
+struct OutputSelectorLook
+{
+    QString emptyIcon = QStringLiteral("folder");
+    QString setIcon = QStringLiteral("folder_open");
+    QString emptyText;
+    QString setText;
+};
 
 // The output folder row of a settings panel: a prompt without a folder; the
-// folder's name and a clear button with one.
+// folder's name and a clear button with one. With another look it serves a
+// save path the same way (the file's name shows).
 class OutputFolderSelector final : public QFrame
 {
     Q_OBJECT
@@ -48,7 +62,7 @@ class OutputFolderSelector final : public QFrame
 
 public:
     OutputFolderSelector(ProviderContainer &container, const ThemeData &theme, std::function<void()> onTap,
-                         std::function<void()> onClear, QWidget *parent = nullptr);
+                         std::function<void()> onClear, QWidget *parent = nullptr, OutputSelectorLook look = {});
     ~OutputFolderSelector() override;
 
     void setFolder(const std::optional<QString> &folder);
@@ -61,6 +75,7 @@ private:
     ProviderContainer &m_container;
     ThemeData m_theme;
     std::function<void()> m_onTap;
+    OutputSelectorLook m_look;
     std::optional<QString> m_folder;
     QLabel *m_icon = nullptr;
     QLabel *m_title = nullptr;
@@ -103,8 +118,9 @@ class DocumentStartButton final : public QPushButton
     Q_DISABLE_COPY_MOVE(DocumentStartButton)
 
 public:
+    // Without colours it is drawn in the error colour.
     DocumentStartButton(const ThemeData &theme, const QString &icon, const QString &idleText, const QString &busyText,
-                        QWidget *parent = nullptr);
+                        QWidget *parent = nullptr, const QColor &background = {}, const QColor &foreground = {});
     ~DocumentStartButton() override;
 
     void setBusy(bool busy);

@@ -1,0 +1,422 @@
+#include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
+
+#include "core/async/uncaught_error.h"
+#include "core/connection/diagnostics/public_error_message.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/file/lite_output_file_target.h"
+#include "core/i18n/language_providers.h"
+#include "core/layout/adaptive_side_panel_layout.h"
+#include "core/state/providers.h"
+#include "core/utils/file_utils_providers.h"
+#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/ui/pages/pdf_extract/pdf_page_range_parser.h"
+#include "features/document_tools/ui/widgets/document_cards.h"
+#include "features/document_tools/ui/widgets/document_tool_chrome.h"
+#include "features/document_tools/ui/widgets/document_tool_panels.h"
+#include "features/document_tools/ui/widgets/pdf_page_grid.h"
+#include "features/document_tools/ui/widgets/pdf_preview_panel.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/icons/app_icons.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kThumbnailWidth = 150;
+
+} // namespace
+
+PdfExtractPage::PdfExtractPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_theme(imageToolTheme(container))
+    , m_accent(m_theme.colorScheme.tertiary.isValid() ? m_theme.colorScheme.tertiary : m_theme.colorScheme.secondary)
+{
+    setObjectName(QStringLiteral("pdf_extract_page"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#pdf_extract_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    auto t = [this](const char *key, const char *fallback) {
+        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+    };
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QHBoxLayout *actions = nullptr;
+    column->addWidget(buildDocumentAppBar(m_container, m_theme, t("document_tools.extract_pages", "Extract Pages"), this,
+                                          &actions));
+    m_reselect = makeIconButton(QStringLiteral("refresh"), t("document_tools.reselect", "Reselect"),
+                                m_theme.colorScheme.onSurface, this);
+    m_reselect->setObjectName(QStringLiteral("pdf_extract_reselect"));
+    connect(m_reselect, &QAbstractButton::clicked, this, [this] { clearFile(); });
+    actions->addWidget(m_reselect);
+
+    m_card = new PdfFileInfoCard(m_theme, m_theme.colorScheme.error);
+    m_preview = new PdfPagePreviewBox(m_theme, m_accent,
+                                      {.title = t("document_tools.select_pages_to_extract", "Select pages to extract"),
+                                       .note = std::nullopt,
+                                       .withToggle = true,
+                                       .onToggle = [this] { toggleAll(); },
+                                       .onPageClicked = [this](int page) { togglePage(page); }});
+    m_side = new PdfPreviewSide(m_theme,
+                                {.title = t("document_tools.select_pdf_to_extract", "Select a PDF file to extract pages from"),
+                                 .subtitle = t("document_tools.click_or_drop_file", "Click to select or drag a file here"),
+                                 .icon = QStringLiteral("content_cut"),
+                                 .accentColor = m_accent,
+                                 .allowedExtensions = {QStringLiteral("pdf")},
+                                 .onTap = [this] { fireAndForget(selectFile()); },
+                                 .onFilesDropped =
+                                     [this](const QStringList &paths) {
+                                         if (!paths.isEmpty())
+                                             fireAndForget(loadFile(paths.first()));
+                                     },
+                                 .minHeight = 280},
+                                m_card, m_preview);
+    m_options = new PdfExtractOptionsPanel(m_container, m_theme, m_accent,
+                                           {.onRangeTyped = [this](const QString &text) { parsePageRange(text); },
+                                            .onQuickSelect = [this](QuickPageSelection kind) { quickSelect(kind); },
+                                            .onPickOutput = [this] { fireAndForget(selectOutputPath()); },
+                                            .onClearOutput =
+                                                [this] {
+                                                    m_outputPath.reset();
+                                                    refresh();
+                                                },
+                                            .onStart = [this] { fireAndForget(startExtract()); }});
+    column->addWidget(buildDocumentWorkArea(m_theme, m_side, m_options), 1);
+    refresh();
+}
+
+PdfExtractPage::~PdfExtractPage() = default;
+
+QString PdfExtractPage::rangeText() const
+{
+    return m_options->rangeField()->text();
+}
+
+QString PdfExtractPage::proposedSaveName(const std::optional<QString> &fileName)
+{
+    const QString stem = fileName ? QFileInfo(*fileName).completeBaseName() : QStringLiteral("extracted");
+    return stem + QStringLiteral("_pages.pdf");
+}
+
+QString PdfExtractPage::normalizePdfOutputPath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = LiteOutputFileTarget::normalizeFileName(QStringLiteral("pdf"), QStringLiteral("extracted_pages"),
+                                                                 info.fileName());
+    return QDir(info.path()).filePath(name);
+}
+
+void PdfExtractPage::refresh()
+{
+    const bool loaded = m_path.has_value();
+    m_reselect->setVisible(loaded);
+    m_side->setFileLoaded(loaded);
+    m_card->setName(m_name.value_or(QString()));
+    QList<PdfInfoChip> chips{{QStringLiteral("article"),
+                              i18n::tr(&m_container, QStringLiteral("document_tools.page_count_value"),
+                                       QStringLiteral("{count} pages"), {{QStringLiteral("count"), m_pageCount}}),
+                              m_theme.colorScheme.primary}};
+    if (!m_selected.empty())
+        chips.append({QStringLiteral("check_circle"),
+                      i18n::tr(&m_container, QStringLiteral("document_tools.selected_pages"),
+                               QStringLiteral("{count} pages selected"), {{QStringLiteral("count"), int(m_selected.size())}}),
+                      m_accent});
+    m_card->setChips(chips);
+    PdfPageGridModel *model = m_preview->grid()->pageModel();
+    model->setPageCount(m_pageCount);
+    model->setLoading(m_previewLoading);
+    model->setThumbnails(m_thumbnails);
+    model->setSelectedPages(m_selected);
+    m_preview->setLoading(m_previewLoading, m_previewProgress,
+                          i18n::tr(&m_container, QStringLiteral("document_tools.loading_preview"),
+                                   QStringLiteral("Loading preview... {percent}%"),
+                                   {{QStringLiteral("percent"), qint64(std::trunc(m_previewProgress * 100))}}));
+    const bool all = m_pageCount > 0 && int(m_selected.size()) == m_pageCount;
+    QPushButton *toggle = m_preview->toggleButton();
+    toggle->setText(all ? i18n::tr(&m_container, QStringLiteral("document_tools.deselect_all"), QStringLiteral("Deselect all"))
+                        : i18n::tr(&m_container, QStringLiteral("document_tools.select_all"), QStringLiteral("Select all")));
+    toggle->setIcon(AppIcons::icon(all ? QStringLiteral("deselect") : QStringLiteral("select_all"), m_accent, 18));
+    m_options->setValues({.pageCount = m_pageCount,
+                          .fileLoaded = loaded,
+                          .selectedCount = int(m_selected.size()),
+                          .rangeError = m_rangeError,
+                          .outputPath = m_outputPath,
+                          .extracting = m_extracting});
+}
+
+void PdfExtractPage::setResult(std::optional<ExtractProcessResult> result)
+{
+    m_result = std::move(result);
+    if (!m_result) {
+        m_side->setResultCard(nullptr);
+        return;
+    }
+    std::function<void()> openFile;
+    std::function<void()> openFolder;
+    if (const std::optional<QString> path = m_result->outputPath) {
+        FileUtilsService *files = m_container.read(fileUtilsServiceProvider);
+        openFile = [files, path] { fireAndForget(files->openFile(*path)); };
+        openFolder = [files, path] { fireAndForget(files->revealInExplorer(*path)); };
+    }
+    m_side->setResultCard(new document_tools::ProcessResultCard(m_container, m_theme,
+                                                                {.success = m_result->success,
+                                                                 .title = m_result->title,
+                                                                 .message = m_result->message,
+                                                                 .onOpenFile = openFile,
+                                                                 .onOpenFolder = openFolder,
+                                                                 .onClose = [this] { setResult(std::nullopt); }}));
+}
+
+QCoro::Task<> PdfExtractPage::selectFile()
+{
+    QPointer<PdfExtractPage> self(this);
+    auto pick = pickDocumentFile({QStringLiteral("pdf")},
+                                  i18n::tr(&m_container, QStringLiteral("document_tools.select_pdf_to_extract"),
+                                           QStringLiteral("Select a PDF file to extract pages from")));
+    const std::optional<QString> path = co_await pick;
+    if (!self || !path)
+        co_return;
+    auto loading = loadFile(*path);
+    co_await loading;
+}
+
+QCoro::Task<> PdfExtractPage::loadFile(QString path)
+{
+    QPointer<PdfExtractPage> self(this);
+    // Loading A then B shows B whichever answers last.
+    const LatestRequestGuard::Ticket ticket = m_loads.take();
+    PdfDocumentOperations *service = m_container.read(pdfServiceProvider);
+    auto info = service->getInfo(path);
+    const PdfResult result = co_await info;
+    if (!self || !ticket.isCurrent())
+        co_return;
+    m_path = path;
+    m_name = QFileInfo(path).fileName();
+    m_pageCount = result.success ? result.pageCount : 0;
+    m_thumbnails.clear();
+    m_previewLoading = true;
+    m_previewProgress = 0;
+    m_selected.clear();
+    m_rangeError.reset();
+    m_options->setRangeText({});
+    setResult(std::nullopt);
+    refresh();
+    Q_EMIT fileLoaded();
+    fireAndForget(loadThumbnails(path, ticket));
+}
+
+QCoro::Task<> PdfExtractPage::loadThumbnails(QString path, LatestRequestGuard::Ticket ticket)
+{
+    QPointer<PdfExtractPage> self(this);
+    PdfDocumentOperations *service = m_container.read(pdfServiceProvider);
+    auto progress = [self, ticket](int done, int total) {
+        if (!self || !ticket.isCurrent() || total <= 0)
+            return;
+        self->m_previewProgress = double(done) / total;
+        self->refresh();
+    };
+    QList<std::optional<QByteArray>> images;
+    try {
+        auto rendering = service->renderAllPages(path, progress, kThumbnailWidth);
+        images = co_await rendering;
+    } catch (...) {
+        images.clear();
+    }
+    if (!self || !ticket.isCurrent())
+        co_return;
+    m_thumbnails = images;
+    m_previewLoading = false;
+    refresh();
+    Q_EMIT thumbnailsFinished();
+}
+
+void PdfExtractPage::clearFile()
+{
+    m_loads.invalidate();
+    m_path.reset();
+    m_name.reset();
+    m_pageCount = 0;
+    m_thumbnails.clear();
+    m_previewLoading = false;
+    m_previewProgress = 0;
+    m_selected.clear();
+    m_rangeError.reset();
+    m_outputPath.reset();
+    m_options->setRangeText({});
+    setResult(std::nullopt);
+    refresh();
+}
+
+void PdfExtractPage::togglePage(int page)
+{
+    if (page < 1 || page > m_pageCount)
+        return;
+    if (!m_selected.erase(page))
+        m_selected.insert(page);
+    updatePageRangeText();
+}
+
+void PdfExtractPage::toggleAll()
+{
+    if (int(m_selected.size()) == m_pageCount) {
+        m_selected.clear();
+    } else {
+        m_selected.clear();
+        for (int page = 1; page <= m_pageCount; ++page)
+            m_selected.insert(page);
+    }
+    updatePageRangeText();
+}
+
+void PdfExtractPage::quickSelect(QuickPageSelection kind)
+{
+    const int n = m_pageCount;
+    m_selected.clear();
+    for (int page = 1; page <= n; ++page) {
+        const bool take = kind == QuickPageSelection::oddPages    ? page % 2 == 1
+                          : kind == QuickPageSelection::evenPages ? page % 2 == 0
+                          : kind == QuickPageSelection::firstFive ? page <= std::min(n, 5)
+                                                                  : page > std::max(n - 5, 0);
+        if (take)
+            m_selected.insert(page);
+    }
+    updatePageRangeText();
+}
+
+void PdfExtractPage::updatePageRangeText()
+{
+    m_options->setRangeText(pageRangeTextFor(m_selected));
+    m_rangeError.reset();
+    refresh();
+}
+
+void PdfExtractPage::parsePageRange(const QString &text)
+{
+    ProviderContainer *container = &m_container;
+    const PageRangeSelection selection =
+        parsePageRangeSelection(text, m_pageCount, [container](const QString &key, const QString &fallback, const TrArgs &args) {
+            return i18n::tr(container, key, fallback, args);
+        });
+    m_selected = selection.pages;
+    m_rangeError = selection.error;
+    refresh();
+}
+
+QCoro::Task<bool> PdfExtractPage::chooseOutputPath()
+{
+    QPointer<PdfExtractPage> self(this);
+    const QString initial = m_path ? QFileInfo(*m_path).absolutePath() : QString();
+    auto pick = pickDocumentSavePath(proposedSaveName(m_name), {QStringLiteral("pdf")},
+                                     i18n::tr(&m_container, QStringLiteral("document_tools.save_extracted_pdf"),
+                                              QStringLiteral("Save extracted PDF")),
+                                     initial);
+    const std::optional<QString> chosen = co_await pick;
+    if (!self || !chosen)
+        co_return false;
+    m_outputPath = normalizePdfOutputPath(*chosen);
+    refresh();
+    co_return true;
+}
+
+QCoro::Task<> PdfExtractPage::selectOutputPath()
+{
+    auto choosing = chooseOutputPath();
+    co_await choosing;
+}
+
+QCoro::Task<> PdfExtractPage::startExtract()
+{
+    if (!m_path || m_selected.empty() || m_extracting)
+        co_return;
+    ProviderContainer &container = m_container;
+    auto tr = [&container](const char *key, const char *fallback, const TrArgs &args = {}) {
+        return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
+    };
+    if (m_rangeError) {
+        setResult(ExtractProcessResult{.success = false,
+                                       .title = tr("document_tools.page_range_invalid", "Page range is invalid"),
+                                       .message = m_rangeError});
+        refresh();
+        Q_EMIT extractFinished();
+        co_return;
+    }
+    QPointer<PdfExtractPage> self(this);
+    if (!m_outputPath) {
+        auto choosing = chooseOutputPath();
+        const bool chosen = co_await choosing;
+        if (!self || !chosen)
+            co_return;
+        // The file or the selection may have gone while the dialog was open.
+        if (!m_path || m_selected.empty() || m_extracting || !m_outputPath)
+            co_return;
+    }
+    const QString inputPath = *m_path;
+    const QString outputPath = *m_outputPath;
+    const QList<int> pages(m_selected.cbegin(), m_selected.cend());
+    m_extracting = true;
+    refresh();
+    try {
+        PdfDocumentOperations *service = container.read(pdfServiceProvider);
+        auto extracting = service->extractPages(inputPath, outputPath, pages);
+        const PdfResult result = co_await extracting;
+        if (!self)
+            co_return;
+        m_extracting = false;
+        ExtractProcessResult shown;
+        if (!result.success) {
+            shown = {.success = false,
+                     .title = tr("document_tools.extract_failed", "Extraction failed"),
+                     .message = result.error.value_or(QString())};
+        } else {
+            const QString written = result.outputPath.value_or(outputPath);
+            const int count = result.pageCount > 0 ? result.pageCount : int(pages.size());
+            const QString base = QFileInfo(written).fileName();
+            shown.outputPath = written;
+            if (!result.hasWarnings()) {
+                shown.success = true;
+                shown.title = tr("document_tools.extract_complete", "Extraction complete");
+                shown.message = tr("document_tools.extract_complete_detail", "Extracted {count} pages to {path}",
+                                   {{QStringLiteral("count"), count}, {QStringLiteral("path"), base}});
+            } else {
+                shown.title = tr("document_tools.extract_partially_complete", "Partial extraction complete");
+                shown.message = tr("document_tools.extract_warning_detail", "Extracted {count} pages to {file}. Note: {warning}",
+                                   {{QStringLiteral("count"), count},
+                                    {QStringLiteral("file"), base},
+                                    {QStringLiteral("warning"), result.warnings.mid(0, 3).join(QStringLiteral("；"))}});
+            }
+        }
+        setResult(shown);
+        refresh();
+        AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
+        if (!result.success)
+            feedback.error(tr("document_tools.extract_failed_with_error", "Extraction failed: {error}",
+                              {{QStringLiteral("error"), result.error.value_or(QString())}}));
+        else if (result.hasWarnings())
+            feedback.warning(tr("document_tools.extract_partially_complete", "Partial extraction complete"));
+        else
+            feedback.success(tr("document_tools.extract_complete", "Extraction complete"));
+        Q_EMIT extractFinished();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (!self)
+            co_return;
+        m_extracting = false;
+        setResult(ExtractProcessResult{.success = false,
+                                       .title = tr("document_tools.extract_failed", "Extraction failed"),
+                                       .message = publicErrorMessage(failure)});
+        refresh();
+        container.notifier(appFeedbackProvider)
+            .error(tr("document_tools.extract_failed_with_error", "Extraction failed: {error}",
+                      {{QStringLiteral("error"), documentErrorText(failure)}}));
+        Q_EMIT extractFinished();
+    }
+}

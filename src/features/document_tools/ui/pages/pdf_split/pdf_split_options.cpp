@@ -1,0 +1,280 @@
+#include "features/document_tools/ui/pages/pdf_split/pdf_split_options.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/language_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/theme/theme_extensions.h"
+#include "core/widgets/cards/wrap_layout.h"
+#include "features/document_tools/ui/widgets/document_cards.h"
+#include "features/document_tools/ui/widgets/document_tool_chrome.h"
+#include "features/document_tools/ui/widgets/pdf_preview_panel.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+const QString kTool = QStringLiteral("split_pdf");
+
+QString modeName(SplitMode mode)
+{
+    switch (mode) {
+    case SplitMode::byPageCount:
+        return QStringLiteral("byPageCount");
+    case SplitMode::byRange:
+        return QStringLiteral("byRange");
+    case SplitMode::eachPage:
+        return QStringLiteral("eachPage");
+    }
+    return {};
+}
+
+// Labels inside a button leave the clicks to it.
+QLabel *passive(QLabel *label)
+{
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+} // namespace
+
+PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const ThemeData &theme,
+                                           PdfSplitOptionsActions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_theme(theme)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("pdf_split_options"));
+    auto t = [this](const char *key, const char *fallback) {
+        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+    };
+    const ColorScheme &scheme = theme.colorScheme;
+    m_splittingText = t("document_tools.splitting", "正在拆分...");
+    m_start = new DocumentStartButton(theme, QStringLiteral("call_split"), t("document_tools.start_split", "开始拆分"),
+                                      m_splittingText, nullptr, scheme.primary, scheme.onPrimary);
+    m_start->setObjectName(MCPDebugKeys::documentToolAction(kTool, QStringLiteral("start")));
+    connect(m_start, &QPushButton::clicked, this, [this] { m_actions.onStart(); });
+    m_column = new PdfOptionsColumn(theme, m_start, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_column);
+
+    QWidget *content = m_column->content();
+    QVBoxLayout *column = m_column->column();
+    column->addWidget(buildPdfPanelHeading(theme, QStringLiteral("settings"), t("document_tools.split_options", "拆分选项"),
+                                           content));
+
+    auto *modes = new QWidget;
+    auto *modeColumn = new QVBoxLayout(modes);
+    modeColumn->setContentsMargins(0, 0, 0, 0);
+    modeColumn->setSpacing(8);
+    modeColumn->addWidget(buildModeTile(SplitMode::byPageCount, QStringLiteral("filter_none"),
+                                        t("document_tools.split_by_page_count", "按页数拆分"),
+                                        t("document_tools.split_by_page_count_desc", "每个文件固定页数")));
+    modeColumn->addWidget(buildModeTile(SplitMode::byRange, QStringLiteral("linear_scale"),
+                                        t("document_tools.split_by_range", "按范围拆分"),
+                                        t("document_tools.split_by_range_desc", "指定页面范围")));
+    modeColumn->addWidget(buildModeTile(SplitMode::eachPage, QStringLiteral("description"),
+                                        t("document_tools.split_each_page", "每页一个文件"),
+                                        t("document_tools.split_each_page_desc", "将每页保存为单独文件")));
+    column->addWidget(new OptionCard(theme, t("document_tools.split_mode", "拆分方式"), QStringLiteral("call_split"), modes));
+
+    m_pagesCard = buildPagesPerFileCard();
+    column->addWidget(m_pagesCard);
+    m_rangeCard = buildRangeCard();
+    column->addWidget(m_rangeCard);
+
+    auto *output = new QWidget;
+    auto *outputColumn = new QVBoxLayout(output);
+    outputColumn->setContentsMargins(0, 0, 0, 0);
+    outputColumn->setSpacing(12);
+    QLabel *hint = makeTextLabel(t("document_tools.split_output_hint",
+                                   "输出文件将按源文件名和页码范围自动命名，重名时自动追加序号，避免覆盖已有文件。"),
+                                 theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, output);
+    hint->setWordWrap(true);
+    outputColumn->addWidget(hint);
+    m_folder = new OutputFolderSelector(
+        m_container, theme, [this] { m_actions.onPickFolder(); }, [this] { m_actions.onClearFolder(); }, output,
+        {.emptyIcon = QStringLiteral("folder"),
+         .setIcon = QStringLiteral("folder_open"),
+         .emptyText = t("document_tools.select_output_folder", "选择输出文件夹"),
+         .setText = t("document_tools.output_dir", "输出目录")});
+    m_folder->setObjectName(MCPDebugKeys::documentToolAction(kTool, QStringLiteral("pick_output_dir")));
+    outputColumn->addWidget(m_folder);
+    column->addWidget(
+        new OptionCard(theme, t("document_tools.output_settings", "输出设置"), QStringLiteral("folder_open"), output));
+
+    m_estimateBox = buildPdfSummaryBox(theme, QStringLiteral("pdf_split_estimate"), &m_estimate, content);
+    column->addWidget(m_estimateBox);
+    column->addStretch();
+    setValues({});
+}
+
+PdfSplitOptionsPanel::~PdfSplitOptionsPanel() = default;
+
+QWidget *PdfSplitOptionsPanel::buildModeTile(SplitMode mode, const QString &icon, const QString &title,
+                                             const QString &description)
+{
+    const ColorScheme &scheme = m_theme.colorScheme;
+    auto *tile = new QPushButton;
+    tile->setObjectName(QStringLiteral("pdf_split_mode_") + modeName(mode));
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setFlat(true);
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(12);
+    QLabel *box = passive(makeIconLabel(icon, scheme.primary, 20, tile));
+    box->setFixedSize(40, 40);
+    box->setAlignment(Qt::AlignCenter);
+    box->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
+                           .arg(cssColor(withOpacity(scheme.primary, 0.1))));
+    row->addWidget(box);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *titleLabel = passive(makeTextLabel(title, m_theme.textTheme.bodyMedium, scheme.onSurface, tile));
+    QFont font = titleLabel->font();
+    font.setWeight(QFont::DemiBold);
+    titleLabel->setFont(font);
+    titleLabel->setWordWrap(true);
+    texts->addWidget(titleLabel);
+    QLabel *descriptionLabel = passive(makeTextLabel(description, m_theme.textTheme.bodySmall,
+                                                     ThemeDataVisualX::semantic(m_theme).textSecondary, tile));
+    descriptionLabel->setWordWrap(true);
+    descriptionLabel->setMaximumHeight(descriptionLabel->fontMetrics().lineSpacing() * 2 + 2);
+    texts->addWidget(descriptionLabel);
+    row->addLayout(texts, 1);
+    QLabel *check = passive(makeIconLabel(QStringLiteral("check_circle"), scheme.primary, 20, tile));
+    check->setObjectName(QStringLiteral("pdf_split_mode_check"));
+    row->addWidget(check);
+    // The button's own size follows the texts it holds.
+    tile->setMinimumHeight(64);
+    tile->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    connect(tile, &QPushButton::clicked, this, [this, mode] { m_actions.onMode(mode); });
+    m_modeTiles.append({mode, tile});
+    return tile;
+}
+
+QWidget *PdfSplitOptionsPanel::buildPagesPerFileCard()
+{
+    const ColorScheme &scheme = m_theme.colorScheme;
+    auto *body = new QWidget;
+    m_pagesColumn = new QVBoxLayout(body);
+    m_pagesColumn->setContentsMargins(0, 0, 0, 0);
+    m_pagesColumn->setSpacing(8);
+    m_pagesRow = new QWidget(body);
+    auto *wrap = new WrapLayout(m_pagesRow, 8, 8);
+    m_pagesColumn->addWidget(m_pagesRow);
+    for (int number : {1, 5, 10}) {
+        auto *button = new QPushButton(QString::number(number), m_pagesRow);
+        button->setObjectName(QStringLiteral("pdf_split_pages_%1").arg(number));
+        button->setFixedSize(44, 44);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, number] { m_actions.onPagesPerFile(number); });
+        m_numberButtons.append({number, button});
+        wrap->addWidget(button);
+    }
+    m_custom = new QLineEdit(m_pagesRow);
+    m_custom->setObjectName(MCPDebugKeys::documentToolField(kTool, QStringLiteral("pages_per_file")));
+    m_custom->setPlaceholderText(i18n::tr(&m_container, QStringLiteral("document_tools.custom"), QStringLiteral("自定义")));
+    m_custom->setFixedSize(120, 44);
+    m_custom->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 10px; "
+                                           "background: %2; }")
+                                .arg(cssColor(scheme.outlineVariant), cssColor(scheme.surface)));
+    connect(m_custom, &QLineEdit::textEdited, this, [this](const QString &text) {
+        bool ok = false;
+        const int value = text.trimmed().toInt(&ok);
+        if (ok && value > 0)
+            m_actions.onPagesPerFile(value);
+    });
+    wrap->addWidget(m_custom);
+    return new OptionCard(m_theme,
+                          i18n::tr(&m_container, QStringLiteral("document_tools.pages_per_file"), QStringLiteral("每个文件的页数")),
+                          QStringLiteral("filter_none"), body);
+}
+
+QWidget *PdfSplitOptionsPanel::buildRangeCard()
+{
+    m_range = new QLineEdit;
+    m_range->setObjectName(MCPDebugKeys::documentToolField(kTool, QStringLiteral("page_range")));
+    m_range->setPlaceholderText(
+        i18n::tr(&m_container, QStringLiteral("document_tools.page_range_example"), QStringLiteral("例如: 1-5, 8, 10-15")));
+    m_range->setMinimumHeight(36);
+    connect(m_range, &QLineEdit::textEdited, this, [this](const QString &text) { m_actions.onRangeText(text); });
+    return new OptionCard(
+        m_theme, i18n::tr(&m_container, QStringLiteral("document_tools.page_range"), QStringLiteral("页面范围")),
+        QStringLiteral("linear_scale"), m_range,
+        i18n::tr(&m_container, QStringLiteral("document_tools.comma_separated_hint"), QStringLiteral("使用逗号分隔多个范围")));
+}
+
+void PdfSplitOptionsPanel::setValues(const PdfSplitOptionsValues &values)
+{
+    const ColorScheme &scheme = m_theme.colorScheme;
+    for (const auto &[mode, tile] : std::as_const(m_modeTiles)) {
+        const bool current = mode == values.mode;
+        tile->setProperty("current", current);
+        tile->setStyleSheet(
+            current ? QStringLiteral("QPushButton { background: %1; border: 2px solid %2; border-radius: 12px; text-align: left; }")
+                          .arg(cssColor(withOpacity(scheme.primary, 0.08)), cssColor(scheme.primary))
+                    : QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; text-align: left; }")
+                          .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.8))));
+        tile->findChild<QLabel *>(QStringLiteral("pdf_split_mode_check"))->setVisible(current);
+    }
+    for (const auto &[number, button] : std::as_const(m_numberButtons)) {
+        const bool chosen = number == values.pagesPerFile;
+        button->setProperty("chosen", chosen);
+        button->setStyleSheet(
+            chosen ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 0; "
+                                        "min-width: 44px; max-width: 44px; min-height: 44px; max-height: 44px; font-weight: 600; }")
+                         .arg(cssColor(scheme.primary), cssColor(scheme.onPrimary))
+                   : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 0; "
+                                        "min-width: 42px; max-width: 42px; min-height: 42px; max-height: 42px; }")
+                         .arg(cssColor(scheme.surface), cssColor(scheme.onSurface), cssColor(scheme.outlineVariant)));
+    }
+    m_pagesCard->setVisible(values.mode == SplitMode::byPageCount);
+    m_rangeCard->setVisible(values.mode == SplitMode::byRange);
+    m_folder->setFolder(values.outputFolder);
+    m_estimateBox->setVisible(values.estimate.has_value());
+    if (values.estimate)
+        m_estimate->setText(i18n::tr(&m_container, QStringLiteral("document_tools.estimated_output_files"),
+                                     QStringLiteral("预计生成 {count} 个文件"), {{QStringLiteral("count"), *values.estimate}}));
+    m_column->setProgress(values.processing, values.progress, m_splittingText);
+    m_start->setBusy(values.processing);
+    m_start->setEnabled(values.canStart && !values.processing);
+}
+
+void PdfSplitOptionsPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // On a compact window the custom field takes a full row of its own.
+    const bool compact = AppLayoutConstraints::isCompact(std::max(window()->width(), 1));
+    if (compact == (m_custom->parentWidget() != m_pagesRow))
+        return;
+    if (compact) {
+        m_pagesRow->layout()->removeWidget(m_custom);
+        m_custom->setParent(m_pagesRow->parentWidget());
+        m_custom->setMinimumWidth(0);
+        m_custom->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_pagesColumn->addWidget(m_custom);
+    } else {
+        m_pagesColumn->removeWidget(m_custom);
+        m_custom->setParent(m_pagesRow);
+        m_custom->setFixedWidth(120);
+        m_pagesRow->layout()->addWidget(m_custom);
+    }
+    m_custom->show();
+}
+
+QString PdfSplitOptionsPanel::estimateText() const
+{
+    return m_estimate->text();
+}
+
+bool PdfSplitOptionsPanel::isEstimateShown() const
+{
+    return !m_estimateBox->isHidden();
+}

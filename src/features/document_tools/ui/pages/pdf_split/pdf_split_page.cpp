@@ -1,0 +1,402 @@
+#include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
+
+#include "core/async/uncaught_error.h"
+#include "core/connection/diagnostics/public_error_message.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
+#include "core/layout/adaptive_side_panel_layout.h"
+#include "core/state/providers.h"
+#include "core/utils/file_utils_providers.h"
+#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/ui/widgets/document_cards.h"
+#include "features/document_tools/ui/widgets/document_tool_chrome.h"
+#include "features/document_tools/ui/widgets/document_tool_panels.h"
+#include "features/document_tools/ui/widgets/pdf_page_grid.h"
+#include "features/document_tools/ui/widgets/pdf_preview_panel.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kThumbnailWidth = 150;
+
+PdfSplitMode serviceMode(SplitMode mode)
+{
+    switch (mode) {
+    case SplitMode::byPageCount:
+        return PdfSplitMode::byPageCount;
+    case SplitMode::byRange:
+        return PdfSplitMode::byRange;
+    case SplitMode::eachPage:
+        return PdfSplitMode::everyPage;
+    }
+    return PdfSplitMode::byPageCount;
+}
+
+QString lastComponent(const QString &path)
+{
+    const QString cleaned = QDir::cleanPath(path);
+    const QString base = cleaned.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    return base.isEmpty() ? cleaned : base;
+}
+
+} // namespace
+
+PdfSplitPage::PdfSplitPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_theme(imageToolTheme(container))
+{
+    setObjectName(QStringLiteral("pdf_split_page"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#pdf_split_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    auto t = [this](const char *key, const char *fallback) {
+        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+    };
+    const QColor accent = m_theme.colorScheme.primary;
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QHBoxLayout *actions = nullptr;
+    column->addWidget(buildDocumentAppBar(m_container, m_theme, t("document_tools.pdf_split", "PDF 拆分"), this, &actions));
+    m_reselect = makeTextButton(t("document_tools.reselect", "重新选择"), QStringLiteral("refresh"), accent, this);
+    m_reselect->setObjectName(QStringLiteral("pdf_split_reselect"));
+    connect(m_reselect, &QPushButton::clicked, this, [this] { clearFile(); });
+    actions->addWidget(m_reselect);
+
+    m_card = new PdfFileInfoCard(m_theme, m_theme.colorScheme.error);
+    // The tiles only preview the pages: the split reads mode, pages per file
+    // and ranges, so there is nothing to pick here.
+    m_preview = new PdfPagePreviewBox(m_theme, accent, {.title = t("document_tools.page_preview", "页面预览")});
+    m_side = new PdfPreviewSide(m_theme,
+                                {.title = t("document_tools.select_pdf_to_split", "选择要拆分的 PDF 文件"),
+                                 .subtitle = t("document_tools.click_or_drop_file", "点击选择或拖放文件到此处"),
+                                 .icon = QStringLiteral("call_split"),
+                                 .accentColor = accent,
+                                 .allowedExtensions = {QStringLiteral("pdf")},
+                                 .onTap = [this] { fireAndForget(selectFile()); },
+                                 .onFilesDropped =
+                                     [this](const QStringList &paths) {
+                                         if (!paths.isEmpty())
+                                             fireAndForget(loadFile(paths.first()));
+                                     },
+                                 .minHeight = 280},
+                                m_card, m_preview);
+    m_options = new PdfSplitOptionsPanel(m_container, m_theme,
+                                         {.onMode = [this](SplitMode mode) { setMode(mode); },
+                                          .onPagesPerFile = [this](int pages) { setPagesPerFile(pages); },
+                                          .onRangeText = [this](const QString &text) { setRangeText(text); },
+                                          .onPickFolder = [this] { fireAndForget(selectOutputFolder()); },
+                                          .onClearFolder =
+                                              [this] {
+                                                  m_outputFolder.reset();
+                                                  refresh();
+                                              },
+                                          .onStart = [this] { fireAndForget(startSplit()); }});
+    column->addWidget(buildDocumentWorkArea(m_theme, m_side, m_options), 1);
+    refresh();
+}
+
+PdfSplitPage::~PdfSplitPage() = default;
+
+int PdfSplitPage::outputFileCountFor(int pageCount, SplitMode mode, int pagesPerFile, const QString &rangeText)
+{
+    if (pageCount <= 0)
+        return 0;
+    switch (mode) {
+    case SplitMode::byPageCount:
+        return (pageCount + std::max(pagesPerFile, 1) - 1) / std::max(pagesPerFile, 1);
+    case SplitMode::byRange: {
+        int pieces = 0;
+        for (const QString &piece : rangeText.split(QLatin1Char(',')))
+            pieces += piece.trimmed().isEmpty() ? 0 : 1;
+        return pieces;
+    }
+    case SplitMode::eachPage:
+        return pageCount;
+    }
+    return 0;
+}
+
+int PdfSplitPage::calculateOutputFileCount() const
+{
+    return outputFileCountFor(m_pageCount, m_mode, m_pagesPerFile, m_rangeText);
+}
+
+QString PdfSplitPage::formatFileSize(qint64 bytes)
+{
+    if (bytes < 1)
+        return QStringLiteral("0 B");
+    static const char *const units[] = {"B", "KB", "MB", "GB", "TB"};
+    double value = double(bytes);
+    int unit = 0;
+    while (value >= 1024 && unit < 4) {
+        value /= 1024;
+        ++unit;
+    }
+    const int decimals = unit > 0 && value < 100 ? 1 : 0;
+    return QString::number(value, 'f', decimals) + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
+void PdfSplitPage::setMode(SplitMode mode)
+{
+    m_mode = mode;
+    refresh();
+}
+
+void PdfSplitPage::setPagesPerFile(int pages)
+{
+    if (pages < 1)
+        return;
+    m_pagesPerFile = pages;
+    refresh();
+}
+
+void PdfSplitPage::setRangeText(const QString &text)
+{
+    m_rangeText = text;
+    refresh();
+}
+
+void PdfSplitPage::refresh()
+{
+    const bool loaded = m_path.has_value();
+    m_reselect->setVisible(loaded);
+    m_side->setFileLoaded(loaded);
+    m_card->setName(m_name.value_or(QString()));
+    m_card->setChips({{QStringLiteral("article"),
+                       i18n::tr(&m_container, QStringLiteral("document_tools.page_count_value"), QStringLiteral("{count} 页"),
+                                {{QStringLiteral("count"), m_pageCount}}),
+                       m_theme.colorScheme.primary},
+                      {QStringLiteral("sd_storage"), formatFileSize(m_size.value_or(0)),
+                       m_theme.colorScheme.onSurfaceVariant}});
+    PdfPageGridModel *model = m_preview->grid()->pageModel();
+    model->setPageCount(m_pageCount);
+    model->setLoading(m_thumbnailsLoading);
+    model->setThumbnails(m_thumbnails);
+    m_preview->setLoading(m_thumbnailsLoading, m_thumbnailProgress,
+                          i18n::tr(&m_container, QStringLiteral("document_tools.loading_preview"),
+                                   QStringLiteral("正在加载预览... {percent}%"),
+                                   {{QStringLiteral("percent"), qint64(std::trunc(m_thumbnailProgress * 100))}}));
+    m_options->setValues({.mode = m_mode,
+                          .pagesPerFile = m_pagesPerFile,
+                          .outputFolder = m_outputFolder,
+                          .estimate = loaded ? std::optional<int>(calculateOutputFileCount()) : std::nullopt,
+                          .canStart = loaded,
+                          .processing = m_processing,
+                          .progress = m_splitProgress});
+}
+
+void PdfSplitPage::setResult(std::optional<SplitProcessResult> result)
+{
+    m_result = std::move(result);
+    if (!m_result) {
+        m_side->setResultCard(nullptr);
+        return;
+    }
+    std::function<void()> openFolder;
+    FileUtilsService *files = m_container.read(fileUtilsServiceProvider);
+    if (const std::optional<QString> folder = m_result->outputFolder)
+        openFolder = [files, folder] { fireAndForget(files->openDirectory(*folder)); };
+    else if (const std::optional<QString> path = m_result->outputPath)
+        openFolder = [files, path] { fireAndForget(files->revealInExplorer(*path)); };
+    m_side->setResultCard(new document_tools::ProcessResultCard(m_container, m_theme,
+                                                                {.success = m_result->success,
+                                                                 .title = m_result->title,
+                                                                 .message = m_result->message,
+                                                                 .onOpenFile = {},
+                                                                 .onOpenFolder = openFolder,
+                                                                 .onClose = [this] { setResult(std::nullopt); }}));
+}
+
+QCoro::Task<> PdfSplitPage::selectFile()
+{
+    QPointer<PdfSplitPage> self(this);
+    auto pick = pickDocumentFile({QStringLiteral("pdf")},
+                                  i18n::tr(&m_container, QStringLiteral("document_tools.select_pdf_to_split"),
+                                           QStringLiteral("选择要拆分的 PDF 文件")));
+    const std::optional<QString> path = co_await pick;
+    if (!self || !path)
+        co_return;
+    auto loading = loadFile(*path);
+    co_await loading;
+}
+
+QCoro::Task<> PdfSplitPage::loadFile(QString path)
+{
+    QPointer<PdfSplitPage> self(this);
+    // A later load or a reselect makes this one's answers stale.
+    const LatestRequestGuard::Ticket ticket = m_loads.take();
+    PdfDocumentOperations *service = m_container.read(pdfServiceProvider);
+    auto info = service->getInfo(path);
+    const PdfResult result = co_await info;
+    if (!self || !ticket.isCurrent())
+        co_return;
+    m_path = path;
+    m_name = QFileInfo(path).fileName();
+    m_size = result.fileSize ? *result.fileSize : QFileInfo(path).size();
+    m_pageCount = result.success ? result.pageCount : 0;
+    m_thumbnails.clear();
+    m_thumbnailsLoading = true;
+    m_thumbnailProgress = 0;
+    setResult(std::nullopt);
+    refresh();
+    Q_EMIT fileLoaded();
+    fireAndForget(loadThumbnails(path, ticket));
+}
+
+QCoro::Task<> PdfSplitPage::loadThumbnails(QString path, LatestRequestGuard::Ticket ticket)
+{
+    QPointer<PdfSplitPage> self(this);
+    PdfDocumentOperations *service = m_container.read(pdfServiceProvider);
+    auto progress = [self, ticket](int done, int total) {
+        if (!self || !ticket.isCurrent() || total <= 0)
+            return;
+        self->m_thumbnailProgress = double(done) / total;
+        self->refresh();
+    };
+    QList<std::optional<QByteArray>> images;
+    try {
+        auto rendering = service->renderAllPages(path, progress, kThumbnailWidth);
+        images = co_await rendering;
+    } catch (...) {
+        // A failed rendering leaves every tile with its document icon.
+        images.clear();
+    }
+    if (!self || !ticket.isCurrent())
+        co_return;
+    m_thumbnails = images;
+    m_thumbnailsLoading = false;
+    refresh();
+    Q_EMIT thumbnailsFinished();
+}
+
+void PdfSplitPage::clearFile()
+{
+    m_loads.invalidate();
+    m_path.reset();
+    m_name.reset();
+    m_size.reset();
+    m_pageCount = 0;
+    m_thumbnails.clear();
+    m_thumbnailsLoading = false;
+    m_thumbnailProgress = 0;
+    setResult(std::nullopt);
+    refresh();
+}
+
+QCoro::Task<> PdfSplitPage::selectOutputFolder()
+{
+    QPointer<PdfSplitPage> self(this);
+    auto pick = pickDocumentFolder(i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"),
+                                            QStringLiteral("选择输出文件夹")));
+    const std::optional<QString> folder = co_await pick;
+    if (!self || !folder)
+        co_return;
+    m_outputFolder = folder;
+    refresh();
+}
+
+QCoro::Task<> PdfSplitPage::startSplit()
+{
+    if (!m_path || m_processing)
+        co_return;
+    QPointer<PdfSplitPage> self(this);
+    ProviderContainer &container = m_container;
+    // The split is of the file the start was pressed for, whatever the
+    // page shows by the time the folder is chosen.
+    const QString path = *m_path;
+    std::optional<QString> folder = m_outputFolder;
+    if (!folder) {
+        auto pick = pickDocumentFolder(i18n::tr(&container, QStringLiteral("document_tools.select_output_folder"),
+                                                QStringLiteral("选择输出文件夹")));
+        folder = co_await pick;
+        if (!self || !folder)
+            co_return;
+        m_outputFolder = folder;
+        // One split at a time, also when start was pressed twice.
+        if (m_processing) {
+            refresh();
+            co_return;
+        }
+    }
+    // The split keeps what it started with, also when the file changes meanwhile.
+    const SplitMode mode = m_mode;
+    const int pagesPerFile = m_pagesPerFile;
+    const QString rangeText = m_rangeText;
+    m_processing = true;
+    m_splitProgress = 0;
+    refresh();
+    auto tr = [&container](const char *key, const char *fallback, const TrArgs &args = {}) {
+        return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
+    };
+    try {
+        const std::optional<QList<PageRange>> ranges =
+            mode == SplitMode::byRange ? std::optional<QList<PageRange>>(PageRange::parse(rangeText)) : std::nullopt;
+        auto progress = [self](int done, int total) {
+            if (!self || total <= 0)
+                return;
+            self->m_splitProgress = double(done) / total;
+            self->refresh();
+        };
+        PdfDocumentOperations *service = container.read(pdfServiceProvider);
+        auto splitting = service->split(path, serviceMode(mode), progress, *folder, pagesPerFile, ranges);
+        const PdfResult result = co_await splitting;
+        if (!self)
+            co_return;
+        m_processing = false;
+        SplitProcessResult shown;
+        const QString error = result.error.value_or(QString());
+        if (!result.success) {
+            shown = {.success = false, .title = tr("document_tools.split_failed", "拆分失败"), .message = error};
+        } else {
+            const QStringList files = result.outputFiles.value_or(QStringList());
+            const int count = int(files.size());
+            shown.outputPath = files.isEmpty() ? *folder : files.first();
+            shown.outputFolder = *folder;
+            if (!result.hasWarnings()) {
+                shown.success = true;
+                shown.title = tr("document_tools.split_complete", "拆分完成");
+                shown.message = tr("document_tools.split_complete_detail", "已生成 {count} 个文件到 {dir}",
+                                   {{QStringLiteral("count"), count}, {QStringLiteral("dir"), lastComponent(*folder)}});
+            } else {
+                shown.title = tr("document_tools.split_partially_complete", "部分拆分完成");
+                shown.message = tr("document_tools.split_warning_detail", "已生成 {count} 个文件，{warningCount} 项失败：{warning}",
+                                   {{QStringLiteral("count"), count},
+                                    {QStringLiteral("warningCount"), int(result.warnings.size())},
+                                    {QStringLiteral("warning"), result.warnings.mid(0, 3).join(QStringLiteral("；"))}});
+            }
+        }
+        setResult(shown);
+        refresh();
+        AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
+        if (!result.success)
+            feedback.error(tr("document_tools.split_failed_with_error", "拆分失败：{error}", {{QStringLiteral("error"), error}}));
+        else if (result.hasWarnings())
+            feedback.warning(tr("document_tools.split_partially_complete", "部分拆分完成"));
+        else
+            feedback.success(tr("document_tools.split_complete", "拆分完成"));
+        Q_EMIT splitFinished();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (!self)
+            co_return;
+        m_processing = false;
+        setResult(SplitProcessResult{.success = false,
+                                     .title = tr("document_tools.split_failed", "拆分失败"),
+                                     .message = publicErrorMessage(failure)});
+        refresh();
+        container.notifier(appFeedbackProvider)
+            .error(tr("document_tools.split_failed_with_error", "拆分失败：{error}",
+                      {{QStringLiteral("error"), documentErrorText(failure)}}));
+        Q_EMIT splitFinished();
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+#include "features/document_tools/ui/pages/pdf_split/pdf_split_options.h"
+#include "features/image_tools/ui/widgets/latest_request_guard.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QByteArray>
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+class PdfFileInfoCard;
+class PdfPagePreviewBox;
+class PdfPreviewSide;
+class ProviderContainer;
+class QPushButton;
+
+// What the split page's result card shows.
+struct SplitProcessResult
+{
+    bool success = false;
+    QString title;
+    std::optional<QString> message;
+    // The first file written, or the folder when there is none.
+    std::optional<QString> outputPath;
+    std::optional<QString> outputFolder;
+
+    bool operator==(const SplitProcessResult &) const = default;
+};
+
+// The PDF split tool: one PDF by picker or drop, its facts and page
+// thumbnails, and a split by page count, by typed ranges or into single
+// pages, written into a chosen folder. The thumbnails are a preview only.
+class PdfSplitPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PdfSplitPage)
+
+public:
+    explicit PdfSplitPage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~PdfSplitPage() override;
+
+    std::optional<QString> filePath() const { return m_path; }
+    std::optional<QString> fileName() const { return m_name; }
+    std::optional<qint64> fileSize() const { return m_size; }
+    int pageCount() const { return m_pageCount; }
+    const QList<std::optional<QByteArray>> &thumbnails() const { return m_thumbnails; }
+    bool isLoadingThumbnails() const { return m_thumbnailsLoading; }
+    double thumbnailProgress() const { return m_thumbnailProgress; }
+    SplitMode mode() const { return m_mode; }
+    int pagesPerFile() const { return m_pagesPerFile; }
+    QString rangeText() const { return m_rangeText; }
+    std::optional<QString> outputFolder() const { return m_outputFolder; }
+    bool isProcessing() const { return m_processing; }
+    double splitProgress() const { return m_splitProgress; }
+    const std::optional<SplitProcessResult> &result() const { return m_result; }
+
+    int calculateOutputFileCount() const;
+    static int outputFileCountFor(int pageCount, SplitMode mode, int pagesPerFile, const QString &rangeText);
+    // The file card's size text: "500 B", "1.5 KB", "146 KB", "5.0 MB".
+    static QString formatFileSize(qint64 bytes);
+
+    QCoro::Task<> selectFile();
+    QCoro::Task<> loadFile(QString path);
+    void clearFile();
+    QCoro::Task<> selectOutputFolder();
+    QCoro::Task<> startSplit();
+    void setMode(SplitMode mode);
+    void setPagesPerFile(int pages);
+    void setRangeText(const QString &text);
+
+Q_SIGNALS:
+    void fileLoaded();
+    void thumbnailsFinished();
+    void splitFinished();
+
+private:
+    QCoro::Task<> loadThumbnails(QString path, LatestRequestGuard::Ticket ticket);
+    void setResult(std::optional<SplitProcessResult> result);
+    void refresh();
+
+    ProviderContainer &m_container;
+    ThemeData m_theme;
+    LatestRequestGuard m_loads;
+
+    std::optional<QString> m_path;
+    std::optional<QString> m_name;
+    std::optional<qint64> m_size;
+    int m_pageCount = 0;
+    QList<std::optional<QByteArray>> m_thumbnails;
+    bool m_thumbnailsLoading = false;
+    double m_thumbnailProgress = 0;
+    SplitMode m_mode = SplitMode::byPageCount;
+    int m_pagesPerFile = 1;
+    QString m_rangeText;
+    std::optional<QString> m_outputFolder;
+    bool m_processing = false;
+    double m_splitProgress = 0;
+    std::optional<SplitProcessResult> m_result;
+
+    QPushButton *m_reselect = nullptr;
+    PdfPreviewSide *m_side = nullptr;
+    PdfFileInfoCard *m_card = nullptr;
+    PdfPagePreviewBox *m_preview = nullptr;
+    PdfSplitOptionsPanel *m_options = nullptr;
+};

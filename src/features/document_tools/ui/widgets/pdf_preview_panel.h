@@ -1,0 +1,160 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+#include "features/document_tools/ui/widgets/document_drop_zone.h"
+
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+class DocumentStartButton;
+class PdfPageGridView;
+class ProcessProgressIndicator;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+// The widgets both single-PDF pages (split, page extraction) are built from.
+
+struct PdfInfoChip
+{
+    QString icon;
+    QString text;
+    QColor color;
+
+    bool operator==(const PdfInfoChip &) const = default;
+};
+
+// The loaded file: a PDF icon box, the name (four lines when compact, else
+// two) and a row of chips.
+class PdfFileInfoCard final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PdfFileInfoCard)
+
+public:
+    PdfFileInfoCard(const ThemeData &theme, const QColor &accent, QWidget *parent = nullptr);
+    ~PdfFileInfoCard() override;
+
+    void setName(const QString &name);
+    QString name() const;
+    void setChips(const QList<PdfInfoChip> &chips);
+    QStringList chipTexts() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitName();
+
+    ThemeData m_theme;
+    QLabel *m_name = nullptr;
+    QWidget *m_chips = nullptr;
+    QList<QLabel *> m_chipTexts;
+    QList<PdfInfoChip> m_shown;
+};
+
+struct PdfPagePreviewOptions
+{
+    QString title;
+    // A note beside the title; none leaves it out.
+    std::optional<QString> note;
+    // A text button at the header's end (the extraction's select-all toggle).
+    bool withToggle = false;
+    std::function<void()> onToggle;
+    std::function<void(int)> onPageClicked;
+};
+
+// The page preview box: header, the loading line while pages render, and the
+// grid of page tiles.
+class PdfPagePreviewBox final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PdfPagePreviewBox)
+
+public:
+    PdfPagePreviewBox(const ThemeData &theme, const QColor &accent, PdfPagePreviewOptions options,
+                      QWidget *parent = nullptr);
+    ~PdfPagePreviewBox() override;
+
+    PdfPageGridView *grid() const { return m_grid; }
+    QPushButton *toggleButton() const { return m_toggle; }
+    // The bar and its text show only while loading.
+    void setLoading(bool loading, double progress, const QString &text);
+    bool isLoadingShown() const;
+    QString loadingText() const;
+
+private:
+    QWidget *m_loadingRow = nullptr;
+    QProgressBar *m_bar = nullptr;
+    QLabel *m_loadingText = nullptr;
+    QPushButton *m_toggle = nullptr;
+    PdfPageGridView *m_grid = nullptr;
+};
+
+// The preview side of a single-PDF page inside the page margin: the drop zone
+// without a file, else the file card above the preview box; the result card
+// of the last run below either.
+class PdfPreviewSide final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PdfPreviewSide)
+
+public:
+    PdfPreviewSide(const ThemeData &theme, DocumentDropZoneOptions zone, PdfFileInfoCard *card,
+                   PdfPagePreviewBox *preview, QWidget *parent = nullptr);
+    ~PdfPreviewSide() override;
+
+    void setFileLoaded(bool loaded);
+    bool isFileLoaded() const;
+    DocumentDropZone *dropZone() const { return m_zone; }
+    // Replaces the result card; null removes it. Takes over the card.
+    void setResultCard(QWidget *card);
+    QWidget *resultCard() const { return m_result; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QVBoxLayout *m_column = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    DocumentDropZone *m_zone = nullptr;
+    QWidget *m_result = nullptr;
+};
+
+// The option side of a single-PDF page: a scrolling column with a 24 px
+// margin, and a fixed bottom bar with the progress while working and the
+// start button.
+class PdfOptionsColumn final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PdfOptionsColumn)
+
+public:
+    PdfOptionsColumn(const ThemeData &theme, DocumentStartButton *start, QWidget *parent = nullptr);
+    ~PdfOptionsColumn() override;
+
+    QVBoxLayout *column() const { return m_column; }
+    QWidget *content() const { return m_content; }
+    DocumentStartButton *startButton() const { return m_start; }
+    ProcessProgressIndicator *progress() const { return m_progress; }
+    // Shows the progress above the button while working.
+    void setProgress(bool working, double progress, const QString &message);
+
+private:
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    ProcessProgressIndicator *m_progress = nullptr;
+    DocumentStartButton *m_start = nullptr;
+};
+
+// The panel heading: an icon and a bold title.
+QWidget *buildPdfPanelHeading(const ThemeData &theme, const QString &icon, const QString &title,
+                              QWidget *parent = nullptr);
+// A tinted box with an info icon and a line of text; its label is named.
+QWidget *buildPdfSummaryBox(const ThemeData &theme, const QString &objectName, QLabel **label,
+                            QWidget *parent = nullptr);

@@ -1,0 +1,466 @@
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/state/providers.h"
+#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
+#include "features/document_tools/ui/pages/pdf_extract/pdf_page_range_parser.h"
+#include "features/document_tools/ui/widgets/document_drop_zone.h"
+#include "features/document_tools/ui/widgets/document_tool_chrome.h"
+#include "features/document_tools/ui/widgets/pdf_page_grid.h"
+#include "features/document_tools/ui/widgets/pdf_preview_panel.h"
+#include "packages/pagewright/ffi/pdf_engine_bindings.h"
+#include "pdf_fixtures.h"
+#include "pdf_page_test_support.h"
+#include "support/app_test.h"
+#include "support/fake_platform.h"
+#include "support/screens.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+using namespace PdfPageTests;
+
+Q_DECLARE_METATYPE(std::set<int>)
+
+namespace {
+
+std::optional<AppFeedbackEvent> notice(ProviderContainer &container)
+{
+    return container.read(appFeedbackProvider);
+}
+
+std::vector<Override> englishWith(PdfDocumentOperations *service)
+{
+    std::vector<Override> overrides = Screens::languageOverrides(QStringLiteral("en_US"));
+    if (service)
+        overrides.push_back(pdfServiceProvider.overrideWithValue(service));
+    return overrides;
+}
+
+// The built-in texts, as the page shows them without a table entry.
+QString fallback(const QString &, const QString &text, const TrArgs &args)
+{
+    return fillPlaceholders(text, args);
+}
+
+QLineEdit *rangeField(QWidget *page)
+{
+    return page->findChild<QLineEdit *>(QStringLiteral("document_tool_extract_pdf_pages_field_page_range"));
+}
+
+QPushButton *startButton(QWidget *page)
+{
+    return page->findChild<QPushButton *>(QStringLiteral("document_tool_extract_pdf_pages_action_start"));
+}
+
+void type(QWidget *page, const QString &text)
+{
+    QLineEdit *field = rangeField(page);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+}
+
+QString resultTitle(QWidget *page)
+{
+    auto *label = page->findChild<QLabel *>(QStringLiteral("document_result_title"));
+    return label ? label->text() : QString();
+}
+
+QString resultMessage(QWidget *page)
+{
+    auto *label = page->findChild<QLabel *>(QStringLiteral("document_result_message"));
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+class TestPdfExtractPage final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init() { m_platform.preferences->values.clear(); }
+    void parsing_data();
+    void parsing();
+    void rangeTexts_data();
+    void rangeTexts();
+    void saveNames_data();
+    void saveNames();
+    void tileClickRewritesField();
+    void typedTextStaysAsTyped();
+    void outOfRangeRefusesStart();
+    void quickSelection();
+    void noFileAsksForOne();
+    void extractionWritesChosenPages();
+    void secondExtractionWritesBeside();
+    void lateAnswersOfEarlierLoadDropped();
+    void reselectDuringRendering();
+    void closedDuringExtraction();
+
+private:
+    bool load(PdfExtractPage &page, const QString &path);
+
+    FakePlatform m_platform;
+};
+
+void TestPdfExtractPage::initTestCase()
+{
+    PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH));
+    Screens::applyLook();
+}
+
+bool TestPdfExtractPage::load(PdfExtractPage &page, const QString &path)
+{
+    QSignalSpy rendered(&page, &PdfExtractPage::thumbnailsFinished);
+    auto loading = page.loadFile(path);
+    return QTest::qWaitFor([&] { return rendered.count() == 1; }, 20000);
+}
+
+void TestPdfExtractPage::parsing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<std::set<int>>("selected");
+    QTest::addColumn<QString>("error");
+    const QString none;
+    QTest::newRow("runs and singles") << "1-3, 5, 7-8" << 10 << std::set<int>{1, 2, 3, 5, 7, 8} << none;
+    QTest::newRow("repeats and order") << "3, 1, 3" << 10 << std::set<int>{1, 3} << none;
+    QTest::newRow("blank") << "  " << 10 << std::set<int>{} << none;
+    QTest::newRow("empty pieces") << ",, 2 ,," << 10 << std::set<int>{2} << none;
+    QTest::newRow("zero") << "0" << 10 << std::set<int>{} << "Page number cannot be less than 1";
+    QTest::newRow("letters") << "abc" << 10 << std::set<int>{} << "\"abc\" is not a valid number";
+    QTest::newRow("reversed") << "5-3" << 10 << std::set<int>{} << "\"5-3\" starts after it ends";
+    QTest::newRow("two dashes") << "1-2-3" << 10 << std::set<int>{} << "\"1-2-3\" is invalid";
+    QTest::newRow("leading minus") << "-3" << 10 << std::set<int>{} << "\"-3\" is invalid";
+    QTest::newRow("past the end") << "4-15" << 10 << std::set<int>{4, 5, 6, 7, 8, 9, 10}
+                                  << "Page 15 is out of range (max 10)";
+    QTest::newRow("single past the end") << "11, 2" << 10 << std::set<int>{2} << "Page 11 is out of range (max 10)";
+    QTest::newRow("range from zero") << "0-2" << 10 << std::set<int>{1, 2} << "Page number cannot be less than 1";
+    QTest::newRow("three faults show two") << "abc, 0, 5-3, 4" << 10 << std::set<int>{4}
+                                           << "\"abc\" is not a valid number；Page number cannot be less than 1";
+    QTest::newRow("one fault twice") << "abc, abc, 2" << 10 << std::set<int>{2} << "\"abc\" is not a valid number";
+    QTest::newRow("no file") << "1-3" << 0 << std::set<int>{} << "Select a PDF file first";
+    QTest::newRow("no file, blank") << " " << 0 << std::set<int>{} << none;
+}
+
+void TestPdfExtractPage::parsing()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pages);
+    QFETCH(std::set<int>, selected);
+    QFETCH(QString, error);
+    const PageRangeSelection selection = parsePageRangeSelection(text, pages, fallback);
+    QCOMPARE(selection.pages, selected);
+    QCOMPARE(selection.error, error.isNull() ? std::nullopt : std::optional<QString>(error));
+}
+
+void TestPdfExtractPage::rangeTexts_data()
+{
+    QTest::addColumn<std::set<int>>("pages");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << std::set<int>{} << "";
+    QTest::newRow("one") << std::set<int>{4} << "4";
+    QTest::newRow("runs") << std::set<int>{1, 2, 3, 4, 5, 7, 8} << "1-5, 7-8";
+    QTest::newRow("gaps") << std::set<int>{1, 3, 5} << "1, 3, 5";
+}
+
+void TestPdfExtractPage::rangeTexts()
+{
+    QFETCH(std::set<int>, pages);
+    QFETCH(QString, text);
+    QCOMPARE(pageRangeTextFor(pages), text);
+}
+
+void TestPdfExtractPage::saveNames_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << "/tmp/out/report" << "/tmp/out/report.pdf";
+    QTest::newRow("other extension") << "/tmp/out/report.txt" << "/tmp/out/report.pdf";
+    QTest::newRow("upper case kept") << "/tmp/out/report.PDF" << "/tmp/out/report.PDF";
+    QTest::newRow("no name") << "/tmp/out/" << "/tmp/out/extracted_pages.pdf";
+}
+
+void TestPdfExtractPage::saveNames()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QCOMPARE(PdfExtractPage::normalizePdfOutputPath(chosen), written);
+    QCOMPARE(PdfExtractPage::proposedSaveName(QStringLiteral("scan.final.pdf")), QStringLiteral("scan.final_pages.pdf"));
+    QCOMPARE(PdfExtractPage::proposedSaveName(std::nullopt), QStringLiteral("extracted_pages.pdf"));
+}
+
+void TestPdfExtractPage::tileClickRewritesField()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir, QStringLiteral("ten.pdf"), makePdf(widthsFrom(100, 10)));
+    ProviderContainer container(englishWith(nullptr));
+    PdfExtractPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    QVERIFY(load(page, source));
+    type(&page, QStringLiteral("1-3, 5, 7-8"));
+    QCOMPARE(page.selectedPages(), (std::set<int>{1, 2, 3, 5, 7, 8}));
+    QCOMPARE(page.findChild<PdfExtractOptionsPanel *>()->summaryText(), QStringLiteral("Extract 6 pages to a new PDF file"));
+    QCOMPARE(page.findChild<PdfFileInfoCard *>()->chipTexts(), (QStringList{"10 page(s)", "6 pages selected"}));
+    auto *grid = page.findChild<PdfPageGridView *>();
+    QTRY_VERIFY(grid->tileRect(4).isValid());
+    QVERIFY(!grid->pageModel()->isSelected(4));
+    clickTile(grid, 4);
+    QCOMPARE(rangeField(&page)->text(), QStringLiteral("1-5, 7-8"));
+    QVERIFY(grid->pageModel()->isSelected(4));
+    clickTile(grid, 1);
+    QCOMPARE(rangeField(&page)->text(), QStringLiteral("2-5, 7-8"));
+    QVERIFY(!page.rangeError());
+}
+
+void TestPdfExtractPage::typedTextStaysAsTyped()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir, QStringLiteral("ten.pdf"), makePdf(widthsFrom(100, 10)));
+    ProviderContainer container(englishWith(nullptr));
+    PdfExtractPage page(container);
+    QVERIFY(load(page, source));
+    type(&page, QStringLiteral("3, 1, 3"));
+    QCOMPARE(page.selectedPages(), (std::set<int>{1, 3}));
+    QCOMPARE(rangeField(&page)->text(), QStringLiteral("3, 1, 3"));
+    QCOMPARE(page.findChild<PdfExtractOptionsPanel *>()->rangeLine(), QStringLiteral("Valid range: 1-10, comma separated"));
+}
+
+void TestPdfExtractPage::outOfRangeRefusesStart()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir, QStringLiteral("ten.pdf"), makePdf(widthsFrom(100, 10)));
+    ProviderContainer container(englishWith(nullptr));
+    PdfExtractPage page(container);
+    QVERIFY(load(page, source));
+    type(&page, QStringLiteral("4-15"));
+    QCOMPARE(page.rangeError(), std::optional<QString>(QStringLiteral("Page 15 is out of range (max 10)")));
+    QCOMPARE(page.findChild<PdfExtractOptionsPanel *>()->rangeLine(), QStringLiteral("Page 15 is out of range (max 10)"));
+    QCOMPARE(page.selectedPages(), (std::set<int>{4, 5, 6, 7, 8, 9, 10}));
+    QVERIFY(startButton(&page)->isEnabled());
+    QSignalSpy finished(&page, &PdfExtractPage::extractFinished);
+    const int asked = int(m_platform.filePicker->saveRequests.size());
+    startButton(&page)->click();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(int(m_platform.filePicker->saveRequests.size()), asked);
+    QCOMPARE(resultTitle(&page), QStringLiteral("Page range is invalid"));
+    QCOMPARE(resultMessage(&page), QStringLiteral("Page 15 is out of range (max 10)"));
+    QVERIFY(!page.result()->success);
+    QVERIFY(!notice(container));
+    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("document_result_open_file")));
+}
+
+void TestPdfExtractPage::quickSelection()
+{
+    QTemporaryDir dir;
+    const QString three = write(dir, QStringLiteral("three.pdf"), makePdf(widthsFrom(100, 3)));
+    const QString one = write(dir, QStringLiteral("one.pdf"), makePdf(widthsFrom(100, 1)));
+    ProviderContainer container(englishWith(nullptr));
+    PdfExtractPage page(container);
+    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_odd"))->isEnabled());
+    QVERIFY(!startButton(&page)->isEnabled());
+    QVERIFY(load(page, three));
+    page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_last_5"))->click();
+    QCOMPARE(page.selectedPages(), (std::set<int>{1, 2, 3}));
+    QCOMPARE(rangeField(&page)->text(), QStringLiteral("1-3"));
+    QPushButton *toggle = page.findChild<QPushButton *>(QStringLiteral("pdf_page_select_toggle"));
+    QCOMPARE(toggle->text(), QStringLiteral("Deselect all"));
+    toggle->click();
+    QVERIFY(page.selectedPages().empty());
+    QCOMPARE(toggle->text(), QStringLiteral("Select all"));
+    QCOMPARE(rangeField(&page)->text(), QString());
+    toggle->click();
+    QCOMPARE(page.selectedPages(), (std::set<int>{1, 2, 3}));
+    page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_first_5"))->click();
+    QCOMPARE(rangeField(&page)->text(), QStringLiteral("1-3"));
+
+    QVERIFY(load(page, one));
+    QVERIFY(page.selectedPages().empty());
+    QCOMPARE(rangeField(&page)->text(), QString());
+    page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_odd"))->click();
+    QCOMPARE(page.selectedPages(), (std::set<int>{1}));
+    QVERIFY(page.findChild<PdfExtractOptionsPanel *>()->isSummaryShown());
+    page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_even"))->click();
+    QVERIFY(page.selectedPages().empty());
+    QCOMPARE(rangeField(&page)->text(), QString());
+    QVERIFY(!page.findChild<PdfExtractOptionsPanel *>()->isSummaryShown());
+    QVERIFY(!startButton(&page)->isEnabled());
+}
+
+void TestPdfExtractPage::noFileAsksForOne()
+{
+    QTemporaryDir dir;
+    const QString broken = write(dir, QStringLiteral("broken.pdf"), QByteArray("not a document"));
+    ProviderContainer container(englishWith(nullptr));
+    PdfExtractPage page(container);
+    type(&page, QStringLiteral("1-2"));
+    QCOMPARE(page.rangeError(), std::optional<QString>(QStringLiteral("Select a PDF file first")));
+    QVERIFY(page.selectedPages().empty());
+    type(&page, QString());
+    QVERIFY(!page.rangeError());
+    QCOMPARE(page.findChild<PdfExtractOptionsPanel *>()->rangeLine(), QStringLiteral("Separate ranges with commas"));
+
+    // An unreadable file shows with 0 pages and asks for a PDF the same way.
+    QVERIFY(load(page, broken));
+    QCOMPARE(page.pageCount(), 0);
+    type(&page, QStringLiteral("1"));
+    QCOMPARE(page.rangeError(), std::optional<QString>(QStringLiteral("Select a PDF file first")));
+    QVERIFY(!startButton(&page)->isEnabled());
+}
+
+void TestPdfExtractPage::extractionWritesChosenPages()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir, QStringLiteral("scan.final.pdf"), makePdf(widthsFrom(100, 6)));
+    ProviderContainer container(englishWith(nullptr));
+    PdfExtractPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    m_platform.filePicker->answers.push_back({source});
+    QSignalSpy rendered(&page, &PdfExtractPage::thumbnailsFinished);
+    Screens::tap(page.findChild<DocumentDropZone *>());
+    QTRY_VERIFY_WITH_TIMEOUT(rendered.count() == 1, 20000);
+    QCOMPARE(m_platform.filePicker->fileRequests.last().title, QStringLiteral("Select a PDF file to extract pages from"));
+    type(&page, QStringLiteral("4, 2"));
+    m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("picked.txt"))});
+    QSignalSpy finished(&page, &PdfExtractPage::extractFinished);
+    startButton(&page)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    const SavePathRequest asked = m_platform.filePicker->saveRequests.last();
+    QCOMPARE(asked.suggestedName, QStringLiteral("scan.final_pages.pdf"));
+    QCOMPARE(asked.extensions, QStringList{"pdf"});
+    QCOMPARE(asked.title, QStringLiteral("Save extracted PDF"));
+    QCOMPARE(asked.initialDirectory, QFileInfo(source).absolutePath());
+    const QString written = dir.filePath(QStringLiteral("picked.pdf"));
+    QCOMPARE(page.outputPath(), std::optional<QString>(written));
+    QCOMPARE(pageWidths(readAll(written)), (QList<double>{101, 103}));
+    QCOMPARE(resultTitle(&page), QStringLiteral("Extraction complete"));
+    QCOMPARE(resultMessage(&page), QStringLiteral("Extracted 2 pages to picked.pdf"));
+    QCOMPARE(notice(container)->severity, AppFeedbackSeverity::success);
+    QCOMPARE(notice(container)->message, QStringLiteral("Extraction complete"));
+    page.findChild<QPushButton *>(QStringLiteral("document_result_open_file"))->click();
+    page.findChild<QPushButton *>(QStringLiteral("document_result_open_folder"))->click();
+    QTRY_VERIFY(m_platform.opener->openedFiles.contains(written));
+    QTRY_VERIFY(m_platform.opener->revealedPaths.contains(written));
+}
+
+void TestPdfExtractPage::secondExtractionWritesBeside()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir, QStringLiteral("book.pdf"), makePdf(widthsFrom(100, 4)));
+    ProviderContainer container(englishWith(nullptr));
+    PdfExtractPage page(container);
+    QVERIFY(load(page, source));
+    const int asked = int(m_platform.filePicker->saveRequests.size());
+    m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("out.pdf"))});
+    Screens::tap(page.findChild<OutputFolderSelector *>(QStringLiteral("document_tool_extract_pdf_pages_action_pick_output_path")));
+    QTRY_VERIFY(page.outputPath());
+    QCOMPARE(page.findChild<OutputFolderSelector *>()->folderLabel(), QStringLiteral("out.pdf"));
+    type(&page, QStringLiteral("1-2"));
+    QSignalSpy finished(&page, &PdfExtractPage::extractFinished);
+    startButton(&page)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    type(&page, QStringLiteral("3"));
+    startButton(&page)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 20000);
+    QCOMPARE(int(m_platform.filePicker->saveRequests.size()), asked + 1);
+    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("out.pdf")))), (QList<double>{100, 101}));
+    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("out_1.pdf")))), (QList<double>{102}));
+    QCOMPARE(resultMessage(&page), QStringLiteral("Extracted 1 pages to out_1.pdf"));
+    QCOMPARE(page.result()->outputPath, std::optional<QString>(dir.filePath(QStringLiteral("out_1.pdf"))));
+}
+
+void TestPdfExtractPage::lateAnswersOfEarlierLoadDropped()
+{
+    QTemporaryDir dir;
+    const QString a = write(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
+    const QString b = write(dir, QStringLiteral("b.pdf"), makePdf(widthsFrom(300, 3)));
+    ScriptedPdfOperations service;
+    ProviderContainer container(englishWith(&service));
+    PdfExtractPage page(container);
+    service.holdInfo.insert(a);
+    auto first = page.loadFile(a);
+    QVERIFY(load(page, b));
+    service.release(a);
+    QTRY_COMPARE(service.infosFinished, 2);
+    QCOMPARE(page.fileName(), std::optional<QString>(QStringLiteral("b.pdf")));
+    QCOMPARE(page.pageCount(), 3);
+
+    service.holdRender.insert(a);
+    QSignalSpy loaded(&page, &PdfExtractPage::fileLoaded);
+    auto second = page.loadFile(a);
+    QTRY_COMPARE(loaded.count(), 1);
+    QTRY_VERIFY(service.renderProgress.contains(a));
+    const PdfDocumentOperations::Progress lateProgress = service.renderProgress.value(a);
+    QVERIFY(load(page, b));
+    lateProgress(1, 5);
+    QCOMPARE(page.previewProgress(), 1.0);
+    service.release(a);
+    QTRY_COMPARE_WITH_TIMEOUT(service.rendersFinished, 3, 20000);
+    QCOMPARE(page.pageCount(), 3);
+    QCOMPARE(page.thumbnails().size(), 3);
+    QVERIFY(!page.isPreviewLoading());
+}
+
+void TestPdfExtractPage::reselectDuringRendering()
+{
+    QTemporaryDir dir;
+    const QString a = write(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
+    ScriptedPdfOperations service;
+    ProviderContainer container(englishWith(&service));
+    PdfExtractPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    service.holdRender.insert(a);
+    QSignalSpy loaded(&page, &PdfExtractPage::fileLoaded);
+    auto loading = page.loadFile(a);
+    QTRY_COMPARE(loaded.count(), 1);
+    m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("x.pdf"))});
+    auto choosing = page.selectOutputPath();
+    QTRY_VERIFY(page.outputPath());
+    page.findChild<QToolButton *>(QStringLiteral("pdf_extract_reselect"))->click();
+    QVERIFY(!page.outputPath());
+    QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
+    service.release(a);
+    QTRY_COMPARE_WITH_TIMEOUT(service.rendersFinished, 1, 20000);
+    QVERIFY(!page.inputPath());
+    QVERIFY(!page.isPreviewLoading());
+    QVERIFY(page.thumbnails().isEmpty());
+    QVERIFY(!page.findChild<PdfPagePreviewBox *>()->isLoadingShown());
+    QVERIFY(!page.findChild<PdfPageGridView *>()->isSpinning());
+    QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
+}
+
+void TestPdfExtractPage::closedDuringExtraction()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir, QStringLiteral("closing.pdf"), makePdf(widthsFrom(100, 3)));
+    ScriptedPdfOperations service;
+    ProviderContainer container(englishWith(&service));
+    auto *page = new PdfExtractPage(container);
+    QVERIFY(load(*page, source));
+    type(page, QStringLiteral("2-3"));
+    service.holdWork = true;
+    QSignalSpy started(&service, &ScriptedPdfOperations::workStarted);
+    m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("kept.pdf"))});
+    startButton(page)->click();
+    QTRY_COMPARE(started.count(), 1);
+    QVERIFY(page->isExtracting());
+    delete page;
+    service.releaseWork();
+    QTRY_COMPARE_WITH_TIMEOUT(service.worksFinished, 1, 20000);
+    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("kept.pdf")))), (QList<double>{101, 102}));
+    QVERIFY(!notice(container));
+}
+
+APP_TEST(TestPdfExtractPage)
+#include "test_pdf_extract_page.moc"

@@ -1,0 +1,147 @@
+#include "core/layout/adaptive_side_panel_layout.h"
+#include "core/state/providers.h"
+#include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
+#include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
+#include "packages/pagewright/ffi/pdf_engine_bindings.h"
+#include "pdf_fixtures.h"
+#include "pdf_page_test_support.h"
+#include "support/app_test.h"
+#include "support/fake_platform.h"
+#include "support/screens.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+using namespace PdfPageTests;
+
+// Both single-PDF pages at the window's start size, empty and after a run,
+// in every shipped language and once dark.
+class TestPdfPageScreens final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init() { m_platform.preferences->values.clear(); }
+    void cleanup() { Screens::applyLook(false); }
+    void pages_data();
+    void pages();
+    void compactSplit();
+
+private:
+    FakePlatform m_platform;
+    QTemporaryDir m_dir;
+    QString m_source;
+};
+
+void TestPdfPageScreens::initTestCase()
+{
+    PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH));
+    Screens::applyLook(false);
+    QList<double> widths;
+    for (int i = 0; i < 14; ++i)
+        widths << (i % 3 == 2 ? 420 : 210);
+    m_source = write(m_dir, QStringLiteral("quarterly-report.pdf"), makePdf(widths));
+}
+
+void TestPdfPageScreens::pages_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    for (const char *screen : {"split", "extract"}) {
+        for (const QString &language : Screens::languageTags())
+            QTest::addRow("%s %s", screen, qPrintable(language)) << screen << language << false;
+        QTest::addRow("%s dark", screen) << screen << QStringLiteral("en_US") << true;
+    }
+}
+
+void TestPdfPageScreens::pages()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    ProviderContainer container(Screens::languageOverrides(language));
+    const QString tag = language + (dark ? QStringLiteral("_dark") : QString());
+    std::unique_ptr<QWidget> page;
+    QSignalSpy *rendered = nullptr;
+    QSignalSpy *finished = nullptr;
+    if (screen == QLatin1String("split")) {
+        auto *split = new PdfSplitPage(container);
+        page.reset(split);
+        rendered = new QSignalSpy(split, &PdfSplitPage::thumbnailsFinished);
+        finished = new QSignalSpy(split, &PdfSplitPage::splitFinished);
+    } else {
+        auto *extract = new PdfExtractPage(container);
+        page.reset(extract);
+        rendered = new QSignalSpy(extract, &PdfExtractPage::thumbnailsFinished);
+        finished = new QSignalSpy(extract, &PdfExtractPage::extractFinished);
+    }
+    std::unique_ptr<QSignalSpy> ownRendered(rendered);
+    std::unique_ptr<QSignalSpy> ownFinished(finished);
+    page->resize(1280, 850);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QVERIFY(Screens::shoot(page.get(), QStringLiteral("document_pdf_%1_empty_%2.png").arg(screen, tag)));
+
+    QTemporaryDir out;
+    if (auto *split = qobject_cast<PdfSplitPage *>(page.get())) {
+        auto loading = split->loadFile(m_source);
+        QTRY_VERIFY_WITH_TIMEOUT(rendered->count() == 1, 20000);
+        split->setPagesPerFile(5);
+        m_platform.filePicker->answers.push_back({out.path()});
+        page->findChild<QPushButton *>(QStringLiteral("document_tool_split_pdf_action_start"))->click();
+    } else {
+        auto *extract = qobject_cast<PdfExtractPage *>(page.get());
+        auto loading = extract->loadFile(m_source);
+        QTRY_VERIFY_WITH_TIMEOUT(rendered->count() == 1, 20000);
+        QLineEdit *field = page->findChild<QLineEdit *>(QStringLiteral("document_tool_extract_pdf_pages_field_page_range"));
+        QTest::keyClicks(field, QStringLiteral("1-3, 6, 9-10"));
+        m_platform.filePicker->answers.push_back({out.filePath(QStringLiteral("picked.pdf"))});
+        page->findChild<QPushButton *>(QStringLiteral("document_tool_extract_pdf_pages_action_start"))->click();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(finished->count() == 1, 20000);
+    QCoreApplication::processEvents();
+    QVERIFY(Screens::shoot(page.get(), QStringLiteral("document_pdf_%1_done_%2.png").arg(screen, tag)));
+
+    const QStringList texts = Screens::visibleTexts(page.get());
+    QVERIFY(!texts.isEmpty());
+    if (language == QLatin1String("en_US")) {
+        QStringList foreign;
+        for (const QString &text : texts) {
+            if (Screens::hasHan(text))
+                foreign << text;
+        }
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QStringLiteral(" | "))));
+    } else {
+        QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [](const QString &text) { return Screens::hasHan(text); }));
+    }
+}
+
+// A compact window stacks the options below the preview; the custom pages
+// field takes its card's whole row.
+void TestPdfPageScreens::compactSplit()
+{
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
+    PdfSplitPage page(container);
+    page.resize(520, 1400);
+    page.show();
+    QSignalSpy rendered(&page, &PdfSplitPage::thumbnailsFinished);
+    auto loading = page.loadFile(m_source);
+    QTRY_VERIFY_WITH_TIMEOUT(rendered.count() == 1, 20000);
+    QCoreApplication::processEvents();
+    QVERIFY(!page.findChild<AdaptiveSidePanelLayout *>()->isSideBySide());
+    QLineEdit *custom = page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_pages_per_file"));
+    QTRY_VERIFY(custom->width() > 200);
+    auto *options = page.findChild<PdfSplitOptionsPanel *>();
+    QVERIFY(options->findChild<QWidget *>(QStringLiteral("pdf_options_content"))->width() <= options->width());
+    QVERIFY(Screens::shoot(&page, QStringLiteral("document_pdf_split_compact_zh_CN.png")));
+}
+
+APP_TEST(TestPdfPageScreens)
+#include "test_pdf_page_screens.moc"

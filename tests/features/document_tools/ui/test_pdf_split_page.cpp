@@ -1,0 +1,518 @@
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/state/providers.h"
+#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
+#include "features/document_tools/ui/widgets/document_drop_zone.h"
+#include "features/document_tools/ui/widgets/document_tool_chrome.h"
+#include "features/document_tools/ui/widgets/pdf_page_grid.h"
+#include "features/document_tools/ui/widgets/pdf_preview_panel.h"
+#include "packages/pagewright/ffi/pdf_engine_bindings.h"
+#include "pdf_fixtures.h"
+#include "pdf_page_test_support.h"
+#include "support/app_test.h"
+#include "support/fake_platform.h"
+#include "support/screens.h"
+#include "support/wait_for_task.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+using namespace PdfPageTests;
+
+namespace {
+
+std::optional<AppFeedbackEvent> notice(ProviderContainer &container)
+{
+    return container.read(appFeedbackProvider);
+}
+
+std::vector<Override> chineseWith(PdfDocumentOperations *service)
+{
+    std::vector<Override> overrides = Screens::languageOverrides(QStringLiteral("zh_CN"));
+    if (service)
+        overrides.push_back(pdfServiceProvider.overrideWithValue(service));
+    return overrides;
+}
+
+QString resultTitle(QWidget *page)
+{
+    auto *label = page->findChild<QLabel *>(QStringLiteral("document_result_title"));
+    return label && label->isVisibleTo(page) ? label->text() : QString();
+}
+
+QString resultMessage(QWidget *page)
+{
+    auto *label = page->findChild<QLabel *>(QStringLiteral("document_result_message"));
+    return label && label->isVisibleTo(page) ? label->text() : QString();
+}
+
+QStringList pdfsIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestPdfSplitPage final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init() { m_platform.preferences->values.clear(); }
+    void estimates_data();
+    void estimates();
+    void fileSizes_data();
+    void fileSizes();
+    void splitByPageCount_data();
+    void splitByPageCount();
+    void splitEachPage();
+    void notPdfShowsNothing();
+    void customPagesField();
+    void emptyRangeFails();
+    void rangePastEndWarns();
+    void warningsShowAtMostThree();
+    void takenNameGetsNext();
+    void tilesArePreviewOnly();
+    void gridDecodesOnlyVisibleTiles();
+    void lateAnswersOfEarlierLoadDropped();
+    void reselectDuringRendering();
+    void closedDuringSplit();
+
+private:
+    QString load(PdfSplitPage &page, const QString &path);
+    void start(PdfSplitPage &page, const QString &folder);
+
+    FakePlatform m_platform;
+};
+
+void TestPdfSplitPage::initTestCase()
+{
+    PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH));
+    Screens::applyLook();
+}
+
+QString TestPdfSplitPage::load(PdfSplitPage &page, const QString &path)
+{
+    QSignalSpy rendered(&page, &PdfSplitPage::thumbnailsFinished);
+    auto loading = page.loadFile(path);
+    if (!QTest::qWaitFor([&] { return rendered.count() == 1; }, 20000))
+        return QStringLiteral("not loaded");
+    return {};
+}
+
+void TestPdfSplitPage::start(PdfSplitPage &page, const QString &folder)
+{
+    QSignalSpy finished(&page, &PdfSplitPage::splitFinished);
+    if (!folder.isEmpty())
+        m_platform.filePicker->answers.push_back({folder});
+    page.findChild<QPushButton *>(QStringLiteral("document_tool_split_pdf_action_start"))->click();
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1; }, 30000));
+}
+
+void TestPdfSplitPage::estimates_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("perFile");
+    QTest::addColumn<QString>("ranges");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("10 at 3") << 10 << int(SplitMode::byPageCount) << 3 << "" << 4;
+    QTest::newRow("more per file than pages") << 10 << int(SplitMode::byPageCount) << 12 << "" << 1;
+    QTest::newRow("unchecked pieces count") << 10 << int(SplitMode::byRange) << 1 << "1-3, abc" << 2;
+    QTest::newRow("blank pieces skipped") << 10 << int(SplitMode::byRange) << 1 << " , 4,," << 1;
+    QTest::newRow("empty range text") << 10 << int(SplitMode::byRange) << 1 << "" << 0;
+    QTest::newRow("each page") << 7 << int(SplitMode::eachPage) << 1 << "" << 7;
+    QTest::newRow("no pages") << 0 << int(SplitMode::eachPage) << 1 << "" << 0;
+}
+
+void TestPdfSplitPage::estimates()
+{
+    QFETCH(int, pages);
+    QFETCH(int, mode);
+    QFETCH(int, perFile);
+    QFETCH(QString, ranges);
+    QFETCH(int, expected);
+    QCOMPARE(PdfSplitPage::outputFileCountFor(pages, SplitMode(mode), perFile, ranges), expected);
+}
+
+void TestPdfSplitPage::fileSizes_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << qint64(0) << "0 B";
+    QTest::newRow("bytes") << qint64(500) << "500 B";
+    QTest::newRow("just below a kilobyte") << qint64(1023) << "1023 B";
+    QTest::newRow("one and a half KB") << qint64(1536) << "1.5 KB";
+    QTest::newRow("no decimal from 100") << qint64(150000) << "146 KB";
+    QTest::newRow("5 MiB") << qint64(5 * 1024 * 1024) << "5.0 MB";
+    QTest::newRow("terabytes stay terabytes") << qint64(2048) * 1024 * 1024 * 1024 * 1024 << "2048 TB";
+}
+
+void TestPdfSplitPage::fileSizes()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(PdfSplitPage::formatFileSize(bytes), text);
+}
+
+void TestPdfSplitPage::splitByPageCount_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("partSizes");
+    QTest::newRow("10 at 3") << 10 << "3" << QList<int>{3, 3, 3, 1};
+    QTest::newRow("more per file than pages") << 4 << "12" << QList<int>{4};
+}
+
+void TestPdfSplitPage::splitByPageCount()
+{
+    QFETCH(int, pages);
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, partSizes);
+    QTemporaryDir dir;
+    const QString source = write(dir, QStringLiteral("report.pdf"), makePdf(widthsFrom(100, pages)));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    ProviderContainer container(chineseWith(nullptr));
+    PdfSplitPage page(container);
+    QVERIFY(load(page, source).isEmpty());
+    QCOMPARE(page.pageCount(), pages);
+    QTest::keyClicks(page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_pages_per_file")), typed);
+    QCOMPARE(page.pagesPerFile(), typed.toInt());
+    QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(),
+             QStringLiteral("预计生成 %1 个文件").arg(partSizes.size()));
+    start(page, out);
+    QStringList expected;
+    for (int k = 1; k <= partSizes.size(); ++k)
+        expected << QStringLiteral("report_part_%1.pdf").arg(k);
+    QCOMPARE(pdfsIn(out), expected);
+    int first = 100;
+    for (int k = 0; k < partSizes.size(); ++k) {
+        QCOMPARE(pageWidths(readAll(QDir(out).filePath(expected[k]))), widthsFrom(first, partSizes[k]));
+        first += partSizes[k];
+    }
+    QCOMPARE(page.outputFolder(), std::optional<QString>(out));
+}
+
+void TestPdfSplitPage::splitEachPage()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir, QStringLiteral("seven.pdf"), makePdf(widthsFrom(200, 7)));
+    const QString out = dir.filePath(QStringLiteral("pages"));
+    QDir().mkpath(out);
+    ProviderContainer container(chineseWith(nullptr));
+    PdfSplitPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
+    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("pdf_split_reselect"))->isVisible());
+    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("document_tool_split_pdf_action_start"))->isEnabled());
+
+    m_platform.filePicker->answers.push_back({source});
+    QSignalSpy rendered(&page, &PdfSplitPage::thumbnailsFinished);
+    Screens::tap(page.findChild<DocumentDropZone *>());
+    QTRY_VERIFY_WITH_TIMEOUT(rendered.count() == 1, 20000);
+    QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, QStringList{"pdf"});
+    QCOMPARE(m_platform.filePicker->fileRequests.last().title, QStringLiteral("选择要拆分的 PDF 文件"));
+    QCOMPARE(page.findChild<PdfFileInfoCard *>()->name(), QStringLiteral("seven.pdf"));
+    QCOMPARE(page.findChild<PdfFileInfoCard *>()->chipTexts().first(), QStringLiteral("7 页"));
+    QCOMPARE(page.thumbnails().size(), 7);
+    QVERIFY(std::all_of(page.thumbnails().cbegin(), page.thumbnails().cend(), [](const auto &png) { return png.has_value(); }));
+
+    page.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_eachPage"))->click();
+    QCOMPARE(page.mode(), SplitMode::eachPage);
+    QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(), QStringLiteral("预计生成 7 个文件"));
+    start(page, out);
+    QCOMPARE(m_platform.filePicker->folderRequests.last().title, QStringLiteral("选择输出文件夹"));
+    QStringList expected;
+    for (int n = 1; n <= 7; ++n)
+        expected << QStringLiteral("seven_page_%1.pdf").arg(n);
+    QStringList written = pdfsIn(out);
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(written, expected);
+    QCOMPARE(pageWidths(readAll(QDir(out).filePath(QStringLiteral("seven_page_3.pdf")))), (QList<double>{202}));
+    QCOMPARE(resultTitle(&page), QStringLiteral("拆分完成"));
+    QCOMPARE(resultMessage(&page), QStringLiteral("已生成 7 个文件到 pages"));
+    QCOMPARE(page.result()->outputPath, std::optional<QString>(QDir(out).filePath(QStringLiteral("seven_page_1.pdf"))));
+    QCOMPARE(notice(container)->severity, AppFeedbackSeverity::success);
+    QCOMPARE(notice(container)->message, QStringLiteral("拆分完成"));
+
+    page.findChild<QPushButton *>(QStringLiteral("document_result_open_folder"))->click();
+    QTRY_VERIFY(m_platform.opener->openedDirectories.contains(out));
+    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("document_result_open_file")));
+    page.findChild<QAbstractButton *>(QStringLiteral("document_result_close"))->click();
+    QVERIFY(!page.result());
+    QTRY_VERIFY(!page.findChild<QLabel *>(QStringLiteral("document_result_title")));
+}
+
+void TestPdfSplitPage::notPdfShowsNothing()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir, QStringLiteral("fake.pdf"), QByteArray("plain text, not a document"));
+    ProviderContainer container(chineseWith(nullptr));
+    PdfSplitPage page(container);
+    QVERIFY(load(page, source).isEmpty());
+    QCOMPARE(page.filePath(), std::optional<QString>(source));
+    QCOMPARE(page.pageCount(), 0);
+    QCOMPARE(page.fileSize(), std::optional<qint64>(26));
+    QVERIFY(page.thumbnails().isEmpty());
+    QCOMPARE(page.findChild<PdfPageGridView *>()->model()->rowCount(), 0);
+    QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(), QStringLiteral("预计生成 0 个文件"));
+    QCOMPARE(page.findChild<PdfFileInfoCard *>()->chipTexts(), (QStringList{"0 页", "26 B"}));
+}
+
+void TestPdfSplitPage::customPagesField()
+{
+    ProviderContainer container(chineseWith(nullptr));
+    PdfSplitPage page(container);
+    auto *field = page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_pages_per_file"));
+    page.findChild<QPushButton *>(QStringLiteral("pdf_split_pages_5"))->click();
+    QCOMPARE(page.pagesPerFile(), 5);
+    QVERIFY(page.findChild<QPushButton *>(QStringLiteral("pdf_split_pages_5"))->property("chosen").toBool());
+    for (const QString &refused : {QStringLiteral("0"), QStringLiteral("-3"), QStringLiteral("ab")}) {
+        field->clear();
+        QTest::keyClicks(field, refused);
+        QCOMPARE(page.pagesPerFile(), 5);
+    }
+    field->clear();
+    QList<int> seen;
+    QTest::keyClick(field, Qt::Key_1);
+    seen << page.pagesPerFile();
+    QTest::keyClick(field, Qt::Key_2);
+    seen << page.pagesPerFile();
+    QCOMPARE(seen, (QList<int>{1, 12}));
+    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("pdf_split_pages_5"))->property("chosen").toBool());
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(page.pagesPerFile(), 12);
+    page.findChild<QPushButton *>(QStringLiteral("pdf_split_pages_10"))->click();
+    QCOMPARE(page.pagesPerFile(), 10);
+}
+
+void TestPdfSplitPage::emptyRangeFails()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(100, 5)));
+    ProviderContainer container(chineseWith(nullptr));
+    PdfSplitPage page(container);
+    QVERIFY(load(page, source).isEmpty());
+    page.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_byRange"))->click();
+    QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(), QStringLiteral("预计生成 0 个文件"));
+    start(page, dir.path());
+    QCOMPARE(notice(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(notice(container)->message, QStringLiteral("拆分失败：未指定页面范围"));
+    QCOMPARE(resultTitle(&page), QStringLiteral("拆分失败"));
+    QCOMPARE(resultMessage(&page), QStringLiteral("未指定页面范围"));
+    QVERIFY(!page.result()->outputFolder);
+    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("document_result_open_folder")));
+    QVERIFY(!page.isProcessing());
+}
+
+void TestPdfSplitPage::rangePastEndWarns()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir, QStringLiteral("twelve.pdf"), makePdf(widthsFrom(100, 12)));
+    const QString out = dir.filePath(QStringLiteral("ranges"));
+    ProviderContainer container(chineseWith(nullptr));
+    PdfSplitPage page(container);
+    QVERIFY(load(page, source).isEmpty());
+    page.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_byRange"))->click();
+    QTest::keyClicks(page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_page_range")),
+                     QStringLiteral("1-5, 8, 10-15"));
+    QCOMPARE(page.rangeText(), QStringLiteral("1-5, 8, 10-15"));
+    QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(), QStringLiteral("预计生成 3 个文件"));
+    start(page, out);
+    QCOMPARE(pdfsIn(out), (QStringList{"twelve_1-5.pdf", "twelve_10-15.pdf", "twelve_8-8.pdf"}));
+    QCOMPARE(pageWidths(readAll(QDir(out).filePath(QStringLiteral("twelve_10-15.pdf")))), widthsFrom(109, 3));
+    QCOMPARE(notice(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(notice(container)->message, QStringLiteral("部分拆分完成"));
+    QVERIFY(!page.result()->success);
+    QCOMPARE(resultTitle(&page), QStringLiteral("部分拆分完成"));
+    QCOMPARE(resultMessage(&page), QStringLiteral("已生成 3 个文件，1 项失败：范围 10-15 跳过无效页面：13, 14, 15"));
+    QCOMPARE(page.result()->outputFolder, std::optional<QString>(out));
+}
+
+void TestPdfSplitPage::warningsShowAtMostThree()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(100, 2)));
+    ProviderContainer container(chineseWith(nullptr));
+    PdfSplitPage page(container);
+    QVERIFY(load(page, source).isEmpty());
+    page.setMode(SplitMode::byRange);
+    page.setRangeText(QStringLiteral("7, 8, 9, 10, 1"));
+    start(page, dir.path());
+    QCOMPARE(resultMessage(&page), QStringLiteral("已生成 1 个文件，4 项失败：范围 7-7 没有有效页面；范围 8-8 没有有效页面；"
+                                                  "范围 9-9 没有有效页面"));
+}
+
+void TestPdfSplitPage::takenNameGetsNext()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir, QStringLiteral("doc.pdf"), makePdf(widthsFrom(100, 2)));
+    const QByteArray kept("an earlier file");
+    write(dir, QStringLiteral("doc_part_1.pdf"), kept);
+    ProviderContainer container(chineseWith(nullptr));
+    PdfSplitPage page(container);
+    QVERIFY(load(page, source).isEmpty());
+    page.setPagesPerFile(5);
+    start(page, dir.path());
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("doc_part_1.pdf"))), kept);
+    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("doc_part_1_1.pdf")))), widthsFrom(100, 2));
+    QCOMPARE(page.result()->outputPath, std::optional<QString>(dir.filePath(QStringLiteral("doc_part_1_1.pdf"))));
+}
+
+void TestPdfSplitPage::tilesArePreviewOnly()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir, QStringLiteral("four.pdf"), makePdf(widthsFrom(100, 4)));
+    ProviderContainer container(chineseWith(nullptr));
+    PdfSplitPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    QVERIFY(load(page, source).isEmpty());
+    auto *grid = page.findChild<PdfPageGridView *>();
+    QTRY_VERIFY(grid->tileRect(2).isValid());
+    clickTile(grid, 2);
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY(grid->pageModel()->isSelected(n));
+    QVERIFY(!page.findChild<QLabel *>(QStringLiteral("pdf_page_preview_note")));
+    // Tiles are as wide as allowed, 3 : 4, and only tiles in view are decoded.
+    QVERIFY(grid->tileSize().width() <= PdfPageGridView::kMaxTileWidth);
+    QCOMPARE(grid->tileSize().height(), qRound(grid->tileSize().width() / 0.75));
+    QTRY_VERIFY(grid->pageModel()->decodedCount() > 0);
+}
+
+void TestPdfSplitPage::gridDecodesOnlyVisibleTiles()
+{
+    QImage picture(150, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, "PNG"));
+    QList<std::optional<QByteArray>> thumbnails(1000, png);
+    thumbnails[1] = std::nullopt;
+    PdfPageGridView grid(AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor()), Qt::blue);
+    const int widgetsBefore = int(grid.findChildren<QWidget *>().size());
+    grid.pageModel()->setPageCount(1000);
+    grid.pageModel()->setThumbnails(thumbnails);
+    grid.resize(800, 600);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTRY_VERIFY(grid.pageModel()->decodedCount() > 0);
+    // Rows of 120 px tiles: a few rows of six are in view, not a thousand.
+    QVERIFY2(grid.pageModel()->decodedCount() <= 30, qPrintable(QString::number(grid.pageModel()->decodedCount())));
+    QCOMPARE(int(grid.findChildren<QWidget *>().size()), widgetsBefore);
+    QVERIFY(grid.pageModel()->image(2).isNull());
+    QCOMPARE(grid.pageModel()->image(1).size(), QSize(150, 200));
+    grid.scrollToBottom();
+    QTRY_VERIFY(!grid.tileRect(1000).isEmpty() && grid.viewport()->rect().intersects(grid.tileRect(1000)));
+    QTRY_VERIFY(grid.pageModel()->decodedCount() > 30);
+    QVERIFY(grid.pageModel()->decodedCount() <= 60);
+}
+
+void TestPdfSplitPage::lateAnswersOfEarlierLoadDropped()
+{
+    QTemporaryDir dir;
+    const QString a = write(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
+    const QString b = write(dir, QStringLiteral("b.pdf"), makePdf(widthsFrom(300, 3)));
+    ScriptedPdfOperations service;
+    ProviderContainer container(chineseWith(&service));
+    PdfSplitPage page(container);
+
+    // A's page count answers after B was loaded.
+    service.holdInfo.insert(a);
+    auto first = page.loadFile(a);
+    QVERIFY(load(page, b).isEmpty());
+    service.release(a);
+    QTRY_COMPARE(service.infosFinished, 2);
+    QCOMPARE(service.rendersStarted, 1);
+    QCOMPARE(page.fileName(), std::optional<QString>(QStringLiteral("b.pdf")));
+    QCOMPARE(page.pageCount(), 3);
+    QCOMPARE(page.thumbnails().size(), 3);
+
+    // A's thumbnails and progress arrive while B is loaded.
+    service.holdRender.insert(a);
+    QSignalSpy loaded(&page, &PdfSplitPage::fileLoaded);
+    auto second = page.loadFile(a);
+    QTRY_COMPARE(loaded.count(), 1);
+    QTRY_VERIFY(service.renderProgress.contains(a));
+    const PdfDocumentOperations::Progress lateProgress = service.renderProgress.value(a);
+    QVERIFY(load(page, b).isEmpty());
+    lateProgress(4, 5);
+    QCOMPARE(page.thumbnailProgress(), 1.0);
+    QSignalSpy rendered(&page, &PdfSplitPage::thumbnailsFinished);
+    service.release(a);
+    QTRY_COMPARE_WITH_TIMEOUT(service.rendersFinished, 3, 20000);
+    QCOMPARE(rendered.count(), 0);
+    QCOMPARE(page.pageCount(), 3);
+    QCOMPARE(page.thumbnails().size(), 3);
+    QCOMPARE(page.findChild<PdfPageGridView *>()->model()->rowCount(), 3);
+}
+
+void TestPdfSplitPage::reselectDuringRendering()
+{
+    QTemporaryDir dir;
+    const QString a = write(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
+    ScriptedPdfOperations service;
+    ProviderContainer container(chineseWith(&service));
+    PdfSplitPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    service.holdRender.insert(a);
+    QSignalSpy loaded(&page, &PdfSplitPage::fileLoaded);
+    auto loading = page.loadFile(a);
+    QTRY_COMPARE(loaded.count(), 1);
+    QVERIFY(page.isLoadingThumbnails());
+    QVERIFY(page.findChild<PdfPagePreviewBox *>()->isLoadingShown());
+    QVERIFY(page.findChild<PdfPageGridView *>()->isSpinning());
+    page.findChild<QPushButton *>(QStringLiteral("pdf_split_reselect"))->click();
+    QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
+    service.renderProgress.value(a)(2, 5);
+    service.release(a);
+    QTRY_COMPARE_WITH_TIMEOUT(service.rendersFinished, 1, 20000);
+    QVERIFY(!page.filePath());
+    QVERIFY(!page.isLoadingThumbnails());
+    QVERIFY(page.thumbnails().isEmpty());
+    QCOMPARE(page.thumbnailProgress(), 0.0);
+    QVERIFY(!page.findChild<PdfPagePreviewBox *>()->isLoadingShown());
+    QVERIFY(!page.findChild<PdfPageGridView *>()->pageModel()->isLoading());
+    QVERIFY(!page.findChild<PdfPageGridView *>()->isSpinning());
+    QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
+}
+
+void TestPdfSplitPage::closedDuringSplit()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir, QStringLiteral("closing.pdf"), makePdf(widthsFrom(100, 3)));
+    ScriptedPdfOperations service;
+    ProviderContainer container(chineseWith(&service));
+    auto *page = new PdfSplitPage(container);
+    QVERIFY(load(*page, source).isEmpty());
+    service.holdWork = true;
+    QSignalSpy started(&service, &ScriptedPdfOperations::workStarted);
+    m_platform.filePicker->answers.push_back({dir.path()});
+    page->findChild<QPushButton *>(QStringLiteral("document_tool_split_pdf_action_start"))->click();
+    QTRY_COMPARE(started.count(), 1);
+    QVERIFY(page->isProcessing());
+    delete page;
+    service.releaseWork();
+    QTRY_COMPARE_WITH_TIMEOUT(service.worksFinished, 1, 20000);
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("closing_part_1.pdf"))));
+    QVERIFY(!notice(container));
+}
+
+APP_TEST(TestPdfSplitPage)
+#include "test_pdf_split_page.moc"
