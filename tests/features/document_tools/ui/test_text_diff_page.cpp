@@ -37,7 +37,7 @@ struct Line
 [[maybe_unused]] char *toString(const Line &line)
 {
     return QTest::toString(diffTypeText(line.type) + QLatin1Char(' ') + QString::number(line.number) + QLatin1Char(' ')
-                           + line.text + QLatin1Char(' ') + line.icon);
+        + line.text + QLatin1Char(' ') + line.icon);
 }
 
 QList<Line> linesOf(const DiffSidePanel *panel)
@@ -46,9 +46,9 @@ QList<Line> linesOf(const DiffSidePanel *panel)
     const DiffLineModel *model = panel->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row);
-        lines.append({DiffType(index.data(DiffLineModel::TypeRole).toInt()),
-                      index.data(DiffLineModel::LineNumberRole).toInt(), index.data().toString(),
-                      index.data(DiffLineModel::IconNameRole).toString()});
+        lines.append(
+            { DiffType(index.data(DiffLineModel::TypeRole).toInt()), index.data(DiffLineModel::LineNumberRole).toInt(),
+                index.data().toString(), index.data(DiffLineModel::IconNameRole).toString() });
     }
     return lines;
 }
@@ -118,10 +118,14 @@ void TestTextDiffPage::emptySideInforms_data()
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("right");
     QTest::addColumn<bool>("informs");
-    QTest::newRow("left empty") << "" << "a" << true;
-    QTest::newRow("right empty") << "a" << "" << true;
-    QTest::newRow("both empty") << "" << "" << true;
-    QTest::newRow("spaces count as text") << "   " << "a" << false;
+    QTest::newRow("left empty") << ""
+                                << "a" << true;
+    QTest::newRow("right empty") << "a"
+                                 << "" << true;
+    QTest::newRow("both empty") << ""
+                                << "" << true;
+    QTest::newRow("spaces count as text") << "   "
+                                          << "a" << false;
 }
 
 void TestTextDiffPage::emptySideInforms()
@@ -153,13 +157,15 @@ void TestTextDiffPage::modifiedLine()
     setTexts(page, QStringLiteral("a\nb\nc"), QStringLiteral("a\nx\nc"));
     waitForTask(page.compare());
     QVERIFY(!page.statsBar()->isHidden());
-    QCOMPARE(page.statsBar()->chipTexts(), (QStringList{"Same: 2 lines", "Added: 0 lines", "Removed: 0 lines",
-                                                         "Modified: 1 lines"}));
+    QCOMPARE(page.statsBar()->chipTexts(),
+        (QStringList { "Same: 2 lines", "Added: 0 lines", "Removed: 0 lines", "Modified: 1 lines" }));
     QCOMPARE(page.statsBar()->similarityText(), QStringLiteral("Similarity: 66.7%"));
     const ThemeData theme = imageToolTheme(container);
     QCOMPARE(page.statsBar()->similarityColor(), ThemeDataVisualX::statusVisual(theme).warning);
-    const QList<Line> left{{DiffType::same, 1, "a", ""}, {DiffType::modified, 2, "b", "edit"}, {DiffType::same, 3, "c", ""}};
-    const QList<Line> right{{DiffType::same, 1, "a", ""}, {DiffType::modified, 2, "x", "edit"}, {DiffType::same, 3, "c", ""}};
+    const QList<Line> left { { DiffType::same, 1, "a", "" }, { DiffType::modified, 2, "b", "edit" },
+        { DiffType::same, 3, "c", "" } };
+    const QList<Line> right { { DiffType::same, 1, "a", "" }, { DiffType::modified, 2, "x", "edit" },
+        { DiffType::same, 3, "c", "" } };
     QCOMPARE(linesOf(page.panel(DiffSide::left)), left);
     QCOMPARE(linesOf(page.panel(DiffSide::right)), right);
     QVERIFY(page.panel(DiffSide::left)->showsBlocks());
@@ -184,9 +190,9 @@ void TestTextDiffPage::swappedLines()
     setTexts(page, QStringLiteral("a\nb"), QStringLiteral("b\na"));
     waitForTask(page.compare());
     QCOMPARE(linesOf(page.panel(DiffSide::left)),
-             (QList<Line>{{DiffType::removed, 1, "a", "remove"}, {DiffType::same, 2, "b", ""}}));
+        (QList<Line> { { DiffType::removed, 1, "a", "remove" }, { DiffType::same, 2, "b", "" } }));
     QCOMPARE(linesOf(page.panel(DiffSide::right)),
-             (QList<Line>{{DiffType::same, 1, "b", ""}, {DiffType::added, 2, "a", "add"}}));
+        (QList<Line> { { DiffType::same, 1, "b", "" }, { DiffType::added, 2, "a", "add" } }));
     QCOMPARE(page.result()->similarity, 0.5);
 }
 
@@ -229,7 +235,7 @@ void TestTextDiffPage::tooLargeKeepsPreviousResult()
     waitForTask(page.compare());
     QCOMPARE(notice(container)->severity, AppFeedbackSeverity::error);
     QVERIFY2(notice(container)->message.startsWith(QStringLiteral("Compare failed: texts too large to compare")),
-             qPrintable(notice(container)->message));
+        qPrintable(notice(container)->message));
     QCOMPARE(*page.result(), previous);
     QVERIFY(page.panel(DiffSide::left)->showsBlocks());
     QCOMPARE(page.statsBar()->similarityText(), QStringLiteral("Similarity: 50.0%"));
@@ -250,7 +256,7 @@ void TestTextDiffPage::loadAndClearReturnToEditors()
     waitForTask(page.compare());
     QVERIFY(left->showsBlocks() && right->showsBlocks());
 
-    m_platform.filePicker->answers.push_back({path});
+    m_platform.filePicker->answers.push_back({ path });
     page.findChild<QPushButton *>(QStringLiteral("text_diff_left_open"))->click();
     QTRY_VERIFY(!page.result());
     QCOMPARE(m_platform.filePicker->fileRequests.last().extensions.size(), 20);
@@ -294,7 +300,7 @@ void TestTextDiffPage::unreadableFileChangesNothing()
     TextDiffPage page(container);
     setTexts(page, QStringLiteral("a"), QStringLiteral("b"));
     waitForTask(page.compare());
-    m_platform.filePicker->answers.push_back({path});
+    m_platform.filePicker->answers.push_back({ path });
     waitForTask(page.loadFile(DiffSide::left));
     QCOMPARE(notice(container)->severity, AppFeedbackSeverity::error);
     QVERIFY(notice(container)->message.startsWith(QStringLiteral("Open file failed: ")));
@@ -393,7 +399,8 @@ void TestTextDiffPage::lineModel()
 {
     DiffLineModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setBlocks({{DiffType::same, "a\nb", 1, 2}, {DiffType::removed, "", 3, 3}, {DiffType::modified, "c", 4, 4}});
+    model.setBlocks(
+        { { DiffType::same, "a\nb", 1, 2 }, { DiffType::removed, "", 3, 3 }, { DiffType::modified, "c", 4, 4 } });
     QCOMPARE(model.rowCount(), 4);
     QCOMPARE(model.index(1).data(DiffLineModel::LineNumberRole).toInt(), 2);
     QVERIFY(model.index(0).data(DiffLineModel::BlockFirstRole).toBool());
@@ -430,11 +437,13 @@ void TestTextDiffPage::screens()
         TextDiffPage page(container);
         page.resize(1280, 850);
         page.show();
-        m_platform.filePicker->answers.push_back({writeBytes(dir, QStringLiteral("release_notes_v1.txt"),
-                                                             "Title\nfirst line\nsecond line\nthird line\nclosing\t\"quoted\"")});
+        m_platform.filePicker->answers.push_back({ writeBytes(dir, QStringLiteral("release_notes_v1.txt"),
+            "Title\nfirst line\nsecond line\nthird line\nclosing\t\"quoted\"") });
         waitForTask(page.loadFile(DiffSide::left));
-        page.panel(DiffSide::right)->editor()->setPlainText(
-            QStringLiteral("Title\nfirst line\nsecond line changed\nthird line\nclosing\t\"quoted\"\nadded line 中文"));
+        page.panel(DiffSide::right)
+            ->editor()
+            ->setPlainText(QStringLiteral(
+                "Title\nfirst line\nsecond line changed\nthird line\nclosing\t\"quoted\"\nadded line 中文"));
         if (result) {
             waitForTask(page.compare());
             QVERIFY(page.result());
@@ -442,7 +451,7 @@ void TestTextDiffPage::screens()
         QCoreApplication::processEvents();
         const QString name = QStringLiteral("text_diff_%1%2%3.png")
                                  .arg(language, result ? QStringLiteral("_result") : QString(),
-                                      dark ? QStringLiteral("_dark") : QString());
+                                     dark ? QStringLiteral("_dark") : QString());
         QVERIFY(Screens::shoot(&page, name));
         if (language == QLatin1String("en_US")) {
             for (const QString &text : Screens::visibleTexts(&page))

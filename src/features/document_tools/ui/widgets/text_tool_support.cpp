@@ -31,14 +31,14 @@ QCoro::Task<std::optional<LoadedTextFile>> pickTextFile(QStringList extensions)
     const QString chosen = *path;
     auto read = runInBackground([chosen] { return readUtf8TextFile(chosen); });
     QString text = co_await read;
-    co_return LoadedTextFile{chosen, std::move(text)};
+    co_return LoadedTextFile { chosen, std::move(text) };
 }
 
 void reportOpenFileFailed(ProviderContainer &container, const std::exception_ptr &error)
 {
     container.notifier(appFeedbackProvider)
         .error(i18n::tr(&container, QStringLiteral("document_tools.open_file_failed"),
-                        QStringLiteral("Open file failed: {error}"), {{QStringLiteral("error"), publicErrorMessage(error)}}));
+            QStringLiteral("Open file failed: {error}"), { { QStringLiteral("error"), publicErrorMessage(error) } }));
 }
 
 QPlainTextEdit *makeMonospaceEditor(const ThemeData &theme, int pixelSize, const QString &placeholder, QWidget *parent)
@@ -49,15 +49,16 @@ QPlainTextEdit *makeMonospaceEditor(const ThemeData &theme, int pixelSize, const
     editor->setFont(font);
     editor->setPlaceholderText(placeholder);
     editor->setFrameShape(QFrame::NoFrame);
-    editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; "
-                                         "selection-background-color: %2; }")
-                              .arg(cssColor(theme.colorScheme.onSurface),
-                                   cssColor(withOpacity(theme.colorScheme.primary, 0.3))));
+    editor->document()->setDocumentMargin(10);
+    editor->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: transparent; color: %1; "
+                       "selection-background-color: %2; }")
+            .arg(cssColor(theme.colorScheme.onSurface), cssColor(withOpacity(theme.colorScheme.primary, 0.3))));
     return editor;
 }
 
-TextToolPanel::TextToolPanel(const ThemeData &theme, const QString &icon, const QString &title, QWidget *body,
-                             QWidget *parent)
+TextToolPanel::TextToolPanel(
+    const ThemeData &theme, const QString &icon, const QString &title, QWidget *body, QWidget *parent)
     : QFrame(parent)
 {
     const ColorScheme &scheme = theme.colorScheme;
@@ -66,7 +67,7 @@ TextToolPanel::TextToolPanel(const ThemeData &theme, const QString &icon, const 
                                  "#text_tool_panel_header { background: %3; border: none; "
                                  "border-top-left-radius: 12px; border-top-right-radius: 12px; }")
                       .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.8)),
-                           cssColor(scheme.surfaceContainerLow)));
+                          cssColor(scheme.surfaceContainerLow)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
@@ -104,6 +105,6 @@ QToolButton *makeFilledIconButton(const ThemeData &theme, const QString &icon, c
                                          "QToolButton:hover { background: %2; }"
                                          "QToolButton:disabled { background: %3; }")
                               .arg(cssColor(theme.colorScheme.primary), cssColor(theme.colorScheme.primary.darker(110)),
-                                   cssColor(withOpacity(theme.colorScheme.primary, 0.6))));
+                                  cssColor(withOpacity(theme.colorScheme.primary, 0.6))));
     return button;
 }

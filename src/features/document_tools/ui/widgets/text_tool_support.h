@@ -36,12 +36,12 @@ void reportOpenFileFailed(ProviderContainer &container, const std::exception_ptr
 
 // A plain-text editor in the system's fixed-width font of the given pixel
 // size, with no frame and the theme's text colours.
-QPlainTextEdit *makeMonospaceEditor(const ThemeData &theme, int pixelSize, const QString &placeholder,
-                                    QWidget *parent = nullptr);
+QPlainTextEdit *makeMonospaceEditor(
+    const ThemeData &theme, int pixelSize, const QString &placeholder, QWidget *parent = nullptr);
 
 // A round 44-pixel button in the primary colour holding one icon.
-QToolButton *makeFilledIconButton(const ThemeData &theme, const QString &icon, const QString &tooltip,
-                                  QWidget *parent = nullptr);
+QToolButton *makeFilledIconButton(
+    const ThemeData &theme, const QString &icon, const QString &tooltip, QWidget *parent = nullptr);
 
 // A rounded box with a header row (icon, title, then the page's own items
 // through header()) above a body that fills the rest.
@@ -52,8 +52,8 @@ class TextToolPanel final : public QFrame
 
 public:
     // Takes over the body.
-    TextToolPanel(const ThemeData &theme, const QString &icon, const QString &title, QWidget *body,
-                  QWidget *parent = nullptr);
+    TextToolPanel(
+        const ThemeData &theme, const QString &icon, const QString &title, QWidget *body, QWidget *parent = nullptr);
     ~TextToolPanel() override;
 
     QHBoxLayout *header() const { return m_header; }

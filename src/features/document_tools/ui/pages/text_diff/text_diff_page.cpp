@@ -25,12 +25,11 @@ namespace {
 
 const QStringList &diffFileExtensions()
 {
-    static const QStringList extensions{
-        QStringLiteral("txt"),  QStringLiteral("md"),   QStringLiteral("json"), QStringLiteral("xml"),
-        QStringLiteral("html"), QStringLiteral("css"),  QStringLiteral("js"),   QStringLiteral("ts"),
-        QStringLiteral("py"),   QStringLiteral("go"),   QStringLiteral("java"), QStringLiteral("c"),
-        QStringLiteral("cpp"),  QStringLiteral("h"),    QStringLiteral("yaml"), QStringLiteral("yml"),
-        QStringLiteral("toml"), QStringLiteral("ini"),  QStringLiteral("conf"), QStringLiteral("log")};
+    static const QStringList extensions { QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("json"),
+        QStringLiteral("xml"), QStringLiteral("html"), QStringLiteral("css"), QStringLiteral("js"),
+        QStringLiteral("ts"), QStringLiteral("py"), QStringLiteral("go"), QStringLiteral("java"), QStringLiteral("c"),
+        QStringLiteral("cpp"), QStringLiteral("h"), QStringLiteral("yaml"), QStringLiteral("yml"),
+        QStringLiteral("toml"), QStringLiteral("ini"), QStringLiteral("conf"), QStringLiteral("log") };
     return extensions;
 }
 
@@ -48,9 +47,9 @@ TextDiffPage::TextDiffPage(ProviderContainer &container, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QHBoxLayout *actions = nullptr;
-    column->addWidget(buildDocumentAppBar(
-        m_container, m_theme, i18n::tr(&m_container, QStringLiteral("document_tools.text_diff"), QStringLiteral("Text Diff")),
-        this, &actions));
+    column->addWidget(buildDocumentAppBar(m_container, m_theme,
+        i18n::tr(&m_container, QStringLiteral("document_tools.text_diff"), QStringLiteral("Text Diff")), this,
+        &actions));
     m_syncSwitch = new QCheckBox(this);
     m_syncSwitch->setObjectName(QStringLiteral("text_diff_sync_scroll"));
     m_syncSwitch->setIcon(AppIcons::icon(QStringLiteral("sync_alt"), m_theme.colorScheme.onSurfaceVariant, 18));
@@ -77,10 +76,9 @@ TextDiffPage::TextDiffPage(ProviderContainer &container, QWidget *parent)
     m_bodyLayout = new QBoxLayout(QBoxLayout::LeftToRight, body);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(0);
-    for (const DiffSide side : {DiffSide::left, DiffSide::right}) {
-        auto *panel = new DiffSidePanel(
-            m_container, m_theme, side,
-            {.onOpen = [this, side] { fireAndForget(loadFile(side)); }, .onClear = [this, side] { clearSide(side); }},
+    for (const DiffSide side : { DiffSide::left, DiffSide::right }) {
+        auto *panel = new DiffSidePanel(m_container, m_theme, side,
+            { .onOpen = [this, side] { fireAndForget(loadFile(side)); }, .onClear = [this, side] { clearSide(side); } },
             body);
         connect(panel, &DiffSidePanel::scrolled, this, [this, side](int value) { onScrolled(side, value); });
         m_panels[index(side)] = panel;
@@ -116,7 +114,7 @@ QCoro::Task<> TextDiffPage::compare()
     if (left.isEmpty() || right.isEmpty()) {
         m_container.notifier(appFeedbackProvider)
             .info(i18n::tr(&m_container, QStringLiteral("document_tools.enter_text_to_compare"),
-                           QStringLiteral("Please enter or load two texts to compare")));
+                QStringLiteral("Please enter or load two texts to compare")));
         co_return;
     }
     m_comparing = true;
@@ -135,8 +133,8 @@ QCoro::Task<> TextDiffPage::compare()
     if (failure) {
         m_container.notifier(appFeedbackProvider)
             .error(i18n::tr(&m_container, QStringLiteral("document_tools.compare_failed"),
-                            QStringLiteral("Compare failed: {error}"),
-                            {{QStringLiteral("error"), documentErrorText(failure)}}));
+                QStringLiteral("Compare failed: {error}"),
+                { { QStringLiteral("error"), documentErrorText(failure) } }));
     } else if (m_panels[0]->editor()->toPlainText() == left && m_panels[1]->editor()->toPlainText() == right) {
         // A side loaded or cleared meanwhile makes the result stale; it is dropped.
         m_result = std::move(result);
@@ -214,7 +212,8 @@ void TextDiffPage::refresh()
 {
     m_compare->setEnabled(!m_comparing);
     if (m_comparing) {
-        m_compare->setToolTip(i18n::tr(&m_container, QStringLiteral("document_tools.comparing"), QStringLiteral("Comparing...")));
+        m_compare->setToolTip(
+            i18n::tr(&m_container, QStringLiteral("document_tools.comparing"), QStringLiteral("Comparing...")));
         if (!m_spin->isActive()) {
             m_spin->start();
             m_compare->setIcon(documentSpinnerIcon(m_theme.colorScheme.onPrimary, m_spinAngle, 18));
@@ -225,7 +224,7 @@ void TextDiffPage::refresh()
         m_spin->stop();
         m_compare->setIcon(AppIcons::icon(QStringLiteral("compare_arrows"), m_theme.colorScheme.onPrimary, 22));
     }
-    for (const DiffSide side : {DiffSide::left, DiffSide::right}) {
+    for (const DiffSide side : { DiffSide::left, DiffSide::right }) {
         const std::optional<QString> &path = m_paths[index(side)];
         panel(side)->setFileName(path ? QFileInfo(*path).fileName() : QString());
     }
@@ -233,7 +232,7 @@ void TextDiffPage::refresh()
 
 void TextDiffPage::showResult()
 {
-    for (const DiffSide side : {DiffSide::left, DiffSide::right}) {
+    for (const DiffSide side : { DiffSide::left, DiffSide::right }) {
         const QList<DiffBlock> *blocks = nullptr;
         if (m_result)
             blocks = side == DiffSide::left ? &m_result->leftBlocks : &m_result->rightBlocks;

@@ -17,8 +17,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
-DiffSidePanel::DiffSidePanel(ProviderContainer &container, const ThemeData &theme, DiffSide side,
-                             DiffSidePanelActions actions, QWidget *parent)
+DiffSidePanel::DiffSidePanel(
+    ProviderContainer &container, const ThemeData &theme, DiffSide side, DiffSidePanelActions actions, QWidget *parent)
     : QWidget(parent)
 {
     const bool left = side == DiffSide::left;
@@ -32,17 +32,17 @@ DiffSidePanel::DiffSidePanel(ProviderContainer &container, const ThemeData &them
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("text_diff_panel_header"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#text_diff_panel_header { background: %1; }")
-                              .arg(cssColor(scheme.surfaceContainerLow)));
+    header->setStyleSheet(
+        QStringLiteral("#text_diff_panel_header { background: %1; }").arg(cssColor(scheme.surfaceContainerLow)));
     header->setMinimumHeight(44);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(12, 4, 8, 4);
     row->setSpacing(8);
-    row->addWidget(makeIconLabel(left ? QStringLiteral("description") : QStringLiteral("file_copy"), scheme.primary, 18,
-                                 header));
-    QLabel *title = makeTextLabel(
-        left ? i18n::tr(&container, QStringLiteral("document_tools.original_text"), QStringLiteral("Original Text"))
-             : i18n::tr(&container, QStringLiteral("document_tools.comparison_text"), QStringLiteral("Comparison Text")),
+    row->addWidget(
+        makeIconLabel(left ? QStringLiteral("description") : QStringLiteral("file_copy"), scheme.primary, 18, header));
+    QLabel *title = makeTextLabel(left
+            ? i18n::tr(&container, QStringLiteral("document_tools.original_text"), QStringLiteral("Original Text"))
+            : i18n::tr(&container, QStringLiteral("document_tools.comparison_text"), QStringLiteral("Comparison Text")),
         theme.textTheme.titleSmall, scheme.onSurface, header);
     QFont font = title->font();
     font.setWeight(QFont::DemiBold);
@@ -55,15 +55,15 @@ DiffSidePanel::DiffSidePanel(ProviderContainer &container, const ThemeData &them
     m_fileName->hide();
     row->addWidget(m_fileName, 1);
     row->addStretch();
-    QPushButton *open = makeTextButton(
-        i18n::tr(&container, QStringLiteral("document_tools.open_file"), QStringLiteral("Open File")),
-        QStringLiteral("folder_open"), scheme.primary, header);
+    QPushButton *open
+        = makeTextButton(i18n::tr(&container, QStringLiteral("document_tools.open_file"), QStringLiteral("Open File")),
+            QStringLiteral("folder_open"), scheme.primary, header);
     open->setObjectName(prefix + QStringLiteral("_open"));
     connect(open, &QPushButton::clicked, this, [onOpen = std::move(actions.onOpen)] { onOpen(); });
     row->addWidget(open);
     m_clear = makeIconButton(QStringLiteral("clear"),
-                             i18n::tr(&container, QStringLiteral("document_tools.clear"), QStringLiteral("Clear")),
-                             scheme.onSurfaceVariant, header);
+        i18n::tr(&container, QStringLiteral("document_tools.clear"), QStringLiteral("Clear")), scheme.onSurfaceVariant,
+        header);
     m_clear->setObjectName(prefix + QStringLiteral("_clear"));
     connect(m_clear, &QToolButton::clicked, this, [onClear = std::move(actions.onClear)] { onClear(); });
     row->addWidget(m_clear);
@@ -72,9 +72,9 @@ DiffSidePanel::DiffSidePanel(ProviderContainer &container, const ThemeData &them
 
     m_body = new QStackedWidget(this);
     m_editor = makeMonospaceEditor(theme, 13,
-                                   i18n::tr(&container, QStringLiteral("document_tools.paste_or_open_hint"),
-                                            QStringLiteral("Paste text here or click the button above to open a file...")),
-                                   m_body);
+        i18n::tr(&container, QStringLiteral("document_tools.paste_or_open_hint"),
+            QStringLiteral("Paste text here or click the button above to open a file...")),
+        m_body);
     m_editor->setObjectName(prefix + QStringLiteral("_input"));
     // Unwrapped lines keep the two sides' scroll offsets comparable.
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -103,7 +103,7 @@ DiffSidePanel::DiffSidePanel(ProviderContainer &container, const ThemeData &them
     connect(m_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, report(m_editor));
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, report(m_list));
     connect(m_editor, &QPlainTextEdit::textChanged, this,
-            [this] { m_clear->setVisible(!m_editor->document()->isEmpty()); });
+        [this] { m_clear->setVisible(!m_editor->document()->isEmpty()); });
     m_clear->hide();
 }
 
@@ -149,7 +149,8 @@ DiffStatsBar::DiffStatsBar(ProviderContainer &container, const ThemeData &theme,
 {
     setObjectName(QStringLiteral("text_diff_stats"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#text_diff_stats { background: %1; }").arg(cssColor(theme.colorScheme.surfaceContainerLow)));
+    setStyleSheet(
+        QStringLiteral("#text_diff_stats { background: %1; }").arg(cssColor(theme.colorScheme.surfaceContainerLow)));
     auto *flow = new WrapLayout(this, 12, 8);
     flow->setContentsMargins(16, 10, 16, 10);
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
@@ -157,15 +158,13 @@ DiffStatsBar::DiffStatsBar(ProviderContainer &container, const ThemeData &theme,
     {
         const char *icon;
         QColor color;
-    } chips[] = {{"check_circle_outline", status.neutral},
-                 {"add_circle_outline", status.success},
-                 {"remove_circle_outline", status.error},
-                 {"edit", status.warning}};
+    } chips[] = { { "check_circle_outline", status.neutral }, { "add_circle_outline", status.success },
+        { "remove_circle_outline", status.error }, { "edit", status.warning } };
     for (const auto &chip : chips) {
         auto *box = new QFrame(this);
         box->setObjectName(QStringLiteral("text_diff_stat_chip"));
         box->setStyleSheet(QStringLiteral("#text_diff_stat_chip { background: %1; border: 1px solid %2; "
-                                          "border-radius: 14px; }")
+                                          "border-radius: 12px; }")
                                .arg(cssColor(withOpacity(chip.color, 0.1)), cssColor(withOpacity(chip.color, 0.35))));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 4, 12, 4);
@@ -202,20 +201,21 @@ void DiffStatsBar::setResult(const DiffResult &result)
         const char *key;
         const char *fallback;
         int count;
-    } chips[] = {{"document_tools.same_lines", "Same", result.sameLines},
-                 {"document_tools.added_lines", "Added", result.addedLines},
-                 {"document_tools.removed_lines", "Removed", result.removedLines},
-                 {"document_tools.modified_lines", "Modified", result.modifiedLines}};
+    } chips[] = { { "document_tools.same_lines", "Same", result.sameLines },
+        { "document_tools.added_lines", "Added", result.addedLines },
+        { "document_tools.removed_lines", "Removed", result.removedLines },
+        { "document_tools.modified_lines", "Modified", result.modifiedLines } };
     for (qsizetype i = 0; i < m_chipLabels.size(); ++i) {
-        const QString label = i18n::tr(&m_container, QString::fromLatin1(chips[i].key), QString::fromLatin1(chips[i].fallback));
+        const QString label
+            = i18n::tr(&m_container, QString::fromLatin1(chips[i].key), QString::fromLatin1(chips[i].fallback));
         const QString count = i18n::tr(&m_container, QStringLiteral("document_tools.line_count_display"),
-                                       QStringLiteral("{count} lines"), {{QStringLiteral("count"), chips[i].count}});
+            QStringLiteral("{count} lines"), { { QStringLiteral("count"), chips[i].count } });
         m_chipLabels.at(i)->setText(label + QStringLiteral(": ") + count);
     }
     m_similarityColor = similarityColorFor(m_theme, result.similarity);
-    m_similarity->setText(i18n::tr(&m_container, QStringLiteral("document_tools.similarity"),
-                                   QStringLiteral("Similarity: {value}%"),
-                                   {{QStringLiteral("value"), QString::number(result.similarity * 100.0, 'f', 1)}}));
+    m_similarity->setText(
+        i18n::tr(&m_container, QStringLiteral("document_tools.similarity"), QStringLiteral("Similarity: {value}%"),
+            { { QStringLiteral("value"), QString::number(result.similarity * 100.0, 'f', 1) } }));
     applyTextStyle(m_similarity, m_theme.textTheme.bodyMedium, m_similarityColor);
     QFont font = m_similarity->font();
     font.setBold(true);

@@ -37,7 +37,7 @@ class DiffSidePanel final : public QWidget
 
 public:
     DiffSidePanel(ProviderContainer &container, const ThemeData &theme, DiffSide side, DiffSidePanelActions actions,
-                  QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     ~DiffSidePanel() override;
 
     QPlainTextEdit *editor() const { return m_editor; }

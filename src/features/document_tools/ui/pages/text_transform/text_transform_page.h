@@ -23,8 +23,8 @@ class TextTransformPage final : public QWidget
     Q_DISABLE_COPY_MOVE(TextTransformPage)
 
 public:
-    explicit TextTransformPage(ProviderContainer &container, TextTransformTab initialTab = TextTransformTab::caseConvert,
-                               QWidget *parent = nullptr);
+    explicit TextTransformPage(ProviderContainer &container,
+        TextTransformTab initialTab = TextTransformTab::caseConvert, QWidget *parent = nullptr);
     ~TextTransformPage() override;
 
     TextTransformTab initialTab() const { return m_initialTab; }

@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
+#include "core/theme/theme_extensions.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_catalog.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
@@ -12,13 +13,21 @@
 namespace {
 
 // A transparent row inside a sideways-scrolling area.
-QHBoxLayout *makeStripRow(QScrollArea *area, const QMargins &margins, int spacing)
+QHBoxLayout *makeStripRow(QScrollArea *area, const ThemeData &theme, const QMargins &margins, int spacing)
 {
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setAttribute(Qt::WA_StyledBackground);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    area->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; }"
+                       "QScrollBar:horizontal { height: 8px; background: transparent; margin: 0 16px 2px 16px; }"
+                       "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 40px; }"
+                       "QScrollBar::handle:horizontal:hover { background: %2; }"
+                       "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                       "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
+            .arg(cssColor(withOpacity(theme.colorScheme.outline, 0.35)),
+                cssColor(withOpacity(theme.colorScheme.outline, 0.6))));
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("text_transform_strip_content"));
     content->setStyleSheet(QStringLiteral("#text_transform_strip_content { background: transparent; }"));
@@ -38,14 +47,15 @@ TextTransformTabStrip::TextTransformTabStrip(ProviderContainer &container, const
 {
     setObjectName(QStringLiteral("text_transform_tabs"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QHBoxLayout *row = makeStripRow(this, QMargins(16, 0, 16, 0), 4);
+    QHBoxLayout *row = makeStripRow(this, theme, QMargins(16, 0, 16, 0), 4);
     const ColorScheme &scheme = theme.colorScheme;
-    const QString style =
-        QStringLiteral("QPushButton { border: none; border-bottom: 2px solid transparent; border-radius: 0; "
-                       "padding: 10px 16px; background: transparent; color: %1; font-size: 14px; }"
-                       "QPushButton:hover { background: %3; }"
-                       "QPushButton:checked { color: %2; border-bottom-color: %2; font-weight: 600; }")
-            .arg(cssColor(scheme.onSurfaceVariant), cssColor(scheme.primary), cssColor(withOpacity(scheme.primary, 0.06)));
+    const QString style
+        = QStringLiteral("QPushButton { border: none; border-bottom: 2px solid transparent; border-radius: 0; "
+                         "padding: 10px 16px; background: transparent; color: %1; font-size: 14px; }"
+                         "QPushButton:hover { background: %3; }"
+                         "QPushButton:checked { color: %2; border-bottom-color: %2; font-weight: 600; }")
+              .arg(cssColor(scheme.onSurfaceVariant), cssColor(scheme.primary),
+                  cssColor(withOpacity(scheme.primary, 0.06)));
     const QList<TextTransformCategory> &categories = TextTransformCatalog::categories();
     for (qsizetype i = 0; i < categories.size(); ++i) {
         const TextTransformCategory &category = categories.at(i);
@@ -79,12 +89,12 @@ void TextTransformTabStrip::setCurrentIndex(int index)
 }
 
 TextTransformOptionStrip::TextTransformOptionStrip(ProviderContainer &container, const ThemeData &theme,
-                                                   std::function<void(const QString &)> onChoose, QWidget *parent)
+    std::function<void(const QString &)> onChoose, QWidget *parent)
     : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("text_transform_options"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QHBoxLayout *row = makeStripRow(this, QMargins(16, 8, 16, 8), 8);
+    QHBoxLayout *row = makeStripRow(this, theme, QMargins(16, 8, 16, 8), 8);
     auto choose = std::make_shared<std::function<void(const QString &)>>(std::move(onChoose));
     for (const TextTransformInfo &info : TextTransformCatalog::transforms()) {
         QPushButton *chip = makeChoiceChip(theme, TextTransformCatalog::label(&container, info), info.icon, widget());
