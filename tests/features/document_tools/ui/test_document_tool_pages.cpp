@@ -9,6 +9,7 @@
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/document_tools/ui/pages/images_to_pdf/images_to_pdf_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
+#include "features/document_tools/ui/pages/text_transform/text_transform_page.h"
 #include "features/document_tools/ui/widgets/document_drop_zone.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
@@ -245,16 +246,16 @@ void TestDocumentToolPages::homeCardsOpenTheirPages()
         {"extract_pdf_pages", "pdf_extract_page", "", ""},
         {"images_to_pdf", "images_to_pdf_page", "", ""},
         {"md_editor", "document_tool_placeholder_page", "MarkdownEditorPage", ""},
-        {"text_diff", "document_tool_placeholder_page", "TextDiffPage", ""},
+        {"text_diff", "text_diff_page", "", ""},
         {"doc_stats", "document_tool_placeholder_page", "DocumentStatsPage", ""},
-        {"text_transform", "document_tool_placeholder_page", "TextTransformPage", "caseConvert"},
+        {"text_transform", "text_transform_page", "", "caseConvert"},
         {"file_hash", "document_tool_placeholder_page", "FileHashPage", ""},
-        {"pinyin_convert", "document_tool_placeholder_page", "TextTransformPage", "pinyin"},
-        {"chinese_convert", "document_tool_placeholder_page", "TextTransformPage", "chinese"},
-        {"case_convert", "document_tool_placeholder_page", "TextTransformPage", "caseConvert"},
-        {"text_clean", "document_tool_placeholder_page", "TextTransformPage", "clean"},
-        {"line_sort", "document_tool_placeholder_page", "TextTransformPage", "lines"},
-        {"width_convert", "document_tool_placeholder_page", "TextTransformPage", "width"},
+        {"pinyin_convert", "text_transform_page", "", "pinyin"},
+        {"chinese_convert", "text_transform_page", "", "chinese"},
+        {"case_convert", "text_transform_page", "", "caseConvert"},
+        {"text_clean", "text_transform_page", "", "clean"},
+        {"line_sort", "text_transform_page", "", "lines"},
+        {"width_convert", "text_transform_page", "", "width"},
     };
     for (const Target &target : targets) {
         auto *card = home->findChild<ToolCard *>(QStringLiteral("document_lite_tool_") + QString::fromLatin1(target.id));
@@ -268,6 +269,9 @@ void TestDocumentToolPages::homeCardsOpenTheirPages()
             QCOMPARE(placeholder->tab(), QString::fromLatin1(target.tab));
             QCOMPARE(placeholder->toolId(), QString::fromLatin1(target.id));
         }
+        if (auto *transform = qobject_cast<TextTransformPage *>(top))
+            QCOMPARE(textTransformTabText(transform->initialTab()),
+                     QStringLiteral("TextTransformTab.") + QString::fromLatin1(target.tab));
         top->findChild<QToolButton *>(QStringLiteral("document_tool_back"))->click();
         QCOMPARE(navigator.depth(), 1);
     }

@@ -11,6 +11,8 @@
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
+#include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
+#include "features/document_tools/ui/pages/text_transform/text_transform_page.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
@@ -33,16 +35,8 @@ const QList<PlaceholderTarget> &placeholderTargets()
 {
     static const QList<PlaceholderTarget> targets{
         {"md_editor", "MarkdownEditorPage", ""},
-        {"text_diff", "TextDiffPage", ""},
         {"doc_stats", "DocumentStatsPage", ""},
-        {"text_transform", "TextTransformPage", "caseConvert"},
         {"file_hash", "FileHashPage", ""},
-        {"pinyin_convert", "TextTransformPage", "pinyin"},
-        {"chinese_convert", "TextTransformPage", "chinese"},
-        {"case_convert", "TextTransformPage", "caseConvert"},
-        {"text_clean", "TextTransformPage", "clean"},
-        {"line_sort", "TextTransformPage", "lines"},
-        {"width_convert", "TextTransformPage", "width"},
     };
     return targets;
 }
@@ -141,6 +135,10 @@ QWidget *DocumentToolsLitePage::createToolPage(ProviderContainer &container, con
         return new PdfSplitPage(container);
     if (id == QLatin1String("extract_pdf_pages"))
         return new PdfExtractPage(container);
+    if (id == QLatin1String("text_diff"))
+        return new TextDiffPage(container);
+    if (const std::optional<TextTransformTab> tab = TextTransformCatalog::tabForTool(id))
+        return new TextTransformPage(container, *tab);
     for (const PlaceholderTarget &target : placeholderTargets()) {
         if (id != QLatin1String(target.id))
             continue;

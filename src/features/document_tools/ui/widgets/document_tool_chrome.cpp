@@ -411,15 +411,21 @@ void DocumentStartButton::setBusy(bool busy)
 
 void DocumentStartButton::drawSpinner()
 {
-    QPixmap ring(20, 20);
+    setIcon(documentSpinnerIcon(m_foreground, m_angle));
+}
+
+QIcon documentSpinnerIcon(const QColor &color, int angle, int size)
+{
+    QPixmap ring(size, size);
     ring.fill(Qt::transparent);
     QPainter painter(&ring);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(m_foreground, 2.5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(QRectF(2, 2, 16, 16), -m_angle * 16, 270 * 16);
+    painter.setPen(QPen(color, size / 8.0, Qt::SolidLine, Qt::RoundCap));
+    const qreal inset = size / 10.0;
+    painter.drawArc(QRectF(inset, inset, size - 2 * inset, size - 2 * inset), -angle * 16, 270 * 16);
     painter.end();
     QIcon icon;
     icon.addPixmap(ring, QIcon::Normal);
     icon.addPixmap(ring, QIcon::Disabled);
-    setIcon(icon);
+    return icon;
 }

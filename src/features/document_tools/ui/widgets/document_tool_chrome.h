@@ -35,6 +35,9 @@ QWidget *buildDocumentHintBox(const ThemeData &theme, const QString &text, QWidg
 // The text of a caught error for an "Error occurred" notice.
 QString documentErrorText(const std::exception_ptr &error);
 
+// A three-quarter ring turned by angle degrees, for busy buttons.
+QIcon documentSpinnerIcon(const QColor &color, int angle, int size = 20);
+
 // The platform's pickers with a title; a cancel (or no picker) gives nothing.
 QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title);
 QCoro::Task<std::optional<QString>> pickDocumentFile(QStringList extensions, QString title);

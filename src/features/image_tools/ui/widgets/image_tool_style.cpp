@@ -176,3 +176,25 @@ QString lastPathSegment(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
+
+static QString chipStyle(const ThemeData &theme)
+{
+    return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 4px 10px; "
+                          "background: transparent; color: %2; }"
+                          "QPushButton:checked { background: %3; color: %4; border-color: %5; }")
+        .arg(cssColor(theme.divider.color), cssColor(theme.colorScheme.onSurface),
+             cssColor(theme.colorScheme.primaryContainer), cssColor(theme.colorScheme.onPrimaryContainer),
+             cssColor(theme.colorScheme.primary));
+}
+
+QPushButton *makeChoiceChip(const ThemeData &theme, const QString &text, const QString &icon, QWidget *parent)
+{
+    auto *chip = new QPushButton(text, parent);
+    chip->setCheckable(true);
+    chip->setAutoExclusive(false);
+    chip->setStyleSheet(chipStyle(theme));
+    chip->setCursor(Qt::PointingHandCursor);
+    if (!icon.isEmpty())
+        chip->setIcon(AppIcons::icon(icon, theme.colorScheme.primary, 16));
+    return chip;
+}

@@ -28,6 +28,9 @@ QPushButton *makeOutlinedButton(const QString &text, const QString &iconName, co
                                 QWidget *parent = nullptr, const QColor &color = {});
 QPushButton *makeTextButton(const QString &text, const QString &iconName, const QColor &color,
                             QWidget *parent = nullptr);
+// A checkable choice chip: outlined, filled in the primary container colour when checked.
+QPushButton *makeChoiceChip(const ThemeData &theme, const QString &text, const QString &icon,
+                            QWidget *parent = nullptr);
 QToolButton *makeIconButton(const QString &iconName, const QString &tooltip, const QColor &color,
                             QWidget *parent = nullptr);
 // A label holding one icon glyph.

@@ -26,28 +26,6 @@ namespace {
 // Steps of a continuous slider.
 constexpr int kContinuousSteps = 1000;
 
-QString chipStyle(const ThemeData &theme)
-{
-    return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 4px 10px; "
-                          "background: transparent; color: %2; }"
-                          "QPushButton:checked { background: %3; color: %4; border-color: %5; }")
-        .arg(cssColor(theme.divider.color), cssColor(theme.colorScheme.onSurface),
-             cssColor(theme.colorScheme.primaryContainer), cssColor(theme.colorScheme.onPrimaryContainer),
-             cssColor(theme.colorScheme.primary));
-}
-
-QPushButton *makeChip(const ThemeData &theme, const QString &text, const QString &icon, QWidget *parent)
-{
-    auto *chip = new QPushButton(text, parent);
-    chip->setCheckable(true);
-    chip->setAutoExclusive(false);
-    chip->setStyleSheet(chipStyle(theme));
-    chip->setCursor(Qt::PointingHandCursor);
-    if (!icon.isEmpty())
-        chip->setIcon(AppIcons::icon(icon, theme.colorScheme.primary, 16));
-    return chip;
-}
-
 QLabel *makeTileLabel(const ThemeData &theme, const QString &text, QWidget *parent)
 {
     auto *label = makeTextLabel(text, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, parent);
@@ -103,7 +81,7 @@ SliderSettingTile::SliderSettingTile(const ThemeData &theme, SliderSettingTileOp
     column->addWidget(m_slider);
     if (!m_options.presets.isEmpty()) {
         for (const PresetValue &preset : m_options.presets) {
-            QPushButton *chip = makeChip(theme, preset.label, {}, this);
+            QPushButton *chip = makeChoiceChip(theme, preset.label, {}, this);
             chip->setObjectName(QStringLiteral("slider_preset"));
             const double value = preset.value;
             connect(chip, &QPushButton::clicked, this, [this, chip, value] {
@@ -250,7 +228,7 @@ SelectSettingTile::SelectSettingTile(const ThemeData &theme, const QString &labe
         column->addWidget(m_dropdown);
     } else {
         for (const SelectOption &option : m_options) {
-            QPushButton *chip = makeChip(theme, option.label, option.icon, this);
+            QPushButton *chip = makeChoiceChip(theme, option.label, option.icon, this);
             chip->setObjectName(QStringLiteral("select_chip_") + option.value);
             const QString value = option.value;
             connect(chip, &QPushButton::clicked, this, [this, chip, value] {

@@ -1,0 +1,136 @@
+// Times the text tools on large inputs, each run in a child process so its
+// peak memory is its own:
+// - the line diff of two generated 5,000-line files with 5 % of the lines
+//   changed, beside the system's diff on the same files;
+// - every text transform over a 5 MB text of mixed Chinese and English.
+// Usage: text_bench [runs]
+
+#include "bench_support.h"
+#include "features/document_tools/data/services/text_diff_service.h"
+#include "features/document_tools/data/services/text_file_reader.h"
+#include "features/document_tools/ui/pages/text_transform/text_transform_catalog.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool writeText(const QString &path, const QString &text)
+{
+    QFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Source-like lines; every twentieth line of the second file differs.
+void diffInputs(QString *left, QString *right)
+{
+    QRandomGenerator generator(7);
+    QStringList a;
+    QStringList b;
+    for (int i = 0; i < 5000; ++i) {
+        const QString line = QStringLiteral("    value_%1 = compute(%2, \"item %3\"); // step %1")
+                                 .arg(i)
+                                 .arg(generator.bounded(100000))
+                                 .arg(generator.bounded(1000));
+        a << line;
+        b << (i % 20 == 7 ? line + QStringLiteral(" changed") : line);
+    }
+    *left = a.join(QLatin1Char('\n'));
+    *right = b.join(QLatin1Char('\n'));
+}
+
+QString mixedText(qsizetype utf8Bytes)
+{
+    static const QStringList pieces { QStringLiteral("中华人民共和国"), QStringLiteral("Hello World"),
+        QStringLiteral("银行"), QStringLiteral("重庆的长江大桥"), QStringLiteral("<b>bold</b>"),
+        QStringLiteral("camelCaseWord"), QStringLiteral("ＡＢＣ１２３"), QStringLiteral("2026年12月"),
+        QStringLiteral("汉字转换"), QStringLiteral("snake_case_name"), QStringLiteral("  extra   spaces  "),
+        QStringLiteral("繁體中文") };
+    QRandomGenerator generator(3);
+    QString text;
+    qsizetype bytes = 0;
+    int line = 0;
+    while (bytes < utf8Bytes) {
+        QString row = QString::number(++line) + QStringLiteral(". ");
+        for (int i = 0; i < 8; ++i)
+            row += pieces.at(generator.bounded(int(pieces.size()))) + QLatin1Char(' ');
+        row += QLatin1Char('\n');
+        bytes += row.toUtf8().size();
+        text += row;
+    }
+    return text;
+}
+
+int runDiff(const QString &leftPath, const QString &rightPath)
+{
+    const QString left = readUtf8TextFile(leftPath);
+    const QString right = readUtf8TextFile(rightPath);
+    QElapsedTimer timer;
+    timer.start();
+    const DiffResult result = TextDiffService::instance().compareTexts(left, right);
+    std::printf("    in process: %.1f ms (same %d, modified %d)\n", timer.nsecsElapsed() / 1e6, result.sameLines,
+        result.modifiedLines);
+    return 0;
+}
+
+int runTransform(const QString &key, const QString &path)
+{
+    const QString text = readUtf8TextFile(path);
+    QElapsedTimer timer;
+    timer.start();
+    const QString result = TextTransformCatalog::run(key, text);
+    std::printf("  %-24s in process %9.1f ms, %9lld chars out", qPrintable(key), timer.nsecsElapsed() / 1e6,
+        static_cast<long long>(result.size()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--diff") == 0)
+        return runDiff(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--transform") == 0)
+        return runTransform(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const QString self = QCoreApplication::applicationFilePath();
+
+    QTemporaryDir dir;
+    const QString leftPath = dir.filePath(QStringLiteral("left.txt"));
+    const QString rightPath = dir.filePath(QStringLiteral("right.txt"));
+    const QString mixedPath = dir.filePath(QStringLiteral("mixed.txt"));
+    QString left;
+    QString right;
+    diffInputs(&left, &right);
+    if (!writeText(leftPath, left) || !writeText(rightPath, right)
+        || !writeText(mixedPath, mixedText(5 * 1000 * 1000))) {
+        std::fprintf(stderr, "cannot write the inputs\n");
+        return 1;
+    }
+
+    std::printf("Line diff, 5,000 lines each, 250 changed (best of %d, whole process):\n", runs);
+    const BenchSupport::Measure ours
+        = BenchSupport::best({ self, QStringLiteral("--diff"), leftPath, rightPath }, runs);
+    std::printf("  TextDiffService %9.1f ms, peak %7ld KiB\n", ours.ms, ours.peakKiB);
+    // diff exits with 1 when the files differ.
+    const BenchSupport::Measure system
+        = BenchSupport::best({ QStringLiteral("diff"), leftPath, rightPath }, runs, true);
+    std::printf("  diff            %9.1f ms, peak %7ld KiB\n", system.ms, system.peakKiB);
+
+    std::printf("\nTransforms over %lld bytes of mixed text (one run each, whole process):\n",
+        static_cast<long long>(QFile(mixedPath).size()));
+    for (const TextTransformInfo &info : TextTransformCatalog::transforms()) {
+        const BenchSupport::Measure m
+            = BenchSupport::spawn({ self, QStringLiteral("--transform"), info.key, mixedPath });
+        std::printf(" | process %9.1f ms, peak %7ld KiB%s\n", m.ms, m.peakKiB, m.ok ? "" : " (failed)");
+    }
+    return 0;
+}

@@ -1,0 +1,244 @@
+#include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
+
+#include "core/async/background.h"
+#include "core/async/uncaught_error.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/state/providers.h"
+#include "core/widgets/icons/app_icons.h"
+#include "features/document_tools/data/services/text_diff_service.h"
+#include "features/document_tools/ui/widgets/document_tool_chrome.h"
+#include "features/document_tools/ui/widgets/text_tool_support.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+const QStringList &diffFileExtensions()
+{
+    static const QStringList extensions { QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("json"),
+        QStringLiteral("xml"), QStringLiteral("html"), QStringLiteral("css"), QStringLiteral("js"),
+        QStringLiteral("ts"), QStringLiteral("py"), QStringLiteral("go"), QStringLiteral("java"), QStringLiteral("c"),
+        QStringLiteral("cpp"), QStringLiteral("h"), QStringLiteral("yaml"), QStringLiteral("yml"),
+        QStringLiteral("toml"), QStringLiteral("ini"), QStringLiteral("conf"), QStringLiteral("log") };
+    return extensions;
+}
+
+} // namespace
+
+TextDiffPage::TextDiffPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_theme(imageToolTheme(container))
+{
+    setObjectName(QStringLiteral("text_diff_page"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#text_diff_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QHBoxLayout *actions = nullptr;
+    column->addWidget(buildDocumentAppBar(m_container, m_theme,
+        i18n::tr(&m_container, QStringLiteral("document_tools.text_diff"), QStringLiteral("Text Diff")), this,
+        &actions));
+    m_syncSwitch = new QCheckBox(this);
+    m_syncSwitch->setObjectName(QStringLiteral("text_diff_sync_scroll"));
+    m_syncSwitch->setIcon(AppIcons::icon(QStringLiteral("sync_alt"), m_theme.colorScheme.onSurfaceVariant, 18));
+    m_syncSwitch->setToolTip(
+        i18n::tr(&m_container, QStringLiteral("document_tools.sync_scroll"), QStringLiteral("Sync Scroll")));
+    m_syncSwitch->setChecked(m_syncScroll);
+    connect(m_syncSwitch, &QCheckBox::toggled, this, [this](bool on) { setSyncScroll(on); });
+    actions->addWidget(m_syncSwitch);
+    actions->addSpacing(8);
+    m_compare = makeFilledIconButton(m_theme, QStringLiteral("compare_arrows"), {}, this);
+    m_compare->setObjectName(QStringLiteral("text_diff_compare"));
+    connect(m_compare, &QToolButton::clicked, this, [this] { fireAndForget(compare()); });
+    actions->addWidget(m_compare);
+    m_spin = new QTimer(this);
+    m_spin->setInterval(80);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_spinAngle = (m_spinAngle + 30) % 360;
+        m_compare->setIcon(documentSpinnerIcon(m_theme.colorScheme.onPrimary, m_spinAngle, 18));
+    });
+
+    m_stats = new DiffStatsBar(m_container, m_theme, this);
+    column->addWidget(m_stats);
+    auto *body = new QWidget(this);
+    m_bodyLayout = new QBoxLayout(QBoxLayout::LeftToRight, body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(0);
+    for (const DiffSide side : { DiffSide::left, DiffSide::right }) {
+        auto *panel = new DiffSidePanel(m_container, m_theme, side,
+            { .onOpen = [this, side] { fireAndForget(loadFile(side)); }, .onClear = [this, side] { clearSide(side); } },
+            body);
+        connect(panel, &DiffSidePanel::scrolled, this, [this, side](int value) { onScrolled(side, value); });
+        m_panels[index(side)] = panel;
+    }
+    m_verticalDivider = makeDividerLine(m_theme, Qt::Vertical, body);
+    m_horizontalDivider = makeDividerLine(m_theme, Qt::Horizontal, body);
+    m_bodyLayout->addWidget(m_panels[0], 1);
+    m_bodyLayout->addWidget(m_verticalDivider);
+    m_bodyLayout->addWidget(m_horizontalDivider);
+    m_bodyLayout->addWidget(m_panels[1], 1);
+    column->addWidget(body, 1);
+    placePanels();
+    showResult();
+    refresh();
+}
+
+TextDiffPage::~TextDiffPage() = default;
+
+void TextDiffPage::setSyncScroll(bool on)
+{
+    m_syncScroll = on;
+    if (m_syncSwitch->isChecked() != on)
+        m_syncSwitch->setChecked(on);
+}
+
+QCoro::Task<> TextDiffPage::compare()
+{
+    QPointer<TextDiffPage> self(this);
+    if (m_comparing)
+        co_return;
+    const QString left = m_panels[0]->editor()->toPlainText();
+    const QString right = m_panels[1]->editor()->toPlainText();
+    if (left.isEmpty() || right.isEmpty()) {
+        m_container.notifier(appFeedbackProvider)
+            .info(i18n::tr(&m_container, QStringLiteral("document_tools.enter_text_to_compare"),
+                QStringLiteral("Please enter or load two texts to compare")));
+        co_return;
+    }
+    m_comparing = true;
+    refresh();
+    std::optional<DiffResult> result;
+    std::exception_ptr failure;
+    try {
+        auto step = runInBackground([left, right] { return TextDiffService::instance().compareTexts(left, right); });
+        result = co_await step;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_comparing = false;
+    if (failure) {
+        m_container.notifier(appFeedbackProvider)
+            .error(i18n::tr(&m_container, QStringLiteral("document_tools.compare_failed"),
+                QStringLiteral("Compare failed: {error}"),
+                { { QStringLiteral("error"), documentErrorText(failure) } }));
+    } else if (m_panels[0]->editor()->toPlainText() == left && m_panels[1]->editor()->toPlainText() == right) {
+        // A side loaded or cleared meanwhile makes the result stale; it is dropped.
+        m_result = std::move(result);
+        showResult();
+    }
+    refresh();
+    Q_EMIT compareFinished();
+}
+
+QCoro::Task<> TextDiffPage::loadFile(DiffSide side)
+{
+    QPointer<TextDiffPage> self(this);
+    std::optional<LoadedTextFile> file;
+    std::exception_ptr failure;
+    try {
+        auto pick = pickTextFile(diffFileExtensions());
+        file = co_await pick;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        reportOpenFileFailed(m_container, failure);
+        co_return;
+    }
+    if (!file)
+        co_return;
+    m_paths[index(side)] = file->path;
+    panel(side)->editor()->setPlainText(file->text);
+    dropResult();
+}
+
+void TextDiffPage::clearSide(DiffSide side)
+{
+    panel(side)->editor()->clear();
+    m_paths[index(side)].reset();
+    dropResult();
+}
+
+void TextDiffPage::dropResult()
+{
+    m_result.reset();
+    showResult();
+    refresh();
+}
+
+void TextDiffPage::onScrolled(DiffSide side, int value)
+{
+    if (!m_syncScroll || m_isSyncing)
+        return;
+    DiffSidePanel *other = panel(side == DiffSide::left ? DiffSide::right : DiffSide::left);
+    if (panel(side)->showsBlocks() != other->showsBlocks())
+        return;
+    m_isSyncing = true;
+    other->activeScrollBar()->setValue(value);
+    m_isSyncing = false;
+}
+
+void TextDiffPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placePanels();
+}
+
+void TextDiffPage::placePanels()
+{
+    m_stacked = !AppLayoutConstraints::isMediumOrWider(width());
+    m_bodyLayout->setDirection(m_stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_verticalDivider->setVisible(!m_stacked);
+    m_horizontalDivider->setVisible(m_stacked);
+}
+
+void TextDiffPage::refresh()
+{
+    m_compare->setEnabled(!m_comparing);
+    if (m_comparing) {
+        m_compare->setToolTip(
+            i18n::tr(&m_container, QStringLiteral("document_tools.comparing"), QStringLiteral("Comparing...")));
+        if (!m_spin->isActive()) {
+            m_spin->start();
+            m_compare->setIcon(documentSpinnerIcon(m_theme.colorScheme.onPrimary, m_spinAngle, 18));
+        }
+    } else {
+        m_compare->setToolTip(
+            i18n::tr(&m_container, QStringLiteral("document_tools.start_compare"), QStringLiteral("Start Compare")));
+        m_spin->stop();
+        m_compare->setIcon(AppIcons::icon(QStringLiteral("compare_arrows"), m_theme.colorScheme.onPrimary, 22));
+    }
+    for (const DiffSide side : { DiffSide::left, DiffSide::right }) {
+        const std::optional<QString> &path = m_paths[index(side)];
+        panel(side)->setFileName(path ? QFileInfo(*path).fileName() : QString());
+    }
+}
+
+void TextDiffPage::showResult()
+{
+    for (const DiffSide side : { DiffSide::left, DiffSide::right }) {
+        const QList<DiffBlock> *blocks = nullptr;
+        if (m_result)
+            blocks = side == DiffSide::left ? &m_result->leftBlocks : &m_result->rightBlocks;
+        panel(side)->showBlocks(blocks);
+    }
+    m_stats->setVisible(m_result.has_value());
+    if (m_result)
+        m_stats->setResult(*m_result);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+#include "features/document_tools/domain/models/diff_result.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class DiffLineModel;
+class ProviderContainer;
+class QLabel;
+class QListView;
+class QPlainTextEdit;
+class QScrollBar;
+class QStackedWidget;
+class QToolButton;
+
+enum class DiffSide {
+    left,
+    right,
+};
+
+struct DiffSidePanelActions
+{
+    std::function<void()> onOpen;
+    std::function<void()> onClear;
+};
+
+// One side of the diff page: a header (icon, title, loaded file's name, open
+// and clear buttons) over the editor, or over the side's block list once a
+// result is shown.
+class DiffSidePanel final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DiffSidePanel)
+
+public:
+    DiffSidePanel(ProviderContainer &container, const ThemeData &theme, DiffSide side, DiffSidePanelActions actions,
+        QWidget *parent = nullptr);
+    ~DiffSidePanel() override;
+
+    QPlainTextEdit *editor() const { return m_editor; }
+    QListView *list() const { return m_list; }
+    DiffLineModel *model() const { return m_model; }
+    QToolButton *clearButton() const { return m_clear; }
+    QString fileName() const;
+
+    // The base name of the loaded file; empty hides it.
+    void setFileName(const QString &name);
+    // Blocks switch to the list; nothing returns to the editor.
+    void showBlocks(const QList<DiffBlock> *blocks);
+    bool showsBlocks() const;
+    // The vertical scroll bar of the view now shown.
+    QScrollBar *activeScrollBar() const;
+
+Q_SIGNALS:
+    // The view now shown scrolled to value.
+    void scrolled(int value);
+
+private:
+    QPlainTextEdit *m_editor = nullptr;
+    QListView *m_list = nullptr;
+    DiffLineModel *m_model = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QLabel *m_fileName = nullptr;
+    QToolButton *m_clear = nullptr;
+};
+
+// Above the panels while a result is shown: four count chips and the
+// similarity, coloured by how close the texts are.
+class DiffStatsBar final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DiffStatsBar)
+
+public:
+    DiffStatsBar(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
+    ~DiffStatsBar() override;
+
+    void setResult(const DiffResult &result);
+    QStringList chipTexts() const;
+    QString similarityText() const;
+    QColor similarityColor() const { return m_similarityColor; }
+    // success from 0.9, warning from 0.5, danger below.
+    static QColor similarityColorFor(const ThemeData &theme, double similarity);
+
+private:
+    ProviderContainer &m_container;
+    ThemeData m_theme;
+    QList<QLabel *> m_chipLabels;
+    QLabel *m_similarity = nullptr;
+    QColor m_similarityColor;
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+#include "features/document_tools/ui/pages/text_transform/text_transform_catalog.h"
+
+#include <QCoro/QCoroTask>
+#include <QtWidgets/QWidget>
+
+class ProviderContainer;
+class QBoxLayout;
+class QLabel;
+class QPlainTextEdit;
+class QToolButton;
+class TextTransformOptionStrip;
+class TextTransformTabStrip;
+
+// The text transform tool: the input is transformed as it changes by the
+// transform chosen on seven tabs; the result can be copied, saved or swapped
+// back into the input. Transforms run at once on the whole text.
+class TextTransformPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TextTransformPage)
+
+public:
+    explicit TextTransformPage(ProviderContainer &container,
+        TextTransformTab initialTab = TextTransformTab::caseConvert, QWidget *parent = nullptr);
+    ~TextTransformPage() override;
+
+    TextTransformTab initialTab() const { return m_initialTab; }
+    int currentTabIndex() const;
+    QString selectedTransform() const { return m_selectedTransform; }
+    QString inputText() const;
+    QString outputText() const;
+    // Panels one above the other (below 900 wide).
+    bool isStacked() const { return m_stacked; }
+
+    void setCurrentTab(int index);
+    // A chip choice: a new key is selected and run; the selected key again changes nothing.
+    void chooseTransform(const QString &key);
+    void transform();
+    void copy();
+    void paste();
+    void swap();
+    void clear();
+    QCoro::Task<> saveFile();
+    QCoro::Task<> loadFile();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *buildInputPanel();
+    QWidget *buildCenterActions();
+    QWidget *buildOutputPanel();
+    void onTabChanged(int index);
+    void setInputSilently(const QString &text);
+    void placePanels();
+    void refresh();
+
+    ProviderContainer &m_container;
+    ThemeData m_theme;
+    TextTransformTab m_initialTab = TextTransformTab::caseConvert;
+    QString m_selectedTransform = QStringLiteral("toUpperCase");
+    bool m_settingInput = false;
+    bool m_stacked = false;
+
+    TextTransformTabStrip *m_tabs = nullptr;
+    TextTransformOptionStrip *m_options = nullptr;
+    QToolButton *m_save = nullptr;
+    QBoxLayout *m_editorLayout = nullptr;
+    QBoxLayout *m_actionLayout = nullptr;
+    QToolButton *m_apply = nullptr;
+    QPlainTextEdit *m_input = nullptr;
+    QPlainTextEdit *m_output = nullptr;
+    QLabel *m_inputCount = nullptr;
+    QLabel *m_outputCount = nullptr;
+    QLabel *m_badge = nullptr;
+};

@@ -1,0 +1,110 @@
+#include "features/document_tools/ui/widgets/text_tool_support.h"
+
+#include "core/async/background.h"
+#include "core/connection/diagnostics/public_error_message.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
+#include "core/theme/theme_extensions.h"
+#include "core/widgets/icons/app_icons.h"
+#include "features/document_tools/data/services/text_file_reader.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "platform/file_picker.h"
+#include "platform/platform.h"
+
+#include <QtGui/QFontDatabase>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+QCoro::Task<std::optional<LoadedTextFile>> pickTextFile(QStringList extensions)
+{
+    FilePicker *picker = Platform::instance().filePicker.get();
+    if (!picker)
+        co_return std::nullopt;
+    FilePickRequest request(extensions);
+    auto pick = picker->pickFile(request);
+    const std::optional<QString> path = co_await pick;
+    if (!path)
+        co_return std::nullopt;
+    const QString chosen = *path;
+    auto read = runInBackground([chosen] { return readUtf8TextFile(chosen); });
+    QString text = co_await read;
+    co_return LoadedTextFile { chosen, std::move(text) };
+}
+
+void reportOpenFileFailed(ProviderContainer &container, const std::exception_ptr &error)
+{
+    container.notifier(appFeedbackProvider)
+        .error(i18n::tr(&container, QStringLiteral("document_tools.open_file_failed"),
+            QStringLiteral("Open file failed: {error}"), { { QStringLiteral("error"), publicErrorMessage(error) } }));
+}
+
+QPlainTextEdit *makeMonospaceEditor(const ThemeData &theme, int pixelSize, const QString &placeholder, QWidget *parent)
+{
+    auto *editor = new QPlainTextEdit(parent);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixelSize);
+    editor->setFont(font);
+    editor->setPlaceholderText(placeholder);
+    editor->setFrameShape(QFrame::NoFrame);
+    editor->document()->setDocumentMargin(10);
+    editor->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: transparent; color: %1; "
+                       "selection-background-color: %2; }")
+            .arg(cssColor(theme.colorScheme.onSurface), cssColor(withOpacity(theme.colorScheme.primary, 0.3))));
+    return editor;
+}
+
+TextToolPanel::TextToolPanel(
+    const ThemeData &theme, const QString &icon, const QString &title, QWidget *body, QWidget *parent)
+    : QFrame(parent)
+{
+    const ColorScheme &scheme = theme.colorScheme;
+    setObjectName(QStringLiteral("text_tool_panel"));
+    setStyleSheet(QStringLiteral("#text_tool_panel { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                                 "#text_tool_panel_header { background: %3; border: none; "
+                                 "border-top-left-radius: 12px; border-top-right-radius: 12px; }")
+                      .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.8)),
+                          cssColor(scheme.surfaceContainerLow)));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("text_tool_panel_header"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setMinimumHeight(44);
+    m_header = new QHBoxLayout(bar);
+    m_header->setContentsMargins(12, 4, 8, 4);
+    m_header->setSpacing(8);
+    m_header->addWidget(makeIconLabel(icon, scheme.primary, 18, bar));
+    QLabel *titleLabel = makeTextLabel(title, theme.textTheme.titleSmall, scheme.onSurface, bar);
+    titleLabel->setObjectName(QStringLiteral("text_tool_panel_title"));
+    QFont font = titleLabel->font();
+    font.setWeight(QFont::DemiBold);
+    titleLabel->setFont(font);
+    m_header->addWidget(titleLabel);
+    column->addWidget(bar);
+    column->addWidget(makeDividerLine(theme, Qt::Horizontal, this));
+    body->setParent(this);
+    column->addWidget(body, 1);
+}
+
+TextToolPanel::~TextToolPanel() = default;
+
+QToolButton *makeFilledIconButton(const ThemeData &theme, const QString &icon, const QString &tooltip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(AppIcons::icon(icon, theme.colorScheme.onPrimary, 22));
+    button->setIconSize(QSize(22, 22));
+    button->setToolTip(tooltip);
+    button->setFixedSize(44, 44);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 22px; }"
+                                         "QToolButton:hover { background: %2; }"
+                                         "QToolButton:disabled { background: %3; }")
+                              .arg(cssColor(theme.colorScheme.primary), cssColor(theme.colorScheme.primary.darker(110)),
+                                  cssColor(withOpacity(theme.colorScheme.primary, 0.6))));
+    return button;
+}

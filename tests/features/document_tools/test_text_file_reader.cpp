@@ -1,0 +1,60 @@
+#include "features/document_tools/data/services/text_file_reader.h"
+
+#include "core/utils/errors.h"
+#include "support/app_test.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+class TestTextFileReader final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void read_data();
+    void read();
+    void missingAndFolder();
+};
+
+void TestTextFileReader::read_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QByteArray("a\r\nb\n") << true << QStringLiteral("a\r\nb\n");
+    QTest::newRow("chinese and emoji") << QByteArray("中文 \xF0\x9F\x98\x80") << true << QStringLiteral("中文 😀");
+    QTest::newRow("byte-order mark dropped") << QByteArray("\xEF\xBB\xBFx") << true << QStringLiteral("x");
+    QTest::newRow("empty") << QByteArray() << true << QString();
+    QTest::newRow("latin-1 byte") << QByteArray("caf\xE9!") << false << QString();
+    QTest::newRow("sequence cut at the end") << QByteArray("ab\xE4\xB8") << false << QString();
+    QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << false << QString();
+    QTest::newRow("surrogate half") << QByteArray("\xED\xA0\x80") << false << QString();
+}
+
+void TestTextFileReader::read()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    if (valid)
+        QCOMPARE(readUtf8TextFile(path), text);
+    else
+        QVERIFY_THROWS_EXCEPTION(FormatError, readUtf8TextFile(path));
+}
+
+void TestTextFileReader::missingAndFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, readUtf8TextFile(dir.filePath(QStringLiteral("none.txt"))));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, readUtf8TextFile(dir.path()));
+}
+
+APP_TEST(TestTextFileReader)
+#include "test_text_file_reader.moc"
