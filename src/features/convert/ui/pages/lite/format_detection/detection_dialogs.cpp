@@ -117,7 +117,8 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
     }
     column->addStretch();
     scroll->setWidget(list);
-    scroll->setFixedHeight(std::min(360, list->sizeHint().height() + 4));
+    list->adjustSize();
+    scroll->setFixedHeight(std::min(360, list->sizeHint().height() + 12));
     dialog->setContent(scroll);
     // One answer per dialog: the buttons answer first, any other close answers no.
     auto answered = std::make_shared<bool>(false);
