@@ -241,9 +241,10 @@ void TestVideoTools::screenshots()
         page.resize(1280, 850);
         page.show();
         QVERIFY(shoot(&page, QStringLiteral("video_info_empty_%1.png").arg(suffix)));
+        QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_pick_file"))->height() < 240);
         m_platform.filePicker->answers.push_back({path});
         waitForTask(page.pickFile());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_info_card"))->isVisible());
         QVERIFY(shoot(&page, QStringLiteral("video_info_selected_%1.png").arg(suffix)));
         if (tag == QLatin1String("en_US"))
             QVERIFY2(!hasHan(visibleTexts(&page).join(QString())), qPrintable(visibleTexts(&page).join('|')));

@@ -131,6 +131,7 @@ QWidget *VideoInfoLitePage::buildSelector(QWidget *parent)
         box->setObjectName(QStringLiteral("video_lite_pick_file"));
         box->setCursor(Qt::PointingHandCursor);
         box->setMinimumHeight(160);
+        box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         box->setStyleSheet(QStringLiteral("#video_lite_pick_file { background: %1; border-radius: 12px; }")
                                .arg(cssColor(withOpacity(scheme.surfaceContainerHighest, 0.3))));
         auto *column = new QVBoxLayout(box);
@@ -224,6 +225,7 @@ QWidget *VideoInfoLitePage::buildInfoCard(QWidget *parent)
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         if (m_compact) {
             auto *stack = new QVBoxLayout;
             stack->setContentsMargins(0, 6, 0, 6);
@@ -238,7 +240,7 @@ QWidget *VideoInfoLitePage::buildInfoCard(QWidget *parent)
             label->setFixedWidth(80);
             label->setWordWrap(true);
             row->addWidget(label, 0, Qt::AlignTop);
-            row->addWidget(value, 1);
+            row->addWidget(value, 1, Qt::AlignTop);
             column->addLayout(row);
         }
     }

@@ -61,7 +61,9 @@ VideoToolsLitePage::VideoToolsLitePage(ProviderContainer &container, QWidget *pa
                  QStringLiteral("View locally available file name, size, format, and similar details")),
         [this] { openInfo(); },
         i18n::tr(&m_container, QStringLiteral("video_tools.lite.local_info_semantic"),
-                 QStringLiteral("View basic video information")));
+                 QStringLiteral("View basic video information")),
+        // Wide enough for the English title on one line.
+        240);
     card->setObjectName(MCPDebugKeys::videoLiteTool(QStringLiteral("info")));
     auto *section = new ToolSection(i18n::tr(&m_container, QStringLiteral("video_tools.lite.local_info_section"),
                                              QStringLiteral("Local basic video information")),
