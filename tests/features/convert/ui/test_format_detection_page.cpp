@@ -187,9 +187,9 @@ void TestFormatDetectionPage::passAndSummary()
     page.show();
     page.addFiles(writeFixtureSet(dir));
     QAbstractItemModelTester tester(page.grid()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QSignalSpy processing(page.grid()->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy processing(&page, &FormatDetectionPage::fileStarted);
     analyse(page);
-    QVERIFY(processing.size() >= 8);
+    QCOMPARE(processing.size(), 4);
     for (const DetectionFileRef &file : page.files())
         QVERIFY(file->status == DetectionFileStatus::completed || file->status == DetectionFileStatus::failed);
     QCOMPARE(byName(page, "a.png")->result->detectedExtension, QStringLiteral(".jpg"));
@@ -469,12 +469,10 @@ void TestFormatDetectionPage::changesDuringPass()
     page.show();
     page.addFiles(paths.mid(0, 4));
     QSignalSpy finished(&page, &FormatDetectionPage::analysisFinished);
-    DetectionFileList seen;
-    connect(page.grid()->model(), &QAbstractItemModel::dataChanged, this, [&page, &seen] {
-        for (const DetectionFileRef &file : page.files()) {
-            if (file->status == DetectionFileStatus::processing && !seen.contains(file))
-                seen.append(file);
-        }
+    QList<const DetectionFile *> seen;
+    const QMetaObject::Connection watch = connect(&page, &FormatDetectionPage::fileStarted, this, [&seen](const DetectionFile *file) {
+        QVERIFY(!seen.contains(file)); // never twice in one pass
+        seen.append(file);
     });
     fireAndForget(page.startAnalyze());
     QVERIFY(page.isAnalyzing());
@@ -488,6 +486,7 @@ void TestFormatDetectionPage::changesDuringPass()
     QVERIFY(!last->result);
     QCOMPARE(byName(page, "f4.png")->status, DetectionFileStatus::pending);
     QCOMPARE(seen.size(), 3);
+    disconnect(watch);
     QVERIFY(!page.analysisComplete());
     QVERIFY(page.bottomBar()->startButton()->isEnabled());
 

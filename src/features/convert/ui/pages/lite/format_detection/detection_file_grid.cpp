@@ -333,6 +333,18 @@ void DetectionFileGrid::setState(const DetectionFileList &filtered, DetectionFil
     m_model->setFiles(filtered, selected);
 }
 
+void DetectionFileGrid::entryChanged(const DetectionFile *file)
+{
+    // A model signal per change costs the view far more than the paint of
+    // one tile; during a pass of thousands of files that is what counts.
+    const int row = m_model->rowOf(file);
+    if (row < 0)
+        return;
+    const QRect rect = m_view->visualRect(m_model->index(row));
+    if (rect.intersects(m_view->viewport()->rect()))
+        m_view->viewport()->update(rect);
+}
+
 bool DetectionFileGrid::isNoMatchShown() const
 {
     return m_stack->currentIndex() == 0;

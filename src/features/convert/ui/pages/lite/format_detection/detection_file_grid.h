@@ -36,6 +36,8 @@ public:
 
     void setState(const DetectionFileList &filtered, DetectionFilterType filter, const DetectionFile *selected);
     DetectionFileModel *model() const { return m_model; }
+    // One entry changed in place: only its tile repaints, and only when in view.
+    void entryChanged(const DetectionFile *file);
     QListView *view() const { return m_view; }
     QSize tileSize() const;
     // Where a row's tile and its remove button are drawn, in viewport coordinates.

@@ -68,13 +68,6 @@ int DetectionFileModel::rowOf(const DetectionFile *file) const
     return m_rows.value(file, -1);
 }
 
-void DetectionFileModel::entryChanged(const DetectionFile *file)
-{
-    const int row = rowOf(file);
-    if (row >= 0)
-        Q_EMIT dataChanged(index(row), index(row));
-}
-
 bool DetectionFileModel::takeThumbnailRequest(const QString &path)
 {
     if (m_requested.contains(path))

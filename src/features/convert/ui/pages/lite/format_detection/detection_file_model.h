@@ -35,8 +35,6 @@ public:
     const DetectionFile *fileAt(int row) const;
     const DetectionFile *selected() const { return m_selected; }
     int rowOf(const DetectionFile *file) const;
-    // One entry changed in place.
-    void entryChanged(const DetectionFile *file);
 
     // Thumbnail bookkeeping: each path is asked for once.
     bool takeThumbnailRequest(const QString &path);

@@ -242,6 +242,9 @@ QCoro::Task<> FormatDetectionPage::startAnalyze()
             continue;
         file->status = DetectionFileStatus::processing;
         refreshEntry(file.get());
+        Q_EMIT fileStarted(file.get());
+        if (!self)
+            co_return;
         const QString path = file->path;
         auto work = runInBackground([path] { return FormatDetectionService::instance().analyzeFile(path); });
         std::optional<DetectionResult> result;
@@ -449,7 +452,7 @@ void FormatDetectionPage::refreshEntry(const DetectionFile *file)
         refresh();
         return;
     }
-    m_grid->model()->entryChanged(file);
+    m_grid->entryChanged(file);
     if (file == m_selected)
         refreshSidePanel();
 }

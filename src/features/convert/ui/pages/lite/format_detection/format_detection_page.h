@@ -67,6 +67,8 @@ public:
     QWidget *sidePanel() const;
 
 Q_SIGNALS:
+    // A file of the pass turned to processing.
+    void fileStarted(const DetectionFile *file);
     void analysisFinished();
     void fixFinished();
 
