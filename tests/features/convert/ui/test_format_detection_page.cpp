@@ -493,11 +493,14 @@ void TestFormatDetectionPage::changesDuringPass()
     // Clearing during a pass: nothing more is written and the busy state ends.
     fireAndForget(page.startAnalyze());
     const DetectionFileList taken = page.files();
+    QList<DetectionFile> atClear;
+    for (const DetectionFileRef &file : taken)
+        atClear.append(*file);
     page.clearFiles();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20000);
     QVERIFY(!page.isAnalyzing());
-    for (const DetectionFileRef &file : taken.mid(1))
-        QVERIFY(file->status != DetectionFileStatus::processing);
+    for (int i = 0; i < taken.size(); ++i)
+        QVERIFY2(*taken.at(i) == atClear.at(i), qPrintable(taken.at(i)->name));
 }
 
 void TestFormatDetectionPage::layout_data()
@@ -569,10 +572,18 @@ void TestFormatDetectionPage::screenshots()
         analyse(page);
         QTest::qWait(250);
         QVERIFY(shoot(&page, QStringLiteral("format_detection_summary_%1.png").arg(suffix)));
+        if (tag == QLatin1String("en_US"))
+            QVERIFY2(!hasHan(visibleTexts(&page).join(QString())), qPrintable(visibleTexts(&page).join('|')));
         page.selectFile(byName(page, "a.png"));
         QVERIFY(shoot(&page, QStringLiteral("format_detection_detail_%1.png").arg(suffix)));
+        if (tag == QLatin1String("en_US"))
+            QVERIFY2(!hasHan(visibleTexts(&page).join(QString())), qPrintable(visibleTexts(&page).join('|')));
+        else
+            QVERIFY(visibleTexts(&page).join(QString()).contains(QStringLiteral("JPEG")));
         waitForTask(page.showFixConfirmDialog());
         QVERIFY(shoot(fixDialog(&page), QStringLiteral("format_detection_fix_dialog_%1.png").arg(suffix)));
+        if (tag == QLatin1String("en_US"))
+            QVERIFY(!hasHan(visibleTexts(fixDialog(&page)).join(QString())));
         fixDialog(&page)->reject();
     }
     if (dark)

@@ -111,7 +111,7 @@ public:
         QString second = formatFileSize(file->size);
         QColor secondColor = ThemeDataVisualX::semantic(m_theme).textSecondary;
         if (file->status == DetectionFileStatus::completed && file->result) {
-            second = file->result->formatName;
+            second = formatNameText(m_container, file->result->formatName);
             secondColor = resultStatusColor(m_theme, *file->result);
         }
         painter->setFont(smallFont);
@@ -277,7 +277,11 @@ DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeDa
     barRow->addWidget(clearBar);
     tilesColumn->addWidget(m_filterBar);
 
-    m_view = new QListView(tiles);
+    auto *viewHolder = new QWidget(tiles);
+    auto *holderColumn = new QVBoxLayout(viewHolder);
+    holderColumn->setContentsMargins(16, 12, 4, 0);
+    m_view = new QListView(viewHolder);
+    holderColumn->addWidget(m_view);
     m_view->setObjectName(QStringLiteral("detection_grid_view"));
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setViewMode(QListView::ListMode);
@@ -295,11 +299,10 @@ DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeDa
     m_view->setSpacing(0);
     m_view->viewport()->setAutoFillBackground(false);
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_view->setContentsMargins(16, 16, 4, 4);
     m_view->setItemDelegate(new DetectionTileDelegate(m_container, theme, m_model, std::move(actions), m_view));
     m_view->setModel(m_model);
     m_view->installEventFilter(this);
-    tilesColumn->addWidget(m_view, 1);
+    tilesColumn->addWidget(viewHolder, 1);
     m_stack->addWidget(tiles);
     m_stack->setCurrentIndex(1);
 
@@ -353,7 +356,7 @@ bool DetectionFileGrid::isNoMatchShown() const
 QSize DetectionFileGrid::tileSize() const
 {
     // The scroll bar's room is always kept, so tiles do not jump when it appears.
-    const int available = m_view->width() - 16 - 4 - m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int available = m_view->width() - m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int width = std::max(1, available - kGap - 1);
     const int columns = std::max(1, int(std::ceil(double(width + kGap) / (kMaxTileWidth + kGap))));
     const int tileWidth = std::max(1, (width + kGap) / columns - kGap);

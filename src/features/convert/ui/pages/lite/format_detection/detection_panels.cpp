@@ -259,7 +259,8 @@ DetectionDetailPanel::DetectionDetailPanel(ProviderContainer &container, const T
                                         txt(container, QStringLiteral("detection_result"), QStringLiteral("检测结果")),
                                         resultStatusColor(theme, result), content, &body));
         detailRow(theme, body, QStringLiteral("detected_format"),
-                  txt(container, QStringLiteral("detected_format"), QStringLiteral("检测格式")), result.formatName);
+                  txt(container, QStringLiteral("detected_format"), QStringLiteral("检测格式")),
+                  formatNameText(container, result.formatName));
         detailRow(theme, body, QStringLiteral("mime_type"),
                   txt(container, QStringLiteral("mime_type"), QStringLiteral("MIME 类型")), result.mimeType);
         detailRow(theme, body, QStringLiteral("suggested_extension"),

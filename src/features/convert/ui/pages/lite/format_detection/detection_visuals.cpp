@@ -63,6 +63,35 @@ QString categoryLabel(ProviderContainer &container, const QString &category)
     return i18n::tr(&container, key, FormatDetectionService::getCategoryLabel(category));
 }
 
+QString formatNameText(ProviderContainer &container, const QString &formatName)
+{
+    // Longer words first, so "可执行文件" is not split by a shorter one.
+    static const QList<std::pair<QString, QString>> words{
+        {QStringLiteral("可执行文件"), QStringLiteral("executable")},
+        {QStringLiteral("二进制文件"), QStringLiteral("binary_file")},
+        {QStringLiteral("未知格式"), QStringLiteral("unknown_format")},
+        {QStringLiteral("矢量图"), QStringLiteral("vector_image")},
+        {QStringLiteral("压缩包"), QStringLiteral("archive")},
+        {QStringLiteral("共享库"), QStringLiteral("shared_library")},
+        {QStringLiteral("纯文本"), QStringLiteral("plain_text")},
+        {QStringLiteral("图片"), QStringLiteral("image")},
+        {QStringLiteral("视频"), QStringLiteral("video")},
+        {QStringLiteral("音频"), QStringLiteral("audio")},
+        {QStringLiteral("位图"), QStringLiteral("bitmap")},
+        {QStringLiteral("图标"), QStringLiteral("icon")},
+        {QStringLiteral("文档"), QStringLiteral("document")},
+        {QStringLiteral("表格"), QStringLiteral("spreadsheet")},
+        {QStringLiteral("数据"), QStringLiteral("data")},
+        {QStringLiteral("归档"), QStringLiteral("tarball")},
+    };
+    QString text = formatName;
+    for (const auto &[word, key] : words) {
+        if (text.contains(word))
+            text.replace(word, i18n::tr(&container, QStringLiteral("convert_tools.detection.word.") + key, word));
+    }
+    return text;
+}
+
 QString filterText(ProviderContainer &container, DetectionFilterType filter)
 {
     return i18n::tr(&container, filterLabelKey(filter), filterLabel(filter));

@@ -37,5 +37,8 @@ bool hasPreviewableExtension(const QString &fileName);
 
 // The category label in the page's language (the service's Chinese label as fallback).
 QString categoryLabel(ProviderContainer &container, const QString &category);
+// A format name of the detection service ("JPEG 图片") with its words in the
+// page's language.
+QString formatNameText(ProviderContainer &container, const QString &formatName);
 // The filter's label in the page's language.
 QString filterText(ProviderContainer &container, DetectionFilterType filter);

@@ -24,6 +24,7 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QVariantAnimation>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
@@ -235,6 +236,13 @@ QCoro::Task<> FormatDetectionPage::startAnalyze()
     m_analyzing = true;
     m_analysisComplete = false;
     m_changedDuringPass = false;
+    // Whatever ends the pass ends the busy state.
+    const auto busyEnd = qScopeGuard([self] {
+        if (self && self->m_analyzing) {
+            self->m_analyzing = false;
+            self->refresh();
+        }
+    });
     const DetectionFileList taken = m_files;
     refresh();
     for (const DetectionFileRef &file : taken) {
@@ -336,6 +344,12 @@ QCoro::Task<> FormatDetectionPage::showFixConfirmDialog()
     QPointer<FormatDetectionPage> self(this);
     m_fixing = true;
     refresh();
+    const auto busyEnd = qScopeGuard([self] {
+        if (self && self->m_fixing) {
+            self->m_fixing = false;
+            self->refresh();
+        }
+    });
     QList<PlannedFix> planned;
     for (const DetectionFileRef &file : fixable) {
         if (!m_present.contains(file.get()))
@@ -375,6 +389,12 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions(QList<PlannedFix> fixes)
     QPointer<FormatDetectionPage> self(this);
     m_fixing = true;
     refresh();
+    const auto busyEnd = qScopeGuard([self] {
+        if (self && self->m_fixing) {
+            self->m_fixing = false;
+            self->refresh();
+        }
+    });
     int succeeded = 0;
     int failed = 0;
     for (const auto &[file, preview] : fixes) {
