@@ -118,7 +118,11 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
     column->addStretch();
     scroll->setWidget(list);
     list->adjustSize();
-    scroll->setFixedHeight(std::min(360, list->sizeHint().height() + 12));
+    const int listHeight = list->sizeHint().height() + 12;
+    scroll->setFixedHeight(std::min(360, listHeight));
+    // A list that fits shows no scroll bar at all.
+    if (listHeight <= 360)
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     dialog->setContent(scroll);
     // One answer per dialog: the buttons answer first, any other close answers no.
     auto answered = std::make_shared<bool>(false);

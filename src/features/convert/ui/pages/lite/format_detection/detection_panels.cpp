@@ -503,9 +503,18 @@ DetectionBottomBar::DetectionBottomBar(ProviderContainer &container, const Theme
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
-    m_count = badge(theme, scheme.onSurfaceVariant, this);
+    m_countBox = new QFrame(this);
+    m_countBox->setObjectName(QStringLiteral("detection_file_count_box"));
+    m_countBox->setStyleSheet(QStringLiteral("#detection_file_count_box { background: %1; border-radius: 10px; }")
+                                  .arg(cssColor(withOpacity(scheme.onSurfaceVariant, 0.12))));
+    auto *countRow = new QHBoxLayout(m_countBox);
+    countRow->setContentsMargins(10, 3, 10, 3);
+    countRow->setSpacing(4);
+    countRow->addWidget(makeIconLabel(QStringLiteral("folder"), scheme.onSurfaceVariant, 16, m_countBox));
+    m_count = makeTextLabel({}, theme.textTheme.labelSmall, scheme.onSurfaceVariant, m_countBox);
     m_count->setObjectName(QStringLiteral("detection_file_count"));
-    row->addWidget(m_count);
+    countRow->addWidget(m_count);
+    row->addWidget(m_countBox);
     m_mismatch = badge(theme, status.warning, this);
     m_mismatch->setObjectName(QStringLiteral("detection_badge_mismatch"));
     row->addWidget(m_mismatch);
@@ -536,7 +545,7 @@ DetectionBottomBar::~DetectionBottomBar() = default;
 void DetectionBottomBar::setState(const DetectionBottomState &state)
 {
     const ColorScheme &scheme = m_theme.colorScheme;
-    m_count->setVisible(state.fileCount > 0);
+    m_countBox->setVisible(state.fileCount > 0);
     m_count->setText(txt(m_container, QStringLiteral("convert_tools.detection.file_count"), QStringLiteral("{count} 个文件"),
                         {{QStringLiteral("count"), state.fileCount}}));
     const int mismatches = state.summary ? state.summary->mismatchCount : 0;

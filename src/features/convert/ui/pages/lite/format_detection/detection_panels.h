@@ -105,6 +105,7 @@ public:
 private:
     ProviderContainer &m_container;
     ThemeData m_theme;
+    QFrame *m_countBox = nullptr;
     QLabel *m_count = nullptr;
     QLabel *m_mismatch = nullptr;
     QLabel *m_unknown = nullptr;
