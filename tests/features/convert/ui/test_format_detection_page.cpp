@@ -258,6 +258,14 @@ void TestFormatDetectionPage::filtersAndReset()
     page.selectFile(byName(page, "a.png"));
     tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_detail_close")));
     QVERIFY(!page.selectedFile());
+    QVERIFY(qobject_cast<DetectionSummaryCard *>(page.sidePanel()));
+    // A filter action closes an open detail panel.
+    page.selectFile(byName(page, "a.png"));
+    QVERIFY(qobject_cast<DetectionDetailPanel *>(page.sidePanel()));
+    page.grid()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
+    QVERIFY(!page.selectedFile());
+    QVERIFY(qobject_cast<DetectionSummaryCard *>(page.sidePanel()));
+    QCOMPARE(page.filter(), DetectionFilterType::all);
     tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_failed")));
     QCOMPARE(namesOf(page.grid()->model()->files()), QStringList{"folder"});
     tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_unknown")));
