@@ -11,7 +11,6 @@
 #include "features/convert/ui/pages/lite/image_convert/pages/image_convert_page.h"
 #include "features/convert/ui/widgets/convert_section.h"
 #include "features/convert/ui/widgets/supported_formats_dialog.h"
-#include "features/image_tools/ui/pages/image_tools_page.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
