@@ -1,19 +1,28 @@
 // Times the conversion services against the command line tools on the same
 // inputs: a generated 24-megapixel JPEG to PNG, TIFF and GIF beside
 // ImageMagick's convert, and the format detection of 10,000 small files
-// beside `file --mime-type`. Every measured run is a child process.
+// beside `file --mime-type`, both by the service alone and by the format
+// detection page (folder scan, one worker hop per file, offscreen) with the
+// longest stall of its event loop. Every measured run is a child process.
 // Usage: convert_bench [path of convert]
 #include "bench_support.h"
 #include "core/raster/raster_encoder.h"
 #include "features/convert/data/services/format_detection_service.h"
 #include "features/convert/data/services/image_convert_coordinator.h"
+#include "core/async/uncaught_error.h"
+#include "core/state/providers.h"
+#include "features/convert/ui/pages/lite/format_detection/format_detection_page.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +58,50 @@ int detectAll(const QString &folder)
     }
     std::printf("%lld files, %d images\n", qlonglong(names.size()), images);
     return names.size() == kSmallFiles ? 0 : 1;
+}
+
+// The page's own way: a folder scan, then one pass, a worker hop per file.
+// Prints the pass time and the longest gap between 10 ms ticks of the loop.
+int detectOnPage(const QString &folder)
+{
+    ProviderContainer container;
+    FormatDetectionPage page(container);
+    page.resize(1280, 850);
+    if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
+        page.show();
+    qint64 longestGap = 0;
+    QElapsedTimer sinceTick;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, &page, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+    QEventLoop loop;
+    QObject::connect(&page, &FormatDetectionPage::analysisFinished, &loop, &QEventLoop::quit);
+    QElapsedTimer total;
+    total.start();
+    auto scan = page.scanDirectory(folder);
+    auto run = [&]() -> QCoro::Task<> {
+        co_await scan;
+        if (page.files().isEmpty()) {
+            loop.quit();
+            co_return;
+        }
+        std::printf("scan %lld ms\n", total.elapsed());
+        sinceTick.start();
+        tick.start();
+        auto pass = page.startAnalyze();
+        co_await pass;
+    };
+    fireAndForget(run());
+    loop.exec();
+    tick.stop();
+    int completed = 0;
+    for (const DetectionFileRef &file : page.files())
+        completed += file->status == DetectionFileStatus::completed;
+    std::printf("%lld files, %d completed, %lld ms, longest loop stall %lld ms\n", qlonglong(page.files().size()),
+                completed, total.elapsed(), longestGap);
+    return completed > 0 && completed == page.files().size() ? 0 : 1;
 }
 
 // Ten kinds of small file, each a little different, under names that are
@@ -92,6 +145,11 @@ qint64 sizeOfOnlyFile(const QString &folder)
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--page") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return detectOnPage(QString::fromLocal8Bit(argv[2]));
+    }
     QCoreApplication app(argc, argv);
     if (argc == 5 && qstrcmp(argv[1], "--convert") == 0)
         return convertOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
@@ -144,6 +202,11 @@ int main(int argc, char **argv)
     std::printf("\n%-24s %9s %9s\n", "detection, 10000 files", "ms", "MiB");
     const Measure ours = best({self, "--detect", small}, runs, true);
     std::printf("%-24s %9.0f %9.1f%s\n", "ours", ours.ms, ours.peakKiB / 1024.0, ours.ok ? "" : " (failed)");
+    const Measure page = best({self, "--page", small}, runs, true);
+    std::printf("%-24s %9.0f %9.1f%s\n", "ours, on the page", page.ms, page.peakKiB / 1024.0,
+                page.ok ? "" : " (failed)");
+    // Once more in view, for the stall of the event loop.
+    spawn({self, "--page", small});
     const QString file = QStandardPaths::findExecutable("file");
     if (file.isEmpty()) {
         std::printf("file not found: install Debian file to compare\n");

@@ -179,7 +179,7 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::newRow("search") << "/file-index" << 1 << "SearchPage" << "" << "";
     QTest::newRow("image") << "/image-tools" << 2 << "image_tools_page" << "" << "";
     QTest::newRow("document") << "/document-tools" << 3 << "document_tools_page" << "" << "";
-    QTest::newRow("video") << "/video-tools" << 4 << "VideoToolsPage" << "" << "";
+    QTest::newRow("video") << "/video-tools" << 4 << "video_tools_page" << "" << "";
     QTest::newRow("convert") << "/convert" << 5 << "convert_page" << "" << "";
     QTest::newRow("llm") << "/llm?prompt=hi%20there" << 6 << "LLMChatPage" << "prompt" << "hi there";
     QTest::newRow("knowledge") << "/knowledge-base" << 7 << "KnowledgeIndexPage" << "" << "";

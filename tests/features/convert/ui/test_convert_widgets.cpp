@@ -97,7 +97,7 @@ void TestConvertWidgets::homeOpensTools()
     navigator.show();
     const QList<std::pair<QString, QString>> tools{{"convert_lite_tool_convert_image", "image_convert_page"},
                                                    {"convert_lite_tool_batch_convert_image", "batch_image_convert_page"},
-                                                   {"convert_lite_tool_detect_format", "image_tool_placeholder_page"}};
+                                                   {"convert_lite_tool_detect_format", "format_detection_page"}};
     for (const auto &[key, pageName] : tools) {
         tap(home->findChild<ToolCard *>(key));
         QCOMPARE(navigator.depth(), 2);

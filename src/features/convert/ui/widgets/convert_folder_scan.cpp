@@ -21,6 +21,13 @@ namespace {
 
 QStringList scanFolderForImages(const QString &folder, const QStringList &extensions)
 {
+    QStringList found = scanFolderFiles(folder);
+    found.removeIf([&extensions](const QString &path) { return !ImageFolderScanner::hasExtension(path, extensions); });
+    return found;
+}
+
+QStringList scanFolderFiles(const QString &folder)
+{
     const fs::path root(QFile::encodeName(folder).toStdString());
     std::error_code error;
     // Without follow_directory_symlink a linked folder is listed as a link and not entered.
@@ -33,9 +40,7 @@ QStringList scanFolderForImages(const QString &folder, const QStringList &extens
         const fs::file_status status = it->symlink_status(statError);
         if (statError || !fs::is_regular_file(status))
             continue;
-        const QString path = QFile::decodeName(it->path().c_str());
-        if (ImageFolderScanner::hasExtension(path, extensions))
-            found << path;
+        found << QFile::decodeName(it->path().c_str());
     }
     // A failed step ends the walk (the iterator becomes the end) with the error set.
     if (error)

@@ -9,3 +9,5 @@
 // into folders nor to files. A listing error ends the scan with
 // FileSystemError. Blocking: run it on a worker.
 QStringList scanFolderForImages(const QString &folder, const QStringList &extensions);
+// Every plain file of the folder and its sub-folders, the same way.
+QStringList scanFolderFiles(const QString &folder);

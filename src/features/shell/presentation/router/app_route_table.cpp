@@ -5,6 +5,7 @@
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
+#include "features/video_tools/presentation/pages/video_tools_page.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ const QList<RouteDefinition> &appRouteTable()
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new ImageToolsPage(c, p); }},
         {"/document-tools", "document-tools", 3,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new DocumentToolsPage(c, p); }},
-        {"/video-tools", "video-tools", 4, placeholder("VideoToolsPage")},
+        {"/video-tools", "video-tools", 4,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new VideoToolsPage(c, p); }},
         {"/convert", "convert", 5,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new ConvertPage(c, p); }},
         {"/llm", "llm", 6,

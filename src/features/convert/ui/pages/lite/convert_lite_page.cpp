@@ -7,10 +7,10 @@
 #include "core/widgets/cards/tool_card.h"
 #include "features/convert/domain/convert_capability_policy.h"
 #include "features/convert/ui/pages/lite/batch_image_convert/pages/batch_image_convert_page.h"
+#include "features/convert/ui/pages/lite/format_detection/format_detection_page.h"
 #include "features/convert/ui/pages/lite/image_convert/pages/image_convert_page.h"
 #include "features/convert/ui/widgets/convert_section.h"
 #include "features/convert/ui/widgets/supported_formats_dialog.h"
-#include "features/image_tools/ui/pages/image_tools_page.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -117,7 +117,7 @@ void ConvertLitePage::openTool(const QString &id)
     else if (id == QLatin1String("batch_convert_image"))
         page = new BatchImageConvertPage(m_container);
     else if (id == QLatin1String("detect_format"))
-        page = new ImageToolPlaceholderPage(m_container, id, QStringLiteral("格式诊断"));
+        page = new FormatDetectionPage(m_container);
     if (page && !Navigator::pushFrom(this, page))
         delete page;
 }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+#include "features/convert/domain/models/detection_models.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class DetectionFileModel;
+class ProviderContainer;
+class QLabel;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+
+struct DetectionGridActions
+{
+    std::function<void(const DetectionFile *)> select;
+    std::function<void(const DetectionFile *)> remove;
+    std::function<void(DetectionFilterType)> setFilter;
+};
+
+// The tiles of the filtered files (at most 160 wide, 12 apart, 0.85 wide
+// to high) painted by a delegate from DetectionFileModel, with the bar of
+// the active filter above, or the notice that nothing matches it.
+class DetectionFileGrid final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DetectionFileGrid)
+
+public:
+    DetectionFileGrid(ProviderContainer &container, const ThemeData &theme, DetectionGridActions actions,
+                      QWidget *parent = nullptr);
+    ~DetectionFileGrid() override;
+
+    void setState(const DetectionFileList &filtered, DetectionFilterType filter, const DetectionFile *selected);
+    DetectionFileModel *model() const { return m_model; }
+    // One entry changed in place: only its tile repaints, and only when in view.
+    void entryChanged(const DetectionFile *file);
+    QListView *view() const { return m_view; }
+    QSize tileSize() const;
+    // Where a row's tile and its remove button are drawn, in viewport coordinates.
+    QRect tileRect(int row) const;
+    QRect removeButtonRect(int row) const;
+    bool isNoMatchShown() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void relayout();
+
+    DetectionFileModel *m_model = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_filterBar = nullptr;
+    QLabel *m_filterText = nullptr;
+    QListView *m_view = nullptr;
+    ProviderContainer &m_container;
+};

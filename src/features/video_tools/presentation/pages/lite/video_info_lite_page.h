@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QDateTime>
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+class ProviderContainer;
+class QVBoxLayout;
+
+// The file's status when it was picked: a snapshot, not watched.
+struct VideoFileStat
+{
+    qint64 size = 0;
+    QDateTime modified; // local time
+
+    bool operator==(const VideoFileStat &) const = default;
+};
+
+// Name, container format by extension, size, modification time and folder
+// of a picked video file, from the file system only.
+class VideoInfoLitePage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(VideoInfoLitePage)
+
+public:
+    explicit VideoInfoLitePage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~VideoInfoLitePage() override;
+
+    static const QStringList &videoExtensions();
+    QCoro::Task<> pickFile();
+    std::optional<QString> selectedPath() const { return m_selectedPath; }
+    std::optional<VideoFileStat> fileStat() const { return m_fileStat; }
+    bool isCompact() const { return m_compact; }
+    // The value of one information row (0 to 4), empty without the card.
+    QString rowValue(int row) const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    QWidget *buildSelector(QWidget *parent);
+    QWidget *buildInfoCard(QWidget *parent);
+
+    ProviderContainer &m_container;
+    ThemeData m_theme;
+    std::optional<QString> m_selectedPath;
+    std::optional<VideoFileStat> m_fileStat;
+    bool m_compact = false;
+    QWidget *m_scrollContent = nullptr;
+    QWidget *m_column = nullptr;
+};

@@ -1,0 +1,85 @@
+#include "features/video_tools/presentation/pages/lite/video_tools_lite_page.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/language_providers.h"
+#include "core/navigation/navigator.h"
+#include "core/theme/theme_extensions.h"
+#include "core/widgets/cards/tool_card.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "features/video_tools/presentation/pages/lite/video_info_lite_page.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+VideoToolsLitePage::VideoToolsLitePage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+{
+    setObjectName(QStringLiteral("video_tools_lite_page"));
+    const ThemeData theme = imageToolTheme(container);
+    const ColorScheme &scheme = theme.colorScheme;
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#video_tools_lite_page, #video_tools_lite_content { background: %1; }")
+                      .arg(cssColor(scheme.surface)));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("video_tools_lite_app_bar"));
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(24, 14, 24, 14);
+    QLabel *title = makeTextLabel(
+        i18n::tr(&m_container, QStringLiteral("video_tools.lite.title"), QStringLiteral("Video Tools")),
+        theme.textTheme.titleLarge, scheme.onSurface, bar);
+    title->setObjectName(QStringLiteral("video_tools_lite_title"));
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    barRow->addWidget(title);
+    outer->addWidget(bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll, 1);
+    auto *content = new ToolCatalogSearchScope(QString());
+    content->setObjectName(QStringLiteral("video_tools_lite_content"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+
+    const QString cardTitle =
+        i18n::tr(&m_container, QStringLiteral("video_tools.info.title"), QStringLiteral("Basic Video Information"));
+    auto *card = new ToolCard(
+        QStringLiteral("info"), cardTitle,
+        i18n::tr(&m_container, QStringLiteral("video_tools.lite.local_info_desc"),
+                 QStringLiteral("View locally available file name, size, format, and similar details")),
+        [this] { openInfo(); },
+        i18n::tr(&m_container, QStringLiteral("video_tools.lite.local_info_semantic"),
+                 QStringLiteral("View basic video information")),
+        // Wide enough for the English title on one line.
+        240);
+    card->setObjectName(MCPDebugKeys::videoLiteTool(QStringLiteral("info")));
+    auto *section = new ToolSection(i18n::tr(&m_container, QStringLiteral("video_tools.lite.local_info_section"),
+                                             QStringLiteral("Local basic video information")),
+                                    QStringLiteral("info"), ThemeDataVisualX::statusVisual(theme).info, {card}, content);
+    column->addWidget(section);
+    column->addSpacing(32);
+    column->addStretch();
+    scroll->setWidget(content);
+    section->refreshVisibleTools();
+}
+
+VideoToolsLitePage::~VideoToolsLitePage() = default;
+
+void VideoToolsLitePage::openInfo()
+{
+    auto *page = new VideoInfoLitePage(m_container);
+    if (!Navigator::pushFrom(this, page))
+        delete page;
+}

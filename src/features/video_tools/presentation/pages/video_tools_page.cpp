@@ -1,0 +1,17 @@
+#include "features/video_tools/presentation/pages/video_tools_page.h"
+
+#include "features/video_tools/presentation/pages/lite/video_tools_lite_page.h"
+
+#include <QtWidgets/QVBoxLayout>
+
+VideoToolsPage::VideoToolsPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("video_tools_page"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_lite = new VideoToolsLitePage(container, this);
+    layout->addWidget(m_lite);
+}
+
+VideoToolsPage::~VideoToolsPage() = default;

@@ -1,0 +1,602 @@
+#include "convert_screen_support.h"
+#include "core/async/uncaught_error.h"
+#include "core/raster/image_fixtures.h"
+#include "core/state/providers.h"
+#include "core/theme/theme_extensions.h"
+#include "core/widgets/dialogs/app_dialog.h"
+#include "drop_events.h"
+#include "features/convert/ui/pages/lite/format_detection/detection_body_layout.h"
+#include "features/convert/ui/pages/lite/format_detection/detection_file_grid.h"
+#include "features/convert/ui/pages/lite/format_detection/detection_file_model.h"
+#include "features/convert/ui/pages/lite/format_detection/detection_panels.h"
+#include "features/convert/ui/pages/lite/format_detection/detection_visuals.h"
+#include "features/convert/ui/pages/lite/format_detection/format_detection_page.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "support/app_test.h"
+#include "support/fake_platform.h"
+#include "support/screens.h"
+#include "support/wait_for_task.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+
+using namespace ConvertScreens;
+using namespace Screens;
+
+namespace {
+
+QStringList namesOf(const DetectionFileList &files)
+{
+    QStringList names;
+    for (const DetectionFileRef &file : files)
+        names << file->name;
+    return names;
+}
+
+const DetectionFile *byName(const FormatDetectionPage &page, const QString &name)
+{
+    for (const DetectionFileRef &file : page.files()) {
+        if (file->name == name)
+            return file.get();
+    }
+    return nullptr;
+}
+
+QString joined(QWidget *widget)
+{
+    return widget ? visibleTexts(widget).join(QLatin1Char('|')) : QString();
+}
+
+// a.png (a JPEG), b.png (a PNG), blob.qqq (random bytes) and a folder.
+QStringList writeFixtureSet(const QTemporaryDir &dir)
+{
+    Fixtures::write(dir, QStringLiteral("a.png"), Fixtures::jpeg(Fixtures::photo(40, 30)));
+    Fixtures::write(dir, QStringLiteral("b.png"), Fixtures::png(Fixtures::photo(30, 20)));
+    QByteArray random;
+    for (int i = 0; i < 64; ++i)
+        random.append(char((i * 73 + 41) % 251));
+    Fixtures::write(dir, QStringLiteral("blob.qqq"), random);
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    return {dir.filePath("a.png"), dir.filePath("b.png"), dir.filePath("blob.qqq"), dir.filePath("folder")};
+}
+
+void analyse(FormatDetectionPage &page)
+{
+    QSignalSpy finished(&page, &FormatDetectionPage::analysisFinished);
+    page.bottomBar()->startButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+}
+
+ResponsiveDialog *fixDialog(QWidget *page)
+{
+    return page->findChild<ResponsiveDialog *>(QStringLiteral("detection_fix_preview_dialog"));
+}
+
+} // namespace
+
+class TestFormatDetectionPage final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void adding();
+    void passAndSummary();
+    void filtersAndReset();
+    void details();
+    void batchFix();
+    void batchFixConflict();
+    void removing();
+    void changesDuringPass();
+    void layout_data();
+    void layout();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    FakePlatform m_platform;
+};
+
+void TestFormatDetectionPage::initTestCase()
+{
+    applyLook();
+}
+
+void TestFormatDetectionPage::adding()
+{
+    QTemporaryDir dir;
+    const QString a = Fixtures::write(dir, QStringLiteral("a.png"), Fixtures::png(Fixtures::photo(8, 8)));
+    ProviderContainer container;
+    FormatDetectionPage page(container);
+    page.resize(1100, 760);
+    page.show();
+    QVERIFY(!page.bottomBar()->startButton()->isEnabled());
+    m_platform.filePicker->answers.push_back({a});
+    waitForTask(page.pickFiles());
+    QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, QStringList{});
+    dropPaths(page.body()->fileArea(), {a});
+    QCOMPARE(namesOf(page.files()), QStringList{"a.png"});
+    QVERIFY(page.bottomBar()->startButton()->isEnabled());
+    // A cancelled picker adds nothing.
+    m_platform.filePicker->answers.push_back({});
+    waitForTask(page.pickFiles());
+    QCOMPARE(page.files().size(), 1);
+
+    // Folder scan: recursive, .git entered, names starting with "." skipped, links neither entered nor listed.
+    QTemporaryDir tree;
+    QDir(tree.path()).mkpath(QStringLiteral("scan/.git/objects"));
+    QDir(tree.path()).mkpath(QStringLiteral("elsewhere"));
+    Fixtures::write(tree, QStringLiteral("scan/.git/HEAD"), "ref");
+    Fixtures::write(tree, QStringLiteral("scan/.git/objects/pack"), "x");
+    Fixtures::write(tree, QStringLiteral("scan/.git/.keep"), "x");
+    Fixtures::write(tree, QStringLiteral("scan/.DS_Store"), "x");
+    Fixtures::write(tree, QStringLiteral("scan/x.GitKeep"), "x");
+    Fixtures::write(tree, QStringLiteral("scan/doc.txt"), "x");
+    Fixtures::write(tree, QStringLiteral("elsewhere/far.txt"), "x");
+    QVERIFY(QFile::link(tree.filePath("elsewhere"), tree.filePath("scan/linked")));
+    QVERIFY(QFile::link(tree.filePath("elsewhere/far.txt"), tree.filePath("scan/far_link.txt")));
+    m_platform.filePicker->answers.push_back({tree.filePath("scan")});
+    waitForTask(page.pickFolder());
+    QStringList names = namesOf(page.files());
+    names.sort();
+    QCOMPARE(names, (QStringList{"HEAD", "a.png", "doc.txt", "pack"}));
+    // A folder that does not exist adds nothing.
+    waitForTask(page.scanDirectory(tree.filePath("missing")));
+    QCOMPARE(page.files().size(), 4);
+
+    // A dropped folder is one entry, and it fails.
+    dropPaths(page.body()->fileArea(), {tree.filePath("elsewhere")});
+    QCOMPARE(page.files().size(), 5);
+    analyse(page);
+    QCOMPARE(byName(page, QStringLiteral("elsewhere"))->status, DetectionFileStatus::failed);
+
+    // The configuration switch applies to later additions.
+    QTemporaryDir hidden;
+    Fixtures::write(hidden, QStringLiteral(".env"), "K=V");
+    Fixtures::write(hidden, QStringLiteral(".gitignore"), "*");
+    ResponsiveDialog *config = page.showConfigDialog();
+    auto *toggle = config->findChild<QCheckBox *>(QStringLiteral("detection_config_exclude_hidden"));
+    QVERIFY(toggle->isChecked());
+    toggle->setChecked(false);
+    config->findChild<QPushButton *>(QStringLiteral("detection_config_cancel"))->click();
+    QVERIFY(page.config().excludeHidden);
+    config = page.showConfigDialog();
+    config->findChild<QCheckBox *>(QStringLiteral("detection_config_exclude_hidden"))->setChecked(false);
+    config->findChild<QPushButton *>(QStringLiteral("detection_config_ok"))->click();
+    QVERIFY(!page.config().excludeHidden);
+    dropPaths(page.body()->fileArea(), {hidden.filePath(".env"), hidden.filePath(".gitignore")});
+    QVERIFY(byName(page, QStringLiteral(".env")));
+    QVERIFY(!byName(page, QStringLiteral(".gitignore")));
+}
+
+void TestFormatDetectionPage::passAndSummary()
+{
+    QTemporaryDir dir;
+    ProviderContainer container;
+    FormatDetectionPage page(container);
+    page.resize(1280, 800);
+    page.show();
+    page.addFiles(writeFixtureSet(dir));
+    QAbstractItemModelTester tester(page.grid()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy processing(&page, &FormatDetectionPage::fileStarted);
+    analyse(page);
+    QCOMPARE(processing.size(), 4);
+    for (const DetectionFileRef &file : page.files())
+        QVERIFY(file->status == DetectionFileStatus::completed || file->status == DetectionFileStatus::failed);
+    QCOMPARE(byName(page, "a.png")->result->detectedExtension, QStringLiteral(".jpg"));
+    QVERIFY(byName(page, "a.png")->result->isMismatch);
+    QVERIFY(byName(page, "blob.qqq")->isUnknown());
+    QCOMPARE(byName(page, "folder")->status, DetectionFileStatus::failed);
+    QVERIFY(page.analysisComplete());
+    QVERIFY(!page.bottomBar()->startButton()->isEnabled());
+    QVERIFY(page.bottomBar()->resetButton()->isVisible());
+
+    auto *card = qobject_cast<DetectionSummaryCard *>(page.sidePanel());
+    QVERIFY(card);
+    const QString texts = joined(card);
+    for (const char *text : {"诊断汇总", "全部", "匹配", "不匹配", "未知", "Failed", "按类别分组", "一键修复 1 个文件"})
+        QVERIFY2(texts.contains(QString::fromUtf8(text)), qPrintable(texts));
+    const QList<std::pair<const char *, const char *>> counts{{"detection_stat_all", "4"},
+                                                              {"detection_stat_matched", "1"},
+                                                              {"detection_stat_mismatch", "1"},
+                                                              {"detection_stat_unknown", "1"},
+                                                              {"detection_stat_failed", "1"}};
+    for (const auto &[key, count] : counts) {
+        auto *chip = card->findChild<QWidget *>(QString::fromLatin1(key));
+        QVERIFY2(chip, key);
+        QCOMPARE(chip->findChild<QLabel *>(QStringLiteral("detection_stat_count"))->text(), QString::fromLatin1(count));
+    }
+    const QString bar = joined(page.bottomBar());
+    QVERIFY2(bar.contains(QStringLiteral("4 个文件")), qPrintable(bar));
+    QVERIFY(bar.contains(QStringLiteral("1 不匹配")));
+    QVERIFY(bar.contains(QStringLiteral("1 未知")));
+    QVERIFY(bar.contains(QStringLiteral("重新诊断")));
+
+    // The tile of a.png is framed in the warning colour.
+    const ThemeData theme = imageToolTheme(container);
+    const QColor warning = ThemeDataVisualX::statusVisual(theme).warning;
+    QCOMPARE(tileBorder(theme, *byName(page, "a.png"), false), (TileBorder{warning, 2}));
+    QCOMPARE(tileBorder(theme, *byName(page, "b.png"), false).color, ThemeDataVisualX::statusVisual(theme).success);
+    const int row = page.grid()->model()->rowOf(byName(page, "a.png"));
+    const QRect tile = page.grid()->tileRect(row);
+    QTRY_VERIFY(tile.isValid());
+    const QImage shot = page.grid()->view()->viewport()->grab().toImage();
+    const QColor edge = shot.pixelColor(tile.left() + 1, tile.center().y());
+    QVERIFY2(std::abs(edge.red() - warning.red()) < 40 && std::abs(edge.green() - warning.green()) < 40 &&
+                 std::abs(edge.blue() - warning.blue()) < 40,
+             qPrintable(edge.name()));
+}
+
+void TestFormatDetectionPage::filtersAndReset()
+{
+    QTemporaryDir dir;
+    ProviderContainer container;
+    FormatDetectionPage page(container);
+    page.resize(1280, 800);
+    page.show();
+    page.addFiles(writeFixtureSet(dir));
+    analyse(page);
+    page.selectFile(byName(page, "b.png"));
+    QVERIFY(qobject_cast<DetectionDetailPanel *>(page.sidePanel()));
+    // A filter chip closes the detail panel.
+    page.clearSelection();
+    tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_mismatch")));
+    QCOMPARE(page.filter(), DetectionFilterType::mismatch);
+    QVERIFY(!page.selectedFile());
+    QCOMPARE(page.grid()->model()->rowCount(), 1);
+    QCOMPARE(page.grid()->findChild<QLabel *>(QStringLiteral("detection_filter_text"))->text(),
+             QStringLiteral("当前筛选: 不匹配 (1 个文件)"));
+    page.selectFile(byName(page, "a.png"));
+    tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_detail_close")));
+    QVERIFY(!page.selectedFile());
+    QVERIFY(qobject_cast<DetectionSummaryCard *>(page.sidePanel()));
+    // A filter action closes an open detail panel.
+    page.selectFile(byName(page, "a.png"));
+    QVERIFY(qobject_cast<DetectionDetailPanel *>(page.sidePanel()));
+    page.grid()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
+    QVERIFY(!page.selectedFile());
+    QVERIFY(qobject_cast<DetectionSummaryCard *>(page.sidePanel()));
+    QCOMPARE(page.filter(), DetectionFilterType::all);
+    tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_failed")));
+    QCOMPARE(namesOf(page.grid()->model()->files()), QStringList{"folder"});
+    tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_unknown")));
+    QCOMPARE(namesOf(page.grid()->model()->files()), QStringList{"blob.qqq"});
+    page.grid()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
+    QCOMPARE(page.filter(), DetectionFilterType::all);
+    QCOMPARE(page.grid()->model()->rowCount(), 4);
+
+    // Fixing the one mismatch leaves the mismatch filter empty.
+    page.setFilter(DetectionFilterType::mismatch);
+    waitForTask(page.showFixConfirmDialog());
+    QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
+    fixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
+    QTRY_COMPARE(fixed.size(), 1);
+    QVERIFY(page.grid()->isNoMatchShown());
+    const QString grid = joined(page.grid());
+    QVERIFY(grid.contains(QStringLiteral("没有符合筛选条件的文件")));
+    QVERIFY(grid.contains(QStringLiteral("清除筛选")));
+    page.grid()->findChild<QPushButton *>(QStringLiteral("detection_no_match_clear"))->click();
+    QCOMPARE(page.filter(), DetectionFilterType::all);
+
+    // Adding after a pass hides the summary and enables start.
+    const QString extra = Fixtures::write(dir, QStringLiteral("c.txt"), "hello");
+    page.addFiles({extra});
+    QVERIFY(!page.analysisComplete());
+    QVERIFY(!page.sidePanel());
+    QVERIFY(page.bottomBar()->startButton()->isEnabled());
+    analyse(page);
+    // Re-diagnosis: everything back to pending, no pass started.
+    page.bottomBar()->resetButton()->click();
+    QVERIFY(!page.isAnalyzing());
+    for (const DetectionFileRef &file : page.files()) {
+        QCOMPARE(file->status, DetectionFileStatus::pending);
+        QVERIFY(!file->result);
+    }
+    QVERIFY(page.bottomBar()->startButton()->isEnabled());
+}
+
+void TestFormatDetectionPage::details()
+{
+    QTemporaryDir dir;
+    ProviderContainer container;
+    FormatDetectionPage page(container);
+    page.resize(1280, 800);
+    page.show();
+    page.addFiles(writeFixtureSet(dir));
+    const int row = page.grid()->model()->rowOf(byName(page, "b.png"));
+    QTRY_VERIFY(page.grid()->tileRect(row).isValid());
+    // A tap on the tile selects it.
+    QTest::mouseClick(page.grid()->view()->viewport(), Qt::LeftButton, {}, page.grid()->tileRect(row).center());
+    QCOMPARE(page.selectedFile(), byName(page, "b.png"));
+    auto *panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
+    QVERIFY(panel);
+    QCOMPARE(panel->rowValue(QStringLiteral("file_name")), QStringLiteral("b.png"));
+    QCOMPARE(panel->rowValue(QStringLiteral("file_path")), dir.filePath("b.png"));
+    QVERIFY(!panel->rowValue(QStringLiteral("file_size")).isEmpty());
+    QVERIFY(joined(panel).contains(QStringLiteral("点击\"开始诊断\"分析此文件")));
+    QVERIFY(panel->rowValue(QStringLiteral("hexadecimal")).isEmpty());
+
+    page.selectFile(byName(page, "a.png"));
+    analyse(page);
+    page.selectFile(byName(page, "a.png"));
+    panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
+    QCOMPARE(panel->rowValue(QStringLiteral("suggested_extension")), QStringLiteral(".jpg"));
+    QVERIFY(joined(panel).contains(QStringLiteral("扩展名与实际格式不匹配！\n建议修改为 .jpg")));
+    QVERIFY(!joined(panel).contains(QStringLiteral("开始诊断")));
+    page.selectFile(byName(page, "b.png"));
+    panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
+    QVERIFY(panel->rowValue(QStringLiteral("hexadecimal")).startsWith(QStringLiteral("89 50 4E 47")));
+    QCOMPARE(panel->rowValue(QStringLiteral("confidence")), QStringLiteral("98%"));
+    page.selectFile(byName(page, "blob.qqq"));
+    panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
+    QVERIFY(joined(panel).contains(QStringLiteral("未知文件类型")));
+    panel->findChild<QPushButton *>(QStringLiteral("detection_detail_reveal"))->click();
+    QTRY_COMPARE(m_platform.opener->revealedPaths.last(), dir.filePath("blob.qqq"));
+    panel->findChild<QPushButton *>(QStringLiteral("detection_detail_open"))->click();
+    QTRY_COMPARE(m_platform.opener->openedFiles.last(), dir.filePath("blob.qqq"));
+
+    // A confidence of 0.85 shows as 85%.
+    DetectionFile file{QStringLiteral("x.bin"), QStringLiteral("/x.bin"), 3, DetectionFileStatus::completed,
+                       DetectionResult{}};
+    file.result->confidence = 0.85;
+    file.result->category = QStringLiteral("document");
+    DetectionDetailPanel single(container, imageToolTheme(container), file, {});
+    QCOMPARE(single.rowValue(QStringLiteral("confidence")), QStringLiteral("85%"));
+    QCOMPARE(single.rowValue(QStringLiteral("suggested_extension")), QStringLiteral("无"));
+}
+
+void TestFormatDetectionPage::batchFix()
+{
+    QTemporaryDir dir;
+    Fixtures::write(dir, QStringLiteral("one.png"), Fixtures::jpeg(Fixtures::photo(20, 20)));
+    Fixtures::write(dir, QStringLiteral("two.gif"), Fixtures::png(Fixtures::photo(20, 20)));
+    Fixtures::write(dir, QStringLiteral("one.jpg"), "taken");
+    ProviderContainer container;
+    FormatDetectionPage page(container);
+    page.resize(1280, 800);
+    page.show();
+    page.addFiles({dir.filePath("one.png"), dir.filePath("two.gif")});
+    analyse(page);
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+
+    // Cancel and closing both change nothing.
+    for (int way = 0; way < 2; ++way) {
+        waitForTask(page.showFixConfirmDialog());
+        ResponsiveDialog *dialog = fixDialog(&page);
+        QVERIFY(dialog);
+        const QString texts = joined(dialog);
+        QVERIFY2(texts.contains(QStringLiteral("修复为：one (1).jpg")), qPrintable(texts));
+        QVERIFY(texts.contains(QStringLiteral("修复为：two.png")));
+        QVERIFY(texts.contains(QStringLiteral("目标文件已存在，已自动追加序号")));
+        if (way == 0)
+            dialog->findChild<QPushButton *>(QStringLiteral("detection_fix_cancel"))->click();
+        else
+            dialog->reject();
+        QTRY_VERIFY(!fixDialog(&page) || !fixDialog(&page)->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), before);
+        QCOMPARE(byName(page, "one.png")->status, DetectionFileStatus::completed);
+    }
+
+    waitForTask(page.showFixConfirmDialog());
+    QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
+    fixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
+    QTRY_COMPARE(fixed.size(), 1);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("扩展名修复完成，共处理 2 个文件"));
+    QCOMPARE(namesOf(page.files()), (QStringList{"one (1).jpg", "two.png"}));
+    for (const DetectionFileRef &file : page.files()) {
+        QCOMPARE(file->status, DetectionFileStatus::completed);
+        QVERIFY(!file->result->isMismatch);
+    }
+    QCOMPARE(QFile(dir.filePath("one.jpg")).size(), 5); // never replaced
+    QVERIFY(page.analysisComplete());
+}
+
+void TestFormatDetectionPage::batchFixConflict()
+{
+    QTemporaryDir dir;
+    Fixtures::write(dir, QStringLiteral("one.png"), Fixtures::jpeg(Fixtures::photo(20, 20)));
+    Fixtures::write(dir, QStringLiteral("two.gif"), Fixtures::png(Fixtures::photo(20, 20)));
+    ProviderContainer container;
+    FormatDetectionPage page(container);
+    page.resize(1280, 800);
+    page.show();
+    page.addFiles({dir.filePath("one.png"), dir.filePath("two.gif")});
+    analyse(page);
+    waitForTask(page.showFixConfirmDialog());
+    // Someone takes the planned name while the dialog is open.
+    Fixtures::write(dir, QStringLiteral("two.png"), "someone else");
+    QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
+    fixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
+    QTRY_COMPARE(fixed.size(), 1);
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("扩展名修复完成：成功 1 个，失败 1 个"));
+    QCOMPARE(QFile(dir.filePath("two.png")).size(), 12);
+    const DetectionFile *two = byName(page, "two.gif");
+    QVERIFY(two);
+    QCOMPARE(two->status, DetectionFileStatus::failed);
+    QVERIFY(two->matchesFilter(DetectionFilterType::mismatch));
+    QVERIFY(two->matchesFilter(DetectionFilterType::failed));
+    // Offered again, under a free name.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    waitForTask(page.showFixConfirmDialog());
+    const QString texts = joined(fixDialog(&page));
+    QVERIFY2(texts.contains(QStringLiteral("two.gif")) && texts.contains(QStringLiteral("two (1).png")),
+             qPrintable(texts));
+    QVERIFY(!texts.contains(QStringLiteral("one")));
+    fixDialog(&page)->reject();
+}
+
+void TestFormatDetectionPage::removing()
+{
+    QTemporaryDir dir;
+    ProviderContainer container;
+    FormatDetectionPage page(container);
+    page.resize(1280, 800);
+    page.show();
+    page.addFiles(writeFixtureSet(dir));
+    QTRY_VERIFY(page.grid()->tileRect(0).isValid());
+    QVERIFY(!page.grid()->removeButtonRect(0).isEmpty());
+    page.selectFile(byName(page, "a.png"));
+    QTest::mouseClick(page.grid()->view()->viewport(), Qt::LeftButton, {}, page.grid()->removeButtonRect(0).center());
+    QCOMPARE(namesOf(page.files()), (QStringList{"b.png", "blob.qqq", "folder"}));
+    QVERIFY(!page.selectedFile());
+    page.removeFile(7); // outside: nothing
+    QCOMPARE(page.files().size(), 3);
+    analyse(page);
+    for (int row = 0; row < 3; ++row)
+        QVERIFY(page.grid()->removeButtonRect(row).isEmpty());
+    // A tap where the button was selects instead of removing.
+    QTest::mouseClick(page.grid()->view()->viewport(), Qt::LeftButton, {},
+                      page.grid()->tileRect(0).topLeft() + QPoint(14, 14));
+    QCOMPARE(page.files().size(), 3);
+    page.bottomBar()->resetButton()->click();
+    QVERIFY(!page.grid()->removeButtonRect(0).isEmpty());
+    page.findChild<QPushButton *>(QStringLiteral("detection_clear"))->click();
+    QVERIFY(page.files().isEmpty());
+    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("detection_clear"))->isVisible());
+}
+
+void TestFormatDetectionPage::changesDuringPass()
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 6; ++i)
+        paths << Fixtures::write(dir, QStringLiteral("f%1.png").arg(i), Fixtures::png(Fixtures::photo(8, 8)));
+    ProviderContainer container;
+    FormatDetectionPage page(container);
+    page.resize(1280, 800);
+    page.show();
+    page.addFiles(paths.mid(0, 4));
+    QSignalSpy finished(&page, &FormatDetectionPage::analysisFinished);
+    QList<const DetectionFile *> seen;
+    const QMetaObject::Connection watch = connect(&page, &FormatDetectionPage::fileStarted, this, [&seen](const DetectionFile *file) {
+        QVERIFY(!seen.contains(file)); // never twice in one pass
+        seen.append(file);
+    });
+    fireAndForget(page.startAnalyze());
+    QVERIFY(page.isAnalyzing());
+    // Taken while the first one runs: the last entry goes, a new one comes.
+    const DetectionFileRef last = page.files().at(3);
+    page.removeFile(3);
+    page.addFiles({paths.at(4)});
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    QVERIFY(!page.isAnalyzing());
+    QCOMPARE(last->status, DetectionFileStatus::pending); // never written
+    QVERIFY(!last->result);
+    QCOMPARE(byName(page, "f4.png")->status, DetectionFileStatus::pending);
+    QCOMPARE(seen.size(), 3);
+    disconnect(watch);
+    QVERIFY(!page.analysisComplete());
+    QVERIFY(page.bottomBar()->startButton()->isEnabled());
+
+    // Clearing during a pass: nothing more is written and the busy state ends.
+    fireAndForget(page.startAnalyze());
+    const DetectionFileList taken = page.files();
+    QList<DetectionFile> atClear;
+    for (const DetectionFileRef &file : taken)
+        atClear.append(*file);
+    page.clearFiles();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20000);
+    QVERIFY(!page.isAnalyzing());
+    for (int i = 0; i < taken.size(); ++i)
+        QVERIFY2(*taken.at(i) == atClear.at(i), qPrintable(taken.at(i)->name));
+}
+
+void TestFormatDetectionPage::layout_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<int>("panelWidth");
+    QTest::newRow("1000") << 1000 << true << 320;
+    QTest::newRow("1250") << 1250 << true << 380;
+    QTest::newRow("899") << 899 << false << 899;
+}
+
+void TestFormatDetectionPage::layout()
+{
+    QFETCH(int, width);
+    QFETCH(bool, beside);
+    QFETCH(int, panelWidth);
+    QTemporaryDir dir;
+    ProviderContainer container;
+    FormatDetectionPage page(container);
+    page.addFiles(writeFixtureSet(dir));
+    page.resize(width, 800);
+    page.show();
+    page.selectFile(page.files().first().get());
+    QTRY_COMPARE(page.body()->width(), width);
+    QCOMPARE(page.body()->isSideBySide(), beside);
+    const QRect panel = page.body()->sidePanelGeometry();
+    QCOMPARE(panel.width(), panelWidth);
+    if (beside) {
+        QCOMPARE(panel.right(), width - 1);
+        QCOMPARE(page.body()->fileArea()->width(), width - panelWidth - 1);
+    } else {
+        QVERIFY(panel.top() > page.body()->fileArea()->geometry().bottom());
+        QCOMPARE(page.body()->fileArea()->height(), page.body()->height() * 3 / 5);
+    }
+}
+
+void TestFormatDetectionPage::screenshots_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("dark");
+    for (const QString &tag : languageTags())
+        QTest::newRow(qPrintable(tag)) << tag << false;
+    QTest::newRow("dark") << QStringLiteral("zh_CN") << true;
+}
+
+void TestFormatDetectionPage::screenshots()
+{
+    QFETCH(QString, tag);
+    QFETCH(bool, dark);
+    applyLook(dark);
+    QTemporaryDir dir;
+    ProviderContainer container(languageOverrides(tag));
+    const QString suffix = dark ? QStringLiteral("dark") : tag;
+    {
+        FormatDetectionPage page(container);
+        page.resize(1280, 850);
+        page.show();
+        QVERIFY(shoot(&page, QStringLiteral("format_detection_empty_%1.png").arg(suffix)));
+        if (tag == QLatin1String("en_US"))
+            QVERIFY2(!hasHan(visibleTexts(&page).join(QString())), qPrintable(visibleTexts(&page).join('|')));
+        page.addFiles(writeFixtureSet(dir));
+        page.selectFile(page.files().first().get());
+        QTest::qWait(0);
+        QVERIFY(shoot(&page, QStringLiteral("format_detection_listed_%1.png").arg(suffix)));
+        if (tag == QLatin1String("en_US"))
+            QVERIFY2(!hasHan(visibleTexts(&page).join(QString())), qPrintable(visibleTexts(&page).join('|')));
+        page.clearSelection();
+        analyse(page);
+        QTest::qWait(250);
+        QVERIFY(shoot(&page, QStringLiteral("format_detection_summary_%1.png").arg(suffix)));
+        if (tag == QLatin1String("en_US"))
+            QVERIFY2(!hasHan(visibleTexts(&page).join(QString())), qPrintable(visibleTexts(&page).join('|')));
+        page.selectFile(byName(page, "a.png"));
+        QVERIFY(shoot(&page, QStringLiteral("format_detection_detail_%1.png").arg(suffix)));
+        if (tag == QLatin1String("en_US"))
+            QVERIFY2(!hasHan(visibleTexts(&page).join(QString())), qPrintable(visibleTexts(&page).join('|')));
+        else
+            QVERIFY(visibleTexts(&page).join(QString()).contains(QStringLiteral("JPEG")));
+        waitForTask(page.showFixConfirmDialog());
+        QVERIFY(shoot(fixDialog(&page), QStringLiteral("format_detection_fix_dialog_%1.png").arg(suffix)));
+        if (tag == QLatin1String("en_US"))
+            QVERIFY(!hasHan(visibleTexts(fixDialog(&page)).join(QString())));
+        fixDialog(&page)->reject();
+    }
+    if (dark)
+        applyLook(false);
+}
+
+APP_TEST(TestFormatDetectionPage)
+#include "test_format_detection_page.moc"

@@ -1,0 +1,259 @@
+#include "core/navigation/navigator.h"
+#include "core/state/providers.h"
+#include "core/widgets/cards/tool_card.h"
+#include "features/video_tools/presentation/pages/lite/video_info_lite_page.h"
+#include "features/video_tools/presentation/pages/lite/video_tools_lite_page.h"
+#include "features/video_tools/presentation/pages/video_tools_page.h"
+#include "features/video_tools/utils/video_format_utils.h"
+#include "support/app_test.h"
+#include "support/fake_platform.h"
+#include "support/screens.h"
+#include "support/wait_for_task.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+using namespace Screens;
+
+namespace {
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, qint64 size)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QByteArray(size, 'v'));
+    return file.fileName();
+}
+
+} // namespace
+
+class TestVideoTools final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void fileSize_data();
+    void fileSize();
+    void containerFormat_data();
+    void containerFormat();
+    void homeOpensInfo();
+    void pickShowsFacts();
+    void pickLeavesPageOnCancelOrMissing();
+    void compactLayout();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    FakePlatform m_platform;
+};
+
+void TestVideoTools::initTestCase()
+{
+    applyLook();
+}
+
+void TestVideoTools::fileSize_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << qint64(0) << "0 B";
+    QTest::newRow("1023") << qint64(1023) << "1023 B";
+    QTest::newRow("1024") << qint64(1024) << "1.0 KB";
+    QTest::newRow("1536") << qint64(1536) << "1.5 KB";
+    QTest::newRow("below the half") << qint64(1075) << "1.0 KB";
+    QTest::newRow("above the half") << qint64(1076) << "1.1 KB";
+    QTest::newRow("5 MB") << qint64(5242880) << "5.0 MB";
+    QTest::newRow("1 GB") << qint64(1073741824) << "1.00 GB";
+    QTest::newRow("1.5 GB") << qint64(1610612736) << "1.50 GB";
+    QTest::newRow("just under 1 GB") << qint64(1073741823) << "1024.0 MB";
+}
+
+void TestVideoTools::fileSize()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(video_tools::formatFileSize(bytes), text);
+}
+
+void TestVideoTools::containerFormat_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("double extension") << "clip.tar.MP4" << "MP4";
+    QTest::newRow("lower case") << "a.mkv" << "MKV";
+    QTest::newRow("leading dot only") << ".mkv" << "";
+    QTest::newRow("no dot") << "movie" << "";
+    QTest::newRow("trailing dot") << "movie." << "";
+}
+
+void TestVideoTools::containerFormat()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, format);
+    QCOMPARE(video_tools::containerFormat(name).value_or(QString()), format);
+}
+
+void TestVideoTools::homeOpensInfo()
+{
+    ProviderContainer container;
+    Navigator navigator;
+    auto *home = new VideoToolsPage(container);
+    navigator.setRoot(home);
+    navigator.resize(1000, 700);
+    navigator.show();
+    auto *card = home->findChild<ToolCard *>(QStringLiteral("video_lite_tool_info"));
+    QVERIFY(card);
+    QCOMPARE(home->findChildren<ToolCard *>().size(), 1);
+    QCOMPARE(card->title(), QStringLiteral("Basic Video Information"));
+    tap(card);
+    QCOMPARE(navigator.depth(), 2);
+    QCOMPARE(navigator.top()->objectName(), QStringLiteral("video_info_lite_page"));
+    navigator.top()->findChild<QAbstractButton *>(QStringLiteral("image_tool_back"))->click();
+    QCOMPARE(navigator.depth(), 1);
+}
+
+void TestVideoTools::pickShowsFacts()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("clip.tar.MP4"), 1536);
+    const QDateTime when(QDate(2024, 3, 5), QTime(7, 8, 9));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    ProviderContainer container;
+    VideoInfoLitePage page(container);
+    page.resize(1000, 700);
+    page.show();
+    QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_pick_file")));
+    QVERIFY(!page.findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
+    m_platform.filePicker->answers.push_back({path});
+    waitForTask(page.pickFile());
+    QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, VideoInfoLitePage::videoExtensions());
+    QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_selected_file")));
+    QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
+    QCOMPARE(page.rowValue(0), QStringLiteral("clip.tar.MP4"));
+    QCOMPARE(page.rowValue(1), QStringLiteral("MP4"));
+    QCOMPARE(page.rowValue(2), QStringLiteral("1.5 KB"));
+    QCOMPARE(page.rowValue(3), QStringLiteral("2024-03-05 07:08:09"));
+    QCOMPARE(page.rowValue(4), dir.path());
+    // The facts are a snapshot: a later change shows only after a new pick.
+    QFile::resize(path, 10);
+    QCOMPARE(page.rowValue(2), QStringLiteral("1.5 KB"));
+
+    const QString hidden = writeFile(dir, QStringLiteral(".mkv"), 1023);
+    m_platform.filePicker->answers.push_back({hidden});
+    page.findChild<QPushButton *>(QStringLiteral("video_info_reselect"))->click();
+    QTRY_COMPARE(page.rowValue(0), QStringLiteral(".mkv"));
+    QCOMPARE(page.rowValue(1), QStringLiteral("Unknown"));
+    QCOMPARE(page.rowValue(2), QStringLiteral("1023 B"));
+}
+
+void TestVideoTools::pickLeavesPageOnCancelOrMissing()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("a.mov"), 5242880);
+    ProviderContainer container;
+    VideoInfoLitePage page(container);
+    m_platform.filePicker->answers.push_back({});
+    waitForTask(page.pickFile());
+    QVERIFY(!page.selectedPath());
+    m_platform.filePicker->answers.push_back({dir.filePath("vanished.mp4")});
+    waitForTask(page.pickFile());
+    QVERIFY(!page.selectedPath());
+    QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_pick_file")));
+    m_platform.filePicker->answers.push_back({path});
+    waitForTask(page.pickFile());
+    QCOMPARE(*page.selectedPath(), path);
+    const std::optional<VideoFileStat> stat = page.fileStat();
+    m_platform.filePicker->answers.push_back({});
+    waitForTask(page.pickFile());
+    m_platform.filePicker->answers.push_back({dir.filePath("vanished.mp4")});
+    waitForTask(page.pickFile());
+    QCOMPARE(*page.selectedPath(), path);
+    QCOMPARE(page.fileStat(), stat);
+    QCOMPARE(page.rowValue(2), QStringLiteral("5.0 MB"));
+}
+
+void TestVideoTools::compactLayout()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("wide.webm"), 100);
+    ProviderContainer container;
+    VideoInfoLitePage page(container);
+    page.resize(560, 700);
+    page.show();
+    m_platform.filePicker->answers.push_back({path});
+    waitForTask(page.pickFile());
+    QTRY_VERIFY(page.isCompact());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_VERIFY(page.findChild<QLabel *>(QStringLiteral("video_info_value_0"))->isVisible());
+    auto *label = page.findChild<QLabel *>(QStringLiteral("video_info_label_0"));
+    auto *value = page.findChild<QLabel *>(QStringLiteral("video_info_value_0"));
+    QVERIFY(label->mapTo(&page, QPoint()).y() < value->mapTo(&page, QPoint()).y());
+    auto *name = page.findChild<QLabel *>(QStringLiteral("video_info_selected_name"));
+    auto *reselect = page.findChild<QPushButton *>(QStringLiteral("video_info_reselect"));
+    QVERIFY(reselect->mapTo(&page, QPoint()).y() > name->mapTo(&page, QPoint()).y() + name->height() - 1);
+
+    page.resize(900, 700);
+    QTRY_VERIFY(!page.isCompact());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    label = page.findChild<QLabel *>(QStringLiteral("video_info_label_0"));
+    value = page.findChild<QLabel *>(QStringLiteral("video_info_value_0"));
+    QTRY_COMPARE(label->mapTo(&page, QPoint()).y(), value->mapTo(&page, QPoint()).y());
+    QCOMPARE(label->width(), 80);
+}
+
+void TestVideoTools::screenshots_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("dark");
+    for (const QString &tag : languageTags())
+        QTest::newRow(qPrintable(tag)) << tag << false;
+    QTest::newRow("dark") << QStringLiteral("zh_CN") << true;
+}
+
+void TestVideoTools::screenshots()
+{
+    QFETCH(QString, tag);
+    QFETCH(bool, dark);
+    applyLook(dark);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("holiday.mp4"), 5242880);
+    ProviderContainer container(languageOverrides(tag));
+    const QString suffix = dark ? QStringLiteral("dark") : tag;
+    {
+        VideoToolsPage home(container);
+        home.resize(1280, 850);
+        home.show();
+        QVERIFY(shoot(&home, QStringLiteral("video_tools_home_%1.png").arg(suffix)));
+        if (tag == QLatin1String("en_US"))
+            QVERIFY(!hasHan(visibleTexts(&home).join(QString())));
+        VideoInfoLitePage page(container);
+        page.resize(1280, 850);
+        page.show();
+        QVERIFY(shoot(&page, QStringLiteral("video_info_empty_%1.png").arg(suffix)));
+        QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_pick_file"))->height() < 240);
+        m_platform.filePicker->answers.push_back({path});
+        waitForTask(page.pickFile());
+        QTRY_VERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_info_card"))->isVisible());
+        QVERIFY(shoot(&page, QStringLiteral("video_info_selected_%1.png").arg(suffix)));
+        if (tag == QLatin1String("en_US"))
+            QVERIFY2(!hasHan(visibleTexts(&page).join(QString())), qPrintable(visibleTexts(&page).join('|')));
+        else
+            QVERIFY(hasHan(visibleTexts(&page).join(QString())));
+    }
+    if (dark)
+        applyLook(false);
+}
+
+APP_TEST(TestVideoTools)
+#include "test_video_tools.moc"
