@@ -87,6 +87,12 @@ void TestAccountScreens::screens()
     settle();
     checkTexts(dialog, tag);
     QVERIFY(Screens::shoot(dialog, QStringLiteral("auth_login_dialog_login_%1.png").arg(suffix)));
+    // A failed check shows its banner.
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("auth_login_submit")), Qt::LeftButton);
+    QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("auth_message_banner"))->isVisible());
+    settle();
+    checkTexts(dialog, tag);
+    QVERIFY(Screens::shoot(dialog, QStringLiteral("auth_login_dialog_error_%1.png").arg(suffix)));
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("auth_register_tab")), Qt::LeftButton);
     QTRY_VERIFY(dialog->findChild<QLabel *>(QStringLiteral("auth_register_captcha_image_failed"))->isVisible());
     settle();

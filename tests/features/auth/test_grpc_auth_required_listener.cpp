@@ -1,4 +1,6 @@
+#include "core/async/uncaught_error.h"
 #include "core/connection/grpc_auth_required_events.h"
+#include "core/utils/errors.h"
 #include "core/services/storage_setup_providers.h"
 #include "features/auth/presentation/widgets/auth_login_dialog.h"
 #include "features/auth/presentation/widgets/grpc_auth_required_listener.h"
@@ -19,10 +21,13 @@ namespace tc = tessaramundelion::client::common;
 namespace {
 
 bool statusLoggedIn = true;
+bool statusFails = false;
 
 Override fixedStatus()
 {
     return authStatusProvider.overrideWith([](Ref &) -> QCoro::Task<AuthStatus> {
+        if (statusFails)
+            throw StateError(QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版"));
         AuthStatus status;
         status.loggedIn = statusLoggedIn;
         co_return status;
@@ -76,6 +81,7 @@ private Q_SLOTS:
     void pendingEventShowsOneDialogAfterAPass();
     void eventsWhileOpenGiveOneDialog();
     void loggedOutShowsNothing();
+    void failedStatusIsPassedOn();
     void waitsForStorageReadiness_data();
     void waitsForStorageReadiness();
     void noDialogOnceTheListenerIsGone();
@@ -88,6 +94,7 @@ private Q_SLOTS:
 void TestGrpcAuthRequiredListener::init()
 {
     statusLoggedIn = true;
+    statusFails = false;
 }
 
 void TestGrpcAuthRequiredListener::cleanup()
@@ -164,6 +171,28 @@ void TestGrpcAuthRequiredListener::loggedOutShowsNothing()
     h.root.invalidate(authStatusProvider);
     GrpcAuthRequiredEvents::notify();
     QTRY_COMPARE(openDialogs(window), 1);
+}
+
+void TestGrpcAuthRequiredListener::failedStatusIsPassedOn()
+{
+    statusFails = true;
+    std::vector<std::exception_ptr> uncaught;
+    const UncaughtAsyncErrorSink previous =
+        setUncaughtAsyncErrorSink([&uncaught](std::exception_ptr error) { uncaught.push_back(error); });
+    AuthScreenHarness h({fixedStatus()});
+    waitForReadiness(h.scope);
+    QWidget window;
+    new GrpcAuthRequiredListener(h.scope, new QLabel(QStringLiteral("page")), &window);
+    window.show();
+    GrpcAuthRequiredEvents::notify();
+    QTRY_COMPARE(uncaught.size(), size_t(1));
+    QCOMPARE(openDialogs(window), 0);
+    // Both flags were cleared: the next event is handled.
+    statusFails = false;
+    h.root.invalidate(authStatusProvider);
+    GrpcAuthRequiredEvents::notify();
+    QTRY_COMPARE(openDialogs(window), 1);
+    setUncaughtAsyncErrorSink(previous);
 }
 
 void TestGrpcAuthRequiredListener::waitsForStorageReadiness_data()

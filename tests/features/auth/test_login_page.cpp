@@ -12,6 +12,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QVBoxLayout>
 
 namespace {
 
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void loginRequestRenewsTheCaptcha();
     void registrationSuccessOffersTheResend();
     void resendDialogSendsOnlyAValidAddress();
+    void enterInThePasswordLogsInOnce();
     void secretFieldsHideWithBullets();
     void editingClearsOnlyTheLocalMessage();
     void failedCaptchaShowsLoadFailed();
@@ -288,6 +290,31 @@ void TestLoginPage::resendDialogSendsOnlyAValidAddress()
     // The address is now pending: the registration form offers it again.
     t.tap(QStringLiteral("auth_register_tab"));
     QVERIFY(t.button(QStringLiteral("auth_resend_verification_after_registration"))->isVisible());
+}
+
+void TestLoginPage::enterInThePasswordLogsInOnce()
+{
+    AuthScreenHarness h;
+    h.client->loginResult = LoginResult{false, QStringLiteral("验证码错误"), {}};
+    // Inside a dialog, as the login dialog holds it.
+    QDialog dialog;
+    auto *page = new LoginPage(h.scope, [] {}, &dialog);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(page);
+    dialog.resize(600, 640);
+    dialog.show();
+    QTRY_VERIFY(child<QLabel>(page, QStringLiteral("auth_login_captcha_image"))->isVisible());
+    child<QLineEdit>(page, QStringLiteral("auth_login_email"))->setText(QStringLiteral("a@b.c"));
+    child<QLineEdit>(page, QStringLiteral("auth_login_captcha_answer"))->setText(QStringLiteral("1"));
+    auto *password = child<QLineEdit>(page, QStringLiteral("auth_login_password"));
+    password->setText(QStringLiteral("pw"));
+    password->setFocus();
+    QTest::keyClick(password, Qt::Key_Return);
+    QTRY_COMPARE(h.client->count(QStringLiteral("login")), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(h.client->count(QStringLiteral("login")), 1);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(page->currentTab(), 0);
 }
 
 void TestLoginPage::secretFieldsHideWithBullets()

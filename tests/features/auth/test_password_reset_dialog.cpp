@@ -54,6 +54,7 @@ private Q_SLOTS:
     void failedCompletionEmptiesThePasswords();
     void successMessageSurvivesTyping();
     void busyDisablesCancel();
+    void enterPressesThePrimaryButton();
     void completedResetFillsTheLoginForm();
     void edgeFailureShowsThePublicMessage();
 };
@@ -171,6 +172,17 @@ void TestPasswordResetDialog::busyDisablesCancel()
     QTest::mouseClick(t.dialog->cancelButton(), Qt::LeftButton);
     QTRY_COMPARE(t.closes, 1);
     QVERIFY(!t.result);
+}
+
+void TestPasswordResetDialog::enterPressesThePrimaryButton()
+{
+    AuthScreenHarness h;
+    ResetUnderTest t(h, QStringLiteral("a@b.cd"));
+    h.client->resetResult = PasswordResetResult{{true, QString()}};
+    QTest::keyClick(t.field(QStringLiteral("auth_password_reset_email")), Qt::Key_Return);
+    QTRY_VERIFY(t.dialog->codeSent());
+    QCOMPARE(h.client->count(QStringLiteral("requestPasswordReset")), 1);
+    QVERIFY(t.frame && t.frame->isVisible());
 }
 
 void TestPasswordResetDialog::completedResetFillsTheLoginForm()

@@ -38,7 +38,7 @@ LoginPage::LoginPage(ProviderContainer &container, std::function<void()> onLogin
     column->setContentsMargins(4, 0, 12, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    column->addSpacing(16);
+    column->addSpacing(12);
 
     m_tabStrip = new QWidget(body);
     m_tabStrip->setObjectName(QStringLiteral("auth_tab_strip"));
@@ -61,7 +61,7 @@ LoginPage::LoginPage(ProviderContainer &container, std::function<void()> onLogin
     connect(m_loginTab, &QPushButton::clicked, this, [this] { selectTab(0); });
     connect(m_registerTab, &QPushButton::clicked, this, [this] { selectTab(1); });
     column->addWidget(m_tabStrip);
-    column->addSpacing(16);
+    column->addSpacing(12);
 
     m_errorBanner = new AuthMessageBanner(QStringLiteral("auth_message_banner"), true, body);
     column->addWidget(m_errorBanner);
@@ -84,6 +84,10 @@ LoginPage::LoginPage(ProviderContainer &container, std::function<void()> onLogin
     footer->addWidget(m_close);
     outer->addLayout(footer);
 
+    // Enter belongs to the password field; in a dialog it would also press
+    // the first auto-default button.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
     m_watcher.watch(authNotifierProvider, [this](const AuthNotifierState &state) {
         m_state = state;
         refresh();
@@ -175,7 +179,7 @@ QWidget *LoginPage::buildLoginForm()
     auto *form = new QWidget;
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(10);
     const QString toggle = text(QStringLiteral("auth.toggle_password_visibility"), QStringLiteral("切换密码显示"));
     m_login.email = new AuthTextField(QStringLiteral("auth_login_email"), text(QStringLiteral("auth.email"), QStringLiteral("邮箱")),
                                       {.icon = QStringLiteral("mail_outline")}, form);
@@ -217,7 +221,7 @@ QWidget *LoginPage::buildRegisterForm()
     auto *form = new QWidget;
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(10);
     const QString toggle = text(QStringLiteral("auth.toggle_password_visibility"), QStringLiteral("切换密码显示"));
     const AuthTextField::Options secret{.icon = QStringLiteral("lock_outline"), .secret = true, .visibilityToggle = true,
                                         .toggleTooltip = toggle};

@@ -86,6 +86,9 @@ PasswordResetDialog::PasswordResetDialog(ProviderContainer &container, const QSt
     m_primary->setProperty("variant", QStringLiteral("filled"));
     m_primary->setMinimumWidth(120);
     m_ring = new ProgressRing(QColor(), 18, 2, m_primary);
+    // Enter in a field presses the primary button, never cancel.
+    m_cancel->setAutoDefault(false);
+    m_primary->setDefault(true);
     connect(m_primary, &QPushButton::clicked, this, &PasswordResetDialog::pressPrimary);
     for (AuthTextField *field : {m_email, m_code, m_password, m_confirmation})
         connect(field, &QLineEdit::textEdited, this, &PasswordResetDialog::onEdited);

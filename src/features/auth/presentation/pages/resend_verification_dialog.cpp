@@ -43,6 +43,7 @@ ResponsiveDialog *openResendVerificationDialog(ProviderContainer &container, QWi
     auto *cancel = new QPushButton(i18n::tr(&container, QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
     cancel->setObjectName(QStringLiteral("auth_resend_verification_cancel"));
     cancel->setProperty("variant", QStringLiteral("text"));
+    cancel->setAutoDefault(false);
     dialog->addAction(cancel);
     auto *send = new QPushButton(
         i18n::tr(&container, QStringLiteral("auth.resend_verification"), QStringLiteral("重新发送验证邮件")), dialog);
@@ -60,8 +61,8 @@ ResponsiveDialog *openResendVerificationDialog(ProviderContainer &container, QWi
         *chosen = address;
         dialog->accept();
     };
+    // Enter in the field presses send, the default button.
     QObject::connect(send, &QPushButton::clicked, dialog, submit);
-    QObject::connect(field, &QLineEdit::returnPressed, dialog, submit);
     QObject::connect(dialog, &QDialog::finished, dialog, [chosen, done = std::move(done)] {
         if (done)
             done(*chosen);

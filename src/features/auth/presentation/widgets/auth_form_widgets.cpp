@@ -102,7 +102,7 @@ void AuthMessageBanner::applyTheme()
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     const QColor color = m_error ? status.error : status.success;
     const QScopedValueRollback<bool> applying(m_applying, true);
-    setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+    setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; margin-bottom: 12px; }")
                       .arg(objectName(), ThemeContextX::cssColor(color, 0.08), ThemeContextX::cssColor(color, 0.3)));
     m_text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; background: transparent; border: none;")
                               .arg(ThemeContextX::cssColor(color)));
