@@ -108,6 +108,14 @@ void TestAccountScreens::screens()
     QVERIFY(content->message().contains(QStringLiteral("诊断编号")));
     checkTexts(reset, tag, content->message());
     QVERIFY(Screens::shoot(reset, QStringLiteral("auth_password_reset_%1.png").arg(suffix)));
+    // The second step, once a code is on its way.
+    h.client->failures.remove(QStringLiteral("requestPasswordReset"));
+    h.client->resetResult = PasswordResetResult{{true, QString()}};
+    QTest::mouseClick(content->primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY(content->codeSent());
+    settle();
+    checkTexts(reset, tag);
+    QVERIFY(Screens::shoot(reset, QStringLiteral("auth_password_reset_step2_%1.png").arg(suffix)));
     delete reset;
     delete openAuthLoginDialog();
 
