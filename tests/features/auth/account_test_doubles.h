@@ -9,6 +9,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -91,8 +92,16 @@ public:
     SyncCertsResult syncResult;
     QList<OsTrustStatusInfo> trustStatuses;
 
+    // When set, each captcha comes from here (a fresh one per call).
+    std::function<AuthCaptcha()> nextCaptcha;
+    // When set, the password-reset calls wait for resetReplies.
+    bool holdReset = false;
+    PendingReplies<PasswordResetResult> resetReplies;
+
     // What the calls received.
     QList<QByteArray> digests;
+    QStringList emails;
+    QStringList captchaIds;
     std::optional<LogoutMode> logoutMode;
     std::optional<bool> removeCerts;
     QList<QString> trustIds;
@@ -105,37 +114,53 @@ public:
     {
         return answer("authenticatedAuthStatus", status);
     }
-    QCoro::Task<LoginResult> login(const QString &, const QString &, const QString &,
+    QCoro::Task<LoginResult> login(const QString &, const QString &captchaId, const QString &email,
                                    const PasswordDigest &passwordDigest) override
     {
         digests << passwordDigest.hex().toByteArray();
+        emails << email;
+        captchaIds << captchaId;
         return answer("login", loginResult);
     }
-    QCoro::Task<RegisterResult> registerAccount(const QString &, const QString &, const QString &, const QString &,
-                                                Language lang, const PasswordDigest &passwordDigest) override
+    QCoro::Task<RegisterResult> registerAccount(const QString &, const QString &captchaId, const QString &,
+                                                const QString &email, Language lang,
+                                                const PasswordDigest &passwordDigest) override
     {
         language = lang;
+        emails << email;
+        captchaIds << captchaId;
         digests << passwordDigest.hex().toByteArray();
         return answer("register", registerResult);
     }
     QCoro::Task<AuthCaptcha> createAuthCaptcha(AuthCaptchaPurpose) override
     {
-        return answer("createAuthCaptcha", captcha);
+        return answer("createAuthCaptcha", nextCaptcha ? nextCaptcha() : captcha);
     }
-    QCoro::Task<VerificationMailResult> resendEmailVerification(const QString &, Language lang) override
+    QCoro::Task<VerificationMailResult> resendEmailVerification(const QString &email, Language lang) override
     {
         language = lang;
+        emails << email;
         return answer("resendEmailVerification", mailResult);
     }
-    QCoro::Task<PasswordResetResult> requestPasswordReset(const QString &, Language lang) override
+    QCoro::Task<PasswordResetResult> requestPasswordReset(const QString &email, Language lang) override
     {
         language = lang;
+        emails << email;
+        if (holdReset) {
+            calls << QStringLiteral("requestPasswordReset");
+            return heldReset();
+        }
         return answer("requestPasswordReset", resetResult);
     }
-    QCoro::Task<PasswordResetResult> completePasswordReset(const QString &, const PasswordDigest &passwordDigest,
+    QCoro::Task<PasswordResetResult> completePasswordReset(const QString &email, const PasswordDigest &passwordDigest,
                                                            const QString &) override
     {
         digests << passwordDigest.hex().toByteArray();
+        emails << email;
+        if (holdReset) {
+            calls << QStringLiteral("completePasswordReset");
+            return heldReset();
+        }
         return answer("completePasswordReset", resetResult);
     }
     QCoro::Task<ListProfilesResult> listProfiles() override { return answer("listProfiles", profiles); }
@@ -199,6 +224,7 @@ private:
         co_return value;
     }
     QCoro::Task<SyncCertsResult> heldSync() { co_return co_await syncReplies.wait(); }
+    QCoro::Task<PasswordResetResult> heldReset() { co_return co_await resetReplies.wait(); }
 };
 
 inline AuthClientFactory factoryOf(const std::shared_ptr<FakeAuthClient> &client)

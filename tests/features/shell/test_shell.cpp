@@ -207,7 +207,7 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::newRow("profile") << "/settings/profile" << 15 << "ProfileEditPage" << "" << "";
     QTest::newRow("spaces") << "/settings/spaces" << 15 << "SpaceManagementPage" << "" << "";
     QTest::newRow("persona") << "/settings/persona" << 15 << "PersonaPage" << "" << "";
-    QTest::newRow("auth required") << "/auth/required" << 15 << "AuthRequiredPage" << "returnTo" << "";
+    QTest::newRow("auth required") << "/auth/required?returnTo=/llm" << 15 << "AuthRequiredPage" << "" << "";
 }
 
 void TestShell::routesOpenTheirBranch()

@@ -66,6 +66,16 @@ struct ChangePasswordResult : SimpleResult {};
 struct DeleteAccountResult : SimpleResult {};
 struct VerifyRealNameResult : SimpleResult {};
 
+// What a completed password reset hands back to the login form: the address
+// used (trimmed) and the service's message, which may be empty.
+struct CompletedPasswordReset
+{
+    QString email;
+    QString message;
+
+    bool operator==(const CompletedPasswordReset &) const = default;
+};
+
 struct AuthCaptcha
 {
     QString id;

@@ -1,14 +1,29 @@
 #include "features/auth/presentation/widgets/grpc_auth_required_listener.h"
 
+#include "core/async/uncaught_error.h"
+#include "core/connection/diagnostics/error_diagnostic_id.h"
 #include "core/connection/grpc_auth_required_events.h"
-#include "features/auth/presentation/widgets/auth_login_dialog.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
 #include "core/services/storage_setup_providers.h"
+#include "core/state/provider_awaiters.h"
+#include "features/auth/presentation/providers/auth_providers.h"
+#include "features/auth/presentation/widgets/auth_login_dialog.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QVBoxLayout>
 
-GrpcAuthRequiredListener::GrpcAuthRequiredListener(ProviderContainer &container, QWidget *child, QWidget *parent)
-    : QWidget(parent), m_container(container), m_child(child)
+
+namespace {
+
+constexpr int kDialogContextTries = 4;
+constexpr qint64 kNoticeRepeatMs = 5000;
+
+} // namespace
+
+GrpcAuthRequiredListener::GrpcAuthRequiredListener(ProviderContainer &container, QWidget *child, QWidget *parent,
+                                                   Clock &clock)
+    : QWidget(parent), m_container(container), m_clock(clock), m_child(child)
 {
     setObjectName(QStringLiteral("grpc_auth_required_listener"));
     auto *layout = new QVBoxLayout(this);
@@ -39,64 +54,98 @@ GrpcAuthRequiredListener::~GrpcAuthRequiredListener()
 {
     disconnect(m_authRequired);
     disconnect(m_permissionDenied);
-    m_readiness.close();
 }
 
 void GrpcAuthRequiredListener::onAuthRequired()
 {
-    if (m_dialogVisible || m_handlingScheduled || openAuthLoginDialog())
+    if (m_dialogVisible || m_handlingScheduled || isAuthLoginDialogOpen())
         return;
     m_handlingScheduled = true;
-    QTimer::singleShot(0, this, [this] { handleAuthRequired(); });
+    QTimer::singleShot(0, this, [this] { fireAndForget(handleAuthRequired()); });
+}
+
+QCoro::Task<> GrpcAuthRequiredListener::handleAuthRequired()
+{
+    QPointer<GrpcAuthRequiredListener> self(this);
+    auto finish = [self] {
+        if (!self)
+            return;
+        self->m_dialogVisible = false;
+        self->m_handlingScheduled = false;
+    };
+    try {
+        SettledValue<bool> readiness(m_container, storageSetupReadyProvider);
+        const AsyncValue<bool> ready = co_await std::move(readiness);
+        if (!self)
+            co_return;
+        const bool *isReady = ready.hasError() ? nullptr : ready.valueOrNull();
+        if (!isReady || !*isReady || m_dialogVisible || isAuthLoginDialogOpen()) {
+            finish();
+            co_return;
+        }
+        SettledValue<AuthStatus> loading(m_container, authStatusProvider);
+        const AsyncValue<AuthStatus> status = co_await std::move(loading);
+        if (!self)
+            co_return;
+        if (status.hasError())
+            std::rethrow_exception(status.error());
+        const AuthStatus *value = status.valueOrNull();
+        if (!value || !value->loggedIn) {
+            // Known to be logged out: the pages show their own login prompts.
+            finish();
+            co_return;
+        }
+        m_dialogVisible = true;
+        m_container.invalidate(authStatusProvider);
+        auto shown = showLoginDialog();
+        co_await shown;
+        finish();
+    } catch (...) {
+        finish();
+        throw;
+    }
+}
+
+QWidget *GrpcAuthRequiredListener::dialogContext() const
+{
+    QWidget *top = window();
+    return top && top->isVisible() ? top : nullptr;
+}
+
+QCoro::Task<> GrpcAuthRequiredListener::showLoginDialog()
+{
+    QPointer<GrpcAuthRequiredListener> self(this);
+    QWidget *context = dialogContext();
+    for (int attempt = 1; !context && attempt < kDialogContextTries; ++attempt) {
+        co_await NextEventLoopPass();
+        if (!self)
+            co_return;
+        context = dialogContext();
+    }
+    if (!context) {
+        m_container.notifier(appFeedbackProvider)
+            .warning(i18n::tr(&m_container, QStringLiteral("auth.login_required"), QStringLiteral("未登录，请先登录")));
+        co_return;
+    }
+    ProviderContainer *container = &m_container;
+    auto dialog = showAuthLoginDialog(m_container, context, {.announceSuccess = false, .onSuccess = [container] {
+        container->invalidate(authStatusProvider);
+        publishLoginSuccessFeedback(*container);
+    }});
+    co_await dialog;
 }
 
 void GrpcAuthRequiredListener::onPermissionDenied(const GrpcPermissionDeniedEvent &event)
 {
-    // Taking the event is all this layer does: the notice for a missing
-    // permission belongs to the accounts feature.
-    Q_UNUSED(event);
-}
-
-void GrpcAuthRequiredListener::handleAuthRequired()
-{
-    const AsyncValue<bool> ready = m_container.read(storageSetupReadyProvider);
-    if (!ready.isLoading()) {
-        showLoginDialog();
+    const QString key = QStringList{QString::number(int(event.code)), event.featureId, event.permissionId, event.spaceId}
+                            .join(QLatin1Char('|'));
+    const QDateTime now = m_clock.now();
+    if (m_lastNoticeKey == key && m_lastNoticeAt.msecsTo(now) < kNoticeRepeatMs)
         return;
-    }
-    if (m_readiness.isActive())
-        return;
-    m_readiness = m_container.listen(storageSetupReadyProvider, [this](const AsyncValue<bool> *, const AsyncValue<bool> &next) {
-        if (next.isLoading())
-            return;
-        // Leave the provider's notification before opening a window.
-        QTimer::singleShot(0, this, [this] {
-            m_readiness.close();
-            showLoginDialog();
-        });
-    });
-}
-
-void GrpcAuthRequiredListener::showLoginDialog()
-{
-    const AsyncValue<bool> ready = m_container.read(storageSetupReadyProvider);
-    const bool *value = ready.hasError() ? nullptr : ready.valueOrNull();
-    if (!value || !*value || m_dialogVisible || openAuthLoginDialog()) {
-        finishHandling();
-        return;
-    }
-    m_dialogVisible = true;
-    showAuthLoginDialog(this, AuthLoginDialogOptions{false, {}});
-    QWidget *dialog = openAuthLoginDialog();
-    if (!dialog) {
-        finishHandling();
-        return;
-    }
-    connect(dialog, &QObject::destroyed, this, [this] { finishHandling(); });
-}
-
-void GrpcAuthRequiredListener::finishHandling()
-{
-    m_dialogVisible = false;
-    m_handlingScheduled = false;
+    m_lastNoticeKey = key;
+    m_lastNoticeAt = now;
+    const QString text = i18n::tr(&m_container, QStringLiteral("auth.permission_denied.generic"),
+                                  QStringLiteral("当前账号无权执行此操作。本次操作未执行，请检查账号权限后重试。诊断编号：{code}"),
+                                  {{QStringLiteral("code"), stableDiagnosticId(int(event.code))}});
+    m_container.notifier(appFeedbackProvider).warning(text);
 }

@@ -1,5 +1,6 @@
 #include "features/shell/presentation/router/app_route_table.h"
 
+#include "features/auth/presentation/pages/auth_required_page.h"
 #include "features/convert/ui/pages/lite/convert_lite_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
@@ -93,10 +94,8 @@ const QList<RouteDefinition> &appRouteTable()
         {"/settings/persona", "persona", 15, placeholder("PersonaPage")},
         {"/auth/required", "auth-required", 15,
          [](ProviderContainer &c, const RouteLocation &l, QWidget *p) {
-             return new PlaceholderPage(c, "AuthRequiredPage",
-                                        {{QStringLiteral("returnTo"), l.queryValue(QStringLiteral("returnTo"))},
-                                         {QStringLiteral("featureName"), l.queryValue(QStringLiteral("featureName"))}},
-                                        p);
+             return new AuthRequiredPage(c, l.queryValue(QStringLiteral("returnTo")),
+                                         l.queryValue(QStringLiteral("featureName")), p);
          },
          false},
     };

@@ -8,6 +8,9 @@
 #include "features/auth/refresh/authorization_refresh.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/presentation/widgets/shell_text.h"
+#include "features/shell/presentation/widgets/user_menu_account_dialogs.h"
+#include "features/shell/presentation/widgets/user_menu_rows.h"
+#include "core/async/uncaught_error.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -114,6 +117,16 @@ void UserMenuButton::refresh()
 {
     m_model = buildUserMenuModel(m_container.read(authStatusProvider), m_container.read(activeSpaceIdProvider),
                                  m_container.read(workspaceListProvider), m_tables);
+    // The trust map of the listed spaces loads while signed in, so the menu finds it ready.
+    const QString key = m_model.signedIn ? trustKey() : QString();
+    if (!m_model.signedIn) {
+        m_trust.close();
+        m_trustKey.reset();
+    } else if (m_trustKey != key) {
+        m_trustKey = key;
+        m_trust = m_container.listen(osTrustStatusMapProvider(key),
+                                     [](const AsyncValue<OsTrustStatusMap> *, const AsyncValue<OsTrustStatusMap> &) {});
+    }
     setToolTip(shellText(m_tables, QStringLiteral("user_menu.open"), QStringLiteral("打开用户菜单")));
     setAccessibleName(shellText(m_tables, QStringLiteral("user_menu.open_for"), QStringLiteral("打开 {name} 的用户菜单"),
                                 {{QStringLiteral("name"), m_model.displayName}}));
@@ -244,31 +257,54 @@ QMenu *UserMenuButton::buildMenu()
         headingFont.setWeight(QFont::DemiBold);
         heading->setFont(headingFont);
         labelAction(menu, heading, QStringLiteral("user_menu_workspaces_heading"));
+        const AsyncValue<OsTrustStatusMap> trust = m_model.signedIn ? m_container.read(osTrustStatusMapProvider(trustKey()))
+                                                                    : AsyncValue<OsTrustStatusMap>::data({});
         for (const WorkspaceItem &workspace : m_model.workspaces) {
             const bool active = workspace.id == m_model.activeSpaceId;
-            QAction *action = add(QStringLiteral("workspace:") + workspace.id,
-                                  active ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
-                                  workspace.name + QStringLiteral("\t")
-                                      + shellText(m_tables, QStringLiteral("common.default"), QStringLiteral("默认")),
-                                  active ? scheme.primary : scheme.onSurfaceVariant);
-            QFont font = action->font();
-            font.setWeight(active ? QFont::DemiBold : QFont::Normal);
-            action->setFont(font);
+            const QString value = QStringLiteral("workspace:") + workspace.id;
+            const QIcon icon = AppIcons::icon(active ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
+                                              active ? scheme.primary : scheme.onSurfaceVariant, 20);
+            const QString subtitle = shellText(m_tables, QStringLiteral("common.default"), QStringLiteral("默认"));
+            if (!m_model.signedIn) {
+                QAction *action = add(value, QString(), workspace.name + QStringLiteral("\t") + subtitle, scheme.primary);
+                action->setIcon(icon);
+                QFont font = action->font();
+                font.setWeight(active ? QFont::DemiBold : QFont::Normal);
+                action->setFont(font);
+                continue;
+            }
+            QWidget *badge = makeWorkspaceTrustBadge(trustIconFor(m_container, trust, workspace.id, m_theme), true, nullptr);
+            QWidgetAction *row = addUserMenuRow(menu, QStringLiteral("user_menu_item_") + value,
+                                                {icon, workspace.name, subtitle, scheme.onSurface, active, badge});
+            row->setData(value);
+            connect(row, &QAction::triggered, this, [this, value] { select(value); });
         }
         menu->addSeparator();
     }
+    auto addRow = [this, menu](const QString &value, const QString &icon, const QString &title, const QString &subtitle,
+                               const QColor &color) {
+        QWidgetAction *action = addUserMenuRow(menu, QStringLiteral("user_menu_item_") + value,
+                                               {AppIcons::icon(icon, color, 20), title, subtitle, color, false, nullptr});
+        action->setData(value);
+        connect(action, &QAction::triggered, this, [this, value] { select(value); });
+        return action;
+    };
     if (m_model.signedIn) {
         add(QStringLiteral("edit"), QStringLiteral("edit"), shellText(m_tables, QStringLiteral("settings.edit_profile")),
             scheme.onSurface);
         const bool running = m_container.read(authorizationRefreshProvider) == AuthorizationRefreshPhase::running;
-        QAction *sync = add(QStringLiteral("sync_certs"), QStringLiteral("sync"),
-                            running ? shellText(m_tables, QStringLiteral("auth.syncing_certificates"), QStringLiteral("刷新授权"))
-                                    : shellText(m_tables, QStringLiteral("user_menu.refresh_certificates"),
-                                                QStringLiteral("刷新授权")),
-                            scheme.onSurface);
+        QAction *sync = addRow(QStringLiteral("sync_certs"), QStringLiteral("sync"),
+                               running ? shellText(m_tables, QStringLiteral("auth.syncing_certificates"), QStringLiteral("刷新授权"))
+                                       : shellText(m_tables, QStringLiteral("user_menu.refresh_certificates"),
+                                                   QStringLiteral("刷新授权")),
+                               shellText(m_tables, QStringLiteral("user_menu.refresh_certificates.desc"),
+                                         QStringLiteral("同步最新权益与设备证书")),
+                               scheme.onSurface);
         sync->setEnabled(!running && m_container.read(profileIdentityScopeProvider).has_value());
-        add(QStringLiteral("switch_profile"), QStringLiteral("switch_account"),
-            shellText(m_tables, QStringLiteral("user_menu.switch_profile"), QStringLiteral("切换账号")), scheme.onSurface);
+        addRow(QStringLiteral("switch_profile"), QStringLiteral("switch_account"),
+               shellText(m_tables, QStringLiteral("user_menu.switch_profile"), QStringLiteral("切换账号")),
+               shellText(m_tables, QStringLiteral("user_menu.switch_profile.desc"), QStringLiteral("退出当前账号并重新验证目标账号")),
+               scheme.onSurface);
         add(QStringLiteral("manage_profiles"), QStringLiteral("manage_accounts"),
             shellText(m_tables, QStringLiteral("user_menu.manage_profiles"), QStringLiteral("管理本机账号")),
             scheme.onSurface);
@@ -280,8 +316,10 @@ QMenu *UserMenuButton::buildMenu()
         add(QStringLiteral("login"), QStringLiteral("login"), shellText(m_tables, QStringLiteral("user_menu.login")),
             scheme.primary);
     } else {
-        add(QStringLiteral("unbind_device"), QStringLiteral("link_off"),
-            shellText(m_tables, QStringLiteral("user_menu.unbind_device"), QStringLiteral("解绑此设备")), scheme.onSurface);
+        addRow(QStringLiteral("unbind_device"), QStringLiteral("link_off"),
+               shellText(m_tables, QStringLiteral("user_menu.unbind_device"), QStringLiteral("解绑此设备")),
+               shellText(m_tables, QStringLiteral("user_menu.unbind_device.desc"), QStringLiteral("联网吊销本机证书")),
+               scheme.onSurface);
         add(QStringLiteral("logout"), QStringLiteral("logout"), shellText(m_tables, QStringLiteral("user_menu.logout")),
             status.error);
     }
@@ -290,22 +328,41 @@ QMenu *UserMenuButton::buildMenu()
 
 void UserMenuButton::select(const QString &value)
 {
+    namespace Account = UserMenuAccountDialogs;
     if (value == QLatin1String("settings")) {
         m_navigate(QStringLiteral("/settings"));
     } else if (value == QLatin1String("edit")) {
         m_navigate(QStringLiteral("/settings/profile"));
+    } else if (value == QLatin1String("sync_certs")) {
+        fireAndForget(refreshAuthorization(QPointer<QObject>(this), m_container));
+    } else if (value == QLatin1String("switch_profile")) {
+        fireAndForget(Account::switchAccountWithReauthentication(m_container, this));
+    } else if (value == QLatin1String("manage_profiles")) {
+        fireAndForget(Account::showProfileManager(m_container, this));
+    } else if (value == QLatin1String("unbind_device")) {
+        Account::confirmUnbindDevice(m_container, this);
     } else if (value == QLatin1String("login")) {
-        QPointer<UserMenuButton> self(this);
-        showAuthLoginDialog(this, {.announceSuccess = false, .onSuccess = [self] {
-            if (self)
-                self->m_container.notifier(appFeedbackProvider)
-                    .success(shellText(self->m_tables, QStringLiteral("user_menu.login_success")));
-        }});
+        Account::showLoginDialog(m_container, this);
+    } else if (value == QLatin1String("logout")) {
+        fireAndForget(Account::logout(m_container, this, LogoutMode::signOut));
     } else if (value.startsWith(QLatin1String("workspace:"))) {
-        // A space can only be chosen while signed in; this edition never is.
+        // Spaces can only be chosen while signed in.
         if (!m_container.read(isLoggedInProvider))
             return;
+        const QString id = value.mid(int(qstrlen("workspace:")));
+        QString label = id;
+        for (const WorkspaceItem &workspace : m_container.read(workspaceListProvider)) {
+            if (workspace.id == id)
+                label = workspace.name;
+        }
+        fireAndForget(Account::switchSpace(m_container, this, id, label));
     }
-    // The account operations of signed-in entries belong to the accounts
-    // layer, which this edition cannot reach.
+}
+
+QString UserMenuButton::trustKey() const
+{
+    QList<QString> ids;
+    for (const WorkspaceItem &workspace : m_model.workspaces)
+        ids << workspace.id;
+    return osTrustStatusMapKey(ids);
 }

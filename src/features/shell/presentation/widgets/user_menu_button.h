@@ -60,6 +60,7 @@ protected:
 private:
     void refresh();
     QMenu *buildMenu();
+    QString trustKey() const;
 
     ProviderContainer &m_container;
     Navigate m_navigate;
@@ -68,5 +69,7 @@ private:
     std::optional<I18nService> m_tables;
     ThemeData m_theme;
     QPointer<QMenu> m_menu;
+    std::optional<QString> m_trustKey;
+    Subscription m_trust;
     ProviderWatcher m_watcher;
 };

@@ -1,0 +1,375 @@
+#include "features/auth/presentation/pages/login_page.h"
+#include "features/auth/presentation/widgets/auth_captcha_field.h"
+#include "features/auth/presentation/widgets/auth_form_widgets.h"
+
+#include "features/auth/auth_screen_harness.h"
+#include "support/app_test.h"
+
+#include <QtGui/QAction>
+#include <QtTest/QtTest>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+// A shown login page over the harness, its first login captcha on screen.
+struct PageUnderTest
+{
+    explicit PageUnderTest(AuthScreenHarness &h, bool captchaFails = false)
+    {
+        if (captchaFails)
+            h.client->failures.insert(QStringLiteral("createAuthCaptcha"), 14);
+        window.resize(700, 700);
+        page = new LoginPage(h.scope, [this] { ++successes; }, &window);
+        page->resize(560, 640);
+        window.show();
+        if (!captchaFails)
+            QTRY_COMPARE(captcha(QStringLiteral("auth_login"))->shownCaptchaId(), QStringLiteral("cap-1"));
+        else
+            QTRY_COMPARE(h.client->count(QStringLiteral("createAuthCaptcha")), 1);
+    }
+
+    QLineEdit *field(const QString &name) const { return child<QLineEdit>(page, name); }
+    QPushButton *button(const QString &name) const { return child<QPushButton>(page, name); }
+    AuthCaptchaField *captcha(const QString &prefix) const
+    {
+        return qobject_cast<AuthCaptchaField *>(field(prefix + QStringLiteral("_captcha_answer"))->parentWidget());
+    }
+    QString errorBanner() const
+    {
+        auto *banner = child<AuthMessageBanner>(page, QStringLiteral("auth_message_banner"));
+        return banner->isVisible() ? banner->message() : QString();
+    }
+    QString successBanner() const
+    {
+        auto *banner = child<AuthMessageBanner>(page, QStringLiteral("auth_success_banner"));
+        return banner->isVisible() ? banner->message() : QString();
+    }
+    void tap(const QString &name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    QWidget window;
+    LoginPage *page = nullptr;
+    int successes = 0;
+};
+
+} // namespace
+
+class TestLoginPage final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+    void loginChecks_data();
+    void loginChecks();
+    void registrationChecks_data();
+    void registrationChecks();
+    void digestOfThePasswordAsTyped_data();
+    void digestOfThePasswordAsTyped();
+    void loginRequestRenewsTheCaptcha_data();
+    void loginRequestRenewsTheCaptcha();
+    void registrationSuccessOffersTheResend();
+    void resendDialogSendsOnlyAValidAddress();
+    void enterInThePasswordLogsInOnce();
+    void secretFieldsHideWithBullets();
+    void editingClearsOnlyTheLocalMessage();
+    void failedCaptchaShowsLoadFailed();
+};
+
+void TestLoginPage::cleanup()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog *>(widget))
+            delete widget;
+    }
+}
+
+void TestLoginPage::loginChecks_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("captchaFails");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty address") << "" << "pw" << "1234" << false << "请填写邮箱";
+    QTest::newRow("blank address") << "   " << "pw" << "1234" << false << "请填写邮箱";
+    QTest::newRow("no dot after the at") << "a@b" << "pw" << "1234" << false << "请输入有效的邮箱地址";
+    QTest::newRow("blank inside") << "a b@c.d" << "pw" << "1234" << false << "请输入有效的邮箱地址";
+    QTest::newRow("two at signs") << "a@b@c.d" << "pw" << "1234" << false << "请输入有效的邮箱地址";
+    QTest::newRow("empty password") << " a@b.c " << "" << "1234" << false << "请填写密码";
+    QTest::newRow("blank answer") << "a@b.c" << "p" << "   " << false << "请输入验证码";
+    QTest::newRow("no captcha") << "a@b.c" << "p" << "1234" << true << "请输入验证码";
+}
+
+void TestLoginPage::loginChecks()
+{
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    QFETCH(QString, answer);
+    QFETCH(bool, captchaFails);
+    QFETCH(QString, expected);
+    AuthScreenHarness h;
+    PageUnderTest t(h, captchaFails);
+    t.field(QStringLiteral("auth_login_email"))->setText(email);
+    t.field(QStringLiteral("auth_login_password"))->setText(password);
+    t.field(QStringLiteral("auth_login_captcha_answer"))->setText(answer);
+    t.tap(QStringLiteral("auth_login_submit"));
+    QCOMPARE(t.errorBanner(), expected);
+    QCOMPARE(h.client->count(QStringLiteral("login")), 0);
+    // The captcha and its answer stay for the corrected attempt.
+    QCOMPARE(h.client->count(QStringLiteral("createAuthCaptcha")), 1);
+    QCOMPARE(t.field(QStringLiteral("auth_login_captcha_answer"))->text(), answer);
+    QCOMPARE(t.field(QStringLiteral("auth_login_password"))->text(), password);
+}
+
+void TestLoginPage::registrationChecks_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("captchaFails");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty address") << "" << "12345678" << "12345678" << "1" << false << "请填写邮箱";
+    QTest::newRow("no dot after the at") << "a@b" << "12345678" << "12345678" << "1" << false << "请输入有效的邮箱地址";
+    QTest::newRow("blank inside") << "a@b c.d" << "12345678" << "12345678" << "1" << false << "请输入有效的邮箱地址";
+    QTest::newRow("empty password") << "a@b.c" << "" << "" << "1" << false << "请填写密码";
+    QTest::newRow("seven characters") << "a@b.c" << "1234567" << "1234567" << "1" << false << "密码长度不能少于 8 位";
+    QTest::newRow("seven code units of two-unit characters are enough") << "a@b.c" << "😀😀😀😀" << "😀😀😀"
+                                                                         << "1" << false << "两次密码输入不一致";
+    QTest::newRow("trailing blank differs") << "a@b.c" << "12345678" << "12345678 " << "1" << false
+                                            << "两次密码输入不一致";
+    QTest::newRow("blank answer") << "a@b.c" << "12345678" << "12345678" << " " << false << "请输入验证码";
+    QTest::newRow("no captcha") << "a@b.c" << "12345678" << "12345678" << "1" << true << "请输入验证码";
+}
+
+void TestLoginPage::registrationChecks()
+{
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, answer);
+    QFETCH(bool, captchaFails);
+    QFETCH(QString, expected);
+    AuthScreenHarness h;
+    PageUnderTest t(h, captchaFails);
+    t.tap(QStringLiteral("auth_register_tab"));
+    QCOMPARE(t.page->currentTab(), 1);
+    if (!captchaFails)
+        QTRY_COMPARE(t.captcha(QStringLiteral("auth_register"))->shownCaptchaId(), QStringLiteral("cap-2"));
+    else
+        QTRY_COMPARE(h.client->count(QStringLiteral("createAuthCaptcha")), 2);
+    t.field(QStringLiteral("auth_register_email"))->setText(email);
+    t.field(QStringLiteral("auth_register_password"))->setText(password);
+    t.field(QStringLiteral("auth_register_confirm_password"))->setText(confirmation);
+    t.field(QStringLiteral("auth_register_captcha_answer"))->setText(answer);
+    t.tap(QStringLiteral("auth_register_submit"));
+    QCOMPARE(t.errorBanner(), expected);
+    QCOMPARE(h.client->count(QStringLiteral("register")), 0);
+    QCOMPARE(h.client->count(QStringLiteral("createAuthCaptcha")), 2);
+    QCOMPARE(t.field(QStringLiteral("auth_register_captcha_answer"))->text(), answer);
+}
+
+void TestLoginPage::digestOfThePasswordAsTyped_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("password") << "password"
+                              << QByteArray("5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8");
+    QTest::newRow("chinese") << "密码很长很长的一句话" << QByteArray();
+    QTest::newRow("trailing blank") << "password " << QByteArray();
+}
+
+void TestLoginPage::digestOfThePasswordAsTyped()
+{
+    QFETCH(QString, password);
+    QFETCH(QByteArray, expected);
+    AuthScreenHarness h;
+    h.client->loginResult = LoginResult{false, QStringLiteral("验证码错误"), {}};
+    PageUnderTest t(h);
+    t.field(QStringLiteral("auth_login_email"))->setText(QStringLiteral("a@b.c"));
+    t.field(QStringLiteral("auth_login_password"))->setText(password);
+    t.field(QStringLiteral("auth_login_captcha_answer"))->setText(QStringLiteral("abcd"));
+    t.tap(QStringLiteral("auth_login_submit"));
+    QTRY_COMPARE(h.client->digests.size(), 1);
+    const QByteArray sent = h.client->digests.first();
+    QCOMPARE(sent, QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(QString::fromLatin1(sent)).hasMatch());
+    if (!expected.isEmpty())
+        QCOMPARE(sent, expected);
+    if (password.endsWith(QLatin1Char(' ')))
+        QVERIFY(sent != QCryptographicHash::hash(password.trimmed().toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+void TestLoginPage::loginRequestRenewsTheCaptcha_data()
+{
+    QTest::addColumn<bool>("success");
+    QTest::newRow("refused") << false;
+    QTest::newRow("logged in") << true;
+}
+
+void TestLoginPage::loginRequestRenewsTheCaptcha()
+{
+    QFETCH(bool, success);
+    AuthScreenHarness h;
+    h.client->loginResult = LoginResult{success, success ? QString() : QStringLiteral("验证码错误"), {}};
+    PageUnderTest t(h);
+    t.field(QStringLiteral("auth_login_email"))->setText(QStringLiteral("  ann@example.org "));
+    t.field(QStringLiteral("auth_login_password"))->setText(QStringLiteral("secret"));
+    t.field(QStringLiteral("auth_login_captcha_answer"))->setText(QStringLiteral(" x7k2 "));
+    t.tap(QStringLiteral("auth_login_submit"));
+    QTRY_COMPARE(t.captcha(QStringLiteral("auth_login"))->shownCaptchaId(), QStringLiteral("cap-2"));
+    QCOMPARE(h.client->emails, QStringList{QStringLiteral("ann@example.org")});
+    QCOMPARE(h.client->captchaIds, QStringList{QStringLiteral("cap-1")});
+    QCOMPARE(t.field(QStringLiteral("auth_login_password"))->text(), QString());
+    QCOMPARE(t.field(QStringLiteral("auth_login_captcha_answer"))->text(), QString());
+    QCOMPARE(t.field(QStringLiteral("auth_login_email"))->text(), QStringLiteral("  ann@example.org "));
+    QTRY_COMPARE(t.successes, success ? 1 : 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(t.successes, success ? 1 : 0);
+    if (!success)
+        QCOMPARE(t.errorBanner(), QStringLiteral("验证码错误"));
+}
+
+void TestLoginPage::registrationSuccessOffersTheResend()
+{
+    AuthScreenHarness h;
+    h.client->registerResult.success = true;
+    h.client->mailResult.success = true;
+    PageUnderTest t(h);
+    t.tap(QStringLiteral("auth_register_tab"));
+    QTRY_COMPARE(t.captcha(QStringLiteral("auth_register"))->shownCaptchaId(), QStringLiteral("cap-2"));
+    QVERIFY(!t.button(QStringLiteral("auth_resend_verification_after_registration"))->isVisible());
+    t.field(QStringLiteral("auth_register_email"))->setText(QStringLiteral(" new@example.org"));
+    t.field(QStringLiteral("auth_register_password"))->setText(QStringLiteral("12345678"));
+    t.field(QStringLiteral("auth_register_confirm_password"))->setText(QStringLiteral("12345678"));
+    t.field(QStringLiteral("auth_register_captcha_answer"))->setText(QStringLiteral("ab"));
+    t.tap(QStringLiteral("auth_register_submit"));
+    QTRY_COMPARE(t.successBanner(), QStringLiteral("注册成功，请查收验证邮件后激活账号"));
+    QCOMPARE(t.page->currentTab(), 1);
+    QVERIFY(t.button(QStringLiteral("auth_resend_verification_after_registration"))->isVisible());
+    QCOMPARE(t.field(QStringLiteral("auth_login_email"))->text(), QStringLiteral("new@example.org"));
+    QCOMPARE(t.field(QStringLiteral("auth_register_password"))->text(), QString());
+    QCOMPARE(t.field(QStringLiteral("auth_register_confirm_password"))->text(), QString());
+    QTRY_COMPARE(t.captcha(QStringLiteral("auth_register"))->shownCaptchaId(), QStringLiteral("cap-3"));
+
+    // The resend button goes to the registered address.
+    t.tap(QStringLiteral("auth_resend_verification_after_registration"));
+    QTRY_COMPARE(h.client->count(QStringLiteral("resendEmailVerification")), 1);
+    QCOMPARE(h.client->emails.last(), QStringLiteral("new@example.org"));
+    QTRY_COMPARE(t.successBanner(), QStringLiteral("验证邮件已重新发送"));
+}
+
+void TestLoginPage::resendDialogSendsOnlyAValidAddress()
+{
+    AuthScreenHarness h;
+    h.client->mailResult.success = true;
+    PageUnderTest t(h);
+    t.field(QStringLiteral("auth_login_email"))->setText(QStringLiteral("typed"));
+    t.tap(QStringLiteral("auth_open_resend_verification"));
+    QDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = t.window.findChild<QDialog *>(QStringLiteral("auth_resend_verification_dialog"))));
+    QPointer<QDialog> guard(dialog);
+    auto *field = child<QLineEdit>(dialog, QStringLiteral("auth_resend_verification_email"));
+    QCOMPARE(field->text(), QStringLiteral("typed"));
+    auto *send = child<QPushButton>(dialog, QStringLiteral("auth_resend_verification"));
+    QTest::mouseClick(send, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY(guard && guard->isVisible());
+    QCOMPARE(h.client->count(QStringLiteral("resendEmailVerification")), 0);
+    field->setText(QStringLiteral(" a@b.cd "));
+    QTest::mouseClick(send, Qt::LeftButton);
+    QTRY_VERIFY(!guard || !guard->isVisible());
+    QTRY_COMPARE(h.client->count(QStringLiteral("resendEmailVerification")), 1);
+    QCOMPARE(h.client->emails.last(), QStringLiteral("a@b.cd"));
+    QTRY_COMPARE(t.successBanner(), QStringLiteral("验证邮件已重新发送"));
+    // The address is now pending: the registration form offers it again.
+    t.tap(QStringLiteral("auth_register_tab"));
+    QVERIFY(t.button(QStringLiteral("auth_resend_verification_after_registration"))->isVisible());
+}
+
+void TestLoginPage::enterInThePasswordLogsInOnce()
+{
+    AuthScreenHarness h;
+    h.client->loginResult = LoginResult{false, QStringLiteral("验证码错误"), {}};
+    // Inside a dialog, as the login dialog holds it.
+    QDialog dialog;
+    auto *page = new LoginPage(h.scope, [] {}, &dialog);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(page);
+    dialog.resize(600, 640);
+    dialog.show();
+    QTRY_VERIFY(child<QLabel>(page, QStringLiteral("auth_login_captcha_image"))->isVisible());
+    child<QLineEdit>(page, QStringLiteral("auth_login_email"))->setText(QStringLiteral("a@b.c"));
+    child<QLineEdit>(page, QStringLiteral("auth_login_captcha_answer"))->setText(QStringLiteral("1"));
+    auto *password = child<QLineEdit>(page, QStringLiteral("auth_login_password"));
+    password->setText(QStringLiteral("pw"));
+    password->setFocus();
+    QTest::keyClick(password, Qt::Key_Return);
+    QTRY_COMPARE(h.client->count(QStringLiteral("login")), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(h.client->count(QStringLiteral("login")), 1);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(page->currentTab(), 0);
+}
+
+void TestLoginPage::secretFieldsHideWithBullets()
+{
+    AuthScreenHarness h;
+    PageUnderTest t(h);
+    auto *password = child<AuthTextField>(t.page, QStringLiteral("auth_login_password"));
+    auto *registration = child<AuthTextField>(t.page, QStringLiteral("auth_register_password"));
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QVERIFY(password->inputMethodHints().testFlags(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase));
+    QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), 0x2022);
+    QCOMPARE(password->visibilityAction()->toolTip(), QStringLiteral("切换密码显示"));
+    password->visibilityAction()->trigger();
+    QCOMPARE(password->echoMode(), QLineEdit::Normal);
+    // Each field has its own flag.
+    QCOMPARE(registration->echoMode(), QLineEdit::Password);
+    password->visibilityAction()->trigger();
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+}
+
+void TestLoginPage::editingClearsOnlyTheLocalMessage()
+{
+    AuthScreenHarness h;
+    h.client->loginResult = LoginResult{false, QStringLiteral("账号或密码错误"), {}};
+    PageUnderTest t(h);
+    t.tap(QStringLiteral("auth_login_submit"));
+    QCOMPARE(t.errorBanner(), QStringLiteral("请填写邮箱"));
+    QTest::keyClicks(t.field(QStringLiteral("auth_login_email")), QStringLiteral("a"));
+    QCOMPARE(t.errorBanner(), QString());
+    // A message of the shared state stays while the user types.
+    t.field(QStringLiteral("auth_login_email"))->setText(QStringLiteral("a@b.c"));
+    t.field(QStringLiteral("auth_login_password"))->setText(QStringLiteral("pw"));
+    t.field(QStringLiteral("auth_login_captcha_answer"))->setText(QStringLiteral("1"));
+    t.tap(QStringLiteral("auth_login_submit"));
+    QTRY_COMPARE(t.errorBanner(), QStringLiteral("账号或密码错误"));
+    QTest::keyClicks(t.field(QStringLiteral("auth_login_email")), QStringLiteral("x"));
+    QCOMPARE(t.errorBanner(), QStringLiteral("账号或密码错误"));
+    // A tab tap clears every message.
+    t.tap(QStringLiteral("auth_register_tab"));
+    QCOMPARE(t.errorBanner(), QString());
+}
+
+void TestLoginPage::failedCaptchaShowsLoadFailed()
+{
+    AuthScreenHarness h;
+    PageUnderTest t(h, true);
+    auto *failed = child<QLabel>(t.page, QStringLiteral("auth_login_captcha_image_failed"));
+    QTRY_VERIFY(failed->isVisible());
+    QCOMPARE(failed->text(), QStringLiteral("加载失败"));
+    auto *refresh = child<QWidget>(t.page, QStringLiteral("auth_login_captcha_refresh"));
+    QVERIFY(refresh->isEnabled());
+    // Never requested for registration until its tab is tapped.
+    QCOMPARE(h.client->count(QStringLiteral("createAuthCaptcha")), 1);
+}
+
+APP_TEST(TestLoginPage)
+
+#include "test_login_page.moc"
