@@ -7,7 +7,10 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/cards/tool_card.h"
+#include "features/document_tools/ui/pages/document_stats/document_stats_page.h"
+#include "features/document_tools/ui/pages/file_hash/file_hash_page.h"
 #include "features/document_tools/ui/pages/images_to_pdf/images_to_pdf_page.h"
+#include "features/document_tools/ui/pages/markdown_editor/markdown_editor_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
@@ -32,11 +35,8 @@ const QList<PlaceholderTarget> &placeholderTargets()
     static const QList<PlaceholderTarget> targets{
         {"split_pdf", "PDFSplitPage", ""},
         {"extract_pdf_pages", "PDFExtractPage", ""},
-        {"md_editor", "MarkdownEditorPage", ""},
         {"text_diff", "TextDiffPage", ""},
-        {"doc_stats", "DocumentStatsPage", ""},
         {"text_transform", "TextTransformPage", "caseConvert"},
-        {"file_hash", "FileHashPage", ""},
         {"pinyin_convert", "TextTransformPage", "pinyin"},
         {"chinese_convert", "TextTransformPage", "chinese"},
         {"case_convert", "TextTransformPage", "caseConvert"},
@@ -137,6 +137,12 @@ QWidget *DocumentToolsLitePage::createToolPage(ProviderContainer &container, con
         return new PdfMergePage(container);
     if (id == QLatin1String("images_to_pdf"))
         return new ImagesToPdfPage(container);
+    if (id == QLatin1String("md_editor"))
+        return new MarkdownEditorPage(container);
+    if (id == QLatin1String("doc_stats"))
+        return new DocumentStatsPage(container);
+    if (id == QLatin1String("file_hash"))
+        return new FileHashPage(container);
     for (const PlaceholderTarget &target : placeholderTargets()) {
         if (id != QLatin1String(target.id))
             continue;

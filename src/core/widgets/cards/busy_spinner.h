@@ -6,14 +6,14 @@
 class QVariantAnimation;
 
 // A circular spinner turning without a value.
-class ConvertSpinner final : public QWidget
+class BusySpinner final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ConvertSpinner)
+    Q_DISABLE_COPY_MOVE(BusySpinner)
 
 public:
-    ConvertSpinner(const QColor &color, int side, double stroke, QWidget *parent = nullptr);
-    ~ConvertSpinner() override;
+    BusySpinner(const QColor &color, int side, double stroke, QWidget *parent = nullptr);
+    ~BusySpinner() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -27,5 +27,5 @@ private:
     QVariantAnimation *m_spin = nullptr;
 };
 
-// The still arc the start buttons show while a conversion runs.
-QIcon convertBusyIcon(const QColor &color, int side = 18);
+// The still arc a start or save button shows while its work runs.
+QIcon busyRingIcon(const QColor &color, int side = 18);

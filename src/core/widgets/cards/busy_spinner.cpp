@@ -1,14 +1,14 @@
-#include "features/convert/ui/widgets/convert_spinner.h"
+#include "core/widgets/cards/busy_spinner.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 
-ConvertSpinner::ConvertSpinner(const QColor &color, int side, double stroke, QWidget *parent)
+BusySpinner::BusySpinner(const QColor &color, int side, double stroke, QWidget *parent)
     : QWidget(parent)
     , m_color(color)
     , m_stroke(stroke)
 {
-    setObjectName(QStringLiteral("convert_spinner"));
+    setObjectName(QStringLiteral("busy_spinner"));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_spin = new QVariantAnimation(this);
@@ -22,9 +22,9 @@ ConvertSpinner::ConvertSpinner(const QColor &color, int side, double stroke, QWi
     });
 }
 
-ConvertSpinner::~ConvertSpinner() = default;
+BusySpinner::~BusySpinner() = default;
 
-void ConvertSpinner::paintEvent(QPaintEvent *)
+void BusySpinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -35,19 +35,19 @@ void ConvertSpinner::paintEvent(QPaintEvent *)
     painter.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -m_angle * 16, 270 * 16);
 }
 
-void ConvertSpinner::showEvent(QShowEvent *event)
+void BusySpinner::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_spin->start();
 }
 
-void ConvertSpinner::hideEvent(QHideEvent *event)
+void BusySpinner::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_spin->stop();
 }
 
-QIcon convertBusyIcon(const QColor &color, int side)
+QIcon busyRingIcon(const QColor &color, int side)
 {
     QPixmap pixmap(side * 2, side * 2);
     pixmap.setDevicePixelRatio(2);
