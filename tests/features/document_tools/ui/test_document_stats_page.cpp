@@ -15,6 +15,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 
 #include <stdexcept>
@@ -105,10 +106,10 @@ void TestDocumentStatsPage::copyPutsReport()
     QCOMPARE(event->message, QStringLiteral("统计结果已复制到剪贴板"));
     DocumentStatsPanel *panel = page.statsPanel();
     QVERIFY(panel->showsFrequency());
-    QCOMPARE(panel->frequencyChips(), QStringList{QStringLiteral("go × 3")});
-    QCOMPARE(panel->cardValues(), (QStringList{"8", "6", "3", "1", "1", "1"}));
+    QCOMPARE(panel->frequencyChips(), QStringList { QStringLiteral("go × 3") });
+    QCOMPARE(panel->cardValues(), (QStringList { "8", "6", "3", "1", "1", "1" }));
     QCOMPARE(panel->readingTimeText(), QStringLiteral("不到 1 分钟"));
-    QCOMPARE(panel->lineFigures(), (QStringList{QStringLiteral("8 字符"), QStringLiteral("8.0 字符")}));
+    QCOMPARE(panel->lineFigures(), (QStringList { QStringLiteral("8 字符"), QStringLiteral("8.0 字符") }));
     const QList<DistributionRow *> rows = panel->visibleDistributionRows();
     QCOMPARE(rows.size(), 4);
     QCOMPARE(rows[1]->valueText(), QStringLiteral("6 (100.0%)"));
@@ -191,7 +192,7 @@ void TestDocumentStatsPage::loadShowsFileName()
     DocumentStatsPage page(container);
     page.show();
     QSignalSpy analysed(&page, &DocumentStatsPage::analysed);
-    m_platform.filePicker->answers.push_back({path});
+    m_platform.filePicker->answers.push_back({ path });
     waitForTask(page.loadFile());
     const FilePickRequest request = m_platform.filePicker->fileRequests.constLast();
     QCOMPARE(request.extensions.size(), 16);
@@ -216,8 +217,8 @@ void TestDocumentStatsPage::loadFailureShowsNotice()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
     DocumentStatsPage page(container);
     page.input()->setPlainText(QStringLiteral("kept"));
-    for (const QString &path : {bad, dir.filePath(QStringLiteral("missing.txt"))}) {
-        m_platform.filePicker->answers.push_back({path});
+    for (const QString &path : { bad, dir.filePath(QStringLiteral("missing.txt")) }) {
+        m_platform.filePicker->answers.push_back({ path });
         waitForTask(page.loadFile());
         QCOMPARE(page.input()->toPlainText(), QStringLiteral("kept"));
         QVERIFY(!page.loadedPath());
@@ -247,7 +248,7 @@ void TestDocumentStatsPage::editsDuringAnalysisEndCurrent()
     // Edits while the first run goes on.
     QTextCursor cursor(page.input()->document());
     cursor.movePosition(QTextCursor::End);
-    for (const QString &extra : {QStringLiteral("额外"), QStringLiteral(" words"), QStringLiteral("！")}) {
+    for (const QString &extra : { QStringLiteral("额外"), QStringLiteral(" words"), QStringLiteral("！") }) {
         QTRY_VERIFY(ticks > 0);
         ticks = 0;
         QVERIFY(page.isAnalysing());
@@ -270,17 +271,24 @@ void TestDocumentStatsPage::sideBySideFromWidth()
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QTRY_VERIFY(page.body()->isSideBySide());
+    // Beside the input the panel is compact: each share's label and value stand above its bar.
+    QTRY_VERIFY(page.statsPanel()->width() < 600);
+    for (DistributionRow *row : page.statsPanel()->visibleDistributionRows())
+        QVERIFY(row->isCompactLayout());
     page.resize(880, 850);
     QTRY_VERIFY(!page.body()->isSideBySide());
+    QTRY_VERIFY(page.statsPanel()->width() >= 600);
+    QTRY_VERIFY(!page.statsPanel()->visibleDistributionRows().constFirst()->isCompactLayout());
 }
 
 void TestDocumentStatsPage::screens()
 {
-    const QString sample = QStringLiteral("文档统计工具会实时计算字符、单词、行数和段落。\n"
-                                          "Document statistics count words, lines and sentences.\n\n"
-                                          "统计结果包括阅读时间和高频词，高频词按出现次数排列。Words words words 2024!");
+    const QString sample
+        = QStringLiteral("文档统计工具会实时计算字符、单词、行数和段落。\n"
+                         "Document statistics count words, lines and sentences.\n\n"
+                         "统计结果包括阅读时间和高频词，高频词按出现次数排列。Words words words 2024!");
     for (const QString &tag : Screens::languageTags()) {
-        for (const bool dark : {false, true}) {
+        for (const bool dark : { false, true }) {
             if (dark && tag != QLatin1String("zh_CN"))
                 continue;
             Screens::applyLook(dark);
@@ -291,23 +299,28 @@ void TestDocumentStatsPage::screens()
             QVERIFY(QTest::qWaitForWindowExposed(&page));
             const QString suffix = tag + (dark ? QStringLiteral("_dark") : QString());
             if (!dark)
-                QVERIFY(Screens::shoot(&page, QStringLiteral("document_stats_empty_%1.png").arg(suffix)));
+                QVERIFY(shootSettled(&page, QStringLiteral("document_stats_empty_%1.png").arg(suffix)));
             QSignalSpy analysed(&page, &DocumentStatsPage::analysed);
             page.input()->setPlainText(tag == QLatin1String("en_US")
-                                           ? QStringLiteral("Document statistics count words, lines and sentences.\n\n"
-                                                            "Frequent words appear as chips. Words words words 2024!")
-                                           : sample);
+                    ? QStringLiteral("Document statistics count words, lines and sentences.\n\n"
+                                     "Frequent words appear as chips. Words words words 2024!")
+                    : sample);
             QTRY_COMPARE(analysed.size(), 1);
             if (tag == QLatin1String("en_US")) {
                 const QStringList texts = Screens::visibleTexts(&page);
                 QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1Char('|'))));
                 QCOMPARE(page.statsPanel()->readingTimeText(), QStringLiteral("Under 1 minute"));
             }
-            QVERIFY(Screens::shoot(&page, QStringLiteral("document_stats_%1.png").arg(suffix)));
+            QVERIFY(shootSettled(&page, QStringLiteral("document_stats_%1.png").arg(suffix)));
             if (tag == QLatin1String("zh_CN") && !dark) {
+                // The whole panel, frequent words included.
+                QWidget *content = page.statsPanel()->findChild<QScrollArea *>()->widget();
+                QVERIFY(page.statsPanel()->showsFrequency());
+                QVERIFY(shootSettled(content, QStringLiteral("document_stats_panel_whole.png")));
                 page.resize(880, 850);
                 QTRY_VERIFY(!page.body()->isSideBySide());
-                QVERIFY(Screens::shoot(&page, QStringLiteral("document_stats_stacked.png")));
+                QTRY_VERIFY(!page.statsPanel()->visibleDistributionRows().constFirst()->isCompactLayout());
+                QVERIFY(shootSettled(&page, QStringLiteral("document_stats_stacked.png")));
             }
         }
     }

@@ -77,17 +77,19 @@ void TestFileHashPage::digitsFile()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     FileHashPage page(container);
     QVERIFY(!page.results()->isVisibleTo(&page));
-    m_platform.filePicker->answers.push_back({path});
+    m_platform.filePicker->answers.push_back({ path });
     waitForTask(page.selectFile());
     const FilePickRequest request = m_platform.filePicker->fileRequests.constLast();
     QVERIFY(request.extensions.isEmpty());
     QCOMPARE(request.title, QStringLiteral("Select File"));
     QVERIFY(page.result());
     QCOMPARE(rowValues(page),
-             (QStringList{"MD5=25f9e794323b453885f5181f1b624d0b", "SHA-1=f7c3bc1d808e04732adf679965ccc34ca7ae3441",
-                          "SHA-256=15e2b0d3c33891ebb0f1ef609ec419420c20e320ce94c65fbc8c3312448eb225",
-                          "SHA-512=d9e6762dd1c8eaf6d61b3c6192fc408d4d6d5f1176d0c29169bc24e71c3f274ad27fcd5811b313d681f7e55ec02d73d499c95455b6b5bb503acf574fba8ffe85",
-                          "CRC32=CBF43926"}));
+        (QStringList { "MD5=25f9e794323b453885f5181f1b624d0b", "SHA-1=f7c3bc1d808e04732adf679965ccc34ca7ae3441",
+            "SHA-256=15e2b0d3c33891ebb0f1ef609ec419420c20e320ce94c65fbc8c3312448eb225",
+            "SHA-512="
+            "d9e6762dd1c8eaf6d61b3c6192fc408d4d6d5f1176d0c29169bc24e71c3f274ad27fcd5811b313d681f7e55ec02d73d499c95455b6"
+            "b5bb503acf574fba8ffe85",
+            "CRC32=CBF43926" }));
     QCOMPARE(page.selector()->nameText(), QStringLiteral("digits.txt"));
     QCOMPARE(page.selector()->sizeText(), QStringLiteral("9 B"));
     QVERIFY(page.results()->isVisibleTo(&page));
@@ -108,8 +110,10 @@ void TestFileHashPage::verify_data()
     QTest::newRow("upper sha256 with white space around")
         << QStringLiteral("  \n") + sha256.toUpper() + QStringLiteral(" \n") << "Match found. Hash type: SHA-256"
         << int(FileHashPage::VerifyOutcome::matched);
-    QTest::newRow("lower crc32") << "cbf43926" << "Match found. Hash type: CRC32" << int(FileHashPage::VerifyOutcome::matched);
-    QTest::newRow("inner space") << "cbf4 3926" << "Hash value does not match" << int(FileHashPage::VerifyOutcome::notMatched);
+    QTest::newRow("lower crc32") << "cbf43926"
+                                 << "Match found. Hash type: CRC32" << int(FileHashPage::VerifyOutcome::matched);
+    QTest::newRow("inner space") << "cbf4 3926"
+                                 << "Hash value does not match" << int(FileHashPage::VerifyOutcome::notMatched);
     QTest::newRow("algorithm prefix") << QStringLiteral("sha256:") + sha256 << "Hash value does not match"
                                       << int(FileHashPage::VerifyOutcome::notMatched);
 }
@@ -123,7 +127,7 @@ void TestFileHashPage::verify()
     const QString path = writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     FileHashPage page(container);
-    m_platform.filePicker->answers.push_back({path});
+    m_platform.filePicker->answers.push_back({ path });
     waitForTask(page.selectFile());
     FileHashVerifyBox *box = page.verifyBox();
     QCOMPARE(box->borderWidth(), 1);
@@ -148,7 +152,7 @@ void TestFileHashPage::copyNamesRow()
     const QString path = writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     FileHashPage page(container);
-    m_platform.filePicker->answers.push_back({path});
+    m_platform.filePicker->answers.push_back({ path });
     waitForTask(page.selectFile());
     FileHashRow *sha1 = page.results()->rows().at(1);
     QCOMPARE(sha1->copyButton()->toolTip(), QStringLiteral("Copy"));
@@ -185,7 +189,7 @@ void TestFileHashPage::failingReadKeepsSelection()
     const QString path = dir.filePath(QStringLiteral("later.bin"));
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     FileHashPage page(container);
-    m_platform.filePicker->answers.push_back({path});
+    m_platform.filePicker->answers.push_back({ path });
     waitForTask(page.selectFile());
     QCOMPARE(page.selectedPath(), std::optional(path));
     QVERIFY(!page.result());
@@ -222,7 +226,7 @@ void TestFileHashPage::largeFileKeepsWindowResponsive()
     });
     timer.start();
     QSignalSpy finished(&page, &FileHashPage::calculationFinished);
-    m_platform.filePicker->answers.push_back({path});
+    m_platform.filePicker->answers.push_back({ path });
     auto select = page.selectFile();
     QVERIFY(page.isCalculating());
     // The spinner stands where recalculate and clear were.
@@ -245,7 +249,7 @@ void TestFileHashPage::closingStopsWorker()
     const QString path = sparseFile(dir, QStringLiteral("huge.bin"), qint64(64) << 30);
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     auto *page = new FileHashPage(container);
-    m_platform.filePicker->answers.push_back({path});
+    m_platform.filePicker->answers.push_back({ path });
     fireAndForget(page->selectFile());
     QVERIFY(page->isCalculating());
     QTRY_VERIFY(backgroundPool()->activeThreadCount() > 0);
@@ -260,7 +264,7 @@ void TestFileHashPage::screens()
     QTemporaryDir dir;
     const QString path = writeFile(dir.filePath(QStringLiteral("release-notes-2024.pdf")), QByteArray(1536, 'x'));
     for (const QString &tag : Screens::languageTags()) {
-        for (const bool dark : {false, true}) {
+        for (const bool dark : { false, true }) {
             if (dark && tag != QLatin1String("zh_CN"))
                 continue;
             Screens::applyLook(dark);
@@ -271,20 +275,23 @@ void TestFileHashPage::screens()
             QVERIFY(QTest::qWaitForWindowExposed(&page));
             const QString suffix = tag + (dark ? QStringLiteral("_dark") : QString());
             if (!dark)
-                QVERIFY(Screens::shoot(&page, QStringLiteral("file_hash_empty_%1.png").arg(suffix)));
-            m_platform.filePicker->answers.push_back({path});
+                QVERIFY(shootSettled(&page, QStringLiteral("file_hash_empty_%1.png").arg(suffix)));
+            m_platform.filePicker->answers.push_back({ path });
             waitForTask(page.selectFile());
             page.verifyBox()->input()->setPlainText(page.result()->sha256.toUpper());
             if (tag == QLatin1String("en_US")) {
                 const QStringList texts = Screens::visibleTexts(&page);
                 QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1Char('|'))));
             }
-            QVERIFY(Screens::shoot(&page, QStringLiteral("file_hash_%1.png").arg(suffix)));
+            QVERIFY(shootSettled(&page, QStringLiteral("file_hash_%1.png").arg(suffix)));
             if (tag == QLatin1String("zh_CN") && !dark) {
                 page.verifyBox()->input()->setPlainText(QStringLiteral("not a hash"));
                 page.resize(560, 850);
                 QTRY_VERIFY(page.selector()->isCompactLayout());
-                QVERIFY(Screens::shoot(&page, QStringLiteral("file_hash_narrow.png")));
+                settle();
+                for (FileHashRow *row : page.results()->rows())
+                    QVERIFY(row->isCompactLayout());
+                QVERIFY(shootSettled(&page, QStringLiteral("file_hash_narrow.png")));
             }
         }
     }

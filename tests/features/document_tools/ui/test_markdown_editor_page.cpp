@@ -1,8 +1,8 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/navigation/navigator.h"
+#include "core/widgets/dialogs/app_dialog.h"
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_page.h"
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_panes.h"
-#include "core/widgets/dialogs/app_dialog.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
@@ -29,7 +29,9 @@ namespace {
 
 ino_t inodeOf(const QString &path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
@@ -118,10 +120,14 @@ void TestMarkdownEditorPage::lineCountFollowsText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("empty") << "" << "1 lines";
-    QTest::newRow("one line") << "abc" << "1 lines";
-    QTest::newRow("final line feed") << "abc\n" << "2 lines";
-    QTest::newRow("carriage returns stay in their line") << "a\r\nb\r\n\r\nc" << "4 lines";
+    QTest::newRow("empty") << ""
+                           << "1 lines";
+    QTest::newRow("one line") << "abc"
+                              << "1 lines";
+    QTest::newRow("final line feed") << "abc\n"
+                                     << "2 lines";
+    QTest::newRow("carriage returns stay in their line") << "a\r\nb\r\n\r\nc"
+                                                         << "4 lines";
 }
 
 void TestMarkdownEditorPage::lineCountFollowsText()
@@ -159,7 +165,7 @@ void TestMarkdownEditorPage::saveNewWithDialogCancelled()
     QCOMPARE(m_platform.filePicker->saveRequests.size(), 1);
     const SavePathRequest request = m_platform.filePicker->saveRequests.constFirst();
     QCOMPARE(request.suggestedName, QStringLiteral("untitled.md"));
-    QCOMPARE(request.extensions, QStringList{QStringLiteral("md")});
+    QCOMPARE(request.extensions, QStringList { QStringLiteral("md") });
     QCOMPARE(request.title, QStringLiteral("Save Markdown File"));
     QVERIFY(page.isModified());
     QVERIFY(!page.currentPath());
@@ -180,7 +186,7 @@ void TestMarkdownEditorPage::newOnModifiedDocument()
     page.newFile();
     QVERIFY(page.openDialog());
     QCOMPARE(dialogButtons(page.openDialog()),
-             (QStringList{QStringLiteral("Cancel"), QStringLiteral("Discard Changes"), QStringLiteral("Save")}));
+        (QStringList { QStringLiteral("Cancel"), QStringLiteral("Discard Changes"), QStringLiteral("Save") }));
     pressDialogButton(page, QStringLiteral("Cancel"));
     QTRY_VERIFY(!page.openDialog());
     QCOMPARE(page.text(), QStringLiteral("draft"));
@@ -197,7 +203,7 @@ void TestMarkdownEditorPage::newOnModifiedDocument()
 
     // Save that writes resets afterwards.
     const QString target = dir.filePath(QStringLiteral("kept.md"));
-    m_platform.filePicker->answers.push_back({target});
+    m_platform.filePicker->answers.push_back({ target });
     page.newFile();
     pressDialogButton(page, QStringLiteral("Save"));
     QTRY_COMPARE(saved.size(), 2);
@@ -224,10 +230,14 @@ void TestMarkdownEditorPage::saveAsNames_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
-    QTest::newRow("existing name gets a counter") << "a.md" << "a_1.md";
-    QTest::newRow("markdown in any case") << "Notes.MARKDOWN" << "Notes.MARKDOWN";
-    QTest::newRow("no extension") << "notes" << "notes.md";
-    QTest::newRow("other extension") << "notes.txt" << "notes.txt.md";
+    QTest::newRow("existing name gets a counter") << "a.md"
+                                                  << "a_1.md";
+    QTest::newRow("markdown in any case") << "Notes.MARKDOWN"
+                                          << "Notes.MARKDOWN";
+    QTest::newRow("no extension") << "notes"
+                                  << "notes.md";
+    QTest::newRow("other extension") << "notes.txt"
+                                     << "notes.txt.md";
 }
 
 void TestMarkdownEditorPage::saveAsNames()
@@ -239,7 +249,7 @@ void TestMarkdownEditorPage::saveAsNames()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
     modify(page, QStringLiteral("body"));
-    m_platform.filePicker->answers.push_back({dir.filePath(chosen)});
+    m_platform.filePicker->answers.push_back({ dir.filePath(chosen) });
     waitForTask(page.saveAs());
     QCOMPARE(m_platform.filePicker->saveRequests.constLast().suggestedName, QStringLiteral("untitled.md"));
     QCOMPARE(page.currentPath(), std::optional(dir.filePath(written)));
@@ -262,11 +272,11 @@ void TestMarkdownEditorPage::saveAfterOpenWritesBack()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
     QSignalSpy opened(&page, &MarkdownEditorPage::openFinished);
-    m_platform.filePicker->answers.push_back({path});
+    m_platform.filePicker->answers.push_back({ path });
     waitForTask(page.openFile());
     QTRY_COMPARE(opened.size(), 1);
     QCOMPARE(m_platform.filePicker->fileRequests.constLast().extensions,
-             (QStringList{QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("txt")}));
+        (QStringList { QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("txt") }));
     QCOMPARE(page.text(), QStringLiteral("# 标题\n"));
     QCOMPARE(page.titleText(), QStringLiteral("plain.txt"));
     QVERIFY(!page.isModified());
@@ -289,7 +299,7 @@ void TestMarkdownEditorPage::openNotUtf8KeepsText()
     QSignalSpy opened(&page, &MarkdownEditorPage::openFinished);
     // Discard is needed first: the document is modified.
     waitForTask(page.openFile());
-    m_platform.filePicker->answers.push_back({path});
+    m_platform.filePicker->answers.push_back({ path });
     pressDialogButton(page, QStringLiteral("Discard Changes"));
     QTRY_COMPARE(opened.size(), 1);
     QCOMPARE(page.text(), QStringLiteral("mine"));
@@ -305,7 +315,7 @@ void TestMarkdownEditorPage::openAndBackAskFirst()
 {
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     Navigator navigator;
-    navigator.setTransitionDurations({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+    navigator.setTransitionDurations({ std::chrono::milliseconds(0), std::chrono::milliseconds(0) });
     navigator.setRoot(new QWidget);
     auto *page = new MarkdownEditorPage(container);
     navigator.push(page);
@@ -344,7 +354,7 @@ void TestMarkdownEditorPage::saveReplacesByRename()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
     QSignalSpy opened(&page, &MarkdownEditorPage::openFinished);
-    m_platform.filePicker->answers.push_back({path});
+    m_platform.filePicker->answers.push_back({ path });
     waitForTask(page.openFile());
     QTRY_COMPARE(opened.size(), 1);
     const ino_t before = inodeOf(path);
@@ -353,7 +363,7 @@ void TestMarkdownEditorPage::saveReplacesByRename()
     waitForTask(page.saveFile());
     QCOMPARE(readFile(path), QByteArray("second"));
     QVERIFY(inodeOf(path) != before);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("doc.md")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("doc.md") });
 }
 
 void TestMarkdownEditorPage::failedSaveKeepsPathAndMark()
@@ -365,7 +375,7 @@ void TestMarkdownEditorPage::failedSaveKeepsPathAndMark()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
     QSignalSpy opened(&page, &MarkdownEditorPage::openFinished);
-    m_platform.filePicker->answers.push_back({path});
+    m_platform.filePicker->answers.push_back({ path });
     waitForTask(page.openFile());
     QTRY_COMPARE(opened.size(), 1);
     modify(page, QStringLiteral("second"));
@@ -408,8 +418,9 @@ void TestMarkdownEditorPage::previewLoadsNothing()
     const QString image = dir.filePath(QStringLiteral("p.png"));
     QImage(4, 4, QImage::Format_RGB32).save(image);
     QVERIFY(!preview->loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(image)).isValid());
-    page.editor()->setPlainText(QStringLiteral("# Title\n\n[link](https://example.com) ![pic](%1)\n\n| a | b |\n|---|---|\n| 1 | 2 |\n")
-                                    .arg(QUrl::fromLocalFile(image).toString()));
+    page.editor()->setPlainText(
+        QStringLiteral("# Title\n\n[link](https://example.com) ![pic](%1)\n\n| a | b |\n|---|---|\n| 1 | 2 |\n")
+            .arg(QUrl::fromLocalFile(image).toString()));
     // The preview follows on the next turn of the event loop.
     QTRY_VERIFY(preview->toPlainText().contains(QStringLiteral("Title")));
     QVERIFY(preview->toPlainText().contains(QStringLiteral("link")));
@@ -419,7 +430,7 @@ void TestMarkdownEditorPage::previewLoadsNothing()
 void TestMarkdownEditorPage::screens()
 {
     for (const QString &tag : Screens::languageTags()) {
-        for (const bool dark : {false, true}) {
+        for (const bool dark : { false, true }) {
             if (dark && tag != QLatin1String("zh_CN"))
                 continue;
             Screens::applyLook(dark);
@@ -435,12 +446,12 @@ void TestMarkdownEditorPage::screens()
                 QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1Char('|'))));
                 QVERIFY(!Screens::hasHan(page.text()));
             }
-            QVERIFY(Screens::shoot(&page, QStringLiteral("markdown_editor_%1%2.png")
-                                              .arg(tag, dark ? QStringLiteral("_dark") : QString())));
+            QVERIFY(shootSettled(&page,
+                QStringLiteral("markdown_editor_%1%2.png").arg(tag, dark ? QStringLiteral("_dark") : QString())));
             if (tag == QLatin1String("zh_CN") && !dark) {
                 page.resize(860, 850);
                 QTRY_VERIFY(!page.panes()->isSideBySide());
-                QVERIFY(Screens::shoot(&page, QStringLiteral("markdown_editor_narrow.png")));
+                QVERIFY(shootSettled(&page, QStringLiteral("markdown_editor_narrow.png")));
             }
         }
     }

@@ -2,8 +2,10 @@
 
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
+#include "support/screens.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QString>
 #include <QtWidgets/QAbstractButton>
@@ -28,6 +30,22 @@ inline QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Lets posted layout requests run, so a picture shows the layout that the
+// last change asked for.
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+inline bool shootSettled(QWidget *widget, const QString &name)
+{
+    settle();
+    return Screens::shoot(widget, name);
+}
+
 inline std::optional<AppFeedbackEvent> notice(ProviderContainer &container)
 {
     return container.read(appFeedbackProvider);
@@ -35,8 +53,7 @@ inline std::optional<AppFeedbackEvent> notice(ProviderContainer &container)
 
 // The visible button of a tree with this tooltip (the pages' icon buttons
 // carry no automation keys).
-template <typename T = QAbstractButton>
-T *buttonWithTip(QWidget *root, const QString &tip)
+template <typename T = QAbstractButton> T *buttonWithTip(QWidget *root, const QString &tip)
 {
     for (T *button : root->findChildren<T *>()) {
         if (button->toolTip() == tip)
@@ -45,8 +62,7 @@ T *buttonWithTip(QWidget *root, const QString &tip)
     return nullptr;
 }
 
-template <typename T = QAbstractButton>
-T *buttonWithText(QWidget *root, const QString &text)
+template <typename T = QAbstractButton> T *buttonWithText(QWidget *root, const QString &text)
 {
     for (T *button : root->findChildren<T *>()) {
         if (button->text() == text)

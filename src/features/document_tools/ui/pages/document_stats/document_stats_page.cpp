@@ -43,14 +43,14 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QHBoxLayout *actions = nullptr;
-    column->addWidget(buildDocumentAppBar(m_container, m_theme, t("document_tools.document_stats", "文档统计"), this,
-                                          &actions));
-    QToolButton *open = makeIconButton(QStringLiteral("folder_open"), t("document_tools.open_file", "打开文件"),
-                                       scheme.onSurface, this);
+    column->addWidget(
+        buildDocumentAppBar(m_container, m_theme, t("document_tools.document_stats", "文档统计"), this, &actions));
+    QToolButton *open = makeIconButton(
+        QStringLiteral("folder_open"), t("document_tools.open_file", "打开文件"), scheme.onSurface, this);
     connect(open, &QToolButton::clicked, this, [this] { fireAndForget(loadFile()); });
     actions->addWidget(open);
-    m_copy = makeIconButton(QStringLiteral("content_copy"), t("document_tools.copy_stats", "复制统计"), scheme.onSurface,
-                            this);
+    m_copy = makeIconButton(
+        QStringLiteral("content_copy"), t("document_tools.copy_stats", "复制统计"), scheme.onSurface, this);
     connect(m_copy, &QToolButton::clicked, this, [this] { copyStats(); });
     actions->addWidget(m_copy);
 
@@ -62,14 +62,15 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 8, 12, 8);
     headerRow->setSpacing(8);
-    headerRow->addWidget(makeIconLabel(QStringLiteral("edit_document"), scheme.primary, 18, header));
-    QLabel *title = makeTextLabel(t("document_tools.text_content", "文本内容"), m_theme.textTheme.titleSmall,
-                                  scheme.onSurface, header);
+    headerRow->addWidget(makeIconLabel(QStringLiteral("edit_note"), scheme.primary, 18, header));
+    QLabel *title = makeTextLabel(
+        t("document_tools.text_content", "文本内容"), m_theme.textTheme.titleSmall, scheme.onSurface, header);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     headerRow->addWidget(title);
-    m_fileName = makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, header);
+    m_fileName
+        = makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, header);
     m_fileName->setMinimumWidth(20);
     headerRow->addWidget(m_fileName, 1);
     m_clear = makeTextButton(t("document_tools.clear", "清空"), {}, scheme.primary, header);
@@ -82,7 +83,7 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
     m_input->setObjectName(QStringLiteral("document_stats_input"));
     m_input->setFrameShape(QFrame::NoFrame);
     m_input->setPlaceholderText(t("document_tools.stats_hint_text",
-                                  "在此粘贴或输入文本，或点击右上角按钮打开文件...\n\n统计结果将实时显示在右侧面板。"));
+        "在此粘贴或输入文本，或点击右上角按钮打开文件...\n\n统计结果将实时显示在右侧面板。"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(14);
     m_input->setFont(mono);
@@ -94,16 +95,16 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
 
     m_panel = new DocumentStatsPanel(m_container, m_theme);
     m_body = new AdaptiveSidePanelLayout(inputPanel, m_panel,
-                                         {.primaryFlex = 3,
-                                          .sidePanelFlex = 2,
-                                          .minPrimaryWidth = 560,
-                                          .minSidePanelWidth = 300,
-                                          .maxSidePanelWidth = 380,
-                                          .sidePanelWidthFactor = 0.3,
-                                          .gap = 0,
-                                          .sidePanelColor = scheme.surfaceContainerLow,
-                                          .dividerColor = scheme.outlineVariant},
-                                         this);
+        { .primaryFlex = 3,
+            .sidePanelFlex = 2,
+            .minPrimaryWidth = 560,
+            .minSidePanelWidth = 300,
+            .maxSidePanelWidth = 380,
+            .sidePanelWidthFactor = 0.3,
+            .gap = 0,
+            .sidePanelColor = scheme.surfaceContainerLow,
+            .dividerColor = scheme.outlineVariant },
+        this);
     column->addWidget(m_body, 1);
     refresh();
 }
@@ -178,10 +179,10 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
 QCoro::Task<> DocumentStatsPage::loadFile()
 {
     QPointer<DocumentStatsPage> self(this);
-    const QStringList extensions{"txt", "md", "json", "xml", "html", "css", "js", "ts",
-                                 "py",  "go", "java", "c",   "cpp",  "h",   "yaml", "yml"};
-    auto pick = pickDocumentFile(extensions, i18n::tr(&m_container, QStringLiteral("document_tools.select_text_file"),
-                                                      QStringLiteral("选择文本文件")));
+    const QStringList extensions { "txt", "md", "json", "xml", "html", "css", "js", "ts", "py", "go", "java", "c",
+        "cpp", "h", "yaml", "yml" };
+    auto pick = pickDocumentFile(extensions,
+        i18n::tr(&m_container, QStringLiteral("document_tools.select_text_file"), QStringLiteral("选择文本文件")));
     const std::optional<QString> path = co_await pick;
     if (!self)
         co_return;
@@ -206,7 +207,7 @@ QCoro::Task<> DocumentStatsPage::loadFile()
     if (!failure.isNull()) {
         m_container.notifier(appFeedbackProvider)
             .error(i18n::tr(&m_container, QStringLiteral("document_tools.open_file_failed"),
-                            QStringLiteral("Open file failed: {error}"), {{QStringLiteral("error"), failure}}));
+                QStringLiteral("Open file failed: {error}"), { { QStringLiteral("error"), failure } }));
     }
     Q_EMIT loadFinished();
 }
@@ -222,7 +223,7 @@ void DocumentStatsPage::clear()
 
 QString DocumentStatsPage::report(const DocumentStats &stats)
 {
-    const QStringList lines{
+    const QStringList lines {
         QStringLiteral("文档统计结果"),
         QStringLiteral("============"),
         QStringLiteral("字符数: %1").arg(stats.charCount),
@@ -255,6 +256,6 @@ void DocumentStatsPage::copyStats()
     if (Clipboard *clipboard = Platform::instance().clipboard.get())
         clipboard->setText(report(*m_stats));
     m_container.notifier(appFeedbackProvider)
-        .success(i18n::tr(&m_container, QStringLiteral("document_tools.stats_copied"),
-                          QStringLiteral("统计结果已复制到剪贴板")));
+        .success(i18n::tr(
+            &m_container, QStringLiteral("document_tools.stats_copied"), QStringLiteral("统计结果已复制到剪贴板")));
 }

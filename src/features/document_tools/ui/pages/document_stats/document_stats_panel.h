@@ -54,13 +54,9 @@ public:
     QString valueText() const;
     double fraction() const { return m_fraction; }
     bool isCompactLayout() const { return m_compact == 1; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void setCompact(bool compact);
 
 private:
-    void arrange();
-
     QLabel *m_label = nullptr;
     QWidget *m_bar = nullptr;
     QLabel *m_value = nullptr;
@@ -90,6 +86,9 @@ public:
     bool showsFrequency() const;
     // "word × count" of each chip, in order.
     QStringList frequencyChips() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *buildSectionTitle(const QString &icon, const QString &title, QWidget *parent);

@@ -56,14 +56,16 @@ FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
     setObjectName(QStringLiteral("file_hash_page"));
     setAttribute(Qt::WA_StyledBackground);
     const ColorScheme &scheme = m_theme.colorScheme;
-    setStyleSheet(QStringLiteral("#file_hash_page, #file_hash_content { background: %1; }").arg(cssColor(scheme.surface)));
+    setStyleSheet(
+        QStringLiteral("#file_hash_page, #file_hash_content { background: %1; }").arg(cssColor(scheme.surface)));
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(buildDocumentAppBar(m_container, m_theme, t("document_tools.file_hash", "File Hash"), this, nullptr));
+    outer->addWidget(
+        buildDocumentAppBar(m_container, m_theme, t("document_tools.file_hash", "File Hash"), this, nullptr));
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -74,16 +76,16 @@ FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
     auto *blocks = new QVBoxLayout(column);
     blocks->setContentsMargins(0, 0, 0, 0);
     blocks->setSpacing(24);
-    blocks->addWidget(buildDocumentFeatureHeader(
-        m_theme, QStringLiteral("fingerprint"), t("document_tools.file_hash_title", "File Hash Verification"),
+    blocks->addWidget(buildDocumentFeatureHeader(m_theme, QStringLiteral("fingerprint"),
+        t("document_tools.file_hash_title", "File Hash Verification"),
         t("document_tools.file_hash_desc",
-          "Calculate MD5, SHA1, SHA256 and other hash values for file integrity verification"),
+            "Calculate MD5, SHA1, SHA256 and other hash values for file integrity verification"),
         scheme.primary, column));
     m_selector = new FileHashSelector(m_container, m_theme,
-                                      {.select = [this] { fireAndForget(selectFile()); },
-                                       .recalculate = [this] { fireAndForget(calculateHash()); },
-                                       .clear = [this] { clearFile(); }},
-                                      column);
+        { .select = [this] { fireAndForget(selectFile()); },
+            .recalculate = [this] { fireAndForget(calculateHash()); },
+            .clear = [this] { clearFile(); } },
+        column);
     blocks->addWidget(m_selector);
 
     m_resultBlocks = new QWidget(column);
@@ -101,14 +103,15 @@ FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
     auto *verifyHeader = new QHBoxLayout;
     verifyHeader->setSpacing(8);
     verifyHeader->addWidget(makeIconLabel(QStringLiteral("verified_user"), scheme.primary, 20, verifySection));
-    QLabel *verifyTitle = makeTextLabel(t("document_tools.verify_hash", "Verify Hash"), m_theme.textTheme.titleMedium,
-                                        scheme.onSurface, verifySection);
+    QLabel *verifyTitle = makeTextLabel(
+        t("document_tools.verify_hash", "Verify Hash"), m_theme.textTheme.titleMedium, scheme.onSurface, verifySection);
     QFont bold = verifyTitle->font();
     bold.setBold(true);
     verifyTitle->setFont(bold);
     verifyHeader->addWidget(verifyTitle, 1);
     verifyColumn->addLayout(verifyHeader);
-    m_verify = new FileHashVerifyBox(m_container, m_theme, [this] { verifyHash(); }, verifySection);
+    m_verify = new FileHashVerifyBox(
+        m_container, m_theme, [this] { verifyHash(); }, verifySection);
     verifyColumn->addWidget(m_verify);
     resultColumn->addWidget(verifySection);
     blocks->addWidget(m_resultBlocks);
@@ -143,16 +146,16 @@ void FileHashPage::refresh()
     m_resultBlocks->setVisible(m_result.has_value());
     if (m_result)
         m_results->setResult(*m_result);
-    m_verify->setMessage(m_verifyMessage, m_verifyOutcome == VerifyOutcome::none
-                                              ? std::nullopt
-                                              : std::optional(m_verifyOutcome == VerifyOutcome::matched));
+    m_verify->setMessage(m_verifyMessage,
+        m_verifyOutcome == VerifyOutcome::none ? std::nullopt
+                                               : std::optional(m_verifyOutcome == VerifyOutcome::matched));
 }
 
 QCoro::Task<> FileHashPage::selectFile()
 {
     QPointer<FileHashPage> self(this);
-    auto pick = pickDocumentFile({}, i18n::tr(&m_container, QStringLiteral("document_tools.select_file_dialog"),
-                                              QStringLiteral("Select File")));
+    auto pick = pickDocumentFile(
+        {}, i18n::tr(&m_container, QStringLiteral("document_tools.select_file_dialog"), QStringLiteral("Select File")));
     const std::optional<QString> path = co_await pick;
     if (!self || !path)
         co_return;
@@ -179,7 +182,8 @@ QCoro::Task<> FileHashPage::calculateHash()
     std::optional<HashResult> result;
     std::optional<QString> failure;
     try {
-        auto job = runInBackground([path, cancel] { return FileHashService::instance().calculateHashes(path, cancel.get()); });
+        auto job = runInBackground(
+            [path, cancel] { return FileHashService::instance().calculateHashes(path, cancel.get()); });
         result = co_await job;
     } catch (...) {
         failure = documentErrorText(std::current_exception());
@@ -190,7 +194,7 @@ QCoro::Task<> FileHashPage::calculateHash()
     if (failure) {
         m_container.notifier(appFeedbackProvider)
             .error(i18n::tr(&m_container, QStringLiteral("document_tools.hash_calculate_failed"),
-                            QStringLiteral("Hash calculation failed: {error}"), {{QStringLiteral("error"), *failure}}));
+                QStringLiteral("Hash calculation failed: {error}"), { { QStringLiteral("error"), *failure } }));
     } else if (result) {
         m_result = result;
     }
@@ -218,11 +222,11 @@ void FileHashPage::verifyHash()
     } else if (const std::optional<QString> type = m_result->getMatchedType(input)) {
         m_verifyOutcome = VerifyOutcome::matched;
         m_verifyMessage = i18n::tr(&m_container, QStringLiteral("document_tools.hash_match_success"),
-                                   QStringLiteral("Match found. Hash type: {type}"), {{QStringLiteral("type"), *type}});
+            QStringLiteral("Match found. Hash type: {type}"), { { QStringLiteral("type"), *type } });
     } else {
         m_verifyOutcome = VerifyOutcome::notMatched;
         m_verifyMessage = i18n::tr(&m_container, QStringLiteral("document_tools.hash_match_failed"),
-                                   QStringLiteral("Hash value does not match"));
+            QStringLiteral("Hash value does not match"));
     }
     refresh();
 }
@@ -233,5 +237,5 @@ void FileHashPage::copyValue(const QString &label, const QString &value)
         clipboard->setText(value);
     m_container.notifier(appFeedbackProvider)
         .success(i18n::tr(&m_container, QStringLiteral("document_tools.hash_copied"),
-                          QStringLiteral("{label} copied to clipboard"), {{QStringLiteral("label"), label}}));
+            QStringLiteral("{label} copied to clipboard"), { { QStringLiteral("label"), label } }));
 }

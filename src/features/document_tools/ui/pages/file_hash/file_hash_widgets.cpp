@@ -34,13 +34,14 @@ QFont monospace(int pixelSize)
 QString cardStyle(const char *name, const ColorScheme &scheme)
 {
     return QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-        .arg(QString::fromLatin1(name), cssColor(scheme.surfaceContainerLow), cssColor(withOpacity(scheme.outlineVariant, 0.6)));
+        .arg(QString::fromLatin1(name), cssColor(scheme.surfaceContainerLow),
+            cssColor(withOpacity(scheme.outlineVariant, 0.6)));
 }
 
 } // namespace
 
-FileHashSelector::FileHashSelector(ProviderContainer &container, const ThemeData &theme, Actions actions,
-                                   QWidget *parent)
+FileHashSelector::FileHashSelector(
+    ProviderContainer &container, const ThemeData &theme, Actions actions, QWidget *parent)
     : QFrame(parent)
 {
     auto t = [&container](const char *key, const char *fallback) {
@@ -63,17 +64,18 @@ FileHashSelector::FileHashSelector(ProviderContainer &container, const ThemeData
     uploadIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(uploadIcon);
     QLabel *prompt = makeTextLabel(t("document_tools.select_file_for_hash", "Select a file to calculate hash"),
-                                   theme.textTheme.titleMedium, scheme.onSurface, empty);
+        theme.textTheme.titleMedium, scheme.onSurface, empty);
     prompt->setAlignment(Qt::AlignCenter);
     prompt->setWordWrap(true);
     emptyColumn->addWidget(prompt);
     QLabel *any = makeTextLabel(t("document_tools.any_file_type", "Any file type is supported"),
-                                theme.textTheme.bodySmall, semantic.textSecondary, empty);
+        theme.textTheme.bodySmall, semantic.textSecondary, empty);
     any->setAlignment(Qt::AlignCenter);
     any->setWordWrap(true);
     emptyColumn->addWidget(any);
     emptyColumn->addSpacing(8);
-    m_select = makeFilledButton(t("document_tools.select_file", "Select File"), QStringLiteral("folder_open"), theme, empty);
+    m_select
+        = makeFilledButton(t("document_tools.select_file", "Select File"), QStringLiteral("folder_open"), theme, empty);
     connect(m_select, &QPushButton::clicked, this, [select = actions.select] {
         if (select)
             select();
@@ -106,15 +108,15 @@ FileHashSelector::FileHashSelector(ProviderContainer &container, const ThemeData
     actionRow->setSpacing(4);
     m_spinner = new BusySpinner(scheme.primary, 24, 2.5, m_actions);
     actionRow->addWidget(m_spinner);
-    m_recalculate = makeIconButton(QStringLiteral("refresh"), t("document_tools.recalculate", "Recalculate"),
-                                   scheme.onSurfaceVariant, m_actions);
+    m_recalculate = makeIconButton(
+        QStringLiteral("refresh"), t("document_tools.recalculate", "Recalculate"), scheme.onSurfaceVariant, m_actions);
     connect(m_recalculate, &QToolButton::clicked, this, [recalculate = actions.recalculate] {
         if (recalculate)
             recalculate();
     });
     actionRow->addWidget(m_recalculate);
-    m_clear = makeIconButton(QStringLiteral("close"), t("document_tools.clear", "Clear"), scheme.onSurfaceVariant,
-                             m_actions);
+    m_clear = makeIconButton(
+        QStringLiteral("close"), t("document_tools.clear", "Clear"), scheme.onSurfaceVariant, m_actions);
     connect(m_clear, &QToolButton::clicked, this, [clear = actions.clear] {
         if (clear)
             clear();
@@ -128,8 +130,8 @@ FileHashSelector::FileHashSelector(ProviderContainer &container, const ThemeData
 
 FileHashSelector::~FileHashSelector() = default;
 
-void FileHashSelector::setState(const std::optional<QString> &name, const std::optional<QString> &size,
-                                bool calculating)
+void FileHashSelector::setState(
+    const std::optional<QString> &name, const std::optional<QString> &size, bool calculating)
 {
     m_stack->setCurrentIndex(name ? 1 : 0);
     m_name->setText(name.value_or(QString()));
@@ -176,7 +178,7 @@ void FileHashSelector::arrange()
 }
 
 FileHashRow::FileHashRow(ProviderContainer &container, const ThemeData &theme, const QString &label, bool isLong,
-                         std::function<void(const QString &, const QString &)> onCopy, QWidget *parent)
+    std::function<void(const QString &, const QString &)> onCopy, QWidget *parent)
     : QWidget(parent)
     , m_labelText(label)
     , m_long(isLong)
@@ -194,8 +196,8 @@ FileHashRow::FileHashRow(ProviderContainer &container, const ThemeData &theme, c
     m_value->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; border: none; }")
                                .arg(cssColor(scheme.onSurface)));
     m_copy = makeIconButton(QStringLiteral("content_copy"),
-                            i18n::tr(&container, QStringLiteral("document_tools.copy"), QStringLiteral("Copy")),
-                            scheme.onSurfaceVariant, this);
+        i18n::tr(&container, QStringLiteral("document_tools.copy"), QStringLiteral("Copy")), scheme.onSurfaceVariant,
+        this);
     connect(m_copy, &QToolButton::clicked, this, [this, onCopy = std::move(onCopy)] {
         if (onCopy)
             onCopy(m_labelText, m_value->text());
@@ -233,8 +235,8 @@ void FileHashRow::arrange()
         return;
     m_compact = compact;
     auto *grid = static_cast<QGridLayout *>(layout());
-    for (QWidget *widget : {static_cast<QWidget *>(m_label), static_cast<QWidget *>(m_value),
-                            static_cast<QWidget *>(m_copy)})
+    for (QWidget *widget :
+        { static_cast<QWidget *>(m_label), static_cast<QWidget *>(m_value), static_cast<QWidget *>(m_copy) })
         grid->removeWidget(widget);
     const Qt::Alignment align = m_long ? Qt::AlignTop : Qt::AlignVCenter;
     if (compact) {
@@ -250,7 +252,7 @@ void FileHashRow::arrange()
 }
 
 FileHashResults::FileHashResults(ProviderContainer &container, const ThemeData &theme,
-                                 std::function<void(const QString &, const QString &)> onCopy, QWidget *parent)
+    std::function<void(const QString &, const QString &)> onCopy, QWidget *parent)
     : QWidget(parent)
 {
     const ColorScheme &scheme = theme.colorScheme;
@@ -260,9 +262,9 @@ FileHashResults::FileHashResults(ProviderContainer &container, const ThemeData &
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(makeIconLabel(QStringLiteral("tag"), scheme.primary, 20, this));
-    QLabel *title = makeTextLabel(i18n::tr(&container, QStringLiteral("document_tools.hash_values"),
-                                           QStringLiteral("Hash Values")),
-                                  theme.textTheme.titleMedium, scheme.onSurface, this);
+    QLabel *title = makeTextLabel(
+        i18n::tr(&container, QStringLiteral("document_tools.hash_values"), QStringLiteral("Hash Values")),
+        theme.textTheme.titleMedium, scheme.onSurface, this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -278,7 +280,8 @@ FileHashResults::FileHashResults(ProviderContainer &container, const ThemeData &
     {
         const char *label;
         bool isLong;
-    } labels[] = {{"MD5", false}, {"SHA-1", false}, {"SHA-256", false}, {"SHA-512", true}, {"CRC32", false}};
+    } labels[]
+        = { { "MD5", false }, { "SHA-1", false }, { "SHA-256", false }, { "SHA-512", true }, { "CRC32", false } };
     for (const auto &entry : labels) {
         if (!m_rows.isEmpty())
             rows->addWidget(makeDividerLine(theme, Qt::Horizontal, box));
@@ -293,13 +296,13 @@ FileHashResults::~FileHashResults() = default;
 
 void FileHashResults::setResult(const HashResult &result)
 {
-    const QString values[] = {result.md5, result.sha1, result.sha256, result.sha512, result.crc32};
+    const QString values[] = { result.md5, result.sha1, result.sha256, result.sha512, result.crc32 };
     for (int i = 0; i < 5; ++i)
         m_rows[i]->setValue(values[i]);
 }
 
-FileHashVerifyBox::FileHashVerifyBox(ProviderContainer &container, const ThemeData &theme,
-                                     std::function<void()> onEdit, QWidget *parent)
+FileHashVerifyBox::FileHashVerifyBox(
+    ProviderContainer &container, const ThemeData &theme, std::function<void()> onEdit, QWidget *parent)
     : QFrame(parent)
     , m_theme(theme)
 {
@@ -311,13 +314,13 @@ FileHashVerifyBox::FileHashVerifyBox(ProviderContainer &container, const ThemeDa
     m_input = new QPlainTextEdit(this);
     m_input->setFont(monospace(13));
     m_input->setPlaceholderText(i18n::tr(&container, QStringLiteral("document_tools.hash_verify_hint"),
-                                         QStringLiteral("Paste a hash value to verify...")));
+        QStringLiteral("Paste a hash value to verify...")));
     m_input->setTabChangesFocus(true);
     m_input->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
                                           "border-radius: 8px; padding: 2px 4px; }"
                                           "QPlainTextEdit:focus { border: 2px solid %4; }")
                                .arg(cssColor(scheme.surface), cssColor(scheme.onSurface), cssColor(scheme.outline),
-                                    cssColor(scheme.primary)));
+                                   cssColor(scheme.primary)));
     connect(m_input, &QPlainTextEdit::textChanged, this, [this, onEdit = std::move(onEdit)] {
         fitInput();
         if (onEdit)
@@ -363,11 +366,13 @@ void FileHashVerifyBox::setMessage(const std::optional<QString> &message, std::o
     const bool ok = matched.value_or(false);
     const QColor colour = ok ? status.success : status.error;
     const QColor background = ok ? status.successContainer : status.errorContainer;
-    m_messageIcon->setPixmap(AppIcons::pixmap(ok ? QStringLiteral("check_circle") : QStringLiteral("cancel"), colour, 20));
+    m_messageIcon->setPixmap(
+        AppIcons::pixmap(ok ? QStringLiteral("check_circle") : QStringLiteral("cancel"), colour, 20));
     m_messageText->setText(*message);
-    applyTextStyle(m_messageText, m_theme.textTheme.bodyMedium, ok ? status.onSuccessContainer : status.onErrorContainer);
-    m_message->setStyleSheet(QStringLiteral("#file_hash_verify_message { background: %1; border-radius: 8px; }")
-                                 .arg(cssColor(background)));
+    applyTextStyle(
+        m_messageText, m_theme.textTheme.bodyMedium, ok ? status.onSuccessContainer : status.onErrorContainer);
+    m_message->setStyleSheet(
+        QStringLiteral("#file_hash_verify_message { background: %1; border-radius: 8px; }").arg(cssColor(background)));
     applyBorder(colour, 2);
 }
 
@@ -384,10 +389,11 @@ bool FileHashVerifyBox::showsMessage() const
 void FileHashVerifyBox::applyBorder(const QColor &color, int width)
 {
     m_borderWidth = width;
-    setStyleSheet(QStringLiteral("#file_hash_verify_box { background: %1; border: %2px solid %3; border-radius: 14px; }")
-                      .arg(cssColor(m_theme.colorScheme.surfaceContainerLow))
-                      .arg(width)
-                      .arg(cssColor(color)));
+    setStyleSheet(
+        QStringLiteral("#file_hash_verify_box { background: %1; border: %2px solid %3; border-radius: 14px; }")
+            .arg(cssColor(m_theme.colorScheme.surfaceContainerLow))
+            .arg(width)
+            .arg(cssColor(color)));
 }
 
 void FileHashVerifyBox::resizeEvent(QResizeEvent *event)

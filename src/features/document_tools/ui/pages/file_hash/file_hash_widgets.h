@@ -73,13 +73,14 @@ class FileHashRow final : public QWidget
 
 public:
     FileHashRow(ProviderContainer &container, const ThemeData &theme, const QString &label, bool isLong,
-                std::function<void(const QString &label, const QString &value)> onCopy, QWidget *parent = nullptr);
+        std::function<void(const QString &label, const QString &value)> onCopy, QWidget *parent = nullptr);
     ~FileHashRow() override;
 
     void setValue(const QString &value);
     QString label() const { return m_labelText; }
     QString value() const;
     QToolButton *copyButton() const { return m_copy; }
+    bool isCompactLayout() const { return m_compact == 1; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -103,7 +104,7 @@ class FileHashResults final : public QWidget
 
 public:
     FileHashResults(ProviderContainer &container, const ThemeData &theme,
-                    std::function<void(const QString &label, const QString &value)> onCopy, QWidget *parent = nullptr);
+        std::function<void(const QString &label, const QString &value)> onCopy, QWidget *parent = nullptr);
     ~FileHashResults() override;
 
     void setResult(const HashResult &result);
@@ -121,8 +122,8 @@ class FileHashVerifyBox final : public QFrame
     Q_DISABLE_COPY_MOVE(FileHashVerifyBox)
 
 public:
-    FileHashVerifyBox(ProviderContainer &container, const ThemeData &theme, std::function<void()> onEdit,
-                      QWidget *parent = nullptr);
+    FileHashVerifyBox(
+        ProviderContainer &container, const ThemeData &theme, std::function<void()> onEdit, QWidget *parent = nullptr);
     ~FileHashVerifyBox() override;
 
     QPlainTextEdit *input() const { return m_input; }

@@ -21,12 +21,18 @@ double headingSize(const TextTheme &text, int level)
 {
     const double headline = text.headlineSmall.size;
     switch (level) {
-    case 1: return headline * 32.0 / 24.0;
-    case 2: return headline * 28.0 / 24.0;
-    case 3: return headline;
-    case 4: return text.titleLarge.size;
-    case 5: return text.titleMedium.size;
-    default: return text.titleSmall.size;
+    case 1:
+        return headline * 32.0 / 24.0;
+    case 2:
+        return headline * 28.0 / 24.0;
+    case 3:
+        return headline;
+    case 4:
+        return text.titleLarge.size;
+    case 5:
+        return text.titleMedium.size;
+    default:
+        return text.titleSmall.size;
     }
 }
 
@@ -36,6 +42,17 @@ bool isMonospace(const QTextCharFormat &format)
         return true;
     const QStringList families = format.fontFamilies().toStringList();
     return !families.isEmpty() && QFontDatabase::isFixedPitch(families.first());
+}
+
+// Taken before any change: a format change may merge fragments under an iterator.
+QList<QTextFragment> fragmentsOf(const QTextBlock &block)
+{
+    QList<QTextFragment> fragments;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().isValid())
+            fragments << it.fragment();
+    }
+    return fragments;
 }
 
 void styleTables(QTextFrame *frame, const ColorScheme &scheme)
@@ -105,12 +122,18 @@ void MarkdownPreview::renderInto(QTextDocument *document, const QString &markdow
         QTextBlockFormat blockFormat = block.blockFormat();
         cursor.setPosition(block.position());
         if (const int level = blockFormat.headingLevel(); level > 0) {
-            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-            QTextCharFormat heading;
-            heading.setProperty(QTextFormat::FontSizeAdjustment, 0);
-            heading.setProperty(QTextFormat::FontPixelSize, int(headingSize(theme.textTheme, level)));
-            heading.setFontWeight(QFont::Bold);
-            cursor.mergeCharFormat(heading);
+            // The importer's size adjustment would win over a pixel size, so
+            // each fragment gets its format back without it.
+            for (const QTextFragment &fragment : fragmentsOf(block)) {
+                QTextCharFormat heading = fragment.charFormat();
+                heading.clearProperty(QTextFormat::FontSizeAdjustment);
+                heading.setProperty(QTextFormat::FontPixelSize, int(headingSize(theme.textTheme, level)));
+                heading.setFontWeight(QFont::Bold);
+                QTextCursor part(document);
+                part.setPosition(fragment.position());
+                part.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+                part.setCharFormat(heading);
+            }
             blockFormat.setTopMargin(level <= 2 ? 16 : 12);
             blockFormat.setBottomMargin(8);
             cursor.setBlockFormat(blockFormat);
@@ -132,9 +155,8 @@ void MarkdownPreview::renderInto(QTextDocument *document, const QString &markdow
             bullet.setForeground(scheme.primary);
             cursor.setBlockCharFormat(bullet);
         }
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || !isMonospace(fragment.charFormat()))
+        for (const QTextFragment &fragment : fragmentsOf(block)) {
+            if (!isMonospace(fragment.charFormat()))
                 continue;
             QTextCursor code(document);
             code.setPosition(fragment.position());
@@ -150,7 +172,7 @@ void MarkdownPreview::renderInto(QTextDocument *document, const QString &markdow
 }
 
 MarkdownEditorPanes::MarkdownEditorPanes(const ThemeData &theme, const QString &editorTitle,
-                                         const QString &previewTitle, const QString &hint, QWidget *parent)
+    const QString &previewTitle, const QString &hint, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
 {
@@ -202,8 +224,8 @@ void MarkdownEditorPanes::resizeEvent(QResizeEvent *event)
     arrange();
 }
 
-QWidget *MarkdownEditorPanes::buildPaneHeader(const QString &icon, const QColor &color, const QString &title,
-                                              QLabel *trailing)
+QWidget *MarkdownEditorPanes::buildPaneHeader(
+    const QString &icon, const QColor &color, const QString &title, QLabel *trailing)
 {
     const ColorScheme &scheme = m_theme.colorScheme;
     auto *box = new QWidget(this);
