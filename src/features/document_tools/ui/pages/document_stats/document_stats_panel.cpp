@@ -205,7 +205,7 @@ DocumentStatsPanel::DocumentStatsPanel(ProviderContainer &container, const Theme
     QLabel *emptyIcon
         = makeIconLabel(QStringLiteral("analytics"), withOpacity(scheme.onSurfaceVariant, 0.4), 64, empty);
     emptyIcon->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(emptyIcon);
+    emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
     QLabel *emptyText = makeTextLabel(t("document_tools.stats_empty_hint", "输入文本后显示统计"),
         theme.textTheme.bodyMedium, semantic.textSecondary, empty);
     emptyText->setAlignment(Qt::AlignCenter);

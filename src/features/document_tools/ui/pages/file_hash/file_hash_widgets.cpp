@@ -62,7 +62,7 @@ FileHashSelector::FileHashSelector(
     emptyColumn->setSpacing(8);
     QLabel *uploadIcon = makeIconLabel(QStringLiteral("upload_file"), scheme.primary, 48, empty);
     uploadIcon->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(uploadIcon);
+    emptyColumn->addWidget(uploadIcon, 0, Qt::AlignHCenter);
     QLabel *prompt = makeTextLabel(t("document_tools.select_file_for_hash", "Select a file to calculate hash"),
         theme.textTheme.titleMedium, scheme.onSurface, empty);
     prompt->setAlignment(Qt::AlignCenter);
@@ -142,6 +142,12 @@ void FileHashSelector::setState(
     m_spinner->setVisible(calculating);
     m_recalculate->setVisible(!calculating);
     m_clear->setVisible(!calculating);
+    fitStack();
+}
+
+void FileHashSelector::fitStack()
+{
+    m_stack->currentWidget()->layout()->activate();
     m_stack->setFixedHeight(m_stack->currentWidget()->sizeHint().height());
 }
 
@@ -174,7 +180,7 @@ void FileHashSelector::arrange()
     else
         grid->addWidget(m_actions, 0, 1, Qt::AlignVCenter);
     grid->setColumnStretch(0, 1);
-    m_stack->setFixedHeight(m_stack->currentWidget()->sizeHint().height());
+    fitStack();
 }
 
 FileHashRow::FileHashRow(ProviderContainer &container, const ThemeData &theme, const QString &label, bool isLong,

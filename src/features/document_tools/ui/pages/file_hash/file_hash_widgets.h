@@ -51,6 +51,7 @@ protected:
 
 private:
     void arrange();
+    void fitStack();
 
     QStackedWidget *m_stack = nullptr;
     QPushButton *m_select = nullptr;
