@@ -61,6 +61,8 @@ private Q_SLOTS:
     void loadFailureShowsNotice();
     void editsDuringAnalysisEndCurrent();
     void sideBySideFromWidth();
+    void readingTimeInPageLanguage_data();
+    void readingTimeInPageLanguage();
     void screens();
 
 private:
@@ -279,6 +281,34 @@ void TestDocumentStatsPage::sideBySideFromWidth()
     QTRY_VERIFY(!page.body()->isSideBySide());
     QTRY_VERIFY(page.statsPanel()->width() >= 600);
     QTRY_VERIFY(!page.statsPanel()->visibleDistributionRows().constFirst()->isCompactLayout());
+}
+
+void TestDocumentStatsPage::readingTimeInPageLanguage_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<int>("chinese");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("zh_CN minutes") << "zh_CN" << 600 << "约 2 分钟";
+    QTest::newRow("en_US minutes") << "en_US" << 600 << "About 2 min";
+    QTest::newRow("zh_CN hours") << "zh_CN" << 24000 << "约 1 小时 0 分钟";
+    QTest::newRow("en_US hours") << "en_US" << 24000 << "About 1 h 0 min";
+    QTest::newRow("zh_TW under a minute") << "zh_TW" << 10 << "不到 1 分鐘";
+}
+
+void TestDocumentStatsPage::readingTimeInPageLanguage()
+{
+    QFETCH(QString, tag);
+    QFETCH(int, chinese);
+    QFETCH(QString, shown);
+    ProviderContainer container(Screens::languageOverrides(tag));
+    DocumentStatsPage page(container);
+    QSignalSpy analysed(&page, &DocumentStatsPage::analysed);
+    page.input()->setPlainText(QString(chinese, QChar(0x5B57)));
+    QTRY_COMPARE(analysed.size(), 1);
+    QCOMPARE(page.statsPanel()->readingTimeText(), shown);
+    // The copied report keeps the service's own text.
+    QVERIFY(DocumentStatsPage::report(*page.stats()).contains(QStringLiteral("预计阅读时间: ") +
+                                                              page.stats()->formattedReadingTime()));
 }
 
 void TestDocumentStatsPage::screens()
