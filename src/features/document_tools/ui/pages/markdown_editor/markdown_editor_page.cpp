@@ -132,7 +132,13 @@ MarkdownEditorPage::MarkdownEditorPage(ProviderContainer &container, QWidget *pa
     connect(m_previewTimer, &QTimer::timeout, this, [this] { refreshPreview(); });
 
     QPlainTextEdit *edit = m_panes->editor();
-    connect(edit, &QPlainTextEdit::textChanged, this, [this] { onTextChanged(); });
+    // Only a change of the text itself costs a count and a render; caret
+    // moves just mark the document.
+    connect(edit, &QPlainTextEdit::textChanged, this, [this] {
+        m_lineCount = lineCount(text());
+        m_previewTimer->start();
+        onTextChanged();
+    });
     connect(edit, &QPlainTextEdit::cursorPositionChanged, this, [this] { onTextChanged(); });
     connect(edit, &QPlainTextEdit::selectionChanged, this, [this] { onTextChanged(); });
     setEditorContent(defaultContent(m_container));
@@ -215,8 +221,7 @@ void MarkdownEditorPage::refresh()
             ? busyRingIcon(scheme.primary, 20)
             : AppIcons::icon(QStringLiteral("save"), m_modified ? scheme.primary : scheme.onSurface, 24));
     m_panes->lineCountLabel()->setText(i18n::tr(&m_container, QStringLiteral("document_tools.line_count_display"),
-        QStringLiteral("{count} lines"), { { QStringLiteral("count"), lineCount(text()) } }));
-    m_previewTimer->start();
+        QStringLiteral("{count} lines"), { { QStringLiteral("count"), m_lineCount } }));
 }
 
 void MarkdownEditorPage::refreshPreview()

@@ -77,6 +77,7 @@ private:
     bool m_trackingPaused = false;
     // Counts change reports, so a save that overlapped an edit keeps the mark.
     quint64 m_changeCount = 0;
+    int m_lineCount = 1;
 
     QWidget *m_appBar = nullptr;
     QLabel *m_modifiedMark = nullptr;
