@@ -345,6 +345,16 @@ void TestMarkdownEditorPage::openAndBackAskFirst()
     pressDialogButton(*page, QStringLiteral("Discard Changes"));
     QTRY_COMPARE(navigator.depth(), 1);
     QTRY_VERIFY(!alive);
+
+    // A page that goes while its question is open takes the question along.
+    auto *second = new MarkdownEditorPage(container);
+    navigator.push(second);
+    modify(*second, QStringLiteral("more"));
+    second->newFile();
+    QPointer<ResponsiveDialog> question(second->openDialog());
+    QVERIFY(question);
+    navigator.pop();
+    QTRY_VERIFY(!question);
 }
 
 void TestMarkdownEditorPage::saveReplacesByRename()

@@ -144,7 +144,12 @@ MarkdownEditorPage::MarkdownEditorPage(ProviderContainer &container, QWidget *pa
     setEditorContent(defaultContent(m_container));
 }
 
-MarkdownEditorPage::~MarkdownEditorPage() = default;
+MarkdownEditorPage::~MarkdownEditorPage()
+{
+    // The question lives in the window, not in the page: its answers must not
+    // reach a page that is gone.
+    delete m_dialog.data();
+}
 
 QString MarkdownEditorPage::defaultContent(ProviderContainer &container)
 {

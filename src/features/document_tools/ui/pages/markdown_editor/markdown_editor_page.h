@@ -26,6 +26,7 @@ class MarkdownEditorPage final : public QWidget
 
 public:
     explicit MarkdownEditorPage(ProviderContainer &container, QWidget *parent = nullptr);
+    // Closes an open unsaved-changes question with the page.
     ~MarkdownEditorPage() override;
 
     QString text() const;
