@@ -3,7 +3,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "features/convert/domain/convert_capability_policy.h"
-#include "features/convert/ui/widgets/convert_spinner.h"
+#include "core/widgets/cards/progress_ring.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -147,7 +147,7 @@ ConvertProgressIndicator::ConvertProgressIndicator(const ThemeData &theme, doubl
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
-    row->addWidget(new ConvertSpinner(scheme.primary, 24, 3, this));
+    row->addWidget(new ProgressRing(scheme.primary, 24, 3, this));
     QLabel *text = makeTextLabel(message, theme.textTheme.bodyMedium, scheme.onSurface, this);
     QFont font = text->font();
     font.setWeight(QFont::Medium);

@@ -19,6 +19,15 @@ struct DocumentStats
     int longestLine = 0;
     double averageLineLength = 0.0;
 
+    // The reading time as whole hours and minutes (minutes rounded, halves
+    // away from zero); below one minute both are 0 and lessThanMinute is set.
+    struct ReadingTime
+    {
+        bool lessThanMinute = true;
+        qint64 hours = 0;
+        qint64 minutes = 0;
+    };
+    ReadingTime readingTime() const;
     QString formattedReadingTime() const;
 
     bool operator==(const DocumentStats &) const = default;

@@ -7,8 +7,11 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/cards/tool_card.h"
+#include "features/document_tools/ui/pages/document_stats/document_stats_page.h"
+#include "features/document_tools/ui/pages/file_hash/file_hash_page.h"
 #include "features/document_tools/ui/pages/images_to_pdf/images_to_pdf_page.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
+#include "features/document_tools/ui/pages/markdown_editor/markdown_editor_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
 #include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
@@ -20,28 +23,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
-
-namespace {
-
-struct PlaceholderTarget
-{
-    const char *id;
-    const char *pageName;
-    const char *tab;
-};
-
-// Tools whose pages come later, with the page and tab each will open.
-const QList<PlaceholderTarget> &placeholderTargets()
-{
-    static const QList<PlaceholderTarget> targets{
-        {"md_editor", "MarkdownEditorPage", ""},
-        {"doc_stats", "DocumentStatsPage", ""},
-        {"file_hash", "FileHashPage", ""},
-    };
-    return targets;
-}
-
-} // namespace
 
 DocumentToolsLitePage::DocumentToolsLitePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
@@ -139,19 +120,12 @@ QWidget *DocumentToolsLitePage::createToolPage(ProviderContainer &container, con
         return new TextDiffPage(container);
     if (const std::optional<TextTransformTab> tab = TextTransformCatalog::tabForTool(id))
         return new TextTransformPage(container, *tab);
-    for (const PlaceholderTarget &target : placeholderTargets()) {
-        if (id != QLatin1String(target.id))
-            continue;
-        QString title = id;
-        for (const DocumentToolGroup &group : groups(imageToolTheme(container))) {
-            for (const DocumentToolEntry &tool : group.tools) {
-                if (tool.id == id)
-                    title = tool.title;
-            }
-        }
-        return new DocumentToolPlaceholderPage(container, id, title, QString::fromLatin1(target.pageName),
-                                               QString::fromLatin1(target.tab));
-    }
+    if (id == QLatin1String("md_editor"))
+        return new MarkdownEditorPage(container);
+    if (id == QLatin1String("doc_stats"))
+        return new DocumentStatsPage(container);
+    if (id == QLatin1String("file_hash"))
+        return new FileHashPage(container);
     return nullptr;
 }
 

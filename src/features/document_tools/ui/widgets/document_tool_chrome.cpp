@@ -34,6 +34,11 @@ public:
         refresh();
     }
     QString fullText() const { return m_full; }
+    // As wide as the whole text, so the label grows back after it was cut.
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height()};
+    }
     QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
 
 protected:
@@ -52,7 +57,7 @@ private:
 } // namespace
 
 QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &theme, const QString &title,
-                             QWidget *page, QHBoxLayout **actions)
+                             QWidget *page, QHBoxLayout **actions, std::function<void()> onBack)
 {
     const ColorScheme &scheme = theme.colorScheme;
     auto *bar = new QWidget(page);
@@ -66,8 +71,10 @@ QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &them
                                        i18n::tr(&container, QStringLiteral("document_tools.back"), QStringLiteral("Back")),
                                        scheme.onSurface, bar);
     back->setObjectName(QStringLiteral("document_tool_back"));
-    QObject::connect(back, &QToolButton::clicked, page, [page] {
-        if (Navigator *navigator = Navigator::of(page))
+    QObject::connect(back, &QToolButton::clicked, page, [page, onBack = std::move(onBack)] {
+        if (onBack)
+            onBack();
+        else if (Navigator *navigator = Navigator::of(page))
             navigator->pop();
     });
     row->addWidget(back);
@@ -83,6 +90,12 @@ QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &them
     if (actions)
         *actions = actionRow;
     return bar;
+}
+
+void setDocumentAppBarTitle(QWidget *bar, const QString &title)
+{
+    if (auto *label = static_cast<ElidedLabel *>(bar->findChild<QLabel *>(QStringLiteral("document_tool_title"))))
+        label->setFullText(title);
 }
 
 QWidget *buildDocumentFeatureHeader(const ThemeData &theme, const QString &icon, const QString &title,

@@ -19,10 +19,13 @@ class QToolButton;
 
 // The widgets the PDF tool pages share around their own content.
 
-// App bar: back button (pops the page), the title cut with an ellipsis, and
-// a row for the page's actions (returned through `actions`).
+// App bar: back button (pops the page, or runs onBack when given), the title
+// cut with an ellipsis, and a row for the page's actions (returned through
+// `actions`).
 QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &theme, const QString &title,
-                             QWidget *page, QHBoxLayout **actions);
+                             QWidget *page, QHBoxLayout **actions, std::function<void()> onBack = {});
+// Replaces the title of a bar made by buildDocumentAppBar.
+void setDocumentAppBarTitle(QWidget *bar, const QString &title);
 // The card above an empty page's drop zone: icon box, title, description.
 QWidget *buildDocumentFeatureHeader(const ThemeData &theme, const QString &icon, const QString &title,
                                     const QString &description, const QColor &accent, QWidget *parent = nullptr);
@@ -43,7 +46,7 @@ QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title
 QCoro::Task<std::optional<QString>> pickDocumentFile(QStringList extensions, QString title);
 QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title);
 QCoro::Task<std::optional<QString>> pickDocumentSavePath(QString suggestedName, QStringList extensions, QString title,
-                                                        QString initialDirectory);
+                                                        QString initialDirectory = {});
 
 // How an output row reads without and with a target; empty texts take the
 // output folder's.

@@ -8,7 +8,8 @@
 #include "core/widgets/icons/app_icons.h"
 #include "features/convert/domain/convert_capability_policy.h"
 #include "features/convert/ui/pages/lite/format_detection/detection_visuals.h"
-#include "features/convert/ui/widgets/convert_spinner.h"
+#include "core/widgets/cards/busy_spinner.h"
+#include "core/widgets/cards/progress_ring.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtGui/QFontDatabase>
@@ -562,6 +563,6 @@ void DetectionBottomBar::setState(const DetectionBottomState &state)
     m_start->setText(state.analyzing
                          ? txt(m_container, QStringLiteral("convert_tools.detection.analyzing"), QStringLiteral("诊断中..."))
                          : txt(m_container, QStringLiteral("convert_tools.detection.start"), QStringLiteral("开始诊断")));
-    m_start->setIcon(state.analyzing ? convertBusyIcon(scheme.onPrimary)
+    m_start->setIcon(state.analyzing ? busyRingIcon(scheme.onPrimary)
                                      : AppIcons::icon(QStringLiteral("healing"), scheme.onPrimary, 18));
 }

@@ -12,7 +12,7 @@
 #include "features/convert/data/services/image_convert_coordinator.h"
 #include "features/convert/ui/pages/lite/batch_image_convert/widgets/batch_image_convert_sections.h"
 #include "features/convert/ui/widgets/convert_folder_scan.h"
-#include "features/convert/ui/widgets/convert_spinner.h"
+#include "core/widgets/cards/busy_spinner.h"
 #include "features/convert/ui/widgets/convert_tool_layout.h"
 #include "features/convert/ui/widgets/inputs/convert_settings_panel.h"
 #include "features/image_tools/ui/widgets/file_drop_area.h"
@@ -356,7 +356,7 @@ void BatchImageConvertPage::refresh()
     m_listHint->setText(m_listHover ? QStringLiteral("松开以添加文件") : QStringLiteral("拖拽图片文件到这里"));
     m_start->setEnabled(!empty && !m_converting);
     m_start->setText(m_converting ? QStringLiteral("转换中...") : QStringLiteral("开始转换"));
-    m_start->setIcon(m_converting ? convertBusyIcon(scheme.onPrimary)
+    m_start->setIcon(m_converting ? busyRingIcon(scheme.onPrimary)
                                   : AppIcons::icon(QStringLiteral("play_arrow"), scheme.onPrimary, 18));
     m_cancel->setVisible(m_converting);
     m_cancel->setEnabled(!m_cancelling);

@@ -10,7 +10,7 @@
 #include "features/convert/data/services/image_convert_coordinator.h"
 #include "features/convert/ui/pages/lite/image_convert/widgets/image_convert_file_preview.h"
 #include "features/convert/ui/widgets/convert_result_card.h"
-#include "features/convert/ui/widgets/convert_spinner.h"
+#include "core/widgets/cards/busy_spinner.h"
 #include "features/convert/ui/widgets/convert_tool_layout.h"
 #include "features/convert/ui/widgets/file_drop_zone.h"
 #include "features/convert/ui/widgets/inputs/convert_settings_panel.h"
@@ -300,7 +300,7 @@ void ImageConvertPage::refresh()
     m_nameCard->setEditable(!m_converting);
     m_start->setEnabled(!m_converting);
     m_start->setText(m_converting ? QStringLiteral("转换中...") : QStringLiteral("开始转换"));
-    m_start->setIcon(m_converting ? convertBusyIcon(m_theme.colorScheme.onPrimary)
+    m_start->setIcon(m_converting ? busyRingIcon(m_theme.colorScheme.onPrimary)
                                   : AppIcons::icon(QStringLiteral("play_arrow"), m_theme.colorScheme.onPrimary, 18));
     m_progress->setVisible(m_converting);
     m_settings->setValues({m_target, m_quality, m_lossless});

@@ -1,8 +1,9 @@
-#include "features/convert/ui/widgets/convert_spinner.h"
+#include "core/widgets/cards/busy_spinner.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 
-QIcon convertBusyIcon(const QColor &color, int side)
+QIcon busyRingIcon(const QColor &color, int side)
 {
     QPixmap pixmap(side * 2, side * 2);
     pixmap.setDevicePixelRatio(2);

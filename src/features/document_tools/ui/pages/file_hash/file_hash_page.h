@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+#include "features/document_tools/domain/models/hash_result.h"
+
+#include <QCoro/QCoroTask>
+#include <QtWidgets/QWidget>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class FileHashResults;
+class FileHashSelector;
+class FileHashVerifyBox;
+class ProviderContainer;
+
+// MD5, SHA-1, SHA-256, SHA-512 and CRC32 of one picked file, each to copy,
+// and a check of a pasted value against all five.
+class FileHashPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileHashPage)
+
+public:
+    enum class VerifyOutcome { none, matched, notMatched };
+
+    explicit FileHashPage(ProviderContainer &container, QWidget *parent = nullptr);
+    // Sets the cancel flag: a calculation still running stops and its result is dropped.
+    ~FileHashPage() override;
+
+    std::optional<QString> selectedPath() const { return m_selectedPath; }
+    const std::optional<HashResult> &result() const { return m_result; }
+    bool isCalculating() const { return m_calculating; }
+    std::optional<QString> verifyMessage() const { return m_verifyMessage; }
+    VerifyOutcome verifyOutcome() const { return m_verifyOutcome; }
+    FileHashSelector *selector() const { return m_selector; }
+    FileHashResults *results() const { return m_results; }
+    FileHashVerifyBox *verifyBox() const { return m_verify; }
+
+    static QString formatFileSize(qint64 bytes);
+
+    QCoro::Task<> selectFile();
+    QCoro::Task<> calculateHash();
+    void clearFile();
+    void copyValue(const QString &label, const QString &value);
+
+Q_SIGNALS:
+    void calculationFinished();
+
+private:
+    void verifyHash();
+    void refresh();
+
+    ProviderContainer &m_container;
+    ThemeData m_theme;
+    std::optional<QString> m_selectedPath;
+    std::optional<QString> m_selectedName;
+    std::optional<HashResult> m_result;
+    bool m_calculating = false;
+    std::optional<QString> m_verifyMessage;
+    VerifyOutcome m_verifyOutcome = VerifyOutcome::none;
+    std::shared_ptr<std::atomic_bool> m_cancel;
+
+    FileHashSelector *m_selector = nullptr;
+    FileHashResults *m_results = nullptr;
+    FileHashVerifyBox *m_verify = nullptr;
+    QWidget *m_resultBlocks = nullptr;
+};

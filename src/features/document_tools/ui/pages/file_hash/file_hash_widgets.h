@@ -1,0 +1,152 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+#include "features/document_tools/domain/models/hash_result.h"
+
+#include <QtWidgets/QFrame>
+
+#include <functional>
+#include <optional>
+
+class ProviderContainer;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+// The file part of the hash page: a prompt with Select File without a file;
+// with one, its name and size, and recalculate and clear (a spinner while a
+// calculation runs). Below 600 wide the buttons go under the name.
+class FileHashSelector final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileHashSelector)
+
+public:
+    struct Actions
+    {
+        std::function<void()> select;
+        std::function<void()> recalculate;
+        std::function<void()> clear;
+    };
+
+    FileHashSelector(ProviderContainer &container, const ThemeData &theme, Actions actions, QWidget *parent = nullptr);
+    ~FileHashSelector() override;
+
+    // No name: the prompt. A size only once values exist.
+    void setState(const std::optional<QString> &name, const std::optional<QString> &size, bool calculating);
+
+    QPushButton *selectButton() const { return m_select; }
+    QToolButton *recalculateButton() const { return m_recalculate; }
+    QToolButton *clearButton() const { return m_clear; }
+    QWidget *spinner() const { return m_spinner; }
+    QString nameText() const;
+    QString sizeText() const;
+    bool isCompactLayout() const { return m_compact == 1; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange();
+    void fitStack();
+
+    QStackedWidget *m_stack = nullptr;
+    QPushButton *m_select = nullptr;
+    QWidget *m_selected = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_size = nullptr;
+    QWidget *m_actions = nullptr;
+    QWidget *m_spinner = nullptr;
+    QToolButton *m_recalculate = nullptr;
+    QToolButton *m_clear = nullptr;
+    int m_compact = -1;
+};
+
+// One value row: label, the value on one line (selectable, scrolling
+// sideways) and copy; below 600 wide label and copy share a line above it.
+class FileHashRow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileHashRow)
+
+public:
+    FileHashRow(ProviderContainer &container, const ThemeData &theme, const QString &label, bool isLong,
+        std::function<void(const QString &label, const QString &value)> onCopy, QWidget *parent = nullptr);
+    ~FileHashRow() override;
+
+    void setValue(const QString &value);
+    QString label() const { return m_labelText; }
+    QString value() const;
+    QToolButton *copyButton() const { return m_copy; }
+    bool isCompactLayout() const { return m_compact == 1; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange();
+
+    QString m_labelText;
+    bool m_long = false;
+    QLabel *m_label = nullptr;
+    QLineEdit *m_value = nullptr;
+    QToolButton *m_copy = nullptr;
+    int m_compact = -1;
+};
+
+// The five values, in the order MD5, SHA-1, SHA-256, SHA-512, CRC32.
+class FileHashResults final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileHashResults)
+
+public:
+    FileHashResults(ProviderContainer &container, const ThemeData &theme,
+        std::function<void(const QString &label, const QString &value)> onCopy, QWidget *parent = nullptr);
+    ~FileHashResults() override;
+
+    void setResult(const HashResult &result);
+    QList<FileHashRow *> rows() const { return m_rows; }
+
+private:
+    QList<FileHashRow *> m_rows;
+};
+
+// The pasted value and what it matched: a thin faint border without a
+// message, a thick one in the success or error colour with one.
+class FileHashVerifyBox final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileHashVerifyBox)
+
+public:
+    FileHashVerifyBox(
+        ProviderContainer &container, const ThemeData &theme, std::function<void()> onEdit, QWidget *parent = nullptr);
+    ~FileHashVerifyBox() override;
+
+    QPlainTextEdit *input() const { return m_input; }
+    QString text() const;
+    void clearText();
+    // matched: none without a message.
+    void setMessage(const std::optional<QString> &message, std::optional<bool> matched);
+    QString messageText() const;
+    bool showsMessage() const;
+    int borderWidth() const { return m_borderWidth; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyBorder(const QColor &color, int width);
+    void fitInput();
+
+    ThemeData m_theme;
+    QPlainTextEdit *m_input = nullptr;
+    QWidget *m_message = nullptr;
+    QLabel *m_messageIcon = nullptr;
+    QLabel *m_messageText = nullptr;
+    int m_borderWidth = 1;
+};

@@ -1,0 +1,302 @@
+#include "core/async/background.h"
+#include "features/document_tools/ui/pages/file_hash/file_hash_page.h"
+#include "features/document_tools/ui/pages/file_hash/file_hash_widgets.h"
+#include "support/app_test.h"
+#include "support/fake_platform.h"
+#include "support/screens.h"
+#include "support/wait_for_task.h"
+#include "text_page_support.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+using namespace TextPageSupport;
+
+namespace {
+
+// A file of `size` bytes that takes no disk space.
+QString sparseFile(const QTemporaryDir &dir, const QString &name, qint64 size)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+        qFatal("cannot make sparse fixture");
+    return path;
+}
+
+QStringList rowValues(FileHashPage &page)
+{
+    QStringList values;
+    for (FileHashRow *row : page.results()->rows())
+        values << row->label() + QLatin1Char('=') + row->value();
+    return values;
+}
+
+} // namespace
+
+class TestFileHashPage final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { Screens::applyLook(); }
+    void init()
+    {
+        m_platform.preferences->values.clear();
+        m_platform.filePicker->answers.clear();
+        m_platform.filePicker->fileRequests.clear();
+        m_platform.filePicker->saveRequests.clear();
+        m_platform.clipboard->currentText.clear();
+    }
+    void digitsFile();
+    void verify_data();
+    void verify();
+    void copyNamesRow();
+    void formatFileSize_data();
+    void formatFileSize();
+    void failingReadKeepsSelection();
+    void largeFileKeepsWindowResponsive();
+    void closingStopsWorker();
+    void screens();
+
+private:
+    FakePlatform m_platform;
+};
+
+void TestFileHashPage::digitsFile()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
+    FileHashPage page(container);
+    QVERIFY(!page.results()->isVisibleTo(&page));
+    m_platform.filePicker->answers.push_back({ path });
+    waitForTask(page.selectFile());
+    const FilePickRequest request = m_platform.filePicker->fileRequests.constLast();
+    QVERIFY(request.extensions.isEmpty());
+    QCOMPARE(request.title, QStringLiteral("Select File"));
+    QVERIFY(page.result());
+    QCOMPARE(rowValues(page),
+        (QStringList { "MD5=25f9e794323b453885f5181f1b624d0b", "SHA-1=f7c3bc1d808e04732adf679965ccc34ca7ae3441",
+            "SHA-256=15e2b0d3c33891ebb0f1ef609ec419420c20e320ce94c65fbc8c3312448eb225",
+            "SHA-512="
+            "d9e6762dd1c8eaf6d61b3c6192fc408d4d6d5f1176d0c29169bc24e71c3f274ad27fcd5811b313d681f7e55ec02d73d499c95455b6"
+            "b5bb503acf574fba8ffe85",
+            "CRC32=CBF43926" }));
+    QCOMPARE(page.selector()->nameText(), QStringLiteral("digits.txt"));
+    QCOMPARE(page.selector()->sizeText(), QStringLiteral("9 B"));
+    QVERIFY(page.results()->isVisibleTo(&page));
+    QVERIFY(page.verifyBox()->isVisibleTo(&page));
+    // Clear returns to the prompt.
+    page.selector()->clearButton()->click();
+    QVERIFY(!page.selectedPath());
+    QVERIFY(!page.result());
+    QVERIFY(!page.results()->isVisibleTo(&page));
+}
+
+void TestFileHashPage::verify_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("outcome");
+    const QString sha256 = QStringLiteral("15e2b0d3c33891ebb0f1ef609ec419420c20e320ce94c65fbc8c3312448eb225");
+    QTest::newRow("upper sha256 with white space around")
+        << QStringLiteral("  \n") + sha256.toUpper() + QStringLiteral(" \n") << "Match found. Hash type: SHA-256"
+        << int(FileHashPage::VerifyOutcome::matched);
+    QTest::newRow("lower crc32") << "cbf43926"
+                                 << "Match found. Hash type: CRC32" << int(FileHashPage::VerifyOutcome::matched);
+    QTest::newRow("inner space") << "cbf4 3926"
+                                 << "Hash value does not match" << int(FileHashPage::VerifyOutcome::notMatched);
+    QTest::newRow("algorithm prefix") << QStringLiteral("sha256:") + sha256 << "Hash value does not match"
+                                      << int(FileHashPage::VerifyOutcome::notMatched);
+}
+
+void TestFileHashPage::verify()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, message);
+    QFETCH(int, outcome);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
+    FileHashPage page(container);
+    m_platform.filePicker->answers.push_back({ path });
+    waitForTask(page.selectFile());
+    FileHashVerifyBox *box = page.verifyBox();
+    QCOMPARE(box->borderWidth(), 1);
+    box->input()->setPlainText(input);
+    QCOMPARE(int(page.verifyOutcome()), outcome);
+    QCOMPARE(page.verifyMessage(), std::optional(message));
+    QVERIFY(box->showsMessage());
+    QCOMPARE(box->messageText(), message);
+    QCOMPARE(box->borderWidth(), 2);
+    // Emptying the field removes the message and the thick border.
+    box->input()->clear();
+    QVERIFY(!page.verifyMessage());
+    QVERIFY(!box->showsMessage());
+    QCOMPARE(box->borderWidth(), 1);
+    box->input()->setPlainText(QStringLiteral("   "));
+    QVERIFY(!page.verifyMessage());
+}
+
+void TestFileHashPage::copyNamesRow()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
+    FileHashPage page(container);
+    m_platform.filePicker->answers.push_back({ path });
+    waitForTask(page.selectFile());
+    FileHashRow *sha1 = page.results()->rows().at(1);
+    QCOMPARE(sha1->copyButton()->toolTip(), QStringLiteral("Copy"));
+    sha1->copyButton()->click();
+    QCOMPARE(m_platform.clipboard->currentText, QStringLiteral("f7c3bc1d808e04732adf679965ccc34ca7ae3441"));
+    const std::optional<AppFeedbackEvent> event = notice(container);
+    QVERIFY(event);
+    QCOMPARE(event->message, QStringLiteral("SHA-1 copied to clipboard"));
+}
+
+void TestFileHashPage::formatFileSize_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << qint64(0) << "0 B";
+    QTest::newRow("1023") << qint64(1023) << "1023 B";
+    QTest::newRow("1024") << qint64(1024) << "1.00 KB";
+    QTest::newRow("1536") << qint64(1536) << "1.50 KB";
+    QTest::newRow("1048576") << qint64(1048576) << "1.00 MB";
+    QTest::newRow("1073741823") << qint64(1073741823) << "1024.00 MB";
+    QTest::newRow("1073741824") << qint64(1073741824) << "1.00 GB";
+}
+
+void TestFileHashPage::formatFileSize()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(FileHashPage::formatFileSize(bytes), text);
+}
+
+void TestFileHashPage::failingReadKeepsSelection()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("later.bin"));
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
+    FileHashPage page(container);
+    m_platform.filePicker->answers.push_back({ path });
+    waitForTask(page.selectFile());
+    QCOMPARE(page.selectedPath(), std::optional(path));
+    QVERIFY(!page.result());
+    QVERIFY(!page.results()->isVisibleTo(&page));
+    QCOMPARE(page.selector()->nameText(), QStringLiteral("later.bin"));
+    QVERIFY(page.selector()->sizeText().isEmpty());
+    const std::optional<AppFeedbackEvent> event = notice(container);
+    QVERIFY(event);
+    QCOMPARE(event->severity, AppFeedbackSeverity::error);
+    QCOMPARE(event->message, QStringLiteral("Hash calculation failed: No such file or directory"));
+    // Recalculate tries again.
+    writeFile(path, QByteArray());
+    page.selector()->recalculateButton()->click();
+    QTRY_VERIFY(page.result());
+    QCOMPARE(page.result()->md5, QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+    QCOMPARE(page.result()->crc32, QStringLiteral("00000000"));
+    QCOMPARE(page.selector()->sizeText(), QStringLiteral("0 B"));
+}
+
+void TestFileHashPage::largeFileKeepsWindowResponsive()
+{
+    QTemporaryDir dir;
+    const QString path = sparseFile(dir, QStringLiteral("sparse.bin"), qint64(2) << 30);
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
+    FileHashPage page(container);
+    page.resize(1000, 800);
+    page.show();
+    int ticksWhileCalculating = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, &page, [&] {
+        if (page.isCalculating())
+            ++ticksWhileCalculating;
+    });
+    timer.start();
+    QSignalSpy finished(&page, &FileHashPage::calculationFinished);
+    m_platform.filePicker->answers.push_back({ path });
+    auto select = page.selectFile();
+    QVERIFY(page.isCalculating());
+    // The spinner stands where recalculate and clear were.
+    QVERIFY(page.selector()->spinner()->isVisible());
+    QVERIFY(!page.selector()->clearButton()->isVisible());
+    QVERIFY(!page.selector()->recalculateButton()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
+    waitForTask(std::move(select));
+    QVERIFY2(ticksWhileCalculating >= 3, qPrintable(QString::number(ticksWhileCalculating)));
+    QVERIFY(page.result());
+    QCOMPARE(page.selector()->sizeText(), QStringLiteral("2.00 GB"));
+    QVERIFY(!page.selector()->spinner()->isVisible());
+    QVERIFY(page.selector()->clearButton()->isVisible());
+}
+
+void TestFileHashPage::closingStopsWorker()
+{
+    QTemporaryDir dir;
+    // Far more than a hash finishes in the wait below.
+    const QString path = sparseFile(dir, QStringLiteral("huge.bin"), qint64(64) << 30);
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
+    auto *page = new FileHashPage(container);
+    m_platform.filePicker->answers.push_back({ path });
+    fireAndForget(page->selectFile());
+    QVERIFY(page->isCalculating());
+    QTRY_VERIFY(backgroundPool()->activeThreadCount() > 0);
+    delete page;
+    QTRY_COMPARE_WITH_TIMEOUT(backgroundPool()->activeThreadCount(), 0, 10000);
+    // The late end of the calculation touched nothing and published nothing.
+    QVERIFY(!notice(container));
+}
+
+void TestFileHashPage::screens()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir.filePath(QStringLiteral("release-notes-2024.pdf")), QByteArray(1536, 'x'));
+    for (const QString &tag : Screens::languageTags()) {
+        for (const bool dark : { false, true }) {
+            if (dark && tag != QLatin1String("zh_CN"))
+                continue;
+            Screens::applyLook(dark);
+            ProviderContainer container(Screens::languageOverrides(tag));
+            FileHashPage page(container);
+            page.resize(1280, 850);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            const QString suffix = tag + (dark ? QStringLiteral("_dark") : QString());
+            if (!dark)
+                QVERIFY(shootSettled(&page, QStringLiteral("file_hash_empty_%1.png").arg(suffix)));
+            m_platform.filePicker->answers.push_back({ path });
+            waitForTask(page.selectFile());
+            page.verifyBox()->input()->setPlainText(page.result()->sha256.toUpper());
+            if (tag == QLatin1String("en_US")) {
+                const QStringList texts = Screens::visibleTexts(&page);
+                QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1Char('|'))));
+            }
+            QVERIFY(shootSettled(&page, QStringLiteral("file_hash_%1.png").arg(suffix)));
+            if (tag == QLatin1String("zh_CN") && !dark) {
+                page.verifyBox()->input()->setPlainText(QStringLiteral("not a hash"));
+                page.resize(560, 850);
+                QTRY_VERIFY(page.selector()->isCompactLayout());
+                settle();
+                for (FileHashRow *row : page.results()->rows())
+                    QVERIFY(row->isCompactLayout());
+                QVERIFY(shootSettled(&page, QStringLiteral("file_hash_narrow.png")));
+            }
+        }
+    }
+    Screens::applyLook(false);
+}
+
+APP_TEST(TestFileHashPage)
+#include "test_file_hash_page.moc"
