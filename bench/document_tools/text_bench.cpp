@@ -7,7 +7,7 @@
 
 #include "bench_support.h"
 #include "features/document_tools/data/services/text_diff_service.h"
-#include "features/document_tools/data/services/text_file_reader.h"
+#include "features/document_tools/data/services/text_file_io.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_catalog.h"
 
 #include <QtCore/QCoreApplication>
@@ -70,8 +70,8 @@ QString mixedText(qsizetype utf8Bytes)
 
 int runDiff(const QString &leftPath, const QString &rightPath)
 {
-    const QString left = readUtf8TextFile(leftPath);
-    const QString right = readUtf8TextFile(rightPath);
+    const QString left = TextFileIo::readUtf8(leftPath);
+    const QString right = TextFileIo::readUtf8(rightPath);
     QElapsedTimer timer;
     timer.start();
     const DiffResult result = TextDiffService::instance().compareTexts(left, right);
@@ -82,7 +82,7 @@ int runDiff(const QString &leftPath, const QString &rightPath)
 
 int runTransform(const QString &key, const QString &path)
 {
-    const QString text = readUtf8TextFile(path);
+    const QString text = TextFileIo::readUtf8(path);
     QElapsedTimer timer;
     timer.start();
     const QString result = TextTransformCatalog::run(key, text);

@@ -1,6 +1,4 @@
-# The text tool screens (transform, diff) and the file reading they share.
-target_sources(document_tools_core PRIVATE
-  data/services/text_file_reader.cpp data/services/text_file_reader.h)
+# The text tool screens (transform, diff); they read files through TextFileIo.
 target_sources(document_tools_ui PRIVATE
   ui/widgets/text_tool_support.cpp ui/widgets/text_tool_support.h
   ui/pages/text_transform/text_transform_catalog.cpp ui/pages/text_transform/text_transform_catalog.h

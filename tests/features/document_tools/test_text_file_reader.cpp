@@ -1,4 +1,4 @@
-#include "features/document_tools/data/services/text_file_reader.h"
+#include "features/document_tools/data/services/text_file_io.h"
 
 #include "core/utils/errors.h"
 #include "support/app_test.h"
@@ -44,16 +44,16 @@ void TestTextFileReader::read()
     file.write(bytes);
     file.close();
     if (valid)
-        QCOMPARE(readUtf8TextFile(path), text);
+        QCOMPARE(TextFileIo::readUtf8(path), text);
     else
-        QVERIFY_THROWS_EXCEPTION(FormatError, readUtf8TextFile(path));
+        QVERIFY_THROWS_EXCEPTION(FormatError, TextFileIo::readUtf8(path));
 }
 
 void TestTextFileReader::missingAndFolder()
 {
     QTemporaryDir dir;
-    QVERIFY_THROWS_EXCEPTION(FileSystemError, readUtf8TextFile(dir.filePath(QStringLiteral("none.txt"))));
-    QVERIFY_THROWS_EXCEPTION(FileSystemError, readUtf8TextFile(dir.path()));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, TextFileIo::readUtf8(dir.filePath(QStringLiteral("none.txt"))));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, TextFileIo::readUtf8(dir.path()));
 }
 
 APP_TEST(TestTextFileReader)

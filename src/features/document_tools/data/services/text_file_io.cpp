@@ -3,6 +3,7 @@
 #include "core/utils/errors.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStringDecoder>
 
@@ -11,11 +12,13 @@ namespace TextFileIo {
 QString readUtf8(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A folder opens on Linux and reads as nothing.
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
         throw FileSystemError(file.errorString(), path);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileSystemError(file.errorString(), path);
+    // Stateless: a sequence cut off at the end counts as malformed too.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())

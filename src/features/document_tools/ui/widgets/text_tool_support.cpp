@@ -6,7 +6,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/icons/app_icons.h"
-#include "features/document_tools/data/services/text_file_reader.h"
+#include "features/document_tools/data/services/text_file_io.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
@@ -29,7 +29,7 @@ QCoro::Task<std::optional<LoadedTextFile>> pickTextFile(QStringList extensions)
     if (!path)
         co_return std::nullopt;
     const QString chosen = *path;
-    auto read = runInBackground([chosen] { return readUtf8TextFile(chosen); });
+    auto read = runInBackground([chosen] { return TextFileIo::readUtf8(chosen); });
     QString text = co_await read;
     co_return LoadedTextFile { chosen, std::move(text) };
 }
