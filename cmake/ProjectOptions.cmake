@@ -34,7 +34,8 @@ add_library(project_options INTERFACE)
 target_compile_options(project_options INTERFACE -pthread)
 target_link_options(project_options INTERFACE -pthread)
 # Designated initializers (option structs, copyWith) may leave fields at their defaults.
-target_compile_options(project_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch -fcoroutines)
+target_compile_options(project_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch
+  $<$<CXX_COMPILER_ID:GNU>:-fcoroutines>)
 target_compile_definitions(project_options INTERFACE
   QT_NO_URL_CAST_FROM_STRING
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT

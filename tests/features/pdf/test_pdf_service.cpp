@@ -15,6 +15,9 @@
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 QString writeFixture(const QString &dir, const QString &name, const QByteArray &bytes)
@@ -114,6 +117,31 @@ private Q_SLOTS:
             QVERIFY(qpdfCheck(readAll(file)));
         QCOMPARE(progress, (QList<std::pair<int, int>>{{4, 10}, {8, 10}, {10, 10}}));
         QVERIFY(result.warnings.isEmpty());
+    }
+
+    // A file listing many pages stops between pages once the flag is set;
+    // what was written stays.
+    void stopsBetweenPagesWhenCancelled()
+    {
+        const QString input = writeFixture(m_dir.path(), QStringLiteral("many.pdf"), makePdf(widthsFrom(100, 40)));
+        const QString out = m_dir.filePath(QStringLiteral("stopped"));
+        auto cancel = std::make_shared<std::atomic_bool>(false);
+        const PdfResult stopped = QCoro::waitFor(PdfService::instance().split(
+            input, PdfSplitMode::everyPage,
+            [cancel](int done, int) {
+                if (done == 3)
+                    cancel->store(true);
+            },
+            out, 0, std::nullopt, cancel));
+        QVERIFY(!stopped.success);
+        QCOMPARE(*stopped.error, QStringLiteral("拆分已取消"));
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), 3);
+
+        cancel->store(true);
+        const auto pages = QCoro::waitFor(PdfService::instance().renderAllPages(input, {}, 150, cancel));
+        QVERIFY(pages.isEmpty());
+        cancel->store(false);
+        QCOMPARE(QCoro::waitFor(PdfService::instance().renderAllPages(input, {}, 60, cancel)).size(), 40);
     }
 
     void splitsByRangeWithWarnings()

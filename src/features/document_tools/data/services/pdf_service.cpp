@@ -429,8 +429,9 @@ QCoro::Task<PartOutcome> extractPart(SplitSource &source, QList<int> indices, QS
 // become warnings, any other failure is raised.
 QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSplitMode mode,
                                    PdfService::Progress progress, QString outputFolder, int pagesPerFile,
-                                   std::optional<QList<PageRange>> ranges)
+                                   std::optional<QList<PageRange>> ranges, PdfService::CancelFlag cancel)
 {
+    const auto cancelled = [&cancel] { return cancel && cancel->load(); };
     auto counting = source.countPages();
     const int count = co_await counting;
     kLog.d(QStringLiteral("PDF 总页数: %1").arg(count));
@@ -454,6 +455,8 @@ QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSp
             co_return PdfResult::fail(QStringLiteral("未指定页面范围"));
         const int total = int(ranges->size());
         for (int c = 1; c <= total; ++c) {
+            if (cancelled())
+                co_return PdfResult::fail(QStringLiteral("拆分已取消"));
             const PageRange range = (*ranges)[c - 1];
             const QString label = rangeLabel(range);
             kLog.d(QStringLiteral("处理范围 %1: %2-%3").arg(c).arg(range.start).arg(range.end));
@@ -490,6 +493,8 @@ QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSp
         }
     } else if (mode == PdfSplitMode::byPageCount) {
         for (int k = 1; (k - 1) * pagesPerFile < count; ++k) {
+            if (cancelled())
+                co_return PdfResult::fail(QStringLiteral("拆分已取消"));
             const int first = (k - 1) * pagesPerFile;
             const int last = std::min(k * pagesPerFile, count);
             kLog.d(QStringLiteral("处理页面范围: %1 - %2").arg(first + 1).arg(last));
@@ -514,6 +519,8 @@ QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSp
         }
     } else {
         for (int n = 1; n <= count; ++n) {
+            if (cancelled())
+                co_return PdfResult::fail(QStringLiteral("拆分已取消"));
             kLog.d(QStringLiteral("处理第 %1/%2 页").arg(n).arg(count));
             const QString target = folder.filePath(QStringLiteral("%1_page_%2.pdf").arg(base).arg(n));
             QList<int> one;
@@ -697,6 +704,14 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
                                          QString outputFolder, int pagesPerFile,
                                          std::optional<QList<PageRange>> ranges)
 {
+    return split(std::move(inputPath), mode, std::move(progress), std::move(outputFolder), pagesPerFile,
+                 std::move(ranges), {});
+}
+
+QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, Progress progress,
+                                         QString outputFolder, int pagesPerFile,
+                                         std::optional<QList<PageRange>> ranges, CancelFlag cancel)
+{
     kLog.i(QStringLiteral("开始拆分 PDF: %1 -> %2 (模式: PdfSplitMode.%3)")
                .arg(inputPath, outputFolder, pdfSplitModeName(mode)));
     try {
@@ -707,7 +722,8 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
         std::exception_ptr failure;
         PdfResult result;
         try {
-            auto splitting = splitSource(source, inputPath, mode, progress, outputFolder, pagesPerFile, ranges);
+            auto splitting =
+                splitSource(source, inputPath, mode, progress, outputFolder, pagesPerFile, ranges, cancel);
             result = co_await splitting;
         } catch (...) {
             failure = std::current_exception();
@@ -773,6 +789,12 @@ std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pag
 QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(QString inputPath, Progress progress,
                                                                          int width)
 {
+    return renderAllPages(std::move(inputPath), std::move(progress), width, {});
+}
+
+QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(QString inputPath, Progress progress,
+                                                                         int width, CancelFlag cancel)
+{
     kLog.d(QStringLiteral("renderAllPages: %1, width=%2").arg(inputPath).arg(width));
     // Progress crosses to the event loop as values; the renderer stays on its worker.
     auto notify = [progress](int page, int total) {
@@ -781,7 +803,7 @@ QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(QString
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [progress, page, total] { progress(page, total); }, Qt::QueuedConnection);
     };
-    auto rendering = runInBackground([inputPath, width, notify] {
+    auto rendering = runInBackground([inputPath, width, notify, cancel] {
         QList<std::optional<QByteArray>> entries;
         QPdfDocument document;
         if (document.load(inputPath) != QPdfDocument::Error::None) {
@@ -792,6 +814,8 @@ QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(QString
         kLog.d(QStringLiteral("开始渲染 %1 页").arg(count));
         int images = 0;
         for (int page = 1; page <= count; ++page) {
+            if (cancel && cancel->load())
+                break;
             auto png = renderPage(document, page, width);
             images += png ? 1 : 0;
             entries.append(std::move(png));

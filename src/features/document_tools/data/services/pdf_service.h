@@ -8,6 +8,8 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class QPdfDocument;
@@ -106,6 +108,16 @@ public:
                                                                  int width) override;
     QCoro::Task<PdfResult> imagesToPdf(bool fitToPage, QStringList imagePaths, QString outputPath,
                                        PdfImagePageSize pageSize) override;
+
+    // The same work, stopped between pages once cancel is set: a file that
+    // lists one page thousands of times takes a while. A stopped split fails
+    // with "拆分已取消" and keeps the parts it wrote; a stopped rendering
+    // returns the pages it rendered.
+    using CancelFlag = std::shared_ptr<const std::atomic_bool>;
+    QCoro::Task<PdfResult> split(QString inputPath, PdfSplitMode mode, Progress progress, QString outputFolder,
+                                 int pagesPerFile, std::optional<QList<PageRange>> ranges, CancelFlag cancel);
+    QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(QString inputPath, Progress progress, int width,
+                                                                 CancelFlag cancel);
 
     // PNG of one page (1-based) on white, `width` pixels wide; blocking.
     static std::optional<QByteArray> renderPage(QPdfDocument &document, int pageNumber, int width);
