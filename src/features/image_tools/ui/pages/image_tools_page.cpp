@@ -8,7 +8,10 @@
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
+#include "features/image_tools/ui/pages/image_color_analysis/image_color_analysis_page.h"
 #include "features/image_tools/ui/pages/image_crop/image_crop_page.h"
+#include "features/image_tools/ui/pages/image_exif/image_exif_page.h"
+#include "features/image_tools/ui/pages/image_info/image_info_page.h"
 #include "features/image_tools/ui/pages/image_metadata_remove/image_metadata_remove_page.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/image_batch_watermark_page.h"
 #include "features/image_tools/ui/pages/image_qrcode/image_qrcode_page.h"
@@ -369,6 +372,12 @@ QWidget *ImageToolsLitePage::createToolPage(ProviderContainer &container, const 
     if (id == QLatin1String("watermark") || id == QLatin1String("image_watermark"))
         return new ImageWatermarkPage(container, id == QLatin1String("image_watermark") ? QStringLiteral("image")
                                                                                         : QStringLiteral("text"));
+    if (id == QLatin1String("exif_info"))
+        return new ImageExifPage(container);
+    if (id == QLatin1String("image_info"))
+        return new ImageInfoPage(container);
+    if (id == QLatin1String("color_analysis"))
+        return new ImageColorAnalysisPage(container);
     if (placeholderIds().contains(id))
         return new ImageToolPlaceholderPage(container, id,
                                             placeholderTitle(id, allCategories(imageToolTheme(container))));

@@ -1,0 +1,298 @@
+#include "features/image_tools/ui/pages/image_color_analysis/color_analysis_result_panel.h"
+
+#include "core/theme/theme_extensions.h"
+#include "core/widgets/cards/deferred_delete.h"
+#include "core/widgets/cards/tappable_card.h"
+#include "core/widgets/cards/wrap_layout.h"
+#include "features/image_tools/ui/pages/image_color_analysis/color_analysis_widgets.h"
+#include "features/image_tools/ui/widgets/analysis_page_kit.h"
+#include "features/image_tools/ui/widgets/analysis_texts.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+
+#include <QtCore/QSignalBlocker>
+#include <QtGui/QFontDatabase>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+ColorAnalysisResultPanel::ColorAnalysisResultPanel(ProviderContainer &container, const ThemeData &theme,
+                                                   ColorAnalysisPanelCallbacks callbacks, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_theme(theme)
+    , m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("color_analysis_result"));
+    m_right = new QWidget;
+    m_right->setObjectName(QStringLiteral("color_analysis_right"));
+    m_rightColumn = new QVBoxLayout(m_right);
+    m_rightColumn->setContentsMargins(0, 0, 0, 0);
+    m_rightColumn->setSpacing(16);
+    m_body = new HalvesOrColumnView(buildLeftPanel(), m_right,
+                                    [](const QSize &body) { return compactPreviewHeight(double(body.height())); });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_body);
+}
+
+ColorAnalysisResultPanel::~ColorAnalysisResultPanel() = default;
+
+const QList<int> &ColorAnalysisResultPanel::colorCounts()
+{
+    static const QList<int> counts{4, 6, 8, 10, 12, 16};
+    return counts;
+}
+
+double ColorAnalysisResultPanel::compactPreviewHeight(std::optional<double> availableHeight)
+{
+    return std::clamp(availableHeight.value_or(760) * 0.46, 308.0, 494.0);
+}
+
+QWidget *ColorAnalysisResultPanel::buildLeftPanel()
+{
+    m_left = new QWidget;
+    m_left->setObjectName(QStringLiteral("color_analysis_left"));
+    auto *column = new QVBoxLayout(m_left);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto *card = new QFrame(m_left);
+    card->setObjectName(QStringLiteral("color_preview_card"));
+    card->setStyleSheet(analysisCardStyle(card->objectName(), m_theme));
+    auto *cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(1, 1, 1, 8);
+    m_preview = new CheckerboardView(card);
+    m_preview->setObjectName(QStringLiteral("color_preview"));
+    cardColumn->addWidget(m_preview, 1);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setContentsMargins(12, 0, 12, 0);
+    m_fileName = makeTextLabel({}, m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, card);
+    m_fileName->setObjectName(QStringLiteral("color_file_name"));
+    m_fileName->setMinimumWidth(10);
+    nameRow->addWidget(m_fileName, 1);
+    m_change = makeTextButton(analysisText(m_container, "image_tools.color_analysis.change_image", "更换"),
+                              QStringLiteral("refresh"), m_theme.colorScheme.primary, card);
+    m_change->setObjectName(QStringLiteral("color_change_image"));
+    connect(m_change, &QPushButton::clicked, this, [this] {
+        if (m_callbacks.onPick)
+            m_callbacks.onPick();
+    });
+    nameRow->addWidget(m_change);
+    cardColumn->addLayout(nameRow);
+    column->addWidget(card, 1);
+
+    auto *countCard = new QFrame(m_left);
+    countCard->setObjectName(QStringLiteral("color_count_card"));
+    countCard->setStyleSheet(analysisCardStyle(countCard->objectName(), m_theme));
+    auto *countRow = new QHBoxLayout(countCard);
+    countRow->setContentsMargins(16, 10, 16, 10);
+    countRow->addWidget(makeTextLabel(
+                            analysisText(m_container, "image_tools.color_analysis.color_count_label", "提取颜色数量"),
+                            m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, countCard),
+                        1);
+    m_count = new QComboBox(countCard);
+    m_count->setObjectName(QStringLiteral("color_count"));
+    for (int count : colorCounts())
+        m_count->addItem(analysisText(m_container, "image_tools.color_analysis.color_count_option", "{count} 色",
+                                      {{QStringLiteral("count"), QString::number(count)}}),
+                         count);
+    connect(m_count, &QComboBox::activated, this, [this](int index) {
+        if (m_callbacks.onColorCount)
+            m_callbacks.onColorCount(m_count->itemData(index).toInt());
+    });
+    countRow->addWidget(m_count);
+    column->addWidget(countCard);
+    return m_left;
+}
+
+void ColorAnalysisResultPanel::setValues(const ColorAnalysisPanelValues &values)
+{
+    m_path = values.path;
+    m_preview->setImage(values.picture);
+    m_fileName->setText(m_fileName->fontMetrics().elidedText(lastPathSegment(values.path), Qt::ElideRight,
+                                                             std::max(10, m_left->width() - 140)));
+    m_fileName->setToolTip(lastPathSegment(values.path));
+    {
+        const QSignalBlocker quiet(m_count);
+        m_count->setCurrentIndex(std::max(0, int(colorCounts().indexOf(values.colorCount))));
+    }
+    rebuildRightPanel(values);
+}
+
+void ColorAnalysisResultPanel::rebuildRightPanel(const ColorAnalysisPanelValues &values)
+{
+    while (QLayoutItem *item = m_rightColumn->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            deleteWidgetLater(widget);
+        delete item;
+    }
+    m_rightColumn->addWidget(makeAnalysisSection(
+        m_theme, QStringLiteral("color_dominant_section"), QStringLiteral("palette"),
+        analysisText(m_container, "image_tools.color_analysis.dominant_colors", "主色调"),
+        buildDominantColors(values.colors)));
+    if (values.stats) {
+        m_rightColumn->addWidget(makeAnalysisSection(
+            m_theme, QStringLiteral("color_stats_section"), QStringLiteral("analytics"),
+            analysisText(m_container, "image_tools.color_analysis.color_stats", "颜色统计"),
+            buildColorStats(*values.stats)));
+        m_rightColumn->addWidget(makeAnalysisSection(
+            m_theme, QStringLiteral("color_distribution_section"), QStringLiteral("pie_chart"),
+            analysisText(m_container, "image_tools.color_analysis.color_distribution", "色彩分布"),
+            buildDistribution(*values.stats)));
+    }
+}
+
+QWidget *ColorAnalysisResultPanel::buildDominantColors(const QList<ColorInfo> &colors)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    if (colors.isEmpty()) {
+        QLabel *none = makeTextLabel(analysisText(m_container, "image_tools.color_analysis.no_data", "暂无数据"),
+                                     m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary,
+                                     box);
+        none->setObjectName(QStringLiteral("color_no_data"));
+        none->setAlignment(Qt::AlignCenter);
+        column->addWidget(none);
+        return box;
+    }
+    column->addWidget(new ColorStrip(colors, box));
+    auto *chips = new QWidget(box);
+    chips->setObjectName(QStringLiteral("color_chips"));
+    auto *wrap = new WrapLayout(chips, 8, 8);
+    for (const ColorInfo &color : colors)
+        wrap->addWidget(colorChip(color));
+    column->addWidget(chips);
+    return box;
+}
+
+QWidget *ColorAnalysisResultPanel::colorChip(const ColorInfo &color)
+{
+    const QString hex = ColorAnalysisFormat::hex(color.color);
+    auto *chip = new TappableCard([this, hex] {
+        if (m_callbacks.onCopy)
+            m_callbacks.onCopy(hex);
+    });
+    chip->setObjectName(QStringLiteral("color_chip"));
+    chip->setProperty("hex", hex);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setFocusPolicy(Qt::StrongFocus);
+    chip->setStyleSheet(QStringLiteral("#color_chip { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                            .arg(cssColor(ThemeDataVisualX::semantic(m_theme).surfaceMuted),
+                                 cssColor(m_theme.divider.color)));
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(8);
+    auto *swatch = new QFrame(chip);
+    swatch->setFixedSize(32, 32);
+    swatch->setObjectName(QStringLiteral("color_swatch"));
+    swatch->setStyleSheet(QStringLiteral("#color_swatch { background: %1; border: 1px solid %2; border-radius: 6px; }")
+                              .arg(cssColor(color.color), cssColor(m_theme.divider.color)));
+    row->addWidget(swatch);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    QLabel *code = makeTextLabel(hex.toUpper(), m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, chip);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(int(m_theme.textTheme.bodyMedium.size));
+    code->setFont(mono);
+    code->setObjectName(QStringLiteral("color_chip_hex"));
+    texts->addWidget(code);
+    QLabel *share = makeTextLabel(ColorAnalysisFormat::share(color.ratio), m_theme.textTheme.bodySmall,
+                                  ThemeDataVisualX::semantic(m_theme).textSecondary, chip);
+    share->setObjectName(QStringLiteral("color_chip_share"));
+    texts->addWidget(share);
+    row->addLayout(texts);
+    row->addWidget(makeIconLabel(QStringLiteral("content_copy"), ThemeDataVisualX::semantic(m_theme).textSecondary,
+                                 16, chip));
+    return chip;
+}
+
+QWidget *ColorAnalysisResultPanel::buildColorStats(const ColorStats &stats)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("color_stats"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const QList<std::pair<QString, QString>> rows{
+        {analysisText(m_container, "image_tools.color_analysis.avg_brightness", "平均亮度"),
+         ColorAnalysisFormat::share(stats.averageBrightness)},
+        {analysisText(m_container, "image_tools.color_analysis.avg_saturation", "平均饱和度"),
+         ColorAnalysisFormat::share(stats.averageSaturation)},
+        {analysisText(m_container, "image_tools.color_analysis.colorfulness", "色彩丰富度"),
+         QString::number(stats.colorfulness, 'f', 1)},
+        {analysisText(m_container, "image_tools.color_analysis.dominant_hue", "主色调"),
+         ColorAnalysisFormat::translateName(m_container, stats.dominantHue)},
+        {analysisText(m_container, "image_tools.color_analysis.color_tendency", "色调倾向"),
+         ColorAnalysisFormat::translateName(m_container, stats.tone)}};
+    for (const auto &[label, value] : rows) {
+        auto *row = new QHBoxLayout;
+        QLabel *name = makeTextLabel(label, m_theme.textTheme.bodyMedium,
+                                     ThemeDataVisualX::semantic(m_theme).textSecondary, box);
+        name->setObjectName(QStringLiteral("stat_label"));
+        row->addWidget(name, 1);
+        QLabel *shown = makeTextLabel(value, m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, box);
+        shown->setObjectName(QStringLiteral("stat_value"));
+        shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        shown->setWordWrap(true);
+        row->addWidget(shown);
+        column->addLayout(row);
+    }
+    return box;
+}
+
+QWidget *ColorAnalysisResultPanel::buildDistribution(const ColorStats &stats)
+{
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(new ColorDistributionBar(
+        m_theme, analysisText(m_container, "image_tools.color_analysis.warm_color", "暖色"), stats.warmRatio,
+        status.warning, box));
+    column->addWidget(new ColorDistributionBar(
+        m_theme, analysisText(m_container, "image_tools.color_analysis.cool_color", "冷色"), stats.coolRatio,
+        status.info, box));
+    column->addWidget(new ColorDistributionBar(
+        m_theme, analysisText(m_container, "image_tools.color_analysis.neutral_color", "中性色"),
+        stats.neutralRatio, status.neutral, box));
+    return box;
+}
+
+QList<QWidget *> ColorAnalysisResultPanel::chips() const
+{
+    QList<QWidget *> found;
+    for (QWidget *chip : m_right->findChildren<QWidget *>(QStringLiteral("color_chip")))
+        found << chip;
+    return found;
+}
+
+QList<ColorDistributionBar *> ColorAnalysisResultPanel::bars() const
+{
+    return m_right->findChildren<ColorDistributionBar *>();
+}
+
+QList<std::pair<QString, QString>> ColorAnalysisResultPanel::statRows() const
+{
+    QList<std::pair<QString, QString>> rows;
+    const QList<QLabel *> labels = m_right->findChildren<QLabel *>(QStringLiteral("stat_label"));
+    const QList<QLabel *> values = m_right->findChildren<QLabel *>(QStringLiteral("stat_value"));
+    for (int i = 0; i < std::min(labels.size(), values.size()); ++i)
+        rows.append({labels[i]->text(), values[i]->text()});
+    return rows;
+}
+
+bool ColorAnalysisResultPanel::showsNoData() const
+{
+    return m_right->findChild<QLabel *>(QStringLiteral("color_no_data")) != nullptr;
+}
+
+bool ColorAnalysisResultPanel::showsStatistics() const
+{
+    return m_right->findChild<QWidget *>(QStringLiteral("color_stats_section")) != nullptr;
+}

@@ -1,0 +1,180 @@
+#include "features/image_tools/ui/pages/image_color_analysis/image_color_analysis_page.h"
+
+#include "core/async/background.h"
+#include "core/async/uncaught_error.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/state/providers.h"
+#include "features/image_tools/data/services/image_color_analysis_service.h"
+#include "features/image_tools/ui/pages/image_color_analysis/color_analysis_result_panel.h"
+#include "features/image_tools/ui/widgets/analysis_page_kit.h"
+#include "features/image_tools/ui/widgets/analysis_texts.h"
+#include "features/image_tools/ui/widgets/image_preview_loader.h"
+#include "features/image_tools/ui/widgets/image_tool_pickers.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "platform/clipboard.h"
+#include "platform/platform.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+QCoro::Task<ImageColorAnalysis> analyzeOnWorker(QString path, int count)
+{
+    auto work = runInBackground([path, count] { return ImageColorAnalysisService::instance().analyze(path, count); });
+    co_return co_await work;
+}
+
+} // namespace
+
+ImageColorAnalysisPage::ImageColorAnalysisPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_theme(imageToolTheme(container))
+    , m_analyzeStep(analyzeOnWorker)
+{
+    setObjectName(QStringLiteral("image_color_analysis_page"));
+    m_panel = new ColorAnalysisResultPanel(m_container, m_theme,
+                                           {.onPick = [this] { fireAndForget(selectFile()); },
+                                            .onColorCount = [this](int count) { setColorCount(count); },
+                                            .onCopy = [this](const QString &hex) { copyHex(hex); }});
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_shell = new AnalysisPageShell(
+        m_container, m_theme,
+        {.objectName = QStringLiteral("color_shell"),
+         .title = analysisText(m_container, "image_tools.color_analysis.title", "色彩分析"),
+         .icon = QStringLiteral("palette"),
+         .clearText = analysisText(m_container, "image_tools.common.clear", "清空"),
+         .loadingText = analysisText(m_container, "image_tools.color_analysis.analyzing", "正在分析色彩..."),
+         .zone = {.title = analysisText(m_container, "image_tools.color_analysis.select_image", "选择图片进行色彩分析"),
+                  .subtitle = analysisText(m_container, "image_tools.color_analysis.subtitle",
+                                           "提取图片的主色调和颜色分布"),
+                  .icon = QStringLiteral("palette"),
+                  .allowMultiple = true,
+                  .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
+                                       QStringLiteral("BMP"), QStringLiteral("GIF")},
+                  .onSelectImage = [this] { fireAndForget(selectFile()); }},
+         .onImage = [this](const QString &path) { fireAndForget(loadImage(path)); },
+         .onClear = [this] { clearImage(); }},
+        m_panel, this);
+    column->addWidget(m_shell);
+    refresh();
+}
+
+ImageColorAnalysisPage::~ImageColorAnalysisPage() = default;
+
+void ImageColorAnalysisPage::setAnalyzeStep(AnalyzeStep step)
+{
+    m_analyzeStep = step ? std::move(step) : AnalyzeStep(analyzeOnWorker);
+}
+
+QCoro::Task<> ImageColorAnalysisPage::selectFile()
+{
+    const QPointer<ImageColorAnalysisPage> self(this);
+    auto pick = pickImageFile({QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                               QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("gif")});
+    const std::optional<QString> path = co_await pick;
+    if (!self || !path)
+        co_return;
+    auto load = loadImage(*path);
+    co_await load;
+}
+
+QCoro::Task<> ImageColorAnalysisPage::loadImage(QString path)
+{
+    // The colours on screen always belong to the path on screen.
+    m_path = path;
+    m_colors.clear();
+    m_stats.reset();
+    m_picture = QImage();
+    fireAndForget(loadPreview(path, m_previews.take()));
+    auto analyze = analyzeColors();
+    co_await analyze;
+}
+
+QCoro::Task<> ImageColorAnalysisPage::analyzeColors()
+{
+    if (!m_path)
+        co_return;
+    const QPointer<ImageColorAnalysisPage> self(this);
+    const LatestRequestGuard::Ticket ticket = m_analyses.take();
+    const QString path = *m_path;
+    m_analyzing = true;
+    refresh();
+    std::exception_ptr failure;
+    ImageColorAnalysis result;
+    try {
+        auto analyze = m_analyzeStep(path, m_colorCount);
+        result = co_await analyze;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !ticket.isCurrent())
+        co_return; // closed, or a newer picture or count took over
+    m_analyzing = false;
+    if (!failure) {
+        m_colors = result.colors;
+        m_stats = result.stats;
+    }
+    refresh();
+    if (failure)
+        m_container.notifier(appFeedbackProvider)
+            .error(analysisText(m_container, "image_tools.color_analysis.failed", "分析失败: {error}",
+                                {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
+    Q_EMIT analysisFinished();
+}
+
+QCoro::Task<> ImageColorAnalysisPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)
+{
+    const QPointer<ImageColorAnalysisPage> self(this);
+    auto load = loadImagePreviewInBackground(path, 1600);
+    const ImagePreviewLoad loaded = co_await load;
+    if (!self || !ticket.isCurrent())
+        co_return;
+    m_picture = loaded.preview ? loaded.preview->image : QImage();
+    refresh();
+}
+
+void ImageColorAnalysisPage::setColorCount(int count)
+{
+    m_colorCount = count;
+    refresh();
+    fireAndForget(analyzeColors());
+}
+
+void ImageColorAnalysisPage::copyHex(const QString &hex)
+{
+    Clipboard *clipboard = Platform::instance().clipboard.get();
+    if (!clipboard)
+        return;
+    clipboard->setText(hex);
+    m_container.notifier(appFeedbackProvider)
+        .info(analysisText(m_container, "image_tools.color_analysis.copied", "已复制: {hex}",
+                           {{QStringLiteral("hex"), hex}}));
+}
+
+void ImageColorAnalysisPage::clearImage()
+{
+    m_analyses.invalidate();
+    m_previews.invalidate();
+    m_path.reset();
+    m_colors.clear();
+    m_stats.reset();
+    m_analyzing = false;
+    m_picture = QImage();
+    refresh();
+}
+
+void ImageColorAnalysisPage::refresh()
+{
+    if (!m_path)
+        m_shell->setView(AnalysisPageShell::View::empty);
+    else
+        m_shell->setView(m_analyzing ? AnalysisPageShell::View::loading : AnalysisPageShell::View::result);
+    m_panel->setValues({.path = m_path.value_or(QString()),
+                        .picture = m_picture,
+                        .colors = m_colors,
+                        .stats = m_stats,
+                        .colorCount = m_colorCount});
+}

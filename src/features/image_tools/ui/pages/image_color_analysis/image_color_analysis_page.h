@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+#include "features/image_tools/domain/models/image_color_analysis.h"
+#include "features/image_tools/ui/widgets/latest_request_guard.h"
+
+#include <QCoro/QCoroTask>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+class AnalysisPageShell;
+class ColorAnalysisResultPanel;
+class ProviderContainer;
+
+// The dominant colours and colour statistics of one picked or dropped
+// picture; hex codes are copied to the clipboard. Writes no file.
+class ImageColorAnalysisPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ImageColorAnalysisPage)
+
+public:
+    // Analyses the picture; runs the service on a worker unless a test replaces it. Throws its failures.
+    using AnalyzeStep = std::function<QCoro::Task<ImageColorAnalysis>(QString path, int count)>;
+
+    explicit ImageColorAnalysisPage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~ImageColorAnalysisPage() override;
+
+    void setAnalyzeStep(AnalyzeStep step);
+
+    const std::optional<QString> &path() const { return m_path; }
+    const QList<ColorInfo> &colors() const { return m_colors; }
+    const std::optional<ColorStats> &stats() const { return m_stats; }
+    bool isAnalyzing() const { return m_analyzing; }
+    int colorCount() const { return m_colorCount; }
+
+    AnalysisPageShell *shell() const { return m_shell; }
+    ColorAnalysisResultPanel *panel() const { return m_panel; }
+
+    QCoro::Task<> selectFile();
+    QCoro::Task<> loadImage(QString path);
+    QCoro::Task<> analyzeColors();
+    void setColorCount(int count);
+    void copyHex(const QString &hex);
+    void clearImage();
+
+Q_SIGNALS:
+    void analysisFinished();
+
+private:
+    QCoro::Task<> loadPreview(QString path, LatestRequestGuard::Ticket ticket);
+    void refresh();
+
+    ProviderContainer &m_container;
+    ThemeData m_theme;
+    AnalyzeStep m_analyzeStep;
+    std::optional<QString> m_path;
+    QList<ColorInfo> m_colors;
+    std::optional<ColorStats> m_stats;
+    bool m_analyzing = false;
+    int m_colorCount = 8;
+    QImage m_picture;
+    LatestRequestGuard m_analyses;
+    LatestRequestGuard m_previews;
+
+    AnalysisPageShell *m_shell = nullptr;
+    ColorAnalysisResultPanel *m_panel = nullptr;
+};

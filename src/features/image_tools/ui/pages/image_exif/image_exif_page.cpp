@@ -1,0 +1,266 @@
+#include "features/image_tools/ui/pages/image_exif/image_exif_page.h"
+
+#include "core/async/background.h"
+#include "core/async/uncaught_error.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/state/providers.h"
+#include "core/utils/file_utils_providers.h"
+#include "features/image_tools/data/services/image_exif_service.h"
+#include "features/image_tools/ui/pages/image_exif/exif_detail_view.h"
+#include "features/image_tools/ui/widgets/analysis_page_kit.h"
+#include "features/image_tools/ui/widgets/analysis_texts.h"
+#include "features/image_tools/ui/widgets/image_preview_loader.h"
+#include "features/image_tools/ui/widgets/image_tool_pickers.h"
+#include "features/image_tools/ui/widgets/image_tool_style.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <charconv>
+
+#ifndef ORVANE_MAP_ENDPOINT
+#define ORVANE_MAP_ENDPOINT "https://www.google.com"
+#endif
+
+namespace {
+
+QCoro::Task<ExifTagMap> readOnWorker(QString path)
+{
+    auto work = runInBackground([path] { return ImageExifService::instance().read(path); });
+    co_return co_await work;
+}
+
+// The shortest text that reads back as the same number; a whole number keeps ".0".
+QString shortestNumber(double value)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    QString text = error == std::errc() ? QString::fromLatin1(buffer, int(end - buffer)) : QString::number(value);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+} // namespace
+
+ImageExifPage::ImageExifPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_theme(imageToolTheme(container))
+    , m_readStep(readOnWorker)
+    , m_mapBase(defaultMapBaseUrl())
+{
+    setObjectName(QStringLiteral("image_exif_page"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_shell = new AnalysisPageShell(
+        m_container, m_theme,
+        {.objectName = QStringLiteral("exif_shell"),
+         .title = analysisText(m_container, "image_tools.exif.title", "EXIF 信息"),
+         .icon = QStringLiteral("camera_alt"),
+         .clearText = analysisText(m_container, "image_tools.common.clear", "清空"),
+         .clearAsText = true,
+         .loadingText = analysisText(m_container, "image_tools.exif.reading", "正在读取 EXIF 信息..."),
+         .zone = {.title = analysisText(m_container, "image_tools.exif.select_image", "选择图片查看 EXIF 信息"),
+                  .subtitle = analysisText(m_container, "image_tools.exif.supported_formats",
+                                           "支持 JPG、TIFF、DNG 等包含 EXIF 数据的格式"),
+                  .icon = QStringLiteral("camera_alt"),
+                  .allowMultiple = true,
+                  .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("JPEG"), QStringLiteral("TIFF"),
+                                       QStringLiteral("DNG"), QStringLiteral("CR2"), QStringLiteral("NEF"),
+                                       QStringLiteral("ARW")},
+                  .onSelectImage = [this] { fireAndForget(selectFile()); }},
+         .onImage = [this](const QString &path) { fireAndForget(loadImage(path)); },
+         .onClear = [this] { clearImage(); }},
+        buildLoadedView(), this);
+    column->addWidget(m_shell);
+    refresh();
+}
+
+ImageExifPage::~ImageExifPage() = default;
+
+QString ImageExifPage::defaultMapBaseUrl()
+{
+    return QStringLiteral(ORVANE_MAP_ENDPOINT);
+}
+
+QString ImageExifPage::mapUrl(const QString &base, double latitude, double longitude)
+{
+    QString trimmed = base.trimmed();
+    while (trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        return {};
+    return trimmed + QStringLiteral("/maps?q=") + shortestNumber(latitude) + QLatin1Char(',')
+        + shortestNumber(longitude);
+}
+
+void ImageExifPage::setReadStep(ReadStep step)
+{
+    m_readStep = step ? std::move(step) : ReadStep(readOnWorker);
+}
+
+QWidget *ImageExifPage::buildLoadedView()
+{
+    m_loaded = new QWidget;
+    m_row = new QBoxLayout(QBoxLayout::TopToBottom, m_loaded);
+    m_row->setSpacing(16);
+
+    m_previewCard = new QFrame;
+    m_previewCard->setObjectName(QStringLiteral("exif_preview_card"));
+    m_previewCard->setStyleSheet(analysisCardStyle(m_previewCard->objectName(), m_theme));
+    auto *card = new QVBoxLayout(m_previewCard);
+    card->setContentsMargins(12, 12, 12, 12);
+    card->setSpacing(8);
+    m_preview = new FittedPictureView(
+        m_theme, analysisText(m_container, "image_tools.exif.cannot_preview", "无法预览此格式"), m_previewCard);
+    m_preview->setObjectName(QStringLiteral("exif_preview"));
+    card->addWidget(m_preview, 1);
+    m_fileName = makeTextLabel({}, m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, m_previewCard);
+    m_fileName->setObjectName(QStringLiteral("exif_file_name"));
+    m_fileName->setMinimumWidth(10);
+    card->addWidget(m_fileName);
+    m_replace = makeOutlinedButton(analysisText(m_container, "image_tools.exif.replace_image", "更换图片"),
+                                   QStringLiteral("refresh"), m_theme, m_previewCard);
+    m_replace->setObjectName(QStringLiteral("exif_replace_image"));
+    connect(m_replace, &QPushButton::clicked, this, [this] { fireAndForget(selectFile()); });
+    card->addWidget(m_replace);
+    m_row->addWidget(m_previewCard, 2);
+
+    m_detail = new ExifDetailView(
+        m_container, m_theme, [this](const QString &id) { selectCategory(id); },
+        [this](const ExifGpsPosition &position) {
+            fireAndForget(openInMaps(position.latitude, position.longitude));
+        });
+    m_row->addWidget(m_detail, 3);
+    return m_loaded;
+}
+
+QCoro::Task<> ImageExifPage::selectFile()
+{
+    const QPointer<ImageExifPage> self(this);
+    auto pick = pickImageFile({QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tiff"),
+                               QStringLiteral("tif"), QStringLiteral("png"), QStringLiteral("webp"),
+                               QStringLiteral("dng"), QStringLiteral("cr2"), QStringLiteral("nef"),
+                               QStringLiteral("arw"), QStringLiteral("heic"), QStringLiteral("heif")});
+    const std::optional<QString> path = co_await pick;
+    if (!self || !path)
+        co_return;
+    auto load = loadImage(*path);
+    co_await load;
+}
+
+QCoro::Task<> ImageExifPage::loadImage(QString path)
+{
+    const QPointer<ImageExifPage> self(this);
+    const LatestRequestGuard::Ticket ticket = m_reads.take();
+    m_path = path;
+    m_loading = true;
+    m_tags.reset();
+    m_picture = QImage();
+    m_pictureLoading = true;
+    refresh();
+    fireAndForget(loadPreview(path, ticket));
+    std::exception_ptr failure;
+    ExifTagMap tags;
+    try {
+        auto read = m_readStep(path);
+        tags = co_await read;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !ticket.isCurrent())
+        co_return; // closed, or a newer picture took over
+    m_loading = false;
+    if (!tags.isEmpty() && !failure)
+        m_tags = std::move(tags);
+    refresh();
+    if (failure)
+        m_container.notifier(appFeedbackProvider)
+            .error(analysisText(m_container, "image_tools.exif.read_failed", "读取 EXIF 信息失败: {error}",
+                                {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
+    Q_EMIT readFinished();
+}
+
+QCoro::Task<> ImageExifPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)
+{
+    const QPointer<ImageExifPage> self(this);
+    auto load = loadImagePreviewInBackground(path, 1200);
+    const ImagePreviewLoad loaded = co_await load;
+    if (!self || !ticket.isCurrent())
+        co_return;
+    m_pictureLoading = false;
+    m_picture = loaded.preview ? loaded.preview->image : QImage();
+    refresh();
+}
+
+void ImageExifPage::selectCategory(const QString &id)
+{
+    m_category = id;
+    refresh();
+}
+
+void ImageExifPage::clearImage()
+{
+    m_reads.invalidate();
+    m_path.reset();
+    m_tags.reset();
+    m_loading = false;
+    m_picture = QImage();
+    m_pictureLoading = false;
+    refresh();
+}
+
+QCoro::Task<> ImageExifPage::openInMaps(double latitude, double longitude)
+{
+    const QString url = mapUrl(m_mapBase, latitude, longitude);
+    if (url.isEmpty())
+        co_return;
+    FileUtilsService *files = m_container.read(fileUtilsServiceProvider);
+    auto open = files->openUrl(url, UrlOrigin::outside);
+    co_await open; // nothing to show either way
+}
+
+void ImageExifPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void ImageExifPage::arrange()
+{
+    const double width = this->width();
+    const int padding = int(AppLayoutConstraints::pagePadding(width));
+    m_row->setContentsMargins(padding, padding, padding, padding);
+    m_sideBySide = AppLayoutConstraints::canUseAdaptiveSidePanel(width, 0, 320, 560, 240, 0.26);
+    m_row->setDirection(m_sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (m_sideBySide) {
+        m_previewCard->setFixedWidth(int(AppLayoutConstraints::listSidePanelWidth(width)));
+        m_row->setStretch(0, 0);
+        m_row->setStretch(1, 1);
+    } else {
+        m_previewCard->setMinimumWidth(0);
+        m_previewCard->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_row->setStretch(0, 2);
+        m_row->setStretch(1, 3);
+    }
+    if (m_path)
+        m_fileName->setText(m_fileName->fontMetrics().elidedText(lastPathSegment(*m_path), Qt::ElideRight,
+                                                                 std::max(10, m_previewCard->width() - 24)));
+}
+
+void ImageExifPage::refresh()
+{
+    if (!m_path)
+        m_shell->setView(AnalysisPageShell::View::empty);
+    else
+        m_shell->setView(m_loading ? AnalysisPageShell::View::loading : AnalysisPageShell::View::result);
+    m_preview->setImage(m_picture, m_pictureLoading);
+    m_detail->setTags(m_tags, m_category);
+    arrange();
+}

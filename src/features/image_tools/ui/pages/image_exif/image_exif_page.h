@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+#include "features/image_tools/domain/models/exif_tag.h"
+#include "features/image_tools/ui/widgets/latest_request_guard.h"
+
+#include <QCoro/QCoroTask>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+class AnalysisPageShell;
+class ExifDetailView;
+class FittedPictureView;
+class ProviderContainer;
+class QBoxLayout;
+class QLabel;
+class QPushButton;
+struct ExifGpsPosition;
+
+// The EXIF viewer: one picked or dropped picture, its tags by category and
+// its GPS position with a web map link. Reads only; keeps nothing.
+class ImageExifPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ImageExifPage)
+
+public:
+    // Reads the tags; runs the service on a worker unless a test replaces it. Throws its failures.
+    using ReadStep = std::function<QCoro::Task<ExifTagMap>(QString path)>;
+
+    explicit ImageExifPage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~ImageExifPage() override;
+
+    void setReadStep(ReadStep step);
+    // The https base of the web map; the build's setting unless a test replaces it.
+    void setMapBaseUrl(const QString &base) { m_mapBase = base; }
+    static QString defaultMapBaseUrl();
+    // "<base>/maps?q=<lat>,<lon>" with the shortest exact numbers; empty for a base that is not https.
+    static QString mapUrl(const QString &base, double latitude, double longitude);
+
+    const std::optional<QString> &path() const { return m_path; }
+    const std::optional<ExifTagMap> &tags() const { return m_tags; }
+    bool isLoading() const { return m_loading; }
+    const QString &category() const { return m_category; }
+
+    AnalysisPageShell *shell() const { return m_shell; }
+    ExifDetailView *detail() const { return m_detail; }
+    FittedPictureView *preview() const { return m_preview; }
+    QPushButton *replaceButton() const { return m_replace; }
+    bool isSideBySide() const { return m_sideBySide; }
+
+    QCoro::Task<> selectFile();
+    QCoro::Task<> loadImage(QString path);
+    void selectCategory(const QString &id);
+    void clearImage();
+    QCoro::Task<> openInMaps(double latitude, double longitude);
+
+Q_SIGNALS:
+    void readFinished();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *buildLoadedView();
+    QCoro::Task<> loadPreview(QString path, LatestRequestGuard::Ticket ticket);
+    void arrange();
+    void refresh();
+
+    ProviderContainer &m_container;
+    ThemeData m_theme;
+    ReadStep m_readStep;
+    QString m_mapBase;
+    std::optional<QString> m_path;
+    std::optional<ExifTagMap> m_tags;
+    bool m_loading = false;
+    QString m_category = QStringLiteral("all");
+    QImage m_picture;
+    bool m_pictureLoading = false;
+    bool m_sideBySide = false;
+    LatestRequestGuard m_reads;
+
+    AnalysisPageShell *m_shell = nullptr;
+    QWidget *m_loaded = nullptr;
+    QBoxLayout *m_row = nullptr;
+    QWidget *m_previewCard = nullptr;
+    FittedPictureView *m_preview = nullptr;
+    QLabel *m_fileName = nullptr;
+    QPushButton *m_replace = nullptr;
+    ExifDetailView *m_detail = nullptr;
+};
