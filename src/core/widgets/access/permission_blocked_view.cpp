@@ -2,62 +2,17 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/i18n/language_providers.h"
-#include "core/layout/app_layout_constraints.h"
+#include "core/layout/centred_page_scroll.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/icons/icon_badge.h"
 
-#include <QtCore/QVariantAnimation>
-#include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
-
-namespace {
-
-// A small spinning progress ring, 18 by 18 with a stroke of 2.
-class ProgressRing final : public QWidget
-{
-public:
-    explicit ProgressRing(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("permission_blocked_progress"));
-        setFixedSize(18, 18);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_spin = new QVariantAnimation(this);
-        m_spin->setStartValue(0);
-        m_spin->setEndValue(360);
-        m_spin->setDuration(1000);
-        m_spin->setLoopCount(-1);
-        QObject::connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            m_angle = v.toInt();
-            update();
-        });
-    }
-    void setRunning(bool running)
-    {
-        setVisible(running);
-        running ? m_spin->start() : m_spin->stop();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(palette().color(QPalette::ButtonText), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(1, 1, 16, 16), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QVariantAnimation *m_spin = nullptr;
-    int m_angle = 0;
-};
-
-} // namespace
 
 PermissionBlockedView::PermissionBlockedView(AccessBlock block, Reload onReload, ProviderContainer *container,
                                              QWidget *parent)
@@ -66,14 +21,9 @@ PermissionBlockedView::PermissionBlockedView(AccessBlock block, Reload onReload,
     setObjectName(QStringLiteral("permission_blocked_view"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = new CentredPageScroll(this);
     outer->addWidget(scroll);
-    auto *page = new QWidget;
-    auto *centre = new QVBoxLayout(page);
-    centre->addStretch();
-    m_content = new QWidget(page);
+    m_content = scroll->content();
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -96,18 +46,15 @@ PermissionBlockedView::PermissionBlockedView(AccessBlock block, Reload onReload,
                                m_content);
     m_reload->setObjectName(QStringLiteral("permission_blocked_retry"));
     m_reload->setProperty("variant", QStringLiteral("outlined"));
-    auto *spinner = new ProgressRing(m_reload);
-    spinner->move(12, 0);
-    spinner->setRunning(false);
-    m_spinner = spinner;
+    m_spinner = new ProgressRing(QColor(), 18, 2, m_reload);
+    m_spinner->setObjectName(QStringLiteral("permission_blocked_progress"));
+    m_spinner->move(12, 0);
+    m_spinner->setVisible(false);
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     actions->addWidget(m_reload);
     actions->addStretch();
     column->addLayout(actions);
-    centre->addWidget(m_content, 0, Qt::AlignHCenter);
-    centre->addStretch();
-    scroll->setWidget(page);
     connect(m_reload, &QPushButton::clicked, this, [this] { fireAndForget(reload()); });
     applyTheme();
 }
@@ -160,7 +107,8 @@ void PermissionBlockedView::setRetrying(bool retrying)
 {
     m_retrying = retrying;
     m_reload->setEnabled(!retrying);
-    static_cast<ProgressRing *>(m_spinner)->setRunning(retrying);
+    // The ring turns only while it is shown.
+    m_spinner->setVisible(retrying);
     applyTheme();
 }
 
@@ -168,19 +116,9 @@ void PermissionBlockedView::applyTheme()
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
-    const qreal dpr = devicePixelRatioF();
-    QPixmap badge(m_badge->size() * dpr);
-    badge.setDevicePixelRatio(dpr);
-    badge.fill(Qt::transparent);
-    {
-        QPainter p(&badge);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(scheme.secondaryContainer, 0.58));
-        p.drawEllipse(QRectF(0, 0, 96, 96));
-        p.drawPixmap(20, 20, AppIcons::pixmap(QStringLiteral("workspace_premium"), scheme.onSecondaryContainer, 56, dpr));
-    }
-    m_badge->setPixmap(badge);
+    m_badge->setPixmap(iconBadge(QStringLiteral("workspace_premium"), scheme.onSecondaryContainer, 56,
+                                 withOpacity(scheme.secondaryContainer, 0.58), 96, devicePixelRatioF()));
+    m_spinner->setColor(m_reload->palette().color(QPalette::ButtonText));
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.headlineSmall, scheme.onSurface, 1.0, 700));
     m_message->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyLarge, scheme.onSurfaceVariant));
     // The spinner takes the place of the refresh icon while a reload runs.
@@ -191,12 +129,6 @@ void PermissionBlockedView::applyTheme()
 void PermissionBlockedView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const double w = width();
-    const int padding = static_cast<int>(AppLayoutConstraints::pagePadding(w));
-    const int maxWidth = AppLayoutConstraints::isCompact(w) ? 560 : 760;
-    m_content->setFixedWidth(std::max(0, std::min(maxWidth, width() - 2 * padding)));
-    if (auto *page = m_content->parentWidget())
-        page->layout()->setContentsMargins(padding, padding, padding, padding);
     if (m_spinner)
         m_spinner->move(12, (m_reload->height() - 18) / 2);
 }

@@ -10,6 +10,7 @@
 
 class ProviderContainer;
 class QLabel;
+class ProgressRing;
 class QPushButton;
 
 // What a page shows in place of its content when the failure blocks it:
@@ -52,5 +53,5 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_message = nullptr;
     QPushButton *m_reload = nullptr;
-    QWidget *m_spinner = nullptr;
+    ProgressRing *m_spinner = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "pdf_page_test_support.h"
 
+#include "features/document_tools/data/services/pdf_service_provider.h"
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"
+#include "support/screens.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QFile>
@@ -88,19 +90,12 @@ QCoro::Task<QList<std::optional<QByteArray>>> ScriptedPdfOperations::renderAllPa
 
 namespace PdfPageTests {
 
-QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+std::vector<Override> languageWith(const QString &tag, PdfDocumentOperations *service)
 {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return path;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    std::vector<Override> overrides = Screens::languageOverrides(tag);
+    if (service)
+        overrides.push_back(pdfServiceProvider.overrideWithValue(service));
+    return overrides;
 }
 
 void clickTile(PdfPageGridView *grid, int page)

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/state/providers.h"
 #include "features/document_tools/data/services/pdf_service.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 class PdfPageGridView;
 class QTemporaryDir;
@@ -49,9 +53,20 @@ private:
 
 namespace PdfPageTests {
 
-QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
-QByteArray readAll(const QString &path);
+// The shipped tables of one language, with the service put behind the
+// pages when there is one.
+std::vector<Override> languageWith(const QString &tag, PdfDocumentOperations *service);
+
 // A click on a page's tile, where the grid shows it.
 void clickTile(PdfPageGridView *grid, int page);
+
+// Loads a file into a single-file PDF page (split, extraction) and waits
+// for its thumbnails; false when they did not come.
+template <typename Page> bool loadAndRender(Page &page, const QString &path)
+{
+    QSignalSpy rendered(&page, &Page::thumbnailsFinished);
+    auto loading = page.loadFile(path);
+    return QTest::qWaitFor([&] { return rendered.count() == 1; }, 20000);
+}
 
 } // namespace PdfPageTests

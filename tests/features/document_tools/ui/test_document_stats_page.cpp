@@ -6,7 +6,7 @@
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
-#include "text_page_support.h"
+#include "page_test_support.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -20,7 +20,7 @@
 
 #include <stdexcept>
 
-using namespace TextPageSupport;
+using namespace PageTestSupport;
 
 namespace {
 
@@ -44,14 +44,7 @@ class TestDocumentStatsPage final : public QObject
 
 private Q_SLOTS:
     void initTestCase() { Screens::applyLook(); }
-    void init()
-    {
-        m_platform.preferences->values.clear();
-        m_platform.filePicker->answers.clear();
-        m_platform.filePicker->fileRequests.clear();
-        m_platform.filePicker->saveRequests.clear();
-        m_platform.clipboard->currentText.clear();
-    }
+    void init() { resetPlatform(m_platform); }
     void copyPutsReport();
     void spacesShowNoDistribution();
     void firstCharacterAndDeletion();

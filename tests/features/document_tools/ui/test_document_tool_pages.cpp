@@ -20,6 +20,7 @@
 #include "core/widgets/dialogs/app_dialog.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "../../image_tools/ui/drop_events.h"
+#include "page_test_support.h"
 #include "pdf_fixtures.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
@@ -44,6 +45,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
+using namespace PageTestSupport;
+
 namespace {
 
 QString screenshotPath(const QString &name)
@@ -63,32 +66,12 @@ void tap(QWidget *widget)
     QCoreApplication::sendEvent(widget, &release);
 }
 
-QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return path;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The merge page's built-in texts are English; its tests run in English.
 void useEnglish(ProviderContainer &container)
 {
     QVERIFY(waitForTask(container.notifier(languageProvider).set(tessaramundelion::common::LANGUAGE_EN_US)));
     QTRY_COMPARE(i18n::tr(&container, QStringLiteral("document_tools.file_count"), QStringLiteral("?")),
                  QStringLiteral("{count} files"));
-}
-
-std::optional<AppFeedbackEvent> notice(ProviderContainer &container)
-{
-    return container.read(appFeedbackProvider);
 }
 
 // The current cards of the page's one list.
@@ -335,7 +318,7 @@ void TestDocumentToolPages::mergeOutputNames()
     QFETCH(QString, written);
     QCOMPARE(PdfMergePage::outputFileNameFor(name), written);
     QTemporaryDir dir;
-    const QString one = write(dir, QStringLiteral("one.pdf"), makePdf(widthsFrom(300, 1)));
+    const QString one = writeFile(dir, QStringLiteral("one.pdf"), makePdf(widthsFrom(300, 1)));
     const QString out = dir.filePath(QStringLiteral("out"));
     ProviderContainer container;
     useEnglish(container);
@@ -354,8 +337,8 @@ void TestDocumentToolPages::mergeOutputNames()
 void TestDocumentToolPages::mergeWholeRun()
 {
     QTemporaryDir dir;
-    const QString five = write(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(101, 5)));
-    const QString two = write(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
+    const QString five = writeFile(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(101, 5)));
+    const QString two = writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
     ProviderContainer container;
     useEnglish(container);
     PdfMergePage page(container);
@@ -403,7 +386,8 @@ void TestDocumentToolPages::mergeWholeRun()
     QVERIFY(!page.isProcessing());
     QCOMPARE(page.outputDirectory(), std::optional<QString>(dir.path()));
     QCOMPARE(notice(container)->message, QStringLiteral("Merge successful, 6 page(s): merged.pdf"));
-    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("merged.pdf")))), (QList<double>{101, 103, 104, 105, 201, 202}));
+    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("merged.pdf")))),
+             (QList<double>{101, 103, 104, 105, 201, 202}));
 
     // A reversed range reads low to high; the folder is kept, the name is free.
     setRange(0, QStringLiteral("3-1"));
@@ -412,7 +396,8 @@ void TestDocumentToolPages::mergeWholeRun()
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 20000);
     QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
     QCOMPARE(notice(container)->message, QStringLiteral("Merge successful, 5 page(s): merged_1.pdf"));
-    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("merged_1.pdf")))), (QList<double>{101, 102, 103, 201, 202}));
+    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("merged_1.pdf")))),
+             (QList<double>{101, 102, 103, 201, 202}));
 
     // Clearing the folder makes the next merge ask again; a blank range means all pages.
     setRange(0, QStringLiteral("  "));
@@ -429,7 +414,7 @@ void TestDocumentToolPages::mergeWholeRun()
 void TestDocumentToolPages::mergeRefusesRangeWithoutPages()
 {
     QTemporaryDir dir;
-    const QString five = write(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(101, 5)));
+    const QString five = writeFile(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(101, 5)));
     ProviderContainer container;
     useEnglish(container);
     PdfMergePage page(container);
@@ -453,8 +438,8 @@ void TestDocumentToolPages::mergeRefusesRangeWithoutPages()
 void TestDocumentToolPages::mergeNotPdfFails()
 {
     QTemporaryDir dir;
-    const QString fake = write(dir, QStringLiteral("fake.pdf"), QByteArray("plain text, not a document"));
-    const QString two = write(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
+    const QString fake = writeFile(dir, QStringLiteral("fake.pdf"), QByteArray("plain text, not a document"));
+    const QString two = writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
     ProviderContainer container;
     useEnglish(container);
     PdfMergePage page(container);
@@ -476,7 +461,7 @@ void TestDocumentToolPages::mergeNotPdfFails()
 void TestDocumentToolPages::mergeCancelledFolderClearsBusy()
 {
     QTemporaryDir dir;
-    const QString two = write(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
+    const QString two = writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
     ProviderContainer container;
     useEnglish(container);
     PdfMergePage page(container);
@@ -497,9 +482,9 @@ void TestDocumentToolPages::mergeCancelledFolderClearsBusy()
 void TestDocumentToolPages::mergeListOperations()
 {
     QTemporaryDir dir;
-    const QString a = write(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(101, 1)));
-    const QString b = write(dir, QStringLiteral("b.PDF"), makePdf(widthsFrom(201, 1)));
-    const QString c = write(dir, QStringLiteral("c.pdf"), makePdf(widthsFrom(301, 1)));
+    const QString a = writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(101, 1)));
+    const QString b = writeFile(dir, QStringLiteral("b.PDF"), makePdf(widthsFrom(201, 1)));
+    const QString c = writeFile(dir, QStringLiteral("c.pdf"), makePdf(widthsFrom(301, 1)));
     QDir(dir.path()).mkdir(QStringLiteral("folder.pdf"));
     ProviderContainer container;
     useEnglish(container);
@@ -528,7 +513,7 @@ void TestDocumentToolPages::mergeListOperations()
     m_platform.filePicker->answers.push_back({dir.path()});
     childOf<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
-    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("merged.pdf")))), (QList<double>{201, 301, 101, 101}));
+    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("merged.pdf")))), (QList<double>{201, 301, 101, 101}));
 
     // Removing one of the twins leaves the other.
     cardsOf(&page).at(2)->findChild<QToolButton *>(QStringLiteral("pdf_merge_delete"))->click();
@@ -544,7 +529,7 @@ void TestDocumentToolPages::mergeListOperations()
 void TestDocumentToolPages::mergeClosedWhileRunning()
 {
     QTemporaryDir dir;
-    const QString two = write(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
+    const QString two = writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
     GatedPdfOperations gated;
     gated.holdMerges = true;
     ProviderContainer container({pdfServiceProvider.overrideWithValue(static_cast<PdfDocumentOperations *>(&gated))});
@@ -560,15 +545,15 @@ void TestDocumentToolPages::mergeClosedWhileRunning()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("merged.pdf"))), 20000);
     QTest::qWait(0);
     QVERIFY(!notice(container));
-    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("merged.pdf")))), (QList<double>{201, 202}));
+    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("merged.pdf")))), (QList<double>{201, 202}));
 }
 
 void TestDocumentToolPages::imagesAddFiltering()
 {
     QTemporaryDir dir;
-    const QString a = write(dir, QStringLiteral("a.PNG"), Fixtures::png(Fixtures::photo(40, 30)));
-    const QString b = write(dir, QStringLiteral("b.jpeg"), Fixtures::jpeg(Fixtures::photo(30, 40)));
-    const QString c = write(dir, QStringLiteral("c.gif"), Fixtures::viaQt(Fixtures::photo(20, 20), "gif"));
+    const QString a = writeFile(dir, QStringLiteral("a.PNG"), Fixtures::png(Fixtures::photo(40, 30)));
+    const QString b = writeFile(dir, QStringLiteral("b.jpeg"), Fixtures::jpeg(Fixtures::photo(30, 40)));
+    const QString c = writeFile(dir, QStringLiteral("c.gif"), Fixtures::viaQt(Fixtures::photo(20, 20), "gif"));
     const QString d = dir.filePath(QStringLiteral("d.png"));
     {
         // On the list: everything is looked at, two are skipped.
@@ -625,7 +610,7 @@ void TestDocumentToolPages::imagesReorderByDrag()
     QTemporaryDir dir;
     QStringList paths;
     for (const char *name : {"1.png", "2.png", "3.png"})
-        paths << write(dir, QString::fromLatin1(name), Fixtures::png(Fixtures::photo(20, 20)));
+        paths << writeFile(dir, QString::fromLatin1(name), Fixtures::png(Fixtures::photo(20, 20)));
     ProviderContainer container;
     ImagesToPdfPage page(container);
     page.resize(1100, 800);
@@ -646,9 +631,9 @@ void TestDocumentToolPages::imagesWholeRun()
 {
     QTemporaryDir dir;
     QStringList paths;
-    paths << write(dir, QStringLiteral("wide.jpg"), Fixtures::jpeg(Fixtures::photo(300, 200)));
-    paths << write(dir, QStringLiteral("tall.png"), Fixtures::png(Fixtures::photo(200, 300)));
-    paths << write(dir, QStringLiteral("square.jpeg"), Fixtures::jpeg(Fixtures::photo(100, 100)));
+    paths << writeFile(dir, QStringLiteral("wide.jpg"), Fixtures::jpeg(Fixtures::photo(300, 200)));
+    paths << writeFile(dir, QStringLiteral("tall.png"), Fixtures::png(Fixtures::photo(200, 300)));
+    paths << writeFile(dir, QStringLiteral("square.jpeg"), Fixtures::jpeg(Fixtures::photo(100, 100)));
     const QString out = dir.filePath(QStringLiteral("out"));
     ProviderContainer container;
     ImagesToPdfPage page(container);
@@ -673,7 +658,7 @@ void TestDocumentToolPages::imagesWholeRun()
     start->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
     QCOMPARE(notice(container)->message, QStringLiteral("PDF 创建成功，共 3 页：images.pdf"));
-    const QList<PdfPageLook> pages = inspectPages(readAll(QDir(out).filePath(QStringLiteral("images.pdf"))));
+    const QList<PdfPageLook> pages = inspectPages(readFile(QDir(out).filePath(QStringLiteral("images.pdf"))));
     QCOMPARE(pages.size(), 3);
     for (const PdfPageLook &look : pages)
         QCOMPARE(look.mediaBox, (QList<double>{0, 0, 612, 792}));

@@ -5,7 +5,7 @@
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
-#include "text_page_support.h"
+#include "page_test_support.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
@@ -17,7 +17,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
-using namespace TextPageSupport;
+using namespace PageTestSupport;
 
 namespace {
 
@@ -47,14 +47,7 @@ class TestFileHashPage final : public QObject
 
 private Q_SLOTS:
     void initTestCase() { Screens::applyLook(); }
-    void init()
-    {
-        m_platform.preferences->values.clear();
-        m_platform.filePicker->answers.clear();
-        m_platform.filePicker->fileRequests.clear();
-        m_platform.filePicker->saveRequests.clear();
-        m_platform.clipboard->currentText.clear();
-    }
+    void init() { resetPlatform(m_platform); }
     void digitsFile();
     void verify_data();
     void verify();

@@ -7,7 +7,7 @@
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
-#include "text_page_support.h"
+#include "page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -23,7 +23,7 @@
 
 #include <stdexcept>
 
-using namespace TextPageSupport;
+using namespace PageTestSupport;
 
 namespace {
 
@@ -75,14 +75,7 @@ class TestMarkdownEditorPage final : public QObject
 
 private Q_SLOTS:
     void initTestCase() { Screens::applyLook(); }
-    void init()
-    {
-        m_platform.preferences->values.clear();
-        m_platform.filePicker->answers.clear();
-        m_platform.filePicker->fileRequests.clear();
-        m_platform.filePicker->saveRequests.clear();
-        m_platform.clipboard->currentText.clear();
-    }
+    void init() { resetPlatform(m_platform); }
     void freshPage();
     void lineCountFollowsText_data();
     void lineCountFollowsText();

@@ -9,6 +9,7 @@
 #include "features/document_tools/ui/widgets/pdf_preview_panel.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "pdf_fixtures.h"
+#include "page_test_support.h"
 #include "pdf_page_test_support.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
@@ -25,23 +26,11 @@
 #include <QtWidgets/QToolButton>
 
 using namespace PdfPageTests;
+using namespace PageTestSupport;
 
 Q_DECLARE_METATYPE(std::set<int>)
 
 namespace {
-
-std::optional<AppFeedbackEvent> notice(ProviderContainer &container)
-{
-    return container.read(appFeedbackProvider);
-}
-
-std::vector<Override> englishWith(PdfDocumentOperations *service)
-{
-    std::vector<Override> overrides = Screens::languageOverrides(QStringLiteral("en_US"));
-    if (service)
-        overrides.push_back(pdfServiceProvider.overrideWithValue(service));
-    return overrides;
-}
 
 // The built-in texts, as the page shows them without a table entry.
 QString fallback(const QString &, const QString &text, const TrArgs &args)
@@ -106,8 +95,6 @@ private Q_SLOTS:
     void closedDuringExtraction();
 
 private:
-    bool load(PdfExtractPage &page, const QString &path);
-
     FakePlatform m_platform;
 };
 
@@ -115,13 +102,6 @@ void TestPdfExtractPage::initTestCase()
 {
     PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH));
     Screens::applyLook();
-}
-
-bool TestPdfExtractPage::load(PdfExtractPage &page, const QString &path)
-{
-    QSignalSpy rendered(&page, &PdfExtractPage::thumbnailsFinished);
-    auto loading = page.loadFile(path);
-    return QTest::qWaitFor([&] { return rendered.count() == 1; }, 20000);
 }
 
 void TestPdfExtractPage::parsing_data()
@@ -201,12 +181,12 @@ void TestPdfExtractPage::saveNames()
 void TestPdfExtractPage::tileClickRewritesField()
 {
     QTemporaryDir dir;
-    const QString source = write(dir, QStringLiteral("ten.pdf"), makePdf(widthsFrom(100, 10)));
-    ProviderContainer container(englishWith(nullptr));
+    const QString source = writeFile(dir, QStringLiteral("ten.pdf"), makePdf(widthsFrom(100, 10)));
+    ProviderContainer container(languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
     page.resize(1280, 850);
     page.show();
-    QVERIFY(load(page, source));
+    QVERIFY(loadAndRender(page, source));
     type(&page, QStringLiteral("1-3, 5, 7-8"));
     QCOMPARE(page.selectedPages(), (std::set<int>{1, 2, 3, 5, 7, 8}));
     QCOMPARE(page.findChild<PdfExtractOptionsPanel *>()->summaryText(), QStringLiteral("Extract 6 pages to a new PDF file"));
@@ -225,10 +205,10 @@ void TestPdfExtractPage::tileClickRewritesField()
 void TestPdfExtractPage::typedTextStaysAsTyped()
 {
     QTemporaryDir dir;
-    const QString source = write(dir, QStringLiteral("ten.pdf"), makePdf(widthsFrom(100, 10)));
-    ProviderContainer container(englishWith(nullptr));
+    const QString source = writeFile(dir, QStringLiteral("ten.pdf"), makePdf(widthsFrom(100, 10)));
+    ProviderContainer container(languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
-    QVERIFY(load(page, source));
+    QVERIFY(loadAndRender(page, source));
     type(&page, QStringLiteral("3, 1, 3"));
     QCOMPARE(page.selectedPages(), (std::set<int>{1, 3}));
     QCOMPARE(rangeField(&page)->text(), QStringLiteral("3, 1, 3"));
@@ -238,10 +218,10 @@ void TestPdfExtractPage::typedTextStaysAsTyped()
 void TestPdfExtractPage::outOfRangeRefusesStart()
 {
     QTemporaryDir dir;
-    const QString source = write(dir, QStringLiteral("ten.pdf"), makePdf(widthsFrom(100, 10)));
-    ProviderContainer container(englishWith(nullptr));
+    const QString source = writeFile(dir, QStringLiteral("ten.pdf"), makePdf(widthsFrom(100, 10)));
+    ProviderContainer container(languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
-    QVERIFY(load(page, source));
+    QVERIFY(loadAndRender(page, source));
     type(&page, QStringLiteral("4-15"));
     QCOMPARE(page.rangeError(), std::optional<QString>(QStringLiteral("Page 15 is out of range (max 10)")));
     QCOMPARE(page.findChild<PdfExtractOptionsPanel *>()->rangeLine(), QStringLiteral("Page 15 is out of range (max 10)"));
@@ -262,13 +242,13 @@ void TestPdfExtractPage::outOfRangeRefusesStart()
 void TestPdfExtractPage::quickSelection()
 {
     QTemporaryDir dir;
-    const QString three = write(dir, QStringLiteral("three.pdf"), makePdf(widthsFrom(100, 3)));
-    const QString one = write(dir, QStringLiteral("one.pdf"), makePdf(widthsFrom(100, 1)));
-    ProviderContainer container(englishWith(nullptr));
+    const QString three = writeFile(dir, QStringLiteral("three.pdf"), makePdf(widthsFrom(100, 3)));
+    const QString one = writeFile(dir, QStringLiteral("one.pdf"), makePdf(widthsFrom(100, 1)));
+    ProviderContainer container(languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
     QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_odd"))->isEnabled());
     QVERIFY(!startButton(&page)->isEnabled());
-    QVERIFY(load(page, three));
+    QVERIFY(loadAndRender(page, three));
     page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_last_5"))->click();
     QCOMPARE(page.selectedPages(), (std::set<int>{1, 2, 3}));
     QCOMPARE(rangeField(&page)->text(), QStringLiteral("1-3"));
@@ -283,7 +263,7 @@ void TestPdfExtractPage::quickSelection()
     page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_first_5"))->click();
     QCOMPARE(rangeField(&page)->text(), QStringLiteral("1-3"));
 
-    QVERIFY(load(page, one));
+    QVERIFY(loadAndRender(page, one));
     QVERIFY(page.selectedPages().empty());
     QCOMPARE(rangeField(&page)->text(), QString());
     page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_odd"))->click();
@@ -299,8 +279,8 @@ void TestPdfExtractPage::quickSelection()
 void TestPdfExtractPage::noFileAsksForOne()
 {
     QTemporaryDir dir;
-    const QString broken = write(dir, QStringLiteral("broken.pdf"), QByteArray("not a document"));
-    ProviderContainer container(englishWith(nullptr));
+    const QString broken = writeFile(dir, QStringLiteral("broken.pdf"), QByteArray("not a document"));
+    ProviderContainer container(languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
     type(&page, QStringLiteral("1-2"));
     QCOMPARE(page.rangeError(), std::optional<QString>(QStringLiteral("Select a PDF file first")));
@@ -310,7 +290,7 @@ void TestPdfExtractPage::noFileAsksForOne()
     QCOMPARE(page.findChild<PdfExtractOptionsPanel *>()->rangeLine(), QStringLiteral("Separate ranges with commas"));
 
     // An unreadable file shows with 0 pages and asks for a PDF the same way.
-    QVERIFY(load(page, broken));
+    QVERIFY(loadAndRender(page, broken));
     QCOMPARE(page.pageCount(), 0);
     type(&page, QStringLiteral("1"));
     QCOMPARE(page.rangeError(), std::optional<QString>(QStringLiteral("Select a PDF file first")));
@@ -320,8 +300,8 @@ void TestPdfExtractPage::noFileAsksForOne()
 void TestPdfExtractPage::extractionWritesChosenPages()
 {
     QTemporaryDir dir;
-    const QString source = write(dir, QStringLiteral("scan.final.pdf"), makePdf(widthsFrom(100, 6)));
-    ProviderContainer container(englishWith(nullptr));
+    const QString source = writeFile(dir, QStringLiteral("scan.final.pdf"), makePdf(widthsFrom(100, 6)));
+    ProviderContainer container(languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -342,7 +322,7 @@ void TestPdfExtractPage::extractionWritesChosenPages()
     QCOMPARE(asked.initialDirectory, QFileInfo(source).absolutePath());
     const QString written = dir.filePath(QStringLiteral("picked.pdf"));
     QCOMPARE(page.outputPath(), std::optional<QString>(written));
-    QCOMPARE(pageWidths(readAll(written)), (QList<double>{101, 103}));
+    QCOMPARE(pageWidths(readFile(written)), (QList<double>{101, 103}));
     QCOMPARE(resultTitle(&page), QStringLiteral("Extraction complete"));
     QCOMPARE(resultMessage(&page), QStringLiteral("Extracted 2 pages to picked.pdf"));
     QCOMPARE(notice(container)->severity, AppFeedbackSeverity::success);
@@ -356,10 +336,10 @@ void TestPdfExtractPage::extractionWritesChosenPages()
 void TestPdfExtractPage::secondExtractionWritesBeside()
 {
     QTemporaryDir dir;
-    const QString source = write(dir, QStringLiteral("book.pdf"), makePdf(widthsFrom(100, 4)));
-    ProviderContainer container(englishWith(nullptr));
+    const QString source = writeFile(dir, QStringLiteral("book.pdf"), makePdf(widthsFrom(100, 4)));
+    ProviderContainer container(languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
-    QVERIFY(load(page, source));
+    QVERIFY(loadAndRender(page, source));
     const int asked = int(m_platform.filePicker->saveRequests.size());
     m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("out.pdf"))});
     Screens::tap(page.findChild<OutputFolderSelector *>(QStringLiteral("document_tool_extract_pdf_pages_action_pick_output_path")));
@@ -373,8 +353,8 @@ void TestPdfExtractPage::secondExtractionWritesBeside()
     startButton(&page)->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 20000);
     QCOMPARE(int(m_platform.filePicker->saveRequests.size()), asked + 1);
-    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("out.pdf")))), (QList<double>{100, 101}));
-    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("out_1.pdf")))), (QList<double>{102}));
+    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("out.pdf")))), (QList<double>{100, 101}));
+    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("out_1.pdf")))), (QList<double>{102}));
     QCOMPARE(resultMessage(&page), QStringLiteral("Extracted 1 pages to out_1.pdf"));
     QCOMPARE(page.result()->outputPath, std::optional<QString>(dir.filePath(QStringLiteral("out_1.pdf"))));
 }
@@ -382,14 +362,14 @@ void TestPdfExtractPage::secondExtractionWritesBeside()
 void TestPdfExtractPage::lateAnswersOfEarlierLoadDropped()
 {
     QTemporaryDir dir;
-    const QString a = write(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
-    const QString b = write(dir, QStringLiteral("b.pdf"), makePdf(widthsFrom(300, 3)));
+    const QString a = writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
+    const QString b = writeFile(dir, QStringLiteral("b.pdf"), makePdf(widthsFrom(300, 3)));
     ScriptedPdfOperations service;
-    ProviderContainer container(englishWith(&service));
+    ProviderContainer container(languageWith(QStringLiteral("en_US"), &service));
     PdfExtractPage page(container);
     service.holdInfo.insert(a);
     auto first = page.loadFile(a);
-    QVERIFY(load(page, b));
+    QVERIFY(loadAndRender(page, b));
     service.release(a);
     QTRY_COMPARE(service.infosFinished, 2);
     QCOMPARE(page.fileName(), std::optional<QString>(QStringLiteral("b.pdf")));
@@ -401,7 +381,7 @@ void TestPdfExtractPage::lateAnswersOfEarlierLoadDropped()
     QTRY_COMPARE(loaded.count(), 1);
     QTRY_VERIFY(service.renderProgress.contains(a));
     const PdfDocumentOperations::Progress lateProgress = service.renderProgress.value(a);
-    QVERIFY(load(page, b));
+    QVERIFY(loadAndRender(page, b));
     lateProgress(1, 5);
     QCOMPARE(page.previewProgress(), 1.0);
     service.release(a);
@@ -414,9 +394,9 @@ void TestPdfExtractPage::lateAnswersOfEarlierLoadDropped()
 void TestPdfExtractPage::reselectDuringRendering()
 {
     QTemporaryDir dir;
-    const QString a = write(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
+    const QString a = writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
     ScriptedPdfOperations service;
-    ProviderContainer container(englishWith(&service));
+    ProviderContainer container(languageWith(QStringLiteral("en_US"), &service));
     PdfExtractPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -443,11 +423,11 @@ void TestPdfExtractPage::reselectDuringRendering()
 void TestPdfExtractPage::closedDuringExtraction()
 {
     QTemporaryDir dir;
-    const QString source = write(dir, QStringLiteral("closing.pdf"), makePdf(widthsFrom(100, 3)));
+    const QString source = writeFile(dir, QStringLiteral("closing.pdf"), makePdf(widthsFrom(100, 3)));
     ScriptedPdfOperations service;
-    ProviderContainer container(englishWith(&service));
+    ProviderContainer container(languageWith(QStringLiteral("en_US"), &service));
     auto *page = new PdfExtractPage(container);
-    QVERIFY(load(*page, source));
+    QVERIFY(loadAndRender(*page, source));
     type(page, QStringLiteral("2-3"));
     service.holdWork = true;
     QSignalSpy started(&service, &ScriptedPdfOperations::workStarted);
@@ -458,7 +438,7 @@ void TestPdfExtractPage::closedDuringExtraction()
     delete page;
     service.releaseWork();
     QTRY_COMPARE_WITH_TIMEOUT(service.worksFinished, 1, 20000);
-    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("kept.pdf")))), (QList<double>{101, 102}));
+    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("kept.pdf")))), (QList<double>{101, 102}));
     QVERIFY(!notice(container));
 }
 

@@ -4,6 +4,7 @@
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "pdf_fixtures.h"
+#include "page_test_support.h"
 #include "pdf_page_test_support.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
@@ -17,6 +18,7 @@
 #include <QtWidgets/QPushButton>
 
 using namespace PdfPageTests;
+using namespace PageTestSupport;
 
 // Both single-PDF pages at the window's start size, empty and after a run,
 // in every shipped language and once dark.
@@ -45,7 +47,7 @@ void TestPdfPageScreens::initTestCase()
     QList<double> widths;
     for (int i = 0; i < 14; ++i)
         widths << (i % 3 == 2 ? 420 : 210);
-    m_source = write(m_dir, QStringLiteral("quarterly-report.pdf"), makePdf(widths));
+    m_source = writeFile(m_dir, QStringLiteral("quarterly-report.pdf"), makePdf(widths));
 }
 
 void TestPdfPageScreens::pages_data()
@@ -131,9 +133,7 @@ void TestPdfPageScreens::compactSplit()
     PdfSplitPage page(container);
     page.resize(520, 1400);
     page.show();
-    QSignalSpy rendered(&page, &PdfSplitPage::thumbnailsFinished);
-    auto loading = page.loadFile(m_source);
-    QTRY_VERIFY_WITH_TIMEOUT(rendered.count() == 1, 20000);
+    QVERIFY(loadAndRender(page, m_source));
     QCoreApplication::processEvents();
     QVERIFY(!page.findChild<AdaptiveSidePanelLayout *>()->isSideBySide());
     QLineEdit *custom = page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_pages_per_file"));

@@ -8,6 +8,7 @@
 #include "features/document_tools/ui/widgets/pdf_preview_panel.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "pdf_fixtures.h"
+#include "page_test_support.h"
 #include "pdf_page_test_support.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
@@ -27,21 +28,9 @@
 #include <QtWidgets/QPushButton>
 
 using namespace PdfPageTests;
+using namespace PageTestSupport;
 
 namespace {
-
-std::optional<AppFeedbackEvent> notice(ProviderContainer &container)
-{
-    return container.read(appFeedbackProvider);
-}
-
-std::vector<Override> chineseWith(PdfDocumentOperations *service)
-{
-    std::vector<Override> overrides = Screens::languageOverrides(QStringLiteral("zh_CN"));
-    if (service)
-        overrides.push_back(pdfServiceProvider.overrideWithValue(service));
-    return overrides;
-}
 
 QString resultTitle(QWidget *page)
 {
@@ -89,7 +78,6 @@ private Q_SLOTS:
     void closedDuringSplit();
 
 private:
-    QString load(PdfSplitPage &page, const QString &path);
     void start(PdfSplitPage &page, const QString &folder);
 
     FakePlatform m_platform;
@@ -99,15 +87,6 @@ void TestPdfSplitPage::initTestCase()
 {
     PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH));
     Screens::applyLook();
-}
-
-QString TestPdfSplitPage::load(PdfSplitPage &page, const QString &path)
-{
-    QSignalSpy rendered(&page, &PdfSplitPage::thumbnailsFinished);
-    auto loading = page.loadFile(path);
-    if (!QTest::qWaitFor([&] { return rendered.count() == 1; }, 20000))
-        return QStringLiteral("not loaded");
-    return {};
 }
 
 void TestPdfSplitPage::start(PdfSplitPage &page, const QString &folder)
@@ -180,12 +159,12 @@ void TestPdfSplitPage::splitByPageCount()
     QFETCH(QString, typed);
     QFETCH(QList<int>, partSizes);
     QTemporaryDir dir;
-    const QString source = write(dir, QStringLiteral("report.pdf"), makePdf(widthsFrom(100, pages)));
+    const QString source = writeFile(dir, QStringLiteral("report.pdf"), makePdf(widthsFrom(100, pages)));
     const QString out = dir.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
-    ProviderContainer container(chineseWith(nullptr));
+    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
-    QVERIFY(load(page, source).isEmpty());
+    QVERIFY(loadAndRender(page, source));
     QCOMPARE(page.pageCount(), pages);
     QTest::keyClicks(page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_pages_per_file")), typed);
     QCOMPARE(page.pagesPerFile(), typed.toInt());
@@ -198,7 +177,7 @@ void TestPdfSplitPage::splitByPageCount()
     QCOMPARE(pdfsIn(out), expected);
     int first = 100;
     for (int k = 0; k < partSizes.size(); ++k) {
-        QCOMPARE(pageWidths(readAll(QDir(out).filePath(expected[k]))), widthsFrom(first, partSizes[k]));
+        QCOMPARE(pageWidths(readFile(QDir(out).filePath(expected[k]))), widthsFrom(first, partSizes[k]));
         first += partSizes[k];
     }
     QCOMPARE(page.outputFolder(), std::optional<QString>(out));
@@ -207,10 +186,10 @@ void TestPdfSplitPage::splitByPageCount()
 void TestPdfSplitPage::splitEachPage()
 {
     QTemporaryDir dir;
-    const QString source = write(dir, QStringLiteral("seven.pdf"), makePdf(widthsFrom(200, 7)));
+    const QString source = writeFile(dir, QStringLiteral("seven.pdf"), makePdf(widthsFrom(200, 7)));
     const QString out = dir.filePath(QStringLiteral("pages"));
     QDir().mkpath(out);
-    ProviderContainer container(chineseWith(nullptr));
+    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -240,7 +219,7 @@ void TestPdfSplitPage::splitEachPage()
     QStringList written = pdfsIn(out);
     std::sort(expected.begin(), expected.end());
     QCOMPARE(written, expected);
-    QCOMPARE(pageWidths(readAll(QDir(out).filePath(QStringLiteral("seven_page_3.pdf")))), (QList<double>{202}));
+    QCOMPARE(pageWidths(readFile(QDir(out).filePath(QStringLiteral("seven_page_3.pdf")))), (QList<double>{202}));
     QCOMPARE(resultTitle(&page), QStringLiteral("拆分完成"));
     QCOMPARE(resultMessage(&page), QStringLiteral("已生成 7 个文件到 pages"));
     QCOMPARE(page.result()->outputPath, std::optional<QString>(QDir(out).filePath(QStringLiteral("seven_page_1.pdf"))));
@@ -258,10 +237,10 @@ void TestPdfSplitPage::splitEachPage()
 void TestPdfSplitPage::notPdfShowsNothing()
 {
     QTemporaryDir dir;
-    const QString source = write(dir, QStringLiteral("fake.pdf"), QByteArray("plain text, not a document"));
-    ProviderContainer container(chineseWith(nullptr));
+    const QString source = writeFile(dir, QStringLiteral("fake.pdf"), QByteArray("plain text, not a document"));
+    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
-    QVERIFY(load(page, source).isEmpty());
+    QVERIFY(loadAndRender(page, source));
     QCOMPARE(page.filePath(), std::optional<QString>(source));
     QCOMPARE(page.pageCount(), 0);
     QCOMPARE(page.fileSize(), std::optional<qint64>(26));
@@ -273,7 +252,7 @@ void TestPdfSplitPage::notPdfShowsNothing()
 
 void TestPdfSplitPage::customPagesField()
 {
-    ProviderContainer container(chineseWith(nullptr));
+    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
     auto *field = page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_pages_per_file"));
     page.findChild<QPushButton *>(QStringLiteral("pdf_split_pages_5"))->click();
@@ -303,10 +282,10 @@ void TestPdfSplitPage::customPagesField()
 void TestPdfSplitPage::emptyRangeFails()
 {
     QTemporaryDir dir;
-    const QString source = write(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(100, 5)));
-    ProviderContainer container(chineseWith(nullptr));
+    const QString source = writeFile(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(100, 5)));
+    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
-    QVERIFY(load(page, source).isEmpty());
+    QVERIFY(loadAndRender(page, source));
     page.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_byRange"))->click();
     QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(), QStringLiteral("预计生成 0 个文件"));
     start(page, dir.path());
@@ -322,11 +301,11 @@ void TestPdfSplitPage::emptyRangeFails()
 void TestPdfSplitPage::rangePastEndWarns()
 {
     QTemporaryDir dir;
-    const QString source = write(dir, QStringLiteral("twelve.pdf"), makePdf(widthsFrom(100, 12)));
+    const QString source = writeFile(dir, QStringLiteral("twelve.pdf"), makePdf(widthsFrom(100, 12)));
     const QString out = dir.filePath(QStringLiteral("ranges"));
-    ProviderContainer container(chineseWith(nullptr));
+    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
-    QVERIFY(load(page, source).isEmpty());
+    QVERIFY(loadAndRender(page, source));
     page.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_byRange"))->click();
     QTest::keyClicks(page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_page_range")),
                      QStringLiteral("1-5, 8, 10-15"));
@@ -334,7 +313,7 @@ void TestPdfSplitPage::rangePastEndWarns()
     QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(), QStringLiteral("预计生成 3 个文件"));
     start(page, out);
     QCOMPARE(pdfsIn(out), (QStringList{"twelve_1-5.pdf", "twelve_10-15.pdf", "twelve_8-8.pdf"}));
-    QCOMPARE(pageWidths(readAll(QDir(out).filePath(QStringLiteral("twelve_10-15.pdf")))), widthsFrom(109, 3));
+    QCOMPARE(pageWidths(readFile(QDir(out).filePath(QStringLiteral("twelve_10-15.pdf")))), widthsFrom(109, 3));
     QCOMPARE(notice(container)->severity, AppFeedbackSeverity::warning);
     QCOMPARE(notice(container)->message, QStringLiteral("部分拆分完成"));
     QVERIFY(!page.result()->success);
@@ -346,10 +325,10 @@ void TestPdfSplitPage::rangePastEndWarns()
 void TestPdfSplitPage::warningsShowAtMostThree()
 {
     QTemporaryDir dir;
-    const QString source = write(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(100, 2)));
-    ProviderContainer container(chineseWith(nullptr));
+    const QString source = writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(100, 2)));
+    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
-    QVERIFY(load(page, source).isEmpty());
+    QVERIFY(loadAndRender(page, source));
     page.setMode(SplitMode::byRange);
     page.setRangeText(QStringLiteral("7, 8, 9, 10, 1"));
     start(page, dir.path());
@@ -360,28 +339,28 @@ void TestPdfSplitPage::warningsShowAtMostThree()
 void TestPdfSplitPage::takenNameGetsNext()
 {
     QTemporaryDir dir;
-    const QString source = write(dir, QStringLiteral("doc.pdf"), makePdf(widthsFrom(100, 2)));
+    const QString source = writeFile(dir, QStringLiteral("doc.pdf"), makePdf(widthsFrom(100, 2)));
     const QByteArray kept("an earlier file");
-    write(dir, QStringLiteral("doc_part_1.pdf"), kept);
-    ProviderContainer container(chineseWith(nullptr));
+    writeFile(dir, QStringLiteral("doc_part_1.pdf"), kept);
+    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
-    QVERIFY(load(page, source).isEmpty());
+    QVERIFY(loadAndRender(page, source));
     page.setPagesPerFile(5);
     start(page, dir.path());
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("doc_part_1.pdf"))), kept);
-    QCOMPARE(pageWidths(readAll(dir.filePath(QStringLiteral("doc_part_1_1.pdf")))), widthsFrom(100, 2));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("doc_part_1.pdf"))), kept);
+    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("doc_part_1_1.pdf")))), widthsFrom(100, 2));
     QCOMPARE(page.result()->outputPath, std::optional<QString>(dir.filePath(QStringLiteral("doc_part_1_1.pdf"))));
 }
 
 void TestPdfSplitPage::tilesArePreviewOnly()
 {
     QTemporaryDir dir;
-    const QString source = write(dir, QStringLiteral("four.pdf"), makePdf(widthsFrom(100, 4)));
-    ProviderContainer container(chineseWith(nullptr));
+    const QString source = writeFile(dir, QStringLiteral("four.pdf"), makePdf(widthsFrom(100, 4)));
+    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
     page.resize(1280, 850);
     page.show();
-    QVERIFY(load(page, source).isEmpty());
+    QVERIFY(loadAndRender(page, source));
     auto *grid = page.findChild<PdfPageGridView *>();
     QTRY_VERIFY(grid->tileRect(2).isValid());
     clickTile(grid, 2);
@@ -426,16 +405,16 @@ void TestPdfSplitPage::gridDecodesOnlyVisibleTiles()
 void TestPdfSplitPage::lateAnswersOfEarlierLoadDropped()
 {
     QTemporaryDir dir;
-    const QString a = write(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
-    const QString b = write(dir, QStringLiteral("b.pdf"), makePdf(widthsFrom(300, 3)));
+    const QString a = writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
+    const QString b = writeFile(dir, QStringLiteral("b.pdf"), makePdf(widthsFrom(300, 3)));
     ScriptedPdfOperations service;
-    ProviderContainer container(chineseWith(&service));
+    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), &service));
     PdfSplitPage page(container);
 
     // A's page count answers after B was loaded.
     service.holdInfo.insert(a);
     auto first = page.loadFile(a);
-    QVERIFY(load(page, b).isEmpty());
+    QVERIFY(loadAndRender(page, b));
     service.release(a);
     QTRY_COMPARE(service.infosFinished, 2);
     QCOMPARE(service.rendersStarted, 1);
@@ -450,7 +429,7 @@ void TestPdfSplitPage::lateAnswersOfEarlierLoadDropped()
     QTRY_COMPARE(loaded.count(), 1);
     QTRY_VERIFY(service.renderProgress.contains(a));
     const PdfDocumentOperations::Progress lateProgress = service.renderProgress.value(a);
-    QVERIFY(load(page, b).isEmpty());
+    QVERIFY(loadAndRender(page, b));
     lateProgress(4, 5);
     QCOMPARE(page.thumbnailProgress(), 1.0);
     QSignalSpy rendered(&page, &PdfSplitPage::thumbnailsFinished);
@@ -465,9 +444,9 @@ void TestPdfSplitPage::lateAnswersOfEarlierLoadDropped()
 void TestPdfSplitPage::reselectDuringRendering()
 {
     QTemporaryDir dir;
-    const QString a = write(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
+    const QString a = writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
     ScriptedPdfOperations service;
-    ProviderContainer container(chineseWith(&service));
+    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), &service));
     PdfSplitPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -496,11 +475,11 @@ void TestPdfSplitPage::reselectDuringRendering()
 void TestPdfSplitPage::closedDuringSplit()
 {
     QTemporaryDir dir;
-    const QString source = write(dir, QStringLiteral("closing.pdf"), makePdf(widthsFrom(100, 3)));
+    const QString source = writeFile(dir, QStringLiteral("closing.pdf"), makePdf(widthsFrom(100, 3)));
     ScriptedPdfOperations service;
-    ProviderContainer container(chineseWith(&service));
+    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), &service));
     auto *page = new PdfSplitPage(container);
-    QVERIFY(load(*page, source).isEmpty());
+    QVERIFY(loadAndRender(*page, source));
     service.holdWork = true;
     QSignalSpy started(&service, &ScriptedPdfOperations::workStarted);
     m_platform.filePicker->answers.push_back({dir.path()});

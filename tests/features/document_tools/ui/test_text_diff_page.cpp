@@ -4,6 +4,7 @@
 #include "features/document_tools/ui/pages/text_diff/diff_line_model.h"
 #include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "page_test_support.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
@@ -21,6 +22,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
+
+using PageTestSupport::notice;
+using PageTestSupport::writeFile;
 
 namespace {
 
@@ -59,20 +63,6 @@ QString numbered(const QString &prefix, int count)
     for (int i = 0; i < count; ++i)
         lines << prefix + QString::number(i);
     return lines.join(QLatin1Char('\n'));
-}
-
-std::optional<AppFeedbackEvent> notice(ProviderContainer &container)
-{
-    return container.read(appFeedbackProvider);
-}
-
-QString writeBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return path;
 }
 
 void setTexts(TextDiffPage &page, const QString &left, const QString &right)
@@ -245,7 +235,7 @@ void TestTextDiffPage::tooLargeKeepsPreviousResult()
 void TestTextDiffPage::loadAndClearReturnToEditors()
 {
     QTemporaryDir dir;
-    const QString path = writeBytes(dir, QStringLiteral("notes.md"), "left\nfrom file");
+    const QString path = writeFile(dir, QStringLiteral("notes.md"), "left\nfrom file");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     TextDiffPage page(container);
     DiffSidePanel *left = page.panel(DiffSide::left);
@@ -294,7 +284,7 @@ void TestTextDiffPage::unreadableFileChangesNothing()
 {
     QFETCH(bool, exists);
     QTemporaryDir dir;
-    const QString path = exists ? writeBytes(dir, QStringLiteral("bad.txt"), "\xFF\xFE\x00x")
+    const QString path = exists ? writeFile(dir, QStringLiteral("bad.txt"), "\xFF\xFE\x00x")
                                 : dir.filePath(QStringLiteral("gone.txt"));
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     TextDiffPage page(container);
@@ -437,7 +427,7 @@ void TestTextDiffPage::screens()
         TextDiffPage page(container);
         page.resize(1280, 850);
         page.show();
-        m_platform.filePicker->answers.push_back({ writeBytes(dir, QStringLiteral("release_notes_v1.txt"),
+        m_platform.filePicker->answers.push_back({ writeFile(dir, QStringLiteral("release_notes_v1.txt"),
             "Title\nfirst line\nsecond line\nthird line\nclosing\t\"quoted\"") });
         waitForTask(page.loadFile(DiffSide::left));
         page.panel(DiffSide::right)

@@ -5,6 +5,7 @@
 #include "features/document_tools/data/services/text_transform_service.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_page.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_strips.h"
+#include "page_test_support.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
@@ -26,6 +27,11 @@
 using TextOperation = std::function<QString(const QString &)>;
 Q_DECLARE_METATYPE(TextOperation)
 
+using PageTestSupport::buttonWithTip;
+using PageTestSupport::notice;
+using PageTestSupport::readFile;
+using PageTestSupport::writeFile;
+
 namespace {
 
 QPlainTextEdit *inputOf(QWidget *page)
@@ -36,35 +42,6 @@ QPlainTextEdit *inputOf(QWidget *page)
 QString labelText(QWidget *page, const char *name)
 {
     return page->findChild<QLabel *>(QString::fromLatin1(name))->text();
-}
-
-QToolButton *buttonWithTip(QWidget *page, const QString &tip)
-{
-    for (QToolButton *button : page->findChildren<QToolButton *>()) {
-        if (button->toolTip() == tip)
-            return button;
-    }
-    return nullptr;
-}
-
-std::optional<AppFeedbackEvent> notice(ProviderContainer &container)
-{
-    return container.read(appFeedbackProvider);
-}
-
-QString writeBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return path;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -330,11 +307,11 @@ void TestTextTransformPage::emptyOutputDisablesSaveAndCopy()
 {
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     TextTransformPage page(container);
-    QToolButton *save = buttonWithTip(&page, QStringLiteral("Save"));
+    QToolButton *save = buttonWithTip<QToolButton>(&page, QStringLiteral("Save"));
     QVERIFY(save);
     QVERIFY(!save->isEnabled());
     m_platform.clipboard->currentText = QStringLiteral("before");
-    buttonWithTip(&page, QStringLiteral("Copy"))->click();
+    buttonWithTip<QToolButton>(&page, QStringLiteral("Copy"))->click();
     QVERIFY(!notice(container));
     QCOMPARE(m_platform.clipboard->currentText, QStringLiteral("before"));
     inputOf(&page)->setPlainText(QStringLiteral("x"));
@@ -351,7 +328,7 @@ void TestTextTransformPage::copyPutsOutputOnClipboard()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     TextTransformPage page(container);
     inputOf(&page)->setPlainText(QStringLiteral("copy me"));
-    buttonWithTip(&page, QStringLiteral("Copy"))->click();
+    buttonWithTip<QToolButton>(&page, QStringLiteral("Copy"))->click();
     QCOMPARE(m_platform.clipboard->currentText, QStringLiteral("COPY ME"));
     QCOMPARE(notice(container)->severity, AppFeedbackSeverity::success);
     QCOMPARE(notice(container)->message, QStringLiteral("Copied to clipboard"));
@@ -368,7 +345,7 @@ void TestTextTransformPage::pasteReplacesWholeInput()
     cursor.setPosition(8, QTextCursor::KeepAnchor);
     input->setTextCursor(cursor);
     m_platform.clipboard->currentText = QStringLiteral("pasted");
-    buttonWithTip(&page, QStringLiteral("Paste"))->click();
+    buttonWithTip<QToolButton>(&page, QStringLiteral("Paste"))->click();
     QCOMPARE(page.inputText(), QStringLiteral("pasted"));
     QCOMPARE(page.outputText(), QStringLiteral("PASTED"));
     cursor = input->textCursor();
@@ -391,7 +368,7 @@ void TestTextTransformPage::swapAndClear()
     page.show();
     QPlainTextEdit *input = inputOf(&page);
     input->setPlainText(QStringLiteral("abc"));
-    buttonWithTip(&page, QStringLiteral("Swap"))->click();
+    buttonWithTip<QToolButton>(&page, QStringLiteral("Swap"))->click();
     QCOMPARE(page.inputText(), QStringLiteral("ABC"));
     QCOMPARE(page.outputText(), QStringLiteral("abc"));
     page.setCurrentTab(0);
@@ -401,7 +378,7 @@ void TestTextTransformPage::swapAndClear()
     input->moveCursor(QTextCursor::End);
     QTest::keyClicks(input, QStringLiteral("D"));
     QCOMPARE(page.outputText(), QStringLiteral("abcd"));
-    buttonWithTip(&page, QStringLiteral("Clear"))->click();
+    buttonWithTip<QToolButton>(&page, QStringLiteral("Clear"))->click();
     QCOMPARE(page.inputText(), QString());
     QCOMPARE(page.outputText(), QString());
     QCOMPARE(labelText(&page, "text_transform_input_count"), QStringLiteral("0 chars"));
@@ -410,7 +387,7 @@ void TestTextTransformPage::swapAndClear()
 void TestTextTransformPage::saveNeverReplaces()
 {
     QTemporaryDir dir;
-    const QString existing = writeBytes(dir, QStringLiteral("transformed.txt"), "keep");
+    const QString existing = writeFile(dir, QStringLiteral("transformed.txt"), "keep");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     TextTransformPage page(container);
     inputOf(&page)->setPlainText(QStringLiteral("héllo 中文"));
@@ -420,8 +397,8 @@ void TestTextTransformPage::saveNeverReplaces()
     QCOMPARE(request.suggestedName, QStringLiteral("transformed.txt"));
     QCOMPARE(request.extensions, QStringList { QStringLiteral("txt") });
     QCOMPARE(request.title, QStringLiteral("Save File"));
-    QCOMPARE(readAll(existing), QByteArray("keep"));
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("transformed_1.txt"))), QStringLiteral("HÉLLO 中文").toUtf8());
+    QCOMPARE(readFile(existing), QByteArray("keep"));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("transformed_1.txt"))), QStringLiteral("HÉLLO 中文").toUtf8());
     QCOMPARE(notice(container)->severity, AppFeedbackSeverity::success);
     QCOMPARE(notice(container)->message, QStringLiteral("Saved to: transformed_1.txt"));
     // A cancelled dialog writes nothing and says nothing new.
@@ -438,7 +415,7 @@ void TestTextTransformPage::saveFailureLeavesNoFile()
     TextTransformPage page(container);
     inputOf(&page)->setPlainText(QStringLiteral("text"));
     // A folder that is a file cannot hold the output.
-    const QString blocker = writeBytes(dir, QStringLiteral("blocker"), "x");
+    const QString blocker = writeFile(dir, QStringLiteral("blocker"), "x");
     const QString target = blocker + QStringLiteral("/out.txt");
     m_platform.filePicker->answers.push_back({ target });
     waitForTask(page.saveFile());
@@ -467,7 +444,7 @@ void TestTextTransformPage::loadFile()
     QFETCH(bool, loads);
     QFETCH(QString, text);
     QTemporaryDir dir;
-    const QString path = writeBytes(dir, QStringLiteral("in.txt"), bytes);
+    const QString path = writeFile(dir, QStringLiteral("in.txt"), bytes);
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     TextTransformPage page(container, TextTransformTab::lines);
     inputOf(&page)->setPlainText(QStringLiteral("b\na"));
@@ -540,7 +517,7 @@ void TestTextTransformPage::narrowWindowStacks()
 void TestTextTransformPage::closedPageDropsLateAnswers()
 {
     QTemporaryDir dir;
-    const QString path = writeBytes(dir, QStringLiteral("in.txt"), "late");
+    const QString path = writeFile(dir, QStringLiteral("in.txt"), "late");
     ProviderContainer container;
     auto *page = new TextTransformPage(container);
     inputOf(page)->setPlainText(QStringLiteral("x"));

@@ -2,23 +2,22 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/i18n/language_providers.h"
-#include "core/layout/app_layout_constraints.h"
+#include "core/layout/centred_page_scroll.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/icons/icon_badge.h"
 #include "features/auth/domain/models/auth_input_rules.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/auth/presentation/widgets/auth_login_dialog.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -32,14 +31,9 @@ AuthRequiredPage::AuthRequiredPage(ProviderContainer &container, QString returnT
     setObjectName(QStringLiteral("AuthRequiredPage"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = new CentredPageScroll(this);
     outer->addWidget(scroll);
-    auto *page = new QWidget;
-    auto *centre = new QVBoxLayout(page);
-    centre->addStretch();
-    m_content = new QWidget(page);
+    m_content = scroll->content();
     auto *contentLayout = new QVBoxLayout(m_content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     m_views = new QStackedWidget(m_content);
@@ -89,10 +83,6 @@ AuthRequiredPage::AuthRequiredPage(ProviderContainer &container, QString returnT
     centred->addStretch();
     column->addLayout(centred);
     m_views->addWidget(prompt);
-
-    centre->addWidget(m_content, 0, Qt::AlignHCenter);
-    centre->addStretch();
-    scroll->setWidget(page);
 
     connect(m_login, &QPushButton::clicked, this, &AuthRequiredPage::openLoginDialog);
     connect(m_home, &QPushButton::clicked, this, [this] { Navigator::go(this, QStringLiteral("/")); });
@@ -157,15 +147,10 @@ void AuthRequiredPage::retranslate()
 void AuthRequiredPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const double w = width();
-    const int padding = static_cast<int>(AppLayoutConstraints::pagePadding(w));
-    const int maxWidth = AppLayoutConstraints::isCompact(w) ? 560 : 760;
-    m_content->setFixedWidth(std::max(0, std::min(maxWidth, width() - 2 * padding)));
-    if (auto *page = m_content->parentWidget())
-        page->layout()->setContentsMargins(padding, padding, padding, padding);
     // The two buttons stack when they no longer fit side by side.
     const int sideBySide = m_login->sizeHint().width() + m_home->sizeHint().width() + m_buttons->spacing();
-    m_buttons->setDirection(m_content->width() < sideBySide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_buttons->setDirection(CentredPageScroll::contentWidthFor(width()) < sideBySide ? QBoxLayout::TopToBottom
+                                                                                      : QBoxLayout::LeftToRight);
 }
 
 void AuthRequiredPage::changeEvent(QEvent *event)
@@ -179,23 +164,12 @@ void AuthRequiredPage::applyTheme()
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
-    const qreal dpr = devicePixelRatioF();
-    QPixmap badge(m_badge->size() * dpr);
-    badge.setDevicePixelRatio(dpr);
-    badge.fill(Qt::transparent);
-    {
-        QPainter p(&badge);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(scheme.primaryContainer, 0.55));
-        p.drawEllipse(QRectF(0, 0, 96, 96));
-        p.drawPixmap(20, 20, AppIcons::pixmap(QStringLiteral("lock_person"), scheme.primary, 56, dpr));
-    }
-    m_badge->setPixmap(badge);
+    m_badge->setPixmap(iconBadge(QStringLiteral("lock_person"), scheme.primary, 56,
+                                 withOpacity(scheme.primaryContainer, 0.55), 96, devicePixelRatioF()));
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.headlineSmall, scheme.onSurface, 1.0, 700));
     m_message->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyLarge, scheme.onSurfaceVariant));
     m_loadingText->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, scheme.onSurfaceVariant));
-    static_cast<ProgressRing *>(m_loadingRing)->setColor(scheme.primary);
+    m_loadingRing->setColor(scheme.primary);
     m_login->setIcon(AppIcons::icon(QStringLiteral("login"), scheme.onPrimary, 18));
     m_home->setIcon(AppIcons::icon(QStringLiteral("home"), scheme.primary, 18));
 }

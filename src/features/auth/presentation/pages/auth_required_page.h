@@ -4,6 +4,7 @@
 
 #include <QtWidgets/QWidget>
 
+class ProgressRing;
 class QBoxLayout;
 class QLabel;
 class QPushButton;
@@ -40,7 +41,7 @@ private:
     QWidget *m_content = nullptr;
     QStackedWidget *m_views = nullptr;
     QLabel *m_loadingText = nullptr;
-    QWidget *m_loadingRing = nullptr;
+    ProgressRing *m_loadingRing = nullptr;
     QLabel *m_badge = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_message = nullptr;

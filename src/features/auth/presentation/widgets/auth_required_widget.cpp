@@ -5,10 +5,10 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/icons/icon_badge.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/auth/presentation/widgets/auth_login_dialog.h"
 
-#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -80,19 +80,8 @@ private:
     {
         const ThemeData &theme = ThemeContextX::of(this);
         const ColorScheme &scheme = theme.colorScheme;
-        const qreal dpr = devicePixelRatioF();
-        QPixmap badge(m_badge->size() * dpr);
-        badge.setDevicePixelRatio(dpr);
-        badge.fill(Qt::transparent);
-        {
-            QPainter p(&badge);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(scheme.primaryContainer);
-            p.drawEllipse(QRectF(0, 0, 112, 112));
-            p.drawPixmap(24, 24, AppIcons::pixmap(QStringLiteral("lock_outline"), scheme.onPrimaryContainer, 64, dpr));
-        }
-        m_badge->setPixmap(badge);
+        m_badge->setPixmap(iconBadge(QStringLiteral("lock_outline"), scheme.onPrimaryContainer, 64,
+                                     scheme.primaryContainer, 112, devicePixelRatioF()));
         m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.headlineSmall, scheme.onSurface, 1.0, 700));
         m_message->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyLarge, scheme.onSurface, 0.6));
         m_hint->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, scheme.onSurface, 0.4));

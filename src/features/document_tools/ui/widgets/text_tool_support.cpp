@@ -7,9 +7,8 @@
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/document_tools/data/services/text_file_io.h"
+#include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
-#include "platform/file_picker.h"
-#include "platform/platform.h"
 
 #include <QtGui/QFontDatabase>
 #include <QtWidgets/QHBoxLayout>
@@ -18,13 +17,9 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
-QCoro::Task<std::optional<LoadedTextFile>> pickTextFile(QStringList extensions)
+QCoro::Task<std::optional<LoadedTextFile>> pickTextFile(QStringList extensions, QString title)
 {
-    FilePicker *picker = Platform::instance().filePicker.get();
-    if (!picker)
-        co_return std::nullopt;
-    FilePickRequest request(extensions);
-    auto pick = picker->pickFile(request);
+    auto pick = pickDocumentFile(extensions, title);
     const std::optional<QString> path = co_await pick;
     if (!path)
         co_return std::nullopt;
@@ -32,6 +27,22 @@ QCoro::Task<std::optional<LoadedTextFile>> pickTextFile(QStringList extensions)
     auto read = runInBackground([chosen] { return TextFileIo::readUtf8(chosen); });
     QString text = co_await read;
     co_return LoadedTextFile { chosen, std::move(text) };
+}
+
+QCoro::Task<std::optional<LoadedTextFile>> openTextFile(
+    QPointer<QWidget> page, ProviderContainer &container, QStringList extensions, QString title)
+{
+    std::exception_ptr failure;
+    try {
+        auto pick = pickTextFile(extensions, title);
+        std::optional<LoadedTextFile> file = co_await pick;
+        co_return file;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (page)
+        reportOpenFileFailed(container, failure);
+    co_return std::nullopt;
 }
 
 void reportOpenFileFailed(ProviderContainer &container, const std::exception_ptr &error)

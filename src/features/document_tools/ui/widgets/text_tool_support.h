@@ -3,6 +3,7 @@
 #include "core/theme/theme_data.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtWidgets/QFrame>
@@ -16,7 +17,7 @@ class QPlainTextEdit;
 class QToolButton;
 class QWidget;
 
-// What the text tool pages (transform, diff) share.
+// What the text tool pages (transform, diff, statistics, Markdown) share.
 
 struct LoadedTextFile
 {
@@ -26,10 +27,15 @@ struct LoadedTextFile
     bool operator==(const LoadedTextFile &) const = default;
 };
 
-// The open dialog for one file of the extensions (no title), then the file
-// read whole as strict UTF-8 on a worker. A cancel gives nothing; a file that
-// cannot be read or is not UTF-8 throws.
-QCoro::Task<std::optional<LoadedTextFile>> pickTextFile(QStringList extensions);
+// The open dialog for one file of the extensions (with the title, if any),
+// then the file read whole as strict UTF-8 on a worker. A cancel gives
+// nothing; a file that cannot be read or is not UTF-8 throws.
+QCoro::Task<std::optional<LoadedTextFile>> pickTextFile(QStringList extensions, QString title = {});
+
+// pickTextFile for a page: a failure gives nothing, as a cancel does, and is
+// reported with reportOpenFileFailed unless the page has gone meanwhile.
+QCoro::Task<std::optional<LoadedTextFile>> openTextFile(
+    QPointer<QWidget> page, ProviderContainer &container, QStringList extensions, QString title = {});
 
 // The error notice "Open file failed: {error}" with the failure's public text.
 void reportOpenFileFailed(ProviderContainer &container, const std::exception_ptr &error);

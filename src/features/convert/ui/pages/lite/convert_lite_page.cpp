@@ -5,6 +5,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/tool_card.h"
+#include "core/widgets/cards/tool_catalog_frame.h"
 #include "features/convert/domain/convert_capability_policy.h"
 #include "features/convert/ui/pages/lite/batch_image_convert/pages/batch_image_convert_page.h"
 #include "features/convert/ui/pages/lite/format_detection/format_detection_page.h"
@@ -34,30 +35,13 @@ ConvertLitePage::ConvertLitePage(ProviderContainer &container, QWidget *parent)
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#convert_lite_page, #convert_lite_content, #convert_lite_app_bar { background: %1; }")
                       .arg(ThemeContextX::cssColor(scheme.surface)));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("convert_lite_app_bar"));
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(24, 14, 24, 14);
-    auto *title = new QLabel(QStringLiteral("格式转换"), bar);
+    const ToolCatalogFrame frame = buildToolCatalogFrame(this, QStringLiteral("convert_lite"));
+    auto *title = new QLabel(QStringLiteral("格式转换"), frame.bar);
     title->setObjectName(QStringLiteral("convert_lite_title"));
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, scheme.onSurface, 1.0, 700));
-    barRow->addWidget(title);
-    outer->addWidget(bar);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll, 1);
-    // The catalogue search scope has no query here, so every card shows.
-    auto *content = new ToolCatalogSearchScope(QString());
-    content->setObjectName(QStringLiteral("convert_lite_content"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
+    frame.barRow->addWidget(title);
+    QWidget *content = frame.content;
+    QVBoxLayout *column = frame.column;
     column->setSpacing(32);
 
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
@@ -89,7 +73,7 @@ ConvertLitePage::ConvertLitePage(ProviderContainer &container, QWidget *parent)
         section->refreshVisibleTools();
     }
     column->addStretch();
-    scroll->setWidget(content);
+    frame.scroll->setWidget(content);
 }
 
 ConvertLitePage::~ConvertLitePage() = default;

@@ -2,16 +2,15 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
-#include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
 #include "features/document_tools/data/services/document_stats_service.h"
-#include "features/document_tools/data/services/text_file_io.h"
 #include "features/document_tools/ui/pages/document_stats/document_stats_panel.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
+#include "features/document_tools/ui/widgets/text_tool_support.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
@@ -181,33 +180,15 @@ QCoro::Task<> DocumentStatsPage::loadFile()
     QPointer<DocumentStatsPage> self(this);
     const QStringList extensions { "txt", "md", "json", "xml", "html", "css", "js", "ts", "py", "go", "java", "c",
         "cpp", "h", "yaml", "yml" };
-    auto pick = pickDocumentFile(extensions,
+    auto open = openTextFile(this, m_container, extensions,
         i18n::tr(&m_container, QStringLiteral("document_tools.select_text_file"), QStringLiteral("选择文本文件")));
-    const std::optional<QString> path = co_await pick;
+    const std::optional<LoadedTextFile> loaded = co_await open;
     if (!self)
         co_return;
-    if (!path) {
-        Q_EMIT loadFinished();
-        co_return;
-    }
-    QString failure;
-    try {
-        auto read = runInBackground([path = *path] { return TextFileIo::readUtf8(path); });
-        const QString content = co_await read;
-        if (!self)
-            co_return;
-        m_loadedPath = *path;
-        m_input->setPlainText(content);
+    if (loaded) {
+        m_loadedPath = loaded->path;
+        m_input->setPlainText(loaded->text);
         refresh();
-    } catch (...) {
-        failure = publicErrorMessage(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (!failure.isNull()) {
-        m_container.notifier(appFeedbackProvider)
-            .error(i18n::tr(&m_container, QStringLiteral("document_tools.open_file_failed"),
-                QStringLiteral("Open file failed: {error}"), { { QStringLiteral("error"), failure } }));
     }
     Q_EMIT loadFinished();
 }

@@ -15,6 +15,7 @@
 #include "features/document_tools/data/services/text_file_io.h"
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_panes.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
+#include "features/document_tools/ui/widgets/text_tool_support.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QFileInfo>
@@ -308,33 +309,16 @@ QCoro::Task<> MarkdownEditorPage::openFile()
 QCoro::Task<> MarkdownEditorPage::openPicked()
 {
     QPointer<MarkdownEditorPage> self(this);
-    auto pick = pickDocumentFile({ QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("txt") },
+    auto open = openTextFile(this, m_container,
+        { QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("txt") },
         i18n::tr(&m_container, QStringLiteral("document_tools.open_markdown"), QStringLiteral("Open Markdown File")));
-    const std::optional<QString> path = co_await pick;
+    const std::optional<LoadedTextFile> loaded = co_await open;
     if (!self)
         co_return;
-    if (!path) {
-        Q_EMIT openFinished();
-        co_return;
-    }
-    QString failure;
-    try {
-        auto read = runInBackground([path = *path] { return TextFileIo::readUtf8(path); });
-        const QString content = co_await read;
-        if (!self)
-            co_return;
-        setEditorContent(content);
-        m_currentPath = *path;
+    if (loaded) {
+        setEditorContent(loaded->text);
+        m_currentPath = loaded->path;
         refresh();
-    } catch (...) {
-        failure = publicErrorMessage(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (!failure.isNull()) {
-        m_container.notifier(appFeedbackProvider)
-            .error(i18n::tr(&m_container, QStringLiteral("document_tools.open_file_failed"),
-                QStringLiteral("Open file failed: {error}"), { { QStringLiteral("error"), failure } }));
     }
     Q_EMIT openFinished();
 }

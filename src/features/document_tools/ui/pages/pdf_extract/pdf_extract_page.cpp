@@ -29,19 +29,16 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr int kThumbnailWidth = 150;
-
-} // namespace
-
 PdfExtractPage::PdfExtractPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(imageToolTheme(container))
     , m_accent(m_theme.colorScheme.tertiary.isValid() ? m_theme.colorScheme.tertiary : m_theme.colorScheme.secondary)
+    , m_file(new PdfPreviewLoader(container, this))
 {
     setObjectName(QStringLiteral("pdf_extract_page"));
+    connect(m_file, &PdfPreviewLoader::progressChanged, this, [this] { refresh(); });
+    connect(m_file, &PdfPreviewLoader::thumbnailsFinished, this, &PdfExtractPage::thumbnailsFinished);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#pdf_extract_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
     auto t = [this](const char *key, const char *fallback) {
@@ -117,13 +114,14 @@ QString PdfExtractPage::normalizePdfOutputPath(const QString &path)
 
 void PdfExtractPage::refresh()
 {
-    const bool loaded = m_path.has_value();
+    const int pageCount = m_file->pageCount();
+    const bool loaded = m_file->path().has_value();
     m_reselect->setVisible(loaded);
     m_side->setFileLoaded(loaded);
-    m_card->setName(m_name.value_or(QString()));
+    m_card->setName(m_file->name().value_or(QString()));
     QList<PdfInfoChip> chips{{QStringLiteral("article"),
                               i18n::tr(&m_container, QStringLiteral("document_tools.page_count_value"),
-                                       QStringLiteral("{count} pages"), {{QStringLiteral("count"), m_pageCount}}),
+                                       QStringLiteral("{count} pages"), {{QStringLiteral("count"), pageCount}}),
                               m_theme.colorScheme.primary}};
     if (!m_selected.empty())
         chips.append({QStringLiteral("check_circle"),
@@ -132,20 +130,20 @@ void PdfExtractPage::refresh()
                       m_accent});
     m_card->setChips(chips);
     PdfPageGridModel *model = m_preview->grid()->pageModel();
-    model->setPageCount(m_pageCount);
-    model->setLoading(m_previewLoading);
-    model->setThumbnails(m_thumbnails);
+    model->setPageCount(pageCount);
+    model->setLoading(m_file->isLoading());
+    model->setThumbnails(m_file->thumbnails());
     model->setSelectedPages(m_selected);
-    m_preview->setLoading(m_previewLoading, m_previewProgress,
+    m_preview->setLoading(m_file->isLoading(), m_file->progress(),
                           i18n::tr(&m_container, QStringLiteral("document_tools.loading_preview"),
                                    QStringLiteral("Loading preview... {percent}%"),
-                                   {{QStringLiteral("percent"), qint64(std::trunc(m_previewProgress * 100))}}));
-    const bool all = m_pageCount > 0 && int(m_selected.size()) == m_pageCount;
+                                   {{QStringLiteral("percent"), qint64(std::trunc(m_file->progress() * 100))}}));
+    const bool all = pageCount > 0 && int(m_selected.size()) == pageCount;
     QPushButton *toggle = m_preview->toggleButton();
     toggle->setText(all ? i18n::tr(&m_container, QStringLiteral("document_tools.deselect_all"), QStringLiteral("Deselect all"))
                         : i18n::tr(&m_container, QStringLiteral("document_tools.select_all"), QStringLiteral("Select all")));
     toggle->setIcon(AppIcons::icon(all ? QStringLiteral("deselect") : QStringLiteral("select_all"), m_accent, 18));
-    m_options->setValues({.pageCount = m_pageCount,
+    m_options->setValues({.pageCount = pageCount,
                           .fileLoaded = loaded,
                           .selectedCount = int(m_selected.size()),
                           .rangeError = m_rangeError,
@@ -193,61 +191,22 @@ QCoro::Task<> PdfExtractPage::loadFile(QString path)
 {
     QPointer<PdfExtractPage> self(this);
     // Loading A then B shows B whichever answers last.
-    const LatestRequestGuard::Ticket ticket = m_loads.take();
-    PdfDocumentOperations *service = m_container.read(pdfServiceProvider);
-    auto info = service->getInfo(path);
-    const PdfResult result = co_await info;
-    if (!self || !ticket.isCurrent())
+    auto opening = m_file->open(path);
+    const bool current = co_await opening;
+    if (!self || !current)
         co_return;
-    m_path = path;
-    m_name = QFileInfo(path).fileName();
-    m_pageCount = result.success ? result.pageCount : 0;
-    m_thumbnails.clear();
-    m_previewLoading = true;
-    m_previewProgress = 0;
     m_selected.clear();
     m_rangeError.reset();
     m_options->setRangeText({});
     setResult(std::nullopt);
     refresh();
     Q_EMIT fileLoaded();
-    fireAndForget(loadThumbnails(path, ticket));
-}
-
-QCoro::Task<> PdfExtractPage::loadThumbnails(QString path, LatestRequestGuard::Ticket ticket)
-{
-    QPointer<PdfExtractPage> self(this);
-    PdfDocumentOperations *service = m_container.read(pdfServiceProvider);
-    auto progress = [self, ticket](int done, int total) {
-        if (!self || !ticket.isCurrent() || total <= 0)
-            return;
-        self->m_previewProgress = double(done) / total;
-        self->refresh();
-    };
-    QList<std::optional<QByteArray>> images;
-    try {
-        auto rendering = service->renderAllPages(path, progress, kThumbnailWidth);
-        images = co_await rendering;
-    } catch (...) {
-        images.clear();
-    }
-    if (!self || !ticket.isCurrent())
-        co_return;
-    m_thumbnails = images;
-    m_previewLoading = false;
-    refresh();
-    Q_EMIT thumbnailsFinished();
+    m_file->renderThumbnails();
 }
 
 void PdfExtractPage::clearFile()
 {
-    m_loads.invalidate();
-    m_path.reset();
-    m_name.reset();
-    m_pageCount = 0;
-    m_thumbnails.clear();
-    m_previewLoading = false;
-    m_previewProgress = 0;
+    m_file->clear();
     m_selected.clear();
     m_rangeError.reset();
     m_outputPath.reset();
@@ -258,7 +217,7 @@ void PdfExtractPage::clearFile()
 
 void PdfExtractPage::togglePage(int page)
 {
-    if (page < 1 || page > m_pageCount)
+    if (page < 1 || page > m_file->pageCount())
         return;
     if (!m_selected.erase(page))
         m_selected.insert(page);
@@ -267,11 +226,11 @@ void PdfExtractPage::togglePage(int page)
 
 void PdfExtractPage::toggleAll()
 {
-    if (int(m_selected.size()) == m_pageCount) {
+    if (int(m_selected.size()) == m_file->pageCount()) {
         m_selected.clear();
     } else {
         m_selected.clear();
-        for (int page = 1; page <= m_pageCount; ++page)
+        for (int page = 1; page <= m_file->pageCount(); ++page)
             m_selected.insert(page);
     }
     updatePageRangeText();
@@ -279,7 +238,7 @@ void PdfExtractPage::toggleAll()
 
 void PdfExtractPage::quickSelect(QuickPageSelection kind)
 {
-    const int n = m_pageCount;
+    const int n = m_file->pageCount();
     m_selected.clear();
     for (int page = 1; page <= n; ++page) {
         const bool take = kind == QuickPageSelection::oddPages    ? page % 2 == 1
@@ -303,9 +262,10 @@ void PdfExtractPage::parsePageRange(const QString &text)
 {
     ProviderContainer *container = &m_container;
     const PageRangeSelection selection =
-        parsePageRangeSelection(text, m_pageCount, [container](const QString &key, const QString &fallback, const TrArgs &args) {
-            return i18n::tr(container, key, fallback, args);
-        });
+        parsePageRangeSelection(text, m_file->pageCount(),
+                                [container](const QString &key, const QString &fallback, const TrArgs &args) {
+                                    return i18n::tr(container, key, fallback, args);
+                                });
     m_selected = selection.pages;
     m_rangeError = selection.error;
     refresh();
@@ -314,8 +274,8 @@ void PdfExtractPage::parsePageRange(const QString &text)
 QCoro::Task<bool> PdfExtractPage::chooseOutputPath()
 {
     QPointer<PdfExtractPage> self(this);
-    const QString initial = m_path ? QFileInfo(*m_path).absolutePath() : QString();
-    auto pick = pickDocumentSavePath(proposedSaveName(m_name), {QStringLiteral("pdf")},
+    const QString initial = m_file->path() ? QFileInfo(*m_file->path()).absolutePath() : QString();
+    auto pick = pickDocumentSavePath(proposedSaveName(m_file->name()), {QStringLiteral("pdf")},
                                      i18n::tr(&m_container, QStringLiteral("document_tools.save_extracted_pdf"),
                                               QStringLiteral("Save extracted PDF")),
                                      initial);
@@ -335,7 +295,7 @@ QCoro::Task<> PdfExtractPage::selectOutputPath()
 
 QCoro::Task<> PdfExtractPage::startExtract()
 {
-    if (!m_path || m_selected.empty() || m_extracting)
+    if (!m_file->path() || m_selected.empty() || m_extracting)
         co_return;
     ProviderContainer &container = m_container;
     auto tr = [&container](const char *key, const char *fallback, const TrArgs &args = {}) {
@@ -356,10 +316,10 @@ QCoro::Task<> PdfExtractPage::startExtract()
         if (!self || !chosen)
             co_return;
         // The file or the selection may have gone while the dialog was open.
-        if (!m_path || m_selected.empty() || m_extracting || !m_outputPath)
+        if (!m_file->path() || m_selected.empty() || m_extracting || !m_outputPath)
             co_return;
     }
-    const QString inputPath = *m_path;
+    const QString inputPath = *m_file->path();
     const QString outputPath = *m_outputPath;
     const QList<int> pages(m_selected.cbegin(), m_selected.cend());
     m_extracting = true;

@@ -2,7 +2,7 @@
 
 #include "core/theme/theme_data.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_options.h"
-#include "features/image_tools/ui/widgets/latest_request_guard.h"
+#include "features/document_tools/ui/widgets/pdf_preview_loader.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
@@ -39,12 +39,12 @@ public:
     explicit PdfExtractPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~PdfExtractPage() override;
 
-    std::optional<QString> inputPath() const { return m_path; }
-    std::optional<QString> fileName() const { return m_name; }
-    int pageCount() const { return m_pageCount; }
-    const QList<std::optional<QByteArray>> &thumbnails() const { return m_thumbnails; }
-    bool isPreviewLoading() const { return m_previewLoading; }
-    double previewProgress() const { return m_previewProgress; }
+    std::optional<QString> inputPath() const { return m_file->path(); }
+    std::optional<QString> fileName() const { return m_file->name(); }
+    int pageCount() const { return m_file->pageCount(); }
+    const QList<std::optional<QByteArray>> &thumbnails() const { return m_file->thumbnails(); }
+    bool isPreviewLoading() const { return m_file->isLoading(); }
+    double previewProgress() const { return m_file->progress(); }
     const std::set<int> &selectedPages() const { return m_selected; }
     QString rangeText() const;
     std::optional<QString> rangeError() const { return m_rangeError; }
@@ -74,7 +74,6 @@ Q_SIGNALS:
     void extractFinished();
 
 private:
-    QCoro::Task<> loadThumbnails(QString path, LatestRequestGuard::Ticket ticket);
     QCoro::Task<bool> chooseOutputPath();
     void updatePageRangeText();
     void setResult(std::optional<ExtractProcessResult> result);
@@ -83,14 +82,7 @@ private:
     ProviderContainer &m_container;
     ThemeData m_theme;
     QColor m_accent;
-    LatestRequestGuard m_loads;
-
-    std::optional<QString> m_path;
-    std::optional<QString> m_name;
-    int m_pageCount = 0;
-    QList<std::optional<QByteArray>> m_thumbnails;
-    bool m_previewLoading = false;
-    double m_previewProgress = 0;
+    PdfPreviewLoader *m_file = nullptr;
     std::set<int> m_selected;
     std::optional<QString> m_rangeError;
     std::optional<QString> m_outputPath;

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int kThumbnailWidth = 150;
-
 PdfSplitMode serviceMode(SplitMode mode)
 {
     switch (mode) {
@@ -54,8 +52,11 @@ PdfSplitPage::PdfSplitPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(imageToolTheme(container))
+    , m_file(new PdfPreviewLoader(container, this))
 {
     setObjectName(QStringLiteral("pdf_split_page"));
+    connect(m_file, &PdfPreviewLoader::progressChanged, this, [this] { refresh(); });
+    connect(m_file, &PdfPreviewLoader::thumbnailsFinished, this, &PdfSplitPage::thumbnailsFinished);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#pdf_split_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
     auto t = [this](const char *key, const char *fallback) {
@@ -128,7 +129,7 @@ int PdfSplitPage::outputFileCountFor(int pageCount, SplitMode mode, int pagesPer
 
 int PdfSplitPage::calculateOutputFileCount() const
 {
-    return outputFileCountFor(m_pageCount, m_mode, m_pagesPerFile, m_rangeText);
+    return outputFileCountFor(m_file->pageCount(), m_mode, m_pagesPerFile, m_rangeText);
 }
 
 QString PdfSplitPage::formatFileSize(qint64 bytes)
@@ -168,24 +169,24 @@ void PdfSplitPage::setRangeText(const QString &text)
 
 void PdfSplitPage::refresh()
 {
-    const bool loaded = m_path.has_value();
+    const bool loaded = m_file->path().has_value();
     m_reselect->setVisible(loaded);
     m_side->setFileLoaded(loaded);
-    m_card->setName(m_name.value_or(QString()));
+    m_card->setName(m_file->name().value_or(QString()));
     m_card->setChips({{QStringLiteral("article"),
                        i18n::tr(&m_container, QStringLiteral("document_tools.page_count_value"), QStringLiteral("{count} 页"),
-                                {{QStringLiteral("count"), m_pageCount}}),
+                                {{QStringLiteral("count"), m_file->pageCount()}}),
                        m_theme.colorScheme.primary},
-                      {QStringLiteral("sd_storage"), formatFileSize(m_size.value_or(0)),
+                      {QStringLiteral("sd_storage"), formatFileSize(m_file->size().value_or(0)),
                        m_theme.colorScheme.onSurfaceVariant}});
     PdfPageGridModel *model = m_preview->grid()->pageModel();
-    model->setPageCount(m_pageCount);
-    model->setLoading(m_thumbnailsLoading);
-    model->setThumbnails(m_thumbnails);
-    m_preview->setLoading(m_thumbnailsLoading, m_thumbnailProgress,
+    model->setPageCount(m_file->pageCount());
+    model->setLoading(m_file->isLoading());
+    model->setThumbnails(m_file->thumbnails());
+    m_preview->setLoading(m_file->isLoading(), m_file->progress(),
                           i18n::tr(&m_container, QStringLiteral("document_tools.loading_preview"),
                                    QStringLiteral("正在加载预览... {percent}%"),
-                                   {{QStringLiteral("percent"), qint64(std::trunc(m_thumbnailProgress * 100))}}));
+                                   {{QStringLiteral("percent"), qint64(std::trunc(m_file->progress() * 100))}}));
     m_options->setValues({.mode = m_mode,
                           .pagesPerFile = m_pagesPerFile,
                           .outputFolder = m_outputFolder,
@@ -234,61 +235,19 @@ QCoro::Task<> PdfSplitPage::loadFile(QString path)
 {
     QPointer<PdfSplitPage> self(this);
     // A later load or a reselect makes this one's answers stale.
-    const LatestRequestGuard::Ticket ticket = m_loads.take();
-    PdfDocumentOperations *service = m_container.read(pdfServiceProvider);
-    auto info = service->getInfo(path);
-    const PdfResult result = co_await info;
-    if (!self || !ticket.isCurrent())
+    auto opening = m_file->open(path);
+    const bool current = co_await opening;
+    if (!self || !current)
         co_return;
-    m_path = path;
-    m_name = QFileInfo(path).fileName();
-    m_size = result.fileSize ? *result.fileSize : QFileInfo(path).size();
-    m_pageCount = result.success ? result.pageCount : 0;
-    m_thumbnails.clear();
-    m_thumbnailsLoading = true;
-    m_thumbnailProgress = 0;
     setResult(std::nullopt);
     refresh();
     Q_EMIT fileLoaded();
-    fireAndForget(loadThumbnails(path, ticket));
-}
-
-QCoro::Task<> PdfSplitPage::loadThumbnails(QString path, LatestRequestGuard::Ticket ticket)
-{
-    QPointer<PdfSplitPage> self(this);
-    PdfDocumentOperations *service = m_container.read(pdfServiceProvider);
-    auto progress = [self, ticket](int done, int total) {
-        if (!self || !ticket.isCurrent() || total <= 0)
-            return;
-        self->m_thumbnailProgress = double(done) / total;
-        self->refresh();
-    };
-    QList<std::optional<QByteArray>> images;
-    try {
-        auto rendering = service->renderAllPages(path, progress, kThumbnailWidth);
-        images = co_await rendering;
-    } catch (...) {
-        // A failed rendering leaves every tile with its document icon.
-        images.clear();
-    }
-    if (!self || !ticket.isCurrent())
-        co_return;
-    m_thumbnails = images;
-    m_thumbnailsLoading = false;
-    refresh();
-    Q_EMIT thumbnailsFinished();
+    m_file->renderThumbnails();
 }
 
 void PdfSplitPage::clearFile()
 {
-    m_loads.invalidate();
-    m_path.reset();
-    m_name.reset();
-    m_size.reset();
-    m_pageCount = 0;
-    m_thumbnails.clear();
-    m_thumbnailsLoading = false;
-    m_thumbnailProgress = 0;
+    m_file->clear();
     setResult(std::nullopt);
     refresh();
 }
@@ -307,13 +266,13 @@ QCoro::Task<> PdfSplitPage::selectOutputFolder()
 
 QCoro::Task<> PdfSplitPage::startSplit()
 {
-    if (!m_path || m_processing)
+    if (!m_file->path() || m_processing)
         co_return;
     QPointer<PdfSplitPage> self(this);
     ProviderContainer &container = m_container;
     // The split is of the file the start was pressed for, whatever the
     // page shows by the time the folder is chosen.
-    const QString path = *m_path;
+    const QString path = *m_file->path();
     std::optional<QString> folder = m_outputFolder;
     if (!folder) {
         auto pick = pickDocumentFolder(i18n::tr(&container, QStringLiteral("document_tools.select_output_folder"),

@@ -2,7 +2,7 @@
 
 #include "core/theme/theme_data.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_options.h"
-#include "features/image_tools/ui/widgets/latest_request_guard.h"
+#include "features/document_tools/ui/widgets/pdf_preview_loader.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
@@ -41,13 +41,13 @@ public:
     explicit PdfSplitPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~PdfSplitPage() override;
 
-    std::optional<QString> filePath() const { return m_path; }
-    std::optional<QString> fileName() const { return m_name; }
-    std::optional<qint64> fileSize() const { return m_size; }
-    int pageCount() const { return m_pageCount; }
-    const QList<std::optional<QByteArray>> &thumbnails() const { return m_thumbnails; }
-    bool isLoadingThumbnails() const { return m_thumbnailsLoading; }
-    double thumbnailProgress() const { return m_thumbnailProgress; }
+    std::optional<QString> filePath() const { return m_file->path(); }
+    std::optional<QString> fileName() const { return m_file->name(); }
+    std::optional<qint64> fileSize() const { return m_file->size(); }
+    int pageCount() const { return m_file->pageCount(); }
+    const QList<std::optional<QByteArray>> &thumbnails() const { return m_file->thumbnails(); }
+    bool isLoadingThumbnails() const { return m_file->isLoading(); }
+    double thumbnailProgress() const { return m_file->progress(); }
     SplitMode mode() const { return m_mode; }
     int pagesPerFile() const { return m_pagesPerFile; }
     QString rangeText() const { return m_rangeText; }
@@ -76,21 +76,12 @@ Q_SIGNALS:
     void splitFinished();
 
 private:
-    QCoro::Task<> loadThumbnails(QString path, LatestRequestGuard::Ticket ticket);
     void setResult(std::optional<SplitProcessResult> result);
     void refresh();
 
     ProviderContainer &m_container;
     ThemeData m_theme;
-    LatestRequestGuard m_loads;
-
-    std::optional<QString> m_path;
-    std::optional<QString> m_name;
-    std::optional<qint64> m_size;
-    int m_pageCount = 0;
-    QList<std::optional<QByteArray>> m_thumbnails;
-    bool m_thumbnailsLoading = false;
-    double m_thumbnailProgress = 0;
+    PdfPreviewLoader *m_file = nullptr;
     SplitMode m_mode = SplitMode::byPageCount;
     int m_pagesPerFile = 1;
     QString m_rangeText;

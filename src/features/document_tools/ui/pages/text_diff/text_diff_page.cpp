@@ -147,21 +147,9 @@ QCoro::Task<> TextDiffPage::compare()
 QCoro::Task<> TextDiffPage::loadFile(DiffSide side)
 {
     QPointer<TextDiffPage> self(this);
-    std::optional<LoadedTextFile> file;
-    std::exception_ptr failure;
-    try {
-        auto pick = pickTextFile(diffFileExtensions());
-        file = co_await pick;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        reportOpenFileFailed(m_container, failure);
-        co_return;
-    }
-    if (!file)
+    auto open = openTextFile(this, m_container, diffFileExtensions());
+    const std::optional<LoadedTextFile> file = co_await open;
+    if (!self || !file)
         co_return;
     m_paths[index(side)] = file->path;
     panel(side)->editor()->setPlainText(file->text);

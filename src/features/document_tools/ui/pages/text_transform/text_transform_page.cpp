@@ -295,22 +295,11 @@ QCoro::Task<> TextTransformPage::saveFile()
 QCoro::Task<> TextTransformPage::loadFile()
 {
     QPointer<TextTransformPage> self(this);
-    std::optional<LoadedTextFile> file;
-    std::exception_ptr failure;
-    try {
-        auto pick = pickTextFile({ QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("json"),
-            QStringLiteral("xml"), QStringLiteral("html"), QStringLiteral("css"), QStringLiteral("js") });
-        file = co_await pick;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        reportOpenFileFailed(m_container, failure);
-        co_return;
-    }
-    if (!file)
+    auto open = openTextFile(this, m_container,
+        { QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("json"), QStringLiteral("xml"),
+            QStringLiteral("html"), QStringLiteral("css"), QStringLiteral("js") });
+    const std::optional<LoadedTextFile> file = co_await open;
+    if (!self || !file)
         co_return;
     setInputSilently(file->text);
     transform();

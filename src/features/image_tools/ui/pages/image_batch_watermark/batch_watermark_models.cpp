@@ -6,6 +6,7 @@
 #include "core/utils/errors.h"
 #include "features/image_tools/ui/pages/image_watermark/single_watermark_actions.h"
 #include "features/image_tools/ui/widgets/image_folder_scanner.h"
+#include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
 #include "features/image_tools/ui/widgets/image_tool_pickers.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
@@ -28,19 +29,6 @@ std::optional<QSize> peekFileSize(const QString &path)
     if (file.atEnd())
         return std::nullopt;
     return RasterDecoder::peekSize(head + file.readAll());
-}
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-    }
-    return {};
 }
 
 } // namespace
@@ -118,7 +106,7 @@ QCoro::Task<std::optional<BatchWatermarkFile>> WatermarkActions::loadImageFile(Q
         co_return BatchWatermarkFile{path, lastPathSegment(path), size.width(), size.height(),
                                      BatchWatermarkFile::Status::pending, std::nullopt};
     } catch (...) {
-        error = errorText(std::current_exception());
+        error = imageLoadErrorText(std::current_exception());
     }
     Log::d(QStringLiteral("无法解析图片: ") + path + QStringLiteral(", 错误: ") + error);
     co_return std::nullopt;

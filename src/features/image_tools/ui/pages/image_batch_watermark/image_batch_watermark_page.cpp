@@ -125,11 +125,7 @@ QCoro::Task<> ImageBatchWatermarkPage::selectFolder()
     const QStringList found = co_await scan;
     if (!self)
         co_return;
-    if (found.isEmpty()) {
-        warn(QStringLiteral("image_tools.common.folder_no_images"), QStringLiteral("没有找到支持的图片文件"));
-        co_return;
-    }
-    auto add = addFiles(found);
+    auto add = addFoundFiles(found);
     co_await add;
 }
 
@@ -141,6 +137,12 @@ QCoro::Task<> ImageBatchWatermarkPage::handleDroppedFiles(QStringList paths)
     const QStringList found = co_await resolve;
     if (!self)
         co_return;
+    auto add = addFoundFiles(found);
+    co_await add;
+}
+
+QCoro::Task<> ImageBatchWatermarkPage::addFoundFiles(QStringList found)
+{
     if (found.isEmpty()) {
         warn(QStringLiteral("image_tools.common.folder_no_images"), QStringLiteral("没有找到支持的图片文件"));
         co_return;

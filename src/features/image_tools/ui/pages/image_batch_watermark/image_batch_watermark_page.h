@@ -65,6 +65,8 @@ Q_SIGNALS:
     void runFinished();
 
 private:
+    // Adds what a folder scan or a drop found, or warns when it found nothing.
+    QCoro::Task<> addFoundFiles(QStringList found);
     void updateSizeInfo();
     void setDragging(bool dragging);
     void warn(const QString &key, const QString &fallback, const TrArgs &args = {});

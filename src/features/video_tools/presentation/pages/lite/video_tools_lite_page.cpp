@@ -5,6 +5,7 @@
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/cards/tool_card.h"
+#include "core/widgets/cards/tool_catalog_frame.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/video_tools/presentation/pages/lite/video_info_lite_page.h"
 
@@ -23,34 +24,17 @@ VideoToolsLitePage::VideoToolsLitePage(ProviderContainer &container, QWidget *pa
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#video_tools_lite_page, #video_tools_lite_content { background: %1; }")
                       .arg(cssColor(scheme.surface)));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("video_tools_lite_app_bar"));
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(24, 14, 24, 14);
+    const ToolCatalogFrame frame = buildToolCatalogFrame(this, QStringLiteral("video_tools_lite"));
     QLabel *title = makeTextLabel(
         i18n::tr(&m_container, QStringLiteral("video_tools.lite.title"), QStringLiteral("Video Tools")),
-        theme.textTheme.titleLarge, scheme.onSurface, bar);
+        theme.textTheme.titleLarge, scheme.onSurface, frame.bar);
     title->setObjectName(QStringLiteral("video_tools_lite_title"));
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    barRow->addWidget(title);
-    outer->addWidget(bar);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll, 1);
-    auto *content = new ToolCatalogSearchScope(QString());
-    content->setObjectName(QStringLiteral("video_tools_lite_content"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
+    frame.barRow->addWidget(title);
+    QVBoxLayout *column = frame.column;
     column->setSpacing(0);
 
     const QString cardTitle =
@@ -67,11 +51,12 @@ VideoToolsLitePage::VideoToolsLitePage(ProviderContainer &container, QWidget *pa
     card->setObjectName(MCPDebugKeys::videoLiteTool(QStringLiteral("info")));
     auto *section = new ToolSection(i18n::tr(&m_container, QStringLiteral("video_tools.lite.local_info_section"),
                                              QStringLiteral("Local basic video information")),
-                                    QStringLiteral("info"), ThemeDataVisualX::statusVisual(theme).info, {card}, content);
+                                    QStringLiteral("info"), ThemeDataVisualX::statusVisual(theme).info, {card},
+                                    frame.content);
     column->addWidget(section);
     column->addSpacing(32);
     column->addStretch();
-    scroll->setWidget(content);
+    frame.scroll->setWidget(frame.content);
     section->refreshVisibleTools();
 }
 

@@ -2,19 +2,31 @@
 
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
+#include "support/fake_platform.h"
 #include "support/screens.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 
 #include <optional>
 
-// What the text tool page tests share.
-namespace TextPageSupport {
+// What the document tool page tests share.
+namespace PageTestSupport {
+
+// Empties what an earlier test left in the scripted platform.
+inline void resetPlatform(FakePlatform &platform)
+{
+    platform.preferences->values.clear();
+    platform.filePicker->answers.clear();
+    platform.filePicker->fileRequests.clear();
+    platform.filePicker->saveRequests.clear();
+    platform.clipboard->currentText.clear();
+}
 
 inline QString writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -22,6 +34,11 @@ inline QString writeFile(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write fixture");
     return path;
+}
+
+inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    return writeFile(dir.filePath(name), bytes);
 }
 
 inline QByteArray readFile(const QString &path)
@@ -71,4 +88,4 @@ template <typename T = QAbstractButton> T *buttonWithText(QWidget *root, const Q
     return nullptr;
 }
 
-} // namespace TextPageSupport
+} // namespace PageTestSupport

@@ -1,0 +1,87 @@
+#include "features/document_tools/ui/widgets/pdf_preview_loader.h"
+
+#include "core/async/uncaught_error.h"
+#include "core/state/providers.h"
+#include "features/document_tools/data/services/pdf_service_provider.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+
+namespace {
+
+constexpr int kThumbnailWidth = 150;
+
+} // namespace
+
+PdfPreviewLoader::PdfPreviewLoader(ProviderContainer &container, QObject *parent)
+    : QObject(parent)
+    , m_container(container)
+{
+}
+
+PdfPreviewLoader::~PdfPreviewLoader() = default;
+
+QCoro::Task<bool> PdfPreviewLoader::open(QString path)
+{
+    QPointer<PdfPreviewLoader> self(this);
+    const LatestRequestGuard::Ticket ticket = m_loads.take();
+    PdfDocumentOperations *service = m_container.read(pdfServiceProvider);
+    auto info = service->getInfo(path);
+    const PdfResult result = co_await info;
+    if (!self || !ticket.isCurrent())
+        co_return false;
+    m_ticket = ticket;
+    m_path = path;
+    m_name = QFileInfo(path).fileName();
+    m_size = result.fileSize ? *result.fileSize : QFileInfo(path).size();
+    m_pageCount = result.success ? result.pageCount : 0;
+    m_thumbnails.clear();
+    m_loading = true;
+    m_progress = 0;
+    co_return true;
+}
+
+void PdfPreviewLoader::renderThumbnails()
+{
+    if (m_path && m_ticket.isCurrent())
+        fireAndForget(loadThumbnails(*m_path, m_ticket));
+}
+
+QCoro::Task<> PdfPreviewLoader::loadThumbnails(QString path, LatestRequestGuard::Ticket ticket)
+{
+    QPointer<PdfPreviewLoader> self(this);
+    PdfDocumentOperations *service = m_container.read(pdfServiceProvider);
+    auto progress = [self, ticket](int done, int total) {
+        if (!self || !ticket.isCurrent() || total <= 0)
+            return;
+        self->m_progress = double(done) / total;
+        Q_EMIT self->progressChanged();
+    };
+    QList<std::optional<QByteArray>> images;
+    try {
+        auto rendering = service->renderAllPages(path, progress, kThumbnailWidth);
+        images = co_await rendering;
+    } catch (...) {
+        // A failed rendering leaves every tile with its document icon.
+        images.clear();
+    }
+    if (!self || !ticket.isCurrent())
+        co_return;
+    m_thumbnails = images;
+    m_loading = false;
+    Q_EMIT progressChanged();
+    Q_EMIT thumbnailsFinished();
+}
+
+void PdfPreviewLoader::clear()
+{
+    m_loads.invalidate();
+    m_ticket = {};
+    m_path.reset();
+    m_name.reset();
+    m_size.reset();
+    m_pageCount = 0;
+    m_thumbnails.clear();
+    m_loading = false;
+    m_progress = 0;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "features/image_tools/ui/widgets/latest_request_guard.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <optional>
+
+class ProviderContainer;
+
+// The one PDF a single-file page works on: its facts from the service and
+// its page thumbnails. Each open takes a ticket and clear() invalidates it,
+// so the answers of an earlier open are dropped.
+class PdfPreviewLoader final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PdfPreviewLoader)
+
+public:
+    explicit PdfPreviewLoader(ProviderContainer &container, QObject *parent = nullptr);
+    ~PdfPreviewLoader() override;
+
+    const std::optional<QString> &path() const { return m_path; }
+    const std::optional<QString> &name() const { return m_name; }
+    const std::optional<qint64> &size() const { return m_size; }
+    int pageCount() const { return m_pageCount; }
+    const QList<std::optional<QByteArray>> &thumbnails() const { return m_thumbnails; }
+    bool isLoading() const { return m_loading; }
+    double progress() const { return m_progress; }
+
+    // Reads the file's facts; false when a later open or a clear came first.
+    // On true the thumbnails are cleared and marked loading; the page then
+    // calls renderThumbnails().
+    QCoro::Task<bool> open(QString path);
+    // Renders the thumbnails of the file open() took last.
+    void renderThumbnails();
+    void clear();
+
+Q_SIGNALS:
+    void progressChanged();
+    void thumbnailsFinished();
+
+private:
+    QCoro::Task<> loadThumbnails(QString path, LatestRequestGuard::Ticket ticket);
+
+    ProviderContainer &m_container;
+    LatestRequestGuard m_loads;
+    LatestRequestGuard::Ticket m_ticket;
+    std::optional<QString> m_path;
+    std::optional<QString> m_name;
+    std::optional<qint64> m_size;
+    int m_pageCount = 0;
+    QList<std::optional<QByteArray>> m_thumbnails;
+    bool m_loading = false;
+    double m_progress = 0;
+};
