@@ -32,7 +32,7 @@ BatchCodeContentArea::BatchCodeContentArea(ProviderContainer &container, const T
 
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(makeTextLabel(text(m_prefix + QStringLiteral(".input_content"), "输入内容"),
+    header->addWidget(makeTextLabel(text(m_prefix + QStringLiteral("input_content"), "输入内容"),
                                     theme.textTheme.titleMedium, theme.colorScheme.onSurface, this));
     m_badge = makeTextLabel({}, theme.textTheme.labelMedium, theme.colorScheme.onPrimaryContainer, this);
     m_badge->setObjectName(QStringLiteral("batch_code_count"));
@@ -114,7 +114,7 @@ void BatchCodeContentArea::setPreview(QWidget *preview)
 void BatchCodeContentArea::refresh()
 {
     const int count = int(lines().size());
-    m_badge->setText(i18n::tr(&m_container, m_prefix + QStringLiteral(".count"), QStringLiteral("{count} 条"),
+    m_badge->setText(i18n::tr(&m_container, m_prefix + QStringLiteral("count"), QStringLiteral("{count} 条"),
                               {{QStringLiteral("count"), QString::number(count)}}));
     m_clear->setVisible(count > 0);
 

@@ -14,8 +14,8 @@ class QVBoxLayout;
 
 // The left side of the batch code pages: header with the line count and
 // clear button, hint, the lines field, an optional preview and the progress
-// box of the runner's last run. keyPrefix is "image_tools.batch_qrcode" or
-// "image_tools.batch_barcode".
+// box of the runner's last run. keyPrefix is "image_tools.batch_qrcode." or
+// "image_tools.batch_barcode.".
 class BatchCodeContentArea final : public QWidget
 {
     Q_OBJECT

@@ -34,7 +34,7 @@ ImageBatchBarcodePage::ImageBatchBarcodePage(ProviderContainer &container, QWidg
                                     "barcode"},
                                    this);
     m_content = new BatchCodeContentArea(
-        m_container, m_theme, QStringLiteral("image_tools.batch_barcode"),
+        m_container, m_theme, QStringLiteral("image_tools.batch_barcode."),
         qrText(m_container, "image_tools.batch_barcode.input_hint",
                "每行一个内容，将为每行内容生成一个条形码，文件名使用内容命名"),
         *m_runner);
@@ -42,7 +42,7 @@ ImageBatchBarcodePage::ImageBatchBarcodePage(ProviderContainer &container, QWidg
     connect(m_content, &BatchCodeContentArea::linesChanged, this, &ImageBatchBarcodePage::refresh);
     connect(m_runner, &BatchCodeRunner::changed, this, &ImageBatchBarcodePage::refresh);
 
-    m_settingsWidgets = new BarcodeSettings(m_container, m_theme, QStringLiteral("image_tools.batch_barcode"),
+    m_settingsWidgets = new BarcodeSettings(m_container, m_theme, QStringLiteral("image_tools.batch_barcode."),
                                             {.onType = {},
                                              .onChanged =
                                                  [this](const BarcodeSettingsState &state) {

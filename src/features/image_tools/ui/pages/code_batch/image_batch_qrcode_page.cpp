@@ -32,7 +32,7 @@ ImageBatchQrcodePage::ImageBatchQrcodePage(ProviderContainer &container, QWidget
                                     "qrcode"},
                                    this);
     m_content = new BatchCodeContentArea(
-        m_container, m_theme, QStringLiteral("image_tools.batch_qrcode"),
+        m_container, m_theme, QStringLiteral("image_tools.batch_qrcode."),
         qrText(m_container, "image_tools.batch_qrcode.input_hint",
                "每行一个内容，将为每行内容生成一个二维码，文件名使用内容命名"),
         *m_runner);

@@ -55,7 +55,7 @@ BarcodeSettings::BarcodeSettings(ProviderContainer &container, const ThemeData &
                                            report();
                                        });
     m_background->setObjectName(QStringLiteral("barcode_background_tile"));
-    m_text = new SwitchSettingTile(theme, text(".show_text", "显示文字"),
+    m_text = new SwitchSettingTile(theme, text("show_text", "显示文字"),
                                    qrText(container, "image_tools.barcode.show_text_hint", "在条形码下方显示内容"),
                                    [this](bool on) {
                                        m_state.showText = on;
@@ -110,18 +110,18 @@ QWidget *BarcodeSettings::typeSection(QWidget *typeExtra)
     QList<QWidget *> children{m_type};
     if (typeExtra)
         children.append(typeExtra);
-    return new SettingsSection(m_theme, text(".type", "条形码类型"), QStringLiteral("category"), children);
+    return new SettingsSection(m_theme, text("type", "条形码类型"), QStringLiteral("category"), children);
 }
 
 QWidget *BarcodeSettings::sizeSection()
 {
-    return new SettingsSection(m_theme, text(".size_settings", "尺寸设置"), QStringLiteral("straighten"),
+    return new SettingsSection(m_theme, text("size_settings", "尺寸设置"), QStringLiteral("straighten"),
                                {m_width, m_height});
 }
 
 QWidget *BarcodeSettings::styleSection()
 {
-    return new SettingsSection(m_theme, text(".style_settings", "样式设置"), QStringLiteral("palette"),
+    return new SettingsSection(m_theme, text("style_settings", "样式设置"), QStringLiteral("palette"),
                                {m_foreground, m_background, m_text});
 }
 

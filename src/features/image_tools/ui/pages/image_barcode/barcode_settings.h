@@ -45,7 +45,7 @@ public:
         std::function<void()> onPickFolder;
     };
 
-    // keyPrefix: "image_tools.barcode" or "image_tools.batch_barcode" for the section titles.
+    // keyPrefix: "image_tools.barcode." or "image_tools.batch_barcode." for the section titles.
     BarcodeSettings(ProviderContainer &container, const ThemeData &theme, const QString &keyPrefix,
                     Callbacks callbacks, QObject *parent = nullptr);
     ~BarcodeSettings() override;

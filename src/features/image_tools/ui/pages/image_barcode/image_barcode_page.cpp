@@ -113,7 +113,7 @@ QWidget *ImageBarcodePage::buildPreview()
 QWidget *ImageBarcodePage::buildPanel()
 {
     m_settingsWidgets = new BarcodeSettings(
-        m_container, m_theme, QStringLiteral("image_tools.barcode"),
+        m_container, m_theme, QStringLiteral("image_tools.barcode."),
         {.onType =
              [this](const QString &id) {
                  m_error.reset();
