@@ -3,6 +3,7 @@
 #include "core/raster/raster_encoder.h"
 #include "core/utils/errors.h"
 #include "features/image_tools/data/services/code/batch_code_output_naming.h"
+#include "features/image_tools/data/services/code/barcode_content_rules.h"
 #include "features/image_tools/data/services/code/image_barcode_service.h"
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
 #include "features/image_tools/data/services/code/image_qrcode_service.h"
@@ -36,6 +37,10 @@ private Q_SLOTS:
     void barcodesDecodeBack();
     void barcodeSizesTextAndFormats();
     void barcodeErrors();
+    void barcodeRefusals_data();
+    void barcodeRefusals();
+    void barcodeAccepted_data();
+    void barcodeAccepted();
     void sanitizeStems_data();
     void sanitizeStems();
     void uniqueNames();
@@ -67,6 +72,15 @@ std::optional<QString> TestImageCodeServices::zbar(const QString &path) const
     if (!process.waitForFinished(30000))
         return QString();
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The picture on a white ground 40 px wider on each side.
+static QImage padded(const QImage &image)
+{
+    QImage out(image.width() + 80, image.height() + 20, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter(&out).drawImage(40, 10, image);
+    return out;
 }
 
 QString TestImageCodeServices::zxingLinear(const QImage &image)
@@ -293,6 +307,16 @@ void TestImageCodeServices::barcodesDecodeBack_data()
     QTest::newRow("UPCA") << "UPCA" << "03600029145" << "036000291452";
     QTest::newRow("UPCE") << "UPCE" << "0123456" << "01234565";
     QTest::newRow("ITF") << "ITF" << "12345678" << "12345678";
+    QTest::newRow("Code128 example") << "Code128" << "1234567890" << "1234567890";
+    QTest::newRow("Code39 example") << "Code39" << "1234567890" << "1234567890";
+    QTest::newRow("Code93 example") << "Code93" << "1234567890" << "1234567890";
+    QTest::newRow("EAN13 example") << "EAN13" << "5901234123457" << "5901234123457";
+    QTest::newRow("EAN8 example") << "EAN8" << "96385074" << "96385074";
+    QTest::newRow("UPCA example") << "UPCA" << "012345678905" << "012345678905";
+    QTest::newRow("UPCE example") << "UPCE" << "01234565" << "01234565";
+    QTest::newRow("UPCE six") << "UPCE" << "123456" << "01234565";
+    QTest::newRow("UPCE from UPC-A") << "UPCE" << "01234500006" << "01234565";
+    QTest::newRow("ITF example") << "ITF" << "1234567890" << "1234567890";
     QTest::newRow("unknown is Code128") << "QR" << "qr-as-128" << "qr-as-128";
 }
 
@@ -305,7 +329,7 @@ void TestImageCodeServices::barcodesDecodeBack()
         ImageBarcodeService::instance().renderBarcode(data, type, 300, 100, Qt::black, Qt::white, true, "png");
     const QImage image = RasterDecoder::decode(png)->image;
     QCOMPARE(image.size(), QSize(300, 126));
-    QCOMPARE(zxingLinear(image), expected);
+    QCOMPARE(zxingLinear(padded(image)), expected);
     const QString path = Fixtures::write(m_dir, QStringLiteral("bars/%1.png").arg(QTest::currentDataTag()), png);
     // The independent reader writes UPC-A as EAN-13 with a leading zero, and
     // expands UPC-E to its UPC-A form.
@@ -369,7 +393,7 @@ void TestImageCodeServices::barcodeErrors()
         service.renderBarcode("ABCDEFGHIJKL", "EAN13", 300, 100, Qt::black, Qt::white, false, "png");
         QFAIL("letters were accepted for EAN-13");
     } catch (const ArgumentError &e) {
-        QVERIFY(e.message().contains("digits"));
+        QVERIFY(e.message().startsWith("BarcodeException: Unable to encode"));
     }
     QVERIFY_THROWS_EXCEPTION(ArgumentError,
                              service.renderBarcode("123", "EAN8", 300, 100, Qt::black, Qt::white, false, "png"));
@@ -377,6 +401,89 @@ void TestImageCodeServices::barcodeErrors()
                              service.renderBarcode("123", "Code128", 0, 100, Qt::black, Qt::white, false, "png"));
     QVERIFY_THROWS_EXCEPTION(ArgumentError,
                              service.renderBarcode("123", "Code128", 100, 0, Qt::black, Qt::white, false, "png"));
+}
+
+void TestImageCodeServices::barcodeRefusals_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("EAN8 checksum") << "EAN8" << "96385075"
+                                   << "Unable to encode \"96385075\" to EAN 8 Barcode, checksum \"5\" should be \"4\"";
+    QTest::newRow("EAN13 length") << "EAN13" << "12345678901"
+                                  << "Unable to encode \"12345678901\" to EAN 13 Barcode, it is not 13 digits";
+    QTest::newRow("EAN13 letters") << "EAN13" << "ABCDEFGHIJKL" << "Unable to encode \"A\" to EAN 13 Barcode";
+    QTest::newRow("UPCA letter") << "UPCA" << "1234567890a" << "Unable to encode \"a\" to UPC A Barcode";
+    QTest::newRow("ITF letter") << "ITF" << "12a4" << "Unable to encode \"a\" to ITF Barcode";
+    QTest::newRow("ITF odd") << "ITF" << "123" << "ITF barcode can only encode an even number of digits.";
+    const QString digits1002 = QString(1002, QChar('7'));
+    QTest::newRow("ITF too long") << "ITF" << digits1002
+                                  << "Unable to encode " + digits1002 + ", maximum length is 1000 for ITF Barcode";
+    QTest::newRow("Code39 star") << "Code39" << "A*B" << "Unable to encode \"*\" to CODE 39 Barcode";
+    QTest::newRow("Code39 lower") << "Code39" << "ABc" << "Unable to encode \"c\" to CODE 39 Barcode";
+    QTest::newRow("Code93 lower") << "Code93" << "abc" << "Unable to encode \"a\" to CODE 93 Barcode";
+    QTest::newRow("UPCE system") << "UPCE" << "2234567" << "Unable to convert \"2234567\" to UPC A Barcode";
+    QTest::newRow("UPCE short") << "UPCE" << "12345" << "Unable to convert \"12345\" to UPC A Barcode";
+    QTest::newRow("UPCE nine") << "UPCE" << "123456789"
+                               << "Unable to encode \"123456789\", minimum length is 11 for UPC E Barcode";
+    QTest::newRow("UPCE not shortenable") << "UPCE" << "012345678905"
+                                          << "Unable to convert \"012345678905\" to UPC E Barcode";
+    QTest::newRow("UPCE checksum") << "UPCE" << "01234566"
+                                   << "Unable to encode \"01234566\" to UPC E Barcode, checksum \"6\" should be \"5\"";
+    QTest::newRow("UPCE thirteen") << "UPCE" << "0123456789012"
+                                   << "Unable to encode \"0123456789012\" to UPC E Barcode, it is not 12 digits";
+    QTest::newRow("Code128 non-ASCII") << "Code128" << QStringLiteral("a\u00F1") << QStringLiteral(
+                                           "Unable to encode \"\u00F1\" to CODE 128 Barcode");
+    const QString long128(81, QChar('x'));
+    QTest::newRow("Code128 too long") << "Code128" << long128
+                                      << "Unable to encode " + long128 + ", maximum length is 80 for CODE 128 Barcode";
+}
+
+void TestImageCodeServices::barcodeRefusals()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, content);
+    QFETCH(QString, message);
+    const QString expected = QStringLiteral("BarcodeException: ") + message;
+    const BarcodeContentCheck checked =
+        BarcodeContentRules::check(ImageBarcodeService::barcodeForType(type), content);
+    QCOMPARE(checked.error.value_or(QString()), expected);
+    try {
+        ImageBarcodeService::instance().renderBarcode(content, type, 300, 100, Qt::black, Qt::white, true, "png");
+        QFAIL("refused content was rendered");
+    } catch (const ArgumentError &e) {
+        QCOMPARE(e.message(), expected);
+    }
+}
+
+void TestImageCodeServices::barcodeAccepted_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("normalized");
+    QTest::newRow("EAN8 seven") << "EAN8" << "9638507" << "96385074";
+    QTest::newRow("UPCE eight") << "UPCE" << "01234565" << "01234565";
+    QTest::newRow("ITF 1000") << "ITF" << QString(1000, QChar('3')) << QString(1000, QChar('3'));
+    QTest::newRow("UPCA eleven") << "UPCA" << "01234567890" << "012345678905";
+}
+
+void TestImageCodeServices::barcodeAccepted()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, content);
+    QFETCH(QString, normalized);
+    const BarcodeContentCheck checked =
+        BarcodeContentRules::check(ImageBarcodeService::barcodeForType(type), content);
+    QVERIFY2(checked.accepted(), qPrintable(checked.error.value_or(QString())));
+    QCOMPARE(checked.normalized, normalized);
+    if (content.size() == 1000) {
+        // 18 modules a digit pair, start, stop and quiet zones: one pixel a module.
+        const int width = 18 * 500 + 9 + 20;
+        const QImage image = RasterDecoder::decode(ImageBarcodeService::instance().renderBarcode(
+                                                       content, type, width, 60, Qt::black, Qt::white, false, "png"))
+                                 ->image;
+        QCOMPARE(zxingLinear(padded(image)), content);
+    }
 }
 
 void TestImageCodeServices::sanitizeStems_data()
@@ -389,6 +496,7 @@ void TestImageCodeServices::sanitizeStems_data()
     QTest::newRow("reserved") << "a<b>c\"d\\e|f?g*h" << "a_b_c_d_e_f_g_h";
     QTest::newRow("empty") << "" << "qrcode";
     QTest::newRow("control and DEL") << QStringLiteral("a\u0001b\u007Fc\u0090d") << "a_b_c_d";
+    QTest::newRow("bidi overrides") << QStringLiteral("a\u202Egnp.exe\u200Eb\u2066c\u2069") << "a_gnp.exe_b_c";
     QTest::newRow("chinese") << QStringLiteral("你好 世界") << QStringLiteral("你好_世界");
     QTest::newRow("long") << QString(60, QChar('k')) << QString(50, QChar('k'));
     // The 50th unit would be the first half of an emoji: the pair goes whole.

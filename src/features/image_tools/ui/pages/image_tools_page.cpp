@@ -14,6 +14,9 @@
 #include "features/image_tools/ui/pages/image_info/image_info_page.h"
 #include "features/image_tools/ui/pages/image_metadata_remove/image_metadata_remove_page.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/image_batch_watermark_page.h"
+#include "features/image_tools/ui/pages/code_batch/image_batch_barcode_page.h"
+#include "features/image_tools/ui/pages/code_batch/image_batch_qrcode_page.h"
+#include "features/image_tools/ui/pages/image_barcode/image_barcode_page.h"
 #include "features/image_tools/ui/pages/image_qrcode/image_qrcode_page.h"
 #include "features/image_tools/ui/pages/image_stitch/image_stitch_horizontal_page.h"
 #include "features/image_tools/ui/pages/image_watermark/image_watermark_page.h"
@@ -112,8 +115,7 @@ const QStringList &placeholderIds()
     static const QStringList ids{
         QStringLiteral("effects"),        QStringLiteral("filters"),         QStringLiteral("blur"),
         QStringLiteral("border"),         QStringLiteral("overlay"),
-        QStringLiteral("batch_qrcode"),
-        QStringLiteral("barcode"),        QStringLiteral("batch_barcode"),   QStringLiteral("image_info"),
+        QStringLiteral("image_info"),
         QStringLiteral("exif_info"),      QStringLiteral("color_analysis")};
     return ids;
 }
@@ -365,6 +367,12 @@ QWidget *ImageToolsLitePage::createToolPage(ProviderContainer &container, const 
         return new ImageRotatePage(container);
     if (id == QLatin1String("qrcode_generate") || id == QLatin1String("qrcode_decode"))
         return new ImageQRCodePage(container, id == QLatin1String("qrcode_decode") ? 1 : 0);
+    if (id == QLatin1String("barcode"))
+        return new ImageBarcodePage(container);
+    if (id == QLatin1String("batch_barcode"))
+        return new ImageBatchBarcodePage(container);
+    if (id == QLatin1String("batch_qrcode"))
+        return new ImageBatchQrcodePage(container);
     if (id == QLatin1String("stitch"))
         return new ImageStitchHorizontalPage(container);
     if (id == QLatin1String("batch_watermark"))

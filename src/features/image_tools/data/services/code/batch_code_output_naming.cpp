@@ -17,8 +17,11 @@ QString cut(const QString &text, int length)
 bool isReserved(QChar c)
 {
     static const QString reserved = QStringLiteral("<>:\"/\\|?*");
-    // Control characters (DEL and C1 included) make names that file systems and shells mangle.
-    return reserved.contains(c) || c.category() == QChar::Other_Control;
+    // Control characters (DEL and C1 included) make names that file systems and shells mangle;
+    // bidirectional marks and overrides would let a line disguise its name.
+    const char16_t u = c.unicode();
+    const bool bidi = u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    return reserved.contains(c) || c.category() == QChar::Other_Control || bidi;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -71,25 +72,63 @@ CodeMatrix CodeMatrix::qrCode(const QString &content, QChar level)
     });
 }
 
+namespace {
+
+// Interleaved 2 of 5 drawn from its own table: the library stops at 80 digits.
+std::vector<bool> itfModules(const QString &digits)
+{
+    static const char *const widths[10] = {"nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw",
+                                           "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn"};
+    constexpr int quiet = 10, wide = 3;
+    std::vector<bool> modules(quiet, false);
+    const auto put = [&](bool dark, char width) { modules.insert(modules.end(), width == 'w' ? wide : 1, dark); };
+    put(true, 'n'), put(false, 'n'), put(true, 'n'), put(false, 'n');
+    for (qsizetype i = 0; i + 1 < digits.size(); i += 2) {
+        const char *bars = widths[digits.at(i).unicode() - u'0'];
+        const char *spaces = widths[digits.at(i + 1).unicode() - u'0'];
+        for (int k = 0; k < 5; ++k)
+            put(true, bars[k]), put(false, spaces[k]);
+    }
+    put(true, 'w'), put(false, 'n'), put(true, 'n');
+    modules.insert(modules.end(), quiet, false);
+    return modules;
+}
+
+// Module runs scaled by a whole factor and centred, as the library lays them out.
+QList<QRect> barsOf(const std::vector<bool> &modules, int width, int height)
+{
+    const int count = int(modules.size());
+    const int multiple = std::max(1, std::max(width, count) / std::max(1, count));
+    const int left = (std::max(width, count) - count * multiple) / 2;
+    QList<QRect> bars;
+    for (int x = 0; x < count;) {
+        if (!modules[size_t(x)]) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < count && modules[size_t(end)])
+            ++end;
+        bars.append(QRect(left + x * multiple, 0, (end - x) * multiple, height));
+        x = end;
+    }
+    return bars;
+}
+
+} // namespace
+
 QList<QRect> CodeMatrix::linearBars(const QString &data, BarcodeSymbology symbology, int width, int height)
 {
+    if (symbology == BarcodeSymbology::itf)
+        return barsOf(itfModules(data), width, std::max(1, height));
     return libraryCall([&] {
         const ZXing::BitMatrix bits =
             ZXing::MultiFormatWriter(formatOf(symbology)).encode(data.toStdString(), width, height);
-        QList<QRect> bars;
-        // Every row of a linear code is the same: runs of the first row are the bars.
-        for (int x = 0; x < bits.width();) {
-            if (!bits.get(x, 0)) {
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (end < bits.width() && bits.get(end, 0))
-                ++end;
-            bars.append(QRect(x, 0, end - x, bits.height()));
-            x = end;
-        }
-        return bars;
+        // Every row of a linear code is the same: its first row gives the bars.
+        std::vector<bool> modules(size_t(bits.width()));
+        for (int x = 0; x < bits.width(); ++x)
+            modules[size_t(x)] = bits.get(x, 0);
+        return barsOf(modules, bits.width(), bits.height());
     });
 }
 

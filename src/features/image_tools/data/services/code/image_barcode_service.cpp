@@ -4,6 +4,7 @@
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_image.h"
 #include "core/utils/errors.h"
+#include "features/image_tools/data/services/code/barcode_content_rules.h"
 #include "features/image_tools/data/services/code/code_matrix.h"
 #include "features/image_tools/data/services/image_service_support.h"
 
@@ -34,6 +35,14 @@ BarcodeSymbology ImageBarcodeService::barcodeForType(const QString &type)
     return BarcodeSymbology::code128;
 }
 
+QList<QRect> ImageBarcodeService::barsFor(const QString &data, BarcodeSymbology symbology, int width, int height)
+{
+    const BarcodeContentCheck checked = BarcodeContentRules::check(symbology, data);
+    if (!checked.accepted())
+        throw ArgumentError(*checked.error);
+    return CodeMatrix::linearBars(checked.normalized, symbology, width, height);
+}
+
 QByteArray ImageBarcodeService::renderBarcode(const QString &data, const QString &type, int width, int height,
                                               const QColor &foregroundColor, const QColor &backgroundColor,
                                               bool showText, const QString &format) const
@@ -45,7 +54,7 @@ QByteArray ImageBarcodeService::renderBarcode(const QString &data, const QString
     RasterLimits::checkPixels(width, pictureHeight);
     const QRgb foreground = rgbaOf(foregroundColor), background = rgbaOf(backgroundColor);
 
-    const QList<QRect> bars = CodeMatrix::linearBars(data, symbology, width, height);
+    const QList<QRect> bars = barsFor(data, symbology, width, height);
     QImage picture(width, int(pictureHeight), QImage::Format_ARGB32);
     if (picture.isNull())
         throw StateError(QStringLiteral("无法分配条形码图片"));

@@ -3,6 +3,8 @@
 #include "features/image_tools/domain/models/image_code_models.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QRect>
 #include <QtCore/QString>
 #include <QtGui/QColor>
 
@@ -16,6 +18,9 @@ public:
     // "Code128", "Code39", "EAN13", "EAN8", "UPCA", "UPCE", "ITF", "Code93";
     // anything else is Code 128.
     static BarcodeSymbology barcodeForType(const QString &type);
+    // The bars the file and the live view draw, after the content rules;
+    // raises ArgumentError with the refusal text.
+    static QList<QRect> barsFor(const QString &data, BarcodeSymbology symbology, int width, int height);
     // width x height of bars, 26 px more with the caption; "jpg"/"jpeg" give
     // JPEG, anything else PNG.
     QByteArray renderBarcode(const QString &data, const QString &type, int width, int height,

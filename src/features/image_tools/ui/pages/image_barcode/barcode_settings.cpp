@@ -1,0 +1,132 @@
+#include "features/image_tools/ui/pages/image_barcode/barcode_settings.h"
+
+#include "features/image_tools/ui/pages/image_barcode/barcode_symbology_table.h"
+#include "features/image_tools/ui/pages/image_qrcode/qrcode_settings_sections.h"
+#include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
+#include "features/image_tools/ui/widgets/output_folder_row.h"
+#include "features/image_tools/ui/widgets/setting_tiles.h"
+#include "features/image_tools/ui/widgets/settings_panel.h"
+
+#include <cmath>
+
+BarcodeSettings::BarcodeSettings(ProviderContainer &container, const ThemeData &theme, const QString &keyPrefix,
+                                 Callbacks callbacks, QObject *parent)
+    : QObject(parent)
+    , m_container(container)
+    , m_theme(theme)
+    , m_prefix(keyPrefix)
+    , m_callbacks(std::move(callbacks))
+{
+    QList<SelectOption> chips;
+    for (const BarcodeSymbologyEntry &entry : BarcodeSymbologyTable::entries())
+        chips.append({entry.chipLabel, entry.id, {}});
+    m_type = new SelectSettingTile(theme, qrText(container, "image_tools.barcode.type_label", "类型"), chips,
+                                   [this](const QString &id) {
+                                       if (id == m_state.type)
+                                           return;
+                                       m_state.type = id;
+                                       if (m_callbacks.onType)
+                                           m_callbacks.onType(id);
+                                       report();
+                                   });
+    m_type->setObjectName(QStringLiteral("barcode_type_tile"));
+    const auto slider = [&](const char *key, const char *fallback, double min, double max, int BarcodeSettingsState::*field) {
+        auto *tile = new SliderSettingTile(theme, {.label = qrText(container, key, fallback), .min = min, .max = max,
+                                                   .valueSuffix = QStringLiteral("px")},
+                                           [this, field](double value) {
+                                               m_state.*field = int(std::trunc(value));
+                                               report();
+                                           });
+        return tile;
+    };
+    m_width = slider("image_tools.barcode.width", "宽度", 100, 600, &BarcodeSettingsState::width);
+    m_width->setObjectName(QStringLiteral("barcode_width_tile"));
+    m_height = slider("image_tools.barcode.height", "高度", 50, 200, &BarcodeSettingsState::height);
+    m_height->setObjectName(QStringLiteral("barcode_height_tile"));
+    m_foreground = new ColorPickerTile(&container, theme, qrText(container, "image_tools.barcode.foreground_color", "前景色"),
+                                       QrcodeStyleSection::foregroundPresets(), [this](const QColor &colour) {
+                                           m_state.foreground = colour;
+                                           report();
+                                       });
+    m_foreground->setObjectName(QStringLiteral("barcode_foreground_tile"));
+    m_background = new ColorPickerTile(&container, theme, qrText(container, "image_tools.barcode.background_color", "背景色"),
+                                       QrcodeStyleSection::backgroundPresets(), [this](const QColor &colour) {
+                                           m_state.background = colour;
+                                           report();
+                                       });
+    m_background->setObjectName(QStringLiteral("barcode_background_tile"));
+    m_text = new SwitchSettingTile(theme, text("show_text", "显示文字"),
+                                   qrText(container, "image_tools.barcode.show_text_hint", "在条形码下方显示内容"),
+                                   [this](bool on) {
+                                       m_state.showText = on;
+                                       report();
+                                   });
+    m_text->setObjectName(QStringLiteral("barcode_text_switch"));
+    m_format = new SelectSettingTile(theme, qrText(container, "image_tools.batch_qrcode.output_format", "输出格式"),
+                                     {{QStringLiteral("PNG"), QStringLiteral("png"), {}},
+                                      {QStringLiteral("JPG"), QStringLiteral("jpg"), {}}},
+                                     [this](const QString &format) {
+                                         m_state.format = format;
+                                         report();
+                                     });
+    m_format->setObjectName(QStringLiteral("barcode_format_tile"));
+    m_folder = new OutputFolderRow(theme, qrText(container, "image_tools.common.select_output_dir_empty", "选择输出目录"),
+                                   [this] {
+                                       if (m_callbacks.onPickFolder)
+                                           m_callbacks.onPickFolder();
+                                   });
+    m_folder->setObjectName(QStringLiteral("barcode_folder_row"));
+    setState(m_state);
+}
+
+BarcodeSettings::~BarcodeSettings() = default;
+
+QString BarcodeSettings::text(const char *suffix, const char *fallback) const
+{
+    return i18n::tr(&m_container, m_prefix + QString::fromUtf8(suffix), QString::fromUtf8(fallback));
+}
+
+void BarcodeSettings::report()
+{
+    if (m_callbacks.onChanged)
+        m_callbacks.onChanged(m_state);
+}
+
+void BarcodeSettings::setState(const BarcodeSettingsState &state)
+{
+    m_state = state;
+    m_type->setValue(state.type);
+    m_width->setValue(state.width);
+    m_height->setValue(state.height);
+    m_foreground->setColor(state.foreground);
+    m_background->setColor(state.background);
+    m_text->setValue(state.showText);
+    m_format->setValue(state.format);
+    m_folder->setFolder(state.outputDir);
+}
+
+QWidget *BarcodeSettings::typeSection(QWidget *typeExtra)
+{
+    QList<QWidget *> children{m_type};
+    if (typeExtra)
+        children.append(typeExtra);
+    return new SettingsSection(m_theme, text("type", "条形码类型"), QStringLiteral("category"), children);
+}
+
+QWidget *BarcodeSettings::sizeSection()
+{
+    return new SettingsSection(m_theme, text("size_settings", "尺寸设置"), QStringLiteral("straighten"),
+                               {m_width, m_height});
+}
+
+QWidget *BarcodeSettings::styleSection()
+{
+    return new SettingsSection(m_theme, text("style_settings", "样式设置"), QStringLiteral("palette"),
+                               {m_foreground, m_background, m_text});
+}
+
+QWidget *BarcodeSettings::outputSection(QWidget *button)
+{
+    return new SettingsSection(m_theme, qrText(m_container, "image_tools.common.output_settings", "输出设置"),
+                               QStringLiteral("output"), {m_format, m_folder, button});
+}
