@@ -331,7 +331,7 @@ void TestImageWatermarkPage::previewGeometry()
     page.show();
     QSignalSpy loaded(&page, &ImageWatermarkPage::pictureLoaded);
     page.setImage(picture(dir, QStringLiteral("wide.png"), 1600, 900));
-    QVERIFY(loaded.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000); // the load may end before this line
     WatermarkSettings settings = page.settings();
     settings.position = position;
     settings.marginX = marginX;
@@ -365,7 +365,7 @@ void TestImageWatermarkPage::previewGeometry()
     settings.watermarkImage = picture(dir, QStringLiteral("logo.png"), 200, 100);
     QSignalSpy markLoaded(&page, &ImageWatermarkPage::markLoaded);
     page.updateSettings(settings);
-    QVERIFY(markLoaded.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!markLoaded.isEmpty(), 30000); // the load may end before this line
     const QRectF imageMark = preview->markRect();
     QCOMPARE(imageMark.width(), 0.2 * (display.width() - 2 * marginX));
     QCOMPARE(imageMark.height(), imageMark.width() / 2);
@@ -381,7 +381,7 @@ void TestImageWatermarkPage::undecodablePictureShowsPlaceholder()
     page.show();
     QSignalSpy loaded(&page, &ImageWatermarkPage::pictureLoaded);
     page.setImage(broken);
-    QVERIFY(loaded.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000); // the load may end before this line
     QCOMPARE(page.imagePath(), std::optional<QString>(broken));
     QVERIFY(page.preview()->showsPlaceholder());
     const QRectF display = page.preview()->displayRect();
@@ -532,7 +532,7 @@ void TestImageWatermarkPage::screenshots()
         page.show();
         QSignalSpy loaded(&page, &ImageWatermarkPage::pictureLoaded);
         page.setImage(path);
-        QVERIFY(loaded.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000); // the load may end before this line
         WatermarkSettings settings = page.settings();
         settings.text = QStringLiteral("Orvane 2026");
         settings.fontSize = 36;
