@@ -12,6 +12,7 @@
 #include "features/image_tools/ui/pages/image_metadata_remove/image_metadata_remove_page.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/image_batch_watermark_page.h"
 #include "features/image_tools/ui/pages/image_qrcode/image_qrcode_page.h"
+#include "features/image_tools/ui/pages/image_overlay/image_overlay_page.h"
 #include "features/image_tools/ui/pages/image_stitch/image_stitch_horizontal_page.h"
 #include "features/image_tools/ui/pages/image_watermark/image_watermark_page.h"
 #include "features/image_tools/ui/pages/image_resize/image_resize_page.h"
@@ -364,6 +365,8 @@ QWidget *ImageToolsLitePage::createToolPage(ProviderContainer &container, const 
         return new ImageQRCodePage(container, id == QLatin1String("qrcode_decode") ? 1 : 0);
     if (id == QLatin1String("stitch"))
         return new ImageStitchHorizontalPage(container);
+    if (id == QLatin1String("overlay"))
+        return new ImageOverlayPage(container);
     if (id == QLatin1String("batch_watermark"))
         return new ImageBatchWatermarkPage(container);
     if (id == QLatin1String("watermark") || id == QLatin1String("image_watermark"))
