@@ -40,6 +40,7 @@ OverlayLayerList::OverlayLayerList(ProviderContainer &container, const ThemeData
     m_list->setDefaultDropAction(Qt::MoveAction);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setSpacing(2);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     // Qt reports the destination row before the item is taken out, as movedLayers expects.
     connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,
@@ -164,7 +165,7 @@ QWidget *OverlayLayerList::buildItem(const OverlayImage &layer, int index, bool 
     }
     lines->addWidget(title);
     QLabel *name = makeTextLabel({}, m_theme.textTheme.bodySmall, semantic.textSecondary, texts);
-    name->setText(name->fontMetrics().elidedText(layer.name, Qt::ElideRight, 150));
+    name->setText(name->fontMetrics().elidedText(layer.name, Qt::ElideRight, 110));
     name->setToolTip(layer.name);
     lines->addWidget(name);
     row->addWidget(texts, 1);
