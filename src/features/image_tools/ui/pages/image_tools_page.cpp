@@ -109,7 +109,7 @@ const QStringList &placeholderIds()
 {
     static const QStringList ids{
         QStringLiteral("effects"),        QStringLiteral("filters"),         QStringLiteral("blur"),
-        QStringLiteral("border"),         QStringLiteral("overlay"),
+        QStringLiteral("border"),
         QStringLiteral("batch_qrcode"),
         QStringLiteral("barcode"),        QStringLiteral("batch_barcode"),   QStringLiteral("image_info"),
         QStringLiteral("exif_info"),      QStringLiteral("color_analysis")};
