@@ -88,6 +88,7 @@ private Q_SLOTS:
     void previewScalesLayersWithTheBase();
     void listShowsTopFirst();
     void panelFollowsLayers();
+    void folderScanAndFailure();
     void runWritesAndReports();
     void failedRuns();
     void closedPageStaysQuiet();
@@ -254,6 +255,25 @@ void TestImageOverlayPage::panelFollowsLayers()
     QCOMPARE(page.views()->currentIndex(), 0);
     QCOMPARE(page.position(), QStringLiteral("bottomLeft"));
     QCOMPARE(page.selectedIndex(), std::nullopt);
+}
+
+void TestImageOverlayPage::folderScanAndFailure()
+{
+    QTemporaryDir dir;
+    ProviderContainer container(fallbackTexts());
+    ImageOverlayPage page(container);
+    writePicture(dir, "f/a.png", {8, 8});
+    writePicture(dir, "f/B.png", {8, 8});
+    writePicture(dir, "f/sub/c.png", {8, 8});
+    m_platform.filePicker->answers = {{dir.filePath(QStringLiteral("f"))}};
+    waitForTask(page.addImagesFromFolder());
+    QCOMPARE(namesOf(page.images()), (QStringList{"B.png", "a.png", "c.png"}));
+
+    // A folder that cannot be listed reports it; the layers stay.
+    m_platform.filePicker->answers = {{dir.filePath(QStringLiteral("gone"))}};
+    waitForTask(page.addImagesFromFolder());
+    QCOMPARE(container.read(appFeedbackProvider)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(page.images().size(), 3);
 }
 
 void TestImageOverlayPage::runWritesAndReports()
