@@ -18,6 +18,7 @@
 #include "features/image_tools/ui/pages/code_batch/image_batch_qrcode_page.h"
 #include "features/image_tools/ui/pages/image_barcode/image_barcode_page.h"
 #include "features/image_tools/ui/pages/image_qrcode/image_qrcode_page.h"
+#include "features/image_tools/ui/pages/image_overlay/image_overlay_page.h"
 #include "features/image_tools/ui/pages/image_stitch/image_stitch_horizontal_page.h"
 #include "features/image_tools/ui/pages/image_watermark/image_watermark_page.h"
 #include "features/image_tools/ui/pages/image_resize/image_resize_page.h"
@@ -114,9 +115,7 @@ const QStringList &placeholderIds()
 {
     static const QStringList ids{
         QStringLiteral("effects"),        QStringLiteral("filters"),         QStringLiteral("blur"),
-        QStringLiteral("border"),         QStringLiteral("overlay"),
-        QStringLiteral("image_info"),
-        QStringLiteral("exif_info"),      QStringLiteral("color_analysis")};
+        QStringLiteral("border")};
     return ids;
 }
 
@@ -375,6 +374,8 @@ QWidget *ImageToolsLitePage::createToolPage(ProviderContainer &container, const 
         return new ImageBatchQrcodePage(container);
     if (id == QLatin1String("stitch"))
         return new ImageStitchHorizontalPage(container);
+    if (id == QLatin1String("overlay"))
+        return new ImageOverlayPage(container);
     if (id == QLatin1String("batch_watermark"))
         return new ImageBatchWatermarkPage(container);
     if (id == QLatin1String("watermark") || id == QLatin1String("image_watermark"))

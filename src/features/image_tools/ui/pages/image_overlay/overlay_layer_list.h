@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/theme/theme_data.h"
+#include "features/image_tools/domain/models/overlay_image.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+class ProviderContainer;
+class QListWidget;
+
+struct OverlayLayerListCallbacks
+{
+    std::function<void(int)> onSelect;
+    std::function<void(int)> onToggleVisible;
+    std::function<void(int)> onRemove;
+    // Display positions as the list reports them (see movedLayers).
+    std::function<void(int, int)> onMove;
+};
+
+struct OverlayLayerOrder
+{
+    QList<OverlayImage> layers;
+    std::optional<int> selected;
+};
+
+// The layer list beside the overlay preview: the top layer first, the base
+// last; items are dragged to reorder. It keeps no state of its own.
+class OverlayLayerList final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OverlayLayerList)
+
+public:
+    OverlayLayerList(ProviderContainer &container, const ThemeData &theme, OverlayLayerListCallbacks callbacks,
+                     QWidget *parent = nullptr);
+    ~OverlayLayerList() override;
+
+    void setLayers(const QList<OverlayImage> &layers, std::optional<int> selected);
+    QListWidget *list() const { return m_list; }
+    // The item of a layer index (its objectName is the layer's automation key).
+    QWidget *itemWidget(int index) const;
+    void setDividerEdge(Qt::Edge edge);
+
+    // A move from display position a to b, b counting the places before the
+    // item is taken out; the selection follows the moved layer only.
+    static OverlayLayerOrder movedLayers(const QList<OverlayImage> &layers, std::optional<int> selected, int a, int b);
+    static std::optional<int> selectionAfterRemoval(std::optional<int> selected, int removed);
+
+private:
+    QWidget *buildItem(const OverlayImage &layer, int index, bool selected);
+
+    ProviderContainer &m_container;
+    ThemeData m_theme;
+    OverlayLayerListCallbacks m_callbacks;
+    QListWidget *m_list = nullptr;
+    int m_count = 0;
+};
