@@ -360,7 +360,8 @@ void TestSessionRules::p2pDownload()
     const auto second = p2pFileDownloadRequest(file, "/tmp/a.pdf", *retried);
     QCOMPARE(encodedBytes(second), encodedBytes(first));
     QCOMPARE(first.transfer_id(), std::string("transfer-1"));
-    QVERIFY(first.resume() && first.overwrite_existing());
+    QVERIFY(first.resume() && !first.overwrite_existing());
+    QVERIFY(p2pFileDownloadRequest(file, "/tmp/a.pdf", consent, true).overwrite_existing());
     QCOMPARE(first.file_content_route_id().digest(), file.fileContentRouteId.digest());
     QCOMPARE(first.permission_profile().built_in(), tessaramundelion::facade::llm::AGENT_BUILT_IN_PERMISSION_PROFILE_STANDARD);
 

@@ -39,7 +39,8 @@ P2PFileTransferConsent transferConsent(
 }
 
 P2PFileDownloadRequest p2pFileDownloadRequest(
-    const P2PReferenceFile &file, const QString &destinationPath, const P2PFileTransferConsent &consent)
+    const P2PReferenceFile &file, const QString &destinationPath, const P2PFileTransferConsent &consent,
+    bool replaceConfirmed)
 {
     if (file.spaceId.trimmed().isEmpty() || file.spaceId.trimmed() != file.spaceId)
         throw ArgumentError(QStringLiteral("Space ID 必须非空且不能包含首尾空白"));
@@ -51,7 +52,7 @@ P2PFileDownloadRequest p2pFileDownloadRequest(
     request.mutable_file_content_route_id()->CopyFrom(file.fileContentRouteId);
     request.set_destination_path(destinationPath.toStdString());
     request.set_resume(true);
-    request.set_overwrite_existing(true);
+    request.set_overwrite_existing(replaceConfirmed);
     request.set_transfer_id(consent.transfer_id());
     request.mutable_transfer_consent()->CopyFrom(consent);
     request.mutable_permission_profile()->set_built_in(

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr qsizetype kMinMemoryFileBytes = 2;
+constexpr qsizetype kMinMemoryFileBytes = 1;
 constexpr qsizetype kMaxMemoryFileBytes = 524'288;
 constexpr qsizetype kMaxCorrectedTextLength = 4096;
 
@@ -261,7 +261,8 @@ llmpb::ProjectMemoryImportBundle readProjectMemoryFile(QByteArrayView bytes)
     requireArgument(bytes.size() >= kMinMemoryFileBytes && bytes.size() <= kMaxMemoryFileBytes,
                     "Invalid project memory import file size");
     llmpb::ProjectMemoryImportBundle bundle;
-    requireArgument(bundle.ParseFromArray(bytes.data(), int(bytes.size())), "Invalid project memory protobuf bundle");
+    if (!bundle.ParseFromArray(bytes.data(), int(bytes.size())))
+        throw FormatError(QStringLiteral("Invalid project memory protobuf bundle"));
     return bundle;
 }
 

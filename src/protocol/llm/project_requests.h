@@ -101,9 +101,9 @@ llmpb::ForgetProjectMemoryRequest buildForgetProjectMemoryRequest(const QString 
                                                                   const ProjectMemoryItemState &item);
 llmpb::RebuildProjectMemoryIndexRequest buildRebuildProjectMemoryIndexRequest(const QString &projectId);
 
-// An exported memory file: 2 to 524,288 bytes holding one bundle. Otherwise
-// ArgumentError "Invalid project memory import file size" or "Invalid project
-// memory protobuf bundle", and no request is built.
+// An exported memory file: 1 to 524,288 bytes holding one bundle. Otherwise
+// ArgumentError "Invalid project memory import file size" or FormatError
+// "Invalid project memory protobuf bundle", and no request is built.
 llmpb::ProjectMemoryImportBundle readProjectMemoryFile(QByteArrayView bytes);
 llmpb::PreviewProjectMemoryImportRequest buildPreviewProjectMemoryImportRequest(
     const QString &projectId, const llmpb::ProjectMemoryImportBundle &bundle);

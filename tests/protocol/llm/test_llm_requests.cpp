@@ -35,6 +35,8 @@ QString failureOf(const std::function<void()> &build)
         build();
     } catch (const ArgumentError &error) {
         return error.message();
+    } catch (const FormatError &error) {
+        return error.message();
     }
     return QString();
 }
@@ -440,7 +442,9 @@ void TestLlmRequests::memoryFileSizes_data()
     const QString size = QStringLiteral("Invalid project memory import file size");
     // Field 2 (export id) of 524,284 bytes: tag, three length bytes, text.
     QByteArray largest = QByteArray::fromHex("12fcff1f") + QByteArray(524'284, 'e');
-    QTest::newRow("1 byte") << QByteArray::fromHex("08") << size;
+    QTest::newRow("empty") << QByteArray() << size;
+    QTest::newRow("1 byte, not a bundle") << QByteArray::fromHex("08")
+                                          << QStringLiteral("Invalid project memory protobuf bundle");
     QTest::newRow("2 bytes") << QByteArray::fromHex("0801") << QString();
     QTest::newRow("2 bytes, not a bundle") << QByteArray::fromHex("0a05")
                                            << QStringLiteral("Invalid project memory protobuf bundle");

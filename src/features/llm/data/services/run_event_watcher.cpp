@@ -15,6 +15,12 @@ RunWatchException::RunWatchException(AgentFailureInfo failure)
 {
 }
 
+RunWatchException::RunWatchException(AgentFailureInfo failure, QString message)
+    : AppException(std::move(message))
+    , m_failure(failure)
+{
+}
+
 RunWatchException RunWatchException::fromStatus(int statusCode)
 {
     return RunWatchException(AgentFailureInfo{

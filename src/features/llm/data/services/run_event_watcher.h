@@ -16,6 +16,7 @@ class RunWatchException : public AppException
 {
 public:
     explicit RunWatchException(AgentFailureInfo failure);
+    RunWatchException(AgentFailureInfo failure, QString message);
 
     const AgentFailureInfo &failure() const noexcept { return m_failure; }
 

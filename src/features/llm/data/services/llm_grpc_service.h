@@ -1,0 +1,204 @@
+#pragma once
+
+#include "core/async/clock.h"
+#include "core/connection/base_grpc_service.h"
+#include "features/llm/data/services/approval_resolution.h"
+#include "features/llm/data/services/llm_service_clients.h"
+#include "features/llm/data/services/run_start_recovery.h"
+#include "features/llm/domain/models/runtime/run_info.h"
+#include "features/llm/domain/models/runtime/runtime_models.h"
+#include "features/llm/domain/models/runtime/stream_event.h"
+#include "protocol/llm/goal_requests.h"
+#include "protocol/llm/project_requests.h"
+#include "protocol/llm/run_requests.h"
+#include "protocol/llm/thread_requests.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QtCore/QDateTime>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTimeZone>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TaggedLogger;
+class ThreadCollaborationGateway;
+
+// A started, regenerated or resumed run: its id and its events. The caller
+// owns the stream and cancels it to stop watching.
+struct RunStreamSession
+{
+    QString runId;
+    Stream<StreamEvent> events;
+};
+
+enum class RunReasoningEffortChoice { automatic, disabled, low, medium, high };
+enum class RunCollaborationModeChoice { execute, plan, review };
+
+// The goal a run works towards, as the start sends it.
+struct GoalRuntime
+{
+    QString id;
+    qint64 version = 0;
+    std::optional<QDateTime> deadline;
+};
+
+// What the thread's permission menu chose; valid with exactly one member.
+struct ThreadPermissionProfileChoice
+{
+    std::optional<llmpb::AgentBuiltInPermissionProfile> builtIn;
+    std::optional<QString> configuredProfileId;
+};
+
+enum class GoalRuntimeStatus { unspecified, active, paused, completed, cancelled };
+
+struct RunStartInput
+{
+    std::optional<QList<llmpb::Attachment>> attachments;
+    RunCollaborationModeChoice collaborationMode = RunCollaborationModeChoice::execute;
+    std::optional<GoalRuntime> goal;
+    RunInputBinding inputBinding;
+    RunReasoningEffortChoice reasoningEffort = RunReasoningEffortChoice::automatic;
+    QString requestId;
+    QStringList selectedSkillIds;
+    QStringList selectedToolIds;
+    QList<SkillSecretInputFields> skillSecretInputs;
+    QString threadId;
+    QString userMessage;
+    bool webSearchEnabled = false;
+};
+
+// The one gateway of the assistant to the node agent. In this edition it never
+// becomes initialised: every operation fails first with the connector's text.
+// A gateway built with clients is bound at once (the tests' seam).
+class LLMGrpcService final : public BaseGrpcService
+{
+    Q_DISABLE_COPY_MOVE(LLMGrpcService)
+
+public:
+    static LLMGrpcService &instance();
+    LLMGrpcService(LlmServiceClients clients, TimerFactory &timers);
+    ~LLMGrpcService() override;
+
+    QCoro::Task<> initialize();
+    bool isInitialized() const noexcept { return m_initialized; }
+
+    // Projects
+    QCoro::Task<llmpb::ListProjectsResponse> listProjects(QString pageToken);
+    QCoro::Task<llmpb::GetProjectResponse> getProject(QString projectId);
+    QCoro::Task<llmpb::UpdateProjectResponse> updateProject(QString projectId, ProjectUpdate update);
+    QCoro::Task<llmpb::ProjectPurgeReport> deleteProject(QString projectId, QString requestId,
+                                                         llmpb::ProjectWorkspaceDisposition disposition);
+
+    // Threads
+    QCoro::Task<QList<llmpb::Thread>> listProjectThreads(
+        QString projectId, llmpb::ThreadLifecycleFilter filter = llmpb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED);
+    QCoro::Task<QList<llmpb::Thread>> listUserThreads(QString projectId);
+    QCoro::Task<llmpb::Thread> createUserThread(QString projectId, QString requestId, QString title);
+    QCoro::Task<llmpb::Thread> forkThread(QString requestId, QString sourceThreadId, QString throughMessageId,
+                                          QString title);
+    QCoro::Task<llmpb::Thread> renameThread(qint64 expectedVersion, QString threadId, QString title);
+    // Exactly one of a built-in profile and a configured profile id.
+    QCoro::Task<llmpb::Thread> setThreadPermissionProfile(qint64 expectedVersion, ThreadPermissionProfileChoice profile,
+                                                          QString threadId);
+    QCoro::Task<llmpb::Thread> setThreadToolApprovalPolicy(qint64 expectedVersion,
+                                                           llmpb::ThreadToolApprovalPolicy policy, QString threadId);
+    QCoro::Task<llmpb::Thread> setThreadMemoryMode(qint64 expectedVersion, llmpb::ThreadMemoryMode mode,
+                                                   QString threadId);
+    QCoro::Task<llmpb::Thread> mutateThreadLifecycle(llmpb::ThreadLifecycleAction action, qint64 expectedVersion,
+                                                     QString requestId, QString threadId);
+    QCoro::Task<llmpb::ThreadCheckpoint> compactThread(qint64 expectedThreadVersion, QString threadId,
+                                                       QString requestId = {});
+    QCoro::Task<QList<llmpb::ThreadCheckpoint>> listThreadCheckpoints(QString threadId);
+    QCoro::Task<llmpb::ThreadCheckpointRestorePreview> previewThreadCheckpointRestore(QString checkpointId,
+                                                                                      QString threadId);
+    QCoro::Task<> restoreThreadCheckpoint(QString checkpointId, qint64 expectedHistoryRevision,
+                                          qint64 expectedThreadVersion, QString requestId, QString threadId);
+    QCoro::Task<llmpb::ThreadCheckpoint> retryThreadCheckpoint(qint64 expectedThreadVersion,
+                                                               QString failedCheckpointId, QString requestId,
+                                                               QString threadId);
+    QCoro::Task<llmpb::ListThreadMessagesResponse> listMessages(std::optional<QString> pageToken, QString threadId);
+
+    // Project inbox
+    QCoro::Task<ProjectInboxPage> listProjectInbox(QList<llmpb::ProjectInboxItemKind> kinds, QString pageToken,
+                                                   QString projectId, bool unreadOnly);
+    QCoro::Task<int> markProjectInboxItemsRead(QStringList itemIds, QString projectId);
+
+    // Run start and recovery
+    QCoro::Task<RunStreamSession> startRunStream(RunStartInput input);
+    QCoro::Task<RunStreamSession> regenerateRunStream(QString requestId, QList<SkillSecretInputFields> secrets,
+                                                      QString sourceRunId);
+    RunStreamSession resumeRunStream(const QString &runId);
+    QCoro::Task<> cancelRun(QString runId);
+    std::optional<PendingRunStart> pendingRunStart(const QString &threadId) const;
+    QCoro::Task<bool> reconcilePendingRunStart(QString threadId);
+
+    // Run queries and approvals
+    QCoro::Task<QList<RunInfo>> listRuns(int pageSize, QString threadId);
+    QCoro::Task<> getUsageAnalytics(int days, int utcOffsetSeconds);
+    QCoro::Task<> resolveRunApproval(QString approvalId, RunApprovalDecision decision, QString projectId,
+                                     QString runId, QList<RunApprovalAnswerInput> answers = {});
+    int approvalRequestIdCount() const { return m_approvalRequestIds.size(); }
+
+    // Project memory
+    QCoro::Task<QList<ProjectMemory>> listProjectMemories(
+        QString projectId, bool includeExpired = false, int pageSize = 50,
+        QList<ProjectMemoryStatus> statuses = {ProjectMemoryStatus::active}, QList<ProjectMemoryTrust> trustLevels = {});
+    QCoro::Task<ProjectMemoryPage> listProjectMemoriesPage(std::optional<llmpb::ProjectMemoryCursor> cursor,
+                                                           bool includeExpired, int pageSize, QString projectId,
+                                                           QList<ProjectMemoryStatus> statuses,
+                                                           QList<ProjectMemoryTrust> trustLevels);
+    QCoro::Task<> previewProjectMemoryImport(QByteArray bytes, QString projectId);
+    QCoro::Task<> revokeProjectMemory(ProjectMemory memory, QString projectId);
+    QCoro::Task<> correctProjectMemory(QString correctedText, ProjectMemory memory, QString projectId);
+
+    // Attachments
+    QCoro::Task<llmpb::Attachment> uploadRunAttachment(llmpb::AttachmentKind kind, QString mimeType, QString name,
+                                                       QString path, QString projectId, qint64 size);
+
+    // Goals and guidance
+    QCoro::Task<> createGoal(QString projectId, GoalDefinition goal);
+    QCoro::Task<> updateGoal(GoalRuntime goal, GoalDefinition definition, bool unattendedContinuationEnabled);
+    QCoro::Task<> setGoalStatus(std::optional<GoalCompletion> completion, GoalRuntime goal, GoalRuntimeStatus status);
+    QCoro::Task<> listRunGuidance(QString runId);
+
+    ThreadCollaborationGateway &threadCollaboration();
+
+    // For the collaboration gateway: binds on first use, then the thread client.
+    QCoro::Task<> ensureInitialized();
+    LlmThreadClient &threadClient() const;
+
+private:
+    LLMGrpcService();
+
+    LlmProjectClient &projectClient() const;
+    LlmRunClient &runClient() const;
+    LlmGoalClient &goalClient() const;
+    LlmProjectInboxClient &projectInboxClient() const;
+    [[noreturn]] void throwLogged(const QString &operation) const;
+    Stream<StreamEvent> runEvents(const QString &runId, bool replaySnapshotFirst);
+    QCoro::Task<llmpb::Thread> updateThread(qint64 expectedVersion, QString threadId, ThreadChange change,
+                                            bool valid, const char *message);
+
+    static const TaggedLogger &logger();
+
+    bool m_initialized = false;
+    LlmServiceClients m_clients;
+    TimerFactory &m_timers;
+    RunStartRecovery m_runStarts;
+    ApprovalRequestIds m_approvalRequestIds;
+    std::unique_ptr<ThreadCollaborationGateway> m_collaboration;
+};
+
+// Pages of a thread's runs under strict checks: ids canonical, a repeated run
+// byte-identical to its first copy, page tokens normalised and advancing.
+// Breaches fail the whole read with a StateError.
+using CanonicalRunPageFetch = std::function<QCoro::Task<llmpb::ListRunsResponse>(const QString &pageToken)>;
+QCoro::Task<QList<RunInfo>> collectCanonicalRunPages(CanonicalRunPageFetch fetch, const BaseGrpcService &service);
+
+// The whole minutes of an offset from UTC, truncated toward zero.
+int utcOffsetMinutes(int utcOffsetSeconds);

@@ -1,0 +1,204 @@
+#include "features/llm/data/services/llm_grpc_service.h"
+
+#include "core/connection/diagnostics/common_public_failure.h"
+#include "core/utils/errors.h"
+#include "features/llm/data/services/attachment_upload.h"
+#include "features/llm/data/services/run_mappers.h"
+#include "protocol/llm/wire_text.h"
+#include "protocol/wire/encoding.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
+// Run lists, usage, approvals, project memory and attachment uploads.
+
+namespace {
+
+constexpr int kMemoryPageLimit = 100;
+
+llmpb::WorkspaceMemoryTrustLevel trustLevelOf(ProjectMemoryTrust trust)
+{
+    switch (trust) {
+    case ProjectMemoryTrust::candidate:
+        return llmpb::WORKSPACE_MEMORY_TRUST_LEVEL_CANDIDATE;
+    case ProjectMemoryTrust::userAsserted:
+        return llmpb::WORKSPACE_MEMORY_TRUST_LEVEL_USER_ASSERTED;
+    case ProjectMemoryTrust::verified:
+        break;
+    }
+    return llmpb::WORKSPACE_MEMORY_TRUST_LEVEL_VERIFIED;
+}
+
+llmpb::WorkspaceMemoryStatus statusOf(ProjectMemoryStatus status)
+{
+    return status == ProjectMemoryStatus::active ? llmpb::WORKSPACE_MEMORY_STATUS_ACTIVE
+                                                 : llmpb::WORKSPACE_MEMORY_STATUS_REVOKED;
+}
+
+ProjectMemoryItemState itemStateOf(const ProjectMemory &memory)
+{
+    return ProjectMemoryItemState{memory.id, trustLevelOf(memory.trust), statusOf(memory.status), memory.updatedAt,
+                                  memory.target};
+}
+
+} // namespace
+
+QCoro::Task<QList<RunInfo>> collectCanonicalRunPages(CanonicalRunPageFetch fetch, const BaseGrpcService &service)
+{
+    QHash<std::string, QByteArray> seen;
+    QList<llmpb::Run> accepted;
+    QSet<QString> tokens{QString()};
+    QString token;
+    while (true) {
+        auto call = fetch(token);
+        const llmpb::ListRunsResponse page = co_await call;
+        if (!page.success())
+            throw service.handleCommonError(page.has_error() ? &page.error() : nullptr);
+        for (const llmpb::Run &run : page.runs()) {
+            const QString id = fromWire(run.run_id());
+            if (id.isEmpty() || id.trimmed() != id)
+                throw StateError(QStringLiteral("listRuns returned an invalid canonical run_id"));
+            const QByteArray bytes = encodeDeterministic(run);
+            if (const auto it = seen.constFind(run.run_id()); it != seen.constEnd()) {
+                if (*it != bytes)
+                    throw StateError(QStringLiteral("listRuns returned conflicting snapshots for one run_id"));
+                continue;
+            }
+            seen.insert(run.run_id(), bytes);
+            accepted.append(run);
+        }
+        const QString next = fromWire(page.next_page_token());
+        if (next.isEmpty())
+            break;
+        if (next.trimmed() != next)
+            throw StateError(QStringLiteral("listRuns returned a non-normalized page token"));
+        if (next == token || tokens.contains(next))
+            throw StateError(QStringLiteral("listRuns returned a non-advancing page token"));
+        tokens.insert(next);
+        token = next;
+    }
+    QList<RunInfo> runs;
+    runs.reserve(accepted.size());
+    for (const llmpb::Run &run : accepted)
+        runs.append(mapRunInfo(run));
+    co_return runs;
+}
+
+QCoro::Task<QList<RunInfo>> LLMGrpcService::listRuns(int pageSize, QString threadId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    const std::shared_ptr<LlmRunClient> client = m_clients.run;
+    runClient();
+    try {
+        auto collect = collectCanonicalRunPages(
+            [client, pageSize, threadId](const QString &token) {
+                return client->listRuns(buildListRunsRequest(threadId, pageSize, token));
+            },
+            *this);
+        co_return co_await collect;
+    } catch (...) {
+        throwLogged(QStringLiteral("listRuns"));
+    }
+}
+
+QCoro::Task<> LLMGrpcService::getUsageAnalytics(int days, int utcOffsetSeconds)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    auto call = runClient().getUsageAnalytics(buildUsageAnalyticsRequest(days, utcOffsetMinutes(utcOffsetSeconds)));
+    co_await call;
+}
+
+QCoro::Task<> LLMGrpcService::resolveRunApproval(QString approvalId, RunApprovalDecision decision, QString projectId,
+                                                 QString runId, QList<RunApprovalAnswerInput> answers)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    const QString requestId = m_approvalRequestIds.idFor(canonicalApprovalResolution(approvalId, decision, answers));
+    try {
+        auto call = runClient().resolveRunApproval(
+            buildApprovalResolution(approvalId, projectId, runId, decision, std::move(answers), requestId));
+        co_await call;
+    } catch (...) {
+        throwLogged(QStringLiteral("resolveRunApproval"));
+    }
+}
+
+QCoro::Task<ProjectMemoryPage> LLMGrpcService::listProjectMemoriesPage(std::optional<llmpb::ProjectMemoryCursor> cursor,
+                                                                       bool includeExpired, int pageSize,
+                                                                       QString projectId,
+                                                                       QList<ProjectMemoryStatus> statuses,
+                                                                       QList<ProjectMemoryTrust> trustLevels)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    QList<llmpb::WorkspaceMemoryTrustLevel> trust;
+    for (ProjectMemoryTrust level : trustLevels)
+        trust.append(trustLevelOf(level));
+    QList<llmpb::WorkspaceMemoryStatus> wireStatuses;
+    for (ProjectMemoryStatus status : statuses)
+        wireStatuses.append(statusOf(status));
+    auto call = projectClient().listProjectMemories(
+        buildListProjectMemoriesRequest(projectId, trust, wireStatuses, pageSize, includeExpired, cursor));
+    co_return co_await call;
+}
+
+QCoro::Task<QList<ProjectMemory>> LLMGrpcService::listProjectMemories(QString projectId, bool includeExpired,
+                                                                      int pageSize, QList<ProjectMemoryStatus> statuses,
+                                                                      QList<ProjectMemoryTrust> trustLevels)
+{
+    QList<ProjectMemory> memories;
+    std::optional<llmpb::ProjectMemoryCursor> cursor;
+    for (int page = 0; page < kMemoryPageLimit; ++page) {
+        auto call = listProjectMemoriesPage(cursor, includeExpired, pageSize, projectId, statuses, trustLevels);
+        const ProjectMemoryPage result = co_await call;
+        memories.append(result.memories);
+        if (!result.hasMore)
+            co_return memories;
+        cursor = result.nextCursor;
+    }
+    throw StateError(QStringLiteral("Project memory pagination exceeded safety limit"));
+}
+
+QCoro::Task<> LLMGrpcService::previewProjectMemoryImport(QByteArray bytes, QString projectId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    const llmpb::ProjectMemoryImportBundle bundle = readProjectMemoryFile(bytes);
+    auto call = projectClient().previewProjectMemoryImport(buildPreviewProjectMemoryImportRequest(projectId, bundle));
+    co_await call;
+}
+
+QCoro::Task<> LLMGrpcService::revokeProjectMemory(ProjectMemory memory, QString projectId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    auto call = projectClient().revokeProjectMemory(buildRevokeProjectMemoryRequest(projectId, itemStateOf(memory)));
+    co_await call;
+}
+
+QCoro::Task<> LLMGrpcService::correctProjectMemory(QString correctedText, ProjectMemory memory, QString projectId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    auto call = projectClient().correctProjectMemory(
+        buildCorrectProjectMemoryRequest(projectId, itemStateOf(memory), correctedText));
+    co_await call;
+}
+
+QCoro::Task<llmpb::Attachment> LLMGrpcService::uploadRunAttachment(llmpb::AttachmentKind kind, QString mimeType,
+                                                                   QString name, QString path, QString projectId,
+                                                                   qint64 size)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    if (isBlank(projectId))
+        throw ArgumentError(QStringLiteral("projectId"));
+    requireArgument(!isBlank(path) && !isBlank(name) && size > 0,
+                    "Attachment path, name and positive size are required");
+    auto frames = attachmentUploadFrames(buildUploadMetadataFrame(projectId, name, kind, mimeType, size), size,
+                                         fileBlockReader(path));
+    auto call = runClient().uploadRunAttachment(std::move(frames));
+    co_return co_await call;
+}

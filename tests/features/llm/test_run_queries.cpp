@@ -1,0 +1,327 @@
+#include "features/llm/data/services/attachment_upload.h"
+#include "llm_gateway_fakes.h"
+#include "support/app_test.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include <atomic>
+
+namespace {
+
+llmpb::Run run(const char *id, const char *title = "")
+{
+    llmpb::Run r;
+    r.set_run_id(id);
+    r.set_thread_id("t");
+    r.set_request_id(title);
+    return r;
+}
+
+llmpb::ListRunsResponse page(QList<llmpb::Run> runs, const char *next = "")
+{
+    llmpb::ListRunsResponse reply;
+    reply.set_success(true);
+    for (const llmpb::Run &r : runs)
+        *reply.add_runs() = r;
+    reply.set_next_page_token(next);
+    return reply;
+}
+
+QString failureOf(QCoro::Task<> task)
+{
+    try {
+        waitForTask(std::move(task));
+    } catch (...) {
+        return errorText(std::current_exception());
+    }
+    return {};
+}
+
+QCoro::Task<> listRuns(LLMGrpcService &service)
+{
+    auto task = service.listRuns(20, QStringLiteral("t"));
+    co_await task;
+}
+
+ProjectMemory activeMemory()
+{
+    ProjectMemory memory;
+    memory.id = QStringLiteral("m1");
+    memory.target = QStringLiteral("old");
+    memory.status = ProjectMemoryStatus::active;
+    return memory;
+}
+
+// What a listener of the upload frames saw.
+struct FrameLog
+{
+    bool sawMetadata = false;
+    QList<qint64> chunkSizes;
+    bool done = false;
+    std::exception_ptr error;
+};
+
+} // namespace
+
+class TestRunQueries final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void runPages_data();
+    void runPages();
+    void identicalRepeatsGiveOneRun();
+    void approvalCanonicalText();
+    void approvalRequestIds();
+    void approvalCacheEvictsOldest();
+    void memoryPageSize_data();
+    void memoryPageSize();
+    void memoryPaginationLimit();
+    void memoryCorrectionLength();
+    void memoryImportFile();
+    void uploadFrames();
+    void uploadCancelStopsReads();
+    void uploadArguments();
+};
+
+void TestRunQueries::runPages_data()
+{
+    QTest::addColumn<QList<llmpb::ListRunsResponse>>("pages");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("conflicting repeat")
+        << QList{page({run("r1", "a")}, "p2"), page({run("r1", "b")})}
+        << QStringLiteral("listRuns returned conflicting snapshots for one run_id");
+    QTest::newRow("trailing blank id") << QList{page({run("r1 ")})}
+                                       << QStringLiteral("listRuns returned an invalid canonical run_id");
+    QTest::newRow("empty id") << QList{page({run("")})}
+                              << QStringLiteral("listRuns returned an invalid canonical run_id");
+    QTest::newRow("token with blank") << QList{page({run("r1")}, " t")}
+                                      << QStringLiteral("listRuns returned a non-normalized page token");
+    QTest::newRow("token returns") << QList{page({run("r1")}, "p2"), page({run("r2")}, "p3"), page({}, "p2")}
+                                   << QStringLiteral("listRuns returned a non-advancing page token");
+    QTest::newRow("token repeats") << QList{page({run("r1")}, "p2"), page({}, "p2")}
+                                   << QStringLiteral("listRuns returned a non-advancing page token");
+}
+
+void TestRunQueries::runPages()
+{
+    QFETCH(QList<llmpb::ListRunsResponse>, pages);
+    QFETCH(QString, failure);
+    FakeGateway gateway;
+    gateway.run->runPages = pages;
+    QCOMPARE(failureOf(listRuns(gateway.service)), failure);
+}
+
+void TestRunQueries::identicalRepeatsGiveOneRun()
+{
+    FakeGateway gateway;
+    gateway.run->runPages = {page({run("r1", "a"), run("r2")}, "p2"), page({run("r1", "a"), run("r3")})};
+    const QList<RunInfo> runs = waitForTask(gateway.service.listRuns(20, QStringLiteral("t")));
+    QCOMPARE(runs.size(), 3);
+    QCOMPARE(runs[0].runId, QStringLiteral("r1"));
+    QCOMPARE(runs[2].runId, QStringLiteral("r3"));
+    QCOMPARE(gateway.run->runPageTokens, (QStringList{"", "p2"}));
+}
+
+void TestRunQueries::approvalCanonicalText()
+{
+    QCOMPARE(canonicalApprovalResolution(QStringLiteral("a1"), RunApprovalDecision::approve, {}),
+             QStringLiteral("2:a1|7:approve|0:"));
+    const QString text = canonicalApprovalResolution(
+        QStringLiteral("a1"), RunApprovalDecision::answer,
+        {RunApprovalAnswerInput{QStringLiteral("q2"), RunNumberInputValue{3}},
+         RunApprovalAnswerInput{QStringLiteral("q1"), RunSelectionsInputValue{{QStringLiteral("b"), QStringLiteral("a")}}}});
+    QCOMPARE(text, QStringLiteral("2:a1|6:answer|0:|2:q1|14:selections:a\u001Fb|2:q2|10:number:3.0"));
+    const QString secret = canonicalApprovalResolution(
+        QStringLiteral("a1"), RunApprovalDecision::answer,
+        {RunApprovalAnswerInput{QStringLiteral("q"), RunSecretInputValue{QStringLiteral("hunter2")}}});
+    QVERIFY(!secret.contains(QStringLiteral("hunter2")));
+    QVERIFY(secret.contains(QStringLiteral("secret:")));
+}
+
+void TestRunQueries::approvalRequestIds()
+{
+    FakeGateway gateway;
+    const auto resolve = [&](QList<RunApprovalAnswerInput> answers) {
+        waitForTask(gateway.service.resolveRunApproval(QStringLiteral("a1"), RunApprovalDecision::answer,
+                                                       QStringLiteral("p"), QStringLiteral("r"), answers));
+        return QString::fromStdString(gateway.run->approvals.last().request_id());
+    };
+    const RunApprovalAnswerInput q1{QStringLiteral("q1"), RunTextInputValue{QStringLiteral("yes")}};
+    const RunApprovalAnswerInput q2{QStringLiteral("q2"), RunIntegerInputValue{4}};
+    const QString first = resolve({q1, q2});
+    QCOMPARE(resolve({q2, q1}), first);
+    QCOMPARE(gateway.run->approvals.last().answers(0).question_id(), std::string("q1"));
+    QVERIFY(resolve({q1, RunApprovalAnswerInput{QStringLiteral("q2"), RunIntegerInputValue{5}}}) != first);
+
+    const RunApprovalAnswerInput typo{QStringLiteral("s"), RunSecretInputValue{QStringLiteral("pa55")}};
+    const RunApprovalAnswerInput fixed{QStringLiteral("s"), RunSecretInputValue{QStringLiteral("pass")}};
+    const QString secretId = resolve({typo});
+    QCOMPARE(resolve({typo}), secretId);
+    QVERIFY(resolve({fixed}) != secretId);
+    QCOMPARE(gateway.run->approvals.last().answers(0).value().text(), std::string("pass"));
+}
+
+void TestRunQueries::approvalCacheEvictsOldest()
+{
+    ApprovalRequestIds ids;
+    const QString first = ids.idFor(QStringLiteral("c0"));
+    for (int i = 1; i < ApprovalRequestIds::kLimit; ++i)
+        ids.idFor(QStringLiteral("c%1").arg(i));
+    QCOMPARE(ids.size(), 1024);
+    QCOMPARE(ids.idFor(QStringLiteral("c0")), first);
+    ids.idFor(QStringLiteral("c1024"));
+    QCOMPARE(ids.size(), 1024);
+    QVERIFY(ids.idFor(QStringLiteral("c0")) != first);
+}
+
+void TestRunQueries::memoryPageSize_data()
+{
+    QTest::addColumn<int>("pageSize");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("0") << 0 << QStringLiteral("pageSize");
+    QTest::newRow("1") << 1 << QString();
+    QTest::newRow("200") << 200 << QString();
+    QTest::newRow("201") << 201 << QStringLiteral("pageSize");
+}
+
+void TestRunQueries::memoryPageSize()
+{
+    QFETCH(int, pageSize);
+    QFETCH(QString, failure);
+    FakeGateway gateway;
+    gateway.project->pagesUntilEnd = 1;
+    QCOMPARE(failureOf([&]() -> QCoro::Task<> {
+                 auto list = gateway.service.listProjectMemories(QStringLiteral("p"), false, pageSize);
+                 co_await list;
+             }()),
+             failure);
+}
+
+void TestRunQueries::memoryPaginationLimit()
+{
+    FakeGateway gateway;
+    QCOMPARE(failureOf([&]() -> QCoro::Task<> {
+                 auto list = gateway.service.listProjectMemories(QStringLiteral("p"));
+                 co_await list;
+             }()),
+             QStringLiteral("Project memory pagination exceeded safety limit"));
+    QCOMPARE(gateway.project->memoryRequests.size(), 100);
+    gateway.project->memoryRequests.clear();
+    gateway.project->pagesUntilEnd = 100;
+    const QList<ProjectMemory> all = waitForTask(gateway.service.listProjectMemories(QStringLiteral("p")));
+    QCOMPARE(all.size(), 100);
+}
+
+void TestRunQueries::memoryCorrectionLength()
+{
+    FakeGateway gateway;
+    const auto correct = [&](const QString &text) {
+        return failureOf([&]() -> QCoro::Task<> {
+            auto call = gateway.service.correctProjectMemory(text, activeMemory(), QStringLiteral("p"));
+            co_await call;
+        }());
+    };
+    QCOMPARE(correct(QStringLiteral("  ") + QString(4096, QLatin1Char('x')) + QStringLiteral(" ")), QString());
+    QCOMPARE(correct(QString(4097, QLatin1Char('x'))), QStringLiteral("Active memory and corrected text are required"));
+    QCOMPARE(gateway.project->corrections.size(), 1);
+    QCOMPARE(gateway.project->corrections[0].corrected_target_text(), std::string("old"));
+}
+
+void TestRunQueries::memoryImportFile()
+{
+    FakeGateway gateway;
+    const auto preview = [&](const QByteArray &bytes) {
+        return failureOf([&]() -> QCoro::Task<> {
+            auto call = gateway.service.previewProjectMemoryImport(bytes, QStringLiteral("p"));
+            co_await call;
+        }());
+    };
+    QCOMPARE(preview({}), QStringLiteral("Invalid project memory import file size"));
+    QCOMPARE(preview(QByteArray::fromHex("08")), QStringLiteral("Invalid project memory protobuf bundle"));
+    QCOMPARE(gateway.project->previews, 0);
+    QCOMPARE(preview(QByteArray::fromHex("0801")), QString());
+    QCOMPARE(gateway.project->previews, 1);
+}
+
+void TestRunQueries::uploadFrames()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray data(700'000, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7);
+    file.write(data);
+    file.close();
+
+    FakeGateway gateway;
+    waitForTask(gateway.service.uploadRunAttachment(llmpb::ATTACHMENT_KIND_FILE, QStringLiteral("application/x"),
+                                                    QStringLiteral("a.bin"), path, QStringLiteral("p"), 700'000));
+    FrameLog log;
+    QByteArray received;
+    StreamSubscription sub = gateway.run->frames.subscribe(
+        [&](const llmpb::UploadRunAttachmentRequest &frame) {
+            if (frame.has_metadata()) {
+                QVERIFY(received.isEmpty());
+                QCOMPARE(frame.metadata().declared_size(), 700'000);
+                QCOMPARE(frame.metadata().project_id(), std::string("p"));
+                log.sawMetadata = true;
+                return;
+            }
+            log.chunkSizes.append(qint64(frame.chunk().size()));
+            received.append(QByteArray::fromStdString(frame.chunk()));
+        },
+        [&](std::exception_ptr e) { log.error = e; }, [&] { log.done = true; });
+    QTRY_VERIFY(log.done);
+    QVERIFY(log.sawMetadata);
+    QVERIFY(!log.error);
+    QCOMPARE(received, data);
+    QVERIFY(std::all_of(log.chunkSizes.begin(), log.chunkSizes.end(), [](qint64 n) { return n <= 262'144; }));
+}
+
+void TestRunQueries::uploadCancelStopsReads()
+{
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    AttachmentBlockReader reader = [reads](qint64, qint64 length) {
+        ++*reads;
+        return QByteArray(int(length), 'x');
+    };
+    llmpb::UploadRunAttachmentRequest metadata;
+    metadata.mutable_metadata()->set_declared_size(10 * kAttachmentReadBlockBytes);
+    Stream<llmpb::UploadRunAttachmentRequest> frames =
+        attachmentUploadFrames(metadata, 10 * kAttachmentReadBlockBytes, reader);
+    QCOMPARE(reads->load(), 0);
+    int chunks = 0;
+    StreamSubscription sub;
+    sub = frames.subscribe([&](const llmpb::UploadRunAttachmentRequest &frame) {
+        if (!frame.has_metadata() && ++chunks == 1)
+            sub.cancel();
+    });
+    QTRY_COMPARE(chunks, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(reads->load(), 1);
+    QCOMPARE(chunks, 1);
+}
+
+void TestRunQueries::uploadArguments()
+{
+    FakeGateway gateway;
+    const auto upload = [&](const QString &projectId, const QString &path, qint64 size) {
+        return failureOf([&]() -> QCoro::Task<> {
+            auto call = gateway.service.uploadRunAttachment(llmpb::ATTACHMENT_KIND_FILE, {}, QStringLiteral("n"),
+                                                            path, projectId, size);
+            co_await call;
+        }());
+    };
+    QCOMPARE(upload(QStringLiteral(" "), QStringLiteral("/x"), 1), QStringLiteral("projectId"));
+    QCOMPARE(upload(QStringLiteral("p"), QStringLiteral(" "), 1),
+             QStringLiteral("Attachment path, name and positive size are required"));
+    QCOMPARE(upload(QStringLiteral("p"), QStringLiteral("/x"), 0),
+             QStringLiteral("Attachment path, name and positive size are required"));
+}
+
+APP_TEST(TestRunQueries)
+#include "test_run_queries.moc"
