@@ -48,7 +48,7 @@ void diffInputs(QString *left, QString *right)
 
 QString mixedText(qsizetype utf8Bytes)
 {
-    static const QStringList pieces { QStringLiteral("中华人民共和国"), QStringLiteral("Hello World"),
+    static const QStringList chunks { QStringLiteral("中华人民共和国"), QStringLiteral("Hello World"),
         QStringLiteral("银行"), QStringLiteral("重庆的长江大桥"), QStringLiteral("<b>bold</b>"),
         QStringLiteral("camelCaseWord"), QStringLiteral("ＡＢＣ１２３"), QStringLiteral("2026年12月"),
         QStringLiteral("汉字转换"), QStringLiteral("snake_case_name"), QStringLiteral("  extra   spaces  "),
@@ -60,7 +60,7 @@ QString mixedText(qsizetype utf8Bytes)
     while (bytes < utf8Bytes) {
         QString row = QString::number(++line) + QStringLiteral(". ");
         for (int i = 0; i < 8; ++i)
-            row += pieces.at(generator.bounded(int(pieces.size()))) + QLatin1Char(' ');
+            row += chunks.at(generator.bounded(int(chunks.size()))) + QLatin1Char(' ');
         row += QLatin1Char('\n');
         bytes += row.toUtf8().size();
         text += row;

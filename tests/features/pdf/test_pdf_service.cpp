@@ -69,7 +69,7 @@ private Q_SLOTS:
                                << QList<PageRange>{{1, 3}, {5, 5}, {2, 1}};
         QTest::newRow("spaces") << QStringLiteral("  4 - 6 ,, 9 ") << QList<PageRange>{{4, 6}, {9, 9}};
         QTest::newRow("minus three") << QStringLiteral("-3") << QList<PageRange>{};
-        QTest::newRow("three pieces") << QStringLiteral("1-2-3") << QList<PageRange>{};
+        QTest::newRow("three chunks") << QStringLiteral("1-2-3") << QList<PageRange>{};
         QTest::newRow("empty") << QString() << QList<PageRange>{};
     }
 

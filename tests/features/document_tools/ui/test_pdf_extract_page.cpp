@@ -114,7 +114,7 @@ void TestPdfExtractPage::parsing_data()
     QTest::newRow("runs and singles") << "1-3, 5, 7-8" << 10 << std::set<int>{1, 2, 3, 5, 7, 8} << none;
     QTest::newRow("repeats and order") << "3, 1, 3" << 10 << std::set<int>{1, 3} << none;
     QTest::newRow("blank") << "  " << 10 << std::set<int>{} << none;
-    QTest::newRow("empty pieces") << ",, 2 ,," << 10 << std::set<int>{2} << none;
+    QTest::newRow("empty chunks") << ",, 2 ,," << 10 << std::set<int>{2} << none;
     QTest::newRow("zero") << "0" << 10 << std::set<int>{} << "Page number cannot be less than 1";
     QTest::newRow("letters") << "abc" << 10 << std::set<int>{} << "\"abc\" is not a valid number";
     QTest::newRow("reversed") << "5-3" << 10 << std::set<int>{} << "\"5-3\" starts after it ends";

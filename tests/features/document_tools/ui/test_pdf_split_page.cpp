@@ -107,8 +107,8 @@ void TestPdfSplitPage::estimates_data()
     QTest::addColumn<int>("expected");
     QTest::newRow("10 at 3") << 10 << int(SplitMode::byPageCount) << 3 << "" << 4;
     QTest::newRow("more per file than pages") << 10 << int(SplitMode::byPageCount) << 12 << "" << 1;
-    QTest::newRow("unchecked pieces count") << 10 << int(SplitMode::byRange) << 1 << "1-3, abc" << 2;
-    QTest::newRow("blank pieces skipped") << 10 << int(SplitMode::byRange) << 1 << " , 4,," << 1;
+    QTest::newRow("unchecked chunks count") << 10 << int(SplitMode::byRange) << 1 << "1-3, abc" << 2;
+    QTest::newRow("blank chunks skipped") << 10 << int(SplitMode::byRange) << 1 << " , 4,," << 1;
     QTest::newRow("empty range text") << 10 << int(SplitMode::byRange) << 1 << "" << 0;
     QTest::newRow("each page") << 7 << int(SplitMode::eachPage) << 1 << "" << 7;
     QTest::newRow("no pages") << 0 << int(SplitMode::eachPage) << 1 << "" << 0;

@@ -576,17 +576,17 @@ QList<PageRange> PageRange::parse(const QString &text)
 {
     QList<PageRange> out;
     for (const QString &raw : text.split(QLatin1Char(','))) {
-        const QString piece = raw.trimmed();
-        if (piece.isEmpty())
+        const QString chunk = raw.trimmed();
+        if (chunk.isEmpty())
             continue;
         bool ok = false;
-        if (!piece.contains(QLatin1Char('-'))) {
-            const int n = piece.toInt(&ok);
+        if (!chunk.contains(QLatin1Char('-'))) {
+            const int n = chunk.toInt(&ok);
             if (ok)
                 out.append({n, n});
             continue;
         }
-        const QStringList bounds = piece.split(QLatin1Char('-'));
+        const QStringList bounds = chunk.split(QLatin1Char('-'));
         if (bounds.size() != 2)
             continue;
         bool okStart = false;

@@ -20,7 +20,7 @@ struct PageRange
     int start = 0;
     int end = 0;
 
-    // Comma-separated pieces "n" or "a-b"; anything else is skipped.
+    // Comma-separated chunks "n" or "a-b"; anything else is skipped.
     static QList<PageRange> parse(const QString &text);
 
     bool operator==(const PageRange &) const = default;

@@ -44,21 +44,21 @@ PageRangeSelection parsePageRangeSelection(const QString &text, int pageCount, c
                          QStringLiteral("Page {page} is out of range (max {max})"),
                          {{QStringLiteral("page"), page}, {QStringLiteral("max"), pageCount}});
     };
-    auto invalidRange = [&translate](const QString &piece) {
+    auto invalidRange = [&translate](const QString &chunk) {
         return translate(QStringLiteral("document_tools.invalid_page_range"),
                          quoted(QStringLiteral("{range}")) + QStringLiteral(" is invalid"),
-                         {{QStringLiteral("range"), piece}});
+                         {{QStringLiteral("range"), chunk}});
     };
     for (const QString &raw : text.split(QLatin1Char(','))) {
-        const QString piece = raw.trimmed();
-        if (piece.isEmpty())
+        const QString chunk = raw.trimmed();
+        if (chunk.isEmpty())
             continue;
-        if (!piece.contains(QLatin1Char('-'))) {
-            const std::optional<int> page = wholeNumber(piece);
+        if (!chunk.contains(QLatin1Char('-'))) {
+            const std::optional<int> page = wholeNumber(chunk);
             if (!page)
                 note(translate(QStringLiteral("document_tools.invalid_page_number"),
                                quoted(QStringLiteral("{value}")) + QStringLiteral(" is not a valid number"),
-                               {{QStringLiteral("value"), piece}}));
+                               {{QStringLiteral("value"), chunk}}));
             else if (*page < 1)
                 note(minError());
             else if (*page > pageCount)
@@ -67,15 +67,15 @@ PageRangeSelection parsePageRangeSelection(const QString &text, int pageCount, c
                 selection.pages.insert(*page);
             continue;
         }
-        const QStringList bounds = piece.split(QLatin1Char('-'));
+        const QStringList bounds = chunk.split(QLatin1Char('-'));
         if (bounds.size() != 2) {
-            note(invalidRange(piece));
+            note(invalidRange(chunk));
             continue;
         }
         const std::optional<int> parsedStart = wholeNumber(bounds[0]);
         const std::optional<int> parsedEnd = wholeNumber(bounds[1]);
         if (!parsedStart || !parsedEnd) {
-            note(invalidRange(piece));
+            note(invalidRange(chunk));
             continue;
         }
         const int start = *parsedStart;
@@ -83,7 +83,7 @@ PageRangeSelection parsePageRangeSelection(const QString &text, int pageCount, c
         if (end < start) {
             note(translate(QStringLiteral("document_tools.page_range_start_after_end"),
                            quoted(QStringLiteral("{range}")) + QStringLiteral(" starts after it ends"),
-                           {{QStringLiteral("range"), piece}}));
+                           {{QStringLiteral("range"), chunk}}));
             continue;
         }
         if (start < 1)

@@ -12,7 +12,7 @@
 using PageRangeTranslate = std::function<QString(const QString &key, const QString &fallback, const TrArgs &args)>;
 
 // The pages a typed range text selects, and the message to show under the
-// field. Pages accepted before or beside a faulty piece stay selected.
+// field. Pages accepted before or beside a faulty chunk stay selected.
 struct PageRangeSelection
 {
     std::set<int> pages;

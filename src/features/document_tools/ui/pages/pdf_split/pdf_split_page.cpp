@@ -116,10 +116,10 @@ int PdfSplitPage::outputFileCountFor(int pageCount, SplitMode mode, int pagesPer
     case SplitMode::byPageCount:
         return (pageCount + std::max(pagesPerFile, 1) - 1) / std::max(pagesPerFile, 1);
     case SplitMode::byRange: {
-        int pieces = 0;
-        for (const QString &piece : rangeText.split(QLatin1Char(',')))
-            pieces += piece.trimmed().isEmpty() ? 0 : 1;
-        return pieces;
+        int chunks = 0;
+        for (const QString &chunk : rangeText.split(QLatin1Char(',')))
+            chunks += chunk.trimmed().isEmpty() ? 0 : 1;
+        return chunks;
     }
     case SplitMode::eachPage:
         return pageCount;

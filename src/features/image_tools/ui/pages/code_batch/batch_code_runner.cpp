@@ -53,8 +53,8 @@ QString BatchCodeRunner::failedItemsText(const QStringList &items)
 QStringList BatchCodeRunner::contentLines(const QString &text)
 {
     QStringList lines;
-    for (const QString &piece : text.split(QLatin1Char('\n'))) {
-        const QString line = piece.trimmed();
+    for (const QString &chunk : text.split(QLatin1Char('\n'))) {
+        const QString line = chunk.trimmed();
         if (!line.isEmpty())
             lines.append(line);
     }

@@ -29,7 +29,7 @@ struct BarcodeSettingsState
     QString outputDir;
 };
 
-// The type, size, style and output pieces of the barcode settings panels.
+// The type, size, style and output chunks of the barcode settings panels.
 // They hold no setting: onChanged reports each edit of the state (and onType
 // a chip that became selected, before onChanged); the page calls setState back.
 class BarcodeSettings final : public QObject
