@@ -210,16 +210,17 @@ std::optional<RasterPreview> RasterDecoder::preview(const QByteArray &bytes, int
         const QSize target = fitted(declared, maxSide);
         RasterLimits::checkPixels(target.width(), target.height());
         reader.setScaledSize(target);
-        QImage image = reader.read();
-        if (image.isNull())
+        QImage read = reader.read();
+        if (read.isNull())
             return std::nullopt;
+        QImage image = RasterTransform::toCanonical(std::move(read));
         QSize size = declared;
         if (const std::optional<int> orientation = exifOrientation(extractExif(bytes, format))) {
-            image = RasterTransform::applyOrientation(RasterTransform::toCanonical(std::move(image)), *orientation);
+            image = RasterTransform::applyOrientation(image, *orientation);
             if (*orientation >= 5)
                 size.transpose();
         }
-        return RasterPreview{RasterTransform::toCanonical(std::move(image)), size};
+        return RasterPreview{std::move(image), size};
     }
     const QSize allocated = allocatedSize(reader, bytes, format);
     if (allocated.isValid())

@@ -18,6 +18,7 @@
 #include "support/fake_platform.h"
 #include "support/wait_for_task.h"
 #include "support/app_test.h"
+#include "support/screens.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
@@ -39,49 +40,10 @@ namespace tc = tessaramundelion::common;
 
 namespace {
 
-QString screenshotPath(const QString &name)
-{
-    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    return QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
-}
-
 // A container whose lookups read the shipped tables of one language.
 std::unique_ptr<ProviderContainer> containerFor(const QString &tag)
 {
-    const Language language = tag == QLatin1String("en_US")   ? tc::LANGUAGE_EN_US
-                              : tag == QLatin1String("zh_TW") ? tc::LANGUAGE_ZH_TW
-                                                              : tc::LANGUAGE_ZH_CN;
-    return std::make_unique<ProviderContainer>(std::vector<Override>{
-        bootstrapLanguageProvider.overrideWithValue(language),
-        bootstrapI18nProvider.overrideWithValue(std::optional<I18nService>(I18nService::load(language)))});
-}
-
-bool hasHan(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.script() == QChar::Script_Han)
-            return true;
-    }
-    return false;
-}
-
-// The texts a user reads: visible labels and buttons under the root.
-QStringList visibleTexts(QWidget *root)
-{
-    QStringList texts;
-    for (QLabel *label : root->findChildren<QLabel *>()) {
-        if (label->isVisibleTo(root) && !label->text().isEmpty())
-            texts << label->text();
-    }
-    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
-        if (button->isVisibleTo(root) && !button->text().isEmpty())
-            texts << button->text();
-    }
-    for (QLineEdit *edit : root->findChildren<QLineEdit *>()) {
-        if (edit->isVisibleTo(root) && !edit->placeholderText().isEmpty())
-            texts << edit->placeholderText();
-    }
-    return texts;
+    return std::make_unique<ProviderContainer>(Screens::languageOverrides(tag));
 }
 
 // What does not fit the panel's visible width: a child reaching past the
@@ -282,7 +244,7 @@ void TestImageToolScreenFit::panelsFit()
     QTRY_VERIFY(scroll->isVisible() && scroll->viewport()->width() > 0);
     QCoreApplication::processEvents();
     if (width == 1280)
-        page->grab().save(screenshotPath(QStringLiteral("fit_%1_%2.png").arg(tool, language)));
+        page->grab().save(Screens::screenshotPath(QStringLiteral("fit_%1_%2.png").arg(tool, language)));
     QVERIFY(scroll->viewport()->width() >= 240);
     const QStringList faults = overflowIn(scroll);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
@@ -305,7 +267,7 @@ void TestImageToolScreenFit::stackedListShowsAFullRow()
     page.resize(width, 850);
     page.show();
     QCoreApplication::processEvents();
-    page.grab().save(screenshotPath(QStringLiteral("fit_compress_list_%1.png").arg(width)));
+    page.grab().save(Screens::screenshotPath(QStringLiteral("fit_compress_list_%1.png").arg(width)));
     auto *grid = page.findChild<QWidget *>(QStringLiteral("compress_file_grid"));
     QVERIFY(grid);
     const QList<QWidget *> cards = grid->findChildren<QWidget *>(QStringLiteral("image_grid_preview"));
@@ -352,13 +314,13 @@ void TestImageToolScreenFit::oneLanguagePerScreen()
     page->resize(1280, 850);
     page->show();
     QCoreApplication::processEvents();
-    page->grab().save(screenshotPath(QStringLiteral("language_%1_%2.png").arg(screen, language)));
-    const QStringList texts = visibleTexts(page.get());
+    page->grab().save(Screens::screenshotPath(QStringLiteral("language_%1_%2.png").arg(screen, language)));
+    const QStringList texts = Screens::visibleTexts(page.get());
     QVERIFY(!texts.isEmpty());
     QStringList foreign;
     if (language == QLatin1String("en_US")) {
         for (const QString &text : texts) {
-            if (hasHan(text) && !fixed.contains(text))
+            if (Screens::hasHan(text) && !fixed.contains(text))
                 foreign << text;
         }
     } else {
@@ -496,7 +458,7 @@ void TestImageToolScreenFit::panelFocusRings()
     QVERIFY(!paintsRing(start, theme.colorScheme.onPrimary));
     start->setFocus(Qt::TabFocusReason);
     QVERIFY(paintsRing(start, theme.colorScheme.onPrimary));
-    page.grab().save(screenshotPath(QStringLiteral("focus_compress_start.png")));
+    page.grab().save(Screens::screenshotPath(QStringLiteral("focus_compress_start.png")));
 }
 
 APP_TEST(TestImageToolScreenFit)
