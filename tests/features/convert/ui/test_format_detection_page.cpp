@@ -477,19 +477,27 @@ void TestFormatDetectionPage::changesDuringPass()
     page.show();
     page.addFiles(paths.mid(0, 4));
     QSignalSpy finished(&page, &FormatDetectionPage::analysisFinished);
+    // Changes are made when the first file starts: a worker may finish before
+    // the page awaits it, so the pass is only known to be running there.
     QList<const DetectionFile *> seen;
-    const QMetaObject::Connection watch = connect(&page, &FormatDetectionPage::fileStarted, this, [&seen](const DetectionFile *file) {
+    DetectionFileRef last;
+    bool wasAnalyzing = false;
+    QMetaObject::Connection watch = connect(&page, &FormatDetectionPage::fileStarted, this, [&](const DetectionFile *file) {
         QVERIFY(!seen.contains(file)); // never twice in one pass
         seen.append(file);
+        if (seen.size() != 1)
+            return;
+        wasAnalyzing = page.isAnalyzing();
+        // Taken while the first one runs: the last entry goes, a new one comes.
+        last = page.files().at(3);
+        page.removeFile(3);
+        page.addFiles({paths.at(4)});
     });
     fireAndForget(page.startAnalyze());
-    QVERIFY(page.isAnalyzing());
-    // Taken while the first one runs: the last entry goes, a new one comes.
-    const DetectionFileRef last = page.files().at(3);
-    page.removeFile(3);
-    page.addFiles({paths.at(4)});
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    QVERIFY(wasAnalyzing);
     QVERIFY(!page.isAnalyzing());
+    QVERIFY(last);
     QCOMPARE(last->status, DetectionFileStatus::pending); // never written
     QVERIFY(!last->result);
     QCOMPARE(byName(page, "f4.png")->status, DetectionFileStatus::pending);
@@ -499,14 +507,20 @@ void TestFormatDetectionPage::changesDuringPass()
     QVERIFY(page.bottomBar()->startButton()->isEnabled());
 
     // Clearing during a pass: nothing more is written and the busy state ends.
-    fireAndForget(page.startAnalyze());
     const DetectionFileList taken = page.files();
     QList<DetectionFile> atClear;
-    for (const DetectionFileRef &file : taken)
-        atClear.append(*file);
-    page.clearFiles();
+    watch = connect(&page, &FormatDetectionPage::fileStarted, this, [&](const DetectionFile *) {
+        if (!atClear.isEmpty())
+            return;
+        for (const DetectionFileRef &file : taken)
+            atClear.append(*file);
+        page.clearFiles();
+    });
+    fireAndForget(page.startAnalyze());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20000);
+    disconnect(watch);
     QVERIFY(!page.isAnalyzing());
+    QCOMPARE(atClear.size(), taken.size());
     for (int i = 0; i < taken.size(); ++i)
         QVERIFY2(*taken.at(i) == atClear.at(i), qPrintable(taken.at(i)->name));
 }
