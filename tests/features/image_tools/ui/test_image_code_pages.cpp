@@ -28,6 +28,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
 #include <QtTest/QTest>
+#include <QtWidgets/QSlider>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -50,6 +51,16 @@ std::vector<Override> fallbackTexts()
 std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
 {
     return container.read(appFeedbackProvider);
+}
+
+// Moves the tile's slider as a drag would, so the page hears of the value.
+void slideTo(SliderSettingTile *tile, double value)
+{
+    const double shown = tile->value();
+    tile->setValue(value);
+    const int position = tile->slider()->value();
+    tile->setValue(shown);
+    tile->slider()->setValue(position);
 }
 
 void typeInto(QLineEdit *field, const QString &text)
@@ -172,7 +183,8 @@ void TestImageCodePages::barcodeRefusalAndEdits()
     QVERIFY(!page.saveButton()->isEnabled());
     QVERIFY(page.sizeLabel()->isHidden());
     // Size, colour and format keep the refusal.
-    page.settingsWidgets()->widthTile()->setValue(400);
+    slideTo(page.settingsWidgets()->widthTile(), 400);
+    QCOMPARE(page.settings().width, 400);
     page.settingsWidgets()->formatTile()->chip(QStringLiteral("jpg"))->click();
     page.settingsWidgets()->foregroundTile()->swatches().at(2)->click();
     QCOMPARE(page.barcodeError(), std::optional<QString>(refusal));
@@ -226,6 +238,18 @@ void TestImageCodePages::barcodeSave()
     QCOMPARE(notice->title, QStringLiteral("条形码已保存"));
     waitForTask(page.saveBarcode());
     QCOMPARE(lastFeedback(container)->message, QStringLiteral("已保存到 barcode_EAN13_1712345678901_1.png"));
+    // The text adds 26 rows below the bars.
+    slideTo(page.settingsWidgets()->widthTile(), 600);
+    slideTo(page.settingsWidgets()->heightTile(), 200);
+    QCOMPARE(page.sizeLabel()->text(), QStringLiteral("600 × 200 px"));
+    waitForTask(page.saveBarcode());
+    QCOMPARE(RasterDecoder::decodeFile(dir.filePath(QStringLiteral("barcode_EAN13_1712345678901_2.png")))->image.size(),
+             QSize(600, 226));
+    QTest::mouseClick(page.settingsWidgets()->textSwitch(), Qt::LeftButton);
+    QVERIFY(!page.settings().showText);
+    waitForTask(page.saveBarcode());
+    QCOMPARE(RasterDecoder::decodeFile(dir.filePath(QStringLiteral("barcode_EAN13_1712345678901_3.png")))->image.size(),
+             QSize(600, 200));
 
     // A folder below a file cannot be written.
     const QString blocker = Fixtures::write(dir, QStringLiteral("blocker"), "x");
@@ -325,6 +349,16 @@ void TestImageCodePages::batchQrLinesAndLogo()
     QVERIFY(!page.bottomBar()->isVisibleTo(&page));
     page.contentArea()->field()->setPlainText(QStringLiteral("a\r\n\r\n  b  \r\n\r\n"));
     QCOMPARE(page.contentArea()->lines(), (QStringList{"a", "b"}));
+    // The clear button ends the title row from the medium width on, else it
+    // stands under it.
+    page.resize(1280, 800);
+    QTRY_VERIFY(page.contentArea()->clearStandsBelow());
+    page.resize(1600, 900);
+    QTRY_VERIFY(!page.contentArea()->clearStandsBelow());
+    const auto *clear = page.contentArea()->findChild<QPushButton *>(QStringLiteral("batch_code_clear"));
+    const auto *badge = page.contentArea()->findChild<QLabel *>(QStringLiteral("batch_code_count"));
+    QTRY_VERIFY2(qAbs(clear->geometry().center().y() - badge->geometry().center().y()) <= 4,
+                 qPrintable(QStringLiteral("%1 %2").arg(clear->geometry().y()).arg(badge->geometry().y())));
     QCOMPARE(page.bottomBar()->primaryButton()->text(), QStringLiteral("批量生成 (2)"));
     QVERIFY(page.bottomBar()->isVisibleTo(&page));
 

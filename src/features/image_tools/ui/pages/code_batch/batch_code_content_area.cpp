@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/code_batch/batch_code_content_area.h"
 
+#include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/icons/app_icons.h"
@@ -8,10 +9,13 @@
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+
+#include <algorithm>
 
 BatchCodeContentArea::BatchCodeContentArea(ProviderContainer &container, const ThemeData &theme,
                                            const QString &keyPrefix, const QString &inputHint,
@@ -30,23 +34,25 @@ BatchCodeContentArea::BatchCodeContentArea(ProviderContainer &container, const T
     m_column->setContentsMargins(24, 20, 24, 20);
     m_column->setSpacing(8);
 
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    header->addWidget(makeTextLabel(text(m_prefix + QStringLiteral("input_content"), "输入内容"),
-                                    theme.textTheme.titleMedium, theme.colorScheme.onSurface, this));
+    m_header = new QGridLayout;
+    m_header->setHorizontalSpacing(8);
+    m_header->setVerticalSpacing(4);
+    m_header->addWidget(makeTextLabel(text(m_prefix + QStringLiteral("input_content"), "输入内容"),
+                                      theme.textTheme.titleMedium, theme.colorScheme.onSurface, this),
+                        0, 0);
     m_badge = makeTextLabel({}, theme.textTheme.labelMedium, theme.colorScheme.onPrimaryContainer, this);
     m_badge->setObjectName(QStringLiteral("batch_code_count"));
     m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 8px; }")
                                .arg(cssColor(theme.colorScheme.primaryContainer),
                                     cssColor(theme.colorScheme.onPrimaryContainer)));
-    header->addWidget(m_badge);
-    header->addStretch();
+    m_header->addWidget(m_badge, 0, 1);
+    m_header->setColumnStretch(2, 1);
     m_clear = makeTextButton(qrText(m_container, "image_tools.common.clear", "清空"), QStringLiteral("clear_all"),
                              theme.colorScheme.primary, this);
     m_clear->setObjectName(QStringLiteral("batch_code_clear"));
     connect(m_clear, &QPushButton::clicked, this, [this] { m_field->clear(); });
-    header->addWidget(m_clear);
-    m_column->addLayout(header);
+    m_column->addLayout(m_header);
+    arrangeHeader();
 
     auto *hint = makeTextLabel(inputHint, theme.textTheme.bodySmall, semantic.textSecondary, this);
     hint->setWordWrap(true);
@@ -99,6 +105,32 @@ BatchCodeContentArea::~BatchCodeContentArea() = default;
 QStringList BatchCodeContentArea::lines() const
 {
     return BatchCodeRunner::contentLines(m_field->toPlainText());
+}
+
+void BatchCodeContentArea::setClearBelowUnderMedium(bool below)
+{
+    m_clearBelowUnderMedium = below;
+    arrangeHeader();
+}
+
+void BatchCodeContentArea::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeHeader();
+}
+
+void BatchCodeContentArea::arrangeHeader()
+{
+    // The header's own width decides: the area's insets come off first.
+    const QMargins margins = m_column->contentsMargins();
+    const int width = std::max(0, this->width() - margins.left() - margins.right());
+    const bool below = m_clearBelowUnderMedium && !AppLayoutConstraints::isMediumOrWider(width);
+    m_header->removeWidget(m_clear);
+    if (below)
+        m_header->addWidget(m_clear, 1, 0, 1, 3, Qt::AlignRight);
+    else
+        m_header->addWidget(m_clear, 0, 3);
+    m_clearBelow = below;
 }
 
 void BatchCodeContentArea::setPlaceholder(const QString &text)

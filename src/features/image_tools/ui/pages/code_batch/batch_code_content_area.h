@@ -7,6 +7,7 @@
 class BatchCodeRunner;
 class ProviderContainer;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -29,6 +30,10 @@ public:
     QPlainTextEdit *field() const { return m_field; }
     QStringList lines() const;
     void setPlaceholder(const QString &text);
+    // Below the medium width the clear button stands under title and badge,
+    // aligned right; otherwise it ends their row.
+    void setClearBelowUnderMedium(bool below);
+    bool clearStandsBelow() const { return m_clearBelow; }
     // Put below the field, above the progress box.
     void setPreview(QWidget *preview);
     QLabel *progressText() const { return m_progressText; }
@@ -40,11 +45,19 @@ public:
 Q_SIGNALS:
     void linesChanged();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void arrangeHeader();
+
     ProviderContainer &m_container;
     ThemeData m_theme;
     QString m_prefix;
     BatchCodeRunner &m_runner;
+    QGridLayout *m_header = nullptr;
+    bool m_clearBelowUnderMedium = false;
+    bool m_clearBelow = false;
     QLabel *m_badge = nullptr;
     QPushButton *m_clear = nullptr;
     QPlainTextEdit *m_field = nullptr;

@@ -36,6 +36,7 @@ ImageBatchQrcodePage::ImageBatchQrcodePage(ProviderContainer &container, QWidget
         qrText(m_container, "image_tools.batch_qrcode.input_hint",
                "每行一个内容，将为每行内容生成一个二维码，文件名使用内容命名"),
         *m_runner);
+    m_content->setClearBelowUnderMedium(true);
     m_content->setPlaceholder(qrText(m_container, "image_tools.batch_qrcode.example_hint",
                                      "示例：\nhttps://example.com\nhttps://example.org/about\n联系电话: 123456789\n"
                                      "WiFi密码: orvanewifi"));
