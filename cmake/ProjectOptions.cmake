@@ -54,9 +54,11 @@ endif()
 # the address and undefined-behaviour sanitizers and builds tests/fuzz's programs.
 option(ORVANE_FUZZ "Build the libFuzzer programs (clang)" OFF)
 if(ORVANE_FUZZ)
+  # clang 14 cannot emit the function-type check beside coverage counters in
+  # coroutine frames ("Cannot represent a difference across sections").
   target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
-    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+    -fno-sanitize=function -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined -fno-sanitize=function)
 endif()
 
 # One precompiled header for the Qt headers every layer uses.

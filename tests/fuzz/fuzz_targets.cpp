@@ -4,7 +4,9 @@
 #include "core/raster/raster_decoder.h"
 #include "core/theme/theme_preferences.h"
 #include "features/convert/data/services/format_detection_service.h"
+#include "features/document_tools/data/services/document_stats_service.h"
 #include "features/document_tools/data/services/pdf_service.h"
+#include "features/document_tools/data/services/text_file_io.h"
 #include "features/image_tools/data/services/image_exif_service.h"
 #include "features/image_tools/data/services/image_info_service.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
@@ -15,6 +17,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryFile>
+#include <QtGui/QTextDocument>
 #include <QtPdf/QPdfDocument>
 
 #include <google/protobuf/descriptor.h>
@@ -115,6 +118,18 @@ void theme(QByteArrayView view)
     decodeThemeFamily(bytes);
 }
 
+// A text file as the text tools open it: strict UTF-8, the Markdown preview
+// and the statistics.
+void textDocument(QByteArrayView bytes)
+{
+    const FileOf file(bytes, "md");
+    const QString text = TextFileIo::readUtf8(file.path());
+    QTextDocument document;
+    document.setMarkdown(text, QTextDocument::MarkdownDialectGitHub);
+    DocumentStatsService::instance().analyzeText(text);
+    DocumentStatsService::instance().getWordFrequency(text);
+}
+
 void pdf(QByteArrayView bytes)
 {
     const FileOf file(bytes, "pdf");
@@ -135,7 +150,8 @@ const std::vector<Target> &targets()
 {
     static const std::vector<Target> all{{"raster", raster},   {"image_metadata", imageMetadata},
                                          {"format_detection", formatDetection}, {"protocol", protocol},
-                                         {"theme", theme},     {"pdf", pdf}};
+                                         {"theme", theme},     {"pdf", pdf},
+                                         {"text_document", textDocument}};
     return all;
 }
 

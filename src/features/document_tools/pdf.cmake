@@ -13,3 +13,9 @@ app_library(document_tools_pdf NO_WIDGETS
     ${_pdf_service_dir}/pdf_service_provider.h
   LIBS pagewright core_state core_async core_file core_log core_raster core_utils Qt6::Core Qt6::Gui Qt6::Pdf PkgConfig::QPDF_SERVICE)
 target_compile_definitions(document_tools_pdf PRIVATE POINTERHOLDER_TRANSITION=4)
+# clang 14 in C++20 mode rejects qpdf's JSON header (a vector of the class
+# being defined); the file that includes qpdf needs nothing newer than C++17.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set_source_files_properties(${_pdf_service_dir}/pdf_image_writer.cpp PROPERTIES
+    COMPILE_OPTIONS "-std=c++17;-Wno-c++20-extensions" SKIP_PRECOMPILE_HEADERS ON)
+endif()

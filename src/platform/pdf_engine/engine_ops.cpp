@@ -121,7 +121,7 @@ int64_t permissionBits(QPDF &pdf)
     return bits;
 }
 
-EngineReply describe(int64_t handle, QPDF &pdf)
+EngineReply describe(int64_t handle, QPDF &pdf, EngineJobContext &job)
 {
     EngineReply reply;
     reply.add("handleId", handle);
@@ -154,6 +154,7 @@ EngineReply describe(int64_t handle, QPDF &pdf)
     std::vector<EngineReply> records;
     records.reserve(pages.size());
     for (size_t i = 0; i < pages.size(); ++i) {
+        job.checkCancelled();
         const QPDFObjectHandle::Rectangle box = pages[i].getMediaBox(true).getArrayAsRectangle();
         EngineReply record;
         record.add("index", int64_t(i));
@@ -239,7 +240,7 @@ EngineReply openDocument(const EngineRequest &request, EngineJobContext &job)
 {
     auto source = parseSource(job, request);
     const int64_t id = store(job).add(EngineDocument{source});
-    return describe(id, source->pdf);
+    return describe(id, source->pdf, job);
 }
 
 EngineReply openEditor(const EngineRequest &request, EngineJobContext &job)
@@ -274,6 +275,7 @@ EngineReply extractPages(const EngineRequest &request, EngineJobContext &job)
     QPDFPageDocumentHelper target(out);
     std::map<int64_t, QPDFPageObjectHelper> copied;
     for (int64_t index : indices) {
+        job.checkCancelled();
         if (index < 0 || index >= int64_t(pages.size()))
             throw EngineFailure("page index out of range: " + std::to_string(index));
         auto it = copied.find(index);

@@ -127,6 +127,16 @@ void TestImageExifInfoServices::missingFiles()
     QTemporaryDir dir;
     const QString text = Fixtures::write(dir, "t.png", "text");
     QVERIFY_THROWS_EXCEPTION(FormatError, ImageInfoService::instance().inspect(text));
+    // The metadata library's own errors come out as ours, with its message.
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("text")}) {
+        const QString unreadable = Fixtures::write(dir, "unreadable.jpg", bytes);
+        try {
+            ImageExifService::instance().read(unreadable);
+            QFAIL("no error");
+        } catch (const FormatError &error) {
+            QVERIFY(!error.message().isEmpty());
+        }
+    }
 }
 
 void TestImageExifInfoServices::inspect_data()

@@ -140,8 +140,20 @@ private Q_SLOTS:
         cancel->store(true);
         const auto pages = QCoro::waitFor(PdfService::instance().renderAllPages(input, {}, 150, cancel));
         QVERIFY(pages.isEmpty());
+        const PdfResult info = QCoro::waitFor(PdfService::instance().getInfo(input, cancel));
+        QVERIFY(!info.success);
+        QVERIFY2(info.error->contains(QStringLiteral("cancel")), qPrintable(*info.error));
+        const QString extracted = m_dir.filePath(QStringLiteral("stopped_extract.pdf"));
+        const PdfResult extraction =
+            QCoro::waitFor(PdfService::instance().extractPages(input, extracted, {1, 2, 3}, cancel));
+        QVERIFY(!extraction.success);
+        QVERIFY(!QFile::exists(extracted));
+
         cancel->store(false);
         QCOMPARE(QCoro::waitFor(PdfService::instance().renderAllPages(input, {}, 60, cancel)).size(), 40);
+        QCOMPARE(QCoro::waitFor(PdfService::instance().getInfo(input, cancel)).pageCount, 40);
+        QVERIFY(QCoro::waitFor(PdfService::instance().extractPages(input, extracted, {1, 2, 3}, cancel)).success);
+        QCOMPARE(pageWidths(readAll(extracted)), widthsFrom(100, 3));
     }
 
     void splitsByRangeWithWarnings()

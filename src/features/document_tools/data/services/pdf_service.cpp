@@ -21,6 +21,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtPdf/QPdfDocument>
@@ -114,13 +115,40 @@ QList<std::shared_ptr<DataSource>> onlySource(const std::shared_ptr<DataSource> 
     return out;
 }
 
+// Cancels an engine call once the flag is set; the engine then stops at its
+// next page. The flag is a plain atomic, so it is polled while the call runs.
+class CancelForwarder final
+{
+public:
+    CancelForwarder(const PdfService::CancelFlag &flag, const std::shared_ptr<CancelHook> &hook)
+    {
+        if (!flag)
+            return;
+        if (flag->load()) {
+            hook->cancel();
+            return;
+        }
+        m_timer = std::make_unique<QTimer>();
+        m_timer->setInterval(20);
+        QObject::connect(m_timer.get(), &QTimer::timeout, [flag, hook] {
+            if (flag->load())
+                hook->cancel();
+        });
+        m_timer->start();
+    }
+
+private:
+    std::unique_ptr<QTimer> m_timer;
+};
+
 // The page count, read with an open document of the given Pdf. Operands of
 // co_await are named locals: g++ 12 mishandles temporaries that live across
 // a suspension.
-QCoro::Task<int> countPagesIn(Pdf &pdf, QByteArray bytes)
+QCoro::Task<int> countPagesIn(Pdf &pdf, QByteArray bytes, PdfService::CancelFlag cancel)
 {
     const auto source = sourceOf(bytes);
     const auto opening = pdf.open(source);
+    const CancelForwarder forwarder(cancel, opening.hook());
     const auto doc = co_await opening;
     const int count = doc->pageCount();
     const auto disposing = doc->dispose();
@@ -128,14 +156,14 @@ QCoro::Task<int> countPagesIn(Pdf &pdf, QByteArray bytes)
     co_return count;
 }
 
-QCoro::Task<int> countPages(QByteArray bytes)
+QCoro::Task<int> countPages(QByteArray bytes, PdfService::CancelFlag cancel)
 {
     // One unit of PDF work: a bridge of its own, disposed also after a failure.
     auto pdf = std::make_shared<Pdf>(createBridge());
     std::exception_ptr failure;
     int count = 0;
     try {
-        auto counting = countPagesIn(*pdf, bytes);
+        auto counting = countPagesIn(*pdf, bytes, cancel);
         count = co_await counting;
     } catch (...) {
         failure = std::current_exception();
@@ -193,27 +221,30 @@ QCoro::Task<PageRangeResult> writeRange(ValidPages pages, QByteArray bytes, QStr
     co_return result;
 }
 
-QCoro::Task<PageRangeResult> extractInto(Pdf &pdf, QByteArray bytes, QList<int> indices, QString outputPath)
+QCoro::Task<PageRangeResult> extractInto(Pdf &pdf, QByteArray bytes, QList<int> indices, QString outputPath,
+                                         PdfService::CancelFlag cancel)
 {
-    auto counting = countPagesIn(pdf, bytes);
+    auto counting = countPagesIn(pdf, bytes, cancel);
     const int count = co_await counting;
     const ValidPages pages = validPages(count, indices);
     auto sink = std::make_shared<MemorySink>();
     const auto source = sourceOf(bytes);
     const auto extracting = PdfStandalone::extractPages(pdf, source, sink, pages.indices);
+    const CancelForwarder forwarder(cancel, extracting.hook());
     co_await extracting;
     auto writing = writeRange(pages, sink->takeBytes(), outputPath);
     co_return co_await writing;
 }
 
 // Extracts the zero-based indices into one new file, in a unit of its own.
-QCoro::Task<PageRangeResult> extractUnit(QByteArray bytes, QList<int> indices, QString outputPath)
+QCoro::Task<PageRangeResult> extractUnit(QByteArray bytes, QList<int> indices, QString outputPath,
+                                         PdfService::CancelFlag cancel)
 {
     auto pdf = std::make_shared<Pdf>(createBridge());
     std::exception_ptr failure;
     PageRangeResult result;
     try {
-        auto extracting = extractInto(*pdf, bytes, indices, outputPath);
+        auto extracting = extractInto(*pdf, bytes, indices, outputPath, cancel);
         result = co_await extracting;
     } catch (...) {
         failure = std::current_exception();
@@ -234,10 +265,11 @@ void logRangeSaved(const PageRangeResult &result)
     kLog.d(QStringLiteral("范围保存成功: %1/%2 页, %3 字节").arg(result.extracted).arg(result.requested).arg(result.bytes));
 }
 
-QCoro::Task<PageRangeResult> extractPageRange(QByteArray bytes, QList<int> indices, QString outputPath)
+QCoro::Task<PageRangeResult> extractPageRange(QByteArray bytes, QList<int> indices, QString outputPath,
+                                              PdfService::CancelFlag cancel)
 {
     logRangeStart(indices, outputPath);
-    auto extracting = extractUnit(bytes, indices, outputPath);
+    auto extracting = extractUnit(bytes, indices, outputPath, cancel);
     const PageRangeResult result = co_await extracting;
     logRangeSaved(result);
     co_return result;
@@ -249,15 +281,16 @@ QCoro::Task<PageRangeResult> extractPageRange(QByteArray bytes, QList<int> indic
 class SplitSource final
 {
 public:
-    explicit SplitSource(QByteArray bytes)
+    SplitSource(QByteArray bytes, PdfService::CancelFlag cancel)
         : m_pdf(std::make_shared<Pdf>(createBridge()))
         , m_bytes(std::move(bytes))
+        , m_cancel(std::move(cancel))
     {
     }
 
     QCoro::Task<int> countPages()
     {
-        auto counting = countPagesIn(*m_pdf, m_bytes);
+        auto counting = countPagesIn(*m_pdf, m_bytes, m_cancel);
         m_count = co_await counting;
         co_return m_count;
     }
@@ -276,10 +309,12 @@ public:
         if (!m_editor) {
             const auto source = sourceOf(m_bytes);
             const auto opening = m_pdf->bridge()->openEditor(source);
+            const CancelForwarder forwarder(m_cancel, opening.hook());
             m_editor = co_await opening;
         }
         auto sink = std::make_shared<MemorySink>();
         const auto extracting = m_editor->extractPages(pages.indices, sink);
+        const CancelForwarder forwarder(m_cancel, extracting.hook());
         co_await extracting;
         auto writing = writeRange(pages, sink->takeBytes(), outputPath);
         co_return co_await writing;
@@ -312,6 +347,7 @@ public:
 private:
     std::shared_ptr<Pdf> m_pdf;
     QByteArray m_bytes;
+    PdfService::CancelFlag m_cancel;
     std::shared_ptr<SharedEditorHandle> m_editor;
     int m_count = 0;
 };
@@ -355,7 +391,7 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfServi
         kLog.d(QStringLiteral("处理文件: ") + input.path);
         auto reading = readFile(input.path);
         QByteArray bytes = co_await reading;
-        auto counting = countPagesIn(pdf, bytes);
+        auto counting = countPagesIn(pdf, bytes, {});
         const int count = co_await counting;
         const QList<int> indices = mergeIndices(count, input.ranges);
         if (indices.isEmpty())
@@ -661,11 +697,17 @@ QCoro::Task<PdfResult> PdfService::mergeInputs(QList<PdfMergeInput> inputs, Prog
 
 QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers)
 {
+    return extractPages(std::move(inputPath), std::move(outputPath), std::move(pageNumbers), {});
+}
+
+QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers,
+                                                CancelFlag cancel)
+{
     kLog.i(QStringLiteral("提取页面: %1 -> %2, 页码: %3").arg(inputPath, outputPath, listText(pageNumbers)));
     try {
         auto reading = readFile(inputPath);
         const QByteArray bytes = co_await reading;
-        auto counting = countPages(bytes);
+        auto counting = countPages(bytes, cancel);
         const int count = co_await counting;
         kLog.d(QStringLiteral("源文件总页数: %1").arg(count));
         QList<int> kept;
@@ -680,7 +722,7 @@ QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outpu
         }
         if (kept.isEmpty())
             co_return PdfResult::fail(QStringLiteral("没有有效的页码可提取"));
-        auto extracting = extractPageRange(bytes, kept, outputPath);
+        auto extracting = extractPageRange(bytes, kept, outputPath, cancel);
         const PageRangeResult range = co_await extracting;
         const qint64 size = QFileInfo(range.path).size();
         QString message = QStringLiteral("成功提取 %1 页").arg(kept.size());
@@ -718,7 +760,7 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
         auto reading = readFile(inputPath);
         const QByteArray bytes = co_await reading;
         kLog.d(QStringLiteral("PDF 文件大小: %1 字节").arg(bytes.size()));
-        SplitSource source(bytes);
+        SplitSource source(bytes, cancel);
         std::exception_ptr failure;
         PdfResult result;
         try {
@@ -742,11 +784,16 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
 
 QCoro::Task<PdfResult> PdfService::getInfo(QString inputPath)
 {
+    return getInfo(std::move(inputPath), {});
+}
+
+QCoro::Task<PdfResult> PdfService::getInfo(QString inputPath, CancelFlag cancel)
+{
     kLog.d(QStringLiteral("getInfo: ") + inputPath);
     try {
         auto reading = readFile(inputPath);
         const QByteArray bytes = co_await reading;
-        auto counting = countPages(bytes);
+        auto counting = countPages(bytes, cancel);
         const int count = co_await counting;
         kLog.d(QStringLiteral("PDF 页数: %1").arg(count));
         co_return PdfResult::ok(count, std::nullopt, std::nullopt, bytes.size());

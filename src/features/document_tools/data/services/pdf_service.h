@@ -112,8 +112,12 @@ public:
     // The same work, stopped between pages once cancel is set: a file that
     // lists one page thousands of times takes a while. A stopped split fails
     // with "拆分已取消" and keeps the parts it wrote; a stopped rendering
-    // returns the pages it rendered.
+    // returns the pages it rendered; stopped information or extraction fails
+    // as cancelled and writes nothing.
     using CancelFlag = std::shared_ptr<const std::atomic_bool>;
+    QCoro::Task<PdfResult> getInfo(QString inputPath, CancelFlag cancel);
+    QCoro::Task<PdfResult> extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers,
+                                        CancelFlag cancel);
     QCoro::Task<PdfResult> split(QString inputPath, PdfSplitMode mode, Progress progress, QString outputFolder,
                                  int pagesPerFile, std::optional<QList<PageRange>> ranges, CancelFlag cancel);
     QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(QString inputPath, Progress progress, int width,

@@ -53,6 +53,16 @@ ExifTagMap ImageExifService::read(const QString &path) const
     static std::once_flag xmpReady;
     std::call_once(xmpReady, [] { Exiv2::XmpParser::initialize(); }); // thread-safe XMP parsing
     const QByteArray bytes = readWholeFile(path);
+    try {
+        return readTags(bytes);
+    } catch (const Exiv2::Error &e) {
+        // The library's own error type stays inside; callers know ours.
+        throw FormatError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+ExifTagMap ImageExifService::readTags(const QByteArray &bytes)
+{
     auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes.constData()), long(bytes.size()));
     image->readMetadata();
     ExifTagMap tags;

@@ -2,6 +2,8 @@
 
 #include "features/image_tools/domain/models/exif_tag.h"
 
+#include <QtCore/QByteArray>
+
 #include <optional>
 
 // Reads the EXIF tags of a picture for the EXIF page and sorts them into
@@ -11,8 +13,9 @@ class ImageExifService final
 public:
     static ImageExifService &instance();
 
-    // Throws FileSystemError "图片文件不存在" when the file is missing; the
-    // reader's errors pass through. Empty when the file has no EXIF data.
+    // Throws FileSystemError "图片文件不存在" when the file is missing and a
+    // FormatError with the reader's message for bytes it cannot read. Empty
+    // when the file has no EXIF data.
     ExifTagMap read(const QString &path) const;
 
     // "camera", "shooting", "image", "gps" or "other".
@@ -26,4 +29,5 @@ public:
 
 private:
     ImageExifService() = default;
+    static ExifTagMap readTags(const QByteArray &bytes);
 };
