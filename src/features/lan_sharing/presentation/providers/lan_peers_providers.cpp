@@ -9,7 +9,9 @@ QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::build()
 {
     ref().onDispose([this] { dispose(); });
     startStream();
-    co_return m_peers;
+    // A copy: the member must stay as it is.
+    const QList<LanPeerInfo> current = m_peers;
+    co_return current;
 }
 
 void LanPeersNotifier::dispose()
