@@ -1,18 +1,34 @@
 #pragma once
 
 #include "core/async/stream.h"
+#include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
 #include "features/lan_sharing/data/services/lan_nodes_grpc_service.h"
 #include "features/lan_sharing/data/services/lan_transfer_grpc_service.h"
 #include "features/settings/data/services/lan_global_config_grpc_service.h"
 
 #include "support/pending_replies.h"
+#include "support/wait_for_task.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QStringList>
 
 #include <memory>
 #include <optional>
+
+// The public failure's text, or "state: " and the text of a StateError.
+template <typename T>
+QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        waitForTask(std::move(task));
+    } catch (const GrpcPublicFailure &failure) {
+        return failure.message();
+    } catch (const StateError &error) {
+        return QStringLiteral("state: ") + error.message();
+    }
+    return QStringLiteral("no failure");
+}
 
 // Fails an operation with a transport status when the test asked for it.
 class FakeFailures

@@ -71,19 +71,6 @@ struct PeersHarness
     LanPeersNotifier &notifier() { return container->notifier(lanPeersProvider); }
 };
 
-template <typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (const GrpcPublicFailure &failure) {
-        return failure.message();
-    } catch (const StateError &error) {
-        return QStringLiteral("state: ") + error.message();
-    }
-    return QStringLiteral("no failure");
-}
-
 } // namespace
 
 class TestLanPeers final : public QObject

@@ -31,19 +31,6 @@ QStringList receiptIds(const QList<lanpb::LANDeliveryReceipt> &receipts)
     return ids;
 }
 
-template <typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (const GrpcPublicFailure &failure) {
-        return failure.message();
-    } catch (const StateError &error) {
-        return QStringLiteral("state: ") + error.message();
-    }
-    return QStringLiteral("no failure");
-}
-
 } // namespace
 
 class TestLanTransfers final : public QObject

@@ -157,10 +157,8 @@ QCoro::Task<std::optional<QString>> LanShareNotifier::setPassword(QString passwo
     }
     if (failure)
         co_return publicErrorMessage(failure);
-    auto loading = load();
-    const LanGlobalConfig fresh = co_await loading;
-    if (mounted() && scope == m_scope)
-        setState(ConfigValue::data(fresh));
+    auto publishing = publishFresh(scope);
+    co_await publishing;
     co_return std::nullopt;
 }
 
@@ -190,11 +188,18 @@ QCoro::Task<std::optional<QString>> LanShareNotifier::enableWithPassword(QString
         restoreSwitches(scope, before, {LanConfigSwitch::enabled}, true);
         co_return publicErrorMessage(failure);
     }
+    auto publishing = publishFresh(scope);
+    co_await publishing;
+    co_return std::nullopt;
+}
+
+QCoro::Task<> LanShareNotifier::publishFresh(std::uint64_t scope)
+{
+    auto self = retain();
     auto loading = load();
     const LanGlobalConfig fresh = co_await loading;
     if (mounted() && scope == m_scope)
         setState(ConfigValue::data(fresh));
-    co_return std::nullopt;
 }
 
 QCoro::Task<> LanShareNotifier::refresh()

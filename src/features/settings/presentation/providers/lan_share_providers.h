@@ -56,6 +56,8 @@ private:
     bool isUsable();
     const LanGlobalConfig *loadedRecord() const;
     QCoro::Task<LanGlobalConfig> load();
+    // Loads and shows the record, unless the scope changed meanwhile.
+    QCoro::Task<> publishFresh(std::uint64_t scope);
     QCoro::Task<LanGlobalConfig> updateBoolConfig(LanConfigSwitch which, bool value);
     LanGlobalConfigGrpcService &service();
     // Puts the given switches back to their values in before, when a loaded
