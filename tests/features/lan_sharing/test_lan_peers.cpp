@@ -191,10 +191,21 @@ private Q_SLOTS:
         PeersHarness h;
         h.watch();
         QCOMPARE(h.client->listReplies.count(), 1);
+        // A rebuild disposes the first build: its list is of an old generation.
+        h.container->invalidate(lanPeersProvider);
+        QCOMPARE(h.client->listReplies.count(), 2);
+        h.client->listReplies.complete(0, peersNamed({QStringLiteral("stale")}));
+        QVERIFY(idsOf(h.value()).isEmpty());
+        h.client->listReplies.complete(1, peersNamed({QStringLiteral("fresh")}));
+        QCOMPARE(idsOf(h.value()), QStringList{QStringLiteral("fresh")});
+        auto pending = h.notifier().refresh();
+        QCOMPARE(h.client->listReplies.count(), 4);
         h.watching.reset();
         h.container.reset();
         // The notifier is gone; its late list must touch nothing.
-        h.client->listReplies.complete(0, peersNamed({QStringLiteral("late")}));
+        h.client->listReplies.complete(2, peersNamed({QStringLiteral("late")}));
+        h.client->listReplies.complete(3, peersNamed({QStringLiteral("late")}));
+        waitForTask(std::move(pending));
     }
 
     void queryFamilyShares()
