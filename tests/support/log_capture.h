@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/log/app_log_service.h"
+#include "core/log/log.h"
 #include "core/log/rotating_file_log_output.h"
 
 #include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
+#include <QtTest/QTest>
 
 #include <memory>
 
@@ -39,6 +41,27 @@ public:
     {
         const QMutexLocker lock(&m_state->mutex);
         return m_state->lines;
+    }
+
+    // The log pipeline is asynchronous and serial: once a marker written last
+    // has arrived, every earlier line has too.
+    QStringList settledLines() const
+    {
+        const QString marker = QStringLiteral("log-capture-settle-marker");
+        Log::i(marker);
+        if (!QTest::qWaitFor([&] { return contains(marker); }))
+            return {QStringLiteral("log never settled")};
+        return lines();
+    }
+
+    QStringList settledLinesWith(const QString &text) const
+    {
+        QStringList found;
+        for (const QString &line : settledLines()) {
+            if (line.contains(text))
+                found << line;
+        }
+        return found;
     }
 
 private:

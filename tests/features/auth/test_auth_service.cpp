@@ -49,16 +49,6 @@ QString failureText(QCoro::Task<T> task)
     return QStringLiteral("no failure");
 }
 
-// The log pipeline is asynchronous and serial: once a marker written last
-// has arrived, every earlier line has too.
-QStringList settledLines(const LogCapture &log)
-{
-    const QString marker = QStringLiteral("auth-service-test-marker");
-    Log::i(marker);
-    if (!QTest::qWaitFor([&] { return log.contains(marker); }))
-        return {QStringLiteral("log never settled")};
-    return log.lines();
-}
 
 QStringList linesWith(const QStringList &lines, const QString &text)
 {
@@ -270,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(client->digests, QList<QByteArray>{hex});
         QCOMPARE(authEvents.count(), 0);
         QVERIFY(!GrpcAuthRequiredEvents::takePending());
-        const QStringList lines = settledLines(log);
+        const QStringList lines = log.settledLines();
         const QStringList warnings = linesWith(lines, QStringLiteral("WARN"));
         QCOMPARE(warnings.size(), 1);
         QVERIFY2(warnings.first().contains(QStringLiteral(
@@ -298,7 +288,7 @@ private Q_SLOTS:
                  GrpcPublicFailure::forStatus(7).message());
         QCOMPARE(authEvents.count(), 1);
         QCOMPARE(deniedEvents.count(), 1);
-        const QStringList lines = settledLines(log);
+        const QStringList lines = log.settledLines();
         QCOMPARE(linesWith(lines, QStringLiteral("getProfile 失败: code=UNAUTHENTICATED")).size(), 1);
         QCOMPARE(linesWith(lines, QStringLiteral("logout 失败: code=PERMISSION_DENIED")).size(), 1);
         QCOMPARE(linesWith(lines, QStringLiteral("gRPC 调用失败 [AuthGrpcService]")).size(), 2);
@@ -332,7 +322,7 @@ private Q_SLOTS:
         LogCapture log;
         for (const auto &[name, operation] : everyOperation())
             QCOMPARE(name + QLatin1Char(' ') + failureText<StateError>(operation(service)), name + QLatin1Char(' ') + kLite);
-        QVERIFY(linesWith(settledLines(log), QStringLiteral("AuthGrpc")).isEmpty());
+        QVERIFY(linesWith(log.settledLines(), QStringLiteral("AuthGrpc")).isEmpty());
     }
 
     void passwordDigests()

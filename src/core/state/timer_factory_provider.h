@@ -1,0 +1,7 @@
+#pragma once
+
+#include "core/async/clock.h"
+#include "core/state/providers.h"
+
+// The timers states schedule on; tests put a FakeClock behind it.
+inline const Provider<TimerFactory *> timerFactoryProvider{[](Ref &) { return &systemTimers(); }};

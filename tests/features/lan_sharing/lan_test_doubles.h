@@ -1,0 +1,170 @@
+#pragma once
+
+#include "core/async/stream.h"
+#include "core/connection/diagnostics/grpc_public_failure.h"
+#include "core/connection/grpc_transport_error.h"
+#include "features/lan_sharing/data/services/lan_nodes_grpc_service.h"
+#include "features/lan_sharing/data/services/lan_transfer_grpc_service.h"
+#include "features/settings/data/services/lan_global_config_grpc_service.h"
+
+#include "support/pending_replies.h"
+#include "support/wait_for_task.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QStringList>
+
+#include <memory>
+#include <optional>
+
+// The public failure's text, or "state: " and the text of a StateError.
+template <typename T>
+QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        waitForTask(std::move(task));
+    } catch (const GrpcPublicFailure &failure) {
+        return failure.message();
+    } catch (const StateError &error) {
+        return QStringLiteral("state: ") + error.message();
+    }
+    return QStringLiteral("no failure");
+}
+
+// Fails an operation with a transport status when the test asked for it.
+class FakeFailures
+{
+public:
+    QHash<QString, int> failures; // operation -> transport status
+    QStringList calls;
+
+    int count(const QString &operation) const { return int(calls.count(operation)); }
+
+protected:
+    void record(const QString &operation)
+    {
+        calls << operation;
+        if (failures.contains(operation))
+            throw GrpcTransportError(failures.value(operation));
+    }
+};
+
+// The channel record the node agent would keep; each call can be held back.
+class FakeLanGlobalConfigClient final : public LanGlobalConfigClient, public FakeFailures
+{
+public:
+    LanGlobalConfig stored;
+    QList<tessaramundelion::facade::lan_share::UpdateLANConfigRequest> updates;
+    QStringList passwords;
+    bool holdUpdates = false;
+    PendingReplies<LanGlobalConfig> updateReplies;
+
+    QCoro::Task<LanGlobalConfig> loadConfig(tessaramundelion::facade::lan_share::GetLANConfigRequest) override
+    {
+        record(QStringLiteral("loadConfig"));
+        co_return LanGlobalConfig(stored);
+    }
+    QCoro::Task<LanGlobalConfig> updateConfig(tessaramundelion::facade::lan_share::UpdateLANConfigRequest request) override
+    {
+        updates << request;
+        if (holdUpdates) {
+            calls << QStringLiteral("updateConfig");
+            auto reply = updateReplies.wait();
+            co_return co_await reply;
+        }
+        record(QStringLiteral("updateConfig"));
+        co_return LanGlobalConfig(stored);
+    }
+    QCoro::Task<> setPassword(QString password) override
+    {
+        passwords << password;
+        record(QStringLiteral("setPassword"));
+        co_return;
+    }
+    QCoro::Task<> setPeerNickname(QString, QString) override
+    {
+        record(QStringLiteral("setPeerNickname"));
+        co_return;
+    }
+};
+
+// Peers, pages and the search; listPeers waits for the test when held.
+class FakeLanNodesClient final : public LanNodesClient, public FakeFailures
+{
+public:
+    bool holdLists = false;
+    PendingReplies<QList<LanPeerInfo>> listReplies;
+    QList<LanPeerInfo> peers;
+    // When set, the watch opens on this controller; otherwise opening fails.
+    std::shared_ptr<StreamController<QList<LanPeerInfo>>> watch;
+    int watchOpens = 0;
+    QList<LanPeerQuery> queries;
+    LanPeerQueryResult page;
+
+    QCoro::Task<QList<LanPeerInfo>> listPeers(tessaramundelion::facade::lan_share::ListPeersRequest request) override
+    {
+        if (!request.include_offline())
+            throw GrpcTransportError(3);
+        if (holdLists) {
+            calls << QStringLiteral("listPeers");
+            auto reply = listReplies.wait();
+            co_return co_await reply;
+        }
+        record(QStringLiteral("listPeers"));
+        co_return QList<LanPeerInfo>(peers);
+    }
+    QCoro::Task<LanPeerQueryResult> queryPeers(LanPeerQuery query) override
+    {
+        queries << query;
+        record(QStringLiteral("queryPeers"));
+        co_return LanPeerQueryResult(page);
+    }
+    QCoro::Task<PeerSearchResult> searchPeers(PeerSearchMode, QString, QString) override
+    {
+        record(QStringLiteral("searchPeers"));
+        co_return PeerSearchResult{QList<LanPeerInfo>(peers)};
+    }
+    Stream<QList<LanPeerInfo>> watchPeers() override
+    {
+        ++watchOpens;
+        if (!watch)
+            throw GrpcTransportError(14);
+        return watch->stream();
+    }
+};
+
+class FakeNetworkStatusClient final : public NetworkStatusClient, public FakeFailures
+{
+public:
+    NetworkStatusInfo status;
+
+    QCoro::Task<NetworkStatusInfo> getNetworkStatus(tessaramundelion::facade::lan_share::GetNetworkStatusRequest) override
+    {
+        record(QStringLiteral("getNetworkStatus"));
+        co_return NetworkStatusInfo(status);
+    }
+};
+
+class FakeLanTransferClient final : public LanTransferClient, public FakeFailures
+{
+public:
+    QList<tessaramundelion::facade::lan_share::ListCompletedLANDeliveriesRequest> deliveryRequests;
+    // One reply per request, in order; the last repeats.
+    QList<tessaramundelion::facade::lan_share::ListCompletedLANDeliveriesResponse> deliveryPages{{}};
+    QList<DownloadJobRequest> jobs;
+    QString jobId = QStringLiteral("job-1");
+
+    QCoro::Task<tessaramundelion::facade::lan_share::ListCompletedLANDeliveriesResponse> listCompletedDeliveries(
+        tessaramundelion::facade::lan_share::ListCompletedLANDeliveriesRequest request) override
+    {
+        deliveryRequests << request;
+        record(QStringLiteral("listCompletedDeliveries"));
+        co_return tessaramundelion::facade::lan_share::ListCompletedLANDeliveriesResponse(
+            deliveryPages.at(std::min<qsizetype>(deliveryRequests.size() - 1, deliveryPages.size() - 1)));
+    }
+    QCoro::Task<DownloadJobResult> createDownloadJob(DownloadJobRequest request) override
+    {
+        jobs << request;
+        record(QStringLiteral("createDownloadJob"));
+        co_return DownloadJobResult{QString(jobId)};
+    }
+};
