@@ -45,6 +45,19 @@ public:
             n += entry.first == name ? 1 : 0;
         return n;
     }
+    // Lets only the call that came last go on; the name stays held.
+    void releaseLast(const QString &name)
+    {
+        for (auto it = m_waiting.end(); it != m_waiting.begin();) {
+            --it;
+            if (it->first == name) {
+                const std::coroutine_handle<> handle = it->second;
+                m_waiting.erase(it);
+                handle.resume();
+                return;
+            }
+        }
+    }
     void release(const QString &name)
     {
         m_held.remove(name);

@@ -56,6 +56,8 @@ void TestLlmGateway::liteEditionFailsFirst()
         {"listProjects", op([](auto &s) { return s.listProjects({}); })},
         {"updateProject", op([](auto &s) { return s.updateProject(QStringLiteral("p"), ProjectUpdate{}); })},
         {"listUserThreads", op([](auto &s) { return s.listUserThreads(QStringLiteral("p")); })},
+        {"listThreadTree", op([](auto &s) { return s.listThreadTree(QStringLiteral("p")); })},
+        {"getThreadAncestry", op([](auto &s) { return s.getThreadAncestry(QStringLiteral("t")); })},
         {"renameThread (invalid)", op([](auto &s) { return s.renameThread(0, {}, {}); })},
         {"setThreadPermissionProfile (invalid)",
          op([](auto &s) { return s.setThreadPermissionProfile(0, ThreadPermissionProfileChoice{}, {}); })},

@@ -228,8 +228,10 @@ void TestProjectList::newerRefreshWins()
     fakes.projects.pages = {projectPage({projectRecord(QStringLiteral("second"))})};
     Running<void> latest(list.refresh());
     QCOMPARE(fakes.threads.holds.waiting(QStringLiteral("listUserThreads")), 2);
+    fakes.threads.holds.releaseLast(QStringLiteral("listUserThreads"));
+    QVERIFY(latest.done() && !overtaken.done());
     fakes.threads.holds.release(QStringLiteral("listUserThreads"));
-    QVERIFY(overtaken.done() && latest.done());
+    QVERIFY(overtaken.done());
     drainEvents();
     QCOMPARE(idsOf(fakes.container.read(projectListProvider).value()), QStringList{"second"});
     QCOMPARE(currentProjectOf(fakes.container)->id, QStringLiteral("second"));
