@@ -103,6 +103,15 @@ inline llmpb::Thread threadRecord(const QString &projectId, const QString &threa
     return thread;
 }
 
+inline ChatProject chatProject(const QString &id, const QString &threadId = {})
+{
+    ChatProject project;
+    project.id = id;
+    project.threadId = threadId;
+    project.title = QStringLiteral("P");
+    return project;
+}
+
 inline llmpb::ListProjectsResponse projectPage(const QList<llmpb::Project> &records, const QString &nextToken = {})
 {
     llmpb::ListProjectsResponse page;

@@ -20,16 +20,6 @@ Operation op(Fn fn)
     };
 }
 
-QString failureOf(QCoro::Task<> task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (...) {
-        return errorText(std::current_exception());
-    }
-    return {};
-}
-
 } // namespace
 
 class TestLlmGateway final : public QObject

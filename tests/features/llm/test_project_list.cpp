@@ -23,15 +23,6 @@ QStringList idsOf(const QList<ChatProject> &projects)
     return ids;
 }
 
-ChatProject chatProject(const QString &id, const QString &threadId = {})
-{
-    ChatProject project;
-    project.id = id;
-    project.threadId = threadId;
-    project.title = QStringLiteral("P");
-    return project;
-}
-
 } // namespace
 
 class TestProjectList final : public QObject

@@ -34,17 +34,6 @@ struct Fixture
     FakeProviders fakes;
 };
 
-template <typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (...) {
-        return errorText(std::current_exception());
-    }
-    return {};
-}
-
 } // namespace
 
 class TestThreadBranching final : public QObject

@@ -10,13 +10,6 @@ Q_DECLARE_METATYPE(SidebarNewTaskRouteKind)
 
 namespace {
 
-ChatProject chatProject(const QString &id)
-{
-    ChatProject project;
-    project.id = id;
-    return project;
-}
-
 // A sidebar task updated at the given second (and last written to at another).
 llmpb::Thread task(const QString &projectId, const QString &threadId, qint64 updatedSecond,
                    std::optional<qint64> lastMessageSecond = std::nullopt)

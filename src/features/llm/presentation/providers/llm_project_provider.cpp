@@ -252,7 +252,7 @@ QCoro::Task<QList<ChatProject>> ProjectListNotifier::collectProjects()
     }
 
     if (!mounted())
-        throw StateError(QStringLiteral("Project list was disposed while loading"));
+        co_return QList<ChatProject>{}; // nobody takes the result any more
     const std::optional<ChatProject> current = currentProjectOf(ref().container());
     QHash<QString, QByteArray> firstById;
     QList<ChatProject> result;
