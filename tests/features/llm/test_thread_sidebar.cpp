@@ -53,6 +53,7 @@ private Q_SLOTS:
     void orders();
     void onlyActiveRootUserThreads();
     void failedTaskListMarksItsProject();
+    void waitsForListsStillLoading();
     void newTaskRoute_data();
     void newTaskRoute();
     void queries();
@@ -159,6 +160,29 @@ void TestThreadSidebar::failedTaskListMarksItsProject()
     QTRY_VERIFY(fakes.container.read(threadSidebarProjectionProvider).value().failedProjectIds.isEmpty());
     projection = fakes.container.read(threadSidebarProjectionProvider).value();
     QCOMPARE(threadIds(projection.recent), (QStringList{"c", "b", "a"}));
+}
+
+void TestThreadSidebar::waitsForListsStillLoading()
+{
+    FakeProviders fakes;
+    fakes.projects.pages = {projectPage({projectRecord(QStringLiteral("p1"))})};
+    fakes.threads.userThreads[QStringLiteral("p1")] = {task(QStringLiteral("p1"), QStringLiteral("a"), 1)};
+    fakes.projects.holds.hold(QStringLiteral("listProjects"));
+    auto keep = fakes.container.listen(threadSidebarProjectionProvider, [](const auto *, const auto &) {});
+    QVERIFY(fakes.container.read(threadSidebarProjectionProvider).isLoading());
+
+    // The project list arrives, then the sidebar's own task list.
+    fakes.threads.holds.hold(QStringLiteral("listUserThreads"));
+    fakes.projects.holds.release(QStringLiteral("listProjects"));
+    fakes.threads.holds.releaseLast(QStringLiteral("listUserThreads")); // the project list's listing
+    drainEvents();
+    QVERIFY(fakes.container.read(threadSidebarProjectionProvider).isLoading());
+    QCOMPARE(fakes.threads.holds.waiting(QStringLiteral("listUserThreads")), 1);
+    fakes.threads.holds.release(QStringLiteral("listUserThreads"));
+    QTRY_VERIFY(!fakes.container.read(threadSidebarProjectionProvider).isLoading());
+    const ThreadSidebarProjection projection = fakes.container.read(threadSidebarProjectionProvider).value();
+    QCOMPARE(threadIds(projection.recent), QStringList{"a"});
+    QVERIFY(projection.failedProjectIds.isEmpty());
 }
 
 void TestThreadSidebar::newTaskRoute_data()
