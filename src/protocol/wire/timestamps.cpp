@@ -2,6 +2,7 @@
 
 #include <google/protobuf/timestamp.pb.h>
 
+
 #include <chrono>
 
 namespace {
@@ -39,4 +40,9 @@ google::protobuf::Timestamp timestampNow()
 qint64 currentUnixMillis()
 {
     return floorDiv(nowMicros(), 1'000);
+}
+
+QDateTime dateTimeFromTimestamp(const google::protobuf::Timestamp &timestamp)
+{
+    return QDateTime::fromMSecsSinceEpoch(timestamp.seconds() * 1000 + timestamp.nanos() / 1'000'000, Qt::UTC);
 }

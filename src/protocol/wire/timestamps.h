@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QDateTime>
 #include <QtCore/QtGlobal>
 
 namespace google::protobuf {
@@ -15,3 +16,6 @@ google::protobuf::Timestamp timestampNow();
 
 // The current UTC time in milliseconds (microseconds divided by 1,000, rounded down).
 qint64 currentUnixMillis();
+
+// The time a timestamp names, in UTC, to the millisecond (rounded down).
+QDateTime dateTimeFromTimestamp(const google::protobuf::Timestamp &timestamp);

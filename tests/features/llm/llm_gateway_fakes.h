@@ -26,6 +26,18 @@ inline QString errorText(const std::exception_ptr &error)
     return {};
 }
 
+// The text the task fails with; empty when it succeeds.
+template <typename T>
+QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        waitForTask(std::move(task));
+    } catch (...) {
+        return errorText(std::current_exception());
+    }
+    return {};
+}
+
 // A task left running on fake time; its outcome once it ends.
 template <typename T>
 struct Running

@@ -20,16 +20,6 @@ Operation op(Fn fn)
     };
 }
 
-QString failureOf(QCoro::Task<> task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (...) {
-        return errorText(std::current_exception());
-    }
-    return {};
-}
-
 } // namespace
 
 class TestLlmGateway final : public QObject
@@ -56,6 +46,8 @@ void TestLlmGateway::liteEditionFailsFirst()
         {"listProjects", op([](auto &s) { return s.listProjects({}); })},
         {"updateProject", op([](auto &s) { return s.updateProject(QStringLiteral("p"), ProjectUpdate{}); })},
         {"listUserThreads", op([](auto &s) { return s.listUserThreads(QStringLiteral("p")); })},
+        {"listThreadTree", op([](auto &s) { return s.listThreadTree(QStringLiteral("p")); })},
+        {"getThreadAncestry", op([](auto &s) { return s.getThreadAncestry(QStringLiteral("t")); })},
         {"renameThread (invalid)", op([](auto &s) { return s.renameThread(0, {}, {}); })},
         {"setThreadPermissionProfile (invalid)",
          op([](auto &s) { return s.setThreadPermissionProfile(0, ThreadPermissionProfileChoice{}, {}); })},

@@ -38,6 +38,10 @@ LLMGrpcService::LLMGrpcService(LlmServiceClients clients, TimerFactory &timers)
 
 LLMGrpcService::~LLMGrpcService() = default;
 
+ProjectGateway::~ProjectGateway() = default;
+ThreadGateway::~ThreadGateway() = default;
+ProjectInboxGateway::~ProjectInboxGateway() = default;
+
 const TaggedLogger &LLMGrpcService::logger()
 {
     static const TaggedLogger log(QStringLiteral("LLMGrpc"));
@@ -187,6 +191,24 @@ QCoro::Task<QList<llmpb::Thread>> LLMGrpcService::listUserThreads(QString projec
             user.append(thread);
     }
     co_return user;
+}
+
+QCoro::Task<QList<llmpb::Thread>> LLMGrpcService::listThreadTree(QString projectId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    auto call = threadClient().listThreadTree(buildListThreadTreeRequest(projectId));
+    co_return co_await call;
+}
+
+QCoro::Task<QList<llmpb::Thread>> LLMGrpcService::getThreadAncestry(QString threadId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    llmpb::GetThreadAncestryRequest request;
+    request.set_thread_id(toWire(threadId));
+    auto call = threadClient().getThreadAncestry(std::move(request));
+    co_return co_await call;
 }
 
 QCoro::Task<llmpb::Thread> LLMGrpcService::createUserThread(QString projectId, QString requestId, QString title)

@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/connection/base_grpc_service.h"
 #include "features/llm/data/services/approval_resolution.h"
+#include "features/llm/data/services/llm_gateways.h"
 #include "features/llm/data/services/llm_service_clients.h"
 #include "features/llm/data/services/run_start_recovery.h"
 #include "features/llm/domain/models/runtime/run_info.h"
@@ -75,7 +76,10 @@ struct RunStartInput
 // The one gateway of the assistant to the node agent. In this edition it never
 // becomes initialised: every operation fails first with the connector's text.
 // A gateway built with clients is bound at once (the tests' seam).
-class LLMGrpcService final : public BaseGrpcService
+class LLMGrpcService final : public BaseGrpcService,
+                             public ProjectGateway,
+                             public ThreadGateway,
+                             public ProjectInboxGateway
 {
     Q_DISABLE_COPY_MOVE(LLMGrpcService)
 
@@ -88,20 +92,22 @@ public:
     bool isInitialized() const noexcept { return m_initialized; }
 
     // Projects
-    QCoro::Task<llmpb::ListProjectsResponse> listProjects(QString pageToken);
+    QCoro::Task<llmpb::ListProjectsResponse> listProjects(QString pageToken) override;
     QCoro::Task<llmpb::GetProjectResponse> getProject(QString projectId);
-    QCoro::Task<llmpb::UpdateProjectResponse> updateProject(QString projectId, ProjectUpdate update);
+    QCoro::Task<llmpb::UpdateProjectResponse> updateProject(QString projectId, ProjectUpdate update) override;
     QCoro::Task<llmpb::ProjectPurgeReport> deleteProject(QString projectId, QString requestId,
-                                                         llmpb::ProjectWorkspaceDisposition disposition);
+                                                         llmpb::ProjectWorkspaceDisposition disposition) override;
 
     // Threads
     QCoro::Task<QList<llmpb::Thread>> listProjectThreads(
         QString projectId, llmpb::ThreadLifecycleFilter filter = llmpb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED);
-    QCoro::Task<QList<llmpb::Thread>> listUserThreads(QString projectId);
-    QCoro::Task<llmpb::Thread> createUserThread(QString projectId, QString requestId, QString title);
+    QCoro::Task<QList<llmpb::Thread>> listUserThreads(QString projectId) override;
+    QCoro::Task<QList<llmpb::Thread>> listThreadTree(QString projectId) override;
+    QCoro::Task<QList<llmpb::Thread>> getThreadAncestry(QString threadId) override;
+    QCoro::Task<llmpb::Thread> createUserThread(QString projectId, QString requestId, QString title) override;
     QCoro::Task<llmpb::Thread> forkThread(QString requestId, QString sourceThreadId, QString throughMessageId,
-                                          QString title);
-    QCoro::Task<llmpb::Thread> renameThread(qint64 expectedVersion, QString threadId, QString title);
+                                          QString title) override;
+    QCoro::Task<llmpb::Thread> renameThread(qint64 expectedVersion, QString threadId, QString title) override;
     // Exactly one of a built-in profile and a configured profile id.
     QCoro::Task<llmpb::Thread> setThreadPermissionProfile(qint64 expectedVersion, ThreadPermissionProfileChoice profile,
                                                           QString threadId);
@@ -110,7 +116,7 @@ public:
     QCoro::Task<llmpb::Thread> setThreadMemoryMode(qint64 expectedVersion, llmpb::ThreadMemoryMode mode,
                                                    QString threadId);
     QCoro::Task<llmpb::Thread> mutateThreadLifecycle(llmpb::ThreadLifecycleAction action, qint64 expectedVersion,
-                                                     QString requestId, QString threadId);
+                                                     QString requestId, QString threadId) override;
     QCoro::Task<llmpb::ThreadCheckpoint> compactThread(qint64 expectedThreadVersion, QString threadId,
                                                        QString requestId = {});
     QCoro::Task<QList<llmpb::ThreadCheckpoint>> listThreadCheckpoints(QString threadId);
@@ -125,8 +131,8 @@ public:
 
     // Project inbox
     QCoro::Task<ProjectInboxPage> listProjectInbox(QList<llmpb::ProjectInboxItemKind> kinds, QString pageToken,
-                                                   QString projectId, bool unreadOnly);
-    QCoro::Task<int> markProjectInboxItemsRead(QStringList itemIds, QString projectId);
+                                                   QString projectId, bool unreadOnly) override;
+    QCoro::Task<int> markProjectInboxItemsRead(QStringList itemIds, QString projectId) override;
 
     // Run start and recovery
     QCoro::Task<RunStreamSession> startRunStream(RunStartInput input);

@@ -170,6 +170,20 @@ QCoro::Task<ThreadPage> LlmThreadClient::listThreads(llmpb::ListThreadsRequest r
     co_return ThreadPage{};
 }
 
+QCoro::Task<QList<llmpb::Thread>> LlmThreadClient::listThreadTree(llmpb::ListThreadTreeRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return QList<llmpb::Thread>{};
+}
+
+QCoro::Task<QList<llmpb::Thread>> LlmThreadClient::getThreadAncestry(llmpb::GetThreadAncestryRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return QList<llmpb::Thread>{};
+}
+
 QCoro::Task<llmpb::Thread> LlmThreadClient::getThread(llmpb::GetThreadRequest request)
 {
     Q_UNUSED(request);

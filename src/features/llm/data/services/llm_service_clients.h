@@ -83,6 +83,8 @@ public:
     virtual ~LlmThreadClient();
     virtual QCoro::Task<ThreadPage> listThreads(llmpb::ListThreadsRequest request);
     virtual QCoro::Task<llmpb::Thread> getThread(llmpb::GetThreadRequest request);
+    virtual QCoro::Task<QList<llmpb::Thread>> listThreadTree(llmpb::ListThreadTreeRequest request);
+    virtual QCoro::Task<QList<llmpb::Thread>> getThreadAncestry(llmpb::GetThreadAncestryRequest request);
     virtual QCoro::Task<llmpb::Thread> createThread(llmpb::CreateThreadRequest request);
     virtual QCoro::Task<llmpb::Thread> forkThread(llmpb::ForkThreadRequest request);
     virtual QCoro::Task<llmpb::Thread> updateThread(llmpb::UpdateThreadRequest request);

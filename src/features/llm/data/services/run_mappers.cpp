@@ -2,6 +2,7 @@
 
 #include "protocol/llm/llm_messages.h"
 #include "protocol/wire/enum_read.h"
+#include "protocol/wire/timestamps.h"
 
 #include <QtCore/QByteArray>
 
@@ -170,10 +171,8 @@ RunInfo mapRunInfo(const llmpb::Run &run)
         info.instructionSources.append(mapInstructionSource(source));
     if (run.has_execution_timing())
         info.executionTiming = mapTiming(run.execution_timing());
-    if (run.has_created_at()) {
-        const auto &ts = run.created_at();
-        info.createdAt = QDateTime::fromMSecsSinceEpoch(ts.seconds() * 1000 + ts.nanos() / 1000000, Qt::UTC);
-    }
+    if (run.has_created_at())
+        info.createdAt = dateTimeFromTimestamp(run.created_at());
     return info;
 }
 

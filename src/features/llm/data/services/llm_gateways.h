@@ -1,0 +1,51 @@
+#pragma once
+
+#include "features/llm/data/services/llm_service_clients.h"
+#include "protocol/llm/llm_messages.h"
+#include "protocol/llm/project_requests.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+// What the assistant's providers ask of the node agent, one interface per
+// concern. LLMGrpcService implements them all; tests override the gateway
+// providers with fakes.
+
+class ProjectGateway
+{
+public:
+    virtual ~ProjectGateway();
+    virtual QCoro::Task<llmpb::ListProjectsResponse> listProjects(QString pageToken) = 0;
+    virtual QCoro::Task<llmpb::UpdateProjectResponse> updateProject(QString projectId, ProjectUpdate update) = 0;
+    virtual QCoro::Task<llmpb::ProjectPurgeReport> deleteProject(QString projectId, QString requestId,
+                                                                 llmpb::ProjectWorkspaceDisposition disposition) = 0;
+};
+
+class ThreadGateway
+{
+public:
+    virtual ~ThreadGateway();
+    // Active threads of kind user without a parent.
+    virtual QCoro::Task<QList<llmpb::Thread>> listUserThreads(QString projectId) = 0;
+    virtual QCoro::Task<QList<llmpb::Thread>> listThreadTree(QString projectId) = 0;
+    virtual QCoro::Task<QList<llmpb::Thread>> getThreadAncestry(QString threadId) = 0;
+    virtual QCoro::Task<llmpb::Thread> createUserThread(QString projectId, QString requestId, QString title) = 0;
+    virtual QCoro::Task<llmpb::Thread> forkThread(QString requestId, QString sourceThreadId, QString throughMessageId,
+                                                  QString title) = 0;
+    virtual QCoro::Task<llmpb::Thread> renameThread(qint64 expectedVersion, QString threadId, QString title) = 0;
+    virtual QCoro::Task<llmpb::Thread> mutateThreadLifecycle(llmpb::ThreadLifecycleAction action,
+                                                             qint64 expectedVersion, QString requestId,
+                                                             QString threadId) = 0;
+};
+
+class ProjectInboxGateway
+{
+public:
+    virtual ~ProjectInboxGateway();
+    virtual QCoro::Task<ProjectInboxPage> listProjectInbox(QList<llmpb::ProjectInboxItemKind> kinds, QString pageToken,
+                                                           QString projectId, bool unreadOnly) = 0;
+    virtual QCoro::Task<int> markProjectInboxItemsRead(QStringList itemIds, QString projectId) = 0;
+};

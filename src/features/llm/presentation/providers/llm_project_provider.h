@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/state/providers.h"
+#include "features/llm/data/services/llm_gateways.h"
+#include "features/llm/data/services/llm_grpc_service.h"
+#include "features/llm/data/services/node_agent_gateways.h"
+#include "features/llm/data/services/thread_collaboration_gateway.h"
+#include "features/llm/domain/models/chat/chat_project.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+
+// The assistant's gateways to the node agent. Every one hands out the
+// process-wide service; tests override them.
+inline const Provider<ProjectGateway *> projectGatewayProvider{
+    [](Ref &) -> ProjectGateway * { return &LLMGrpcService::instance(); }};
+inline const Provider<ThreadGateway *> threadGatewayProvider{
+    [](Ref &) -> ThreadGateway * { return &LLMGrpcService::instance(); }};
+inline const Provider<LLMGrpcService *> permissionProfileGatewayProvider{
+    [](Ref &) { return &LLMGrpcService::instance(); }};
+inline const Provider<ProjectInboxGateway *> projectInboxGatewayProvider{
+    [](Ref &) -> ProjectInboxGateway * { return &LLMGrpcService::instance(); }};
+inline const Provider<LLMGrpcService *> approvalReviewerCompatibilityGatewayProvider{
+    [](Ref &) { return &LLMGrpcService::instance(); }};
+inline const Provider<ThreadCollaborationGateway *> threadCollaborationGatewayProvider{
+    [](Ref &) { return &LLMGrpcService::instance().threadCollaboration(); }};
+inline const Provider<ConnectorGrpcService *> connectorGatewayProvider{
+    [](Ref &) { return &ConnectorGrpcService::instance(); }};
+inline const Provider<RemoteControlGrpcService *> remoteControlGatewayProvider{
+    [](Ref &) { return &RemoteControlGrpcService::instance(); }};
+
+// Answers whether the identity and space a refresh was asked for are still current.
+using ProjectAuthorityTest = std::function<bool()>;
+
+// The project the chat shows, or none.
+class CurrentProjectNotifier final : public AsyncNotifier<std::optional<ChatProject>>
+{
+public:
+    QCoro::Task<std::optional<ChatProject>> build() override;
+    void setProject(std::optional<ChatProject> project);
+    void clear();
+};
+
+inline const AsyncNotifierProvider<CurrentProjectNotifier> currentProjectProvider;
+
+// The user's projects, each with its current user thread. Overlapping work is
+// ordered by two counters: a refresh publishes only when no local change and
+// no newer refresh happened while it loaded.
+class ProjectListNotifier final : public AsyncNotifier<QList<ChatProject>>
+{
+public:
+    QCoro::Task<QList<ChatProject>> build() override;
+
+    QCoro::Task<> refresh();
+    // Load failures reach the caller; the published list stays.
+    QCoro::Task<> refreshForAuthority(ProjectAuthorityTest isCurrent);
+
+    void upsertProject(const ChatProject &project);
+    void updateMessageCount(const QString &projectId, int count);
+    QCoro::Task<> updateProjectTitle(QString projectId, QString title);
+    QCoro::Task<llmpb::ProjectPurgeReport> deleteProject(QString projectId, QString requestId,
+                                                         llmpb::ProjectWorkspaceDisposition disposition);
+
+    static ChatProject mapProtoProject(const llmpb::Project &record, const QString &threadId = {});
+
+private:
+    QCoro::Task<QList<ChatProject>> loadProjects();
+    QCoro::Task<QList<ChatProject>> collectProjects();
+    QCoro::Task<> reconcileCurrentProject(QList<ChatProject> list, quint64 mutation, std::optional<quint64> sequence,
+                                          ProjectAuthorityTest isCurrent);
+    QCoro::Task<> reconcileOnNextPass(QList<ChatProject> list, quint64 mutation);
+    const QList<ChatProject> *loaded() const;
+    void publish(QList<ChatProject> list);
+
+    quint64 m_mutations = 0;
+    quint64 m_refreshes = 0;
+};
+
+inline const AsyncNotifierProvider<ProjectListNotifier> projectListProvider;
+
+// The current project's value, none while it loads or failed.
+std::optional<ChatProject> currentProjectOf(ProviderContainer &container);
+
+// Whether the chat settings offer the coding switch for the project.
+bool codingSettingAvailable(const ChatProject &project, bool codingFeatureEnabled);
