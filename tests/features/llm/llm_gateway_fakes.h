@@ -124,6 +124,32 @@ public:
         frames = stream;
         co_return llmpb::Attachment{};
     }
+    QCoro::Task<QString> listRunPlanRevisions(llmpb::ListRunPlanRevisionsRequest request) override
+    {
+        revisionTokens.append(QString::fromStdString(request.page_token()));
+        co_return nextTokens.isEmpty() ? QString() : nextTokens.takeFirst();
+    }
+    QCoro::Task<> getRunRuntimeMetricsSummary(llmpb::GetRunRuntimeMetricsSummaryRequest request) override
+    {
+        metrics.append(request);
+        co_return;
+    }
+    QCoro::Task<> getRunSkillSecretRequirements(llmpb::GetRunSkillSecretRequirementsRequest request) override
+    {
+        secretRequirements.append(request);
+        co_return;
+    }
+    QCoro::Task<QString> resolveRunArtifactAccess(llmpb::ResolveRunArtifactAccessRequest request) override
+    {
+        artifacts.append(request);
+        co_return QStringLiteral("/local/artifact");
+    }
+    QCoro::Task<> listPendingRunApprovals(llmpb::ListPendingRunApprovalsRequest) override
+    {
+        if (transportStatus != 0)
+            throw GrpcTransportError(transportStatus);
+        co_return;
+    }
 
     int startCalls = 0;
     int regenerateCalls = 0;
@@ -141,6 +167,12 @@ public:
     llmpb::GetUsageAnalyticsRequest lastUsage;
     QList<llmpb::ResolveRunApprovalRequest> approvals;
     Stream<llmpb::UploadRunAttachmentRequest> frames;
+    QStringList nextTokens;
+    QStringList revisionTokens;
+    QList<llmpb::GetRunRuntimeMetricsSummaryRequest> metrics;
+    QList<llmpb::GetRunSkillSecretRequirementsRequest> secretRequirements;
+    QList<llmpb::ResolveRunArtifactAccessRequest> artifacts;
+    int transportStatus = 0;
 
 private:
     FakeClock &m_clock;
@@ -169,11 +201,26 @@ public:
         reads.append(request);
         co_return llmpb::Thread{};
     }
+    QCoro::Task<llmpb::ThreadPurgeResult> purgeThread(llmpb::PurgeThreadRequest request) override
+    {
+        purges.append(request);
+        if (transportStatus != 0)
+            throw GrpcTransportError(transportStatus);
+        co_return llmpb::ThreadPurgeResult{};
+    }
+    QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(llmpb::ClearThreadMessagesRequest request) override
+    {
+        clears.append(request);
+        co_return llmpb::ClearThreadMessagesResult{};
+    }
 
     QList<llmpb::UpdateThreadRequest> updates;
     QList<llmpb::CompactThreadRequest> compacts;
     QList<llmpb::RestoreThreadCheckpointRequest> restores;
     QList<llmpb::GetThreadRequest> reads;
+    QList<llmpb::PurgeThreadRequest> purges;
+    QList<llmpb::ClearThreadMessagesRequest> clears;
+    int transportStatus = 0;
 };
 
 class FakeInboxClient final : public LlmProjectInboxClient
@@ -199,9 +246,24 @@ public:
         page.memories.append(ProjectMemory{});
         co_return page;
     }
-    QCoro::Task<> previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest) override
+    QCoro::Task<QString> previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest) override
     {
         ++previews;
+        co_return QStringLiteral("plan-sha");
+    }
+    QCoro::Task<> importProjectMemories(llmpb::ImportProjectMemoriesRequest request) override
+    {
+        imports.append(request);
+        co_return;
+    }
+    QCoro::Task<> setProjectMemoryTrust(llmpb::SetProjectMemoryTrustRequest request) override
+    {
+        trusts.append(request);
+        co_return;
+    }
+    QCoro::Task<> validateApprovalReviewer(llmpb::ValidateApprovalReviewerRequest request) override
+    {
+        reviewers.append(request);
         co_return;
     }
     QCoro::Task<> correctProjectMemory(llmpb::CorrectProjectMemoryRequest request) override
@@ -214,6 +276,27 @@ public:
     int previews = 0;
     QList<llmpb::ListProjectMemoriesRequest> memoryRequests;
     QList<llmpb::CorrectProjectMemoryRequest> corrections;
+    QList<llmpb::ImportProjectMemoriesRequest> imports;
+    QList<llmpb::SetProjectMemoryTrustRequest> trusts;
+    QList<llmpb::ValidateApprovalReviewerRequest> reviewers;
+};
+
+// Answers pages of profiles, one per listed next token, the last with none.
+class FakePermissionClient final : public LlmPermissionProfileClient
+{
+public:
+    QCoro::Task<ConfiguredPermissionProfilePage> listConfiguredPermissionProfiles(
+        llmpb::ListConfiguredPermissionProfilesRequest request) override
+    {
+        tokens.append(QString::fromStdString(request.page_token()));
+        ConfiguredPermissionProfilePage page;
+        page.profiles.append(llmpb::AgentConfiguredPermissionProfile{});
+        page.profiles.back().set_profile_id("profile-" + std::to_string(tokens.size()));
+        page.nextPageToken = nextTokens.isEmpty() ? QString() : nextTokens.takeFirst();
+        co_return page;
+    }
+    QStringList nextTokens;
+    QStringList tokens;
 };
 
 class FakeGoalClient final : public LlmGoalClient
@@ -248,5 +331,6 @@ struct FakeGateway
     std::shared_ptr<FakeInboxClient> inbox = std::make_shared<FakeInboxClient>();
     std::shared_ptr<FakeProjectClient> project = std::make_shared<FakeProjectClient>();
     std::shared_ptr<FakeGoalClient> goal = std::make_shared<FakeGoalClient>();
-    LLMGrpcService service{LlmServiceClients{project, run, thread, goal, inbox, {}}, clock};
+    std::shared_ptr<FakePermissionClient> permission = std::make_shared<FakePermissionClient>();
+    LLMGrpcService service{LlmServiceClients{project, run, thread, goal, inbox, permission}, clock};
 };

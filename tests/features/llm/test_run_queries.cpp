@@ -1,3 +1,4 @@
+#include "core/connection/diagnostics/grpc_public_failure.h"
 #include "features/llm/data/services/attachment_upload.h"
 #include "llm_gateway_fakes.h"
 #include "support/app_test.h"
@@ -5,7 +6,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <QtCore/QUuid>
+
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -26,16 +30,6 @@ llmpb::ListRunsResponse page(QList<llmpb::Run> runs, const char *next = "")
         *reply.add_runs() = r;
     reply.set_next_page_token(next);
     return reply;
-}
-
-QString failureOf(QCoro::Task<> task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (...) {
-        return errorText(std::current_exception());
-    }
-    return {};
 }
 
 QCoro::Task<> listRuns(LLMGrpcService &service)
@@ -83,7 +77,158 @@ private Q_SLOTS:
     void uploadFrames();
     void uploadCancelStopsReads();
     void uploadArguments();
+    void runQueryArguments_data();
+    void runQueryArguments();
+    void runQueryRequests();
+    void runInfoReply();
+    void pagesAreFollowed();
+    void memoryImportAndTrust();
+    void loggedFailuresAreMapped();
 };
+
+using GatewayCall = std::function<QCoro::Task<>(LLMGrpcService &)>;
+Q_DECLARE_METATYPE(GatewayCall)
+
+template <typename Fn>
+GatewayCall gatewayCall(Fn fn)
+{
+    return [fn](LLMGrpcService &service) -> QCoro::Task<> {
+        auto task = fn(service);
+        co_await task;
+    };
+}
+
+void TestRunQueries::runQueryArguments_data()
+{
+    QTest::addColumn<GatewayCall>("call");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("getRunInfo blank") << gatewayCall([](auto &s) { return s.getRunInfo(QStringLiteral(" ")); })
+                                      << QStringLiteral("runId");
+    QTest::newRow("listRunPlanRevisions blank")
+        << gatewayCall([](auto &s) { return s.listRunPlanRevisions(QStringLiteral("  ")); }) << QStringLiteral("runId");
+    QTest::newRow("getRunRuntimeMetricsSummary empty")
+        << gatewayCall([](auto &s) { return s.getRunRuntimeMetricsSummary({}); })
+        << QStringLiteral("threadId and maxRuns within 1..200 are required");
+    QTest::newRow("getRunSkillSecretRequirements blank")
+        << gatewayCall([](auto &s) { return s.getRunSkillSecretRequirements(QStringLiteral("\t")); })
+        << QStringLiteral("sourceRunId");
+    QTest::newRow("resolveRunArtifactAccess blank")
+        << gatewayCall([](auto &s) { return s.resolveRunArtifactAccess({}, false); }) << QStringLiteral("artifactId");
+}
+
+void TestRunQueries::runQueryArguments()
+{
+    QFETCH(GatewayCall, call);
+    QFETCH(QString, error);
+    FakeGateway gateway;
+    QCOMPARE(failureOf(call(gateway.service)), error);
+    QVERIFY(gateway.run->lookupTimes.isEmpty());
+    QVERIFY(gateway.run->revisionTokens.isEmpty());
+    QVERIFY(gateway.run->metrics.isEmpty());
+    QVERIFY(gateway.run->secretRequirements.isEmpty());
+    QVERIFY(gateway.run->artifacts.isEmpty());
+}
+
+void TestRunQueries::runQueryRequests()
+{
+    FakeGateway gateway;
+    QCOMPARE(waitForTask(gateway.service.resolveRunArtifactAccess(QStringLiteral("a1"), true)),
+             QStringLiteral("/local/artifact"));
+    waitForTask(gateway.service.resolveRunArtifactAccess(QStringLiteral("a2"), false));
+    QCOMPARE(gateway.run->artifacts[0].target(), llmpb::RUN_ARTIFACT_ACCESS_TARGET_CONTAINING_DIRECTORY);
+    QCOMPARE(gateway.run->artifacts[1].target(), llmpb::RUN_ARTIFACT_ACCESS_TARGET_FILE);
+    // Only empty is refused here: the thread id goes as given.
+    waitForTask(gateway.service.getRunRuntimeMetricsSummary(QStringLiteral(" t")));
+    QCOMPARE(gateway.run->metrics[0].thread_id(), std::string(" t"));
+    QCOMPARE(gateway.run->metrics[0].max_runs(), 50);
+    waitForTask(gateway.service.validateApprovalReviewer(QStringLiteral("  provider ")));
+    QCOMPARE(gateway.project->reviewers[0].provider_id(), std::string("provider"));
+    waitForTask(gateway.service.purgeThread(3, QStringLiteral("r"), llmpb::ThreadPurgeScope{}, QStringLiteral("t")));
+    waitForTask(gateway.service.clearThreadMessages(4, QStringLiteral("r2"), QStringLiteral("t")));
+    QVERIFY(gateway.thread->purges[0].confirmed());
+    QCOMPARE(gateway.thread->purges[0].expected_version(), 3);
+    QVERIFY(gateway.thread->clears[0].confirmed());
+    QCOMPARE(gateway.thread->clears[0].request_id(), std::string("r2"));
+}
+
+void TestRunQueries::runInfoReply()
+{
+    FakeGateway gateway;
+    llmpb::GetRunResponse reply;
+    reply.set_success(true);
+    *reply.mutable_run() = run("r1");
+    gateway.run->lookupReplies = {reply};
+    const RunInfo info = waitForTask(gateway.service.getRunInfo(QStringLiteral(" r1 ")));
+    QCOMPARE(info.runId, QStringLiteral("r1"));
+    QCOMPARE(gateway.run->lastLookup.run_id(), std::string(" r1 ")); // checked trimmed, sent as given
+    // A reply that says it failed is a failure, not an empty run.
+    gateway.run->lookupReplies = {llmpb::GetRunResponse{}};
+    QVERIFY(!failureOf([&]() -> QCoro::Task<> {
+                 auto call = gateway.service.getRunInfo(QStringLiteral("r1"));
+                 co_await call;
+             }())
+                 .isEmpty());
+}
+
+void TestRunQueries::pagesAreFollowed()
+{
+    FakeGateway gateway;
+    gateway.permission->nextTokens = {QStringLiteral("a"), QStringLiteral("b")};
+    const auto profiles = waitForTask(gateway.service.listConfiguredPermissionProfiles());
+    QCOMPARE(gateway.permission->tokens, (QStringList{"", "a", "b"}));
+    QCOMPARE(profiles.size(), 3);
+    QCOMPARE(profiles[2].profile_id(), std::string("profile-3"));
+    // A token seen before ends the walk instead of looping.
+    gateway.run->nextTokens = {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("x"), QStringLiteral("z")};
+    waitForTask(gateway.service.listRunPlanRevisions(QStringLiteral("r")));
+    QCOMPARE(gateway.run->revisionTokens, (QStringList{"", "x", "y"}));
+}
+
+void TestRunQueries::memoryImportAndTrust()
+{
+    FakeGateway gateway;
+    const QByteArray bundle = QByteArray::fromHex("0801");
+    const ProjectMemoryImportPreview preview =
+        waitForTask(gateway.service.previewProjectMemoryImport(bundle, QStringLiteral("p")));
+    QCOMPARE(preview.bundleBytes, bundle);
+    QCOMPARE(preview.planSha256, QStringLiteral("plan-sha"));
+    waitForTask(gateway.service.importProjectMemories(preview, QStringLiteral("p")));
+    const llmpb::ImportProjectMemoriesRequest &sent = gateway.project->imports.at(0);
+    QCOMPARE(QByteArray::fromStdString(sent.bundle().SerializeAsString()), bundle);
+    QCOMPARE(sent.expected_plan_sha256(), std::string("plan-sha"));
+    QVERIFY(sent.confirmed());
+    QVERIFY(!QUuid::fromString(QString::fromStdString(sent.request_id())).isNull());
+
+    ProjectMemory memory = activeMemory();
+    memory.trust = ProjectMemoryTrust::userAsserted;
+    memory.updatedAt = 77;
+    waitForTask(gateway.service.setProjectMemoryTrust(memory, QStringLiteral("p")));
+    const llmpb::SetProjectMemoryTrustRequest &trust = gateway.project->trusts.at(0);
+    QCOMPARE(trust.trust_level(), llmpb::WORKSPACE_MEMORY_TRUST_LEVEL_VERIFIED);
+    QCOMPARE(trust.expected_trust_level(), llmpb::WORKSPACE_MEMORY_TRUST_LEVEL_USER_ASSERTED);
+    QCOMPARE(trust.expected_updated_at(), 77);
+    QCOMPARE(trust.item_id(), std::string("m1"));
+}
+
+void TestRunQueries::loggedFailuresAreMapped()
+{
+    FakeGateway gateway;
+    gateway.run->transportStatus = 14;
+    gateway.thread->transportStatus = 14;
+    for (const GatewayCall &call :
+         {gatewayCall([](auto &s) { return s.listPendingRunApprovals(QStringLiteral("p")); }),
+          gatewayCall([](auto &s) {
+              return s.purgeThread(1, QStringLiteral("r"), llmpb::ThreadPurgeScope{}, QStringLiteral("t"));
+          })}) {
+        try {
+            waitForTask(call(gateway.service));
+            QFAIL("no failure");
+        } catch (const GrpcTransportError &) {
+            QFAIL("the transport error must be mapped");
+        } catch (const GrpcPublicFailure &) {
+        }
+    }
+}
 
 void TestRunQueries::runPages_data()
 {
@@ -295,15 +440,20 @@ void TestRunQueries::uploadCancelStopsReads()
         attachmentUploadFrames(metadata, 10 * kAttachmentReadBlockBytes, reader);
     QCOMPARE(reads->load(), 0);
     int chunks = 0;
+    int readsAtCancel = 0;
     StreamSubscription sub;
     sub = frames.subscribe([&](const llmpb::UploadRunAttachmentRequest &frame) {
-        if (!frame.has_metadata() && ++chunks == 1)
+        if (!frame.has_metadata() && ++chunks == 1) {
+            readsAtCancel = reads->load();
             sub.cancel();
+        }
     });
     QTRY_COMPARE(chunks, 1);
-    QCoreApplication::processEvents();
-    QCOMPARE(reads->load(), 1);
+    // A read already handed to a worker may finish; none starts after it.
+    QTest::qWait(100);
     QCOMPARE(chunks, 1);
+    QVERIFY2(reads->load() <= readsAtCancel + 1, qPrintable(QString::number(reads->load())));
+    QVERIFY(reads->load() < 10);
 }
 
 void TestRunQueries::uploadArguments()

@@ -4,6 +4,16 @@
 
 // Goals and run guidance.
 
+QCoro::Task<> LLMGrpcService::listGoals(QString projectId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    auto pages = followPageTokens([this, projectId](const QString &token) {
+        return goalClient().listGoals(buildListGoalsRequest(projectId, token));
+    });
+    co_await pages;
+}
+
 QCoro::Task<> LLMGrpcService::createGoal(QString projectId, GoalDefinition goal)
 {
     auto init = ensureInitialized();
@@ -46,4 +56,16 @@ QCoro::Task<> LLMGrpcService::listRunGuidance(QString runId)
     request.set_run_id(toWire(runId));
     auto call = runClient().listRunGuidance(std::move(request));
     co_await call;
+}
+
+QCoro::Task<> LLMGrpcService::guideRun(QList<llmpb::Attachment> attachments, QString content, QString mode,
+                                       QString runId)
+{
+    Q_UNUSED(attachments);
+    Q_UNUSED(content);
+    Q_UNUSED(mode);
+    auto init = ensureInitialized();
+    co_await init;
+    auto read = runClient().getRun(buildGetRunRequest(runId));
+    co_await read;
 }

@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/utils/errors.h"
 #include "features/llm/data/services/thread_collaboration_gateway.h"
+#include "protocol/llm/permission_rules.h"
 #include "protocol/llm/wire_text.h"
 
 #include <QtCore/QSet>
@@ -82,6 +83,24 @@ LlmRunClient &LLMGrpcService::runClient() const { return bound(m_clients.run); }
 LlmThreadClient &LLMGrpcService::threadClient() const { return bound(m_clients.thread); }
 LlmGoalClient &LLMGrpcService::goalClient() const { return bound(m_clients.goal); }
 LlmProjectInboxClient &LLMGrpcService::projectInboxClient() const { return bound(m_clients.projectInbox); }
+LlmPermissionProfileClient &LLMGrpcService::permissionProfileClient() const
+{
+    return bound(m_clients.permissionProfile);
+}
+
+QCoro::Task<> followPageTokens(PageTokenFetch page)
+{
+    QSet<QString> tokens{QString()};
+    QString token;
+    while (true) {
+        auto fetch = page(token);
+        const QString next = co_await fetch;
+        if (next.isEmpty() || tokens.contains(next))
+            co_return;
+        tokens.insert(next);
+        token = next;
+    }
+}
 
 void LLMGrpcService::throwLogged(const QString &operation) const
 {
@@ -152,6 +171,21 @@ QCoro::Task<llmpb::ProjectPurgeReport> LLMGrpcService::deleteProject(QString pro
     }
 }
 
+QCoro::Task<> LLMGrpcService::validateApprovalReviewer(QString providerId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    try {
+        auto call = projectClient().validateApprovalReviewer(buildValidateApprovalReviewerRequest(providerId));
+        co_await call;
+    } catch (const GrpcTransportError &error) {
+        logger().e(QStringLiteral("validateApprovalReviewer failed: code=") +
+                       GrpcTransportError::statusName(error.statusCode()),
+                   error);
+        throw handleGrpcError(error);
+    }
+}
+
 QCoro::Task<QList<llmpb::Thread>> LLMGrpcService::listProjectThreads(QString projectId,
                                                                     llmpb::ThreadLifecycleFilter filter)
 {
@@ -159,9 +193,7 @@ QCoro::Task<QList<llmpb::Thread>> LLMGrpcService::listProjectThreads(QString pro
     co_await init;
     QList<llmpb::Thread> threads;
     QHash<std::string, qsizetype> byId;
-    QSet<QString> tokens{QString()};
-    QString token;
-    while (true) {
+    auto pages = followPageTokens([&](const QString &token) -> QCoro::Task<QString> {
         auto call = threadClient().listThreads(buildListThreadsRequest(projectId, token, filter));
         const ThreadPage page = co_await call;
         for (const llmpb::Thread &thread : page.threads) {
@@ -172,12 +204,9 @@ QCoro::Task<QList<llmpb::Thread>> LLMGrpcService::listProjectThreads(QString pro
             byId.insert(thread.thread_id(), threads.size());
             threads.append(thread);
         }
-        // A token seen before would loop forever.
-        if (page.nextPageToken.isEmpty() || tokens.contains(page.nextPageToken))
-            break;
-        token = page.nextPageToken;
-        tokens.insert(token);
-    }
+        co_return page.nextPageToken;
+    });
+    co_await pages;
     co_return threads;
 }
 
@@ -301,22 +330,45 @@ QCoro::Task<llmpb::ThreadCheckpoint> LLMGrpcService::compactThread(qint64 expect
     co_return co_await call;
 }
 
+QCoro::Task<llmpb::ThreadPurgeResult> LLMGrpcService::purgeThread(qint64 expectedVersion, QString requestId,
+                                                                   llmpb::ThreadPurgeScope scope, QString threadId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    try {
+        auto call = threadClient().purgeThread(buildPurgeThreadRequest(requestId, threadId, expectedVersion, scope));
+        co_return co_await call;
+    } catch (...) {
+        throwLogged(QStringLiteral("purgeThread"));
+    }
+}
+
+QCoro::Task<llmpb::ClearThreadMessagesResult> LLMGrpcService::clearThreadMessages(qint64 expectedVersion,
+                                                                                  QString requestId, QString threadId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    try {
+        auto call =
+            threadClient().clearThreadMessages(buildClearThreadMessagesRequest(requestId, threadId, expectedVersion));
+        co_return co_await call;
+    } catch (...) {
+        throwLogged(QStringLiteral("clearThreadMessages"));
+    }
+}
+
 QCoro::Task<QList<llmpb::ThreadCheckpoint>> LLMGrpcService::listThreadCheckpoints(QString threadId)
 {
     auto init = ensureInitialized();
     co_await init;
     QList<llmpb::ThreadCheckpoint> checkpoints;
-    QSet<QString> tokens{QString()};
-    QString token;
-    while (true) {
+    auto pages = followPageTokens([&](const QString &token) -> QCoro::Task<QString> {
         auto call = threadClient().listThreadCheckpoints(buildListThreadCheckpointsRequest(threadId, token));
         const ThreadCheckpointPage page = co_await call;
         checkpoints.append(page.checkpoints);
-        if (page.nextPageToken.isEmpty() || tokens.contains(page.nextPageToken))
-            break;
-        token = page.nextPageToken;
-        tokens.insert(token);
-    }
+        co_return page.nextPageToken;
+    });
+    co_await pages;
     co_return checkpoints;
 }
 
@@ -363,6 +415,34 @@ QCoro::Task<llmpb::ListThreadMessagesResponse> LLMGrpcService::listMessages(std:
     } catch (...) {
         throwLogged(QStringLiteral("listMessages"));
     }
+}
+
+QCoro::Task<> LLMGrpcService::rateMessage(QString messageId, int rating, QString threadId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    try {
+        auto call = threadClient().rateMessage(buildRateThreadMessageRequest(threadId, messageId, rating));
+        co_await call;
+    } catch (...) {
+        throwLogged(QStringLiteral("rateMessage"));
+    }
+}
+
+QCoro::Task<QList<llmpb::AgentConfiguredPermissionProfile>> LLMGrpcService::listConfiguredPermissionProfiles()
+{
+    auto init = ensureInitialized();
+    co_await init;
+    QList<llmpb::AgentConfiguredPermissionProfile> profiles;
+    auto pages = followPageTokens([&](const QString &token) -> QCoro::Task<QString> {
+        auto call =
+            permissionProfileClient().listConfiguredPermissionProfiles(buildListConfiguredPermissionProfilesRequest(token));
+        const ConfiguredPermissionProfilePage page = co_await call;
+        profiles.append(page.profiles);
+        co_return page.nextPageToken;
+    });
+    co_await pages;
+    co_return profiles;
 }
 
 QCoro::Task<ProjectInboxPage> LLMGrpcService::listProjectInbox(QList<llmpb::ProjectInboxItemKind> kinds,

@@ -57,6 +57,14 @@ struct ThreadPermissionProfileChoice
 
 enum class GoalRuntimeStatus { unspecified, active, paused, completed, cancelled };
 
+// A checked memory file and the plan the node agent made for it; importing
+// sends the bundle parsed again from the bytes and the plan's digest.
+struct ProjectMemoryImportPreview
+{
+    QByteArray bundleBytes;
+    QString planSha256;
+};
+
 struct RunStartInput
 {
     std::optional<QList<llmpb::Attachment>> attachments;
@@ -97,6 +105,7 @@ public:
     QCoro::Task<llmpb::UpdateProjectResponse> updateProject(QString projectId, ProjectUpdate update) override;
     QCoro::Task<llmpb::ProjectPurgeReport> deleteProject(QString projectId, QString requestId,
                                                          llmpb::ProjectWorkspaceDisposition disposition) override;
+    QCoro::Task<> validateApprovalReviewer(QString providerId);
 
     // Threads
     QCoro::Task<QList<llmpb::Thread>> listProjectThreads(
@@ -117,6 +126,10 @@ public:
                                                    QString threadId);
     QCoro::Task<llmpb::Thread> mutateThreadLifecycle(llmpb::ThreadLifecycleAction action, qint64 expectedVersion,
                                                      QString requestId, QString threadId) override;
+    QCoro::Task<llmpb::ThreadPurgeResult> purgeThread(qint64 expectedVersion, QString requestId,
+                                                      llmpb::ThreadPurgeScope scope, QString threadId);
+    QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(qint64 expectedVersion, QString requestId,
+                                                                      QString threadId);
     QCoro::Task<llmpb::ThreadCheckpoint> compactThread(qint64 expectedThreadVersion, QString threadId,
                                                        QString requestId = {});
     QCoro::Task<QList<llmpb::ThreadCheckpoint>> listThreadCheckpoints(QString threadId);
@@ -128,6 +141,8 @@ public:
                                                                QString failedCheckpointId, QString requestId,
                                                                QString threadId);
     QCoro::Task<llmpb::ListThreadMessagesResponse> listMessages(std::optional<QString> pageToken, QString threadId);
+    QCoro::Task<> rateMessage(QString messageId, int rating, QString threadId);
+    QCoro::Task<QList<llmpb::AgentConfiguredPermissionProfile>> listConfiguredPermissionProfiles();
 
     // Project inbox
     QCoro::Task<ProjectInboxPage> listProjectInbox(QList<llmpb::ProjectInboxItemKind> kinds, QString pageToken,
@@ -145,10 +160,22 @@ public:
 
     // Run queries and approvals
     QCoro::Task<QList<RunInfo>> listRuns(int pageSize, QString threadId);
+    QCoro::Task<RunInfo> getRunInfo(QString runId);
+    QCoro::Task<> getRunWorkspace(QString runId);
+    QCoro::Task<> getRunPlan(QString runId);
+    QCoro::Task<> listRunPlanRevisions(QString runId);
+    QCoro::Task<> getRunCostSummary(QString runId);
+    QCoro::Task<> getRunRuntimeMetricsSummary(QString threadId);
     QCoro::Task<> getUsageAnalytics(int days, int utcOffsetSeconds);
+    QCoro::Task<> getRunSkillSecretRequirements(QString sourceRunId);
+    QCoro::Task<QString> resolveRunArtifactAccess(QString artifactId, bool containingDirectory);
+    QCoro::Task<> listPendingRunApprovals(QString projectId);
     QCoro::Task<> resolveRunApproval(QString approvalId, RunApprovalDecision decision, QString projectId,
                                      QString runId, QList<RunApprovalAnswerInput> answers = {});
     int approvalRequestIdCount() const { return m_approvalRequestIds.size(); }
+    QCoro::Task<> interruptRunSubAgent(QString requestId, QString runId, QString subAgentId);
+    QCoro::Task<> guideRunSubAgent(QString content, qint64 expectedRunVersion, QString requestId, QString runId,
+                                   QString subAgentId);
 
     // Project memory
     QCoro::Task<QList<ProjectMemory>> listProjectMemories(
@@ -158,19 +185,27 @@ public:
                                                            bool includeExpired, int pageSize, QString projectId,
                                                            QList<ProjectMemoryStatus> statuses,
                                                            QList<ProjectMemoryTrust> trustLevels);
-    QCoro::Task<> previewProjectMemoryImport(QByteArray bytes, QString projectId);
+    QCoro::Task<> getProjectConceptGraph(QString projectId);
+    QCoro::Task<ProjectMemoryImportPreview> previewProjectMemoryImport(QByteArray bytes, QString projectId);
+    QCoro::Task<> importProjectMemories(ProjectMemoryImportPreview preview, QString projectId);
+    QCoro::Task<> rebuildProjectMemoryIndex(QString projectId);
+    QCoro::Task<> setProjectMemoryTrust(ProjectMemory memory, QString projectId);
     QCoro::Task<> revokeProjectMemory(ProjectMemory memory, QString projectId);
     QCoro::Task<> correctProjectMemory(QString correctedText, ProjectMemory memory, QString projectId);
+    QCoro::Task<> forgetProjectMemory(ProjectMemory memory, QString projectId);
 
     // Attachments
     QCoro::Task<llmpb::Attachment> uploadRunAttachment(llmpb::AttachmentKind kind, QString mimeType, QString name,
                                                        QString path, QString projectId, qint64 size);
 
     // Goals and guidance
+    QCoro::Task<> listGoals(QString projectId);
     QCoro::Task<> createGoal(QString projectId, GoalDefinition goal);
     QCoro::Task<> updateGoal(GoalRuntime goal, GoalDefinition definition, bool unattendedContinuationEnabled);
     QCoro::Task<> setGoalStatus(std::optional<GoalCompletion> completion, GoalRuntime goal, GoalRuntimeStatus status);
     QCoro::Task<> listRunGuidance(QString runId);
+    // Reads the run first; the guidance request itself is not sent in this edition.
+    QCoro::Task<> guideRun(QList<llmpb::Attachment> attachments, QString content, QString mode, QString runId);
 
     ThreadCollaborationGateway &threadCollaboration();
 
@@ -185,6 +220,7 @@ private:
     LlmRunClient &runClient() const;
     LlmGoalClient &goalClient() const;
     LlmProjectInboxClient &projectInboxClient() const;
+    LlmPermissionProfileClient &permissionProfileClient() const;
     [[noreturn]] void throwLogged(const QString &operation) const;
     Stream<StreamEvent> runEvents(const QString &runId, bool replaySnapshotFirst);
     QCoro::Task<llmpb::Thread> updateThread(qint64 expectedVersion, QString threadId, ThreadChange change,
@@ -205,6 +241,12 @@ private:
 // Breaches fail the whole read with a StateError.
 using CanonicalRunPageFetch = std::function<QCoro::Task<llmpb::ListRunsResponse>(const QString &pageToken)>;
 QCoro::Task<QList<RunInfo>> collectCanonicalRunPages(CanonicalRunPageFetch fetch, const BaseGrpcService &service);
+
+// Gathers the pages of a list: `page` fetches the page of a token and returns
+// the next one; it starts from the empty token and stops at an empty token or
+// one already seen, which would loop forever.
+using PageTokenFetch = std::function<QCoro::Task<QString>(const QString &pageToken)>;
+QCoro::Task<> followPageTokens(PageTokenFetch page);
 
 // The whole minutes of an offset from UTC, truncated toward zero.
 int utcOffsetMinutes(int utcOffsetSeconds);

@@ -4,6 +4,7 @@
 #include "core/utils/errors.h"
 #include "features/llm/data/services/attachment_upload.h"
 #include "features/llm/data/services/run_mappers.h"
+#include "protocol/llm/connector_requests.h"
 #include "protocol/llm/wire_text.h"
 #include "protocol/wire/encoding.h"
 
@@ -102,6 +103,139 @@ QCoro::Task<QList<RunInfo>> LLMGrpcService::listRuns(int pageSize, QString threa
     }
 }
 
+QCoro::Task<RunInfo> LLMGrpcService::getRunInfo(QString runId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    if (isBlank(runId))
+        throw ArgumentError(QStringLiteral("runId"));
+    try {
+        auto call = runClient().getRun(buildGetRunRequest(runId));
+        const llmpb::GetRunResponse reply = co_await call;
+        if (!reply.success())
+            throw handleCommonError(reply.has_error() ? &reply.error() : nullptr);
+        co_return mapRunInfo(reply.run());
+    } catch (...) {
+        throwLogged(QStringLiteral("getRun"));
+    }
+}
+
+QCoro::Task<> LLMGrpcService::getRunWorkspace(QString runId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    llmpb::GetRunWorkspaceRequest request;
+    request.set_run_id(toWire(runId));
+    try {
+        auto call = runClient().getRunWorkspace(std::move(request));
+        co_await call;
+    } catch (...) {
+        throwLogged(QStringLiteral("getRunWorkspace"));
+    }
+}
+
+QCoro::Task<> LLMGrpcService::getRunPlan(QString runId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    auto call = runClient().getRunPlan(buildRunPlanGraphRequest(runId));
+    co_await call;
+}
+
+QCoro::Task<> LLMGrpcService::listRunPlanRevisions(QString runId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    if (isBlank(runId))
+        throw ArgumentError(QStringLiteral("runId"));
+    auto pages = followPageTokens([this, runId](const QString &token) {
+        return runClient().listRunPlanRevisions(buildListRunPlanRevisionsRequest(runId, token));
+    });
+    co_await pages;
+}
+
+QCoro::Task<> LLMGrpcService::getRunCostSummary(QString runId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    llmpb::GetRunCostSummaryRequest request;
+    request.set_run_id(toWire(runId));
+    auto call = runClient().getRunCostSummary(std::move(request));
+    co_await call;
+}
+
+QCoro::Task<> LLMGrpcService::getRunRuntimeMetricsSummary(QString threadId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    requireArgument(!threadId.isEmpty(), "threadId and maxRuns within 1..200 are required");
+    auto call = runClient().getRunRuntimeMetricsSummary(buildRuntimeMetricsSummaryRequest(threadId));
+    co_await call;
+}
+
+QCoro::Task<> LLMGrpcService::getRunSkillSecretRequirements(QString sourceRunId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    if (isBlank(sourceRunId))
+        throw ArgumentError(QStringLiteral("sourceRunId"));
+    llmpb::GetRunSkillSecretRequirementsRequest request;
+    request.set_source_run_id(toWire(sourceRunId));
+    auto call = runClient().getRunSkillSecretRequirements(std::move(request));
+    co_await call;
+}
+
+QCoro::Task<QString> LLMGrpcService::resolveRunArtifactAccess(QString artifactId, bool containingDirectory)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    if (isBlank(artifactId))
+        throw ArgumentError(QStringLiteral("artifactId"));
+    auto call = runClient().resolveRunArtifactAccess(buildArtifactAccessRequest(artifactId, containingDirectory));
+    co_return co_await call;
+}
+
+QCoro::Task<> LLMGrpcService::listPendingRunApprovals(QString projectId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    llmpb::ListPendingRunApprovalsRequest request;
+    request.set_project_id(toWire(projectId));
+    try {
+        auto call = runClient().listPendingRunApprovals(std::move(request));
+        co_await call;
+    } catch (...) {
+        throwLogged(QStringLiteral("listPendingRunApprovals"));
+    }
+}
+
+QCoro::Task<> LLMGrpcService::interruptRunSubAgent(QString requestId, QString runId, QString subAgentId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    llmpb::InterruptRunSubAgentRequest request;
+    request.set_request_id(toWire(requestId));
+    request.set_run_id(toWire(runId));
+    request.set_sub_agent_id(toWire(subAgentId));
+    auto call = runClient().interruptRunSubAgent(std::move(request));
+    co_await call;
+}
+
+QCoro::Task<> LLMGrpcService::guideRunSubAgent(QString content, qint64 expectedRunVersion, QString requestId,
+                                               QString runId, QString subAgentId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    llmpb::GuideRunSubAgentRequest request;
+    request.set_request_id(toWire(requestId));
+    request.set_run_id(toWire(runId));
+    request.set_sub_agent_id(toWire(subAgentId));
+    request.set_expected_run_version(expectedRunVersion);
+    request.set_content(toWire(content));
+    auto call = runClient().guideRunSubAgent(std::move(request));
+    co_await call;
+}
+
 QCoro::Task<> LLMGrpcService::getUsageAnalytics(int days, int utcOffsetSeconds)
 {
     auto init = ensureInitialized();
@@ -161,12 +295,59 @@ QCoro::Task<QList<ProjectMemory>> LLMGrpcService::listProjectMemories(QString pr
     throw StateError(QStringLiteral("Project memory pagination exceeded safety limit"));
 }
 
-QCoro::Task<> LLMGrpcService::previewProjectMemoryImport(QByteArray bytes, QString projectId)
+QCoro::Task<> LLMGrpcService::getProjectConceptGraph(QString projectId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    try {
+        auto call = projectClient().getProjectConceptGraph(buildProjectConceptGraphRequest(projectId));
+        co_await call;
+    } catch (...) {
+        throwLogged(QStringLiteral("getProjectConceptGraph"));
+    }
+}
+
+QCoro::Task<ProjectMemoryImportPreview> LLMGrpcService::previewProjectMemoryImport(QByteArray bytes, QString projectId)
 {
     auto init = ensureInitialized();
     co_await init;
     const llmpb::ProjectMemoryImportBundle bundle = readProjectMemoryFile(bytes);
     auto call = projectClient().previewProjectMemoryImport(buildPreviewProjectMemoryImportRequest(projectId, bundle));
+    const QString planSha256 = co_await call;
+    co_return ProjectMemoryImportPreview{bytes, planSha256};
+}
+
+QCoro::Task<> LLMGrpcService::importProjectMemories(ProjectMemoryImportPreview preview, QString projectId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    const llmpb::ProjectMemoryImportBundle bundle = readProjectMemoryFile(preview.bundleBytes);
+    auto call = projectClient().importProjectMemories(
+        buildImportProjectMemoriesRequest(projectId, bundle, preview.planSha256));
+    co_await call;
+}
+
+QCoro::Task<> LLMGrpcService::rebuildProjectMemoryIndex(QString projectId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    auto call = projectClient().rebuildProjectMemoryIndex(buildRebuildProjectMemoryIndexRequest(projectId));
+    co_await call;
+}
+
+QCoro::Task<> LLMGrpcService::setProjectMemoryTrust(ProjectMemory memory, QString projectId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    auto call = projectClient().setProjectMemoryTrust(buildConfirmProjectMemoryRequest(projectId, itemStateOf(memory)));
+    co_await call;
+}
+
+QCoro::Task<> LLMGrpcService::forgetProjectMemory(ProjectMemory memory, QString projectId)
+{
+    auto init = ensureInitialized();
+    co_await init;
+    auto call = projectClient().forgetProjectMemory(buildForgetProjectMemoryRequest(projectId, itemStateOf(memory)));
     co_await call;
 }
 

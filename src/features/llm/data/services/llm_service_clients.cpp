@@ -16,6 +16,48 @@ namespace {
 
 LlmProjectClient::~LlmProjectClient() = default;
 
+QCoro::Task<> LlmProjectClient::validateApprovalReviewer(llmpb::ValidateApprovalReviewerRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return;
+}
+
+QCoro::Task<> LlmProjectClient::getProjectConceptGraph(llmpb::GetProjectConceptGraphRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return;
+}
+
+QCoro::Task<> LlmProjectClient::importProjectMemories(llmpb::ImportProjectMemoriesRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return;
+}
+
+QCoro::Task<> LlmProjectClient::rebuildProjectMemoryIndex(llmpb::RebuildProjectMemoryIndexRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return;
+}
+
+QCoro::Task<> LlmProjectClient::setProjectMemoryTrust(llmpb::SetProjectMemoryTrustRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return;
+}
+
+QCoro::Task<> LlmProjectClient::forgetProjectMemory(llmpb::ForgetProjectMemoryRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return;
+}
+
 QCoro::Task<llmpb::ListProjectsResponse> LlmProjectClient::listProjects(llmpb::ListProjectsRequest request)
 {
     Q_UNUSED(request);
@@ -51,11 +93,11 @@ QCoro::Task<ProjectMemoryPage> LlmProjectClient::listProjectMemories(llmpb::List
     co_return ProjectMemoryPage{};
 }
 
-QCoro::Task<> LlmProjectClient::previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest request)
+QCoro::Task<QString> LlmProjectClient::previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest request)
 {
     Q_UNUSED(request);
     takeChannel();
-    co_return;
+    co_return QString();
 }
 
 QCoro::Task<> LlmProjectClient::correctProjectMemory(llmpb::CorrectProjectMemoryRequest request)
@@ -73,6 +115,76 @@ QCoro::Task<> LlmProjectClient::revokeProjectMemory(llmpb::RevokeProjectMemoryRe
 }
 
 LlmRunClient::~LlmRunClient() = default;
+
+QCoro::Task<> LlmRunClient::getRunWorkspace(llmpb::GetRunWorkspaceRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return;
+}
+
+QCoro::Task<> LlmRunClient::getRunPlan(llmpb::GetRunPlanGraphRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return;
+}
+
+QCoro::Task<QString> LlmRunClient::listRunPlanRevisions(llmpb::ListRunPlanRevisionsRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return QString();
+}
+
+QCoro::Task<> LlmRunClient::getRunCostSummary(llmpb::GetRunCostSummaryRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return;
+}
+
+QCoro::Task<> LlmRunClient::getRunRuntimeMetricsSummary(llmpb::GetRunRuntimeMetricsSummaryRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return;
+}
+
+QCoro::Task<> LlmRunClient::getRunSkillSecretRequirements(llmpb::GetRunSkillSecretRequirementsRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return;
+}
+
+QCoro::Task<QString> LlmRunClient::resolveRunArtifactAccess(llmpb::ResolveRunArtifactAccessRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return QString();
+}
+
+QCoro::Task<> LlmRunClient::listPendingRunApprovals(llmpb::ListPendingRunApprovalsRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return;
+}
+
+QCoro::Task<> LlmRunClient::interruptRunSubAgent(llmpb::InterruptRunSubAgentRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return;
+}
+
+QCoro::Task<> LlmRunClient::guideRunSubAgent(llmpb::GuideRunSubAgentRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return;
+}
 
 QCoro::Task<llmpb::StartRunResponse> LlmRunClient::startRun(const llmpb::StartRunRequest &request)
 {
@@ -163,13 +275,6 @@ QCoro::Task<llmpb::Attachment> LlmRunClient::uploadRunAttachment(Stream<llmpb::U
 
 LlmThreadClient::~LlmThreadClient() = default;
 
-QCoro::Task<ThreadPage> LlmThreadClient::listThreads(llmpb::ListThreadsRequest request)
-{
-    Q_UNUSED(request);
-    takeChannel();
-    co_return ThreadPage{};
-}
-
 QCoro::Task<QList<llmpb::Thread>> LlmThreadClient::listThreadTree(llmpb::ListThreadTreeRequest request)
 {
     Q_UNUSED(request);
@@ -183,6 +288,35 @@ QCoro::Task<QList<llmpb::Thread>> LlmThreadClient::getThreadAncestry(llmpb::GetT
     takeChannel();
     co_return QList<llmpb::Thread>{};
 }
+
+QCoro::Task<llmpb::ThreadPurgeResult> LlmThreadClient::purgeThread(llmpb::PurgeThreadRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return llmpb::ThreadPurgeResult{};
+}
+
+QCoro::Task<llmpb::ClearThreadMessagesResult> LlmThreadClient::clearThreadMessages(llmpb::ClearThreadMessagesRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return llmpb::ClearThreadMessagesResult{};
+}
+
+QCoro::Task<> LlmThreadClient::rateMessage(llmpb::RateThreadMessageRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return;
+}
+
+QCoro::Task<ThreadPage> LlmThreadClient::listThreads(llmpb::ListThreadsRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return ThreadPage{};
+}
+
 
 QCoro::Task<llmpb::Thread> LlmThreadClient::getThread(llmpb::GetThreadRequest request)
 {
@@ -283,6 +417,13 @@ Stream<llmpb::AgentMessage> LlmThreadClient::watchThreadCollaboration(llmpb::Wat
 
 LlmGoalClient::~LlmGoalClient() = default;
 
+QCoro::Task<QString> LlmGoalClient::listGoals(llmpb::ListGoalsRequest request)
+{
+    Q_UNUSED(request);
+    takeChannel();
+    co_return QString();
+}
+
 QCoro::Task<> LlmGoalClient::createGoal(llmpb::CreateGoalRequest request)
 {
     Q_UNUSED(request);
@@ -322,9 +463,10 @@ QCoro::Task<int> LlmProjectInboxClient::markProjectInboxItemsRead(llmpb::MarkPro
 
 LlmPermissionProfileClient::~LlmPermissionProfileClient() = default;
 
-QCoro::Task<> LlmPermissionProfileClient::listConfiguredPermissionProfiles(llmpb::ListConfiguredPermissionProfilesRequest request)
+QCoro::Task<ConfiguredPermissionProfilePage> LlmPermissionProfileClient::listConfiguredPermissionProfiles(
+    llmpb::ListConfiguredPermissionProfilesRequest request)
 {
     Q_UNUSED(request);
     takeChannel();
-    co_return;
+    co_return ConfiguredPermissionProfilePage{};
 }

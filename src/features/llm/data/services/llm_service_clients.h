@@ -42,6 +42,12 @@ struct ProjectMemoryPage
     std::optional<llmpb::ProjectMemoryCursor> nextCursor;
 };
 
+struct ConfiguredPermissionProfilePage
+{
+    QList<llmpb::AgentConfiguredPermissionProfile> profiles;
+    QString nextPageToken;
+};
+
 class LlmProjectClient
 {
 public:
@@ -50,10 +56,17 @@ public:
     virtual QCoro::Task<llmpb::GetProjectResponse> getProject(llmpb::GetProjectRequest request);
     virtual QCoro::Task<llmpb::UpdateProjectResponse> updateProject(llmpb::UpdateProjectRequest request);
     virtual QCoro::Task<llmpb::ProjectPurgeReport> deleteProject(llmpb::DeleteProjectRequest request);
+    virtual QCoro::Task<> validateApprovalReviewer(llmpb::ValidateApprovalReviewerRequest request);
+    virtual QCoro::Task<> getProjectConceptGraph(llmpb::GetProjectConceptGraphRequest request);
     virtual QCoro::Task<ProjectMemoryPage> listProjectMemories(llmpb::ListProjectMemoriesRequest request);
-    virtual QCoro::Task<> previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest request);
+    // The preview's plan digest (the plan's SHA-256 text).
+    virtual QCoro::Task<QString> previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest request);
+    virtual QCoro::Task<> importProjectMemories(llmpb::ImportProjectMemoriesRequest request);
+    virtual QCoro::Task<> rebuildProjectMemoryIndex(llmpb::RebuildProjectMemoryIndexRequest request);
+    virtual QCoro::Task<> setProjectMemoryTrust(llmpb::SetProjectMemoryTrustRequest request);
     virtual QCoro::Task<> correctProjectMemory(llmpb::CorrectProjectMemoryRequest request);
     virtual QCoro::Task<> revokeProjectMemory(llmpb::RevokeProjectMemoryRequest request);
+    virtual QCoro::Task<> forgetProjectMemory(llmpb::ForgetProjectMemoryRequest request);
 };
 
 class LlmRunClient
@@ -73,6 +86,18 @@ public:
     virtual QCoro::Task<> getUsageAnalytics(llmpb::GetUsageAnalyticsRequest request);
     virtual QCoro::Task<> resolveRunApproval(llmpb::ResolveRunApprovalRequest request);
     virtual QCoro::Task<> listRunGuidance(llmpb::ListRunGuidanceRequest request);
+    virtual QCoro::Task<> getRunWorkspace(llmpb::GetRunWorkspaceRequest request);
+    virtual QCoro::Task<> getRunPlan(llmpb::GetRunPlanGraphRequest request);
+    // Replies whose items this edition does not read answer their next page token.
+    virtual QCoro::Task<QString> listRunPlanRevisions(llmpb::ListRunPlanRevisionsRequest request);
+    virtual QCoro::Task<> getRunCostSummary(llmpb::GetRunCostSummaryRequest request);
+    virtual QCoro::Task<> getRunRuntimeMetricsSummary(llmpb::GetRunRuntimeMetricsSummaryRequest request);
+    virtual QCoro::Task<> getRunSkillSecretRequirements(llmpb::GetRunSkillSecretRequirementsRequest request);
+    // The local path of the artifact or of its folder.
+    virtual QCoro::Task<QString> resolveRunArtifactAccess(llmpb::ResolveRunArtifactAccessRequest request);
+    virtual QCoro::Task<> listPendingRunApprovals(llmpb::ListPendingRunApprovalsRequest request);
+    virtual QCoro::Task<> interruptRunSubAgent(llmpb::InterruptRunSubAgentRequest request);
+    virtual QCoro::Task<> guideRunSubAgent(llmpb::GuideRunSubAgentRequest request);
     // Client streaming: the call listens to the frames and answers once.
     virtual QCoro::Task<llmpb::Attachment> uploadRunAttachment(Stream<llmpb::UploadRunAttachmentRequest> frames);
 };
@@ -82,13 +107,15 @@ class LlmThreadClient
 public:
     virtual ~LlmThreadClient();
     virtual QCoro::Task<ThreadPage> listThreads(llmpb::ListThreadsRequest request);
-    virtual QCoro::Task<llmpb::Thread> getThread(llmpb::GetThreadRequest request);
     virtual QCoro::Task<QList<llmpb::Thread>> listThreadTree(llmpb::ListThreadTreeRequest request);
     virtual QCoro::Task<QList<llmpb::Thread>> getThreadAncestry(llmpb::GetThreadAncestryRequest request);
+    virtual QCoro::Task<llmpb::Thread> getThread(llmpb::GetThreadRequest request);
     virtual QCoro::Task<llmpb::Thread> createThread(llmpb::CreateThreadRequest request);
     virtual QCoro::Task<llmpb::Thread> forkThread(llmpb::ForkThreadRequest request);
     virtual QCoro::Task<llmpb::Thread> updateThread(llmpb::UpdateThreadRequest request);
     virtual QCoro::Task<llmpb::Thread> mutateThreadLifecycle(llmpb::MutateThreadLifecycleRequest request);
+    virtual QCoro::Task<llmpb::ThreadPurgeResult> purgeThread(llmpb::PurgeThreadRequest request);
+    virtual QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(llmpb::ClearThreadMessagesRequest request);
     virtual QCoro::Task<llmpb::ThreadCheckpoint> compactThread(llmpb::CompactThreadRequest request);
     virtual QCoro::Task<ThreadCheckpointPage> listThreadCheckpoints(llmpb::ListThreadCheckpointsRequest request);
     virtual QCoro::Task<llmpb::ThreadCheckpointRestorePreview> previewThreadCheckpointRestore(
@@ -96,6 +123,7 @@ public:
     virtual QCoro::Task<> restoreThreadCheckpoint(llmpb::RestoreThreadCheckpointRequest request);
     virtual QCoro::Task<llmpb::ThreadCheckpoint> retryThreadCheckpoint(llmpb::RetryThreadCheckpointRequest request);
     virtual QCoro::Task<llmpb::ListThreadMessagesResponse> listMessages(llmpb::ListThreadMessagesRequest request);
+    virtual QCoro::Task<> rateMessage(llmpb::RateThreadMessageRequest request);
     virtual QCoro::Task<> listThreadCollaboration(llmpb::ListThreadCollaborationRequest request);
     virtual QCoro::Task<int> markAgentMessagesRead(llmpb::MarkAgentMessagesReadRequest request);
     virtual Stream<llmpb::AgentMessage> watchThreadCollaboration(llmpb::WatchThreadCollaborationRequest request);
@@ -105,6 +133,8 @@ class LlmGoalClient
 {
 public:
     virtual ~LlmGoalClient();
+    // The next page token; the goals themselves are not read in this edition.
+    virtual QCoro::Task<QString> listGoals(llmpb::ListGoalsRequest request);
     virtual QCoro::Task<> createGoal(llmpb::CreateGoalRequest request);
     virtual QCoro::Task<> updateGoal(llmpb::UpdateGoalRequest request);
     virtual QCoro::Task<> setGoalStatus(llmpb::SetGoalStatusRequest request);
@@ -122,7 +152,8 @@ class LlmPermissionProfileClient
 {
 public:
     virtual ~LlmPermissionProfileClient();
-    virtual QCoro::Task<> listConfiguredPermissionProfiles(llmpb::ListConfiguredPermissionProfilesRequest request);
+    virtual QCoro::Task<ConfiguredPermissionProfilePage> listConfiguredPermissionProfiles(
+        llmpb::ListConfiguredPermissionProfilesRequest request);
 };
 
 // The six clients the gateway binds once it is initialised.
