@@ -104,6 +104,7 @@ private Q_SLOTS:
                  int(SpeakerProcessingStatus::lowConfidence));
         QCOMPARE(SpeakerProcessingStatus(SpeakerProcessingStatus::retryableFailed).toString(),
                  QStringLiteral("SpeakerProcessingStatus.retryableFailed"));
+        QCOMPARE(MeetingStatus(MeetingStatus::Value(42)).toString(), QStringLiteral("MeetingStatus.42"));
         QCOMPARE(toString(RecordingState::paused), QStringLiteral("RecordingState.paused"));
     }
 

@@ -26,10 +26,12 @@ public:
     {
         return wire >= 0 && wire < int(std::size(Tag::names)) ? MeetingEnum(Value(wire)) : MeetingEnum();
     }
-    // "MeetingStatus.created".
+    // "MeetingStatus.created"; a number outside the list prints as the number.
     QString toString() const
     {
-        return QLatin1String(Tag::typeName) + QLatin1Char('.') + QLatin1String(Tag::names[value()]);
+        const bool named = value() >= 0 && value() < int(std::size(Tag::names));
+        return QLatin1String(Tag::typeName) + QLatin1Char('.')
+            + (named ? QString(QLatin1String(Tag::names[value()])) : QString::number(value()));
     }
 
 private:

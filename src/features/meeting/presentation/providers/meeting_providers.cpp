@@ -56,12 +56,6 @@ QList<MeetingInfo> MeetingListNotifier::currentList() const
     return list ? *list : QList<MeetingInfo>();
 }
 
-void MeetingListNotifier::keepPageToken(const std::string &token)
-{
-    m_nextPageToken = token.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(token));
-    m_hasMore = m_nextPageToken.has_value();
-}
-
 QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::build()
 {
     auto first = loadMeetings();
@@ -71,8 +65,7 @@ QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::build()
 QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::loadMeetings()
 {
     auto self = retain();
-    m_nextPageToken.reset();
-    m_hasMore = false;
+    m_page.clear();
     try {
         auto call = service().listMeetings();
         const meetingpb::ListMeetingsResponse response = co_await call;
@@ -86,7 +79,7 @@ QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::loadMeetings()
             feedback().error(text);
             throw StateError(text);
         }
-        keepPageToken(response.next_page_token());
+        m_page.keep(response.next_page_token());
         QList<MeetingInfo> meetings;
         meetings.reserve(response.meetings_size());
         for (const auto &meeting : response.meetings())
@@ -111,7 +104,7 @@ QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::loadMeetings()
 
 QCoro::Task<> MeetingListNotifier::loadMore()
 {
-    if (!m_hasMore || !m_nextPageToken || m_loadingMore)
+    if (!m_page.hasMore() || m_loadingMore)
         co_return;
     auto self = retain();
     const MarkGuard loading(m_loadingMore);
@@ -120,7 +113,7 @@ QCoro::Task<> MeetingListNotifier::loadMore()
                            QStringLiteral("加载更多会议失败：{error}"));
     };
     try {
-        auto call = service().listMeetings(m_nextPageToken);
+        auto call = service().listMeetings(m_page.nextPageToken);
         const meetingpb::ListMeetingsResponse response = co_await call;
         if (!mounted())
             co_return;
@@ -128,7 +121,7 @@ QCoro::Task<> MeetingListNotifier::loadMore()
             feedback().error(failedText(safePublicMessage(response.error())));
             co_return;
         }
-        keepPageToken(response.next_page_token());
+        m_page.keep(response.next_page_token());
         QList<MeetingInfo> meetings = currentList();
         for (const auto &meeting : response.meetings())
             meetings.append(meetingFromProto(meeting));

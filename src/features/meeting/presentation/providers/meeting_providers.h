@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class AppFeedbackNotifier;
@@ -22,6 +23,19 @@ inline const Provider<MeetingGrpcService *> meetingGrpcServiceProvider{
 
 // The timers of the meeting states; tests put fake time behind them.
 inline const Provider<TimerFactory *> meetingTimersProvider{[](Ref &) { return &systemTimers(); }};
+
+// Where a paged list stands: the next page's token, none after the last page.
+struct MeetingPageCursor
+{
+    std::optional<QString> nextPageToken;
+
+    bool hasMore() const noexcept { return nextPageToken.has_value(); }
+    void keep(const std::string &token)
+    {
+        nextPageToken = token.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(token));
+    }
+    void clear() { nextPageToken.reset(); }
+};
 
 // The paged list of meetings with creation, deletion and refresh. A first page
 // the node refuses ends the state in a MeetingAccessBlockedException (page
@@ -41,7 +55,7 @@ public:
     // Loading without the previous list, then the first page or its error.
     QCoro::Task<> refresh();
 
-    bool hasMore() const noexcept { return m_hasMore; }
+    bool hasMore() const noexcept { return m_page.hasMore(); }
 
 private:
     static const TaggedLogger &logger();
@@ -49,10 +63,8 @@ private:
     MeetingGrpcService &service();
     AppFeedbackNotifier &feedback();
     QList<MeetingInfo> currentList() const;
-    void keepPageToken(const std::string &token);
 
-    std::optional<QString> m_nextPageToken;
-    bool m_hasMore = false;
+    MeetingPageCursor m_page;
     bool m_loadingMore = false;
 };
 

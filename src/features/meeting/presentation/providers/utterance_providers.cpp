@@ -103,12 +103,6 @@ void UtteranceListNotifier::setCache(const QString &meetingId, const QList<Utter
     ref().notifier(utteranceCacheRevisionProvider).increment();
 }
 
-void UtteranceListNotifier::keepPageToken(const std::string &token)
-{
-    m_nextPageToken = token.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(token));
-    m_hasMore = m_nextPageToken.has_value();
-}
-
 Stream<int> UtteranceListNotifier::onInserted()
 {
     return ref().read(utteranceInsertionControllerProvider)->stream();
@@ -119,8 +113,7 @@ QCoro::Task<QList<UtteranceItem>> UtteranceListNotifier::build()
     auto self = retain();
     const std::optional<QString> meetingId = ref().watch(selectedMeetingIdProvider);
     if (!meetingId) {
-        m_nextPageToken.reset();
-        m_hasMore = false;
+        m_page.clear();
         co_return {};
     }
     const QList<UtteranceItem> cached = utteranceLruCache().get(*meetingId);
@@ -136,8 +129,7 @@ QCoro::Task<QList<UtteranceItem>> UtteranceListNotifier::build()
 QCoro::Task<QList<UtteranceItem>> UtteranceListNotifier::loadUtterances(QString meetingId)
 {
     auto self = retain();
-    m_nextPageToken.reset();
-    m_hasMore = false;
+    m_page.clear();
     try {
         auto call = service().getUtterances(meetingId);
         const meetingpb::GetUtterancesResponse response = co_await call;
@@ -149,7 +141,7 @@ QCoro::Task<QList<UtteranceItem>> UtteranceListNotifier::loadUtterances(QString 
             ref().notifier(appFeedbackProvider).error(text);
             throw StateError(text);
         }
-        keepPageToken(response.next_page_token());
+        m_page.keep(response.next_page_token());
         QList<UtteranceItem> items;
         items.reserve(response.utterances_size());
         for (const auto &utterance : response.utterances())
@@ -170,7 +162,7 @@ QCoro::Task<QList<UtteranceItem>> UtteranceListNotifier::loadUtterances(QString 
 
 QCoro::Task<> UtteranceListNotifier::loadMore()
 {
-    if (!m_hasMore || !m_nextPageToken)
+    if (!m_page.hasMore())
         co_return;
     const std::optional<QString> meetingId = selectedMeetingId();
     if (!meetingId)
@@ -181,7 +173,7 @@ QCoro::Task<> UtteranceListNotifier::loadMore()
                            {{QStringLiteral("error"), error}}, QStringLiteral("加载更多发言失败：{error}"));
     };
     try {
-        auto call = service().getUtterances(*meetingId, m_nextPageToken);
+        auto call = service().getUtterances(*meetingId, m_page.nextPageToken);
         const meetingpb::GetUtterancesResponse response = co_await call;
         if (!mounted())
             co_return;
@@ -189,7 +181,7 @@ QCoro::Task<> UtteranceListNotifier::loadMore()
             ref().notifier(appFeedbackProvider).error(failedText(safePublicMessage(response.error())));
             co_return;
         }
-        keepPageToken(response.next_page_token());
+        m_page.keep(response.next_page_token());
         QList<UtteranceItem> items = currentList();
         for (const auto &utterance : response.utterances())
             items.append(utteranceFromProto(utterance));

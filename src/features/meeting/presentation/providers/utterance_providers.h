@@ -76,7 +76,7 @@ public:
     QCoro::Task<bool> editUtterance(QString utteranceId, QString newText);
     Stream<int> onInserted();
 
-    bool hasMore() const noexcept { return m_hasMore; }
+    bool hasMore() const noexcept { return m_page.hasMore(); }
 
 private:
     static const TaggedLogger &logger();
@@ -85,10 +85,8 @@ private:
     std::optional<QString> selectedMeetingId();
     QList<UtteranceItem> currentList() const;
     void setCache(const QString &meetingId, const QList<UtteranceItem> &items);
-    void keepPageToken(const std::string &token);
 
-    std::optional<QString> m_nextPageToken;
-    bool m_hasMore = false;
+    MeetingPageCursor m_page;
 };
 
 inline const AsyncNotifierProvider<UtteranceListNotifier> utteranceListProvider{
