@@ -38,7 +38,7 @@ QStringList listedIds(ProviderContainer &container)
     return list.valueOrNull() ? idsOf(*list.valueOrNull()) : QStringList{QStringLiteral("<no data>")};
 }
 
-// The error a provider's state holds, rethrown for inspection.
+// Whether the error a provider's state holds passes the check.
 template <typename Fn>
 bool errorIs(const std::exception_ptr &error, Fn check)
 {
