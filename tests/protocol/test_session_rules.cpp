@@ -198,15 +198,44 @@ void TestSessionRules::postprocessSnapshots()
 
 void TestSessionRules::meetingRequests()
 {
+    using namespace meeting;
+    // The first page's empty token travels: page size 30 (08 1e), then field 2 empty (12 00).
     const auto meetings = listMeetingsRequest({});
     QCOMPARE(meetings.page_size(), 30);
-    QVERIFY(meetings.page_token().empty());
+    QVERIFY(meetings.has_page_token() && meetings.page_token().empty());
+    QCOMPARE(meetings.status_filter(), MEETING_STATUS_UNSPECIFIED);
+    QCOMPARE(encodedBytes(meetings), QByteArray::fromHex("081e1200"));
+    QCOMPARE(listMeetingsRequest("p2").page_token(), std::string("p2"));
+    // Meeting id, page size 50, then the empty token and speaker filter; no time filters.
     const auto utterances = utterancesRequest("m1", {});
     QCOMPARE(utterances.page_size(), 50);
-    QVERIFY(utterances.speaker_id_filter().empty());
-    QVERIFY(encodedBytes(utterances).indexOf(QByteArray::fromHex("28")) < 0); // no time filter (field 5)
+    QVERIFY(utterances.has_page_token() && utterances.has_speaker_id_filter());
+    QCOMPARE(encodedBytes(utterances), QByteArray::fromHex("0a026d311032") + QByteArray::fromHex("1a002200"));
     const auto exported = exportMeetingRequest("m1", "/tmp/out", meeting::MEETING_EXPORT_FORMAT_MARKDOWN);
     QVERIFY(exported.include_transcript() && exported.include_summary() && !exported.include_recording());
+
+    const auto created = createMeetingRequest("周会", "说明");
+    QCOMPARE(created.language_code(), std::string("auto"));
+    QCOMPARE(created.speaker_registrations_size(), 0);
+    QCOMPARE(created.title(), std::string("周会"));
+    QVERIFY(!deleteMeetingRequest("m1").delete_recording());
+    const auto edit = updateUtteranceRequest("m1", "u1", "新文本");
+    QCOMPARE(edit.utterance_id(), std::string("u1"));
+    QCOMPARE(edit.text(), std::string("新文本"));
+    QVERIFY(edit.speaker_id().empty());
+    const auto rename = updateSpeakerRequest("m1", "s1", "李四");
+    QCOMPARE(rename.display_name(), std::string("李四"));
+    QVERIFY(rename.color().empty() && rename.avatar_url().empty());
+    const auto merge = mergeSpeakersRequest("m1", "s1", "s2");
+    QCOMPARE(merge.source_speaker_id() + merge.target_speaker_id(), std::string("s1s2"));
+
+    auto summary = generateSummaryRequest("m1", SUMMARY_STYLE_DETAILED, std::nullopt);
+    QVERIFY(summary.extract_action_items() && summary.extract_decisions());
+    QVERIFY(summary.has_custom_prompt() && summary.custom_prompt().empty());
+    QVERIFY(summary.has_provider_id() && summary.provider_id().empty());
+    QCOMPARE(summary.style(), SUMMARY_STYLE_DETAILED);
+    summary = generateSummaryRequest("m1", SUMMARY_STYLE_BRIEF, QStringLiteral("只列待办"));
+    QCOMPARE(summary.custom_prompt(), std::string("只列待办"));
 }
 
 void TestSessionRules::meetingBuilders()
@@ -231,7 +260,7 @@ void TestSessionRules::meetingBuilders()
     QVERIFY(start.has_enable_llm_correction() && !start.enable_llm_correction());
     QVERIFY(start.target_language().empty());
     QCOMPARE(start.preferred_translation_engine(), MEETING_TRANSLATION_ENGINE_DEEPL);
-    QCOMPARE(start.target_chunk_duration_ms() + start.chunk_overlap_ms(), 0u);
+    QCOMPARE(start.target_chunk_duration_ms() + start.chunk_overlap_ms(), 0);
     start = startPostprocessRequest("r", "m1", { true, true, "en", std::nullopt });
     QCOMPARE(start.target_language(), std::string("en"));
 }

@@ -49,3 +49,30 @@ QString exceptionTypeName(const std::exception_ptr &error)
         return type ? demangle(type->name()) : QString();
     }
 }
+
+QString exceptionTextForm(const std::exception_ptr &error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const StateError &e) {
+        return QStringLiteral("Bad state: ") + e.message();
+    } catch (const AppException &e) {
+        return QStringLiteral("Exception: ") + e.message();
+    } catch (const std::exception &e) {
+        return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        return {};
+    }
+}
+
+QString withoutLeadingLabel(const QString &text, QStringView label)
+{
+    if (!text.startsWith(label))
+        return text;
+    qsizetype at = label.size();
+    while (at < text.size() && text.at(at).isSpace())
+        ++at;
+    return text.mid(at);
+}

@@ -51,6 +51,13 @@ private:
 QString exceptionTypeName(const std::exception &error);
 QString exceptionTypeName(const std::exception_ptr &error);
 
+// The text form of an error as its owner prints it: "Bad state: " and the
+// message for a StateError, "Exception: " and the message (or what()) for any
+// other exception, empty for anything else.
+QString exceptionTextForm(const std::exception_ptr &error);
+// The text without one leading label (compared exactly) and the white space after it.
+QString withoutLeadingLabel(const QString &text, QStringView label);
+
 // Bytes or text do not have the form the operation needs.
 class FormatError : public AppException
 {

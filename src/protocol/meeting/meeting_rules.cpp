@@ -137,3 +137,68 @@ ExportMeetingRequest exportMeetingRequest(const QString &meetingId, const QStrin
     request.set_format(format);
     return request;
 }
+
+CreateMeetingRequest createMeetingRequest(const QString &title, const QString &description)
+{
+    CreateMeetingRequest request;
+    request.set_title(title.toStdString());
+    request.set_description(description.toStdString());
+    request.set_language_code("auto");
+    return request;
+}
+
+DeleteMeetingRequest deleteMeetingRequest(const QString &meetingId)
+{
+    DeleteMeetingRequest request;
+    request.set_meeting_id(meetingId.toStdString());
+    request.set_delete_recording(false);
+    return request;
+}
+
+UpdateUtteranceRequest updateUtteranceRequest(const QString &meetingId, const QString &utteranceId, const QString &text)
+{
+    UpdateUtteranceRequest request;
+    request.set_meeting_id(meetingId.toStdString());
+    request.set_utterance_id(utteranceId.toStdString());
+    request.set_text(text.toStdString());
+    return request;
+}
+
+ListSpeakersRequest listSpeakersRequest(const QString &meetingId)
+{
+    ListSpeakersRequest request;
+    request.set_meeting_id(meetingId.toStdString());
+    return request;
+}
+
+UpdateSpeakerRequest updateSpeakerRequest(const QString &meetingId, const QString &speakerId, const QString &displayName)
+{
+    UpdateSpeakerRequest request;
+    request.set_meeting_id(meetingId.toStdString());
+    request.set_speaker_id(speakerId.toStdString());
+    request.set_display_name(displayName.toStdString());
+    return request;
+}
+
+MergeSpeakersRequest mergeSpeakersRequest(
+    const QString &meetingId, const QString &sourceSpeakerId, const QString &targetSpeakerId)
+{
+    MergeSpeakersRequest request;
+    request.set_meeting_id(meetingId.toStdString());
+    request.set_source_speaker_id(sourceSpeakerId.toStdString());
+    request.set_target_speaker_id(targetSpeakerId.toStdString());
+    return request;
+}
+
+GenerateSummaryRequest generateSummaryRequest(
+    const QString &meetingId, SummaryStyle style, const std::optional<QString> &customPrompt)
+{
+    GenerateSummaryRequest request;
+    request.set_meeting_id(meetingId.toStdString());
+    request.set_style(style);
+    request.set_extract_action_items(true);
+    request.set_extract_decisions(true);
+    request.set_custom_prompt(customPrompt ? customPrompt->toStdString() : std::string());
+    request.set_provider_id(std::string());
+    return request;
+}

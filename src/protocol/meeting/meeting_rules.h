@@ -93,3 +93,21 @@ tessaramundelion::facade::meeting::StartMeetingPostprocessRequest startPostproce
 
 tessaramundelion::facade::meeting::ExportMeetingRequest exportMeetingRequest(
     const QString &meetingId, const QString &exportDir, tessaramundelion::facade::meeting::MeetingExportFormat format);
+
+// Meeting records: a new meeting in "auto" language without registrations, a
+// deletion that keeps the recording, and the edits of one meeting's records
+// (the unnamed fields stay unset).
+tessaramundelion::facade::meeting::CreateMeetingRequest createMeetingRequest(const QString &title, const QString &description);
+tessaramundelion::facade::meeting::DeleteMeetingRequest deleteMeetingRequest(const QString &meetingId);
+tessaramundelion::facade::meeting::UpdateUtteranceRequest updateUtteranceRequest(
+    const QString &meetingId, const QString &utteranceId, const QString &text);
+tessaramundelion::facade::meeting::ListSpeakersRequest listSpeakersRequest(const QString &meetingId);
+tessaramundelion::facade::meeting::UpdateSpeakerRequest updateSpeakerRequest(
+    const QString &meetingId, const QString &speakerId, const QString &displayName);
+tessaramundelion::facade::meeting::MergeSpeakersRequest mergeSpeakersRequest(
+    const QString &meetingId, const QString &sourceSpeakerId, const QString &targetSpeakerId);
+
+// A summary with action items and decisions, by the node's default model; the
+// prompt travels empty when there is none.
+tessaramundelion::facade::meeting::GenerateSummaryRequest generateSummaryRequest(const QString &meetingId,
+    tessaramundelion::facade::meeting::SummaryStyle style, const std::optional<QString> &customPrompt);

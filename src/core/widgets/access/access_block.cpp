@@ -27,38 +27,11 @@ std::optional<AccessBlock> blockOf(std::optional<AccessBlockReason> reason, cons
     return AccessBlock{*reason, spaceId, QString(), message, QString()};
 }
 
-QString stripPrefix(QString text, const QString &prefix)
-{
-    if (text.startsWith(prefix)) {
-        qsizetype at = prefix.size();
-        while (at < text.size() && text.at(at).isSpace())
-            ++at;
-        text = text.mid(at);
-    }
-    return text;
-}
-
-// The text form of an error as its owner would print it.
-QString textOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const StateError &e) {
-        return QStringLiteral("Bad state: ") + e.message();
-    } catch (const AppException &e) {
-        return QStringLiteral("Exception: ") + e.message();
-    } catch (const std::exception &e) {
-        return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
-    } catch (...) {
-        return {};
-    }
-}
-
 } // namespace
 
 QString AccessBlock::normalizedErrorText(const QString &text)
 {
-    return stripPrefix(stripPrefix(text, QStringLiteral("Exception:")), QStringLiteral("Bad state:")).trimmed();
+    return withoutLeadingLabel(withoutLeadingLabel(text, u"Exception:"), u"Bad state:").trimmed();
 }
 
 std::optional<AccessBlock> AccessBlock::fromText(const QString &text, const QString &spaceId)
@@ -98,7 +71,7 @@ std::optional<AccessBlock> AccessBlock::fromError(const std::exception_ptr &erro
         return blockOf(reasonOfKind(failure.kind()), spaceId, failure.safeFallbackMessage());
     } catch (...) {
     }
-    return fromText(textOf(error), spaceId);
+    return fromText(exceptionTextForm(error), spaceId);
 }
 
 std::optional<AccessBlock> AccessBlock::fromCommonError(const tessaramundelion::client::common::Error &error,

@@ -1,0 +1,253 @@
+#pragma once
+
+#include "core/async/clock.h"
+#include "core/i18n/language_providers.h"
+#include "core/state/providers.h"
+#include "features/meeting/data/services/meeting_grpc_service.h"
+#include "features/meeting/presentation/providers/meeting_providers.h"
+#include "support/fake_clock.h"
+
+#include "tessaramundelion/client/common/error.pb.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QStringList>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+
+namespace commonpb = tessaramundelion::client::common;
+
+// The four meeting clients in one: every request is recorded, answers come
+// from per-call queues (a default response when empty), a call named in
+// failures throws that error, and with holdTimers set each answer waits for
+// holdFor on those timers first.
+class FakeMeetingClient final : public MeetingRecordClient,
+                                public MeetingSummaryClient,
+                                public MeetingLiveClient,
+                                public MeetingPostprocessClient
+{
+public:
+    QStringList calls;
+    QHash<QString, std::exception_ptr> failures;
+    TimerFactory *holdTimers = nullptr;
+    std::chrono::milliseconds holdFor{100};
+
+    QList<meetingpb::ListMeetingsRequest> listRequests;
+    QList<meetingpb::ListMeetingsResponse> listAnswers;
+    QList<meetingpb::CreateMeetingRequest> createRequests;
+    QList<meetingpb::CreateMeetingResponse> createAnswers;
+    QList<meetingpb::DeleteMeetingRequest> deleteRequests;
+    QList<meetingpb::DeleteMeetingResponse> deleteAnswers;
+    QList<meetingpb::GetUtterancesRequest> utteranceRequests;
+    QList<meetingpb::GetUtterancesResponse> utteranceAnswers;
+    QList<meetingpb::UpdateUtteranceRequest> editRequests;
+    QList<meetingpb::UpdateUtteranceResponse> editAnswers;
+    QList<meetingpb::RegisterSpeakerRequest> registerRequests;
+    QList<meetingpb::ExportMeetingRequest> exportRequests;
+    QList<meetingpb::GenerateSummaryRequest> summaryRequests;
+    QList<meetingpb::WatchMeetingLiveSessionRequest> liveWatchRequests;
+    QList<meetingpb::WatchMeetingPostprocessRequest> postprocessWatchRequests;
+
+    QCoro::Task<meetingpb::ListMeetingsResponse> listMeetings(meetingpb::ListMeetingsRequest request) override
+    {
+        return answer(QStringLiteral("listMeetings"), listRequests, std::move(request), listAnswers);
+    }
+    QCoro::Task<meetingpb::CreateMeetingResponse> createMeeting(meetingpb::CreateMeetingRequest request) override
+    {
+        return answer(QStringLiteral("createMeeting"), createRequests, std::move(request), createAnswers);
+    }
+    QCoro::Task<meetingpb::DeleteMeetingResponse> deleteMeeting(meetingpb::DeleteMeetingRequest request) override
+    {
+        return answer(QStringLiteral("deleteMeeting"), deleteRequests, std::move(request), deleteAnswers);
+    }
+    QCoro::Task<meetingpb::GetUtterancesResponse> getUtterances(meetingpb::GetUtterancesRequest request) override
+    {
+        return answer(QStringLiteral("getUtterances"), utteranceRequests, std::move(request), utteranceAnswers);
+    }
+    QCoro::Task<meetingpb::UpdateUtteranceResponse> updateUtterance(meetingpb::UpdateUtteranceRequest request) override
+    {
+        return answer(QStringLiteral("updateUtterance"), editRequests, std::move(request), editAnswers);
+    }
+    QCoro::Task<meetingpb::ListSpeakersResponse> listSpeakers(meetingpb::ListSpeakersRequest) override
+    {
+        return unscripted<meetingpb::ListSpeakersResponse>(QStringLiteral("listSpeakers"));
+    }
+    QCoro::Task<meetingpb::UpdateSpeakerResponse> updateSpeaker(meetingpb::UpdateSpeakerRequest) override
+    {
+        return unscripted<meetingpb::UpdateSpeakerResponse>(QStringLiteral("updateSpeaker"));
+    }
+    QCoro::Task<meetingpb::MergeSpeakersResponse> mergeSpeakers(meetingpb::MergeSpeakersRequest) override
+    {
+        return unscripted<meetingpb::MergeSpeakersResponse>(QStringLiteral("mergeSpeakers"));
+    }
+    QCoro::Task<meetingpb::RegisterSpeakerResponse> registerSpeaker(meetingpb::RegisterSpeakerRequest request) override
+    {
+        registerRequests.append(request);
+        return unscripted<meetingpb::RegisterSpeakerResponse>(QStringLiteral("registerSpeaker"));
+    }
+
+    QCoro::Task<meetingpb::ExportMeetingResponse> exportMeeting(meetingpb::ExportMeetingRequest request) override
+    {
+        exportRequests.append(request);
+        return unscripted<meetingpb::ExportMeetingResponse>(QStringLiteral("exportMeeting"));
+    }
+    Stream<meetingpb::GenerateSummaryResponse> generateSummary(meetingpb::GenerateSummaryRequest request) override
+    {
+        calls << QStringLiteral("generateSummary");
+        summaryRequests.append(request);
+        return m_summaries.stream();
+    }
+    QCoro::Task<meetingpb::GetMeetingCapabilitiesResponse> getCapabilities(
+        meetingpb::GetMeetingCapabilitiesRequest) override
+    {
+        return unscripted<meetingpb::GetMeetingCapabilitiesResponse>(QStringLiteral("getCapabilities"));
+    }
+
+    QCoro::Task<meetingpb::CreateMeetingLiveSessionResponse> createLiveSession(
+        meetingpb::CreateMeetingLiveSessionRequest) override
+    {
+        return unscripted<meetingpb::CreateMeetingLiveSessionResponse>(QStringLiteral("createLiveSession"));
+    }
+    QCoro::Task<meetingpb::MeetingLiveSessionResponse> setLiveRemoteDescription(
+        meetingpb::SetMeetingLiveRemoteDescriptionRequest) override
+    {
+        return unscripted<meetingpb::MeetingLiveSessionResponse>(QStringLiteral("setLiveRemoteDescription"));
+    }
+    QCoro::Task<meetingpb::MeetingLiveSessionResponse> addLiveRemoteIceCandidate(
+        meetingpb::AddMeetingLiveRemoteIceCandidateRequest) override
+    {
+        return unscripted<meetingpb::MeetingLiveSessionResponse>(QStringLiteral("addLiveRemoteIceCandidate"));
+    }
+    QCoro::Task<meetingpb::MeetingLiveSessionResponse> controlLiveSession(
+        meetingpb::ControlMeetingLiveSessionRequest) override
+    {
+        return unscripted<meetingpb::MeetingLiveSessionResponse>(QStringLiteral("controlLiveSession"));
+    }
+    Stream<meetingpb::MeetingLiveSessionEvent> watchLiveSession(meetingpb::WatchMeetingLiveSessionRequest request) override
+    {
+        calls << QStringLiteral("watchLiveSession");
+        liveWatchRequests.append(request);
+        return m_liveEvents.stream();
+    }
+
+    QCoro::Task<meetingpb::MeetingPostprocessResponse> startPostprocess(
+        meetingpb::StartMeetingPostprocessRequest) override
+    {
+        return unscripted<meetingpb::MeetingPostprocessResponse>(QStringLiteral("startPostprocess"));
+    }
+    QCoro::Task<meetingpb::MeetingPostprocessResponse> getPostprocess(meetingpb::GetMeetingPostprocessRequest) override
+    {
+        return unscripted<meetingpb::MeetingPostprocessResponse>(QStringLiteral("getPostprocess"));
+    }
+    QCoro::Task<meetingpb::MeetingPostprocessResponse> controlPostprocess(
+        meetingpb::ControlMeetingPostprocessRequest) override
+    {
+        return unscripted<meetingpb::MeetingPostprocessResponse>(QStringLiteral("controlPostprocess"));
+    }
+    Stream<meetingpb::MeetingPostprocessResponse> watchPostprocess(
+        meetingpb::WatchMeetingPostprocessRequest request) override
+    {
+        calls << QStringLiteral("watchPostprocess");
+        postprocessWatchRequests.append(request);
+        return m_postprocessEvents.stream();
+    }
+
+private:
+    template <typename Response, typename Request>
+    QCoro::Task<Response> answer(QString name, QList<Request> &log, Request request, QList<Response> &answers)
+    {
+        calls << name;
+        log.append(request);
+        Response response = answers.isEmpty() ? Response() : answers.takeFirst();
+        auto wait = hold();
+        co_await wait;
+        if (const std::exception_ptr failure = failures.value(name))
+            std::rethrow_exception(failure);
+        co_return response;
+    }
+
+    template <typename Response>
+    QCoro::Task<Response> unscripted(QString name)
+    {
+        calls << name;
+        auto wait = hold();
+        co_await wait;
+        if (const std::exception_ptr failure = failures.value(name))
+            std::rethrow_exception(failure);
+        co_return Response();
+    }
+
+    QCoro::Task<> hold()
+    {
+        if (holdTimers)
+            co_await delay(*holdTimers, holdFor);
+    }
+
+    StreamController<meetingpb::GenerateSummaryResponse> m_summaries{StreamKind::single};
+    StreamController<meetingpb::MeetingLiveSessionEvent> m_liveEvents{StreamKind::single};
+    StreamController<meetingpb::MeetingPostprocessResponse> m_postprocessEvents{StreamKind::single};
+};
+
+inline MeetingServiceClients clientsOf(const std::shared_ptr<FakeMeetingClient> &client)
+{
+    return {client, client, client, client};
+}
+
+inline commonpb::Error errorRecord(commonpb::ErrorCode code)
+{
+    commonpb::Error error;
+    error.set_code(code);
+    error.set_message("server text that never reaches the user");
+    return error;
+}
+
+inline meetingpb::Meeting meetingRecord(const QString &id, const QString &title = QStringLiteral("周会"))
+{
+    meetingpb::Meeting meeting;
+    meeting.set_id(id.toStdString());
+    meeting.set_title(title.toStdString());
+    meeting.set_status(meetingpb::MEETING_STATUS_COMPLETED);
+    return meeting;
+}
+
+inline meetingpb::ListMeetingsResponse meetingPage(const QStringList &ids, const QString &nextToken = {})
+{
+    meetingpb::ListMeetingsResponse page;
+    for (const QString &id : ids)
+        *page.add_meetings() = meetingRecord(id);
+    page.set_next_page_token(nextToken.toStdString());
+    return page;
+}
+
+inline meetingpb::Utterance utteranceRecord(const QString &id, int sequence, const QString &text = QStringLiteral("发言"))
+{
+    meetingpb::Utterance utterance;
+    utterance.set_id(id.toStdString());
+    utterance.set_sequence(sequence);
+    utterance.set_text(text.toStdString());
+    return utterance;
+}
+
+// The ids of a list, in order.
+template <typename Item>
+QStringList idsOf(const QList<Item> &items)
+{
+    QStringList ids;
+    for (const Item &item : items)
+        ids << item.id;
+    return ids;
+}
+
+// A container whose meeting service answers from the fake, on fake time,
+// with the built-in texts (no translation tables).
+struct MeetingHarness
+{
+    std::shared_ptr<FakeMeetingClient> client = std::make_shared<FakeMeetingClient>();
+    MeetingGrpcService service{clientsOf(client)};
+    FakeClock clock;
+    ProviderContainer container{{meetingGrpcServiceProvider.overrideWithValue(&service),
+                                 meetingTimersProvider.overrideWithValue(&clock),
+                                 effectiveI18nProvider.overrideWithValue(std::nullopt)}};
+};
