@@ -258,7 +258,7 @@ public:
     QList<PersonaDraft> personaDrafts;
     QList<qint64> personaRevisions;
     QStringList personaRequestIds;
-    QList<ProfileIdentityScope> personaScopes;
+    std::vector<ProfileIdentityScope> personaScopes;
     QList<qint64> watchedRevisions;
     std::vector<std::shared_ptr<StreamController<PersonaSnapshot>>> watches;
     std::exception_ptr watchFailure;
@@ -270,7 +270,7 @@ public:
         personaDrafts << draft;
         personaRevisions << expectedRevision;
         personaRequestIds << requestId;
-        personaScopes << scope;
+        personaScopes.push_back(scope);
         co_return co_await personaUpdates.wait();
     }
     Stream<PersonaSnapshot> watchPersona(ProfileIdentityScope, qint64 heldRevision) override

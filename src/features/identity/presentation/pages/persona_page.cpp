@@ -153,7 +153,7 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
     summaryRow->setSpacing(12);
     m_summaryIcon = new QLabel(m_summary);
     m_summaryIcon->setFixedSize(24, 24);
-    summaryRow->addWidget(m_summaryIcon, 0, Qt::AlignTop);
+    summaryRow->addWidget(m_summaryIcon, 0, Qt::AlignVCenter);
     auto *summaryText = new QVBoxLayout;
     summaryText->setSpacing(2);
     m_summaryTitle = wrappedLabel(m_summary, QStringLiteral("persona_error_title"));
@@ -202,7 +202,7 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
         tileRow->addWidget(radio);
         auto *description = wrappedLabel(tile);
         // In line with the radio's text, past its indicator.
-        description->setContentsMargins(26, 0, 0, 0);
+        description->setContentsMargins(28, 0, 0, 0);
         tileRow->addWidget(description);
         m_presets->addButton(radio, int(preset));
         m_presetButtons << radio;
@@ -540,21 +540,36 @@ void PersonaPage::applyTheme()
     m_summaryIcon->setPixmap(AppIcons::icon(QStringLiteral("error_outline"), scheme.onErrorContainer, 24).pixmap(24, 24));
     m_summaryTitle->setStyleSheet(ThemeContextX::textCss(type.titleSmall, scheme.onErrorContainer, 1.0, 600));
     m_summaryHelp->setStyleSheet(ThemeContextX::textCss(type.bodySmall, scheme.onErrorContainer));
+    m_reload->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; }")
+                                .arg(ThemeContextX::cssColor(scheme.onErrorContainer)));
     for (QLabel *heading : {m_identityHeading, m_styleHeading})
         heading->setStyleSheet(ThemeContextX::textCss(type.titleMedium, scheme.primary, 1.0, 600));
     for (QLabel *label : {m_addressLabel, m_nameLabel, m_customLabel})
         label->setStyleSheet(ThemeContextX::textCss(type.labelLarge, scheme.onSurface));
     for (QLabel *label : {m_addressBytes, m_nameBytes, m_customBytes})
         label->setStyleSheet(ThemeContextX::textCss(type.bodySmall, scheme.onSurfaceVariant));
+    // The indicator is drawn here so that it stays visible on dark tiles.
+    const QString radio =
+        QStringLiteral("QRadioButton { font-weight: 600; color: %1; spacing: 10px; }"
+                       " QRadioButton::indicator { width: 14px; height: 14px; border-radius: 9px;"
+                       " border: 2px solid %2; background: transparent; }"
+                       " QRadioButton::indicator:checked { border: 2px solid %3; background: qradialgradient("
+                       "cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %3, stop: 0.5 %3, stop: 0.6 transparent); }"
+                       " QRadioButton::indicator:disabled { border-color: %4; }")
+            .arg(ThemeContextX::cssColor(scheme.onSurface), ThemeContextX::cssColor(scheme.outline),
+                 ThemeContextX::cssColor(scheme.primary), ThemeContextX::cssColor(scheme.outlineVariant));
     for (int i = 0; i < m_presetTiles.size(); ++i) {
         const bool checked = m_presetButtons.at(i)->isChecked();
         QFrame *tile = m_presetTiles.at(i);
         tile->setStyleSheet(card.arg(tile->objectName(),
                                      ThemeContextX::cssColor(checked ? scheme.primaryContainer : scheme.surface,
                                                              checked ? 0.45 : 1.0),
-                                     ThemeContextX::cssColor(checked ? scheme.primary : scheme.outlineVariant)));
+                                     ThemeContextX::cssColor(checked ? scheme.primary : scheme.outlineVariant))
+                            + radio);
         m_presetDescriptions.at(i)->setStyleSheet(ThemeContextX::textCss(type.bodySmall, scheme.onSurfaceVariant));
     }
+    m_custom->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 10px; padding: 4px; }")
+                                .arg(ThemeContextX::cssColor(scheme.outline)));
     const QFontMetrics metrics(m_custom->font());
     m_custom->setMinimumHeight(metrics.lineSpacing() * 3 + 16);
     m_custom->setMaximumHeight(metrics.lineSpacing() * 8 + 16);
