@@ -2,7 +2,6 @@
 
 #include "core/layout/app_layout_constraints.h"
 
-#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -19,9 +18,12 @@ CentredPageScroll::CentredPageScroll(QWidget *parent, Column column)
     if (!m_column.top)
         centre->addStretch();
     m_content = new QWidget(page);
-    centre->addWidget(m_content, 0, Qt::AlignHCenter);
+    // Placed by the side margins, not by an alignment: the layouts then
+    // measure wrapped text at the column's own width.
+    centre->addWidget(m_content);
     centre->addStretch();
     setWidget(page);
+    viewport()->installEventFilter(this);
 }
 
 CentredPageScroll::~CentredPageScroll() = default;
@@ -36,10 +38,24 @@ int CentredPageScroll::contentWidthFor(int width, Column column)
 void CentredPageScroll::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
-    const int padding = static_cast<int>(AppLayoutConstraints::pagePadding(width()));
-    // A form page scrolls: its column leaves room for the scroll bar, so it
-    // never has to scroll sideways.
-    const int available = m_column.top ? width() - verticalScrollBar()->sizeHint().width() : width();
-    m_content->setFixedWidth(contentWidthFor(available, m_column));
-    widget()->layout()->setContentsMargins(padding, padding, padding, padding);
+    placeColumn();
+}
+
+bool CentredPageScroll::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == viewport() && event->type() == QEvent::Resize)
+        placeColumn();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void CentredPageScroll::placeColumn()
+{
+    // The viewport leaves out a shown scroll bar; the page fills it.
+    const int page = viewport()->width();
+    const int padding = static_cast<int>(AppLayoutConstraints::pagePadding(page));
+    const int column = contentWidthFor(page, m_column);
+    const int left = std::max(padding, (page - column) / 2);
+    const int right = std::max(padding, page - column - left);
+    m_content->setFixedWidth(column);
+    widget()->layout()->setContentsMargins(left, padding, right, padding);
 }

@@ -34,8 +34,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void placeColumn();
+
     Column m_column;
     QWidget *m_content = nullptr;
 };

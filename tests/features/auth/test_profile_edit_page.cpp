@@ -496,6 +496,11 @@ void TestProfileEditPage::screens()
             for (const QString &text : texts)
                 QVERIFY2(!Screens::hasHan(text), qPrintable(text));
         }
+        // No wrapped text is cut: every label has the height its lines need.
+        for (QLabel *label : t.navigator.findChildren<QLabel *>()) {
+            if (label->isVisible() && label->wordWrap())
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+        }
     };
     t.navigator.resize(1280, 860);
     check();
@@ -506,7 +511,14 @@ void TestProfileEditPage::screens()
     QVERIFY(!t.page->sectionsSideBySide());
     QVERIFY(Screens::shoot(&t.navigator, QStringLiteral("profile_page_800_%1.png").arg(suffix)));
 
+    // The state a new account starts in, with its long notice.
     t.navigator.resize(1280, 860);
+    t.h.client->realName = RealNameStatusResult::notVerified();
+    t.h.scope.invalidate(realNameStatusProvider);
+    QTRY_VERIFY(t.find(QStringLiteral("profile_real_name_verify")));
+    check();
+    QVERIFY(Screens::shoot(&t.navigator, QStringLiteral("profile_page_not_verified_%1.png").arg(suffix)));
+
     t.page->openDeleteAccountDialog();
     ResponsiveDialog *frame = t.dialog(QStringLiteral("profile_delete_dialog"));
     settle();

@@ -144,13 +144,8 @@ bool refuse(ProviderContainer &container, const std::optional<AuthInputProblem> 
 // A field whose hint takes its inside: its label stands above it.
 void addLabelled(ProfileActionForm *form, AuthTextField *field, const QString &hint)
 {
-    auto *label = new QLabel(field->accessibleName(), form);
-    label->setObjectName(field->objectName() + QStringLiteral("_label"));
-    label->setWordWrap(true);
-    const ThemeData &theme = ThemeContextX::of(form);
-    label->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelLarge, theme.colorScheme.onSurface));
     field->setPlaceholderText(hint);
-    form->column()->addWidget(label);
+    form->column()->addWidget(new AuthFieldLabel(field, form));
     form->column()->addWidget(field);
 }
 

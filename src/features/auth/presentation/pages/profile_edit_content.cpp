@@ -186,6 +186,9 @@ void RealNameStatusView::rebuild()
         deleteWidgetLater(m_content);
     m_content = new QWidget(this);
     layout()->addWidget(m_content);
+    // Shown at once (not on the next pass), so the layouts above measure the
+    // new content's wrapped lines in this pass.
+    m_content->show();
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);

@@ -107,7 +107,11 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &cloc
                                       m_basic);
     m_email = new AuthTextField(QStringLiteral("profile_email"), QString(), {.icon = QStringLiteral("mail_outline")}, m_basic);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    m_displayNameLabel = new AuthFieldLabel(m_displayName, m_basic);
+    m_emailLabel = new AuthFieldLabel(m_email, m_basic);
+    m_basic->body()->addWidget(m_displayNameLabel);
     m_basic->body()->addWidget(m_displayName);
+    m_basic->body()->addWidget(m_emailLabel);
     m_basic->body()->addWidget(m_email);
     connect(m_displayName, &QLineEdit::returnPressed, m_email, [this] { m_email->setFocus(Qt::TabFocusReason); });
     m_save = new QPushButton(m_basic);
@@ -277,9 +281,11 @@ void ProfileEditPage::retranslate()
     const QString name = text(QStringLiteral("auth.display_name"), QStringLiteral("显示名称"));
     m_displayName->setPlaceholderText(name);
     m_displayName->setAccessibleName(name);
+    m_displayNameLabel->setText(name);
     const QString email = text(QStringLiteral("auth.email"), QStringLiteral("邮箱"));
     m_email->setPlaceholderText(email);
     m_email->setAccessibleName(email);
+    m_emailLabel->setText(email);
     m_save->setText(text(QStringLiteral("auth.profile.save_changes"), QStringLiteral("保存修改")));
     m_realName->setTitle(text(QStringLiteral("auth.real_name"), QStringLiteral("实名认证")));
     m_security->setTitle(text(QStringLiteral("auth.security_settings"), QStringLiteral("安全设置")));

@@ -79,6 +79,8 @@ private:
     ProfileSection *m_basic = nullptr;
     AuthTextField *m_displayName = nullptr;
     AuthTextField *m_email = nullptr;
+    QLabel *m_displayNameLabel = nullptr;
+    QLabel *m_emailLabel = nullptr;
     QPushButton *m_save = nullptr;
     ProfileSection *m_realName = nullptr;
     ProfileSection *m_security = nullptr;
