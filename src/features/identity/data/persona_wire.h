@@ -3,7 +3,7 @@
 #include "features/identity/domain/persona.h"
 #include "protocol/identity/persona_request.h"
 
-// The wire preset of a persona preset (never UNSPECIFIED).
+// The wire preset of a persona preset (never the zero value).
 tessaramundelion::facade::identity::PersonalityPreset personaWirePreset(PersonaPreset preset);
 
 // The update request for a draft already normalised and validated: the
