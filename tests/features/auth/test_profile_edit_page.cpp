@@ -15,6 +15,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
 namespace {
 
@@ -46,8 +47,8 @@ Override statusOverride()
 // location requests are recorded.
 struct ProfileUnderTest
 {
-    explicit ProfileUnderTest(std::vector<Override> scopeOverrides = {}, AuthStatus status = signedIn())
-        : h(withStatus(status), std::move(scopeOverrides))
+    explicit ProfileUnderTest(std::vector<Override> scopeOverrides = {}, std::vector<Override> rootOverrides = {})
+        : h(withStatus(signedIn(), std::move(rootOverrides)), std::move(scopeOverrides))
     {
         navigator.resize(1280, 900);
         page = new ProfileEditPage(h.scope, clock);
@@ -58,10 +59,11 @@ struct ProfileUnderTest
         QTRY_COMPARE(page->view(), ProfileEditPage::View::content);
     }
 
-    static std::vector<Override> withStatus(const AuthStatus &status)
+    static std::vector<Override> withStatus(const AuthStatus &status, std::vector<Override> overrides)
     {
         profileStatus = status;
-        return {statusOverride()};
+        overrides.push_back(statusOverride());
+        return overrides;
     }
     template <typename T = QWidget>
     T *find(const QString &key) const { return navigator.findChild<T *>(key); }
@@ -111,6 +113,7 @@ private Q_SLOTS:
     void profileUpdates();
     void realNameStates_data();
     void realNameStates();
+    void realNameLoadFailureOffersRefresh();
     void submissionReloadsTheRealNameSection();
     void passwordChangeSendsTwoDigests();
     void deletion_data();
@@ -407,6 +410,28 @@ void TestProfileEditPage::realNameStates()
         QTest::mouseClick(action, Qt::LeftButton);
         QVERIFY(t.dialog(QStringLiteral("profile_real_name_dialog")));
     }
+}
+
+int realNameLoads = 0;
+
+void TestProfileEditPage::realNameLoadFailureOffersRefresh()
+{
+    realNameLoads = 0;
+    ProfileUnderTest t({}, {realNameStatusProvider.overrideWith([](Ref &) -> QCoro::Task<RealNameStatusResult> {
+        ++realNameLoads;
+        throw StateError(QStringLiteral("status unavailable"));
+        co_return RealNameStatusResult();
+    })});
+    QWidget *section = t.find(QStringLiteral("profile_real_name_status"));
+    QTRY_VERIFY(section->findChild<QToolButton *>(QStringLiteral("profile_real_name_refresh")));
+    const QStringList shown = Screens::visibleTexts(section);
+    QVERIFY(shown.contains(QStringLiteral("加载失败")));
+    QVERIFY(section->findChild<QLabel *>(QStringLiteral("profile_real_name_error"))->text().contains(QStringLiteral("QX-2000")));
+    // Only this section fails; the rest of the page stays.
+    QCOMPARE(t.page->view(), ProfileEditPage::View::content);
+    const int before = realNameLoads;
+    QTest::mouseClick(section->findChild<QToolButton *>(QStringLiteral("profile_real_name_refresh")), Qt::LeftButton);
+    QTRY_COMPARE(realNameLoads, before + 1);
 }
 
 void TestProfileEditPage::submissionReloadsTheRealNameSection()

@@ -134,7 +134,15 @@ bool ProfileHeader::showsMetrics() const
 void ProfileHeader::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
-    refresh();
+    placeForWidth();
+}
+
+void ProfileHeader::placeForWidth()
+{
+    m_name->setText(m_name->fontMetrics().elidedText(m_name->toolTip(), Qt::ElideRight, std::max(40, m_name->width())));
+    const bool wide = AppLayoutConstraints::isMediumOrWider(width());
+    m_certificates->setVisible(wide);
+    m_expiry->setVisible(wide);
 }
 
 void ProfileHeader::changeEvent(QEvent *event)
@@ -163,7 +171,6 @@ void ProfileHeader::refresh()
                                 .arg(QStringLiteral("font-size: 26px; font-weight: 700;")));
     m_name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.headlineSmall, scheme.onSurface, 1.0, 700));
     m_name->setToolTip(name);
-    m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideRight, std::max(40, m_name->width())));
     m_email->setText(m_status.email.isEmpty() ? text(QStringLiteral("auth.not_logged_in"), QStringLiteral("未登录"))
                                               : m_status.email);
     m_email->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, scheme.onSurfaceVariant));
@@ -178,9 +185,7 @@ void ProfileHeader::refresh()
                   soon ? text(QStringLiteral("auth.profile.expiring_soon"), QStringLiteral("临近"))
                        : text(QStringLiteral("auth.profile.cert_normal"), QStringLiteral("正常")),
                   QStringLiteral("event"), soon ? status.warning : scheme.primary);
-    const bool wide = AppLayoutConstraints::isMediumOrWider(width());
-    m_certificates->setVisible(wide);
-    m_expiry->setVisible(wide);
+    placeForWidth();
     setStyleSheet(QStringLiteral("#profile_header { background: %1; border: 1px solid %2; border-radius: 16px; }")
                       .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow), ThemeContextX::cssColor(scheme.outlineVariant)));
 }

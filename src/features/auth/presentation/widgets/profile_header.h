@@ -57,6 +57,8 @@ protected:
 private:
     QString text(const QString &key, const QString &fallback) const;
     void refresh();
+    // The name cut to its room, and the figures only from 900 pixels.
+    void placeForWidth();
 
     ProviderContainer &m_container;
     const Clock &m_clock;

@@ -450,7 +450,11 @@ void PersonaPage::refresh()
     const QString instructions = draftFromFields().normalized().customInstructions;
     const TrArgs custom{{QStringLiteral("count"), QString::number(utf8Length(instructions))}};
     m_customBytes->setText(i18n::tr(&m_container, QStringLiteral("settings.persona.custom.bytes"), {}, custom));
-    applyTheme();
+    // Only the tiles and the save icon depend on the state: restyle when
+    // they change, not on every keystroke.
+    const int look = int(selectedPreset()) * 2 + (saving ? 1 : 0);
+    if (look != m_appliedLook)
+        applyTheme();
 }
 
 void PersonaPage::refreshScopeCard()
@@ -518,6 +522,7 @@ void PersonaPage::changeEvent(QEvent *event)
 
 void PersonaPage::applyTheme()
 {
+    m_appliedLook = int(selectedPreset()) * 2 + (m_state.phase == PersonaPhase::saving ? 1 : 0);
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
     const TextTheme &type = theme.textTheme;

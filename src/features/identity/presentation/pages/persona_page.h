@@ -68,6 +68,7 @@ private:
     bool m_dirty = false;
     bool m_filling = false;
     bool m_scopeSeen = false;
+    int m_appliedLook = -1;
     QString m_spaceId;
 
     QLabel *m_title = nullptr;
