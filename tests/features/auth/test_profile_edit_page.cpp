@@ -300,6 +300,8 @@ void TestProfileEditPage::realProvidersShowTheLoadFailure()
     for (QPushButton *button : page.findChild<QWidget *>(QStringLiteral("profile_load_failed"))->findChildren<QPushButton *>())
         QVERIFY(!button->isVisible());
     QVERIFY(!page.profileLoaded());
+    settle();
+    QVERIFY(Screens::shoot(&page, QStringLiteral("profile_page_load_failed_zh_CN.png")));
 }
 
 void TestProfileEditPage::storedProfileFillsTheFields()
