@@ -201,4 +201,34 @@ public:
         spaceIds << spaceId;
         co_return co_await sets.wait();
     }
+
+    // The persona, scripted the same way; each watch gets its own stream.
+    PendingReplies<PersonaSnapshot> personaGets;
+    PendingReplies<PersonaSnapshot> personaUpdates;
+    QList<PersonaDraft> personaDrafts;
+    QList<qint64> personaRevisions;
+    QStringList personaRequestIds;
+    std::vector<ProfileIdentityScope> personaScopes;
+    QList<qint64> watchedRevisions;
+    std::vector<std::shared_ptr<StreamController<PersonaSnapshot>>> watches;
+    std::exception_ptr watchFailure;
+
+    QCoro::Task<PersonaSnapshot> getPersona(ProfileIdentityScope) override { co_return co_await personaGets.wait(); }
+    QCoro::Task<PersonaSnapshot> updatePersona(PersonaDraft draft, qint64 expectedRevision, QString requestId,
+                                               ProfileIdentityScope scope) override
+    {
+        personaDrafts << draft;
+        personaRevisions << expectedRevision;
+        personaRequestIds << requestId;
+        personaScopes.push_back(scope);
+        co_return co_await personaUpdates.wait();
+    }
+    Stream<PersonaSnapshot> watchPersona(ProfileIdentityScope, qint64 heldRevision) override
+    {
+        watchedRevisions << heldRevision;
+        if (watchFailure)
+            std::rethrow_exception(watchFailure);
+        watches.push_back(std::make_shared<StreamController<PersonaSnapshot>>());
+        return watches.back()->stream();
+    }
 };

@@ -3,74 +3,14 @@
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 
-#include "features/auth/account_test_doubles.h"
+#include "features/identity/identity_test_support.h"
 #include "support/app_test.h"
 #include "support/wait_for_task.h"
 
 #include <QtCore/QUuid>
 #include <QtTest/QTest>
 
-namespace {
-
-AuthStatus currentStatus;
-
-AuthStatus readyStatus(const QString &profileId, qint64 generation)
-{
-    AuthStatus status;
-    status.loggedIn = true;
-    status.activeProfileId = profileId;
-    status.profileGeneration = generation;
-    status.profileRuntimeState = ProfileRuntimeState::ready;
-    return status;
-}
-
-template <typename T>
-void ignore(const T *, const T &)
-{
-}
-
-struct Harness
-{
-    FakeProfileIdentityGateway gateway;
-    StreamController<SystemInfo> systemInfo{StreamKind::broadcast};
-    ProviderContainer root{{
-        authStatusProvider.overrideWith([](Ref &) -> QCoro::Task<AuthStatus> { co_return currentStatus; }),
-        profileIdentityGatewayProvider.overrideWithValue(&gateway),
-        systemInfoStreamProvider.overrideWith([this](Ref &) { return systemInfo.stream(); }),
-    }};
-
-    void switchTo(const AuthStatus &status)
-    {
-        currentStatus = status;
-        root.invalidate(authStatusProvider);
-    }
-    ProfileSpaceController &controller(const ProfileIdentityScope &scope) { return root.notifier(profileSpaceProvider(scope)); }
-    ProfileSpaceState state(const ProfileIdentityScope &scope) { return root.read(profileSpaceProvider(scope)); }
-};
-
-IdentityFailureReason reasonOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const IdentityFailure &failure) {
-        return failure.reason();
-    } catch (...) {
-    }
-    return IdentityFailureReason::invalidArgument;
-}
-
-template <typename T>
-std::exception_ptr failureOf(QCoro::Task<T> task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
-
-} // namespace
+using Harness = IdentityHarness;
 
 class TestProfileIdentity final : public QObject
 {

@@ -3,6 +3,7 @@
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/connection/node_agent_connection.h"
+#include "features/identity/data/persona_wire.h"
 
 ProfileIdentityGateway::~ProfileIdentityGateway() = default;
 
@@ -42,4 +43,30 @@ QCoro::Task<ActiveSpaceSnapshot> ProfileIdentityGrpcGateway::setActiveSpace(qint
     Q_UNUSED(spaceId);
     takeChannel();
     co_return ActiveSpaceSnapshot(ProfileIdentityScope({}, 0), {}, 0);
+}
+
+QCoro::Task<PersonaSnapshot> ProfileIdentityGrpcGateway::getPersona(ProfileIdentityScope scope)
+{
+    Q_UNUSED(scope);
+    takeChannel();
+    co_return PersonaSnapshot{ProfileIdentityScope({}, 0), {}, 0, {}, {}};
+}
+
+QCoro::Task<PersonaSnapshot> ProfileIdentityGrpcGateway::updatePersona(PersonaDraft draft, qint64 expectedRevision,
+                                                                       QString requestId, ProfileIdentityScope scope)
+{
+    const PersonaDraft normalized = draft.normalized();
+    if (const auto field = normalized.validate())
+        throw IdentityFailure(IdentityFailureReason::invalidArgument, *field);
+    const auto request = personaUpdateRequest(normalized, expectedRevision, requestId, scope);
+    Q_UNUSED(request);
+    takeChannel();
+    co_return PersonaSnapshot{ProfileIdentityScope({}, 0), {}, 0, {}, {}};
+}
+
+Stream<PersonaSnapshot> ProfileIdentityGrpcGateway::watchPersona(ProfileIdentityScope scope, qint64 heldRevision)
+{
+    Q_UNUSED(scope);
+    Q_UNUSED(heldRevision);
+    takeChannel();
 }

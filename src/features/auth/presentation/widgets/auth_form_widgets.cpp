@@ -109,3 +109,27 @@ void AuthMessageBanner::applyTheme()
     m_icon->setPixmap(AppIcons::pixmap(m_error ? QStringLiteral("error_outline") : QStringLiteral("check_circle_outline"),
                                        color, 18, devicePixelRatioF()));
 }
+
+AuthFieldLabel::AuthFieldLabel(const AuthTextField *field, QWidget *parent)
+    : QLabel(field->accessibleName(), parent)
+{
+    setObjectName(field->objectName() + QStringLiteral("_label"));
+    setWordWrap(true);
+    applyTheme();
+}
+
+AuthFieldLabel::~AuthFieldLabel() = default;
+
+void AuthFieldLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (ThemeContextX::isThemeChange(event) && !m_applying)
+        applyTheme();
+}
+
+void AuthFieldLabel::applyTheme()
+{
+    QScopedValueRollback applying(m_applying, true);
+    const ThemeData &theme = ThemeContextX::of(this);
+    setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelLarge, theme.colorScheme.onSurface));
+}

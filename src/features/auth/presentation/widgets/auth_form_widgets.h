@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
 class QAction;
-class QLabel;
 
 // An outlined account field with an optional leading symbol; its label is
 // shown inside it and is also its accessible name. A secret field hides its
@@ -66,4 +66,23 @@ private:
     bool m_applying = false;
     QLabel *m_icon = nullptr;
     QLabel *m_text = nullptr;
+};
+
+// The label above a field whose inside shows a hint instead of its label:
+// the field's accessible name, followed when it changes theme.
+class AuthFieldLabel final : public QLabel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AuthFieldLabel)
+
+public:
+    AuthFieldLabel(const AuthTextField *field, QWidget *parent = nullptr);
+    ~AuthFieldLabel() override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyTheme();
+    bool m_applying = false;
 };

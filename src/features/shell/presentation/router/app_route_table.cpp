@@ -1,8 +1,10 @@
 #include "features/shell/presentation/router/app_route_table.h"
 
 #include "features/auth/presentation/pages/auth_required_page.h"
+#include "features/auth/presentation/pages/profile_edit_page.h"
 #include "features/convert/ui/pages/lite/convert_lite_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
+#include "features/identity/presentation/pages/persona_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
@@ -89,9 +91,11 @@ const QList<RouteDefinition> &appRouteTable()
         {"/environment/os", "env-os", 14, placeholder("OsEnvPage")},
         {"/settings", "settings", 15, placeholder("SettingsPage")},
         {"/settings/support", "support", 15, placeholder("SupportPage")},
-        {"/settings/profile", "profile-edit", 15, placeholder("ProfileEditPage")},
+        {"/settings/profile", "profile-edit", 15,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new ProfileEditPage(c, p); }},
         {"/settings/spaces", "space-management", 15, placeholder("SpaceManagementPage")},
-        {"/settings/persona", "persona", 15, placeholder("PersonaPage")},
+        {"/settings/persona", "persona", 15,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new PersonaPage(c, p); }},
         {"/auth/required", "auth-required", 15,
          [](ProviderContainer &c, const RouteLocation &l, QWidget *p) {
              return new AuthRequiredPage(c, l.queryValue(QStringLiteral("returnTo")),
