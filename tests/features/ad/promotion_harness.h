@@ -63,19 +63,30 @@ private:
     FakeClock &m_clock;
 };
 
-// Hands out one fixed promotion per select and counts them.
+// Hands out one fixed promotion per select, after answerDelay of fake time,
+// and counts selects and cancels.
 class ScriptedGateway final : public PromotionGateway
 {
 public:
     PromotionResult next;
     int selects = 0;
+    int cancels = 0;
+    FakeClock *clock = nullptr;
+    std::chrono::milliseconds answerDelay{0};
 
     PromotionCall select(QString, PromotionPage) override
     {
         ++selects;
-        PromotionResult answer = next;
-        auto result = [](PromotionResult value) -> QCoro::Task<PromotionResult> { co_return value; }(answer);
-        return PromotionCall(std::move(result), [] { });
+        auto result = answer(next, clock, answerDelay);
+        return PromotionCall(std::move(result), [this] { ++cancels; });
+    }
+
+private:
+    static QCoro::Task<PromotionResult> answer(PromotionResult value, FakeClock *clock, std::chrono::milliseconds wait)
+    {
+        if (clock && wait.count() > 0)
+            co_await delay(*clock, wait);
+        co_return value;
     }
 };
 
@@ -87,6 +98,7 @@ struct PromotionHarness
         , preferences(std::make_shared<CountingPreferences>(&store, clock))
         , gateway(std::make_shared<ScriptedGateway>())
     {
+        gateway->clock = &clock;
         std::vector<Override> overrides{
             promotionScopeProvider.overrideWith([](Ref &ref) { return ref.watch(testScopeProvider); }),
             promotionClockProvider.overrideWithValue([this] { return clock.now(); }),

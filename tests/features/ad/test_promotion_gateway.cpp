@@ -156,6 +156,8 @@ private Q_SLOTS:
     void cancelBeforeReply();
     void cancelAfterBody();
     void oversizedBodyStopsAtOnce();
+    void bodyCap_data();
+    void bodyCap();
     void onlyHttpsEndpoints_data();
     void onlyHttpsEndpoints();
 
@@ -327,6 +329,31 @@ void TestPromotionGateway::oversizedBodyStopsAtOnce()
     QTRY_VERIFY(outcome->done);
     QVERIFY(!outcome->promotion);
     QTRY_COMPARE(m_server->disconnects, 1);
+}
+
+void TestPromotionGateway::bodyCap_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("65,536 bytes") << qsizetype(kPromotionMaxBodyBytes) << true;
+    QTest::newRow("65,537 bytes") << qsizetype(kPromotionMaxBodyBytes + 1) << false;
+}
+
+void TestPromotionGateway::bodyCap()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(bool, accepted);
+    QJsonObject reply = validReply();
+    reply[QStringLiteral("padding")] = QString();
+    reply[QStringLiteral("padding")] = QString(size - bytesOf(reply).size(), QLatin1Char('x'));
+    const QByteArray body = bytesOf(reply);
+    QCOMPARE(body.size(), size);
+    m_server->answer = LoopbackAdServer::reply("200 OK", "application/json", body);
+    JsonPromotionGateway ads = gateway(m_server->endpoint());
+    PromotionCall call = ads.select(QStringLiteral("zh-CN"), PromotionPage::pdf);
+    auto outcome = start(call);
+    QTRY_VERIFY(outcome->done);
+    QCOMPARE(bool(outcome->promotion), accepted);
 }
 
 void TestPromotionGateway::onlyHttpsEndpoints_data()

@@ -24,6 +24,9 @@ private Q_SLOTS:
     void pauseEndsByItself();
     void buildLoadsOnceForTheNewestScope();
     void encodedForm();
+    void placementPromotion();
+    void placementWaitsThreeSeconds();
+    void missingGatewayFails();
 };
 
 void TestPromotionPreferences::firstStartWritesNoneMarker()
@@ -173,6 +176,77 @@ void TestPromotionPreferences::encodedForm()
     const PromotionChoice pause = PromotionChoice::pause(kNow.addMSecs(7));
     QCOMPARE(LocalPromotionPreferences::decode(LocalPromotionPreferences::encode(pause)), pause);
     QVERIFY_THROWS_EXCEPTION(FormatError, LocalPromotionPreferences::decode({QStringLiteral("none")}));
+}
+
+namespace {
+
+// The placement's value once it settled, keeping the entry alive meanwhile.
+struct PlacementWatch
+{
+    PlacementWatch(PromotionHarness &h, const PromotionRequest &request)
+        : container(*h.container)
+        , subscription(h.container->listen(searchPromotionProvider(request),
+                                           [](const AsyncValue<PromotionResult> *, const AsyncValue<PromotionResult> &) { }))
+        , request(request)
+    {
+    }
+    AsyncValue<PromotionResult> value() const { return container.read(searchPromotionProvider(request)); }
+
+    ProviderContainer &container;
+    Subscription subscription;
+    PromotionRequest request;
+};
+
+} // namespace
+
+void TestPromotionPreferences::placementPromotion()
+{
+    PromotionHarness h;
+    const PromotionRequest request(QStringLiteral("merge"), QStringLiteral("zh-CN"), PromotionPage::pdf);
+    h.gateway->next = promotionUntil(kNow.addSecs(600));
+    {
+        // No request while the preference is still loading.
+        PlacementWatch watch(h, request);
+        QCOMPARE(h.gateway->selects, 0);
+        h.start();
+        QCOMPARE(h.gateway->selects, 1);
+        QVERIFY(watch.value().hasValue());
+        QCOMPARE(*watch.value().valueOrNull(), h.gateway->next);
+        waitForTask(h.controller().pause());
+        QVERIFY(!*watch.value().valueOrNull());
+        QCOMPARE(h.gateway->selects, 1);
+        waitForTask(h.controller().resume());
+    }
+    // A reply that arrives after its display expiry is not shown.
+    h.gateway->next = promotionUntil(kNow.addSecs(1));
+    h.gateway->answerDelay = 2s;
+    PlacementWatch late(h, PromotionRequest(QStringLiteral("late"), QStringLiteral("zh-CN"), PromotionPage::pdf));
+    h.clock.advance(2s);
+    QVERIFY(!late.value().isLoading());
+    QVERIFY(!*late.value().valueOrNull());
+}
+
+void TestPromotionPreferences::placementWaitsThreeSeconds()
+{
+    PromotionHarness h;
+    h.start();
+    h.gateway->next = promotionUntil(kNow.addSecs(600));
+    h.gateway->answerDelay = 10s;
+    PlacementWatch watch(h, PromotionRequest(QStringLiteral("slow"), QStringLiteral("en-US"), PromotionPage::search));
+    h.clock.advance(2999ms);
+    QVERIFY(watch.value().isLoading());
+    h.clock.advance(1ms);
+    QVERIFY(!watch.value().isLoading());
+    QVERIFY(!*watch.value().valueOrNull());
+    QCOMPARE(h.gateway->cancels, 1);
+    h.clock.advance(10s);
+    QVERIFY(!*watch.value().valueOrNull());
+}
+
+void TestPromotionPreferences::missingGatewayFails()
+{
+    ProviderContainer root;
+    QVERIFY_THROWS_EXCEPTION(StateError, root.read(promotionGatewayProvider));
 }
 
 APP_TEST(TestPromotionPreferences)

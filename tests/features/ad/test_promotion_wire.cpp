@@ -178,6 +178,18 @@ void TestPromotionWire::bodyCap()
     pointed.replace("\"fractionDigits\":2", "\"fractionDigits\":2.0");
     QVERIFY(decodePromotion(QString::fromUtf8(valid), kNow));
     QVERIFY(!decodePromotion(QString::fromUtf8(pointed), kNow));
+    QByteArray exponent = valid;
+    exponent.replace("\"fractionDigits\":2", "\"fractionDigits\":2e0");
+    QVERIFY(!decodePromotion(QString::fromUtf8(exponent), kNow));
+    // Only the first item counts: a later one may write its digits any way.
+    QJsonObject reply = validReply();
+    QJsonArray items = reply[QStringLiteral("items")].toArray();
+    items.append(items.first());
+    reply[QStringLiteral("items")] = items;
+    QByteArray second = bytesOf(reply);
+    const qsizetype last = second.lastIndexOf("\"fractionDigits\":2");
+    second.replace(last, qsizetype(strlen("\"fractionDigits\":2")), "\"fractionDigits\":2.5");
+    QVERIFY(decodePromotion(QString::fromUtf8(second), kNow));
 }
 
 void TestPromotionWire::decodedFields()
