@@ -246,19 +246,19 @@ void PromotionSettingsPage::applyTheme()
     m_status->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyLarge, scheme.onSurface));
     for (QLabel *label : {m_until, m_remaining, m_migration, m_hint, m_privacy, m_personalization})
         label->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, scheme.onSurfaceVariant));
-    const QString radius = QStringLiteral("border-radius: 18px; padding: 8px 18px; min-height: 20px;");
-    m_pause->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; %3 }"
-                                          "QPushButton:hover { background: %4; }")
-                               .arg(ThemeContextX::cssColor(scheme.primary), ThemeContextX::cssColor(scheme.onPrimary),
-                                    radius, ThemeContextX::cssColor(scheme.primary, 0.88)));
-    m_resume->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; %3 }"
-                                           "QPushButton:hover { background: %4; }")
-                                .arg(ThemeContextX::cssColor(scheme.primary), ThemeContextX::cssColor(scheme.outline),
-                                     radius, ThemeContextX::cssColor(scheme.primary, 0.08)));
-    m_retry->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; %2 }"
-                                          "QPushButton:hover { background: %3; }")
-                               .arg(ThemeContextX::cssColor(scheme.primary), radius,
-                                    ThemeContextX::cssColor(scheme.primary, 0.08)));
+    auto buttonCss = [](const QString &background, const QString &text, const QString &border, const QString &hover) {
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: %3; border-radius: 18px;"
+                              " padding: 8px 18px; min-height: 20px; }"
+                              "QPushButton:hover { background: %4; }")
+            .arg(background, text, border, hover);
+    };
+    const QString primary = ThemeContextX::cssColor(scheme.primary);
+    const QString wash = ThemeContextX::cssColor(scheme.primary, 0.08);
+    m_pause->setStyleSheet(buttonCss(primary, ThemeContextX::cssColor(scheme.onPrimary), QStringLiteral("none"),
+                                     ThemeContextX::cssColor(scheme.primary, 0.88)));
+    m_resume->setStyleSheet(buttonCss(QStringLiteral("transparent"), primary,
+                                      QStringLiteral("1px solid ") + ThemeContextX::cssColor(scheme.outline), wash));
+    m_retry->setStyleSheet(buttonCss(QStringLiteral("transparent"), primary, QStringLiteral("none"), wash));
 }
 
 void PromotionSettingsPage::changeEvent(QEvent *event)
