@@ -274,6 +274,8 @@ void PromotionTile::applyTheme()
                                    ThemeContextX::cssColor(scheme.onSurface, 0.38)));
     m_close->setIcon(AppIcons::icon(QStringLiteral("close"), scheme.onSurfaceVariant, 20));
     m_close->setIconSize(QSize(20, 20));
+    // Both actions share one row height, so the close mark lines up with the open label.
+    m_close->setFixedSize(m_open->sizeHint().height(), m_open->sizeHint().height());
 }
 
 void PromotionTile::changeEvent(QEvent *event)
