@@ -6,7 +6,7 @@
 #include "core/log/log.h"
 #include "core/state/providers.h"
 #include "core/utils/errors.h"
-#include "features/task_monitor/presentation/providers/task_monitor_groups.h"
+#include "features/ad/presentation/providers/promotion_providers.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QStackedLayout>

@@ -65,8 +65,8 @@ std::optional<QStringList> PreferenceStore::getStringList(const QString &key) co
     return std::nullopt;
 }
 
-void PreferenceStore::setBool(const QString &key, bool value) { setValue(key, value); }
-void PreferenceStore::setInt(const QString &key, int value) { setValue(key, value); }
-void PreferenceStore::setDouble(const QString &key, double value) { setValue(key, value); }
-void PreferenceStore::setString(const QString &key, const QString &value) { setValue(key, value); }
-void PreferenceStore::setStringList(const QString &key, const QStringList &value) { setValue(key, value); }
+bool PreferenceStore::setBool(const QString &key, bool value) { return setValue(key, value); }
+bool PreferenceStore::setInt(const QString &key, int value) { return setValue(key, value); }
+bool PreferenceStore::setDouble(const QString &key, double value) { return setValue(key, value); }
+bool PreferenceStore::setString(const QString &key, const QString &value) { return setValue(key, value); }
+bool PreferenceStore::setStringList(const QString &key, const QStringList &value) { return setValue(key, value); }

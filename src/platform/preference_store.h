@@ -24,14 +24,15 @@ public:
     std::optional<QString> getString(const QString &key) const;
     std::optional<QStringList> getStringList(const QString &key) const;
 
-    void setBool(const QString &key, bool value);
-    void setInt(const QString &key, int value);
-    void setDouble(const QString &key, double value);
-    void setString(const QString &key, const QString &value);
-    void setStringList(const QString &key, const QStringList &value);
+    // Each setter answers false when the store reports that the value was not kept.
+    bool setBool(const QString &key, bool value);
+    bool setInt(const QString &key, int value);
+    bool setDouble(const QString &key, double value);
+    bool setString(const QString &key, const QString &value);
+    bool setStringList(const QString &key, const QStringList &value);
 
 protected:
     // The stored value; an invalid QVariant for an absent key.
     virtual QVariant value(const QString &key) const = 0;
-    virtual void setValue(const QString &key, const QVariant &value) = 0;
+    virtual bool setValue(const QString &key, const QVariant &value) = 0;
 };

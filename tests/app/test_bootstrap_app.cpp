@@ -11,7 +11,7 @@
 #include "core/log/rotating_file_log_output.h"
 #include "core/utils/errors.h"
 #include "core/widgets/ai_core/ai_core_widget.h"
-#include "features/task_monitor/presentation/providers/task_monitor_groups.h"
+#include "features/ad/presentation/providers/promotion_providers.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_window_manager.h"
 #include "support/fake_clock.h"
@@ -54,11 +54,12 @@ public:
 
 protected:
     QVariant value(const QString &key) const override { return values.value(key); }
-    void setValue(const QString &key, const QVariant &value) override
+    bool setValue(const QString &key, const QVariant &value) override
     {
         if (key == kWindowXKey)
             ++xWrites;
         values.insert(key, value);
+        return true;
     }
 };
 

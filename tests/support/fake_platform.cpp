@@ -72,11 +72,14 @@ void InMemoryPreferenceStore::remove(const QString &key)
     values.remove(key);
 }
 
-void InMemoryPreferenceStore::setValue(const QString &key, const QVariant &value)
+bool InMemoryPreferenceStore::setValue(const QString &key, const QVariant &value)
 {
     if (failWrites)
         throw StateError(QStringLiteral("preference store unavailable"));
+    if (refuseWrites)
+        return false;
     values.insert(key, value);
+    return true;
 }
 
 FakeWindowManager::FakeWindowManager(QObject *parent)

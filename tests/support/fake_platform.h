@@ -74,12 +74,14 @@ public:
 };
 
 // Keeps typed values in memory. failWrites makes every write throw, for tests
-// of callers that must survive a failing store.
+// of callers that must survive a failing store; refuseWrites makes the store
+// answer that it did not keep the value.
 class InMemoryPreferenceStore final : public PreferenceStore
 {
 public:
     QVariantMap values;
     bool failWrites = false;
+    bool refuseWrites = false;
 
     bool contains(const QString &key) const override { return values.contains(key); }
     void remove(const QString &key) override;
@@ -87,7 +89,7 @@ public:
 
 protected:
     QVariant value(const QString &key) const override { return values.value(key); }
-    void setValue(const QString &key, const QVariant &value) override;
+    bool setValue(const QString &key, const QVariant &value) override;
 };
 
 class FakePathProvider final : public PathProvider

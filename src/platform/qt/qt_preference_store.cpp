@@ -35,8 +35,9 @@ QVariant QtPreferenceStore::value(const QString &key) const
     return m_settings->value(key);
 }
 
-void QtPreferenceStore::setValue(const QString &key, const QVariant &value)
+bool QtPreferenceStore::setValue(const QString &key, const QVariant &value)
 {
     m_settings->setValue(key, value);
     m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
 }

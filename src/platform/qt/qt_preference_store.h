@@ -23,7 +23,7 @@ public:
 
 protected:
     QVariant value(const QString &key) const override;
-    void setValue(const QString &key, const QVariant &value) override;
+    bool setValue(const QString &key, const QVariant &value) override;
 
 private:
     std::unique_ptr<QSettings> m_settings;

@@ -14,8 +14,8 @@
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
 #include "features/document_tools/ui/widgets/reorderable_card_list.h"
-#include "features/task_monitor/presentation/widgets/promotion_settings_button.h"
-#include "features/task_monitor/presentation/widgets/search_promotion_region.h"
+#include "features/ad/presentation/region/search_promotion_region.h"
+#include "features/ad/presentation/settings/promotion_settings_page.h"
 #include "core/widgets/cards/tool_card.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
@@ -287,8 +287,8 @@ void TestDocumentToolPages::promotionControls()
     QVERIFY(region);
     QVERIFY(!region->isVisible());
     QCOMPARE(region->request().page, PromotionPage::pdf);
-    QCOMPARE(region->request().languageTag, container.read(localeProvider).bcp47Name());
-    QCOMPARE(region->focusTarget(), page);
+    QCOMPARE(region->request().locale, container.read(localeProvider).bcp47Name());
+    QCOMPARE(region->focusNode(), page);
     auto *button = page->findChild<PromotionSettingsButton *>(QStringLiteral("ad_settings"));
     QVERIFY(button);
     QCOMPARE(button->toolTip(), QStringLiteral("推广设置"));

@@ -57,30 +57,3 @@ struct KBImportGroup
 inline const Provider<QList<LanTransferGroup>> lanTransferGroupsProvider{
     [](Ref &) { return QList<LanTransferGroup>(); }};
 inline const Provider<QList<KBImportGroup>> kbIngestGroupsProvider{[](Ref &) { return QList<KBImportGroup>(); }};
-
-// The search promotion source; start-up provides the real one in the root view's scope.
-class PromotionGateway
-{
-public:
-    virtual ~PromotionGateway() = default;
-};
-
-class JsonPromotionGateway final : public PromotionGateway
-{
-public:
-    JsonPromotionGateway() = default;
-};
-
-struct PromotionScope
-{
-    int generation = 0;
-    QString profile = QStringLiteral("guest");
-
-    bool operator==(const PromotionScope &) const = default;
-};
-
-std::shared_ptr<PromotionGateway> missingPromotionGateway();
-
-inline const Provider<std::shared_ptr<PromotionGateway>> promotionGatewayProvider{
-    [](Ref &) { return missingPromotionGateway(); }};
-inline const Provider<PromotionScope> promotionScopeProvider{[](Ref &) { return PromotionScope(); }};

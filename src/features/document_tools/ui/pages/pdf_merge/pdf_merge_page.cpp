@@ -16,8 +16,8 @@
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
 #include "features/document_tools/ui/widgets/reorderable_card_list.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
-#include "features/task_monitor/presentation/widgets/promotion_settings_button.h"
-#include "features/task_monitor/presentation/widgets/search_promotion_region.h"
+#include "features/ad/presentation/region/search_promotion_region.h"
+#include "features/ad/presentation/settings/promotion_settings_page.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -30,6 +30,11 @@
 namespace {
 
 const QString kTool = QStringLiteral("merge_pdf");
+
+PromotionRequest promotionRequestFor(const QLocale &locale)
+{
+    return PromotionRequest(QStringLiteral("pdf_merge"), locale.bcp47Name(), PromotionPage::pdf);
+}
 
 } // namespace
 
@@ -58,12 +63,12 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
     connect(m_clear, &QPushButton::clicked, this, [this] { clearFiles(); });
     actions->addWidget(m_clear);
 
-    m_promotion = new SearchPromotionRegion(PromotionRequest(PromotionPage::pdf), m_focusNode, this);
+    m_promotion = new SearchPromotionRegion(m_container, promotionRequestFor(m_container.read(localeProvider)),
+                                            m_focusNode, this);
     column->addWidget(m_promotion);
     m_localeWatcher = std::make_unique<ProviderWatcher>(m_container, this);
-    m_localeWatcher->watch(localeProvider, [this](const QLocale &locale) {
-        m_promotion->setRequest(PromotionRequest(PromotionPage::pdf, locale.bcp47Name()));
-    });
+    m_localeWatcher->watch(localeProvider,
+                           [this](const QLocale &locale) { m_promotion->setRequest(promotionRequestFor(locale)); });
 
     m_body = new QStackedWidget(this);
     column->addWidget(m_body, 1);

@@ -1,0 +1,458 @@
+#include "promotion_harness.h"
+
+#include "core/async/uncaught_error.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/navigation/navigator.h"
+#include "features/ad/presentation/region/search_promotion_region.h"
+#include "features/ad/presentation/settings/promotion_settings_page.h"
+#include "features/ad/presentation/tile/promotion_tile.h"
+#include "support/app_test.h"
+#include "support/screens.h"
+#include "support/wait_for_task.h"
+
+#include <QtTest/QtTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+using namespace std::chrono_literals;
+using namespace PromotionTestSupport;
+
+namespace {
+
+using Opening = PromotionTile::Opening;
+
+bool cardShown(PromotionTile *tile)
+{
+    return tile->findChild<QWidget *>(QStringLiteral("search_ad_band"))->isVisibleTo(tile);
+}
+
+QPushButton *openButton(QWidget *root)
+{
+    return root->findChild<QPushButton *>(QStringLiteral("search_ad_open"));
+}
+
+// A page with a focus node of its own and two promotion regions.
+struct RegionPage
+{
+    explicit RegionPage(PromotionHarness &h)
+    {
+        window.resize(700, 500);
+        auto *column = new QVBoxLayout(&window);
+        node = new QWidget(&window);
+        node->setFocusPolicy(Qt::ClickFocus);
+        node->setFixedHeight(10);
+        column->addWidget(node);
+        first = new SearchPromotionRegion(*h.container, PromotionRequest(QStringLiteral("a"), QStringLiteral("zh-CN"), PromotionPage::pdf),
+                                          node, &window);
+        second = new SearchPromotionRegion(*h.container, PromotionRequest(QStringLiteral("b"), QStringLiteral("zh-CN"), PromotionPage::search),
+                                           node, &window);
+        column->addWidget(first);
+        column->addWidget(second);
+        column->addStretch();
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+
+    QWidget window;
+    QWidget *node = nullptr;
+    SearchPromotionRegion *first = nullptr;
+    SearchPromotionRegion *second = nullptr;
+};
+
+std::optional<AppFeedbackEvent> lastNotice(PromotionHarness &h)
+{
+    return h.container->read(appFeedbackProvider);
+}
+
+} // namespace
+
+class TestPromotionViews final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void pastExpiryShowsNothing();
+    void expiryHidesForGood();
+    void longExpiryIsReachedInSteps();
+    void newPromotionReplacesTheOld();
+    void removedMidOpenIgnoresResult();
+    void pauseHidesRegionsAndKeepsFocus();
+    void resumeShowsDismissedRegions();
+    void openIsDisabledWhilePending();
+    void silentLauncherFailsAfterFiveSeconds();
+    void refusedDestinationIsNeverLaunched();
+    void remainingMinutes_data();
+    void remainingMinutes();
+    void settingsPageFollowsTheClock();
+    void settingsButtonReturnsFocus();
+    void actionFeedback();
+    void settingsScreens_data();
+    void settingsScreens();
+    void tileScreens_data();
+    void tileScreens();
+};
+
+void TestPromotionViews::initTestCase()
+{
+    Screens::applyLook(false);
+}
+
+void TestPromotionViews::pastExpiryShowsNothing()
+{
+    PromotionHarness h;
+    const int timersBefore = h.clock.pendingTimerCount();
+    PromotionTile tile(*h.container, promotionUntil(kNow), nullptr, {});
+    QCOMPARE(tile.opening(), Opening::expired);
+    QVERIFY(!cardShown(&tile));
+    QCOMPARE(h.clock.pendingTimerCount(), timersBefore);
+    waitForTask(tile.open());
+    QVERIFY(h.launched.isEmpty());
+}
+
+void TestPromotionViews::expiryHidesForGood()
+{
+    PromotionHarness h;
+    h.launchDelay = 4s;
+    PromotionTile tile(*h.container, promotionUntil(kNow.addSecs(2)), nullptr, {});
+    QCOMPARE(tile.opening(), Opening::idle);
+    QVERIFY(cardShown(&tile));
+    fireAndForget(tile.open());
+    QCOMPARE(tile.opening(), Opening::pending);
+    h.clock.advance(1999ms);
+    QVERIFY(cardShown(&tile));
+    h.clock.advance(1ms);
+    QCOMPARE(tile.opening(), Opening::expired);
+    QVERIFY(!cardShown(&tile));
+    // The open that was under way ends later and changes nothing.
+    h.clock.advance(3s);
+    QCOMPARE(h.launched.size(), 1);
+    QCOMPARE(tile.opening(), Opening::expired);
+    QVERIFY(!cardShown(&tile));
+}
+
+void TestPromotionViews::longExpiryIsReachedInSteps()
+{
+    PromotionHarness h;
+    PromotionTile tile(*h.container, promotionUntil(kNow.addDays(40)), nullptr, {});
+    h.clock.advance(std::chrono::hours(24 * 30));
+    QCOMPARE(tile.opening(), Opening::idle);
+    QVERIFY(cardShown(&tile));
+    h.clock.advance(std::chrono::hours(24 * 10) - 1ms);
+    QVERIFY(cardShown(&tile));
+    h.clock.advance(1ms);
+    QCOMPARE(tile.opening(), Opening::expired);
+}
+
+void TestPromotionViews::newPromotionReplacesTheOld()
+{
+    PromotionHarness h;
+    h.launchDelay = 4s;
+    h.launchAnswer = false;
+    const PromotionResult old = promotionUntil(kNow.addSecs(2));
+    PromotionTile tile(*h.container, old, nullptr, {});
+    fireAndForget(tile.open());
+    QCOMPARE(tile.opening(), Opening::pending);
+    const int sequence = tile.openSequence();
+
+    // The same object changes nothing.
+    tile.setPromotion(old);
+    QCOMPARE(tile.openSequence(), sequence);
+    QCOMPARE(tile.opening(), Opening::pending);
+
+    const PromotionResult later = promotionUntil(kNow.addSecs(60), QStringLiteral("新品"));
+    tile.setPromotion(later);
+    QCOMPARE(tile.openSequence(), sequence + 1);
+    QCOMPARE(tile.opening(), Opening::idle);
+    h.clock.advance(5s); // past the old expiry and the old open's (failed) answer
+    QCOMPARE(tile.opening(), Opening::idle);
+    QVERIFY(cardShown(&tile));
+    QVERIFY(tile.findChild<QLabel *>(QStringLiteral("search_ad_open_failed"))->isHidden());
+    h.clock.advance(55s);
+    QCOMPARE(tile.opening(), Opening::expired);
+}
+
+void TestPromotionViews::removedMidOpenIgnoresResult()
+{
+    PromotionHarness h;
+    h.launchDelay = 1s;
+    auto *tile = new PromotionTile(*h.container, promotionUntil(kNow.addSecs(60)), nullptr, {});
+    fireAndForget(tile->open());
+    QPointer<PromotionTile> watch(tile);
+    delete tile;
+    h.clock.advance(2s);
+    QVERIFY(!watch);
+    QCOMPARE(h.launched.size(), 1);
+}
+
+void TestPromotionViews::pauseHidesRegionsAndKeepsFocus()
+{
+    PromotionHarness h;
+    h.gateway->next = promotionUntil(kNow.addSecs(600));
+    h.start();
+    RegionPage page(h);
+    QTRY_VERIFY(page.first->tile() && page.second->tile());
+    QVERIFY(page.first->isVisible() && page.second->isVisible());
+    QCOMPARE(h.gateway->selects, 2);
+    openButton(page.first)->setFocus();
+    QTRY_VERIFY(page.first->tile()->hasFocusWithin());
+
+    waitForTask(h.controller().pause());
+    QVERIFY(!page.first->tile() && !page.second->tile());
+    QVERIFY(!page.first->isVisible() && !page.second->isVisible());
+    QCOMPARE(QApplication::focusWidget(), page.node);
+}
+
+void TestPromotionViews::resumeShowsDismissedRegions()
+{
+    PromotionHarness h;
+    h.gateway->next = promotionUntil(kNow.addSecs(600));
+    h.start();
+    RegionPage page(h);
+    QTRY_VERIFY(page.first->tile() && page.second->tile());
+    auto *close = page.first->findChild<QToolButton *>(QStringLiteral("search_ad_close"));
+    close->setFocus();
+    close->click();
+    QVERIFY(page.first->isDismissed());
+    QVERIFY(!page.first->isVisible());
+    QVERIFY(page.second->isVisible());
+    QCOMPARE(QApplication::focusWidget(), page.node);
+    const std::optional<AppFeedbackEvent> notice = lastNotice(h);
+    QVERIFY(notice);
+    QCOMPARE(notice->severity, AppFeedbackSeverity::info);
+    QCOMPARE(notice->message, QStringLiteral("已关闭此推广"));
+
+    waitForTask(h.controller().pause());
+    waitForTask(h.controller().resume());
+    QTRY_VERIFY(page.first->tile() && page.second->tile());
+    QVERIFY(!page.first->isDismissed());
+    QVERIFY(page.first->isVisible());
+}
+
+void TestPromotionViews::openIsDisabledWhilePending()
+{
+    PromotionHarness h;
+    h.launchDelay = 1s;
+    PromotionTile tile(*h.container, promotionUntil(kNow.addSecs(600)), nullptr, {});
+    tile.show();
+    QPushButton *open = openButton(&tile);
+    open->click();
+    QVERIFY(!open->isEnabled());
+    open->click();
+    fireAndForget(tile.open());
+    QCOMPARE(h.launched, QList<QUrl>{QUrl(QStringLiteral("https://item.example.com/100.html"))});
+    h.clock.advance(1s);
+    QCOMPARE(tile.opening(), Opening::idle);
+    QVERIFY(open->isEnabled());
+}
+
+void TestPromotionViews::silentLauncherFailsAfterFiveSeconds()
+{
+    PromotionHarness h;
+    h.launchNever = true;
+    PromotionTile tile(*h.container, promotionUntil(kNow.addSecs(600)), nullptr, {});
+    tile.show();
+    auto *failure = tile.findChild<QLabel *>(QStringLiteral("search_ad_open_failed"));
+    openButton(&tile)->click();
+    h.clock.advance(4999ms);
+    QCOMPARE(tile.opening(), Opening::pending);
+    QVERIFY(failure->isHidden());
+    h.clock.advance(1ms);
+    QCOMPARE(tile.opening(), Opening::failed);
+    QVERIFY(failure->isVisible());
+    QCOMPARE(failure->text(), QStringLiteral("无法打开链接"));
+    // The open button stays available after a failure.
+    QVERIFY(openButton(&tile)->isEnabled());
+}
+
+void TestPromotionViews::refusedDestinationIsNeverLaunched()
+{
+    PromotionHarness h;
+    // A launcher error counts as a failed launch too.
+    h.container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        promotionClockProvider.overrideWithValue([&h] { return h.clock.now(); }),
+        promotionTimersProvider.overrideWithValue(&h.clock),
+        promotionLauncherProvider.overrideWithValue([](QUrl) -> QCoro::Task<bool> {
+            throw StateError(QStringLiteral("no opener"));
+            co_return true;
+        }),
+    });
+    PromotionTile tile(*h.container, promotionUntil(kNow.addSecs(600)), nullptr, {});
+    waitForTask(tile.open());
+    QCOMPARE(tile.opening(), Opening::failed);
+}
+
+void TestPromotionViews::remainingMinutes_data()
+{
+    QTest::addColumn<qint64>("leftMs");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("90 minutes") << qint64(90 * 60'000) << 90;
+    QTest::newRow("truncated") << qint64(90 * 60'000 - 1) << 89;
+    QTest::newRow("clock set back") << qint64(2'000 * 60'000) << 1'440;
+    QTest::newRow("over, timer not yet") << qint64(-30'000) << 0;
+}
+
+void TestPromotionViews::remainingMinutes()
+{
+    QFETCH(qint64, leftMs);
+    QFETCH(int, minutes);
+    QCOMPARE(PromotionSettingsPage::remainingMinutes(kNow, kNow.addMSecs(leftMs)), minutes);
+}
+
+void TestPromotionViews::settingsPageFollowsTheClock()
+{
+    PromotionHarness h;
+    h.start();
+    waitForTask(h.controller().pause());
+    const int timersBefore = h.clock.pendingTimerCount();
+    auto *page = new PromotionSettingsPage(*h.container);
+    QCOMPARE(h.clock.pendingTimerCount(), timersBefore + 1);
+    auto *remaining = page->findChild<QLabel *>(QStringLiteral("ad_pause_remaining"));
+    QCOMPARE(remaining->text(), QStringLiteral("剩余 1440 分钟"));
+    h.clock.advance(59s);
+    QCOMPARE(remaining->text(), QStringLiteral("剩余 1440 分钟"));
+    h.clock.advance(1s);
+    QCOMPARE(remaining->text(), QStringLiteral("剩余 1439 分钟"));
+    h.clock.advance(std::chrono::minutes(90));
+    QCOMPARE(remaining->text(), QStringLiteral("剩余 1349 分钟"));
+    delete page;
+    QCOMPARE(h.clock.pendingTimerCount(), timersBefore);
+}
+
+void TestPromotionViews::settingsButtonReturnsFocus()
+{
+    PromotionHarness h;
+    Navigator navigator;
+    navigator.setTransitionDurations({0ms, 0ms});
+    auto *root = new QWidget;
+    auto *column = new QVBoxLayout(root);
+    auto *node = new QWidget(root);
+    node->setFocusPolicy(Qt::StrongFocus);
+    column->addWidget(node);
+    auto *button = new PromotionSettingsButton(*h.container, node, root);
+    column->addWidget(button);
+    navigator.setRoot(root);
+    navigator.resize(600, 400);
+    navigator.show();
+    QApplication::setActiveWindow(&navigator);
+    QCOMPARE(button->objectName(), QStringLiteral("ad_settings"));
+    QCOMPARE(button->toolTip(), QStringLiteral("推广设置"));
+    button->setFocus();
+    button->click();
+    QCOMPARE(navigator.depth(), 2);
+    QCOMPARE(navigator.top()->objectName(), QStringLiteral("promotion_settings_page"));
+    navigator.top()->findChild<QToolButton *>(QStringLiteral("promotion_settings_back"))->click();
+    QTRY_COMPARE(navigator.depth(), 1);
+    QTRY_COMPARE(QApplication::focusWidget(), node);
+}
+
+void TestPromotionViews::actionFeedback()
+{
+    PromotionHarness h;
+    h.start();
+    PromotionSettingsPage page(*h.container);
+    page.findChild<QPushButton *>(QStringLiteral("ad_pause"))->click();
+    QCOMPARE(lastNotice(h)->message, QStringLiteral("推广内容已暂停"));
+    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("ad_resume"))->isHidden());
+
+    // A scope change while the pause saves: the outcome belongs to another profile.
+    h.preferences->writeDelay = 1s;
+    const int published = lastNotice(h)->id;
+    page.findChild<QPushButton *>(QStringLiteral("ad_pause"))->click();
+    QCOMPARE(h.state().phase, PromotionPhase::saving);
+    h.container->notifier(testScopeProvider).set(PromotionScope{1, QStringLiteral("other")});
+    h.clock.advance(1s);
+    h.settle();
+    QCOMPARE(lastNotice(h)->id, published);
+
+    // A refused save reports an error and offers the retry.
+    h.preferences->writeDelay = 0ms;
+    h.store.refuseWrites = true;
+    waitForTask(page.act(false));
+    QCOMPARE(lastNotice(h)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastNotice(h)->message, QStringLiteral("推广设置读取或保存失败"));
+    auto *retry = page.findChild<QPushButton *>(QStringLiteral("ad_retry"));
+    QVERIFY(!retry->isHidden());
+    h.store.refuseWrites = false;
+    retry->click();
+    QCOMPARE(h.state().phase, PromotionPhase::enabled);
+    QVERIFY(retry->isHidden());
+}
+
+void TestPromotionViews::settingsScreens_data()
+{
+    Screens::addLanguageAndThemeRows();
+}
+
+void TestPromotionViews::settingsScreens()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    PromotionHarness h(Screens::languageOverrides(language));
+    h.store.setBool(kLegacyPromotionSwitchKey, false);
+    h.start();
+    PromotionSettingsPage page(*h.container);
+    page.resize(720, 560);
+    page.show();
+    const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
+    h.clock.advance(std::chrono::minutes(30));
+    QVERIFY(Screens::shoot(&page, QStringLiteral("promotion_settings_paused_") + suffix + QStringLiteral(".png")));
+    waitForTask(h.controller().resume());
+    QVERIFY(Screens::shoot(&page, QStringLiteral("promotion_settings_enabled_") + suffix + QStringLiteral(".png")));
+    h.store.refuseWrites = true;
+    waitForTask(h.controller().pause());
+    QVERIFY(Screens::shoot(&page, QStringLiteral("promotion_settings_failed_") + suffix + QStringLiteral(".png")));
+    const QStringList texts = Screens::visibleTexts(&page);
+    if (language == QLatin1String("en_US")) {
+        for (const QString &text : texts)
+            QVERIFY2(!Screens::hasHan(text), qPrintable(text));
+    }
+    Screens::applyLook(false);
+}
+
+void TestPromotionViews::tileScreens_data()
+{
+    Screens::addLanguageAndThemeRows();
+}
+
+void TestPromotionViews::tileScreens()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    PromotionHarness h(Screens::languageOverrides(language));
+    const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
+    for (const int width : {599, 600}) {
+        PromotionTile tile(*h.container,
+                           promotionUntil(kNow.addSecs(600), QStringLiteral("Wireless noise-cancelling headphones 降噪耳机 Pro")),
+                           nullptr, {});
+        tile.resize(width + 26, 200);
+        tile.show();
+        QCoreApplication::processEvents();
+        // Widen the tile until its action area (inside border and padding) is exactly width.
+        QWidget *area = tile.findChild<QLabel *>(QStringLiteral("search_ad_price"))->parentWidget();
+        tile.resize(tile.width() + width - area->width(), 200);
+        QCoreApplication::processEvents();
+        tile.resize(tile.width(), tile.heightForWidth(tile.width()) > 0 ? tile.heightForWidth(tile.width())
+                                                                        : tile.sizeHint().height());
+        QCoreApplication::processEvents();
+        QCOMPARE(area->width(), width);
+        QCOMPARE(tile.actionsSideBySide(), width >= 600);
+        if (width == 600) {
+            h.launchAnswer = false;
+            waitForTask(tile.open());
+            tile.resize(tile.width(), tile.heightForWidth(tile.width()) > 0 ? tile.heightForWidth(tile.width())
+                                                                            : tile.sizeHint().height());
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(Screens::shoot(&tile, QStringLiteral("promotion_tile_%1_").arg(width) + suffix + QStringLiteral(".png")));
+    }
+    Screens::applyLook(false);
+}
+
+APP_TEST(TestPromotionViews)
+#include "test_promotion_views.moc"
