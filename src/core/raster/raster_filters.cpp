@@ -181,8 +181,8 @@ void kernelColumns(const Planes &in, Planes &out, const std::vector<std::uint32_
     std::vector<std::uint32_t> sums(n);
     for (int y = 0; y < h; ++y) {
         std::fill(sums.begin(), sums.end(), 0);
-        const int first = std::max(0, y - radius), last = std::min(h - 1, y + radius);
-        for (int k = first; k <= last; ++k) {
+        const int top = std::max(0, y - radius), bottom = std::min(h - 1, y + radius);
+        for (int k = top; k <= bottom; ++k) {
             const std::uint32_t t = taps[size_t(k - y + radius)];
             const std::uint8_t *src = in.row(k) + first;
             for (size_t i = 0; i < n; ++i)
