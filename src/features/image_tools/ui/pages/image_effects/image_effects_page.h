@@ -52,6 +52,7 @@ public:
     AdaptiveSidePanelLayout *editorLayout() const { return m_editor; }
     // The preview frames made so far (each a worker round).
     int framesRendered() const { return m_framesRendered; }
+    bool isRenderingFrames() const { return m_rendering; }
 
     QCoro::Task<> selectFile();
     QCoro::Task<> handleDroppedFiles(QStringList paths);
