@@ -17,21 +17,27 @@ inline int clampChannel(int fixed)
     return std::clamp(fixed >> kFixedBits, 0, 255);
 }
 
-// Four interleaved 8-bit channels a pixel (premultiplied ARGB32 rows).
+// Four interleaved 8-bit channels a pixel (premultiplied ARGB32 rows). The
+// picture is detached once here, so the bands write through a plain pointer
+// and never touch the QImage itself from several threads.
 struct Planes
 {
     int width = 0;
     int height = 0;
     QImage image;
+    std::uint8_t *base = nullptr;
+    qsizetype stride = 0;
 
     explicit Planes(QImage premultiplied)
         : width(premultiplied.width())
         , height(premultiplied.height())
         , image(std::move(premultiplied))
+        , base(image.bits())
+        , stride(image.bytesPerLine())
     {
     }
-    std::uint8_t *row(int y) { return image.scanLine(y); }
-    const std::uint8_t *row(int y) const { return image.constScanLine(y); }
+    std::uint8_t *row(int y) { return base + y * stride; }
+    const std::uint8_t *row(int y) const { return base + y * stride; }
 };
 
 // Dividing a window sum by the window size: (sum * inv) >> 16, rounded; the
@@ -235,9 +241,6 @@ void blurAxis(Planes &planes, Planes &scratch, double sigma, bool rows)
     if (sigma <= 0)
         return;
     const int size = rows ? planes.height : planes.width;
-    // Detach both once here, not inside the bands.
-    planes.image.bits();
-    scratch.image.bits();
     const Planes &in = planes;
     if (sigma < kBoxFromSigma) {
         const std::vector<std::uint32_t> taps = gaussianTaps(sigma);

@@ -27,7 +27,7 @@ namespace {
 constexpr int kSliderSteps = 1000;
 constexpr int kGridSpacing = 8;
 constexpr double kMinTileWidth = 96;
-constexpr double kTileAspect = 0.82;
+constexpr double kTileWidthToHeight = 0.82;
 
 QString effectsText(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {})
 {
@@ -417,7 +417,7 @@ int FilterGrid::heightForWidth(int width) const
     const int columns = columnsFor(width);
     const int rows = int((m_tiles.size() + columns - 1) / columns);
     const double tileWidth = double(width - kGridSpacing * (columns - 1)) / columns;
-    return int(std::ceil(rows * tileWidth / kTileAspect + kGridSpacing * (rows - 1)));
+    return int(std::ceil(rows * tileWidth / kTileWidthToHeight + kGridSpacing * (rows - 1)));
 }
 
 QSize FilterGrid::sizeHint() const
@@ -435,7 +435,7 @@ void FilterGrid::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const int columns = this->columns();
     const double tileWidth = double(width() - kGridSpacing * (columns - 1)) / columns;
-    const double tileHeight = tileWidth / kTileAspect;
+    const double tileHeight = tileWidth / kTileWidthToHeight;
     for (qsizetype i = 0; i < m_tiles.size(); ++i) {
         const int column = int(i % columns), row = int(i / columns);
         const int x = int(std::lround(column * (tileWidth + kGridSpacing)));
