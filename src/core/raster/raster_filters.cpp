@@ -113,27 +113,33 @@ void boxColumns(const Planes &in, Planes &out, int r, int x0, int x1)
     const size_t n = size_t(x1 - x0) * 4;
     const size_t first = size_t(x0) * 4;
     const Divider divide(2 * r + 1);
-    std::vector<std::uint32_t> sums(n, 0);
+    const std::uint32_t inv = divide.inv;
+    std::vector<std::uint32_t> buffer(n, 0);
+    std::uint32_t *__restrict sums = buffer.data();
     for (int k = 0; k <= std::min(r, h - 1); ++k) {
-        const std::uint8_t *src = in.row(k) + first;
+        const std::uint8_t *__restrict src = in.row(k) + first;
         for (size_t i = 0; i < n; ++i)
             sums[i] += src[i];
     }
     for (int y = 0; y < h; ++y) {
-        std::uint8_t *dst = out.row(y) + first;
+        std::uint8_t *__restrict dst = out.row(y) + first;
         for (size_t i = 0; i < n; ++i)
-            dst[i] = divide(sums[i]);
+            dst[i] = std::uint8_t(std::min<std::uint32_t>((sums[i] * inv + (1u << 15)) >> 16, 255));
         const int add = y + r + 1;
-        if (add < h) {
-            const std::uint8_t *src = in.row(add) + first;
-            for (size_t i = 0; i < n; ++i)
-                sums[i] += src[i];
-        }
         const int sub = y - r;
-        if (sub >= 0) {
-            const std::uint8_t *src = in.row(sub) + first;
+        if (add < h && sub >= 0) {
+            const std::uint8_t *__restrict plus = in.row(add) + first;
+            const std::uint8_t *__restrict minus = in.row(sub) + first;
             for (size_t i = 0; i < n; ++i)
-                sums[i] -= src[i];
+                sums[i] += std::uint32_t(plus[i]) - std::uint32_t(minus[i]);
+        } else if (add < h) {
+            const std::uint8_t *__restrict plus = in.row(add) + first;
+            for (size_t i = 0; i < n; ++i)
+                sums[i] += plus[i];
+        } else if (sub >= 0) {
+            const std::uint8_t *__restrict minus = in.row(sub) + first;
+            for (size_t i = 0; i < n; ++i)
+                sums[i] -= minus[i];
         }
     }
 }
@@ -217,6 +223,9 @@ std::array<int, 3> boxRadii(double sigma)
 
 // Below this sigma three boxes are a poor Gaussian and a kernel is cheap.
 constexpr double kBoxFromSigma = 2.0;
+// Blurs shrink the picture by one for every 2.5 of sigma, at most 8 times.
+constexpr double kShrinkPerSigma = 2.5;
+constexpr int kMaxShrink = 8;
 // Bands a pass is split into at most; the pool is shared with other work.
 constexpr int kMaxBands = 4;
 
@@ -295,11 +304,12 @@ QImage RasterFilters::applyColorMatrix(const QImage &input, const ColorMatrix &m
     QImage out(source.size(), opaque && alphaKept ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     uchar *bits = out.bits();
     const qsizetype stride = out.bytesPerLine();
+    const int width = source.width();
     inBands(source.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
             auto *o = reinterpret_cast<QRgb *>(bits + y * stride);
-            for (int x = 0; x < source.width(); ++x) {
+            for (int x = 0; x < width; ++x) {
                 const int r = qRed(in[x]), g = qGreen(in[x]), b = qBlue(in[x]), a = opaque ? 255 : qAlpha(in[x]);
                 const auto channel = [&](int row) {
                     const int *base = t + row * 4 * 256;
@@ -316,9 +326,26 @@ QImage RasterFilters::gaussianBlurDecal(const QImage &image, double sigmaX, doub
 {
     if (image.isNull() || (sigmaX <= 0 && sigmaY <= 0))
         return image;
-    Planes planes(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    Planes scratch(QImage(image.size(), QImage::Format_ARGB32_Premultiplied));
+    // A wide blur keeps no detail finer than its sigma: it is made on a picture
+    // shrunk by area averaging (up to 8 times per axis, sigma kept at least
+    // 2.5 pixels there) and stretched back bilinearly, at a fraction of the cost.
+    const auto factor = [](double sigma) { return std::clamp(int(sigma / kShrinkPerSigma), 1, kMaxShrink); };
+    const int fx = std::min(factor(sigmaX), std::max(1, image.width() / 16));
+    const int fy = std::min(factor(sigmaY), std::max(1, image.height() / 16));
+    QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (fx > 1 || fy > 1) {
+        const QSize small((image.width() + fx - 1) / fx, (image.height() + fy - 1) / fy);
+        source = source.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        sigmaX *= double(small.width()) / image.width();
+        sigmaY *= double(small.height()) / image.height();
+    }
+    Planes planes(std::move(source));
+    Planes scratch(QImage(planes.image.size(), QImage::Format_ARGB32_Premultiplied));
     blurAxis(planes, scratch, sigmaX, true);
     blurAxis(planes, scratch, sigmaY, false);
-    return planes.image;
+    if (fx == 1 && fy == 1)
+        return planes.image;
+    return planes.image.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }

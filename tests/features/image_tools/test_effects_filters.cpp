@@ -301,28 +301,31 @@ void TestRasterFilters::motionSpreadsSideways()
 void TestRasterFilters::blurKeepsMass_data()
 {
     QTest::addColumn<double>("sigma");
-    QTest::newRow("kernel 0.6") << 0.6;
-    QTest::newRow("kernel 1.5") << 1.5;
-    QTest::newRow("boxes 2") << 2.0;
-    QTest::newRow("boxes 7.3") << 7.3;
+    QTest::addColumn<double>("tolerance"); // a shrunk picture loses a little more of the faint rim to rounding
+    QTest::newRow("kernel 0.6") << 0.6 << 0.04;
+    QTest::newRow("kernel 1.5") << 1.5 << 0.04;
+    QTest::newRow("boxes 2") << 2.0 << 0.04;
+    QTest::newRow("boxes 7.3, shrunk twice") << 7.3 << 0.07;
+    QTest::newRow("boxes 12, shrunk four times") << 12.0 << 0.07;
 }
 
 void TestRasterFilters::blurKeepsMass()
 {
     QFETCH(double, sigma);
-    // A 9 x 9 opaque block in the middle, far from the edges: the blur spreads
-    // it but keeps (up to rounding) what it holds.
+    QFETCH(double, tolerance);
+    // A 21 x 21 opaque block in the middle, far from the edges: the blur
+    // spreads it but keeps (up to rounding) what it holds.
     QImage image(121, 121, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    for (int y = 56; y < 65; ++y)
-        for (int x = 56; x < 65; ++x)
+    for (int y = 50; y < 71; ++y)
+        for (int x = 50; x < 71; ++x)
             image.setPixel(x, y, 0xFF804020);
     const QImage out = RasterFilters::gaussianBlurDecal(image, sigma, sigma);
     QCOMPARE(out.format(), QImage::Format_ARGB32_Premultiplied);
     const double before = double(alphaSum(image)), after = double(alphaSum(out));
-    QVERIFY2(std::abs(after - before) / before < 0.04, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
-    QVERIFY(qAlpha(out.pixel(56, 56)) < 255);
-    QVERIFY(qAlpha(out.pixel(65 + int(1.5 * sigma), 60)) > 0); // beyond the block's edge at 64
+    QVERIFY2(std::abs(after - before) / before < tolerance, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    QVERIFY(qAlpha(out.pixel(50, 50)) < 255);
+    QVERIFY(qAlpha(out.pixel(71 + int(1.5 * sigma), 60)) > 0); // beyond the block's edge at 70
     // Premultiplied: no channel above its alpha.
     for (int y = 0; y < out.height(); ++y)
         for (int x = 0; x < out.width(); ++x) {
