@@ -23,6 +23,7 @@
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtGui/QImageReader>
+#include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -99,6 +100,7 @@ private Q_SLOTS:
     void filterGridColumns_data();
     void filterGridColumns();
     void blurAndBorderTabs();
+    void checkerboard();
     void dropsAndPickers();
     void previewFollowsValues();
     void longPressShowsOriginal();
@@ -361,6 +363,22 @@ void TestImageEffectsPage::blurAndBorderTabs()
     QCOMPARE(border->widthTile()->badgeText(), QStringLiteral("25px"));
     QCOMPARE(border->radiusTile()->badgeText(), QStringLiteral("33px"));
     QCOMPARE(border->colorTile()->color(), QColor::fromRgba(0xFFF44336));
+}
+
+void TestImageEffectsPage::checkerboard()
+{
+    QImage canvas(40, 20, QImage::Format_RGB32);
+    canvas.fill(Qt::red);
+    {
+        QPainter painter(&canvas);
+        EffectsCheckerboardPainter::paint(painter, canvas.size());
+    }
+    QCOMPARE(canvas.pixel(0, 0), 0xFF2A2A2Au);
+    QCOMPARE(canvas.pixel(14, 14), 0xFF2A2A2Au);
+    QCOMPARE(canvas.pixel(15, 0), 0xFF3A3A3Au);
+    QCOMPARE(canvas.pixel(15, 15), 0xFF2A2A2Au);
+    QCOMPARE(canvas.pixel(0, 19), 0xFF3A3A3Au);
+    QCOMPARE(canvas.pixel(39, 19), 0xFF3A3A3Au); // the cut last column: 2 + 1
 }
 
 void TestImageEffectsPage::dropsAndPickers()
