@@ -10,6 +10,7 @@
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
 #include "features/image_tools/ui/pages/image_color_analysis/image_color_analysis_page.h"
 #include "features/image_tools/ui/pages/image_crop/image_crop_page.h"
+#include "features/image_tools/ui/pages/image_effects/image_effects_page.h"
 #include "features/image_tools/ui/pages/image_exif/image_exif_page.h"
 #include "features/image_tools/ui/pages/image_info/image_info_page.h"
 #include "features/image_tools/ui/pages/image_metadata_remove/image_metadata_remove_page.h"
@@ -98,26 +99,6 @@ private:
     std::function<void()> m_onTap;
     QColor m_ring;
 };
-
-QString placeholderTitle(const QString &id, const QList<ImageToolCategory> &categories)
-{
-    for (const ImageToolCategory &category : categories) {
-        for (const ImageToolItem &tool : category.tools) {
-            if (tool.id == id)
-                return tool.name;
-        }
-    }
-    return id;
-}
-
-// Ids of tool pages that come with later parts of the image tools.
-const QStringList &placeholderIds()
-{
-    static const QStringList ids{
-        QStringLiteral("effects"),        QStringLiteral("filters"),         QStringLiteral("blur"),
-        QStringLiteral("border")};
-    return ids;
-}
 
 QColor tertiaryOf(const ColorScheme &scheme)
 {
@@ -387,9 +368,10 @@ QWidget *ImageToolsLitePage::createToolPage(ProviderContainer &container, const 
         return new ImageInfoPage(container);
     if (id == QLatin1String("color_analysis"))
         return new ImageColorAnalysisPage(container);
-    if (placeholderIds().contains(id))
-        return new ImageToolPlaceholderPage(container, id,
-                                            placeholderTitle(id, allCategories(imageToolTheme(container))));
+    static const QStringList effectTabs{QStringLiteral("effects"), QStringLiteral("filters"), QStringLiteral("blur"),
+                                        QStringLiteral("border")};
+    if (const qsizetype tab = effectTabs.indexOf(id); tab >= 0)
+        return new ImageEffectsPage(container, int(tab));
     return nullptr;
 }
 
@@ -552,24 +534,3 @@ ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
 
 ImageToolsPage::~ImageToolsPage() = default;
 
-ImageToolPlaceholderPage::ImageToolPlaceholderPage(ProviderContainer &container, const QString &toolId,
-                                                   const QString &title, QWidget *parent)
-    : QWidget(parent)
-    , m_toolId(toolId)
-{
-    setObjectName(QStringLiteral("image_tool_placeholder_page"));
-    const ThemeData theme = imageToolTheme(container);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#image_tool_placeholder_page { background: %1; }")
-                      .arg(cssColor(theme.colorScheme.surface)));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(ImageToolLayout::buildAppBar(container, theme, {title, {}, QStringLiteral("image")}, this));
-    auto *message = makeTextLabel(i18n::tr(&container, QStringLiteral("image_tools.common.coming_soon"),
-                                           QStringLiteral("该工具即将推出")),
-                                  theme.textTheme.bodyLarge, ThemeDataVisualX::semantic(theme).textSecondary, this);
-    message->setAlignment(Qt::AlignCenter);
-    column->addWidget(message, 1);
-}
-
-ImageToolPlaceholderPage::~ImageToolPlaceholderPage() = default;

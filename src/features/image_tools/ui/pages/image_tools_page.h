@@ -98,19 +98,3 @@ private:
     ImageToolsLitePage *m_lite = nullptr;
 };
 
-// Stands in for tool pages that are not part of this edition yet.
-class ImageToolPlaceholderPage final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ImageToolPlaceholderPage)
-
-public:
-    ImageToolPlaceholderPage(ProviderContainer &container, const QString &toolId, const QString &title,
-                             QWidget *parent = nullptr);
-    ~ImageToolPlaceholderPage() override;
-
-    QString toolId() const { return m_toolId; }
-
-private:
-    QString m_toolId;
-};

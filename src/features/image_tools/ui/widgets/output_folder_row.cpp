@@ -1,43 +1,10 @@
 #include "features/image_tools/ui/widgets/output_folder_row.h"
 
+#include "features/image_tools/ui/widgets/eliding_label.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-
-namespace {
-
-// One line that cuts its text with an ellipsis to whatever width it gets.
-class ElidingLabel final : public QLabel
-{
-public:
-    explicit ElidingLabel(QWidget *parent)
-        : QLabel(parent)
-    {
-        // It may shrink below its text: the text is cut to fit instead.
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        elide();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(1, width()))); }
-
-    QString m_full;
-};
-
-} // namespace
 
 OutputFolderRow::OutputFolderRow(const ThemeData &theme, const QString &hint, std::function<void()> onTap,
                                  QWidget *parent)

@@ -14,6 +14,7 @@
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
 #include "features/image_tools/ui/widgets/image_tool_pickers.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "features/image_tools/ui/widgets/single_picture_source.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QHBoxLayout>
@@ -125,7 +126,7 @@ void ImageWatermarkPage::updateSettings(const WatermarkSettings &settings)
 
 void ImageWatermarkPage::setImage(const QString &path)
 {
-    const PickedImage image = SingleWatermarkActions::picked(path);
+    const PickedImage image = SinglePictureSource::picked(path);
     m_imagePath = image.path;
     m_imageName = image.name;
     m_preview->setPicture({}, WatermarkPreview::Load::loading);
@@ -175,7 +176,7 @@ QCoro::Task<> ImageWatermarkPage::loadMark(QString path)
 QCoro::Task<> ImageWatermarkPage::selectFile()
 {
     QPointer<ImageWatermarkPage> self(this);
-    auto pick = pickImageFile(SingleWatermarkActions::extensions());
+    auto pick = pickImageFile(SinglePictureSource::extensions());
     const std::optional<QString> path = co_await pick;
     if (self && path)
         setImage(*path);
@@ -189,7 +190,7 @@ QCoro::Task<> ImageWatermarkPage::selectFolder()
     if (!self || !folder)
         co_return;
     const QString chosen = *folder;
-    auto search = runInBackground([chosen] { return SingleWatermarkActions::firstPictureIn(chosen); });
+    auto search = runInBackground([chosen] { return SinglePictureSource::firstPictureIn(chosen); });
     const std::optional<PickedImage> found = co_await search;
     if (!self)
         co_return;
@@ -202,7 +203,7 @@ QCoro::Task<> ImageWatermarkPage::selectFolder()
 QCoro::Task<> ImageWatermarkPage::handleDroppedFiles(QStringList paths)
 {
     QPointer<ImageWatermarkPage> self(this);
-    auto resolve = runInBackground([paths] { return SingleWatermarkActions::resolveDroppedPaths(paths); });
+    auto resolve = runInBackground([paths] { return SinglePictureSource::resolveDroppedPaths(paths); });
     const std::optional<PickedImage> found = co_await resolve;
     if (!self)
         co_return;
