@@ -3,6 +3,8 @@
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 
+#include <algorithm>
+
 ProgressRing::ProgressRing(const QColor &color, int side, double stroke, QWidget *parent)
     : QWidget(parent)
     , m_color(color)
@@ -38,13 +40,35 @@ void ProgressRing::paintEvent(QPaintEvent *)
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     const double inset = m_stroke / 2 + 0.5;
-    painter.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -m_angle * 16, 270 * 16);
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    if (!m_value) {
+        painter.drawArc(box, -m_angle * 16, 270 * 16);
+        return;
+    }
+    QColor track = m_color;
+    track.setAlphaF(0.2);
+    painter.setPen(QPen(track, m_stroke));
+    painter.drawEllipse(box);
+    painter.setPen(pen);
+    // Clockwise from twelve o'clock.
+    painter.drawArc(box, 90 * 16, -int(std::clamp(*m_value, 0.0, 1.0) * 360 * 16));
+}
+
+void ProgressRing::setValue(std::optional<double> value)
+{
+    m_value = value;
+    if (m_value)
+        m_spin->stop();
+    else if (isVisible())
+        m_spin->start();
+    update();
 }
 
 void ProgressRing::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_spin->start();
+    if (!m_value)
+        m_spin->start();
 }
 
 void ProgressRing::hideEvent(QHideEvent *event)

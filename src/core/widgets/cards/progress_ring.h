@@ -3,9 +3,12 @@
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
+#include <optional>
+
 class QVariantAnimation;
 
-// A circular progress ring turning without a value; it turns only while shown.
+// A circular progress ring: turning without a value (only while shown), or
+// standing still at a value of 0..1 over a faint track.
 class ProgressRing final : public QWidget
 {
     Q_OBJECT
@@ -16,6 +19,8 @@ public:
     ~ProgressRing() override;
 
     void setColor(const QColor &color);
+    void setValue(std::optional<double> value);
+    std::optional<double> value() const { return m_value; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -26,5 +31,6 @@ private:
     QColor m_color;
     double m_stroke;
     int m_angle = 0;
+    std::optional<double> m_value;
     QVariantAnimation *m_spin = nullptr;
 };
