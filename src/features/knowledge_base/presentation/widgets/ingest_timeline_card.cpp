@@ -20,6 +20,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
 #include <QtCore/QUrl>
+#include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
@@ -350,14 +351,24 @@ void IngestTimelineCard::changeEvent(QEvent *event)
     }
 }
 
+void IngestTimelineCard::paintEvent(QPaintEvent *)
+{
+    // Painted, not a style sheet on the card: that would send the card a
+    // palette change of its own on every theme pass.
+    const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(scheme.outlineVariant, 1));
+    painter.setBrush(scheme.surfaceContainerLow);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
 void IngestTimelineCard::applyTheme()
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
-    setStyleSheet(QStringLiteral("IngestTimelineCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow),
-                           ThemeContextX::cssColor(scheme.outlineVariant)));
+    update();
     m_ring->setColor(scheme.primary);
     const bool failed = m_progress.failedCount > 0;
     m_endMark->setPixmap(AppIcons::icon(failed ? QStringLiteral("error") : QStringLiteral("cancel"),
