@@ -51,8 +51,26 @@ void SegmentedButton::addSegment(const QString &value, const QString &label, con
 
 void SegmentedButton::setSegmentLabel(const QString &value, const QString &label)
 {
-    if (QToolButton *button = segment(value))
-        button->setText(label);
+    QToolButton *button = segment(value);
+    if (!button || button->text() == label)
+        return;
+    button->setText(label);
+    relayout();
+}
+
+void SegmentedButton::relayout()
+{
+    // A label change while hidden would otherwise keep the old widths until
+    // something else asks for a layout.
+    m_row->invalidate();
+    m_row->activate();
+    updateGeometry();
+}
+
+void SegmentedButton::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    relayout();
 }
 
 void SegmentedButton::setSelected(const QString &value)

@@ -31,8 +31,10 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void relayout();
     void applyTheme();
     void syncChecks();
 

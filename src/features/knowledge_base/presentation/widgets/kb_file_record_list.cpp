@@ -79,9 +79,10 @@ KBFileRecordDelegate::KBFileRecordDelegate(SubtitleFn subtitle, QObject *parent)
 
 KBFileRecordDelegate::~KBFileRecordDelegate() = default;
 
-QSize KBFileRecordDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize KBFileRecordDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return {option.rect.width(), kRowHeight};
+    // The view gives rows its own width; names elide.
+    return {0, kRowHeight};
 }
 
 void KBFileRecordDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -66,14 +66,13 @@ KBFileReferenceFilter filterOf(const QString &value)
 }
 
 // A row that scrolls sideways when it is wider than the toolbar.
-QScrollArea *sidewaysScroll(QWidget *content, QWidget *parent)
+QScrollArea *sidewaysScroll(QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(content);
     scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return scroll;
 }
@@ -129,6 +128,9 @@ void KBFileRecordsWidget::buildContent()
     column->setSpacing(0);
 
     m_toolbar = new QWidget(content);
+    // The one-row toolbar needs about 960 px; its width must not hold the
+    // view above the width at which it stacks.
+    m_toolbar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_toolbarLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_toolbar);
     m_toolbarLayout->setContentsMargins(16, 12, 16, 12);
     m_toolbarLayout->setSpacing(12);
@@ -136,6 +138,7 @@ void KBFileRecordsWidget::buildContent()
     m_search = new QLineEdit(m_toolbar);
     m_search->setObjectName(QStringLiteral("knowledge_file_pool_search"));
     m_search->setClearButtonEnabled(false);
+    m_search->setMinimumHeight(36);
     auto *searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
     searchIcon->setObjectName(QStringLiteral("knowledge_file_pool_search_icon"));
     m_clearAction = m_search->addAction(QIcon(), QLineEdit::TrailingPosition);
@@ -146,9 +149,11 @@ void KBFileRecordsWidget::buildContent()
     connect(m_search, &QLineEdit::textEdited, this, &KBFileRecordsWidget::scheduleSearch);
     connect(m_search, &QLineEdit::returnPressed, this, &KBFileRecordsWidget::submitSearch);
 
-    auto *filterRow = new QWidget;
+    m_filterRow = new QWidget(m_toolbar);
+    QWidget *filterRow = m_filterRow;
     auto *filterLayout = new QHBoxLayout(filterRow);
     filterLayout->setContentsMargins(0, 0, 0, 0);
+    filterLayout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_filter = new SegmentedButton(filterRow);
     m_filter->setObjectName(QStringLiteral("knowledge_file_pool_filter"));
     m_filter->addSegment(QStringLiteral("all"), {}, QStringLiteral("knowledge_file_pool_all_filter"));
@@ -157,13 +162,14 @@ void KBFileRecordsWidget::buildContent()
     connect(m_filter, &SegmentedButton::selectionChanged, this,
             [this](const QString &value) { setReferenceFilter(filterOf(value)); });
     filterLayout->addWidget(m_filter);
-    filterLayout->addStretch();
-    m_filterScroll = sidewaysScroll(filterRow, m_toolbar);
+    m_filterScroll = sidewaysScroll(m_toolbar);
 
-    auto *actions = new QWidget;
+    m_actionsRow = new QWidget(m_toolbar);
+    QWidget *actions = m_actionsRow;
     auto *actionsLayout = new QHBoxLayout(actions);
     actionsLayout->setContentsMargins(0, 0, 0, 0);
     actionsLayout->setSpacing(8);
+    actionsLayout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_selectAll = new QCheckBox(actions);
     m_selectAll->setObjectName(QStringLiteral("knowledge_file_pool_select_all"));
     connect(m_selectAll, &QCheckBox::clicked, this, &KBFileRecordsWidget::toggleSelectAllVisible);
@@ -182,8 +188,7 @@ void KBFileRecordsWidget::buildContent()
     m_delete->setProperty("variant", QStringLiteral("text"));
     connect(m_delete, &QPushButton::clicked, this, &KBFileRecordsWidget::deleteSelected);
     actionsLayout->addWidget(m_delete);
-    actionsLayout->addStretch();
-    m_actionsScroll = sidewaysScroll(actions, m_toolbar);
+    m_actionsScroll = sidewaysScroll(m_toolbar);
 
     column->addWidget(m_toolbar);
     m_divider = new QWidget(content);
@@ -204,6 +209,7 @@ void KBFileRecordsWidget::buildContent()
     m_list->setMouseTracking(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setItemDelegate(new KBFileRecordDelegate(
         [this](qint64 sizeBytes, int referenceCount) {
             return formatBytes(sizeBytes) + QStringLiteral(" · ") +
@@ -261,28 +267,35 @@ void KBFileRecordsWidget::applyToolbarLayout()
     while (QLayoutItem *item = m_toolbarLayout->takeAt(0))
         delete item;
     if (m_mediumLayout) {
+        // One row: search 320 wide, the filter, a gap, the actions.
+        for (QScrollArea *scroll : {m_filterScroll, m_actionsScroll}) {
+            if (scroll->widget())
+                scroll->takeWidget();
+            scroll->hide();
+        }
         m_toolbarLayout->setDirection(QBoxLayout::LeftToRight);
         m_search->setFixedWidth(320);
         m_toolbarLayout->addWidget(m_search);
-        m_toolbarLayout->addWidget(m_filterScroll);
+        m_toolbarLayout->addWidget(m_filterRow);
         m_toolbarLayout->addStretch(1);
-        m_toolbarLayout->addWidget(m_actionsScroll);
-        // One row: the rows need no scrolling.
-        m_filterScroll->setMinimumWidth(m_filterScroll->widget()->sizeHint().width());
-        m_actionsScroll->setMinimumWidth(m_actionsScroll->widget()->sizeHint().width());
-    } else {
-        m_toolbarLayout->setDirection(QBoxLayout::TopToBottom);
-        m_search->setMinimumWidth(0);
-        m_search->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_toolbarLayout->addWidget(m_search);
-        m_toolbarLayout->addWidget(m_filterScroll);
-        m_toolbarLayout->addWidget(m_actionsScroll);
-        m_filterScroll->setMinimumWidth(0);
-        m_actionsScroll->setMinimumWidth(0);
+        m_toolbarLayout->addWidget(m_actionsRow);
+        m_filterRow->show();
+        m_actionsRow->show();
+        return;
     }
-    for (QScrollArea *scroll : {m_filterScroll, m_actionsScroll}) {
-        const int bar = m_mediumLayout ? 0 : scroll->horizontalScrollBar()->sizeHint().height();
-        scroll->setFixedHeight(scroll->widget()->sizeHint().height() + bar);
+    // Stacked: the search over the whole width, then the filter and the
+    // actions, each scrolling sideways when too wide.
+    m_toolbarLayout->setDirection(QBoxLayout::TopToBottom);
+    m_search->setMinimumWidth(0);
+    m_search->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_toolbarLayout->addWidget(m_search);
+    for (auto [scroll, row] : {std::pair{m_filterScroll, m_filterRow}, std::pair{m_actionsScroll, m_actionsRow}}) {
+        if (scroll->widget() != row)
+            scroll->setWidget(row);
+        row->show();
+        scroll->setFixedHeight(row->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+        scroll->show();
+        m_toolbarLayout->addWidget(scroll);
     }
 }
 
@@ -608,6 +621,17 @@ void KBFileRecordsWidget::refreshView()
     m_retryFooter->setEnabled(!busy);
     m_moreSpinner->setVisible(!failedMore && m_loadingMore);
     m_loadMore->setVisible(!failedMore && !m_loadingMore && m_nextPageToken.has_value());
+    relayoutToolbar();
+}
+
+void KBFileRecordsWidget::relayoutToolbar()
+{
+    // Rows relabelled or moved while the view was hidden leave the toolbar's
+    // layout waiting for a request that never comes; lay it out now.
+    for (QLayout *layout : {m_filterRow->layout(), m_actionsRow->layout(), static_cast<QLayout *>(m_toolbarLayout)}) {
+        layout->invalidate();
+        layout->activate();
+    }
 }
 
 QString KBFileRecordsWidget::text(const QString &key, const QString &fallback, const TrArgs &args) const
@@ -629,7 +653,6 @@ void KBFileRecordsWidget::retranslate()
     m_emptyText->setText(text(QStringLiteral("kb.file_records.empty")));
     if (m_error && m_records.isEmpty() && !m_loading)
         buildErrorView();
-    applyToolbarLayout();
     refreshView();
     m_list->viewport()->update();
 }
@@ -642,6 +665,13 @@ void KBFileRecordsWidget::resizeEvent(QResizeEvent *event)
         m_mediumLayout = medium;
         applyToolbarLayout();
     }
+    relayoutToolbar();
+}
+
+void KBFileRecordsWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    relayoutToolbar();
 }
 
 void KBFileRecordsWidget::changeEvent(QEvent *event)

@@ -67,6 +67,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -76,6 +77,7 @@ private:
     void retranslate();
     void applyTheme();
     void applyToolbarLayout();
+    void relayoutToolbar();
     void setSelection(QStringList ids);
     void startLoad(bool reset);
     QCoro::Task<> runDeletion(QStringList ids);
@@ -112,6 +114,8 @@ private:
     QPushButton *m_delete = nullptr;
     QWidget *m_toolbar = nullptr;
     QBoxLayout *m_toolbarLayout = nullptr;
+    QWidget *m_filterRow = nullptr;
+    QWidget *m_actionsRow = nullptr;
     QScrollArea *m_filterScroll = nullptr;
     QScrollArea *m_actionsScroll = nullptr;
     QWidget *m_divider = nullptr;
