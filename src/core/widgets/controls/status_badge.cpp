@@ -5,6 +5,7 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtCore/QEvent>
 
 namespace {
 
@@ -102,7 +103,8 @@ QFont StatusBadge::badgeFont() const
 QSize StatusBadge::sizeHint() const
 {
     const QFontMetrics metrics(badgeFont());
-    int w = metrics.horizontalAdvance(m_text) + 2 * horizontalPadding(m_look);
+    // One pixel of slack: advances are fractional, elision is not.
+    int w = metrics.horizontalAdvance(m_text) + 1 + 2 * horizontalPadding(m_look);
     if (!m_iconName.isEmpty())
         w += kIconSize + (m_text.isEmpty() ? 0 : kIconGap);
     const int h = std::max(metrics.height(), kIconSize) + 2 * verticalPadding(m_look);
@@ -143,6 +145,9 @@ void StatusBadge::paintEvent(QPaintEvent *)
 void StatusBadge::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    // Polishing may change the font the hint was measured with.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateGeometry();
     if (ThemeContextX::isThemeChange(event))
         update();
 }

@@ -47,7 +47,7 @@ RowGeometry geometryOf(const QStyleOptionViewItem &option, const QString &chipTe
     g.name = QRect(left, r.top() + 6, width, nameMetrics.height());
     g.dotCentre = QPoint(r.left() + kRail / 2, g.name.center().y());
     const QFontMetrics chipMetrics(sizedFont(option.font, kChipPixelSize, QFont::DemiBold));
-    const int chipWidth = std::min(width, chipMetrics.horizontalAdvance(chipText) + 14);
+    const int chipWidth = std::min(width, chipMetrics.horizontalAdvance(chipText) + 16);
     g.chip = QRect(left, g.name.bottom() + 5, chipWidth, chipMetrics.height() + 4);
     const int failureLeft = g.chip.right() + 8;
     g.failure = QRect(failureLeft, g.chip.top(), std::max(0, r.right() - 8 - failureLeft), g.chip.height());
