@@ -2,10 +2,10 @@
 
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/knowledge_base/presentation/widgets/ingest_stage_colors.h"
 
-#include <QtCore/QVariantAnimation>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -143,15 +143,8 @@ IngestFileTimelineView::IngestFileTimelineView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new IngestFileTimelineDelegate(this));
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_spin = new QVariantAnimation(this);
-    m_spin->setStartValue(0);
-    m_spin->setEndValue(360);
-    m_spin->setDuration(1000);
-    m_spin->setLoopCount(-1);
-    connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_angle = value.toInt();
-        viewport()->update();
-    });
+    m_spin = new SpinClock(this, [this] { viewport()->update(); });
+    m_spin->setWanted(false);
 }
 
 IngestFileTimelineView::~IngestFileTimelineView() = default;
@@ -161,7 +154,7 @@ void IngestFileTimelineView::setTimelineModel(IngestFileTimelineModel *model)
     m_model = model;
     setModel(model);
     auto follow = [this] {
-        updateSpin();
+        m_spin->setWanted(m_model && m_model->hasActiveFile());
         updateGeometry();
     };
     connect(model, &QAbstractItemModel::modelReset, this, follow);
@@ -176,24 +169,9 @@ QSize IngestFileTimelineView::sizeHint() const
     return {QListView::sizeHint().width(), rows * kRowHeight + 2};
 }
 
-void IngestFileTimelineView::updateSpin()
+int IngestFileTimelineView::spinAngle() const
 {
-    if (m_model && m_model->hasActiveFile() && isVisible())
-        m_spin->start();
-    else
-        m_spin->stop();
-}
-
-void IngestFileTimelineView::showEvent(QShowEvent *event)
-{
-    QListView::showEvent(event);
-    updateSpin();
-}
-
-void IngestFileTimelineView::hideEvent(QHideEvent *event)
-{
-    QListView::hideEvent(event);
-    m_spin->stop();
+    return m_spin->angle();
 }
 
 IngestFileTimelineDelegate::IngestFileTimelineDelegate(QObject *parent)

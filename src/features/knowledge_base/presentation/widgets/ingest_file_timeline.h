@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class QVariantAnimation;
+class SpinClock;
 
 // The files of a batch as one list model, so thousands of files cost one
 // view. Texts come through the view's translator.
@@ -60,19 +60,12 @@ public:
     ~IngestFileTimelineView() override;
 
     void setTimelineModel(IngestFileTimelineModel *model);
-    int spinAngle() const { return m_angle; }
+    int spinAngle() const;
     QSize sizeHint() const override;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
 private:
-    void updateSpin();
-
     IngestFileTimelineModel *m_model = nullptr;
-    int m_angle = 0;
-    QVariantAnimation *m_spin = nullptr;
+    SpinClock *m_spin = nullptr;
 };
 
 class IngestFileTimelineDelegate final : public QStyledItemDelegate

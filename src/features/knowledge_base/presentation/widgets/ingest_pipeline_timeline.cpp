@@ -2,10 +2,10 @@
 
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/knowledge_base/presentation/widgets/ingest_stage_colors.h"
 
-#include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 
@@ -60,15 +60,8 @@ IngestPipelineTimeline::IngestPipelineTimeline(QWidget *parent)
 {
     setObjectName(QStringLiteral("knowledge-ingest-pipeline"));
     m_snapshot.fill(StageStatus::pending);
-    m_spin = new QVariantAnimation(this);
-    m_spin->setStartValue(0);
-    m_spin->setEndValue(360);
-    m_spin->setDuration(1000);
-    m_spin->setLoopCount(-1);
-    connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_angle = value.toInt();
-        update();
-    });
+    m_spin = new SpinClock(this, [this] { update(); });
+    m_spin->setWanted(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -77,7 +70,7 @@ IngestPipelineTimeline::~IngestPipelineTimeline() = default;
 void IngestPipelineTimeline::setSnapshot(const PipelineSnapshot &snapshot)
 {
     m_snapshot = snapshot;
-    updateSpin();
+    m_spin->setWanted(std::find(m_snapshot.begin(), m_snapshot.end(), StageStatus::active) != m_snapshot.end());
     update();
 }
 
@@ -96,27 +89,6 @@ QSize IngestPipelineTimeline::sizeHint() const
 QSize IngestPipelineTimeline::minimumSizeHint() const
 {
     return {kPipelineStageCount * 40, sizeHint().height()};
-}
-
-void IngestPipelineTimeline::updateSpin()
-{
-    const bool anyActive = std::find(m_snapshot.begin(), m_snapshot.end(), StageStatus::active) != m_snapshot.end();
-    if (anyActive && isVisible())
-        m_spin->start();
-    else
-        m_spin->stop();
-}
-
-void IngestPipelineTimeline::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    updateSpin();
-}
-
-void IngestPipelineTimeline::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_spin->stop();
 }
 
 void IngestPipelineTimeline::paintEvent(QPaintEvent *)
@@ -159,7 +131,7 @@ void IngestPipelineTimeline::paintEvent(QPaintEvent *)
             ring.setCapStyle(Qt::RoundCap);
             painter.setPen(ring);
             painter.setBrush(Qt::NoBrush);
-            painter.drawArc(dot.adjusted(1.5, 1.5, -1.5, -1.5), -m_angle * 16, 270 * 16);
+            painter.drawArc(dot.adjusted(1.5, 1.5, -1.5, -1.5), -m_spin->angle() * 16, 270 * 16);
             AppIcons::icon(icon, scheme.primary, 14).paint(&painter, dot.adjusted(6, 6, -6, -6).toRect());
             break;
         }

@@ -5,7 +5,7 @@
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 
-class QVariantAnimation;
+class SpinClock;
 
 // The six stages of a batch in a row: an indicator per stage joined by
 // lines, a label under each. Painted in one widget.
@@ -28,14 +28,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
-    void updateSpin();
-
     PipelineSnapshot m_snapshot{};
     QStringList m_labels;
-    int m_angle = 0;
-    QVariantAnimation *m_spin = nullptr;
+    SpinClock *m_spin = nullptr;
 };
