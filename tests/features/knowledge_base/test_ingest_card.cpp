@@ -136,6 +136,7 @@ private Q_SLOTS:
     void cancelDeclinedDoesNothing();
     void cancelDisablesTheButtonMeanwhile();
     void viewDetailsOpensTheTaskMonitor();
+    void cancelAnsweredAfterTheCardIsGoneReportsNothing();
 };
 
 void TestIngestCard::initTestCase()
@@ -381,6 +382,20 @@ void TestIngestCard::viewDetailsOpensTheTaskMonitor()
     details->click();
     QCOMPARE(locations.size(), 1);
     QCOMPARE(locations.at(0).at(0).toString(), QStringLiteral("/task-monitor?knowledgeBaseId=kb-7"));
+}
+
+void TestIngestCard::cancelAnsweredAfterTheCardIsGoneReportsNothing()
+{
+    Banner b;
+    b.setBatch(QStringLiteral("batch-9"));
+    b.stream->add(busyBatch());
+    b.cancelAnswer = CancelIngestBatchResult{CancelIngestBatchOutcome::notFound, false};
+    b.cancelWait = 300ms;
+    b.confirmCancel();
+    QCOMPARE(b.cancels.size(), std::size_t(1));
+    b.navigator.reset(); // the banner and its card go
+    b.clock.advance(300ms);
+    QVERIFY(b.feedback->events.empty());
 }
 
 APP_TEST(TestIngestCard)

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void deletionAfterBothConfirmations();
     void failedDeletionKeepsTheSelection();
     void liteEditionShowsSkeletonThenError();
+    void resultsAfterTheViewIsGoneAreDropped();
 };
 
 void TestKBFilePool::initTestCase()
@@ -388,6 +389,18 @@ void TestKBFilePool::liteEditionShowsSkeletonThenError()
     QCOMPARE(shown.at(1).at(0).toInt(), 1);
     QCOMPARE(widget.currentView(), KBFileRecordsWidget::View::error);
     QTRY_VERIFY(widget.findChild<QLabel *>(QStringLiteral("knowledge_file_pool_error_title")));
+}
+
+void TestKBFilePool::resultsAfterTheViewIsGoneAreDropped()
+{
+    Pool pool({{pageOf({"r1"}), std::nullopt, 100ms}});
+    FeedbackRecorder feedback(*pool.container);
+    pool.open();
+    QVERIFY(pool.widget->isLoading());
+    pool.widget.reset();
+    pool.loads.advance(100ms); // the page lands nowhere
+    QCOMPARE(pool.loader.calls.size(), std::size_t(1));
+    QVERIFY(feedback.events.empty());
 }
 
 APP_TEST(TestKBFilePool)
