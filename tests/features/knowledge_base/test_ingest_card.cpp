@@ -5,6 +5,7 @@
 #include "features/knowledge_base/presentation/providers/ingest_progress_providers.h"
 #include "features/knowledge_base/presentation/widgets/ingest_file_timeline.h"
 #include "features/knowledge_base/presentation/widgets/ingest_pipeline_timeline.h"
+#include "features/knowledge_base/presentation/widgets/ingest_timeline_banner.h"
 #include "features/knowledge_base/presentation/widgets/ingest_timeline_card.h"
 #include "file_pool_test_support.h"
 #include "knowledge_base_test_support.h"

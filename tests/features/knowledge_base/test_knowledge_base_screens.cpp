@@ -1,5 +1,6 @@
 #include "core/state/timer_providers.h"
 #include "features/knowledge_base/presentation/providers/ingest_progress_providers.h"
+#include "features/knowledge_base/presentation/widgets/ingest_timeline_banner.h"
 #include "features/knowledge_base/presentation/widgets/ingest_timeline_card.h"
 #include "features/knowledge_base/presentation/widgets/kb_file_records_widget.h"
 #include "file_pool_test_support.h"

@@ -12,7 +12,6 @@
 #include "core/utils/format_utils.h"
 #include "core/widgets/access/access_block.h"
 #include "core/widgets/access/permission_blocked_view.h"
-#include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/controls/segmented_button.h"
@@ -22,6 +21,7 @@
 #include "features/knowledge_base/presentation/providers/kb_file_providers.h"
 #include "features/knowledge_base/presentation/providers/knowledge_base_providers.h"
 #include "features/knowledge_base/presentation/widgets/kb_file_record_list.h"
+#include "features/knowledge_base/presentation/widgets/kb_file_records_toolbar.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
@@ -31,8 +31,6 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
@@ -63,18 +61,6 @@ KBFileReferenceFilter filterOf(const QString &value)
     if (value == QLatin1String("orphaned"))
         return KBFileReferenceFilter::orphaned;
     return KBFileReferenceFilter::all;
-}
-
-// A row that scrolls sideways when it is wider than the toolbar.
-QScrollArea *sidewaysScroll(QWidget *parent)
-{
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    return scroll;
 }
 
 QWidget *fileSkeleton()
@@ -127,69 +113,16 @@ void KBFileRecordsWidget::buildContent()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_toolbar = new QWidget(content);
-    // The one-row toolbar needs about 960 px; its width must not hold the
-    // view above the width at which it stacks.
-    m_toolbar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_toolbarLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_toolbar);
-    m_toolbarLayout->setContentsMargins(16, 12, 16, 12);
-    m_toolbarLayout->setSpacing(12);
-
-    m_search = new QLineEdit(m_toolbar);
-    m_search->setObjectName(QStringLiteral("knowledge_file_pool_search"));
-    m_search->setClearButtonEnabled(false);
-    m_search->setMinimumHeight(36);
-    auto *searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
-    searchIcon->setObjectName(QStringLiteral("knowledge_file_pool_search_icon"));
-    m_clearAction = m_search->addAction(QIcon(), QLineEdit::TrailingPosition);
-    m_clearAction->setObjectName(QStringLiteral("knowledge_file_pool_search_clear"));
-    m_clearAction->setVisible(false);
-    connect(m_clearAction, &QAction::triggered, this, &KBFileRecordsWidget::clearSearch);
-    connect(m_search, &QLineEdit::textChanged, this, [this] { refreshView(); });
-    connect(m_search, &QLineEdit::textEdited, this, &KBFileRecordsWidget::scheduleSearch);
-    connect(m_search, &QLineEdit::returnPressed, this, &KBFileRecordsWidget::submitSearch);
-
-    m_filterRow = new QWidget(m_toolbar);
-    QWidget *filterRow = m_filterRow;
-    auto *filterLayout = new QHBoxLayout(filterRow);
-    filterLayout->setContentsMargins(0, 0, 0, 0);
-    filterLayout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_filter = new SegmentedButton(filterRow);
-    m_filter->setObjectName(QStringLiteral("knowledge_file_pool_filter"));
-    m_filter->addSegment(QStringLiteral("all"), {}, QStringLiteral("knowledge_file_pool_all_filter"));
-    m_filter->addSegment(QStringLiteral("referenced"), {}, QStringLiteral("knowledge_file_pool_referenced_filter"));
-    m_filter->addSegment(QStringLiteral("orphaned"), {}, QStringLiteral("knowledge_file_pool_orphaned_filter"));
-    connect(m_filter, &SegmentedButton::selectionChanged, this,
+    m_toolbar = new KBFileRecordsToolbar(content);
+    connect(m_toolbar->clearAction(), &QAction::triggered, this, &KBFileRecordsWidget::clearSearch);
+    connect(m_toolbar->search(), &QLineEdit::textChanged, this, [this] { refreshView(); });
+    connect(m_toolbar->search(), &QLineEdit::textEdited, this, &KBFileRecordsWidget::scheduleSearch);
+    connect(m_toolbar->search(), &QLineEdit::returnPressed, this, &KBFileRecordsWidget::submitSearch);
+    connect(m_toolbar->filter(), &SegmentedButton::selectionChanged, this,
             [this](const QString &value) { setReferenceFilter(filterOf(value)); });
-    filterLayout->addWidget(m_filter);
-    m_filterScroll = sidewaysScroll(m_toolbar);
-
-    m_actionsRow = new QWidget(m_toolbar);
-    QWidget *actions = m_actionsRow;
-    auto *actionsLayout = new QHBoxLayout(actions);
-    actionsLayout->setContentsMargins(0, 0, 0, 0);
-    actionsLayout->setSpacing(8);
-    actionsLayout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_selectAll = new QCheckBox(actions);
-    m_selectAll->setObjectName(QStringLiteral("knowledge_file_pool_select_all"));
-    connect(m_selectAll, &QCheckBox::clicked, this, &KBFileRecordsWidget::toggleSelectAllVisible);
-    actionsLayout->addWidget(m_selectAll);
-    m_count = new QLabel(actions);
-    m_count->setObjectName(QStringLiteral("knowledge_file_pool_count"));
-    actionsLayout->addWidget(m_count);
-    m_refresh = new QToolButton(actions);
-    m_refresh->setObjectName(QStringLiteral("knowledge_file_pool_refresh"));
-    m_refresh->setAutoRaise(true);
-    m_refresh->setIconSize(QSize(20, 20));
-    connect(m_refresh, &QToolButton::clicked, this, [this] { startLoad(true); });
-    actionsLayout->addWidget(m_refresh);
-    m_delete = new QPushButton(actions);
-    m_delete->setObjectName(QStringLiteral("knowledge_file_pool_delete"));
-    m_delete->setProperty("variant", QStringLiteral("text"));
-    connect(m_delete, &QPushButton::clicked, this, &KBFileRecordsWidget::deleteSelected);
-    actionsLayout->addWidget(m_delete);
-    m_actionsScroll = sidewaysScroll(m_toolbar);
-
+    connect(m_toolbar->selectAll(), &QCheckBox::clicked, this, &KBFileRecordsWidget::toggleSelectAllVisible);
+    connect(m_toolbar->refresh(), &QToolButton::clicked, this, [this] { startLoad(true); });
+    connect(m_toolbar->deleteButton(), &QPushButton::clicked, this, &KBFileRecordsWidget::deleteSelected);
     column->addWidget(m_toolbar);
     m_divider = new QWidget(content);
     m_divider->setFixedHeight(1);
@@ -259,44 +192,6 @@ void KBFileRecordsWidget::buildContent()
     column->addWidget(m_body, 1);
 
     m_views->addWidget(content);
-    applyToolbarLayout();
-}
-
-void KBFileRecordsWidget::applyToolbarLayout()
-{
-    while (QLayoutItem *item = m_toolbarLayout->takeAt(0))
-        delete item;
-    if (m_mediumLayout) {
-        // One row: search 320 wide, the filter, a gap, the actions.
-        for (QScrollArea *scroll : {m_filterScroll, m_actionsScroll}) {
-            if (scroll->widget())
-                scroll->takeWidget();
-            scroll->hide();
-        }
-        m_toolbarLayout->setDirection(QBoxLayout::LeftToRight);
-        m_search->setFixedWidth(320);
-        m_toolbarLayout->addWidget(m_search);
-        m_toolbarLayout->addWidget(m_filterRow);
-        m_toolbarLayout->addStretch(1);
-        m_toolbarLayout->addWidget(m_actionsRow);
-        m_filterRow->show();
-        m_actionsRow->show();
-        return;
-    }
-    // Stacked: the search over the whole width, then the filter and the
-    // actions, each scrolling sideways when too wide.
-    m_toolbarLayout->setDirection(QBoxLayout::TopToBottom);
-    m_search->setMinimumWidth(0);
-    m_search->setMaximumWidth(QWIDGETSIZE_MAX);
-    m_toolbarLayout->addWidget(m_search);
-    for (auto [scroll, row] : {std::pair{m_filterScroll, m_filterRow}, std::pair{m_actionsScroll, m_actionsRow}}) {
-        if (scroll->widget() != row)
-            scroll->setWidget(row);
-        row->show();
-        scroll->setFixedHeight(row->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
-        scroll->show();
-        m_toolbarLayout->addWidget(scroll);
-    }
 }
 
 void KBFileRecordsWidget::setReloadCount(int reloadCount)
@@ -399,7 +294,7 @@ void KBFileRecordsWidget::scheduleSearch(const QString &text)
 void KBFileRecordsWidget::submitSearch()
 {
     m_debounce.reset();
-    const QString trimmed = m_search->text().trimmed();
+    const QString trimmed = m_toolbar->search()->text().trimmed();
     if (trimmed == m_query)
         return;
     m_query = trimmed;
@@ -408,10 +303,10 @@ void KBFileRecordsWidget::submitSearch()
 
 void KBFileRecordsWidget::clearSearch()
 {
-    if (m_search->text().isEmpty() && m_query.isEmpty())
+    if (m_toolbar->search()->text().isEmpty() && m_query.isEmpty())
         return;
     m_debounce.reset();
-    m_search->clear();
+    m_toolbar->search()->clear();
     m_query.clear();
     startLoad(true);
 }
@@ -596,23 +491,22 @@ void KBFileRecordsWidget::refreshView()
     }
     m_views->setCurrentIndex(2);
     const bool busy = isBusy();
-    m_search->setEnabled(!busy);
-    m_clearAction->setVisible(!m_search->text().isEmpty());
-    m_clearAction->setEnabled(!busy);
-    m_filter->setEnabled(!busy);
-    m_filter->setSelected(filterValue(m_referenceFilter));
-    m_selectAll->setChecked(allVisibleSelected());
-    m_selectAll->setEnabled(!m_records.isEmpty() && !busy);
-    m_count->setText(m_selectedIds.isEmpty()
+    QLineEdit *search = m_toolbar->search();
+    search->setEnabled(!busy);
+    m_toolbar->clearAction()->setVisible(!search->text().isEmpty());
+    m_toolbar->clearAction()->setEnabled(!busy);
+    m_toolbar->filter()->setEnabled(!busy);
+    m_toolbar->filter()->setSelected(filterValue(m_referenceFilter));
+    m_toolbar->selectAll()->setChecked(allVisibleSelected());
+    m_toolbar->selectAll()->setEnabled(!m_records.isEmpty() && !busy);
+    m_toolbar->count()->setText(m_selectedIds.isEmpty()
                          ? text(QStringLiteral("kb.file_records.loaded_count"), {},
                                 {{QStringLiteral("total"), m_total}, {QStringLiteral("loaded"), int(m_records.size())}})
                          : text(QStringLiteral("kb.file_records.selected_count"), {},
                                 {{QStringLiteral("count"), int(m_selectedIds.size())}}));
-    m_refresh->setEnabled(!busy);
-    m_delete->setEnabled(!m_selectedIds.isEmpty() && !m_deleting);
-    const QColor danger = ThemeContextX::statusVisual(this).error;
-    m_delete->setIcon(m_deleting ? busyRingIcon(danger, 18)
-                                 : AppIcons::icon(QStringLiteral("delete_outline"), danger, 18));
+    m_toolbar->refresh()->setEnabled(!busy);
+    m_toolbar->deleteButton()->setEnabled(!m_selectedIds.isEmpty() && !m_deleting);
+    m_toolbar->setDeleting(m_deleting);
     m_body->setCurrentIndex(m_records.isEmpty() ? 1 : 0);
 
     const bool failedMore = m_error && !m_records.isEmpty();
@@ -621,17 +515,7 @@ void KBFileRecordsWidget::refreshView()
     m_retryFooter->setEnabled(!busy);
     m_moreSpinner->setVisible(!failedMore && m_loadingMore);
     m_loadMore->setVisible(!failedMore && !m_loadingMore && m_nextPageToken.has_value());
-    relayoutToolbar();
-}
-
-void KBFileRecordsWidget::relayoutToolbar()
-{
-    // Rows relabelled or moved while the view was hidden leave the toolbar's
-    // layout waiting for a request that never comes; lay it out now.
-    for (QLayout *layout : {m_filterRow->layout(), m_actionsRow->layout(), static_cast<QLayout *>(m_toolbarLayout)}) {
-        layout->invalidate();
-        layout->activate();
-    }
+    m_toolbar->relayout();
 }
 
 QString KBFileRecordsWidget::text(const QString &key, const QString &fallback, const TrArgs &args) const
@@ -641,13 +525,14 @@ QString KBFileRecordsWidget::text(const QString &key, const QString &fallback, c
 
 void KBFileRecordsWidget::retranslate()
 {
-    m_search->setPlaceholderText(text(QStringLiteral("kb.file_records.search_hint")));
-    m_clearAction->setToolTip(text(QStringLiteral("common.clear"), QStringLiteral("清除")));
-    m_filter->setSegmentLabel(QStringLiteral("all"), text(QStringLiteral("kb.file_records.filter.all")));
-    m_filter->setSegmentLabel(QStringLiteral("referenced"), text(QStringLiteral("kb.file_records.filter.referenced")));
-    m_filter->setSegmentLabel(QStringLiteral("orphaned"), text(QStringLiteral("kb.file_records.filter.orphaned")));
-    m_refresh->setToolTip(text(QStringLiteral("common.refresh"), QStringLiteral("刷新")));
-    m_delete->setText(text(QStringLiteral("common.delete"), QStringLiteral("删除")));
+    m_toolbar->search()->setPlaceholderText(text(QStringLiteral("kb.file_records.search_hint")));
+    m_toolbar->clearAction()->setToolTip(text(QStringLiteral("common.clear"), QStringLiteral("清除")));
+    SegmentedButton *filter = m_toolbar->filter();
+    filter->setSegmentLabel(QStringLiteral("all"), text(QStringLiteral("kb.file_records.filter.all")));
+    filter->setSegmentLabel(QStringLiteral("referenced"), text(QStringLiteral("kb.file_records.filter.referenced")));
+    filter->setSegmentLabel(QStringLiteral("orphaned"), text(QStringLiteral("kb.file_records.filter.orphaned")));
+    m_toolbar->refresh()->setToolTip(text(QStringLiteral("common.refresh"), QStringLiteral("刷新")));
+    m_toolbar->deleteButton()->setText(text(QStringLiteral("common.delete"), QStringLiteral("删除")));
     m_retryFooter->setText(text(QStringLiteral("kb.file_records.retry_load")));
     m_loadMore->setText(text(QStringLiteral("notification.load_more"), QStringLiteral("加载更多")));
     m_emptyText->setText(text(QStringLiteral("kb.file_records.empty")));
@@ -660,18 +545,7 @@ void KBFileRecordsWidget::retranslate()
 void KBFileRecordsWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool medium = AppLayoutConstraints::isMediumOrWider(width());
-    if (medium != m_mediumLayout) {
-        m_mediumLayout = medium;
-        applyToolbarLayout();
-    }
-    relayoutToolbar();
-}
-
-void KBFileRecordsWidget::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    relayoutToolbar();
+    m_toolbar->setMediumLayout(AppLayoutConstraints::isMediumOrWider(width()));
 }
 
 void KBFileRecordsWidget::changeEvent(QEvent *event)
@@ -686,13 +560,6 @@ void KBFileRecordsWidget::applyTheme()
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
     const SemanticColors semantic = ThemeContextX::semantic(this);
-    const StatusVisualTheme status = ThemeContextX::statusVisual(this);
-    m_search->actions().first()->setIcon(AppIcons::icon(QStringLiteral("search"), semantic.textSecondary, 20));
-    m_clearAction->setIcon(AppIcons::icon(QStringLiteral("close"), semantic.textSecondary, 18));
-    m_refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), scheme.onSurfaceVariant, 20));
-    m_delete->setStyleSheet(QStringLiteral("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
-                                .arg(ThemeContextX::cssColor(status.error), ThemeContextX::cssColor(semantic.textTertiary)));
-    m_count->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));
     m_divider->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeContextX::cssColor(semantic.divider)));
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_retryFooter->setIcon(AppIcons::icon(QStringLiteral("refresh"), scheme.primary, 18));

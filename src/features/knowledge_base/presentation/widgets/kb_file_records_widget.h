@@ -14,18 +14,12 @@
 #include <optional>
 
 class KBFileRecordListModel;
+class KBFileRecordsToolbar;
 class ProgressRing;
-class QAction;
-class QBoxLayout;
-class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QListView;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
-class QToolButton;
-class SegmentedButton;
 class Timer;
 
 // The file pool: every file record the node agent keeps, page by page, with
@@ -67,7 +61,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -76,8 +69,6 @@ private:
     void refreshView();
     void retranslate();
     void applyTheme();
-    void applyToolbarLayout();
-    void relayoutToolbar();
     void setSelection(QStringList ids);
     void startLoad(bool reset);
     QCoro::Task<> runDeletion(QStringList ids);
@@ -100,24 +91,11 @@ private:
     bool m_deleting = false;
     // Each reset takes the next number; an older reset's outcome is dropped.
     quint64 m_resetGeneration = 0;
-    bool m_mediumLayout = true;
 
     QStackedWidget *m_views = nullptr;
     QWidget *m_errorHost = nullptr;
     QWidget *m_errorContent = nullptr;
-    QLineEdit *m_search = nullptr;
-    QAction *m_clearAction = nullptr;
-    SegmentedButton *m_filter = nullptr;
-    QCheckBox *m_selectAll = nullptr;
-    QLabel *m_count = nullptr;
-    QToolButton *m_refresh = nullptr;
-    QPushButton *m_delete = nullptr;
-    QWidget *m_toolbar = nullptr;
-    QBoxLayout *m_toolbarLayout = nullptr;
-    QWidget *m_filterRow = nullptr;
-    QWidget *m_actionsRow = nullptr;
-    QScrollArea *m_filterScroll = nullptr;
-    QScrollArea *m_actionsScroll = nullptr;
+    KBFileRecordsToolbar *m_toolbar = nullptr;
     QWidget *m_divider = nullptr;
     QStackedWidget *m_body = nullptr;
     QListView *m_list = nullptr;
