@@ -1,5 +1,6 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/timer_providers.h"
+#include "core/widgets/access/permission_blocked_view.h"
 #include "core/widgets/controls/segmented_button.h"
 #include "features/knowledge_base/presentation/widgets/kb_file_records_widget.h"
 #include "file_pool_test_support.h"
@@ -7,6 +8,7 @@
 #include "support/app_test.h"
 #include "support/fake_clock.h"
 #include "support/screens.h"
+#include "support/wait_for_task.h"
 
 #include <QtGui/QAction>
 #include <QtTest/QSignalSpy>
@@ -98,6 +100,7 @@ private Q_SLOTS:
     void failedDeletionKeepsTheSelection();
     void liteEditionShowsSkeletonThenError();
     void resultsAfterTheViewIsGoneAreDropped();
+    void blockingFailureShowsTheBlockedView();
 };
 
 void TestKBFilePool::initTestCase()
@@ -401,6 +404,23 @@ void TestKBFilePool::resultsAfterTheViewIsGoneAreDropped()
     pool.loads.advance(100ms); // the page lands nowhere
     QCOMPARE(pool.loader.calls.size(), std::size_t(1));
     QVERIFY(feedback.events.empty());
+}
+
+void TestKBFilePool::blockingFailureShowsTheBlockedView()
+{
+    Pool pool({{{}, QStringLiteral("UNAUTHENTICATED: 请先登录")}, {pageOf({"r1"})}});
+    pool.open();
+    QCOMPARE(pool.widget->currentView(), KBFileRecordsWidget::View::error);
+    auto *blocked = pool.widget->findChild<PermissionBlockedView *>();
+    QVERIFY(blocked);
+    QVERIFY(!pool.find<QLabel>("knowledge_file_pool_error_title"));
+    // Its reload loads the first page again.
+    auto reload = blocked->reload();
+    waitForTask(std::move(reload));
+    QCOMPARE(pool.loads_(), std::size_t(2));
+    QVERIFY(!pool.loader.calls[1].pageToken);
+    QCOMPARE(pool.widget->currentView(), KBFileRecordsWidget::View::content);
+    QCOMPARE(recordIds(*pool.widget), QStringList{"r1"});
 }
 
 APP_TEST(TestKBFilePool)
