@@ -4,7 +4,9 @@
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_auth_required_events.h"
 #include "core/connection/grpc_transport_error.h"
+#include "core/connection/node_agent_connection.h"
 #include "core/log/log.h"
+#include "core/utils/errors.h"
 
 namespace pb = tessaramundelion::client::common;
 
@@ -31,6 +33,12 @@ QString codeName(pb::ErrorCode code)
 BaseGrpcService::BaseGrpcService(QString className)
     : m_className(std::move(className))
 {
+}
+
+void BaseGrpcService::requireChannelAvailable()
+{
+    if (!NodeAgentConnector::instance().isChannelAvailable())
+        throw StateError(kGrpcServiceUnavailableText);
 }
 
 const GrpcPublicFailure &BaseGrpcService::handleGrpcError(const GrpcTransportError &error) const

@@ -21,6 +21,10 @@ public:
 protected:
     explicit BaseGrpcService(QString className);
 
+    // Services that test the channel before a call: throws StateError
+    // "gRPC service unavailable" (always, in this edition) before any request.
+    static void requireChannelAvailable();
+
     const QString &className() const noexcept { return m_className; }
 
 private:

@@ -3,6 +3,8 @@
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 
+#include <algorithm>
+
 ProgressRing::ProgressRing(const QColor &color, int side, double stroke, QWidget *parent)
     : QWidget(parent)
     , m_color(color)
@@ -11,15 +13,7 @@ ProgressRing::ProgressRing(const QColor &color, int side, double stroke, QWidget
     setObjectName(QStringLiteral("progress_ring"));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_spin = new QVariantAnimation(this);
-    m_spin->setStartValue(0);
-    m_spin->setEndValue(360);
-    m_spin->setDuration(1000);
-    m_spin->setLoopCount(-1);
-    connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_angle = value.toInt();
-        update();
-    });
+    m_spin = new SpinClock(this, [this] { update(); });
 }
 
 ProgressRing::~ProgressRing() = default;
@@ -38,17 +32,70 @@ void ProgressRing::paintEvent(QPaintEvent *)
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     const double inset = m_stroke / 2 + 0.5;
-    painter.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -m_angle * 16, 270 * 16);
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    if (!m_value) {
+        painter.drawArc(box, -m_spin->angle() * 16, 270 * 16);
+        return;
+    }
+    QColor track = m_color;
+    track.setAlphaF(0.2);
+    painter.setPen(QPen(track, m_stroke));
+    painter.drawEllipse(box);
+    painter.setPen(pen);
+    // Clockwise from twelve o'clock.
+    painter.drawArc(box, 90 * 16, -int(std::clamp(*m_value, 0.0, 1.0) * 360 * 16));
 }
 
-void ProgressRing::showEvent(QShowEvent *event)
+void ProgressRing::setValue(std::optional<double> value)
 {
-    QWidget::showEvent(event);
-    m_spin->start();
+    m_value = value;
+    m_spin->setWanted(!m_value);
+    update();
 }
 
-void ProgressRing::hideEvent(QHideEvent *event)
+SpinClock::SpinClock(QWidget *widget, std::function<void()> onStep)
+    : QObject(widget)
+    , m_widget(widget)
+    , m_onStep(std::move(onStep))
 {
-    QWidget::hideEvent(event);
-    m_spin->stop();
+    m_animation = new QVariantAnimation(this);
+    m_animation->setStartValue(0);
+    m_animation->setEndValue(360);
+    m_animation->setDuration(1000);
+    m_animation->setLoopCount(-1);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_angle = value.toInt();
+        if (m_onStep)
+            m_onStep();
+    });
+    widget->installEventFilter(this);
+    follow();
+}
+
+SpinClock::~SpinClock() = default;
+
+void SpinClock::setWanted(bool wanted)
+{
+    m_wanted = wanted;
+    follow();
+}
+
+bool SpinClock::isRunning() const
+{
+    return m_animation->state() == QAbstractAnimation::Running;
+}
+
+bool SpinClock::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_widget && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        follow();
+    return QObject::eventFilter(watched, event);
+}
+
+void SpinClock::follow()
+{
+    if (m_wanted && m_widget->isVisible())
+        m_animation->start();
+    else
+        m_animation->stop();
 }

@@ -1,0 +1,56 @@
+#include "features/knowledge_base/domain/models/knowledge_base.h"
+
+ChunkConfig ChunkConfig::copyWith(const Changes &changes) const
+{
+    ChunkConfig next = *this;
+    if (changes.mode)
+        next.mode = *changes.mode;
+    if (changes.chunkSize)
+        next.chunkSize = *changes.chunkSize;
+    if (changes.chunkOverlap)
+        next.chunkOverlap = *changes.chunkOverlap;
+    return next;
+}
+
+KnowledgeBase KnowledgeBase::copyWith(const Changes &changes) const
+{
+    KnowledgeBase next = *this;
+    if (changes.analysisEngineConfig)
+        next.analysisEngineConfig = changes.analysisEngineConfig;
+    if (changes.chunkConfig)
+        next.chunkConfig = changes.chunkConfig;
+    if (changes.description)
+        next.description = *changes.description;
+    if (changes.documentType)
+        next.documentType = changes.documentType;
+    if (changes.embeddingConfig)
+        next.embeddingConfig = changes.embeddingConfig;
+    if (changes.enableNetworkSharing)
+        next.enableNetworkSharing = *changes.enableNetworkSharing;
+    if (changes.labels)
+        next.labels = *changes.labels;
+    if (changes.name)
+        next.name = *changes.name;
+    if (changes.ocrConfig)
+        next.ocrConfig = changes.ocrConfig;
+    if (!next.enableNetworkSharing)
+        next.networkSharingDeclaration.reset();
+    else if (changes.networkSharingDeclaration)
+        next.networkSharingDeclaration = changes.networkSharingDeclaration;
+    return next;
+}
+
+QString KnowledgeBase::formattedSize() const
+{
+    const qint64 bytes = totalSizeBytes;
+    constexpr qint64 kib = 1024;
+    constexpr qint64 mib = kib * 1024;
+    constexpr qint64 gib = mib * 1024;
+    if (bytes < kib)
+        return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < mib)
+        return QString::number(double(bytes) / double(kib), 'f', 1) + QStringLiteral(" KB");
+    if (bytes >= gib)
+        return QString::number(double(bytes) / double(gib), 'f', 1) + QStringLiteral(" GB");
+    return QString::number(double(bytes) / double(mib), 'f', 1) + QStringLiteral(" MB");
+}

@@ -1,0 +1,118 @@
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_context_x.h"
+#include "core/widgets/cards/progress_ring.h"
+#include "core/widgets/controls/segmented_button.h"
+#include "core/widgets/controls/status_badge.h"
+#include "support/app_test.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QToolButton>
+
+Q_DECLARE_METATYPE(StatusTone)
+
+class TestSharedControls final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void segmentedButtonSelectsExactlyOne();
+    void statusBadgeColours_data();
+    void statusBadgeColours();
+    void statusBadgeFitsItsText();
+    void spinClockRunsOnlyWhenWantedAndShown();
+};
+
+void TestSharedControls::segmentedButtonSelectsExactlyOne()
+{
+    SegmentedButton segments;
+    segments.addSegment(QStringLiteral("all"), QStringLiteral("全部"), QStringLiteral("seg_all"));
+    segments.addSegment(QStringLiteral("mine"), QStringLiteral("我的"), QStringLiteral("seg_mine"));
+    segments.addSegment(QStringLiteral("shared"), QStringLiteral("共享"));
+    QCOMPARE(segments.count(), 3);
+    QCOMPARE(segments.selected(), QStringLiteral("all"));
+    QSignalSpy changes(&segments, &SegmentedButton::selectionChanged);
+    auto *mine = segments.findChild<QToolButton *>(QStringLiteral("seg_mine"));
+    QVERIFY(mine);
+    mine->click();
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.at(0).at(0).toString(), QStringLiteral("mine"));
+    QVERIFY(mine->isChecked());
+    QVERIFY(!segments.segment(QStringLiteral("all"))->isChecked());
+    // The selected segment again, and a choice made by code: no signal.
+    mine->click();
+    QVERIFY(mine->isChecked());
+    segments.setSelected(QStringLiteral("shared"));
+    segments.setSelected(QStringLiteral("unknown"));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(segments.selected(), QStringLiteral("shared"));
+    QVERIFY(!mine->isChecked());
+    segments.setSegmentLabel(QStringLiteral("shared"), QStringLiteral("Shared with me"));
+    QCOMPARE(segments.segment(QStringLiteral("shared"))->text(), QStringLiteral("Shared with me"));
+}
+
+void TestSharedControls::statusBadgeColours_data()
+{
+    QTest::addColumn<StatusTone>("tone");
+    QTest::newRow("success") << StatusTone::success;
+    QTest::newRow("info") << StatusTone::info;
+    QTest::newRow("warning") << StatusTone::warning;
+    QTest::newRow("error") << StatusTone::error;
+    QTest::newRow("neutral") << StatusTone::neutral;
+}
+
+void TestSharedControls::statusBadgeColours()
+{
+    QFETCH(StatusTone, tone);
+    const StatusVisualTheme status = ThemeContextX::statusVisual();
+    const QColor expected = tone == StatusTone::success   ? status.success
+                            : tone == StatusTone::info    ? status.info
+                            : tone == StatusTone::warning ? status.warning
+                            : tone == StatusTone::error   ? status.error
+                                                          : status.neutral;
+    StatusBadge badge;
+    badge.setTone(tone);
+    QCOMPARE(badge.color(), expected);
+    badge.setColor(Qt::magenta);
+    QCOMPARE(badge.color(), QColor(Qt::magenta));
+    badge.setTone(tone); // a role again replaces the own colour
+    QCOMPARE(badge.color(), expected);
+}
+
+void TestSharedControls::statusBadgeFitsItsText()
+{
+    StatusBadge badge;
+    badge.setText(QStringLiteral("Processing 12"));
+    const QSize plainText = badge.sizeHint();
+    badge.setIconName(QStringLiteral("autorenew"));
+    QVERIFY(badge.sizeHint().width() > plainText.width());
+    badge.setLook(StatusBadge::Look::plain);
+    const QSize plain = badge.sizeHint();
+    badge.setLook(StatusBadge::Look::pill);
+    QVERIFY(badge.sizeHint().width() > plain.width());
+    QVERIFY(badge.sizeHint().height() > plain.height());
+    badge.setText(QStringLiteral("Processing 1234567"));
+    QVERIFY(badge.sizeHint().width() > plainText.width());
+}
+
+void TestSharedControls::spinClockRunsOnlyWhenWantedAndShown()
+{
+    QWidget host;
+    auto *ring = new ProgressRing(Qt::blue, 20, 2, &host);
+    auto *clock = ring->findChild<SpinClock *>();
+    QVERIFY(clock);
+    QVERIFY(!clock->isRunning()); // hidden
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(clock->isRunning());
+    ring->setValue(0.4);
+    QVERIFY(!clock->isRunning()); // a ring at a value stands still
+    ring->setValue(std::nullopt);
+    QVERIFY(clock->isRunning());
+    host.hide();
+    QVERIFY(!clock->isRunning());
+}
+
+APP_TEST(TestSharedControls)
+
+#include "test_shared_controls.moc"
