@@ -37,7 +37,7 @@ FakeRtpTransceiver::FakeRtpTransceiver(QString mid, std::shared_ptr<WebRtcMediaT
 
 QCoro::Task<std::optional<WebRtcTransceiverDirection>> FakeRtpTransceiver::currentDirection()
 {
-    co_return direction;
+    co_return std::optional<WebRtcTransceiverDirection>(direction);
 }
 
 QString FakePeerConnection::defaultAnswerSdp()
@@ -75,7 +75,7 @@ QCoro::Task<> FakePeerConnection::setLocalDescription(WebRtcSessionDescription d
 
 QCoro::Task<std::optional<WebRtcSessionDescription>> FakePeerConnection::localDescription()
 {
-    co_return local;
+    co_return std::optional<WebRtcSessionDescription>(local);
 }
 
 QCoro::Task<QList<std::shared_ptr<WebRtcRtpTransceiver>>> FakePeerConnection::transceivers()
@@ -135,7 +135,7 @@ QCoro::Task<QList<WebRtcMediaDeviceInfo>> FakeWebRtcPlatform::enumerateDevices()
     ++enumerateCalls;
     if (enumerationError)
         throw PlatformException(QStringLiteral("ENUMERATION_FAILED"), *enumerationError);
-    co_return devices;
+    co_return QList<WebRtcMediaDeviceInfo>(devices);
 }
 
 QCoro::Task<std::shared_ptr<WebRtcMediaStream>> FakeWebRtcPlatform::getUserMedia(QVariantMap constraints)
@@ -169,6 +169,7 @@ QCoro::Task<std::shared_ptr<WebRtcPeerConnection>> FakeWebRtcPlatform::createPee
     auto connection = std::make_shared<FakePeerConnection>();
     connection->configuration = std::move(configuration);
     connection->constraints = std::move(constraints);
+    connection->answerSdp = answerSdp;
     peerConnections << connection;
     co_return connection;
 }

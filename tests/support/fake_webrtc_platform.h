@@ -113,6 +113,8 @@ public:
 
     QList<std::shared_ptr<FakePeerConnection>> peerConnections;
     std::optional<QString> peerConnectionErrorCode;
+    // The answer of the connections made from now on.
+    QString answerSdp = FakePeerConnection::defaultAnswerSdp();
 
     QCoro::Task<QList<WebRtcMediaDeviceInfo>> enumerateDevices() override;
     void setDeviceChangeHandler(std::function<void()> handler) override { deviceChangeHandler = std::move(handler); }

@@ -341,7 +341,8 @@ QCoro::Task<AudioEndpointConnection> WebRtcAudioEndpoint::openSteps(AudioEndpoin
     // Throws what failed the signal during the open (a lost connection, a
     // failed re-enumeration).
     AsyncResult<AudioEndpointEvidence> readiness = ready->expose();
-    co_return AudioEndpointConnection{answerSdp, readiness, AudioEndpointProcessingEvidence::from(settings, answerSdp)};
+    AudioEndpointConnection result{answerSdp, readiness, AudioEndpointProcessingEvidence::from(settings, answerSdp)};
+    co_return result;
 }
 
 void WebRtcAudioEndpoint::installHandlers(WebRtcPeerConnection &connection, ConnectionStateCallback onConnectionState,
