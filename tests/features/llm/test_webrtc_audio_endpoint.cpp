@@ -1,4 +1,5 @@
 #include "audio_endpoint_test_support.h"
+#include "features/llm/media/audio/audio_endpoint_providers.h"
 #include "platform/qt/qt_webrtc_platform.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
@@ -403,6 +404,22 @@ private Q_SLOTS:
         QCOMPARE(failureOf([&] { waitForTask(openCall(*endpoint, plainOffer(), record)); }),
                  QStringLiteral("PlatformException|PERMISSION_DENIED|capture refused"));
         verifyClosed(*endpoint);
+    }
+
+    void theVoiceProviderSharesOneEndpoint()
+    {
+        FakeWebRtcPlatform platform;
+        platform.devices = deskDevices();
+        {
+            ProviderContainer container({webRtcPlatformProvider.overrideWithValue(&platform)});
+            const std::shared_ptr<AudioEndpoint> endpoint = container.read(voiceAudioEndpointProvider);
+            QVERIFY(endpoint);
+            QCOMPARE(container.read(voiceAudioEndpointProvider), endpoint);
+            QVERIFY(platform.hasDeviceChangeHandler());
+            QCOMPARE(waitForTask(endpoint->observeTopology()).devices.size(), 4);
+        }
+        // Disposed with its container: the endpoint left the hub.
+        QTRY_VERIFY(!platform.hasDeviceChangeHandler());
     }
 
     void theLinuxLayerRefusesToOpen()
