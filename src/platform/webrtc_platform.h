@@ -103,7 +103,8 @@ public:
     std::function<void(WebRtcIceGatheringState)> onIceGatheringState;
     std::function<void(const WebRtcTrackEvent &)> onTrack;
 
-    virtual QCoro::Task<> addTrack(std::shared_ptr<WebRtcMediaTrack> track, std::shared_ptr<WebRtcMediaStream> stream) = 0;
+    virtual QCoro::Task<> addTrack(std::shared_ptr<WebRtcMediaTrack> track,
+                                   std::shared_ptr<WebRtcMediaStream> stream) = 0;
     virtual QCoro::Task<> setRemoteDescription(WebRtcSessionDescription description) = 0;
     virtual QCoro::Task<WebRtcSessionDescription> createAnswer(QVariantMap constraints) = 0;
     virtual QCoro::Task<> setLocalDescription(WebRtcSessionDescription description) = 0;

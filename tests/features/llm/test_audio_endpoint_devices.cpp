@@ -247,15 +247,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QStringList>("asked");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("blank id") << QStringLiteral("  ") << std::optional<QString>() << QStringLiteral("AudioEndpointException|AudioEndpointFailureKind.deviceUnavailable|WebRTC 输出设备 ID 为空")
-                                  << QStringList{} << QString();
-        QTest::newRow("trimmed request") << QStringLiteral(" speakers ") << std::optional<QString>() << QStringLiteral("none")
-                                         << QStringList{QStringLiteral("speakers")} << QStringLiteral("speakers");
-        QTest::newRow("the platform's answer wins") << QStringLiteral("speakers") << std::optional<QString>(QStringLiteral(" hdmi "))
-                                                    << QStringLiteral("none") << QStringList{QStringLiteral("speakers")} << QStringLiteral("hdmi");
-        QTest::newRow("an answer without id") << QStringLiteral("speakers") << std::optional<QString>(QStringLiteral(" "))
-                                              << QStringLiteral("AudioEndpointException|AudioEndpointFailureKind.deviceUnavailable|WebRTC 输出设备选择未返回设备 ID")
-                                              << QStringList{QStringLiteral("speakers")} << QString();
+        const QString unavailable = QStringLiteral("AudioEndpointException|AudioEndpointFailureKind.deviceUnavailable|");
+        const QStringList speakers{QStringLiteral("speakers")};
+        const std::optional<QString> asRequested;
+        QTest::newRow("blank id") << QStringLiteral("  ") << asRequested
+                                  << unavailable + QStringLiteral("WebRTC 输出设备 ID 为空") << QStringList{} << QString();
+        QTest::newRow("trimmed request") << QStringLiteral(" speakers ") << asRequested << QStringLiteral("none")
+                                         << speakers << QStringLiteral("speakers");
+        QTest::newRow("the platform's answer wins")
+            << QStringLiteral("speakers") << std::optional<QString>(QStringLiteral(" hdmi ")) << QStringLiteral("none")
+            << speakers << QStringLiteral("hdmi");
+        QTest::newRow("an answer without id")
+            << QStringLiteral("speakers") << std::optional<QString>(QStringLiteral(" "))
+            << unavailable + QStringLiteral("WebRTC 输出设备选择未返回设备 ID") << speakers << QString();
     }
 
     void outputSelection()

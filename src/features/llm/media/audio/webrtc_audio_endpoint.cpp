@@ -136,8 +136,10 @@ QCoro::Task<> WebRtcAudioEndpoint::selectAudioOutput(QString deviceId)
 {
     auto self = shared_from_this();
     const QString wanted = deviceId.trimmed();
-    if (wanted.isEmpty())
-        throw AudioEndpointException(AudioEndpointFailureKind::deviceUnavailable, QStringLiteral("WebRTC 输出设备 ID 为空"));
+    if (wanted.isEmpty()) {
+        throw AudioEndpointException(AudioEndpointFailureKind::deviceUnavailable,
+                                     QStringLiteral("WebRTC 输出设备 ID 为空"));
+    }
     auto selecting = m_platform.selectAudioOutput(wanted);
     const WebRtcMediaDeviceInfo answered = co_await selecting;
     const QString answeredId = answered.deviceId.trimmed();
@@ -320,7 +322,8 @@ QCoro::Task<AudioEndpointConnection> WebRtcAudioEndpoint::openSteps(AudioEndpoin
 
     auto adding = connection->addTrack(microphone, stream);
     co_await adding;
-    auto settingRemote = connection->setRemoteDescription(WebRtcSessionDescription(request.offerSdp, QStringLiteral("offer")));
+    const WebRtcSessionDescription offer(request.offerSdp, QStringLiteral("offer"));
+    auto settingRemote = connection->setRemoteDescription(offer);
     co_await settingRemote;
     const QVariantMap answerConstraints{{QStringLiteral("offerToReceiveAudio"), true},
                                         {QStringLiteral("offerToReceiveVideo"), false}};
@@ -392,7 +395,8 @@ void WebRtcAudioEndpoint::handleConnectionState(WebRtcPeerConnectionState platfo
     case AudioEndpointConnectionState::disconnected:
     case AudioEndpointConnectionState::failed:
     case AudioEndpointConnectionState::closed:
-        failReady(endpointError(AudioEndpointFailureKind::internal, QStringLiteral("WebRTC 音频连接未完成或已中断")));
+        failReady(
+            endpointError(AudioEndpointFailureKind::internal, QStringLiteral("WebRTC 音频连接未完成或已中断")));
         break;
     case AudioEndpointConnectionState::connecting:
         break;
@@ -408,8 +412,8 @@ void WebRtcAudioEndpoint::handleIceCandidate(const WebRtcIceCandidate &candidate
         return;
     }
     if (callback)
-        callback(AudioEndpointIceCandidate{text, candidate.sdpMid.value_or(QString()), candidate.sdpMLineIndex.value_or(0),
-                                           false});
+        callback(AudioEndpointIceCandidate{text, candidate.sdpMid.value_or(QString()),
+                                           candidate.sdpMLineIndex.value_or(0), false});
 }
 
 void WebRtcAudioEndpoint::emitEndMarker(const LocalCandidateCallback &callback)
