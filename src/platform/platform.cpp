@@ -7,6 +7,7 @@
 #include "platform/preference_store.h"
 #include "platform/screen_retriever.h"
 #include "platform/system_opener.h"
+#include "platform/webrtc_platform.h"
 #include "platform/window_manager.h"
 
 Platform::Platform() = default;
@@ -28,5 +29,6 @@ void Platform::reset()
     preferences.reset();
     paths.reset();
     screens.reset();
+    webRtc.reset();
     audioDevices.reset();
 }

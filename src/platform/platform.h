@@ -11,6 +11,7 @@ class PathProvider;
 class PreferenceStore;
 class ScreenRetriever;
 class SystemOpener;
+class WebRtcPlatform;
 class WindowManager;
 
 // The one access point to the platform: the host fills it with the Qt
@@ -26,6 +27,8 @@ struct Platform final
     std::unique_ptr<WindowManager> windowManager;
     std::unique_ptr<ScreenRetriever> screens;
     std::unique_ptr<AudioDevices> audioDevices;
+    // Over audioDevices, so it goes first.
+    std::unique_ptr<WebRtcPlatform> webRtc;
     MethodChannelRegistry methodChannels;
 
     Platform();

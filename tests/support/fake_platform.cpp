@@ -163,6 +163,7 @@ FakePlatform::FakePlatform()
     , windowManager(install<FakeWindowManager>(platform.windowManager))
     , screens(install<FakeScreenRetriever>(platform.screens))
     , audioDevices(install<FakeAudioDevices>(platform.audioDevices))
+    , webRtc(install<FakeWebRtcPlatform>(platform.webRtc))
 {
 }
 

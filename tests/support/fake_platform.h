@@ -8,6 +8,7 @@
 #include "platform/screen_retriever.h"
 #include "platform/system_opener.h"
 #include "platform/window_manager.h"
+#include "support/fake_webrtc_platform.h"
 
 #include <QtCore/QList>
 #include <QtCore/QVariantMap>
@@ -162,9 +163,23 @@ public:
 class FakeAudioDevices final : public AudioDevices
 {
 public:
-    QList<AudioInputDevice> inputs;
+    QList<AudioDeviceInfo> inputs;
+    QList<AudioDeviceInfo> outputs;
+    std::optional<AudioDeviceInfo> defaultInput;
+    std::optional<AudioDeviceInfo> defaultOutput;
+    std::function<void()> changeHandler;
 
-    QList<AudioInputDevice> inputDevices() const override { return inputs; }
+    QList<AudioDeviceInfo> inputDevices() const override { return inputs; }
+    QList<AudioDeviceInfo> outputDevices() const override { return outputs; }
+    std::optional<AudioDeviceInfo> defaultInputDevice() const override { return defaultInput; }
+    std::optional<AudioDeviceInfo> defaultOutputDevice() const override { return defaultOutput; }
+    void setChangeHandler(std::function<void()> handler) override { changeHandler = std::move(handler); }
+    // What the system does when a device comes or goes.
+    void simulateChange()
+    {
+        if (changeHandler)
+            changeHandler();
+    }
 };
 
 // Installs a fresh fake of every seam into Platform::instance() and keeps
@@ -185,4 +200,5 @@ public:
     FakeWindowManager *windowManager;
     FakeScreenRetriever *screens;
     FakeAudioDevices *audioDevices;
+    FakeWebRtcPlatform *webRtc;
 };

@@ -8,6 +8,7 @@
 #include "platform/qt/qt_preference_store.h"
 #include "platform/qt/qt_screen_retriever.h"
 #include "platform/qt/qt_system_opener.h"
+#include "platform/qt/qt_webrtc_platform.h"
 #include "platform/qt/qt_window_manager.h"
 
 void installQtPlatform(Platform &platform)
@@ -20,4 +21,5 @@ void installQtPlatform(Platform &platform)
     platform.windowManager = std::make_unique<QtWindowManager>();
     platform.screens = std::make_unique<QtScreenRetriever>();
     platform.audioDevices = std::make_unique<QtAudioDevices>();
+    platform.webRtc = std::make_unique<QtWebRtcPlatform>(*platform.audioDevices);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "packages/pagewright/types/async_result.h"
+#include "core/async/async_result.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "packages/pagewright/types/async_result.h"
+#include "core/async/async_result.h"
 #include "packages/pagewright/types/cancel_hook.h"
 #include "packages/pagewright/types/errors.h"
 #include "core/async/uncaught_error.h"

@@ -1,4 +1,4 @@
-#include "packages/pagewright/types/async_result.h"
+#include "core/async/async_result.h"
 
 #include <QtCore/QCoreApplication>
 
