@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/next_pass.h"
+
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QtConcurrent/QtConcurrentRun>
@@ -15,8 +17,11 @@ class QThreadPool;
 QThreadPool *backgroundPool();
 
 // Runs fn on a worker and resumes the awaiting coroutine on its own thread
-// (the UI thread for pages). Exceptions thrown by fn are rethrown to the awaiter
-// unchanged. fn must not touch widgets or QObjects that live on the UI thread.
+// (the UI thread for pages), always in a later pass of its event loop: a job
+// that ends before the awaiter looks never completes inside the starting call,
+// so a caller sees its busy state whatever the timing. Exceptions thrown by fn
+// are rethrown to the awaiter unchanged. fn must not touch widgets or QObjects
+// that live on the UI thread.
 template <typename Fn>
 QCoro::Task<std::invoke_result_t<Fn>> runInBackground(Fn fn)
 {
@@ -33,6 +38,7 @@ QCoro::Task<std::invoke_result_t<Fn>> runInBackground(Fn fn)
             }
         });
         co_await future;
+        co_await NextEventLoopPass();
         if (*error)
             std::rethrow_exception(*error);
     } else {
@@ -50,6 +56,7 @@ QCoro::Task<std::invoke_result_t<Fn>> runInBackground(Fn fn)
             }
         });
         co_await future;
+        co_await NextEventLoopPass();
         if (outcome->error)
             std::rethrow_exception(outcome->error);
         co_return std::move(*outcome->value);

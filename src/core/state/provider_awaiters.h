@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/next_pass.h"
 #include "core/state/async_value.h"
 #include "core/state/provider_container.h"
 
@@ -8,17 +9,6 @@
 
 #include <coroutine>
 #include <optional>
-
-// co_await NextEventLoopPass(): resumes on the next pass of the event loop.
-struct NextEventLoopPass
-{
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const
-    {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
-};
 
 // co_await SettledValue(container, provider): the value of an asynchronous
 // provider once it is no longer loading (at once when it already is). A

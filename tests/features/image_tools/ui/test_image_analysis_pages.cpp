@@ -607,15 +607,15 @@ void TestImageAnalysisPages::colorLayout()
     QTRY_VERIFY(!page.panel()->body()->isSideBySide());
     QTRY_COMPARE(page.panel()->leftPanel()->height(),
                  int(std::lround(ColorAnalysisResultPanel::compactPreviewHeight(page.panel()->body()->height()))));
-    ColorDistributionBar *bar = page.panel()->bars().constFirst();
-    QTRY_VERIFY(bar->width() > 0 && bar->width() < 600);
-    QVERIFY(bar->isStacked());
+    // The panel may rebuild its bars while it settles: read the first one anew each time.
+    const auto bar = [&page] { return page.panel()->bars().constFirst(); };
+    QTRY_VERIFY(bar()->width() > 0 && bar()->width() < 600);
+    QVERIFY(bar()->isStacked());
     page.resize(1600, 850);
     QTRY_VERIFY(page.panel()->body()->isSideBySide());
-    QTRY_VERIFY(page.panel()->bars().constFirst()->width() >= 600);
-    bar = page.panel()->bars().constFirst();
-    QVERIFY(!bar->isStacked());
-    QTRY_VERIFY(bar->track()->x() > bar->label()->x() && bar->value()->x() > bar->track()->x());
+    QTRY_VERIFY(bar()->width() >= 600);
+    QTRY_VERIFY(!bar()->isStacked() && bar()->track()->x() > bar()->label()->x() &&
+                bar()->value()->x() > bar()->track()->x());
 }
 
 void TestImageAnalysisPages::latestReadWins()
