@@ -3,6 +3,8 @@
 #include "core/connection/node_agent_connection.h"
 #include "core/utils/errors.h"
 
+#include <type_traits>
+
 namespace {
 
 // Taking the channel throws in this edition; nothing past it is ever reached.
@@ -12,192 +14,151 @@ namespace {
     throw StateError(kNodeAgentUnavailableText);
 }
 
+// The base form of every request: fails as taking the channel does.
+template <typename T>
+QCoro::Task<T> unavailable()
+{
+    takeChannel();
+    if constexpr (std::is_void_v<T>)
+        co_return;
+    else
+        co_return T{};
+}
+
 } // namespace
 
 LlmProjectClient::~LlmProjectClient() = default;
 
-QCoro::Task<> LlmProjectClient::validateApprovalReviewer(llmpb::ValidateApprovalReviewerRequest request)
+QCoro::Task<> LlmProjectClient::validateApprovalReviewer(llmpb::ValidateApprovalReviewerRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<> LlmProjectClient::getProjectConceptGraph(llmpb::GetProjectConceptGraphRequest request)
+QCoro::Task<> LlmProjectClient::getProjectConceptGraph(llmpb::GetProjectConceptGraphRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<> LlmProjectClient::importProjectMemories(llmpb::ImportProjectMemoriesRequest request)
+QCoro::Task<> LlmProjectClient::importProjectMemories(llmpb::ImportProjectMemoriesRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<> LlmProjectClient::rebuildProjectMemoryIndex(llmpb::RebuildProjectMemoryIndexRequest request)
+QCoro::Task<> LlmProjectClient::rebuildProjectMemoryIndex(llmpb::RebuildProjectMemoryIndexRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<> LlmProjectClient::setProjectMemoryTrust(llmpb::SetProjectMemoryTrustRequest request)
+QCoro::Task<> LlmProjectClient::setProjectMemoryTrust(llmpb::SetProjectMemoryTrustRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<> LlmProjectClient::forgetProjectMemory(llmpb::ForgetProjectMemoryRequest request)
+QCoro::Task<> LlmProjectClient::forgetProjectMemory(llmpb::ForgetProjectMemoryRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<llmpb::ListProjectsResponse> LlmProjectClient::listProjects(llmpb::ListProjectsRequest request)
+QCoro::Task<llmpb::ListProjectsResponse> LlmProjectClient::listProjects(llmpb::ListProjectsRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::ListProjectsResponse{};
+    return unavailable<llmpb::ListProjectsResponse>();
 }
 
-QCoro::Task<llmpb::GetProjectResponse> LlmProjectClient::getProject(llmpb::GetProjectRequest request)
+QCoro::Task<llmpb::GetProjectResponse> LlmProjectClient::getProject(llmpb::GetProjectRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::GetProjectResponse{};
+    return unavailable<llmpb::GetProjectResponse>();
 }
 
-QCoro::Task<llmpb::UpdateProjectResponse> LlmProjectClient::updateProject(llmpb::UpdateProjectRequest request)
+QCoro::Task<llmpb::UpdateProjectResponse> LlmProjectClient::updateProject(llmpb::UpdateProjectRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::UpdateProjectResponse{};
+    return unavailable<llmpb::UpdateProjectResponse>();
 }
 
-QCoro::Task<llmpb::ProjectPurgeReport> LlmProjectClient::deleteProject(llmpb::DeleteProjectRequest request)
+QCoro::Task<llmpb::ProjectPurgeReport> LlmProjectClient::deleteProject(llmpb::DeleteProjectRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::ProjectPurgeReport{};
+    return unavailable<llmpb::ProjectPurgeReport>();
 }
 
-QCoro::Task<ProjectMemoryPage> LlmProjectClient::listProjectMemories(llmpb::ListProjectMemoriesRequest request)
+QCoro::Task<ProjectMemoryPage> LlmProjectClient::listProjectMemories(llmpb::ListProjectMemoriesRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return ProjectMemoryPage{};
+    return unavailable<ProjectMemoryPage>();
 }
 
-QCoro::Task<QString> LlmProjectClient::previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest request)
+QCoro::Task<QString> LlmProjectClient::previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return QString();
+    return unavailable<QString>();
 }
 
-QCoro::Task<> LlmProjectClient::correctProjectMemory(llmpb::CorrectProjectMemoryRequest request)
+QCoro::Task<> LlmProjectClient::correctProjectMemory(llmpb::CorrectProjectMemoryRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<> LlmProjectClient::revokeProjectMemory(llmpb::RevokeProjectMemoryRequest request)
+QCoro::Task<> LlmProjectClient::revokeProjectMemory(llmpb::RevokeProjectMemoryRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
 LlmRunClient::~LlmRunClient() = default;
 
-QCoro::Task<> LlmRunClient::getRunWorkspace(llmpb::GetRunWorkspaceRequest request)
+QCoro::Task<> LlmRunClient::getRunWorkspace(llmpb::GetRunWorkspaceRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<> LlmRunClient::getRunPlan(llmpb::GetRunPlanGraphRequest request)
+QCoro::Task<> LlmRunClient::getRunPlan(llmpb::GetRunPlanGraphRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<QString> LlmRunClient::listRunPlanRevisions(llmpb::ListRunPlanRevisionsRequest request)
+QCoro::Task<QString> LlmRunClient::listRunPlanRevisions(llmpb::ListRunPlanRevisionsRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return QString();
+    return unavailable<QString>();
 }
 
-QCoro::Task<> LlmRunClient::getRunCostSummary(llmpb::GetRunCostSummaryRequest request)
+QCoro::Task<> LlmRunClient::getRunCostSummary(llmpb::GetRunCostSummaryRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<> LlmRunClient::getRunRuntimeMetricsSummary(llmpb::GetRunRuntimeMetricsSummaryRequest request)
+QCoro::Task<> LlmRunClient::getRunRuntimeMetricsSummary(llmpb::GetRunRuntimeMetricsSummaryRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<> LlmRunClient::getRunSkillSecretRequirements(llmpb::GetRunSkillSecretRequirementsRequest request)
+QCoro::Task<> LlmRunClient::getRunSkillSecretRequirements(llmpb::GetRunSkillSecretRequirementsRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<QString> LlmRunClient::resolveRunArtifactAccess(llmpb::ResolveRunArtifactAccessRequest request)
+QCoro::Task<QString> LlmRunClient::resolveRunArtifactAccess(llmpb::ResolveRunArtifactAccessRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return QString();
+    return unavailable<QString>();
 }
 
-QCoro::Task<> LlmRunClient::listPendingRunApprovals(llmpb::ListPendingRunApprovalsRequest request)
+QCoro::Task<> LlmRunClient::listPendingRunApprovals(llmpb::ListPendingRunApprovalsRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<> LlmRunClient::interruptRunSubAgent(llmpb::InterruptRunSubAgentRequest request)
+QCoro::Task<> LlmRunClient::interruptRunSubAgent(llmpb::InterruptRunSubAgentRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<> LlmRunClient::guideRunSubAgent(llmpb::GuideRunSubAgentRequest request)
+QCoro::Task<> LlmRunClient::guideRunSubAgent(llmpb::GuideRunSubAgentRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<llmpb::StartRunResponse> LlmRunClient::startRun(const llmpb::StartRunRequest &request)
+QCoro::Task<llmpb::StartRunResponse> LlmRunClient::startRun(const llmpb::StartRunRequest &)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::StartRunResponse{};
+    return unavailable<llmpb::StartRunResponse>();
 }
 
-QCoro::Task<llmpb::StartRunResponse> LlmRunClient::regenerateRun(const llmpb::RegenerateRunRequest &request)
+QCoro::Task<llmpb::StartRunResponse> LlmRunClient::regenerateRun(const llmpb::RegenerateRunRequest &)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::StartRunResponse{};
+    return unavailable<llmpb::StartRunResponse>();
 }
 
 QCoro::Task<> LlmRunClient::replayRunEvents(QString runId, RunEventEmit emit)
@@ -217,196 +178,142 @@ QCoro::Task<> LlmRunClient::followRunEvents(QString runId, qint64 afterSequence,
     co_return;
 }
 
-QCoro::Task<llmpb::GetRunResponse> LlmRunClient::getRun(llmpb::GetRunRequest request)
+QCoro::Task<llmpb::GetRunResponse> LlmRunClient::getRun(llmpb::GetRunRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::GetRunResponse{};
+    return unavailable<llmpb::GetRunResponse>();
 }
 
-QCoro::Task<llmpb::ResolveRunStartResponse> LlmRunClient::resolveRunStart(llmpb::ResolveRunStartRequest request)
+QCoro::Task<llmpb::ResolveRunStartResponse> LlmRunClient::resolveRunStart(llmpb::ResolveRunStartRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::ResolveRunStartResponse{};
+    return unavailable<llmpb::ResolveRunStartResponse>();
 }
 
-QCoro::Task<> LlmRunClient::cancelRun(llmpb::CancelRunRequest request)
+QCoro::Task<> LlmRunClient::cancelRun(llmpb::CancelRunRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<llmpb::ListRunsResponse> LlmRunClient::listRuns(llmpb::ListRunsRequest request)
+QCoro::Task<llmpb::ListRunsResponse> LlmRunClient::listRuns(llmpb::ListRunsRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::ListRunsResponse{};
+    return unavailable<llmpb::ListRunsResponse>();
 }
 
-QCoro::Task<> LlmRunClient::getUsageAnalytics(llmpb::GetUsageAnalyticsRequest request)
+QCoro::Task<> LlmRunClient::getUsageAnalytics(llmpb::GetUsageAnalyticsRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<> LlmRunClient::resolveRunApproval(llmpb::ResolveRunApprovalRequest request)
+QCoro::Task<> LlmRunClient::resolveRunApproval(llmpb::ResolveRunApprovalRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<> LlmRunClient::listRunGuidance(llmpb::ListRunGuidanceRequest request)
+QCoro::Task<> LlmRunClient::listRunGuidance(llmpb::ListRunGuidanceRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<llmpb::Attachment> LlmRunClient::uploadRunAttachment(Stream<llmpb::UploadRunAttachmentRequest> frames)
+QCoro::Task<llmpb::Attachment> LlmRunClient::uploadRunAttachment(Stream<llmpb::UploadRunAttachmentRequest>)
 {
-    Q_UNUSED(frames);
-    takeChannel();
-    co_return llmpb::Attachment{};
+    return unavailable<llmpb::Attachment>();
 }
 
 LlmThreadClient::~LlmThreadClient() = default;
 
-QCoro::Task<QList<llmpb::Thread>> LlmThreadClient::listThreadTree(llmpb::ListThreadTreeRequest request)
+QCoro::Task<QList<llmpb::Thread>> LlmThreadClient::listThreadTree(llmpb::ListThreadTreeRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return QList<llmpb::Thread>{};
+    return unavailable<QList<llmpb::Thread>>();
 }
 
-QCoro::Task<QList<llmpb::Thread>> LlmThreadClient::getThreadAncestry(llmpb::GetThreadAncestryRequest request)
+QCoro::Task<QList<llmpb::Thread>> LlmThreadClient::getThreadAncestry(llmpb::GetThreadAncestryRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return QList<llmpb::Thread>{};
+    return unavailable<QList<llmpb::Thread>>();
 }
 
-QCoro::Task<llmpb::ThreadPurgeResult> LlmThreadClient::purgeThread(llmpb::PurgeThreadRequest request)
+QCoro::Task<llmpb::ThreadPurgeResult> LlmThreadClient::purgeThread(llmpb::PurgeThreadRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::ThreadPurgeResult{};
+    return unavailable<llmpb::ThreadPurgeResult>();
 }
 
-QCoro::Task<llmpb::ClearThreadMessagesResult> LlmThreadClient::clearThreadMessages(llmpb::ClearThreadMessagesRequest request)
+QCoro::Task<llmpb::ClearThreadMessagesResult> LlmThreadClient::clearThreadMessages(llmpb::ClearThreadMessagesRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::ClearThreadMessagesResult{};
+    return unavailable<llmpb::ClearThreadMessagesResult>();
 }
 
-QCoro::Task<> LlmThreadClient::rateMessage(llmpb::RateThreadMessageRequest request)
+QCoro::Task<> LlmThreadClient::rateMessage(llmpb::RateThreadMessageRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<ThreadPage> LlmThreadClient::listThreads(llmpb::ListThreadsRequest request)
+QCoro::Task<ThreadPage> LlmThreadClient::listThreads(llmpb::ListThreadsRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return ThreadPage{};
+    return unavailable<ThreadPage>();
 }
 
 
-QCoro::Task<llmpb::Thread> LlmThreadClient::getThread(llmpb::GetThreadRequest request)
+QCoro::Task<llmpb::Thread> LlmThreadClient::getThread(llmpb::GetThreadRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::Thread{};
+    return unavailable<llmpb::Thread>();
 }
 
-QCoro::Task<llmpb::Thread> LlmThreadClient::createThread(llmpb::CreateThreadRequest request)
+QCoro::Task<llmpb::Thread> LlmThreadClient::createThread(llmpb::CreateThreadRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::Thread{};
+    return unavailable<llmpb::Thread>();
 }
 
-QCoro::Task<llmpb::Thread> LlmThreadClient::forkThread(llmpb::ForkThreadRequest request)
+QCoro::Task<llmpb::Thread> LlmThreadClient::forkThread(llmpb::ForkThreadRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::Thread{};
+    return unavailable<llmpb::Thread>();
 }
 
-QCoro::Task<llmpb::Thread> LlmThreadClient::updateThread(llmpb::UpdateThreadRequest request)
+QCoro::Task<llmpb::Thread> LlmThreadClient::updateThread(llmpb::UpdateThreadRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::Thread{};
+    return unavailable<llmpb::Thread>();
 }
 
-QCoro::Task<llmpb::Thread> LlmThreadClient::mutateThreadLifecycle(llmpb::MutateThreadLifecycleRequest request)
+QCoro::Task<llmpb::Thread> LlmThreadClient::mutateThreadLifecycle(llmpb::MutateThreadLifecycleRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::Thread{};
+    return unavailable<llmpb::Thread>();
 }
 
-QCoro::Task<llmpb::ThreadCheckpoint> LlmThreadClient::compactThread(llmpb::CompactThreadRequest request)
+QCoro::Task<llmpb::ThreadCheckpoint> LlmThreadClient::compactThread(llmpb::CompactThreadRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::ThreadCheckpoint{};
+    return unavailable<llmpb::ThreadCheckpoint>();
 }
 
-QCoro::Task<ThreadCheckpointPage> LlmThreadClient::listThreadCheckpoints(llmpb::ListThreadCheckpointsRequest request)
+QCoro::Task<ThreadCheckpointPage> LlmThreadClient::listThreadCheckpoints(llmpb::ListThreadCheckpointsRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return ThreadCheckpointPage{};
+    return unavailable<ThreadCheckpointPage>();
 }
 
-QCoro::Task<llmpb::ThreadCheckpointRestorePreview> LlmThreadClient::previewThreadCheckpointRestore(llmpb::PreviewThreadCheckpointRestoreRequest request)
+QCoro::Task<llmpb::ThreadCheckpointRestorePreview> LlmThreadClient::previewThreadCheckpointRestore(llmpb::PreviewThreadCheckpointRestoreRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::ThreadCheckpointRestorePreview{};
+    return unavailable<llmpb::ThreadCheckpointRestorePreview>();
 }
 
-QCoro::Task<> LlmThreadClient::restoreThreadCheckpoint(llmpb::RestoreThreadCheckpointRequest request)
+QCoro::Task<> LlmThreadClient::restoreThreadCheckpoint(llmpb::RestoreThreadCheckpointRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<llmpb::ThreadCheckpoint> LlmThreadClient::retryThreadCheckpoint(llmpb::RetryThreadCheckpointRequest request)
+QCoro::Task<llmpb::ThreadCheckpoint> LlmThreadClient::retryThreadCheckpoint(llmpb::RetryThreadCheckpointRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::ThreadCheckpoint{};
+    return unavailable<llmpb::ThreadCheckpoint>();
 }
 
-QCoro::Task<llmpb::ListThreadMessagesResponse> LlmThreadClient::listMessages(llmpb::ListThreadMessagesRequest request)
+QCoro::Task<llmpb::ListThreadMessagesResponse> LlmThreadClient::listMessages(llmpb::ListThreadMessagesRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return llmpb::ListThreadMessagesResponse{};
+    return unavailable<llmpb::ListThreadMessagesResponse>();
 }
 
-QCoro::Task<> LlmThreadClient::listThreadCollaboration(llmpb::ListThreadCollaborationRequest request)
+QCoro::Task<> LlmThreadClient::listThreadCollaboration(llmpb::ListThreadCollaborationRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<int> LlmThreadClient::markAgentMessagesRead(llmpb::MarkAgentMessagesReadRequest request)
+QCoro::Task<int> LlmThreadClient::markAgentMessagesRead(llmpb::MarkAgentMessagesReadRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return int{};
+    return unavailable<int>();
 }
 
 Stream<llmpb::AgentMessage> LlmThreadClient::watchThreadCollaboration(llmpb::WatchThreadCollaborationRequest request)
@@ -417,56 +324,42 @@ Stream<llmpb::AgentMessage> LlmThreadClient::watchThreadCollaboration(llmpb::Wat
 
 LlmGoalClient::~LlmGoalClient() = default;
 
-QCoro::Task<QString> LlmGoalClient::listGoals(llmpb::ListGoalsRequest request)
+QCoro::Task<QString> LlmGoalClient::listGoals(llmpb::ListGoalsRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return QString();
+    return unavailable<QString>();
 }
 
-QCoro::Task<> LlmGoalClient::createGoal(llmpb::CreateGoalRequest request)
+QCoro::Task<> LlmGoalClient::createGoal(llmpb::CreateGoalRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<> LlmGoalClient::updateGoal(llmpb::UpdateGoalRequest request)
+QCoro::Task<> LlmGoalClient::updateGoal(llmpb::UpdateGoalRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
-QCoro::Task<> LlmGoalClient::setGoalStatus(llmpb::SetGoalStatusRequest request)
+QCoro::Task<> LlmGoalClient::setGoalStatus(llmpb::SetGoalStatusRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return;
+    return unavailable<void>();
 }
 
 LlmProjectInboxClient::~LlmProjectInboxClient() = default;
 
-QCoro::Task<ProjectInboxPage> LlmProjectInboxClient::listProjectInbox(llmpb::ListProjectInboxRequest request)
+QCoro::Task<ProjectInboxPage> LlmProjectInboxClient::listProjectInbox(llmpb::ListProjectInboxRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return ProjectInboxPage{};
+    return unavailable<ProjectInboxPage>();
 }
 
-QCoro::Task<int> LlmProjectInboxClient::markProjectInboxItemsRead(llmpb::MarkProjectInboxItemsReadRequest request)
+QCoro::Task<int> LlmProjectInboxClient::markProjectInboxItemsRead(llmpb::MarkProjectInboxItemsReadRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return int{};
+    return unavailable<int>();
 }
 
 LlmPermissionProfileClient::~LlmPermissionProfileClient() = default;
 
 QCoro::Task<ConfiguredPermissionProfilePage> LlmPermissionProfileClient::listConfiguredPermissionProfiles(
-    llmpb::ListConfiguredPermissionProfilesRequest request)
+    llmpb::ListConfiguredPermissionProfilesRequest)
 {
-    Q_UNUSED(request);
-    takeChannel();
-    co_return ConfiguredPermissionProfilePage{};
+    return unavailable<ConfiguredPermissionProfilePage>();
 }
