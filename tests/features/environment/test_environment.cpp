@@ -1,0 +1,245 @@
+#include "core/connection/connection_provider.h"
+#include "core/utils/errors.h"
+#include "features/environment/presentation/providers/environment_providers.h"
+
+#include "support/app_test.h"
+#include "support/log_capture.h"
+#include "support/wait_for_task.h"
+
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A service with a chosen connection and, when connected, a chosen answer.
+template <typename Model>
+class FakeFactsService final : public EnvironmentFactsService<Model>
+{
+public:
+    FakeFactsService()
+        : EnvironmentFactsService<Model>(QStringLiteral("FakeFactsService"))
+    {
+    }
+    bool isConnected() const override
+    {
+        ++checks;
+        return connected;
+    }
+    QCoro::Task<Model> fetch() override
+    {
+        ++fetches;
+        if (failure)
+            throw StateError(*failure);
+        co_return answer;
+    }
+
+    bool connected = false;
+    std::optional<QString> failure;
+    Model answer;
+    mutable int checks = 0;
+    int fetches = 0;
+};
+
+class LoginSwitch final : public Notifier<bool>
+{
+public:
+    bool build() override { return false; }
+    void set(bool loggedIn) { setState(loggedIn); }
+};
+inline const NotifierProvider<LoginSwitch> loginSwitchProvider;
+
+// The tables are left out, so the texts are the built-in ones.
+std::vector<Override> withoutTables(std::vector<Override> more = {})
+{
+    more.push_back(effectiveI18nProvider.overrideWithValue(std::nullopt));
+    more.push_back(isLoggedInProvider.overrideWith([](Ref &ref) { return ref.watch(loginSwitchProvider); }));
+    return more;
+}
+
+// The provider's record once it has one (the subscription keeps it alive).
+template <typename P>
+auto settled(ProviderContainer &container, const P &provider)
+{
+    using Value = std::decay_t<decltype(*container.read(provider).valueOrNull())>;
+    const Subscription keep = container.listen(provider, [](const auto *, const auto &) {});
+    [&] { QTRY_VERIFY(container.read(provider).valueOrNull() && !container.read(provider).isLoading()); }();
+    return Value(*container.read(provider).valueOrNull());
+}
+
+} // namespace
+
+class TestEnvironment final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void frequencies_data();
+    void frequencies();
+    void timezoneOffsets_data();
+    void timezoneOffsets();
+    void memoryBar_data();
+    void memoryBar();
+    void osIcons();
+    void gpuDerivedLists();
+    void liteEditionSections();
+    void failingServiceGivesFailureRecord();
+    void softwareFollowsLogin();
+};
+
+void TestEnvironment::frequencies_data()
+{
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("megahertz") << 3200.0 << QStringLiteral("3.20 GHz");
+    QTest::newRow("gigahertz") << 3.2 << QStringLiteral("3.20 GHz");
+    QTest::newRow("megahertz fraction") << 2400.5 << QStringLiteral("2.40 GHz");
+    QTest::newRow("exactly 1000") << 1000.0 << QStringLiteral("1.00 GHz");
+    QTest::newRow("just below 1000") << 999.5 << QStringLiteral("999.50 GHz");
+    QTest::newRow("zero") << 0.0 << QStringLiteral("未知");
+    QTest::newRow("negative") << -1.0 << QStringLiteral("未知");
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << QStringLiteral("未知");
+}
+
+void TestEnvironment::frequencies()
+{
+    QFETCH(double, frequency);
+    QFETCH(QString, text);
+    CpuInfo cpu;
+    cpu.baseFrequency = frequency;
+    cpu.maxFrequency = frequency;
+    QCOMPARE(cpu.baseFreqFormatted(), text);
+    QCOMPARE(cpu.maxFreqFormatted(), text);
+}
+
+void TestEnvironment::timezoneOffsets_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("+8 h") << qint64(8 * 3600) << QStringLiteral("+08:00");
+    QTest::newRow("-3.5 h") << qint64(-12600) << QStringLiteral("-03:30");
+    QTest::newRow("zero") << qint64(0) << QStringLiteral("+00:00");
+    QTest::newRow("+5:45") << qint64(5 * 3600 + 45 * 60) << QStringLiteral("+05:45");
+}
+
+void TestEnvironment::timezoneOffsets()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    OsInfo os;
+    os.timezoneOffset = seconds;
+    QCOMPARE(os.timezoneOffsetFormatted(), text);
+}
+
+void TestEnvironment::memoryBar_data()
+{
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<double>("fraction");
+    QTest::addColumn<int>("level");
+    QTest::newRow("90.0 warning") << 90.0 << 0.9 << int(MemoryUsageLevel::warning);
+    QTest::newRow("90.1 error") << 90.1 << 0.901 << int(MemoryUsageLevel::error);
+    QTest::newRow("70.0 success") << 70.0 << 0.7 << int(MemoryUsageLevel::success);
+    QTest::newRow("70.1 warning") << 70.1 << 0.701 << int(MemoryUsageLevel::warning);
+    QTest::newRow("150 full") << 150.0 << 1.0 << int(MemoryUsageLevel::error);
+    QTest::newRow("-5 empty") << -5.0 << 0.0 << int(MemoryUsageLevel::success);
+}
+
+void TestEnvironment::memoryBar()
+{
+    QFETCH(double, percent);
+    QFETCH(double, fraction);
+    QFETCH(int, level);
+    QVERIFY(std::abs(memoryUsageFraction(percent) - fraction) < 1e-9);
+    QCOMPARE(int(memoryUsageLevel(percent)), level);
+}
+
+void TestEnvironment::osIcons()
+{
+    QCOMPARE(osIconFor(QStringLiteral("Darwin")), OsIcon::appleBrand);
+    QCOMPARE(osIconFor(QStringLiteral("DARWIN")), OsIcon::appleBrand);
+    QCOMPARE(osIconFor(QStringLiteral("Linux")), OsIcon::linuxBrand);
+    QCOMPARE(osIconFor(QStringLiteral("windows")), OsIcon::windowsBrand);
+    QCOMPARE(osIconFor(QString()), OsIcon::generic);
+    QCOMPARE(osIconFor(QStringLiteral("freebsd")), OsIcon::generic);
+}
+
+void TestEnvironment::gpuDerivedLists()
+{
+    GpuEnvironment gpu;
+    gpu.gpus = {{GpuVendor::intel, QStringLiteral("a")}, {GpuVendor::amd, QStringLiteral("b")},
+                {GpuVendor::intel, QStringLiteral("c")}};
+    QCOMPARE(gpu.intelGpus().size(), 2);
+    QCOMPARE(gpu.intelGpus().at(1).name, QStringLiteral("c"));
+    QVERIFY(gpu.hasAmdGpu() && gpu.hasIntelGpu() && !gpu.hasAppleGpu());
+    QVERIFY(gpu.appleGpus().isEmpty());
+}
+
+void TestEnvironment::liteEditionSections()
+{
+    ProviderContainer container(withoutTables());
+    const QString disconnected = QStringLiteral("后端服务未连接");
+    const OsInfo os = settled(container, osEnvProvider);
+    QCOMPARE(os.message, disconnected);
+    QCOMPARE(os.loggedInUsers, -1);
+    QCOMPARE(os.uptime, 0);
+    QCOMPARE(os.timezoneOffset, 0);
+    QCOMPARE(settled(container, cpuEnvProvider), CpuInfo{.message = disconnected});
+    QCOMPARE(settled(container, memoryEnvProvider).message, disconnected);
+    QCOMPARE(settled(container, diskEnvProvider).message, disconnected);
+    QCOMPARE(settled(container, gpuEnvironmentProvider).message, disconnected);
+    const SoftwareInfo software = settled(container, softwareEnvProvider);
+    QCOMPARE(software.state, SoftwareEnvironmentState::loginRequired);
+    QCOMPARE(software.message, QStringLiteral("登录后可查看和管理软件环境"));
+}
+
+void TestEnvironment::failingServiceGivesFailureRecord()
+{
+    FakeFactsService<CpuInfo> cpu;
+    cpu.connected = true;
+    cpu.failure = QStringLiteral("boom");
+    FakeFactsService<GpuEnvironment> gpu;
+    gpu.connected = true;
+    gpu.failure = QStringLiteral("boom");
+    ProviderContainer container(withoutTables({cpuGrpcServiceProvider.overrideWithValue(&cpu),
+                                               gpuGrpcServiceProvider.overrideWithValue(&gpu)}));
+    const LogCapture log;
+    const CpuInfo failed = settled(container, cpuEnvProvider);
+    QVERIFY2(failed.message.startsWith(QStringLiteral("获取失败: ")) && !failed.message.contains(QStringLiteral("{error}")),
+             qPrintable(failed.message));
+    QVERIFY(!failed.message.contains(QStringLiteral("boom"))); // the public text, not the internal one
+    QCOMPARE(failed.physicalCores, 0);
+    QTRY_VERIFY(log.contains(QStringLiteral("获取 CPU 信息失败")));
+    QVERIFY(log.contains(QStringLiteral("CpuProvider")));
+    QVERIFY(settled(container, gpuEnvironmentProvider).message.startsWith(QStringLiteral("获取 GPU 环境信息失败: ")));
+    QTRY_VERIFY(log.contains(QStringLiteral("GpuEnvProvider")));
+
+    // A connected service's record is shown as it comes, and refresh asks again.
+    cpu.failure.reset();
+    cpu.answer.modelName = QStringLiteral("Chip 9");
+    waitForTask(container.notifier(cpuEnvProvider).refresh());
+    QCOMPARE(container.read(cpuEnvProvider).valueOrNull()->modelName, QStringLiteral("Chip 9"));
+    QCOMPARE(cpu.fetches, 2);
+}
+
+void TestEnvironment::softwareFollowsLogin()
+{
+    FakeFactsService<SoftwareInfo> software;
+    ProviderContainer container(withoutTables({softwareGrpcServiceProvider.overrideWithValue(&software)}));
+    const Subscription keep = container.listen(softwareEnvProvider, [](const auto *, const auto &) {});
+    QTRY_COMPARE(container.read(softwareEnvProvider).valueOrNull() ? int(container.read(softwareEnvProvider).valueOrNull()->state) : -1,
+                 int(SoftwareEnvironmentState::loginRequired));
+    QCOMPARE(software.checks, 0);
+    container.notifier(loginSwitchProvider).set(true);
+    QTRY_COMPARE(container.read(softwareEnvProvider).valueOrNull() ? int(container.read(softwareEnvProvider).valueOrNull()->state) : -1,
+                 int(SoftwareEnvironmentState::backendUnavailable));
+    QCOMPARE(container.read(softwareEnvProvider).valueOrNull()->message, QStringLiteral("后端服务未连接"));
+    QCOMPARE(software.checks, 1);
+    container.notifier(loginSwitchProvider).set(false);
+    QTRY_COMPARE(container.read(softwareEnvProvider).valueOrNull() ? int(container.read(softwareEnvProvider).valueOrNull()->state) : -1,
+                 int(SoftwareEnvironmentState::loginRequired));
+    QCOMPARE(software.checks, 1);
+}
+
+APP_TEST(TestEnvironment)
+#include "test_environment.moc"
