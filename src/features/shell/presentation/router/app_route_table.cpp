@@ -4,6 +4,7 @@
 #include "features/auth/presentation/pages/profile_edit_page.h"
 #include "features/convert/ui/pages/lite/convert_lite_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
+#include "features/environment/presentation/pages/hardware_section_pages.h"
 #include "features/identity/presentation/pages/persona_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/shell/presentation/pages/home_page.h"
@@ -85,10 +86,14 @@ const QList<RouteDefinition> &appRouteTable()
          }},
         {"/environment", "environment", 14, placeholder("EnvironmentPage")},
         {"/environment/gpu", "env-gpu", 14, placeholder("GpuEnvPage")},
-        {"/environment/cpu", "env-cpu", 14, placeholder("CpuEnvPage")},
-        {"/environment/memory", "env-memory", 14, placeholder("MemoryEnvPage")},
-        {"/environment/disk", "env-disk", 14, placeholder("DiskEnvPage")},
-        {"/environment/os", "env-os", 14, placeholder("OsEnvPage")},
+        {"/environment/cpu", "env-cpu", 14,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return createCpuEnvPage(c, p); }},
+        {"/environment/memory", "env-memory", 14,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return createMemoryEnvPage(c, p); }},
+        {"/environment/disk", "env-disk", 14,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return createDiskEnvPage(c, p); }},
+        {"/environment/os", "env-os", 14,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return createOsEnvPage(c, p); }},
         {"/settings", "settings", 15, placeholder("SettingsPage")},
         {"/settings/support", "support", 15, placeholder("SupportPage")},
         {"/settings/profile", "profile-edit", 15,
