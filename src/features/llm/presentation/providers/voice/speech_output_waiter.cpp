@@ -108,33 +108,42 @@ AsyncResult<void> SpeechOutputWaiter::finishedWait()
 
 void SpeechWorkbenchCommandDispatcher::attach(ListenerHandle listener)
 {
-    m_listener = std::move(listener);
-    if (!m_listener || !m_pending)
+    m_state->listener = std::move(listener);
+    if (!m_state->listener || !m_state->pending || m_state->deliveryScheduled)
         return;
-    Entry entry = std::move(*m_pending);
-    m_pending.reset();
-    ListenerHandle target = m_listener;
-    postToEventLoop([target, entry] { fireAndForget(dispatch(target, entry)); });
+    m_state->deliveryScheduled = true;
+    std::weak_ptr<State> weak = m_state;
+    postToEventLoop([weak] {
+        const auto state = weak.lock();
+        if (!state)
+            return;
+        state->deliveryScheduled = false;
+        if (!state->listener || !state->pending)
+            return;
+        Entry entry = std::move(*state->pending);
+        state->pending.reset();
+        fireAndForget(dispatch(state->listener, std::move(entry)));
+    });
 }
 
 void SpeechWorkbenchCommandDispatcher::detach(const ListenerHandle &listener)
 {
-    if (listener && listener == m_listener)
-        m_listener.reset();
+    if (listener && listener == m_state->listener)
+        m_state->listener.reset();
 }
 
 AsyncResult<void> SpeechWorkbenchCommandDispatcher::post(SpeechWorkbenchCommand command)
 {
     Entry entry{std::move(command), AsyncResult<void>()};
     const AsyncResult<void> completion = entry.completion;
-    if (m_listener) {
-        fireAndForget(dispatch(m_listener, entry));
+    if (m_state->listener && !m_state->pending) {
+        fireAndForget(dispatch(m_state->listener, std::move(entry)));
         return completion;
     }
-    if (m_pending)
-        m_pending->completion.reject(
+    if (m_state->pending)
+        m_state->pending->completion.reject(
             std::make_exception_ptr(StateError(QStringLiteral("Speech workbench command was replaced"))));
-    m_pending = std::move(entry);
+    m_state->pending = std::move(entry);
     return completion;
 }
 

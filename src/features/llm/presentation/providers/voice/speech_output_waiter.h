@@ -92,8 +92,14 @@ private:
         SpeechWorkbenchCommand command;
         AsyncResult<void> completion;
     };
+    struct State
+    {
+        ListenerHandle listener;
+        std::optional<Entry> pending;
+        bool deliveryScheduled = false;
+    };
     static QCoro::Task<> dispatch(ListenerHandle listener, Entry entry);
 
-    ListenerHandle m_listener;
-    std::optional<Entry> m_pending;
+    // Shared with the scheduled delivery, which goes to whoever is attached then.
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
