@@ -14,30 +14,6 @@ using namespace tessaramundelion::facade::speech;
 
 namespace {
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.message();
-    } catch (...) {
-        return QStringLiteral("<other>");
-    }
-    return {};
-}
-
-template <typename T>
-QString taskError(QCoro::Task<T> task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (...) {
-        return errorText(std::current_exception());
-    }
-    return {};
-}
-
 std::optional<VoiceRealtimeOutputEvent> output(const char *turn, VoiceRealtimeOutputState state)
 {
     VoiceRealtimeOutputEvent event;
@@ -267,7 +243,7 @@ private Q_SLOTS:
     void incompleteTargetFailsFirst()
     {
         SpeechSessionTarget target{QStringLiteral("space"), QString(), QStringLiteral("thread")};
-        QCOMPARE(taskError(m_controller->startTranscription({}, std::nullopt, target)),
+        QCOMPARE(failureOf(m_controller->startTranscription({}, std::nullopt, target)),
                  QStringLiteral("语音工作区目标不完整"));
         QCOMPARE(m_service.asrCalls, 0);
         QCOMPARE(m_starts, 0);
@@ -288,7 +264,7 @@ private Q_SLOTS:
                 co_return VoiceSessionState();
             },
             [](std::exception_ptr) -> QCoro::Task<> { co_return; }, &m_service, m_store);
-        QCOMPARE(taskError(other->startTranscription({})), QStringLiteral("Streaming ASR model is not installed"));
+        QCOMPARE(failureOf(other->startTranscription({})), QStringLiteral("Streaming ASR model is not installed"));
     }
 
     void oneDeliveryPerInputTurn()
@@ -519,13 +495,13 @@ private Q_SLOTS:
     void downloads()
     {
         load();
-        QCOMPARE(taskError(notifier().downloadModel("voice-b")), QStringLiteral("System TTS model is not downloadable"));
-        QCOMPARE(taskError(notifier().downloadModel("nope")), QStringLiteral("System TTS model is not downloadable"));
+        QCOMPARE(failureOf(notifier().downloadModel("voice-b")), QStringLiteral("System TTS model is not downloadable"));
+        QCOMPARE(failureOf(notifier().downloadModel("nope")), QStringLiteral("System TTS model is not downloadable"));
 
         auto downloading = notifier().downloadModel("voice-a");
         m_tts->download.add(progress(SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_DOWNLOADING));
         QVERIFY(notifier().modelDownloading());
-        QCOMPARE(taskError(notifier().downloadModel("voice-a")),
+        QCOMPARE(failureOf(notifier().downloadModel("voice-a")),
                  QStringLiteral("System TTS model download is already active"));
         notifier().clearModelDownloadProgress(); // ignored while downloading
         QVERIFY(notifier().downloadProgress().has_value());
@@ -539,7 +515,7 @@ private Q_SLOTS:
 
         auto failing = notifier().downloadModel("voice-a");
         m_tts->download.add(progress(SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED));
-        QCOMPARE(taskError(std::move(failing)), QStringLiteral("System TTS model download failed"));
+        QCOMPARE(failureOf(std::move(failing)), QStringLiteral("System TTS model download failed"));
         QCOMPARE(notifier().downloadProgress()->stage(), SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED);
     }
 

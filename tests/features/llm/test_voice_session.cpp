@@ -11,34 +11,6 @@
 
 using namespace tessaramundelion::facade::speech;
 
-namespace {
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.message();
-    } catch (...) {
-        return QStringLiteral("<other>");
-    }
-    return {};
-}
-
-template <typename T>
-QString taskError(QCoro::Task<T> task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (...) {
-        return errorText(std::current_exception());
-    }
-    return {};
-}
-
-} // namespace
-
 class TestVoiceSessionMappers final : public QObject
 {
     Q_OBJECT
@@ -403,7 +375,7 @@ private Q_SLOTS:
     {
         m_gateway->runId = "   ";
         startNegotiating();
-        QCOMPARE(taskError(controller().cancelRun()), QStringLiteral("当前没有可取消的 Agent 任务"));
+        QCOMPARE(failureOf(controller().cancelRun()), QStringLiteral("当前没有可取消的 Agent 任务"));
         QCOMPARE(state().phase, VoiceSessionPhase::negotiating);
         QVERIFY(state().snapshot.has_value());
         QVERIFY(m_gateway->controls.isEmpty());

@@ -4,6 +4,7 @@
 #include "features/llm/media/audio/audio_endpoint.h"
 #include "features/llm/presentation/providers/voice/voice_device_providers.h"
 #include "features/llm/presentation/providers/voice/voice_session_controller.h"
+#include "llm_gateway_fakes.h"
 #include "support/pending_replies.h"
 
 #include <QtCore/QCoreApplication>
