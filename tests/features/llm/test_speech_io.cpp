@@ -1,3 +1,5 @@
+#include "core/connection/diagnostics/public_error_message.h"
+#include "core/connection/node_agent_connection.h"
 #include "core/state/timer_factory_provider.h"
 #include "features/llm/presentation/providers/voice/speech_input_controller.h"
 #include "features/llm/presentation/providers/voice/speech_output_waiter.h"
@@ -316,6 +318,19 @@ private Q_SLOTS:
         QCOMPARE(m_service.asrCalls, 2);
     }
 
+    void agentChannelFailsBothLists()
+    {
+        auto lite = std::make_shared<SpeechInputController>(
+            [] { return std::optional<ProfileIdentityScope>(); },
+            [](VoiceRealtimePurpose, std::optional<SpeechSessionTarget>, bool) -> QCoro::Task<VoiceSessionState> {
+                co_return VoiceSessionState();
+            },
+            [](std::exception_ptr) -> QCoro::Task<> { co_return; }, &SpeechInputGrpcService::instance(), m_store);
+        QCOMPARE(failureOf(lite->startTranscription({})), QStringLiteral("Streaming ASR model is not installed"));
+        const QString text = publicErrorMessage(std::make_exception_ptr(StateError(kNodeAgentUnavailableText)));
+        QCOMPARE(lite->error(), std::optional<QString>(text + u'\n' + text));
+    }
+
     void asrErrorWithoutModels()
     {
         m_service.asr.Clear();
@@ -482,6 +497,17 @@ private Q_SLOTS:
         // Polling publishes data again.
         m_clock->advance(std::chrono::seconds(1));
         QVERIFY(settleUntil([&] { return !value().hasError(); }));
+    }
+
+    void agentChannelLeavesTheProviderInError()
+    {
+        m_container = std::make_unique<ProviderContainer>(std::vector<Override>{
+            timerFactoryProvider.overrideWithValue(m_clock),
+            systemTTSPlaybackTargetProvider.overrideWith([](Ref &ref) { return ref.watch(testTargetProvider); })});
+        m_container->read(systemTTSProvider);
+        QVERIFY(settleUntil([&] { return !value().isLoading(); }));
+        QCOMPARE(errorText(value().error()), kNodeAgentUnavailableText);
+        QCOMPARE(m_clock->pendingTimerCount(), 0); // no polling without a first state
     }
 
     void setEnabledNeedsAvailability()
