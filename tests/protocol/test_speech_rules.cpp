@@ -37,7 +37,7 @@ private Q_SLOTS:
     void snapshots();
     void controlCommands();
     void candidateQueue();
-    void outputTurn();
+    void localIceSequence();
     void failureReasons();
     void topologyReport();
     void topologyAccepted();
@@ -59,6 +59,7 @@ void TestSpeechRules::capabilities_data()
     QTest::newRow("44100 Hz") << true << "audio/opus" << 44100 << 2 << opus;
     QTest::newRow("one channel") << true << "audio/opus" << 48000 << 1 << opus;
     QTest::newRow("other codec") << true << "audio/pcm" << 48000 << 2 << opus;
+    QTest::newRow("no capabilities") << false << QString() << 0 << 0 << QStringLiteral("Node 实时语音媒体服务不可用");
     QTest::newRow("service down") << false << "audio/opus" << 48000 << 2 << QStringLiteral("Node 实时语音媒体服务不可用");
 }
 
@@ -70,6 +71,10 @@ void TestSpeechRules::capabilities()
     QFETCH(int, channels);
     QFETCH(QString, error);
     GetVoiceRealtimeCapabilitiesResponse response;
+    if (mime.isNull()) {
+        QCOMPARE(appErrorOf([&] { checkVoiceRealtimeCapabilities(response); }), error);
+        return;
+    }
     auto *caps = response.mutable_capabilities();
     caps->set_available(available);
     caps->mutable_opus()->set_mime_type(mime.toStdString());
@@ -86,6 +91,7 @@ void TestSpeechRules::policyDigest_data()
     QTest::newRow("lower case") << hex64 << true;
     QTest::newRow("upper case with blanks") << (u' ' + hex64.toUpper() + u'\n') << true;
     QTest::newRow("63 digits") << hex64.left(63) << false;
+    QTest::newRow("65 digits") << (hex64 + u'0') << false;
     QTest::newRow("with g") << (hex64.left(63) + u'g') << false;
     QTest::newRow("empty") << QString() << false;
 }
@@ -94,6 +100,10 @@ void TestSpeechRules::policyDigest()
 {
     QFETCH(QString, digest);
     QFETCH(bool, valid);
+    const QByteArray decoded = decodeVoicePolicyDigest(digest);
+    QCOMPARE(decoded.size(), valid ? 32 : 0);
+    if (valid)
+        QCOMPARE(decoded.toHex(), digest.trimmed().toLower().toLatin1());
     SpeechRoutingPolicy policy;
     policy.set_policy_id("policy-1");
     policy.set_version(3);
@@ -164,6 +174,19 @@ void TestSpeechRules::snapshots()
     QCOMPARE(appErrorOf([&] { holder.accept(snapshot("other", "g", 3)); }), QStringLiteral("Node 实时语音快照身份冲突"));
     QVERIFY(holder.accept(snapshot("s", "g", 3)));
     QCOMPARE(holder.held()->revision(), quint64(3));
+
+    // The pure rule: revision 0 is invalid even with nothing held.
+    QCOMPARE(appErrorOf([&] { reconcileVoiceSnapshot(std::nullopt, snapshot("s", "g", 0)); }),
+        QStringLiteral("Node 返回无效实时语音快照"));
+    QCOMPARE(reconcileVoiceSnapshot(std::nullopt, snapshot("s", "g", 1)), VoiceSnapshotDecision::accept);
+    const std::optional<VoiceRealtimeSessionSnapshot> held = snapshot("s", "g", 4);
+    QCOMPARE(reconcileVoiceSnapshot(held, snapshot("s", "g", 3)), VoiceSnapshotDecision::ignore);
+    QCOMPARE(reconcileVoiceSnapshot(held, snapshot("s", "g", 4)), VoiceSnapshotDecision::ignore);
+    QCOMPARE(reconcileVoiceSnapshot(held, snapshot("s", "g", 5)), VoiceSnapshotDecision::accept);
+    auto other = snapshot("s", "g", 4);
+    other.set_state(VOICE_REALTIME_SESSION_STATE_LISTENING);
+    QCOMPARE(appErrorOf([&] { reconcileVoiceSnapshot(held, other); }),
+        QStringLiteral("Node 同 revision 返回了不同实时语音快照"));
 }
 
 void TestSpeechRules::controlCommands()
@@ -188,43 +211,36 @@ void TestSpeechRules::candidateQueue()
 {
     VoiceIceCandidateQueue queue;
     queue.add({ "candidate:1", "0", 0, false });
-    queue.add({ "candidate:2", "0", 0, true });
-    const auto held = snapshot("s", "g", 4);
-    QVERIFY(!queue.takeNext(held, "n1", "r1").has_value());
+    queue.add({ "", "", 0, true });
+    QVERIFY(!queue.takeNext("n1").has_value());
     queue.answerAccepted();
-    const auto first = queue.takeNext(held, "n1", "r1");
-    const auto second = queue.takeNext(held, "n1", "r2");
+    const auto first = queue.takeNext("n1");
+    const auto second = queue.takeNext("n1");
     QVERIFY(first && second);
-    QVERIFY(!queue.takeNext(held, "n1", "r3").has_value());
-    QCOMPARE(first->candidate().candidate(), std::string("candidate:1"));
-    QCOMPARE(second->candidate().candidate_revision(), first->candidate().candidate_revision() + 1);
-    QCOMPARE(first->candidate().ice_generation(), std::string("n1"));
-    QCOMPARE(first->expected_session_revision(), quint64(4));
-    QVERIFY(second->candidate().end_of_candidates());
-    // usernameFragment never travels: field 4 of the candidate is absent.
-    QVERIFY(first->candidate().username_fragment().empty());
+    QVERIFY(!queue.takeNext("n1").has_value());
+    QCOMPARE(first->candidate(), std::string("candidate:1"));
+    QCOMPARE(first->candidate_revision(), quint64(1));
+    QCOMPARE(second->candidate_revision(), quint64(2));
+    QCOMPARE(first->ice_generation(), std::string("n1"));
+    QVERIFY(second->end_of_candidates());
+    const auto request = iceCandidateRequest(snapshot("s", "g", 4), *first, "r1");
+    QCOMPARE(request.expected_session_revision(), quint64(4));
+    QCOMPARE(request.session_id(), std::string("s"));
+    // usernameFragment never travels.
+    QVERIFY(request.candidate().username_fragment().empty());
 }
 
-void TestSpeechRules::outputTurn()
+void TestSpeechRules::localIceSequence()
 {
-    VoiceOutputTurnWaiter waiter;
-    VoiceRealtimeOutputEvent event;
-    event.set_state(VOICE_REALTIME_OUTPUT_STATE_COMPLETED);
-    event.set_output_turn_id("t1");
-    QVERIFY(!waiter.onEvent(event)); // no turn fixed yet
-    event.set_state(VOICE_REALTIME_OUTPUT_STATE_STARTED);
-    QVERIFY(!waiter.onEvent(event));
-    event.set_output_turn_id("t2");
-    event.set_state(VOICE_REALTIME_OUTPUT_STATE_COMPLETED);
-    QVERIFY(!waiter.onEvent(event));
-    event.set_output_turn_id("t1");
-    QVERIFY(waiter.onEvent(event));
-
-    VoiceOutputTurnWaiter cancelled;
-    event.set_state(VOICE_REALTIME_OUTPUT_STATE_STARTED);
-    cancelled.onEvent(event);
-    event.set_state(VOICE_REALTIME_OUTPUT_STATE_CANCELLED);
-    QVERIFY(!appErrorOf([&] { cancelled.onEvent(event); }).isEmpty());
+    VoiceLocalIceSequence sequence(3);
+    QVERIFY(!sequence.accept({ "  ", "0", 0, false }));
+    QVERIFY(!sequence.accept({ "candidate:1", "0", -1, false }));
+    QVERIFY(!sequence.accept({ "candidate:1", "", 0, true })); // an end marker carries no text
+    QVERIFY(sequence.accept({ "candidate:1", "0", 0, false }));
+    QVERIFY(sequence.accept({ "", "", 0, true }));
+    QVERIFY(sequence.ended());
+    QVERIFY(!sequence.accept({ "candidate:2", "0", 0, false }));
+    QVERIFY(!sequence.accept({ "", "", 0, true }));
 }
 
 void TestSpeechRules::failureReasons()

@@ -7,6 +7,8 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
+
 using namespace tessaramundelion::facade::speech;
 
 namespace {
@@ -41,7 +43,7 @@ ControlVoiceRealtimeSessionRequest controlHeader(const VoiceRealtimeSessionSnaps
 void checkVoiceRealtimeCapabilities(const GetVoiceRealtimeCapabilitiesResponse &response)
 {
     const auto &capabilities = response.capabilities();
-    if (!capabilities.available())
+    if (response.has_error() || !response.has_capabilities() || !capabilities.available())
         fail("Node 实时语音媒体服务不可用");
     const auto &opus = capabilities.opus();
     if (QString::fromStdString(opus.mime_type()).compare(u"audio/opus", Qt::CaseInsensitive) != 0
@@ -49,24 +51,24 @@ void checkVoiceRealtimeCapabilities(const GetVoiceRealtimeCapabilitiesResponse &
         fail("Node 未提供 V1 opus/48000/2 能力");
 }
 
-std::optional<QByteArray> decodeSha256Hex(const QString &digest)
+QByteArray decodeVoicePolicyDigest(const QString &digest)
 {
     static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}$"));
     const QString normalized = digest.trimmed().toLower();
-    if (!pattern.match(normalized).hasMatch())
-        return std::nullopt;
+    if (normalized.size() != 64 || !pattern.match(normalized).hasMatch())
+        return {};
     return QByteArray::fromHex(normalized.toLatin1());
 }
 
 VoiceRealtimeSpeechPolicyReference speechPolicyReference(const SpeechRoutingPolicy &policy)
 {
-    const auto digest = decodeSha256Hex(QString::fromStdString(policy.digest()));
-    if (isBlank(policy.policy_id()) || policy.version() <= 0 || !digest)
+    const QByteArray digest = decodeVoicePolicyDigest(QString::fromStdString(policy.digest()));
+    if (isBlank(policy.policy_id()) || policy.version() <= 0 || digest.size() != 32)
         fail("Node 语音路由策略引用无效");
     VoiceRealtimeSpeechPolicyReference reference;
     reference.set_policy_id(policy.policy_id());
     reference.set_policy_revision(static_cast<uint64_t>(policy.version()));
-    reference.set_policy_digest(digest->constData(), static_cast<size_t>(digest->size()));
+    reference.set_policy_digest(digest.constData(), static_cast<size_t>(digest.size()));
     return reference;
 }
 
@@ -125,24 +127,29 @@ VoiceRealtimeSessionDescription answerDescription(const QString &sdp, const std:
     return description;
 }
 
+VoiceSnapshotDecision reconcileVoiceSnapshot(
+    const std::optional<VoiceRealtimeSessionSnapshot> &held, const VoiceRealtimeSessionSnapshot &incoming)
+{
+    if (incoming.has_error() || isBlank(incoming.session_id()) || isBlank(incoming.session_generation())
+        || incoming.revision() == 0)
+        fail("Node 返回无效实时语音快照");
+    if (!held)
+        return VoiceSnapshotDecision::accept;
+    if (incoming.session_id() != held->session_id() || incoming.session_generation() != held->session_generation())
+        fail("Node 实时语音快照身份冲突");
+    if (incoming.revision() < held->revision())
+        return VoiceSnapshotDecision::ignore;
+    if (incoming.revision() > held->revision())
+        return VoiceSnapshotDecision::accept;
+    if (encodeDeterministic(incoming) != encodeDeterministic(*held))
+        fail("Node 同 revision 返回了不同实时语音快照");
+    return VoiceSnapshotDecision::ignore;
+}
+
 bool VoiceSnapshotHolder::accept(const VoiceRealtimeSessionSnapshot &snapshot)
 {
-    if (snapshot.has_error() || isBlank(snapshot.session_id()) || isBlank(snapshot.session_generation())
-        || snapshot.revision() == 0)
-        fail("Node 返回无效实时语音快照");
-    if (!m_held) {
-        m_held = snapshot;
-        return true;
-    }
-    if (snapshot.session_id() != m_held->session_id() || snapshot.session_generation() != m_held->session_generation())
-        fail("Node 实时语音快照身份冲突");
-    if (snapshot.revision() < m_held->revision())
+    if (reconcileVoiceSnapshot(m_held, snapshot) == VoiceSnapshotDecision::ignore)
         return false;
-    if (snapshot.revision() == m_held->revision()) {
-        if (encodeDeterministic(snapshot) != encodeDeterministic(*m_held))
-            fail("Node 同 revision 返回了不同实时语音快照");
-        return false;
-    }
     m_held = snapshot;
     return true;
 }
@@ -210,52 +217,48 @@ VoiceRealtimeFeatureState featureState(std::optional<bool> enabled)
     return *enabled ? VOICE_REALTIME_FEATURE_STATE_ENABLED : VOICE_REALTIME_FEATURE_STATE_DISABLED;
 }
 
+bool VoiceLocalIceSequence::accept(const LocalIceCandidate &candidate)
+{
+    if (m_ended)
+        return false;
+    if (candidate.endOfCandidates) {
+        if (!candidate.candidate.isEmpty())
+            return false;
+        m_ended = true;
+        return true;
+    }
+    return !candidate.candidate.trimmed().isEmpty() && candidate.sdpMlineIndex >= 0;
+}
+
 void VoiceIceCandidateQueue::add(const LocalIceCandidate &candidate)
 {
     m_pending.push_back(candidate);
 }
 
-std::optional<AddVoiceRealtimeRemoteIceCandidateRequest> VoiceIceCandidateQueue::takeNext(
-    const VoiceRealtimeSessionSnapshot &snapshot, const std::string &negotiationGeneration, const QString &requestId)
+std::optional<VoiceRealtimeIceCandidate> VoiceIceCandidateQueue::takeNext(const std::string &negotiationGeneration)
 {
     if (!m_answerAccepted || m_pending.empty())
         return std::nullopt;
     const LocalIceCandidate local = m_pending.front();
     m_pending.erase(m_pending.begin());
+    VoiceRealtimeIceCandidate candidate;
+    candidate.set_candidate(local.candidate.toStdString());
+    candidate.set_sdp_mid(local.sdpMid.toStdString());
+    candidate.set_sdp_mline_index(static_cast<quint32>(std::max(local.sdpMlineIndex, 0)));
+    candidate.set_end_of_candidates(local.endOfCandidates);
+    candidate.set_ice_generation(negotiationGeneration);
+    candidate.set_candidate_revision(++m_revision);
+    return candidate;
+}
+
+AddVoiceRealtimeRemoteIceCandidateRequest iceCandidateRequest(
+    const VoiceRealtimeSessionSnapshot &snapshot, const VoiceRealtimeIceCandidate &candidate, const QString &requestId)
+{
     AddVoiceRealtimeRemoteIceCandidateRequest request;
     request.set_request_id(requestId.toStdString());
     request.set_session_id(snapshot.session_id());
     request.set_session_generation(snapshot.session_generation());
     request.set_expected_session_revision(snapshot.revision());
-    auto *candidate = request.mutable_candidate();
-    candidate->set_candidate(local.candidate.toStdString());
-    candidate->set_sdp_mid(local.sdpMid.toStdString());
-    candidate->set_sdp_mline_index(local.sdpMlineIndex);
-    candidate->set_end_of_candidates(local.endOfCandidates);
-    candidate->set_ice_generation(negotiationGeneration);
-    candidate->set_candidate_revision(++m_revision);
+    *request.mutable_candidate() = candidate;
     return request;
-}
-
-bool VoiceOutputTurnWaiter::onEvent(const VoiceRealtimeOutputEvent &event)
-{
-    const QString turnId = QString::fromStdString(event.output_turn_id()).trimmed();
-    const auto state = readEnum(event.state());
-    if (m_turnId.isEmpty()) {
-        if (state == VOICE_REALTIME_OUTPUT_STATE_STARTED && !turnId.isEmpty())
-            m_turnId = turnId;
-        return false;
-    }
-    if (turnId != m_turnId)
-        return false;
-    switch (state) {
-    case VOICE_REALTIME_OUTPUT_STATE_COMPLETED:
-        return true;
-    case VOICE_REALTIME_OUTPUT_STATE_CANCELLED:
-        fail("语音播报已取消");
-    case VOICE_REALTIME_OUTPUT_STATE_FAILED:
-        fail("语音播报失败");
-    default:
-        return false;
-    }
 }

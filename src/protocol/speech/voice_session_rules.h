@@ -11,11 +11,12 @@
 // What the client requires of the realtime voice session messages. Every
 // failed check throws StateError with the text the voice screen shows.
 
-// Needs the media service up and the Opus profile audio/opus (any case), 48000 Hz, 2 channels.
+// Needs an answer without error, with capabilities, the media service up and the Opus profile audio/opus (any case), 48000 Hz, 2 channels.
 void checkVoiceRealtimeCapabilities(const tessaramundelion::facade::speech::GetVoiceRealtimeCapabilitiesResponse &response);
 
-// The 32 bytes of a digest written as 64 hex digits (trimmed, any case), or nothing.
-std::optional<QByteArray> decodeSha256Hex(const QString &digest);
+// The 32 bytes of a policy digest written as 64 hex digits (trimmed, any
+// case); empty for anything else.
+QByteArray decodeVoicePolicyDigest(const QString &digest);
 
 // The policy reference a session pins: non-blank id, version above 0 and a valid digest.
 tessaramundelion::facade::speech::VoiceRealtimeSpeechPolicyReference speechPolicyReference(
@@ -39,6 +40,15 @@ bool answerSupportsOpus(const QString &sdp);
 // The client's answer: the SDP, its SHA-256 over the UTF-8 bytes and the offer's generation.
 tessaramundelion::facade::speech::VoiceRealtimeSessionDescription answerDescription(
     const QString &sdp, const std::string &negotiationGeneration);
+
+enum class VoiceSnapshotDecision { accept, ignore };
+
+// Whether an incoming snapshot replaces the held one: invalid snapshots and a
+// change of identity throw; a lower revision is a late reply; one revision
+// with two contents throws.
+VoiceSnapshotDecision reconcileVoiceSnapshot(
+    const std::optional<tessaramundelion::facade::speech::VoiceRealtimeSessionSnapshot> &held,
+    const tessaramundelion::facade::speech::VoiceRealtimeSessionSnapshot &incoming);
 
 // Holds the latest accepted snapshot of one session.
 class VoiceSnapshotHolder final
@@ -85,10 +95,25 @@ struct LocalIceCandidate
 {
     QString candidate;
     QString sdpMid;
-    quint32 sdpMlineIndex = 0;
+    int sdpMlineIndex = 0;
     bool endOfCandidates = false;
 
     bool operator==(const LocalIceCandidate &) const = default;
+};
+
+// The order guard of one session epoch's local candidates: well-formed
+// candidates, then at most one end marker (empty text), then nothing.
+class VoiceLocalIceSequence final
+{
+public:
+    explicit VoiceLocalIceSequence(quint64 epoch) : m_epoch(epoch) { }
+    quint64 epoch() const { return m_epoch; }
+    bool ended() const { return m_ended; }
+    bool accept(const LocalIceCandidate &candidate);
+
+private:
+    quint64 m_epoch = 0;
+    bool m_ended = false;
 };
 
 // Local candidates wait until the answer is accepted and then go out one per
@@ -98,10 +123,11 @@ class VoiceIceCandidateQueue final
 public:
     void add(const LocalIceCandidate &candidate);
     void answerAccepted() { m_answerAccepted = true; }
-    // The next request to send, or nothing while the answer is pending or the queue is empty.
-    std::optional<tessaramundelion::facade::speech::AddVoiceRealtimeRemoteIceCandidateRequest> takeNext(
-        const tessaramundelion::facade::speech::VoiceRealtimeSessionSnapshot &snapshot,
-        const std::string &negotiationGeneration, const QString &requestId);
+    bool isAnswerAccepted() const { return m_answerAccepted; }
+    // The next candidate with its revision and the offer's generation, or
+    // nothing while the answer is pending or the queue is empty.
+    std::optional<tessaramundelion::facade::speech::VoiceRealtimeIceCandidate> takeNext(
+        const std::string &negotiationGeneration);
 
 private:
     std::vector<LocalIceCandidate> m_pending;
@@ -109,14 +135,7 @@ private:
     quint64 m_revision = 0;
 };
 
-// Waits for the end of one spoken reply: the first started event with a turn id
-// fixes the turn; completed ends the wait, cancelled and failed throw.
-class VoiceOutputTurnWaiter final
-{
-public:
-    // True once the awaited turn completed.
-    bool onEvent(const tessaramundelion::facade::speech::VoiceRealtimeOutputEvent &event);
-
-private:
-    QString m_turnId;
-};
+// The request that sends one taken candidate against the held snapshot.
+tessaramundelion::facade::speech::AddVoiceRealtimeRemoteIceCandidateRequest iceCandidateRequest(
+    const tessaramundelion::facade::speech::VoiceRealtimeSessionSnapshot &snapshot,
+    const tessaramundelion::facade::speech::VoiceRealtimeIceCandidate &candidate, const QString &requestId);

@@ -242,10 +242,12 @@ QStringList linesOf(const QString &path)
 }
 
 // Every translation key the sources name: a dotted literal of an area that
-// has a table, or the key argument of a lookup call, for any area.
+// has a table, or the key argument of a lookup call, for any area. A dotted
+// literal that ends in a version (".v1") is a stored preference key.
 QMap<QString, QString> keysUsedInSources(const QSet<QString> &areas)
 {
     static const QRegularExpression dotted(QStringLiteral("\"([a-z][a-z0-9_]*)((?:\\.[a-z0-9_]+)+)\""));
+    static const QRegularExpression versioned(QStringLiteral("\\.v[0-9]+$"));
     static const QRegularExpression lookup(QStringLiteral(
         "\\b(?:tr|t|shellText)\\((?:\\s*[^,()\"]*,)?\\s*(?:QStringLiteral\\()?\"([a-z][a-z0-9_]*(?:\\.[a-z0-9_]+)+)\""));
     QMap<QString, QString> keys; // key → first file naming it
@@ -259,6 +261,8 @@ QMap<QString, QString> keysUsedInSources(const QSet<QString> &areas)
         const QString text = QString::fromUtf8(file.readAll());
         for (auto m = dotted.globalMatch(text); m.hasNext();) {
             const auto match = m.next();
+            if (versioned.match(match.captured(2)).hasMatch())
+                continue;
             if (areas.contains(match.captured(1)) && !keys.contains(match.captured(1) + match.captured(2)))
                 keys.insert(match.captured(1) + match.captured(2), path);
         }
