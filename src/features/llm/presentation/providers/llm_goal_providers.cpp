@@ -3,6 +3,8 @@
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 
+#include "protocol/llm/run_requests.h"
+
 #include <QtCore/QDateTime>
 
 GoalGateway::~GoalGateway() = default;
@@ -88,6 +90,8 @@ namespace {
 
 QCoro::Task<UsageAnalytics> loadUsageAnalytics(int days, int utcOffsetSeconds)
 {
+    // A number of days the service refuses fails here, before any request.
+    buildUsageAnalyticsRequest(days, utcOffsetMinutes(utcOffsetSeconds));
     auto call = LLMGrpcService::instance().getUsageAnalytics(days, utcOffsetSeconds);
     co_await call;
     co_return UsageAnalytics{.days = days};
