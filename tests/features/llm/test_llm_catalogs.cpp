@@ -26,15 +26,6 @@ QStringList idsOf(const QList<ProviderDetail> &providers)
     return ids;
 }
 
-template <typename T>
-AsyncValue<T> settled(ProviderContainer &container, const ProviderOf<AsyncValue<T>> &provider)
-{
-    auto keep = container.listen(provider, [](const auto *, const auto &) {});
-    for (int i = 0; i < 100 && container.read(provider).isLoading(); ++i)
-        QCoreApplication::processEvents();
-    return container.read(provider);
-}
-
 SkillInfo skill(const QString &id, int tokens, QList<SkillRequirement> requirements = {})
 {
     SkillInfo info;

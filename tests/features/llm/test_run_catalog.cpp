@@ -10,15 +10,6 @@ Q_DECLARE_METATYPE(QList<llmpb::ListProjectsResponse>)
 
 namespace {
 
-template <typename T>
-AsyncValue<T> settled(ProviderContainer &container, const ProviderOf<AsyncValue<T>> &provider)
-{
-    auto keep = container.listen(provider, [](const auto *, const auto &) {});
-    for (int i = 0; i < 100 && container.read(provider).isLoading(); ++i)
-        QCoreApplication::processEvents();
-    return container.read(provider);
-}
-
 QString catalogError(FakeProjectGateway &projects, FakeThreadGateway &threads)
 {
     GrpcRunProjectCatalogGateway gateway(&projects, &threads);

@@ -11,15 +11,6 @@ Q_DECLARE_METATYPE(QList<RunInfo>)
 
 namespace {
 
-template <typename T>
-AsyncValue<T> settled(ProviderContainer &container, const ProviderOf<AsyncValue<T>> &provider)
-{
-    auto keep = container.listen(provider, [](const auto *, const auto &) {});
-    for (int i = 0; i < 100 && container.read(provider).isLoading(); ++i)
-        QCoreApplication::processEvents();
-    return container.read(provider);
-}
-
 const NotifierProvider<TestValueNotifier<QString>> testSpaceIdProvider;
 
 StreamEvent eventOf(StreamPhase phase)

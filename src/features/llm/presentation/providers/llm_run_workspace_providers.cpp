@@ -6,6 +6,7 @@
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/providers/llm_run_list_providers.h"
 
+#include <functional>
 #include <memory>
 
 RunWorkspaceGateway::~RunWorkspaceGateway() = default;
@@ -209,38 +210,31 @@ const StreamProvider<RunWatchSignal> currentRunWatcherProvider{[](Ref &ref) -> S
     return gateway->watchRun(*runId);
 }};
 
-const FutureProvider<RunWorkspace> currentRunWorkspaceProvider{[](Ref &ref) -> QCoro::Task<RunWorkspace> {
-    const std::optional<QString> runId = watchRunId(ref);
-    if (!runId)
-        co_return RunWorkspace{};
-    auto call = ref.watch(runWorkspaceGatewayProvider)->getRunWorkspace(*runId);
-    co_return co_await call;
-}};
+namespace {
 
-const FutureProvider<RunPlan> currentRunPlanProvider{[](Ref &ref) -> QCoro::Task<RunPlan> {
-    const std::optional<QString> runId = watchRunId(ref);
-    if (!runId)
-        co_return RunPlan{};
-    auto call = ref.watch(runWorkspaceGatewayProvider)->getRunPlan(*runId);
-    co_return co_await call;
-}};
-
-const FutureProvider<RunCostSummary> currentRunCostSummaryProvider{[](Ref &ref) -> QCoro::Task<RunCostSummary> {
-    const std::optional<QString> runId = watchRunId(ref);
-    if (!runId)
-        co_return RunCostSummary{};
-    auto call = ref.watch(runWorkspaceGatewayProvider)->getRunCostSummary(*runId);
-    co_return co_await call;
-}};
-
-const FutureProvider<QList<llmpb::ConnectorActionAuditRecord>> currentConnectorActionsProvider{
-    [](Ref &ref) -> QCoro::Task<QList<llmpb::ConnectorActionAuditRecord>> {
+// A view of the current run: the empty value without a run, without a request.
+template <typename T, typename Read>
+auto runScoped(Read read)
+{
+    return [read](Ref &ref) -> QCoro::Task<T> {
         const std::optional<QString> runId = watchRunId(ref);
         if (!runId)
-            co_return {};
-        auto call = ref.watch(runWorkspaceGatewayProvider)->listConnectorActions(*runId);
+            co_return T{};
+        RunWorkspaceGateway *gateway = ref.watch(runWorkspaceGatewayProvider);
+        auto call = std::invoke(read, gateway, *runId);
         co_return co_await call;
-    }};
+    };
+}
+
+} // namespace
+
+const FutureProvider<RunWorkspace> currentRunWorkspaceProvider{
+    runScoped<RunWorkspace>(&RunWorkspaceGateway::getRunWorkspace)};
+const FutureProvider<RunPlan> currentRunPlanProvider{runScoped<RunPlan>(&RunWorkspaceGateway::getRunPlan)};
+const FutureProvider<RunCostSummary> currentRunCostSummaryProvider{
+    runScoped<RunCostSummary>(&RunWorkspaceGateway::getRunCostSummary)};
+const FutureProvider<QList<llmpb::ConnectorActionAuditRecord>> currentConnectorActionsProvider{
+    runScoped<QList<llmpb::ConnectorActionAuditRecord>>(&RunWorkspaceGateway::listConnectorActions)};
 
 const FutureProvider<QList<RunApproval>> pendingRunApprovalsProvider{[](Ref &ref) -> QCoro::Task<QList<RunApproval>> {
     auto watched = watchCurrentProject(ref);
