@@ -49,6 +49,7 @@ private Q_SLOTS:
     void refreshInvalidatesInOrder();
     void blankRunIdHasNoPlanHistory();
     void runViewsWithoutRunAskNothing();
+    void watcherOfActiveRunFailsWithoutService();
 };
 
 void TestRunWorkspace::goalsWithoutProjectAskNothing()
@@ -307,6 +308,28 @@ void TestRunWorkspace::runViewsWithoutRunAskNothing()
     QCOMPARE(settled(container, currentProjectRuntimeMetricsProvider).value(), RunRuntimeMetricsSummary{});
     settled(container, pendingRunApprovalsProvider);
     QCOMPARE(gateway.calls, QStringList{"approvals:p"});
+}
+
+void TestRunWorkspace::watcherOfActiveRunFailsWithoutService()
+{
+    FakeRunWorkspaceGateway gateway;
+    {
+        // A run that is over is not watched.
+        const QList<RunInfo> runs{runWithStatus(QStringLiteral("r1"), QStringLiteral("completed"))};
+        ProviderContainer container{{runWorkspaceGatewayProvider.overrideWithValue(&gateway),
+                                     currentProjectRunListProvider.overrideWith(
+                                         [runs](Ref &) -> QCoro::Task<QList<RunInfo>> { co_return runs; })}};
+        settled(container, currentProjectRunListProvider);
+        settled(container, currentRunWatcherProvider);
+        QVERIFY(gateway.calls.isEmpty());
+    }
+    // The real gateway: the run cannot be resumed in this edition.
+    ProviderContainer container;
+    auto keep = container.listen(currentRunWatcherProvider, [](const auto *, const auto &) {});
+    container.notifier(activeExecutionRunIdProvider).set(QStringLiteral("live"));
+    const AsyncValue<RunWatchSignal> watched = settled(container, currentRunWatcherProvider);
+    QVERIFY(watched.hasError());
+    QCOMPARE(errorText(watched.error()), kNodeAgentUnavailableText);
 }
 
 APP_TEST(TestRunWorkspace)

@@ -85,28 +85,45 @@ QCoro::Task<RunRuntimeMetricsSummary> GrpcRunWorkspaceGateway::getRunRuntimeMetr
     co_return RunRuntimeMetricsSummary{};
 }
 
+namespace {
+
+struct RunWatchForward
+{
+    StreamController<RunWatchSignal> out{StreamKind::single};
+    StreamSubscription upstream;
+};
+
+} // namespace
+
 Stream<RunWatchSignal> GrpcRunWorkspaceGateway::watchRun(QString runId)
 {
-    auto controller = std::make_shared<StreamController<RunWatchSignal>>(StreamKind::single);
-    auto events = std::make_shared<StreamSubscription>();
-    controller->setOnListen([weak = std::weak_ptr(controller), events, runId] {
-        auto out = weak.lock();
-        if (!out)
+    auto forward = std::make_shared<RunWatchForward>();
+    std::weak_ptr<RunWatchForward> weak = forward;
+    // Held until the first listener arrives; the forward then lives in the
+    // upstream callbacks.
+    auto holder = std::make_shared<std::shared_ptr<RunWatchForward>>(forward);
+    forward->out.setOnCancel([weak] {
+        if (auto f = weak.lock())
+            f->upstream.cancel();
+    });
+    forward->out.setOnListen([holder, runId] {
+        const std::shared_ptr<RunWatchForward> f = std::move(*holder);
+        if (!f)
             return;
         try {
             const RunStreamSession session = LLMGrpcService::instance().resumeRunStream(runId);
-            *events = session.events.subscribe(
-                [out, runId](const StreamEvent &event) {
-                    out->add(RunWatchSignal{runId, isTerminalStreamPhase(event.phase)});
+            f->upstream = session.events.subscribe(
+                [f, runId](const StreamEvent &event) {
+                    f->out.add(RunWatchSignal{runId, isTerminalStreamPhase(event.phase)});
                 },
-                [out](std::exception_ptr error) { out->addError(error); }, [out] { out->close(); });
+                [f](std::exception_ptr error) { f->out.addError(error); }, [f] { f->out.close(); });
         } catch (...) {
-            out->addError(std::current_exception());
-            out->close();
+            f->out.addError(std::current_exception());
+            f->out.close();
         }
     });
-    controller->setOnCancel([events] { events->cancel(); });
-    return controller->stream();
+    Stream<RunWatchSignal> stream = forward->out.stream();
+    return stream;
 }
 
 namespace {
