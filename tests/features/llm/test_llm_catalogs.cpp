@@ -64,6 +64,7 @@ private Q_SLOTS:
     void failedWebSearchLoadReports();
     void failedWebSearchSaveLeavesState();
     void switchSavesInvertedCopy();
+    void projectSkillSelectionStored();
 };
 
 void TestLlmCatalogs::loggedOutListsAreEmptyWithoutCall()
@@ -327,6 +328,27 @@ void TestLlmCatalogs::switchSavesInvertedCopy()
     QCOMPARE(gateway.saved, QList<WebSearchConfig>{expected});
     QCOMPARE(container.read(webSearchConfigProvider).config, expected);
     QVERIFY(!container.read(webSearchConfigProvider).failure);
+}
+
+void TestLlmCatalogs::projectSkillSelectionStored()
+{
+    FakeProviders f;
+    f.projects.pages = {projectPage({projectRecord(QStringLiteral("p"))})};
+    f.threads.userThreads.insert(QStringLiteral("p"), {threadRecord(QStringLiteral("p"), QStringLiteral("t"))});
+    const AsyncValue<QList<ChatProject>> list = settled(f.container, projectListProvider);
+    QVERIFY(list.hasValue());
+    auto keep = f.container.listen(projectListProvider, [](const auto *, const auto &) {});
+    drainEvents();
+    QCOMPARE(currentProjectOf(f.container)->id, QStringLiteral("p"));
+
+    waitForTask(updateProjectSelectedSkills(f.container, QStringLiteral("other"), {QStringLiteral("s0")}));
+    QCOMPARE(f.projects.updatedIds, QStringList{"other"});
+    QVERIFY(currentProjectOf(f.container)->selectedSkillIds.isEmpty());
+
+    waitForTask(updateProjectSelectedSkills(f.container, QStringLiteral("p"), {QStringLiteral("s1"), QStringLiteral("s2")}));
+    QCOMPARE(f.projects.updatedIds, QStringList({"other", "p"}));
+    QCOMPARE(currentProjectOf(f.container)->selectedSkillIds, QStringList({"s1", "s2"}));
+    QCOMPARE(f.container.read(projectListProvider).value().first().selectedSkillIds, QStringList({"s1", "s2"}));
 }
 
 APP_TEST(TestLlmCatalogs)
