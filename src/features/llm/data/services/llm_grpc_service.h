@@ -40,12 +40,17 @@ struct RunStreamSession
 enum class RunReasoningEffortChoice { automatic, disabled, low, medium, high };
 enum class RunCollaborationModeChoice { execute, plan, review };
 
+enum class GoalRuntimeStatus { unspecified, active, paused, completed, cancelled };
+
 // The goal a run works towards, as the start sends it.
 struct GoalRuntime
 {
     QString id;
     qint64 version = 0;
     std::optional<QDateTime> deadline;
+    GoalRuntimeStatus status = GoalRuntimeStatus::unspecified;
+
+    bool operator==(const GoalRuntime &) const = default;
 };
 
 // What the thread's permission menu chose; valid with exactly one member.
@@ -54,8 +59,6 @@ struct ThreadPermissionProfileChoice
     std::optional<llmpb::AgentBuiltInPermissionProfile> builtIn;
     std::optional<QString> configuredProfileId;
 };
-
-enum class GoalRuntimeStatus { unspecified, active, paused, completed, cancelled };
 
 // A checked memory file and the plan the node agent made for it; importing
 // sends the bundle parsed again from the bytes and the plan's digest.

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include <QtCore/QHash>
+#include <QtCore/QHashFunctions>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
@@ -94,7 +95,8 @@ private:
     ExecutionRouteFailureCode m_code;
 };
 
-// The account state under which a run's routes are read.
+// The account state under which a run's routes are read, with the project
+// and thread the run belongs to.
 struct ExecutionRouteAuthority
 {
     QString runId;
@@ -102,6 +104,20 @@ struct ExecutionRouteAuthority
     quint64 profileGeneration = 0;
     QString spaceId;
     quint64 spaceRevision = 0;
+    QString projectId;
+    QString threadId;
+
+    bool operator==(const ExecutionRouteAuthority &) const = default;
+};
+
+template <>
+struct std::hash<ExecutionRouteAuthority>
+{
+    std::size_t operator()(const ExecutionRouteAuthority &a) const noexcept
+    {
+        return static_cast<std::size_t>(qHashMulti(0, a.runId, a.profileId, a.profileGeneration, a.spaceId,
+                                                   a.spaceRevision, a.projectId, a.threadId));
+    }
 };
 
 class ExecutionRouteClient

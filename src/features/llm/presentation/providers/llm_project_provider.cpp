@@ -440,3 +440,17 @@ QCoro::Task<llmpb::ProjectPurgeReport> ProjectListNotifier::deleteProject(QStrin
     }
     co_return report;
 }
+
+QCoro::Task<std::optional<ChatProject>> watchCurrentProject(Ref &ref)
+{
+    const AsyncValue<std::optional<ChatProject>> current = ref.watch(currentProjectProvider);
+    if (current.isLoading()) {
+        SettledValue<std::optional<ChatProject>> settled(ref.container(), currentProjectProvider);
+        co_await std::move(settled);
+        co_return std::nullopt;
+    }
+    if (current.hasError())
+        std::rethrow_exception(current.error());
+    const std::optional<ChatProject> project = current.value();
+    co_return project;
+}

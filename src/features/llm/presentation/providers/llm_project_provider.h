@@ -86,5 +86,10 @@ inline const AsyncNotifierProvider<ProjectListNotifier> projectListProvider;
 // The current project's value, none while it loads or failed.
 std::optional<ChatProject> currentProjectOf(ProviderContainer &container);
 
+// The current project for a future provider's build, watched: none without
+// one, and none while it loads (the rebuild its watch causes replaces this
+// build). A failed load reaches the caller.
+QCoro::Task<std::optional<ChatProject>> watchCurrentProject(Ref &ref);
+
 // Whether the chat settings offer the coding switch for the project.
 bool codingSettingAvailable(const ChatProject &project, bool codingFeatureEnabled);

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "features/llm/data/services/llm_grpc_service.h"
+#include "features/llm/domain/models/runtime/runtime_models.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+// The reasoning effort a chat run asks for.
+using RunReasoningEffort = RunReasoningEffortChoice;
+QString enumName(RunReasoningEffort value);
+
+// The efforts a model accepts; automatic is always accepted.
+struct ModelReasoningCapabilities
+{
+    QList<RunReasoningEffort> supportedEfforts{RunReasoningEffort::disabled};
+    RunReasoningEffort defaultEffort = RunReasoningEffort::disabled;
+    int reserved = 0;
+
+    bool supports(RunReasoningEffort effort) const;
+    bool operator==(const ModelReasoningCapabilities &) const = default;
+};
+
+// One configured AI provider with its model.
+struct ProviderDetail
+{
+    QString id;
+    QString name;
+    QString model;
+    bool enabled = false;
+    bool isDefault = false;
+    ModelReasoningCapabilities reasoningCapabilities;
+
+    // "name  ·  model", as the dropdowns show it.
+    QString displayLabel() const;
+    bool operator==(const ProviderDetail &) const = default;
+};
+
+enum class ProviderCapability { llm, vlm };
+QString enumName(ProviderCapability value);
+
+struct SkillDependencyInspection
+{
+    QString skillId;
+    bool ready = false;
+
+    bool operator==(const SkillDependencyInspection &) const = default;
+};
+
+// One secret a selected skill needs before a run may start.
+struct SkillSecretInputRequirement
+{
+    QString skillId;
+    QString name;
+
+    bool operator==(const SkillSecretInputRequirement &) const = default;
+};
+
+enum class RepoSyncStatus { idle, cloning, pulling, done, failed };
+QString enumName(RepoSyncStatus value);
+
+struct RepoSyncState
+{
+    RepoSyncStatus status = RepoSyncStatus::idle;
+    QString error;
+    int count = 0;
+
+    bool operator==(const RepoSyncState &) const = default;
+};
+
+struct ToolInfo
+{
+    QString id;
+    QString name;
+    QString description;
+
+    bool operator==(const ToolInfo &) const = default;
+};
+
+enum class WebSearchProviderType { duckduckgo };
+QString enumName(WebSearchProviderType value);
+
+struct WebSearchConfig
+{
+    WebSearchProviderType providerType = WebSearchProviderType::duckduckgo;
+    QString apiKey;
+    bool flag = false;
+    QString endpoint;
+    QString requestMethod = QStringLiteral("GET");
+    int count = 5;
+    bool enabled = false;
+
+    WebSearchConfig copyWith(bool nextEnabled) const;
+    bool operator==(const WebSearchConfig &) const = default;
+};
+
+enum class MCPFeatureFailure { loadWebSearch, saveWebSearch };
+QString enumName(MCPFeatureFailure value);
+
+enum class RunGuidanceRuntimeStatus { pending, applied, cancelled };
+QString enumName(RunGuidanceRuntimeStatus value);
+enum class RunGuidanceRuntimeMode { nextSafeBoundary, afterCurrentStep, stopAfterStep, queueNextRun };
+QString enumName(RunGuidanceRuntimeMode value);
+
+// One guidance entry of a run.
+struct RunGuidanceRuntime
+{
+    QString id;
+    QString runId;
+    QString content;
+    RunGuidanceRuntimeMode mode = RunGuidanceRuntimeMode::nextSafeBoundary;
+    RunGuidanceRuntimeStatus status = RunGuidanceRuntimeStatus::pending;
+
+    bool operator==(const RunGuidanceRuntime &) const = default;
+};
+
+// The usage report of a number of days.
+struct UsageAnalytics
+{
+    int days = 0;
+    qint64 runCount = 0;
+    qint64 totalTokens = 0;
+
+    bool operator==(const UsageAnalytics &) const = default;
+};

@@ -1,0 +1,270 @@
+#pragma once
+
+#include "features/llm/presentation/providers/execution_route_controller.h"
+#include "features/llm/presentation/providers/llm_goal_providers.h"
+#include "features/llm/presentation/providers/llm_run_list_providers.h"
+#include "features/llm/presentation/providers/llm_run_workspace_providers.h"
+#include "features/llm/presentation/providers/llm_skill_tool_providers.h"
+#include "llm_provider_fakes.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+
+// Scriptable catalogue, goal, run and route gateways. A set error fails the
+// call; CallHolds keeps named calls waiting.
+
+class FakeProviderGateway final : public ProviderGateway
+{
+public:
+    QCoro::Task<QList<ProviderDetail>> listProviders() override
+    {
+        ++calls;
+        if (error)
+            std::rethrow_exception(error);
+        co_return QList<ProviderDetail>(providers);
+    }
+    QList<ProviderDetail> providers;
+    std::exception_ptr error;
+    int calls = 0;
+};
+
+class FakeSkillGateway final : public SkillGateway
+{
+public:
+    QCoro::Task<QList<SkillInfo>> listSkills() override
+    {
+        ++listCalls;
+        if (listError)
+            std::rethrow_exception(listError);
+        co_return QList<SkillInfo>(skills);
+    }
+    QCoro::Task<QHash<QString, SkillDependencyInspection>> inspectSkillDependencies(QStringList ids) override
+    {
+        inspectedIds.append(ids);
+        co_return QHash<QString, SkillDependencyInspection>(inspections);
+    }
+    QCoro::Task<RepoSyncState> syncSkillRepo() override
+    {
+        ++syncCalls;
+        if (syncError)
+            std::rethrow_exception(syncError);
+        co_return RepoSyncState(syncReply);
+    }
+    Stream<RepoSyncState> syncProgress() override
+    {
+        ++progressCalls;
+        return progress.stream();
+    }
+
+    QList<SkillInfo> skills;
+    QHash<QString, SkillDependencyInspection> inspections;
+    std::exception_ptr listError;
+    std::exception_ptr syncError;
+    RepoSyncState syncReply;
+    StreamController<RepoSyncState> progress;
+    QList<QStringList> inspectedIds;
+    int listCalls = 0;
+    int syncCalls = 0;
+    int progressCalls = 0;
+};
+
+class FakeToolGateway final : public ToolGateway
+{
+public:
+    QCoro::Task<QList<ToolInfo>> listAvailableTools() override
+    {
+        ++calls;
+        if (error)
+            std::rethrow_exception(error);
+        co_return QList<ToolInfo>(tools);
+    }
+    QList<ToolInfo> tools;
+    std::exception_ptr error;
+    int calls = 0;
+};
+
+class FakeFeatureGateway final : public MCPFeatureGateway
+{
+public:
+    QCoro::Task<WebSearchConfig> getWebSearchConfig() override
+    {
+        if (error)
+            std::rethrow_exception(error);
+        co_return WebSearchConfig(config);
+    }
+    QCoro::Task<WebSearchConfig> setWebSearchConfig(WebSearchConfig next) override
+    {
+        saved.append(next);
+        if (error)
+            std::rethrow_exception(error);
+        co_return next;
+    }
+    WebSearchConfig config;
+    QList<WebSearchConfig> saved;
+    std::exception_ptr error;
+};
+
+class FakeGoalGateway final : public GoalGateway
+{
+public:
+    QCoro::Task<QList<GoalRuntime>> listGoals(QString projectId) override
+    {
+        goalCalls.append(projectId);
+        co_return goals.value(projectId);
+    }
+    QCoro::Task<QList<RunGuidanceRuntime>> listRunGuidance(QString runId) override
+    {
+        guidanceCalls.append(runId);
+        co_return QList<RunGuidanceRuntime>(guidance);
+    }
+    QCoro::Task<RunGuidanceRuntime> guideRun(QList<llmpb::Attachment>, QString content, RunGuidanceRuntimeMode mode,
+                                             QString runId) override
+    {
+        co_return RunGuidanceRuntime{.runId = runId, .content = content, .mode = mode};
+    }
+    QHash<QString, QList<GoalRuntime>> goals;
+    QList<RunGuidanceRuntime> guidance;
+    QStringList goalCalls;
+    QStringList guidanceCalls;
+};
+
+class FakeRunListGateway final : public RunListGateway
+{
+public:
+    QCoro::Task<QList<RunInfo>> listRuns(QString threadId) override
+    {
+        calls.append(threadId);
+        co_await holds.pass(QStringLiteral("listRuns"));
+        co_return runs.value(threadId);
+    }
+    QHash<QString, QList<RunInfo>> runs;
+    QStringList calls;
+    CallHolds holds;
+};
+
+class FakeCatalogGateway final : public RunProjectCatalogGateway
+{
+public:
+    QCoro::Task<QList<RunProjectCatalogEntry>> listCatalog() override
+    {
+        ++calls;
+        co_await holds.pass(QStringLiteral("listCatalog"));
+        co_return QList<RunProjectCatalogEntry>(entries);
+    }
+    QList<RunProjectCatalogEntry> entries;
+    int calls = 0;
+    CallHolds holds;
+};
+
+// Answers empty values and records each call as "name:key".
+class FakeRunWorkspaceGateway final : public RunWorkspaceGateway
+{
+public:
+    QCoro::Task<RunWorkspace> getRunWorkspace(QString runId) override
+    {
+        note(u"workspace", runId);
+        co_return RunWorkspace{};
+    }
+    QCoro::Task<RunPlan> getRunPlan(QString runId) override
+    {
+        note(u"plan", runId);
+        co_return RunPlan{};
+    }
+    QCoro::Task<QList<RunPlan>> listRunPlanRevisions(QString runId) override
+    {
+        note(u"planRevisions", runId);
+        co_return QList<RunPlan>{};
+    }
+    QCoro::Task<RunCostSummary> getRunCostSummary(QString runId) override
+    {
+        note(u"cost", runId);
+        co_return RunCostSummary{};
+    }
+    QCoro::Task<QList<llmpb::ConnectorActionAuditRecord>> listConnectorActions(QString runId) override
+    {
+        note(u"connectorActions", runId);
+        co_return QList<llmpb::ConnectorActionAuditRecord>{};
+    }
+    QCoro::Task<QList<RunApproval>> listPendingRunApprovals(QString projectId) override
+    {
+        note(u"approvals", projectId);
+        co_return QList<RunApproval>{};
+    }
+    QCoro::Task<QList<ProjectMemory>> listProjectMemories(QString projectId, bool, int, QList<ProjectMemoryStatus>,
+                                                          QList<ProjectMemoryTrust>) override
+    {
+        note(u"memories", projectId);
+        co_return QList<ProjectMemory>{};
+    }
+    QCoro::Task<ProjectConceptGraph> getProjectConceptGraph(QString projectId) override
+    {
+        note(u"conceptGraph", projectId);
+        co_return ProjectConceptGraph{};
+    }
+    QCoro::Task<RunRuntimeMetricsSummary> getRunRuntimeMetricsSummary(QString threadId) override
+    {
+        note(u"metrics", threadId);
+        co_return RunRuntimeMetricsSummary{};
+    }
+    Stream<RunWatchSignal> watchRun(QString runId) override
+    {
+        note(u"watch", runId);
+        return {};
+    }
+
+    QStringList calls;
+
+private:
+    void note(QStringView name, const QString &key) { calls.append(name.toString() + u':' + key); }
+};
+
+class FakeRouteGateway final : public ExecutionRouteGateway
+{
+public:
+    QCoro::Task<QList<ExecutionRouteReceiptView>> listForRun(ExecutionRouteAuthority) override
+    {
+        ++calls;
+        co_await holds.pass(QStringLiteral("listForRun"));
+        if (replies.size() > 1)
+            co_return replies.takeFirst();
+        co_return replies.isEmpty() ? QList<ExecutionRouteReceiptView>{} : replies.first();
+    }
+    // The last reply is answered again and again.
+    QList<QList<ExecutionRouteReceiptView>> replies;
+    int calls = 0;
+    CallHolds holds;
+};
+
+// A value tests change while providers watch it.
+template <typename T>
+class TestValueNotifier final : public Notifier<T>
+{
+public:
+    explicit TestValueNotifier(T initial = T())
+        : m_initial(std::move(initial))
+    {
+    }
+    T build() override { return m_initial; }
+    void set(T value) { this->setState(std::move(value)); }
+
+private:
+    T m_initial;
+};
+
+// The provider's value once it stopped loading (it is listened to meanwhile).
+template <typename T>
+AsyncValue<T> settled(ProviderContainer &container, const ProviderOf<AsyncValue<T>> &provider)
+{
+    auto keep = container.listen(provider, [](const auto *, const auto &) {});
+    for (int i = 0; i < 100 && container.read(provider).isLoading(); ++i)
+        QCoreApplication::processEvents();
+    return container.read(provider);
+}
+
+inline RunInfo runWithStatus(const QString &id, const QString &status)
+{
+    RunInfo run;
+    run.runId = id;
+    run.status = status;
+    return run;
+}
