@@ -135,7 +135,8 @@ QToolButton *rowButton(const QString &key, const QString &icon, const QString &t
 ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Its natural width when there is room, down to nothing when there is not.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 ElidedLabel::~ElidedLabel() = default;
@@ -434,11 +435,12 @@ LanPeerDirectoryTile::LanPeerDirectoryTile(ProviderContainer *container, const L
     name->setObjectName(QStringLiteral("lan_peer_name"));
     name->setText(peer.displayNameWithAddress());
     name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textPrimary, 1.0, 600));
-    line->addWidget(name, 1);
+    line->addWidget(name);
     if (!peer.sharedKnowledgeBases.isEmpty())
         line->addWidget(kbCountBadge(peer.sharedKnowledgeBases.size(), this));
     if (showSpaceBadge)
         line->addWidget(spaceStateBadge(container, item, this));
+    line->addStretch(1);
     texts->addLayout(line);
     auto *detailLabel = new ElidedLabel(this);
     detailLabel->setObjectName(QStringLiteral("lan_peer_detail"));
@@ -469,6 +471,7 @@ LanPeerDirectoryTile::LanPeerDirectoryTile(ProviderContainer *container, const L
     auto *more = rowButton(QStringLiteral("lan_peer_more"), QStringLiteral("more_vert"),
                            tr_(container, "lan.more_actions", "更多操作"), actions);
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(more);
     menu->setMinimumWidth(148);
     menu->setMaximumWidth(220);
@@ -558,9 +561,10 @@ LanPeerSearchCard::LanPeerSearchCard(ProviderContainer *container, const LanPeer
     name->setText(peer.displayNameWithAddress());
     name->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600; color: %1; border: none;")
                             .arg(ThemeContextX::cssColor(semantic.textPrimary)));
-    line->addWidget(name, 1);
+    line->addWidget(name);
     if (!peer.sharedKnowledgeBases.isEmpty())
         line->addWidget(kbCountBadge(peer.sharedKnowledgeBases.size(), this));
+    line->addStretch(1);
     texts->addLayout(line);
     auto *id = new QLabel(QStringLiteral("ID ") + peer.nodeId, this);
     id->setTextFormat(Qt::PlainText);

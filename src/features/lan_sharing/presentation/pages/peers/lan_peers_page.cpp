@@ -826,7 +826,10 @@ void LanPeersPage::renderOverview(const AsyncValue<LanGlobalConfig> &config, con
 
 void LanPeersPage::updateTileWidths()
 {
-    const int inner = m_overview->width() - 32;
+    // The width the strip has without a scroll bar: the header only scrolls
+    // when its ceiling is reached.
+    // One pixel spare so a row that fits exactly does not wrap on rounding.
+    const int inner = width() - 33;
     const int width = int(std::floor(capabilityMetricWidth(inner > 0 ? inner : 0)));
     for (LanCapabilityMetric *tile : m_tiles)
         tile->setFixedWidth(width);
@@ -836,8 +839,15 @@ void LanPeersPage::updateHeaderHeight()
 {
     const int body = height() - 56;
     const std::optional<double> limit = lanPeerHeaderMaxHeight(body);
-    const int content = m_header->widget()->sizeHint().height();
+    // The tiles wrap, so the content's height depends on the width it gets.
+    QWidget *inner = m_header->widget();
+    const int available = width();
+    const int content =
+        inner->hasHeightForWidth() ? inner->heightForWidth(available) : inner->sizeHint().height();
     const int wanted = limit ? std::min(content, int(*limit)) : content;
+    // A bar that shows up while everything fits would narrow the tiles into
+    // another row.
+    m_header->setVerticalScrollBarPolicy(content > wanted ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     // Only a ceiling: the page may still shrink the header below it.
     m_header->setMinimumHeight(0);
     m_header->setMaximumHeight(std::max(0, wanted));
