@@ -5,12 +5,14 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPixmap>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QRadialGradient>
@@ -108,6 +110,7 @@ void LanTopologyGraph::setContentBox(std::optional<QRectF> box)
 void LanTopologyGraph::setViewTransform(const QTransform &transform)
 {
     m_view = transform;
+    m_nodeLayerDirty = true;
     update();
 }
 
@@ -144,6 +147,7 @@ void LanTopologyGraph::relayout()
         : m_localLabel;
     m_selfLabel = label;
     m_offlineText = i18n::tr(m_container, QStringLiteral("lan.offline"), QStringLiteral("离线"));
+    m_nodeLayerDirty = true;
     update();
 }
 
@@ -186,18 +190,38 @@ void LanTopologyGraph::paintEvent(QPaintEvent *)
 
 void LanTopologyGraph::paintFrame(QPainter &painter)
 {
+    // The nodes only change with the layout, the view or the theme: they are
+    // drawn once into a layer, and each tick paints the links under it.
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (m_nodeLayerDirty || m_nodeLayer.size() != pixels) {
+        m_nodeLayer = QPixmap(pixels);
+        m_nodeLayer.setDevicePixelRatio(dpr);
+        m_nodeLayer.fill(Qt::transparent);
+        QPainter layer(&m_nodeLayer);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setRenderHint(QPainter::TextAntialiasing);
+        layer.setTransform(m_view);
+        paintSelf(layer);
+        for (int i = 0; i < m_peers.size(); ++i)
+            paintPeer(layer, i);
+        m_nodeLayerDirty = false;
+    }
+    const QTransform base = painter.worldTransform();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(m_view, true);
     paintLinks(painter);
-    paintSelf(painter);
-    for (int i = 0; i < m_peers.size(); ++i)
-        paintPeer(painter, i);
+    painter.setWorldTransform(base);
+    painter.drawPixmap(0, 0, m_nodeLayer);
 }
 
 void LanTopologyGraph::paintLinks(QPainter &painter) const
 {
     const double t = animationValue();
     const QPointF c = m_layout.centre;
+    // Batched by colour: one call per style instead of one per dash.
+    QHash<QRgb, QList<QLineF>> dashes;
+    QHash<QRgb, QList<QPointF>> dots;
     for (int i = 0; i < m_layout.positions.size(); ++i) {
         const QPointF v = m_layout.positions.at(i) - c;
         const double d = std::hypot(v.x(), v.y());
@@ -212,17 +236,27 @@ void LanTopologyGraph::paintLinks(QPainter &painter) const
             continue;
         const LanTopologyLinkStyle &style = m_linkStyles.at(i);
         if (style.dotted) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(style.color);
+            QList<QPointF> &points = dots[style.color.rgba()];
             for (double at = 0; at < length; at += 6)
-                painter.drawEllipse(start + unit * at, 0.8, 0.8);
+                points << start + unit * at;
             continue;
         }
-        QPen pen(style.color, 2);
+        QList<QLineF> &lines = dashes[style.color.rgba()];
+        for (const auto &[from, to] : lanTopologyAntDashes(length, t))
+            lines << QLineF(start + unit * from, start + unit * to);
+    }
+    for (auto it = dashes.cbegin(); it != dashes.cend(); ++it) {
+        QPen pen(QColor::fromRgba(it.key()), 2);
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
-        for (const auto &[from, to] : lanTopologyAntDashes(length, t))
-            painter.drawLine(start + unit * from, start + unit * to);
+        painter.drawLines(it.value());
+    }
+    for (auto it = dots.cbegin(); it != dots.cend(); ++it) {
+        // Round points 1.6 across: the dots of radius 0.8.
+        QPen pen(QColor::fromRgba(it.key()), 1.6);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawPoints(it.value().constData(), int(it.value().size()));
     }
 }
 

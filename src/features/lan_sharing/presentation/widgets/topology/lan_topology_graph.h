@@ -7,6 +7,7 @@
 #include <QtCore/QPoint>
 #include <QtCore/QRectF>
 #include <QtGui/QColor>
+#include <QtGui/QPixmap>
 #include <QtGui/QTransform>
 #include <QtWidgets/QWidget>
 
@@ -102,6 +103,8 @@ private:
     QList<QString> m_names;
     QString m_selfLabel;
     QString m_offlineText;
+    QPixmap m_nodeLayer;
+    bool m_nodeLayerDirty = true;
     QVariantAnimation *m_ants = nullptr;
     QTimer *m_longPress = nullptr;
     std::optional<int> m_pressed;
