@@ -61,7 +61,7 @@ QToolButton *appBarButton(const QString &key, QWidget *parent)
     return button;
 }
 
-struct TileSpec
+struct TileDefinition
 {
     LanPeerView view;
     LanServiceCapabilityType type;
@@ -73,7 +73,7 @@ struct TileSpec
     const char *captionFallback;
 };
 
-const TileSpec kTiles[] = {
+const TileDefinition kTiles[] = {
     {LanPeerView::all, LanServiceCapabilityType::channel, "lan_capability_channel", "hub", "lan.capability.channel",
      "LAN 通道", "", ""},
     {LanPeerView::fileSharing, LanServiceCapabilityType::fileSharing, "lan_capability_file_sharing", "folder_shared",
@@ -369,10 +369,10 @@ void LanPeersPage::buildOverview()
     m_overview->setObjectName(QStringLiteral("lan_capability_overview"));
     auto *wrap = new WrapLayout(m_overview, 10, 10);
     wrap->setContentsMargins(16, 12, 16, 12);
-    for (const TileSpec &spec : kTiles) {
-        auto *tile = new LanCapabilityMetric(QString::fromLatin1(spec.icon), m_overview);
-        tile->setObjectName(QString::fromLatin1(spec.key));
-        const LanPeerView view = spec.view;
+    for (const TileDefinition &tileDef : kTiles) {
+        auto *tile = new LanCapabilityMetric(QString::fromLatin1(tileDef.icon), m_overview);
+        tile->setObjectName(QString::fromLatin1(tileDef.key));
+        const LanPeerView view = tileDef.view;
         connect(tile, &QAbstractButton::clicked, this, [this, view] { selectPeerView(view); });
         wrap->addWidget(tile);
         m_tiles << tile;
@@ -772,14 +772,14 @@ void LanPeersPage::renderOverview(const AsyncValue<LanGlobalConfig> &config, con
     const bool open = config.valueOrNull() && config.valueOrNull()->enabled;
     const QList<LanPeerInfo> online = onlinePeers(peers);
     for (int i = 0; i < m_tiles.size(); ++i) {
-        const TileSpec &spec = kTiles[i];
-        const QString title = t(QString::fromLatin1(spec.titleKey), QString::fromUtf8(spec.titleFallback));
+        const TileDefinition &tileDef = kTiles[i];
+        const QString title = t(QString::fromLatin1(tileDef.titleKey), QString::fromUtf8(tileDef.titleFallback));
         QString value;
         QString caption;
         QColor accent;
         bool active = false;
-        QString icon = QString::fromLatin1(spec.icon);
-        if (spec.view == LanPeerView::all) {
+        QString icon = QString::fromLatin1(tileDef.icon);
+        if (tileDef.view == LanPeerView::all) {
             active = open;
             value = open ? t(QStringLiteral("lan.capability.enabled"), QStringLiteral("已开启"))
                          : t(QStringLiteral("lan.capability.disabled"), QStringLiteral("未开启"));
@@ -791,12 +791,12 @@ void LanPeersPage::renderOverview(const AsyncValue<LanGlobalConfig> &config, con
             if (open)
                 icon = QStringLiteral("hub_outlined");
         } else {
-            const int count = countPeersWithCapability(online, spec.type);
+            const int count = countPeersWithCapability(online, tileDef.type);
             active = count > 0;
             value = t(QStringLiteral("lan.capability.node_count"), QStringLiteral("{count} 个节点"),
                       {{QStringLiteral("count"), QString::number(count)}});
-            caption = t(QString::fromLatin1(spec.captionKey), QString::fromUtf8(spec.captionFallback));
-            switch (spec.view) {
+            caption = t(QString::fromLatin1(tileDef.captionKey), QString::fromUtf8(tileDef.captionFallback));
+            switch (tileDef.view) {
             case LanPeerView::fileSharing:
                 accent = status.success;
                 break;
@@ -814,7 +814,7 @@ void LanPeersPage::renderOverview(const AsyncValue<LanGlobalConfig> &config, con
         if (icon == QStringLiteral("hub_outlined"))
             icon = QStringLiteral("hub");
         LanCapabilityMetric *tile = m_tiles.at(i);
-        tile->setChecked(m_view == spec.view);
+        tile->setChecked(m_view == tileDef.view);
         tile->setContent(icon, title, value, caption, accent, active,
                          t(QStringLiteral("lan.capability.metric_semantics"), QStringLiteral("{label}，{value}，{detail}"),
                            {{QStringLiteral("label"), title},
