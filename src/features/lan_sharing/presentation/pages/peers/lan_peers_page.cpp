@@ -95,6 +95,39 @@ QList<LanPeerInfo> onlinePeers(const QList<LanPeerInfo> &peers)
     return online;
 }
 
+// Icon, a live text and a control at the end: the error and loaded rows.
+QWidget *statusRow(QWidget *parent, QLabel *&icon, QLabel *&label, QWidget *trailing)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    icon = new QLabel(row);
+    icon->setFixedSize(20, 20);
+    layout->addWidget(icon);
+    label = new QLabel(row);
+    label->setObjectName(QStringLiteral("lan_status"));
+    label->setWordWrap(true);
+    layout->addWidget(label, 1);
+    trailing->setParent(row);
+    layout->addWidget(trailing);
+    return row;
+}
+
+// Replaces what a host shows; the old content goes once its events are done.
+void replaceContent(QWidget *host, QWidget *content)
+{
+    QLayout *layout = host->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    layout->addWidget(content);
+}
+
 QList<LanPeerInfo> currentPeers(const AsyncValue<QList<LanPeerInfo>> &value)
 {
     return value.valueOrNull() ? *value.valueOrNull() : QList<LanPeerInfo>{};
@@ -322,40 +355,18 @@ void LanPeersPage::buildStatusBar()
     loading->addWidget(progress);
     column->addWidget(m_statusLoading);
 
-    m_statusError = new QWidget(m_statusBar);
-    auto *error = new QHBoxLayout(m_statusError);
-    error->setContentsMargins(0, 0, 0, 0);
-    error->setSpacing(8);
-    m_statusErrorIcon = new QLabel(m_statusError);
-    m_statusErrorIcon->setFixedSize(20, 20);
-    error->addWidget(m_statusErrorIcon);
-    m_statusErrorLabel = new QLabel(m_statusError);
-    m_statusErrorLabel->setObjectName(QStringLiteral("lan_status"));
-    m_statusErrorLabel->setWordWrap(true);
-    error->addWidget(m_statusErrorLabel, 1);
-    m_statusRetry = new QPushButton(m_statusError);
+    m_statusRetry = new QPushButton;
     m_statusRetry->setObjectName(QStringLiteral("lan_status_retry"));
     m_statusRetry->setProperty("variant", QStringLiteral("text"));
     connect(m_statusRetry, &QPushButton::clicked, this,
             [this] { fireAndForget(m_container.notifier(lanShareConfigProvider).refresh()); });
-    error->addWidget(m_statusRetry);
+    m_statusError = statusRow(m_statusBar, m_statusErrorIcon, m_statusErrorLabel, m_statusRetry);
     column->addWidget(m_statusError);
 
-    m_statusLoaded = new QWidget(m_statusBar);
-    auto *loaded = new QHBoxLayout(m_statusLoaded);
-    loaded->setContentsMargins(0, 0, 0, 0);
-    loaded->setSpacing(10);
-    m_statusIcon = new QLabel(m_statusLoaded);
-    m_statusIcon->setFixedSize(20, 20);
-    loaded->addWidget(m_statusIcon);
-    m_statusLabel = new QLabel(m_statusLoaded);
-    m_statusLabel->setObjectName(QStringLiteral("lan_status"));
-    m_statusLabel->setWordWrap(true);
-    loaded->addWidget(m_statusLabel, 1);
-    m_switch = new QCheckBox(m_statusLoaded);
+    m_switch = new QCheckBox;
     m_switch->setObjectName(QStringLiteral("lan_channel_switch"));
     connect(m_switch, &QCheckBox::clicked, this, [this](bool value) { onSwitchMoved(value); });
-    loaded->addWidget(m_switch);
+    m_statusLoaded = statusRow(m_statusBar, m_statusIcon, m_statusLabel, m_switch);
     column->addWidget(m_statusLoaded);
 
     m_setupPrompt = new LanSetupPrompt(
@@ -911,29 +922,13 @@ void LanPeersPage::renderSearchResults()
 
 void LanPeersPage::setLowerContent(QWidget *content)
 {
-    QLayout *layout = m_lowerHost->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    layout->addWidget(content);
+    replaceContent(m_lowerHost, content);
     m_lower->setCurrentWidget(m_lowerHost);
 }
 
 void LanPeersPage::setQueryBodyContent(QWidget *content)
 {
-    QLayout *layout = m_queryBodyHost->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    layout->addWidget(content);
+    replaceContent(m_queryBodyHost, content);
 }
 
 QWidget *LanPeersPage::makeNotice(const QString &icon, const QColor &iconColor, int iconSize, const QString &title,
