@@ -456,9 +456,14 @@ private Q_SLOTS:
         // No space badge in the all view.
         QVERIFY(!t.find<QLabel>(QStringLiteral("lan_peer_space_badge")));
 
+        // Loading more keeps the reader's place in the rows.
+        t.page->findChild<LanPeerListView *>()->setScrollPosition(200);
+        settle();
+        QCOMPARE(t.page->findChild<LanPeerListView *>()->scrollPosition(), 200);
         more->click();
         settle();
         QCOMPARE(t.page->pageTokens(), (QStringList{QString(), QStringLiteral("t2")}));
+        QCOMPARE(t.page->findChild<LanPeerListView *>()->scrollPosition(), 200);
         PeerPagedResult merged = t.page->mergedPages();
         QCOMPARE(merged.items.size(), 51);
         QCOMPARE(merged.items.at(3).peer.name, QStringLiteral("第二页的名字"));

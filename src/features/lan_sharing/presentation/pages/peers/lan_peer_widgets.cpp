@@ -12,7 +12,9 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtCore/QTimer>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -322,6 +324,7 @@ LanPeerListView::LanPeerListView(ProviderContainer *container, const LanPeerList
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(1, 1, 1, 1);
     auto *scroll = new QScrollArea(box);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -399,6 +402,21 @@ LanPeerListView::LanPeerListView(ProviderContainer *container, const LanPeerList
 }
 
 LanPeerListView::~LanPeerListView() = default;
+
+int LanPeerListView::scrollPosition() const
+{
+    return m_scroll->verticalScrollBar()->value();
+}
+
+void LanPeerListView::setScrollPosition(int position)
+{
+    if (position <= 0)
+        return;
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setValue(position);
+    // The range is known only after the first layout.
+    QTimer::singleShot(0, this, [bar, position] { bar->setValue(position); });
+}
 
 LanPeerDirectoryTile::LanPeerDirectoryTile(ProviderContainer *container, const LanPeerListItem &item,
                                            bool showSpaceBadge, bool primaryBrowse, bool compact, QWidget *parent)

@@ -11,6 +11,7 @@
 
 class ProviderContainer;
 class QPushButton;
+class QScrollArea;
 
 // One line of plain text, cut with an ellipsis to the width it gets; the
 // whole text stays in text() and the tooltip.
@@ -112,10 +113,16 @@ class LanPeerListView final : public QWidget
 public:
     LanPeerListView(ProviderContainer *container, const LanPeerListContent &content, QWidget *parent = nullptr);
     ~LanPeerListView() override;
+    int scrollPosition() const;
+    // Applied once the rows are laid out.
+    void setScrollPosition(int position);
 
 Q_SIGNALS:
     void loadMoreRequested();
     void retryLastRequested();
+
+private:
+    QScrollArea *m_scroll = nullptr;
 };
 
 // One peer row: avatar, name with badges, detail and its actions.

@@ -1052,7 +1052,12 @@ void LanPeersPage::renderQueryBody(const PeerPagedResult &merged)
         if (merged.loadMoreError)
             content.loadMoreError = publicErrorMessage(merged.loadMoreError);
         content.hasQuery = !m_queries.isEmpty();
+        // The rows are rebuilt with every change; the reader's place stays.
+        int scrolled = 0;
+        if (auto *previous = m_queryBodyHost->findChild<LanPeerListView *>())
+            scrolled = previous->scrollPosition();
         auto *list = new LanPeerListView(&m_container, content);
+        list->setScrollPosition(scrolled);
         connect(list, &LanPeerListView::loadMoreRequested, this, [this] { loadMore(); });
         connect(list, &LanPeerListView::retryLastRequested, this, [this] { retryLastPage(); });
         setQueryBodyContent(list);
