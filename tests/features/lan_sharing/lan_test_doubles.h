@@ -99,6 +99,20 @@ public:
     int watchOpens = 0;
     QList<LanPeerQuery> queries;
     LanPeerQueryResult page;
+    // Pages by token; a token missing here gets `page`.
+    QHash<QString, LanPeerQueryResult> pages;
+    // Tokens whose page fails with this transport status.
+    QHash<QString, int> failingTokens;
+    struct Search
+    {
+        PeerSearchMode mode;
+        QString nodeId;
+        QString address;
+    };
+    QList<Search> searches;
+    // When set, each search waits for the test.
+    bool holdSearches = false;
+    PendingReplies<PeerSearchResult> searchReplies;
 
     QCoro::Task<QList<LanPeerInfo>> listPeers(tessaramundelion::facade::lan_share::ListPeersRequest request) override
     {
@@ -116,10 +130,18 @@ public:
     {
         queries << query;
         record(QStringLiteral("queryPeers"));
-        co_return LanPeerQueryResult(page);
+        if (failingTokens.contains(query.pageToken))
+            throw GrpcTransportError(failingTokens.value(query.pageToken));
+        co_return LanPeerQueryResult(pages.value(query.pageToken, page));
     }
-    QCoro::Task<PeerSearchResult> searchPeers(PeerSearchMode, QString, QString) override
+    QCoro::Task<PeerSearchResult> searchPeers(PeerSearchMode mode, QString nodeId, QString address) override
     {
+        searches << Search{mode, nodeId, address};
+        if (holdSearches) {
+            calls << QStringLiteral("searchPeers");
+            auto reply = searchReplies.wait();
+            co_return co_await reply;
+        }
         record(QStringLiteral("searchPeers"));
         co_return PeerSearchResult{QList<LanPeerInfo>(peers)};
     }

@@ -189,7 +189,7 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::newRow("knowledge base id") << "/task-monitor?knowledgeBaseId=kb1" << 8 << "TaskMonitorPage"
                                        << "knowledgeBaseId" << "kb1";
     QTest::newRow("file processor") << "/file-processor" << 8 << "TaskMonitorPage" << "initialTab" << "0";
-    QTest::newRow("lan") << "/lan-sharing" << 9 << "LanPeersPage" << "" << "";
+    QTest::newRow("lan") << "/lan-sharing" << 9 << "lan_peers_page" << "" << "";
     QTest::newRow("meeting") << "/meeting" << 10 << "MeetingPage" << "" << "";
     QTest::newRow("voice") << "/voice-production" << 11 << "VoiceProductionPage" << "" << "";
     QTest::newRow("translation") << "/translation" << 12 << "TranslationPage" << "" << "";

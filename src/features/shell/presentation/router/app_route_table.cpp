@@ -7,6 +7,7 @@
 #include "features/environment/presentation/pages/hardware_section_pages.h"
 #include "features/identity/presentation/pages/persona_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
+#include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
 #include "features/video_tools/presentation/pages/video_tools_page.h"
@@ -72,7 +73,8 @@ const QList<RouteDefinition> &appRouteTable()
                  {{QStringLiteral("knowledgeBaseId"), QStringLiteral("(none)")}, {QStringLiteral("initialTab"), "0"}}, p);
          },
          false},
-        {"/lan-sharing", "lan-sharing", 9, placeholder("LanPeersPage")},
+        {"/lan-sharing", "lan-sharing", 9,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new LanPeersPage(c, p); }},
         {"/meeting", "meeting", 10, placeholder("MeetingPage")},
         {"/voice-production", "voice-production", 11, placeholder("VoiceProductionPage")},
         {"/translation", "translation", 12, placeholder("TranslationPage")},
