@@ -58,9 +58,9 @@ void AnalysisAssetToolbar::resizeEvent(QResizeEvent *event)
     m_layout->setAlignment(m_text, compact ? Qt::AlignLeft : Qt::Alignment());
 }
 
-QStringList AnalysisAssetTile::factsFor(const AnalysisTextAsset &asset)
+QStringList AnalysisAssetTile::factsFor(const AnalysisTextAsset &asset, const QString &entriesLabel)
 {
-    QStringList facts{QStringLiteral("条目 %1").arg(asset.entryCount)};
+    QStringList facts{entriesLabel + QStringLiteral(" ") + QString::number(asset.entryCount)};
     if (!asset.sha256.isEmpty())
         facts << QStringLiteral("SHA ") + asset.sha256.left(12);
     if (asset.updatedAt)
@@ -92,7 +92,8 @@ AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const Analysi
     column->addWidget(id);
     auto *factsBox = new QWidget(this);
     auto *wrap = new WrapLayout(factsBox, 12, 4);
-    for (const QString &fact : factsFor(asset)) {
+    for (const QString &fact :
+        factsFor(asset, text(container, "plugin_manager.analysis.entries", QStringLiteral("条目")))) {
         auto *label = new QLabel(fact, factsBox);
         label->setObjectName(QStringLiteral("analysis-asset-fact"));
         label->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));

@@ -46,7 +46,7 @@ public:
         std::function<void()> onDelete, QWidget *parent = nullptr);
     // The fact texts shown, in order.
     QStringList facts() const;
-    static QStringList factsFor(const AnalysisTextAsset &asset);
+    static QStringList factsFor(const AnalysisTextAsset &asset, const QString &entriesLabel);
 };
 
 // Rule id, name and file name: stacked when compact, else id and name side by side.
