@@ -2,51 +2,94 @@
 
 #include "core/utils/errors.h"
 
-#include <QtCore/QRegularExpression>
+#include <QtCore/QVarLengthArray>
 #include <QtCore/QStringDecoder>
 
 namespace {
 
-bool isImportBlank(QChar c)
+// Unicode whitespace as "\\s" reads it, plus the byte-order mark.
+inline bool isImportBlank(QChar c)
 {
-    return c.isSpace() || c == QChar(0xFEFF) || c == QChar(0x3000);
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == ' ' || (u >= '\t' && u <= '\r');
+    // The White_Space characters above ASCII, tested without a table lookup.
+    if (u >= 0x2000)
+        return u <= 0x200A || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000 ||
+               u == 0xFEFF;
+    return u == 0x85 || u == 0xA0 || u == 0x1680;
+}
+
+QStringView trimmedView(QStringView line)
+{
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && isImportBlank(line[begin]))
+        ++begin;
+    while (end > begin && isImportBlank(line[end - 1]))
+        --end;
+    return line.sliced(begin, end - begin);
+}
+
+// Calls fn(line) for every line of text, without the line feed.
+template <typename Fn>
+void forEachLine(const QString &text, Fn fn)
+{
+    const QStringView all(text);
+    qsizetype from = 0;
+    while (from <= all.size()) {
+        qsizetype to = all.indexOf(u'\n', from);
+        if (to < 0)
+            to = all.size();
+        fn(all.sliced(from, to - from));
+        from = to + 1;
+    }
 }
 
 } // namespace
 
 QString trimImportLine(const QString &line)
 {
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && isImportBlank(line.at(begin)))
-        ++begin;
-    while (end > begin && isImportBlank(line.at(end - 1)))
-        --end;
-    return line.mid(begin, end - begin);
+    return trimmedView(line).toString();
 }
 
 QStringList parsePlainWords(const QString &text)
 {
     QStringList words;
-    for (const QString &raw : text.split(u'\n')) {
-        const QString line = trimImportLine(raw);
+    forEachLine(text, [&words](QStringView raw) {
+        const QStringView line = trimmedView(raw);
         if (!line.isEmpty() && !line.startsWith(u'#'))
-            words.append(line);
-    }
+            words.append(line.toString());
+    });
     return words;
 }
 
 QList<ParsedSynonymGroup> parseSynonymLines(const QString &text)
 {
-    static const QRegularExpression whitespace(QStringLiteral("[\\s\\x{FEFF}]+"),
-        QRegularExpression::UseUnicodePropertiesOption);
     QList<ParsedSynonymGroup> groups;
-    for (const QString &raw : text.split(u'\n')) {
-        const QStringList tokens = trimImportLine(raw).split(whitespace, Qt::SkipEmptyParts);
-        if (tokens.size() < 2 || tokens.first().startsWith(u'#'))
-            continue;
-        groups.append(ParsedSynonymGroup{tokens.first(), tokens.mid(1)});
-    }
+    groups.reserve(text.count(u'\n') + 1);
+    QVarLengthArray<QStringView, 16> tokens;
+    forEachLine(text, [&](QStringView line) {
+        tokens.clear();
+        const QChar *p = line.data();
+        const QChar *end = p + line.size();
+        while (p < end) {
+            while (p < end && isImportBlank(*p))
+                ++p;
+            const QChar *start = p;
+            while (p < end && !isImportBlank(*p))
+                ++p;
+            if (p > start)
+                tokens.append(QStringView(start, p));
+        }
+        if (tokens.size() < 2 || tokens.front().startsWith(u'#'))
+            return;
+        ParsedSynonymGroup group{tokens.front().toString(), {}};
+        group.synonyms.reserve(tokens.size() - 1);
+        for (qsizetype i = 1; i < tokens.size(); ++i)
+            group.synonyms.append(tokens[i].toString());
+        groups.append(std::move(group));
+    });
     return groups;
 }
 
@@ -57,11 +100,12 @@ QString readImportText(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileSystemError(QStringLiteral("Cannot read the import file"), path);
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileSystemError(QStringLiteral("Cannot read the import file"), path);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
+    bytes = QByteArray();
     if (decoder.hasError())
         throw FormatError(QStringLiteral("%1 is not valid UTF-8").arg(path));
     return text;
