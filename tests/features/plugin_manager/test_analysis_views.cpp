@@ -1,5 +1,5 @@
 #include "features/identity/presentation/profile_identity_providers.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_asset_pieces.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_asset_widgets.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_client.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_rule_assets_view.h"

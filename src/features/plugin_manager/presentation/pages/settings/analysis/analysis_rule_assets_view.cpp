@@ -7,7 +7,7 @@
 #include "core/state/provider_awaiters.h"
 #include "core/widgets/cards/empty_state.h"
 #include "core/widgets/dialogs/app_dialog.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_asset_pieces.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_asset_widgets.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_client.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_view_support.h"

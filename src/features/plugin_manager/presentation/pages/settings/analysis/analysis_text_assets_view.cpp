@@ -6,7 +6,7 @@
 #include "core/state/provider_awaiters.h"
 #include "core/widgets/cards/empty_state.h"
 #include "core/widgets/dialogs/app_dialog.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_asset_pieces.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_asset_widgets.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_client.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_view_support.h"
@@ -23,24 +23,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 using analysis_view::text;
-
-namespace {
-
-QWidget *captioned(QWidget *parent, const QString &label, QWidget *field)
-{
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto *caption = new QLabel(label, box);
-    caption->setBuddy(field);
-    column->addWidget(caption);
-    field->setParent(box);
-    column->addWidget(field);
-    return box;
-}
-
-} // namespace
 
 QWidget *analysisAssetTileList(ProviderContainer &container, const QList<AnalysisTextAsset> &assets,
     const std::function<void(const AnalysisTextAsset &)> &onEdit,
@@ -190,8 +172,8 @@ ResponsiveDialog *AnalysisTextAssetsView::showAssetDialog(const std::optional<An
     const int lineHeight = editor->fontMetrics().lineSpacing();
     editor->setMinimumHeight(lineHeight * (compact ? 16 : 24) + 12);
     editor->setMaximumHeight(lineHeight * (compact ? 24 : 36) + 12);
-    QWidget *idBox = captioned(body, QStringLiteral("Asset ID"), id);
-    QWidget *nameBox = captioned(body, text(m_container, "plugin_manager.analysis.name", QStringLiteral("名称")), name);
+    QWidget *idBox = analysis_view::captioned(body, QStringLiteral("Asset ID"), id);
+    QWidget *nameBox = analysis_view::captioned(body, text(m_container, "plugin_manager.analysis.name", QStringLiteral("名称")), name);
     if (compact) {
         column->addWidget(idBox);
         column->addWidget(nameBox);
@@ -202,8 +184,8 @@ ResponsiveDialog *AnalysisTextAssetsView::showAssetDialog(const std::optional<An
         row->addWidget(nameBox, 1);
         column->addLayout(row);
     }
-    column->addWidget(captioned(body, text(m_container, "plugin_manager.analysis.file_name", QStringLiteral("文件名")), fileName));
-    column->addWidget(captioned(body, text(m_container, "plugin_manager.analysis.content", QStringLiteral("内容")), editor));
+    column->addWidget(analysis_view::captioned(body, text(m_container, "plugin_manager.analysis.file_name", QStringLiteral("文件名")), fileName));
+    column->addWidget(analysis_view::captioned(body, text(m_container, "plugin_manager.analysis.content", QStringLiteral("内容")), editor));
     dialog->setContent(body);
     auto *cancel = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
     auto *save = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.save", QStringLiteral("保存")),

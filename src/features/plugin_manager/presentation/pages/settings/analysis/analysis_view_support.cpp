@@ -9,6 +9,7 @@
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/icons/app_icons.h"
 
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -40,6 +41,20 @@ QToolButton *iconButton(QWidget *parent, const QString &icon, const QString &too
     b->setToolTip(tooltip);
     b->setAutoRaise(true);
     return b;
+}
+
+QWidget *captioned(QWidget *parent, const QString &label, QWidget *field)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *caption = new QLabel(label, box);
+    caption->setBuddy(field);
+    column->addWidget(caption);
+    field->setParent(box);
+    column->addWidget(field);
+    return box;
 }
 
 QWidget *listPlaceholders()

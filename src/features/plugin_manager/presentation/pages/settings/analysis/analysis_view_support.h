@@ -18,6 +18,8 @@ QString text(ProviderContainer &container, const char *key, const QString &fallb
 // variant: "filled", "outlined", "tonal" or "text"; icon is a Material icon name.
 QPushButton *button(QWidget *parent, const QString &label, const QString &icon, const char *variant);
 QToolButton *iconButton(QWidget *parent, const QString &icon, const QString &tooltip, bool danger = false);
+// A field under its caption; the field is taken over.
+QWidget *captioned(QWidget *parent, const QString &label, QWidget *field);
 // Three skeleton rows while a list loads.
 QWidget *listPlaceholders();
 // Replaces the body of a list view with the widget built for a new value.

@@ -127,149 +127,141 @@ void DictionaryOperationNotifier::invalidateImportTarget(const QString &language
     }
 }
 
-QCoro::Task<> DictionaryOperationNotifier::addSynonymGroup(QString language, QString mainWord, QStringList synonyms)
+QCoro::Task<> DictionaryOperationNotifier::runWrite(WriteCall send, FailureText failure, QString message,
+    std::function<void()> invalidate)
 {
     auto self = retain();
     start();
     try {
         AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
-        pb::UpsertSynonymGroupRequest request;
-        request.set_space_id(utf8(spaceId()));
-        request.set_language(utf8(language));
-        request.set_main_word(utf8(mainWord));
-        for (const QString &synonym : synonyms)
-            request.add_synonyms(utf8(synonym));
-        auto call = client->upsertSynonymGroup(std::move(request));
-        auto reply = co_await call;
-        checkDictionaryReply(reply);
+        QCoro::Task<> call = send(*client);
+        co_await call;
     } catch (...) {
-        fail(QStringLiteral("添加失败: ") + errorText(std::current_exception()));
+        if (mounted())
+            fail(failure(std::current_exception()));
         co_return;
     }
     if (!mounted())
         co_return;
-    succeed(QStringLiteral("同义词组已添加"));
-    invalidateSynonymGroups(language);
+    succeed(message);
+    invalidate();
+}
+
+namespace {
+
+DictionaryOperationNotifier::FailureText withErrorText(const QString &prefix)
+{
+    return [prefix](const std::exception_ptr &error) { return prefix + errorText(error); };
+}
+
+DictionaryOperationNotifier::FailureText fixedText(const QString &text)
+{
+    return [text](const std::exception_ptr &) { return text; };
+}
+
+} // namespace
+
+QCoro::Task<> DictionaryOperationNotifier::addSynonymGroup(QString language, QString mainWord, QStringList synonyms)
+{
+    return runWrite(
+        [this, language, mainWord, synonyms](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            pb::UpsertSynonymGroupRequest request;
+            request.set_space_id(utf8(spaceId()));
+            request.set_language(utf8(language));
+            request.set_main_word(utf8(mainWord));
+            for (const QString &synonym : synonyms)
+                request.add_synonyms(utf8(synonym));
+            auto call = client.upsertSynonymGroup(std::move(request));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        withErrorText(QStringLiteral("添加失败: ")), QStringLiteral("同义词组已添加"),
+        [this, language] { invalidateSynonymGroups(language); });
 }
 
 QCoro::Task<> DictionaryOperationNotifier::updateSynonymGroup(QString groupId, QString language,
     std::optional<QString> mainWord, std::optional<QStringList> synonyms)
 {
-    auto self = retain();
-    start();
-    try {
-        AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
-        pb::UpsertSynonymGroupRequest request;
-        request.set_group_id(utf8(groupId));
-        request.set_main_word(utf8(mainWord.value_or(QString())));
-        for (const QString &synonym : synonyms.value_or(QStringList()))
-            request.add_synonyms(utf8(synonym));
-        request.set_language(utf8(language));
-        request.set_space_id(utf8(spaceId()));
-        auto call = client->upsertSynonymGroup(std::move(request));
-        auto reply = co_await call;
-        checkDictionaryReply(reply);
-    } catch (...) {
-        fail(QStringLiteral("Update failed"));
-        co_return;
-    }
-    if (!mounted())
-        co_return;
-    succeed(QStringLiteral("同义词组已更新"));
-    invalidateSynonymGroups(language);
+    return runWrite(
+        [this, groupId, language, mainWord, synonyms](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            pb::UpsertSynonymGroupRequest request;
+            request.set_group_id(utf8(groupId));
+            request.set_main_word(utf8(mainWord.value_or(QString())));
+            for (const QString &synonym : synonyms.value_or(QStringList()))
+                request.add_synonyms(utf8(synonym));
+            request.set_language(utf8(language));
+            request.set_space_id(utf8(spaceId()));
+            auto call = client.upsertSynonymGroup(std::move(request));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        fixedText(QStringLiteral("Update failed")), QStringLiteral("同义词组已更新"),
+        [this, language] { invalidateSynonymGroups(language); });
 }
 
 QCoro::Task<> DictionaryOperationNotifier::deleteSynonymGroup(QString groupId, QString language)
 {
-    auto self = retain();
-    start();
-    try {
-        AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
-        pb::DeleteSynonymGroupRequest request;
-        request.set_group_id(utf8(groupId));
-        request.set_language(utf8(language));
-        request.set_space_id(utf8(spaceId()));
-        auto call = client->deleteSynonymGroup(std::move(request));
-        auto reply = co_await call;
-        checkDictionaryReply(reply);
-    } catch (...) {
-        fail(QStringLiteral("Delete failed"));
-        co_return;
-    }
-    if (!mounted())
-        co_return;
-    succeed(QStringLiteral("同义词组已删除"));
-    invalidateSynonymGroups(language);
+    return runWrite(
+        [this, groupId, language](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            pb::DeleteSynonymGroupRequest request;
+            request.set_group_id(utf8(groupId));
+            request.set_language(utf8(language));
+            request.set_space_id(utf8(spaceId()));
+            auto call = client.deleteSynonymGroup(std::move(request));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        fixedText(QStringLiteral("Delete failed")), QStringLiteral("同义词组已删除"),
+        [this, language] { invalidateSynonymGroups(language); });
 }
 
 QCoro::Task<> DictionaryOperationNotifier::saveAnalysisTextAsset(QString assetId, AnalysisAssetType assetType,
     QString content, QString displayName, QString fileName, QString language)
 {
-    auto self = retain();
-    start();
-    try {
-        AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
-        auto request = textAssetUpsertRequest(AssetAddress{spaceId(), assetType, language, assetId}, displayName,
-            fileName, content);
-        auto call = client->upsertAnalysisAsset(std::move(request));
-        auto reply = co_await call;
-        checkDictionaryReply(reply);
-    } catch (...) {
-        fail(QStringLiteral("保存失败: ") + errorText(std::current_exception()));
-        co_return;
-    }
-    if (!mounted())
-        co_return;
-    succeed(displayName + QStringLiteral(" 已保存"));
-    invalidateAnalysisTextAssets(language, assetType);
+    return runWrite(
+        [this, assetId, assetType, content, displayName, fileName, language](
+            AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            auto call = client.upsertAnalysisAsset(textAssetUpsertRequest(
+                AssetAddress{spaceId(), assetType, language, assetId}, displayName, fileName, content));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        withErrorText(QStringLiteral("保存失败: ")), displayName + QStringLiteral(" 已保存"),
+        [this, language, assetType] { invalidateAnalysisTextAssets(language, assetType); });
 }
 
 QCoro::Task<> DictionaryOperationNotifier::deleteAnalysisTextAsset(QString assetId, AnalysisAssetType assetType,
     QString displayName, QString language)
 {
-    auto self = retain();
-    start();
-    try {
-        AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
-        pb::DeleteFacadeAnalysisAssetRequest request;
-        request.set_space_id(utf8(spaceId()));
-        request.set_type(assetType);
-        request.set_language(utf8(language));
-        request.set_asset_id(utf8(assetId));
-        auto call = client->deleteAnalysisAsset(std::move(request));
-        auto reply = co_await call;
-        checkDictionaryReply(reply);
-    } catch (...) {
-        fail(QStringLiteral("删除失败: ") + errorText(std::current_exception()));
-        co_return;
-    }
-    if (!mounted())
-        co_return;
-    succeed(displayName + QStringLiteral(" 已删除"));
-    invalidateAnalysisTextAssets(language, assetType);
+    return runWrite(
+        [this, assetId, assetType, language](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            pb::DeleteFacadeAnalysisAssetRequest request;
+            request.set_space_id(utf8(spaceId()));
+            request.set_type(assetType);
+            request.set_language(utf8(language));
+            request.set_asset_id(utf8(assetId));
+            auto call = client.deleteAnalysisAsset(std::move(request));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        withErrorText(QStringLiteral("删除失败: ")), displayName + QStringLiteral(" 已删除"),
+        [this, language, assetType] { invalidateAnalysisTextAssets(language, assetType); });
 }
 
 QCoro::Task<> DictionaryOperationNotifier::saveAnalysisRuleAsset(QString assetId, AnalysisAssetType assetType,
     QString displayName, QString fileName, QString language,
     tessaramundelion::client::plugins::analysis::AnalysisExtractionRulePattern pattern)
 {
-    auto self = retain();
-    start();
-    try {
-        AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
-        auto request = ruleAssetUpsertRequest(AssetAddress{spaceId(), assetType, language, assetId}, displayName,
-            fileName, pattern);
-        auto call = client->upsertAnalysisAsset(std::move(request));
-        auto reply = co_await call;
-        checkDictionaryReply(reply);
-    } catch (...) {
-        fail(QStringLiteral("保存失败: ") + errorText(std::current_exception()));
-        co_return;
-    }
-    if (!mounted())
-        co_return;
-    succeed(displayName + QStringLiteral(" 已保存"));
-    invalidateAnalysisTextAssets(language, assetType);
+    return runWrite(
+        [this, assetId, assetType, displayName, fileName, language, pattern](
+            AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            auto call = client.upsertAnalysisAsset(ruleAssetUpsertRequest(
+                AssetAddress{spaceId(), assetType, language, assetId}, displayName, fileName, pattern));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        withErrorText(QStringLiteral("保存失败: ")), displayName + QStringLiteral(" 已保存"),
+        [this, language, assetType] { invalidateAnalysisTextAssets(language, assetType); });
 }
 
 QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QString language,

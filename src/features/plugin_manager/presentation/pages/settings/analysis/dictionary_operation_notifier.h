@@ -7,6 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
+#include <functional>
 #include <optional>
 
 struct DictionaryOperationState
@@ -38,9 +40,14 @@ enum class DictionaryType {
 
 // Every change of the dictionary tab. Operations never throw: they record a
 // message or an error text and, on success, invalidate the queries they changed.
+class AnalysisDictionaryFacadeServiceClient;
+
 class DictionaryOperationNotifier final : public Notifier<DictionaryOperationState>
 {
 public:
+    using WriteCall = std::function<QCoro::Task<>(AnalysisDictionaryFacadeServiceClient &)>;
+    using FailureText = std::function<QString(const std::exception_ptr &)>;
+
     DictionaryOperationState build() override { return {}; }
 
     void clearMessage();
@@ -73,6 +80,9 @@ public:
     void invalidateAnalysisTextAssets(const QString &language, AnalysisAssetType assetType);
 
 private:
+    // One write: loading, the call, then the message and the invalidation, or
+    // only the failure's text.
+    QCoro::Task<> runWrite(WriteCall send, FailureText failure, QString message, std::function<void()> invalidate);
     void start();
     void succeed(const QString &message);
     void fail(const QString &error);

@@ -28,20 +28,6 @@ using analysis_view::text;
 
 namespace {
 
-QWidget *fieldBox(QWidget *parent, const QString &label, QWidget *field)
-{
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto *caption = new QLabel(label, box);
-    caption->setBuddy(field);
-    column->addWidget(caption);
-    field->setParent(box);
-    column->addWidget(field);
-    return box;
-}
-
 QPlainTextEdit *linesEdit(int lines)
 {
     auto *edit = new QPlainTextEdit;
@@ -188,29 +174,33 @@ QWidget *SynonymsView::buildGroupCard(const SynonymGroup &group, QWidget *parent
     return card;
 }
 
-ResponsiveDialog *SynonymsView::showAddSynonymDialog()
+// The add and the edit dialog: both ask for a main word and at least one
+// synonym and stay open with a warning otherwise.
+ResponsiveDialog *SynonymsView::showSynonymDialog(const SynonymDialogTexts &texts, const SynonymGroup &initial,
+    std::function<void(QString, QStringList)> onConfirm)
 {
     auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(QStringLiteral("analysis-synonym-add-dialog"));
-    dialog->setTitle(text(m_container, "plugin_manager.analysis.add_synonym_group", QStringLiteral("添加同义词组")));
+    dialog->setObjectName(texts.objectName);
+    dialog->setTitle(texts.title);
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *mainWord = new QLineEdit;
+    auto *mainWord = new QLineEdit(initial.mainWord);
     mainWord->setObjectName(QStringLiteral("analysis-synonym-main-word-input"));
     QPlainTextEdit *synonyms = linesEdit(3);
     synonyms->setObjectName(QStringLiteral("analysis-synonym-synonyms-input"));
-    column->addWidget(fieldBox(content, text(m_container, "plugin_manager.analysis.main_word", QStringLiteral("主词")), mainWord));
-    column->addWidget(fieldBox(content,
-        text(m_container, "plugin_manager.analysis.synonyms_separated", QStringLiteral("同义词（逗号或空格分隔）")), synonyms));
+    synonyms->setPlainText(initial.synonyms.join(QStringLiteral(", ")));
+    column->addWidget(analysis_view::captioned(content,
+        text(m_container, "plugin_manager.analysis.main_word", QStringLiteral("主词")), mainWord));
+    column->addWidget(analysis_view::captioned(content, texts.synonymsLabel, synonyms));
     dialog->setContent(content);
     auto *cancel = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *confirm = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")), {}, "filled");
+    auto *confirm = analysis_view::button(dialog, texts.confirm, {}, "filled");
     confirm->setObjectName(QStringLiteral("analysis-synonym-confirm-button"));
     dialog->addAction(cancel);
     dialog->addAction(confirm);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, dialog, [this, dialog, mainWord, synonyms] {
+    connect(confirm, &QPushButton::clicked, dialog, [this, dialog, mainWord, synonyms, onConfirm = std::move(onConfirm)] {
         const QString word = mainWord->text().trimmed();
         const QStringList list = splitSynonyms(synonyms->toPlainText());
         if (word.isEmpty() || list.isEmpty()) {
@@ -219,48 +209,33 @@ ResponsiveDialog *SynonymsView::showAddSynonymDialog()
             return;
         }
         dialog->accept();
-        fireAndForget(m_container.notifier(analysisOperationProvider).addSynonymGroup(m_language, word, list));
+        onConfirm(word, list);
     });
     dialog->open();
     return dialog;
 }
 
+ResponsiveDialog *SynonymsView::showAddSynonymDialog()
+{
+    const SynonymDialogTexts texts{QStringLiteral("analysis-synonym-add-dialog"),
+        text(m_container, "plugin_manager.analysis.add_synonym_group", QStringLiteral("添加同义词组")),
+        text(m_container, "plugin_manager.analysis.synonyms_separated", QStringLiteral("同义词（逗号或空格分隔）")),
+        text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加"))};
+    return showSynonymDialog(texts, SynonymGroup{}, [this](QString word, QStringList list) {
+        fireAndForget(m_container.notifier(analysisOperationProvider).addSynonymGroup(m_language, word, list));
+    });
+}
+
+// Validated as the add dialog does: an emptied group would be stored with no words.
 ResponsiveDialog *SynonymsView::showEditSynonymDialog(const SynonymGroup &group)
 {
-    auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(QStringLiteral("analysis-synonym-edit-dialog"));
-    dialog->setTitle(text(m_container, "plugin_manager.analysis.edit_synonym_group", QStringLiteral("编辑同义词组")));
-    auto *content = new QWidget(dialog);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *mainWord = new QLineEdit(group.mainWord);
-    mainWord->setObjectName(QStringLiteral("analysis-synonym-main-word-input"));
-    QPlainTextEdit *synonyms = linesEdit(3);
-    synonyms->setObjectName(QStringLiteral("analysis-synonym-synonyms-input"));
-    synonyms->setPlainText(group.synonyms.join(QStringLiteral(", ")));
-    column->addWidget(fieldBox(content, text(m_container, "plugin_manager.analysis.main_word", QStringLiteral("主词")), mainWord));
-    column->addWidget(fieldBox(content, text(m_container, "plugin_manager.analysis.synonyms", QStringLiteral("同义词")), synonyms));
-    dialog->setContent(content);
-    auto *cancel = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *save = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.save", QStringLiteral("保存")), {}, "filled");
-    save->setObjectName(QStringLiteral("analysis-synonym-confirm-button"));
-    dialog->addAction(cancel);
-    dialog->addAction(save);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    // Validated as the add dialog does: an emptied group would be stored with no words.
-    connect(save, &QPushButton::clicked, dialog, [this, dialog, mainWord, synonyms, id = group.id] {
-        const QString word = mainWord->text().trimmed();
-        const QStringList list = splitSynonyms(synonyms->toPlainText());
-        if (word.isEmpty() || list.isEmpty()) {
-            ScaffoldMessengerX::showWarning(m_container,
-                text(m_container, "plugin_manager.dictionary.synonym_required", QStringLiteral("请输入主词和同义词")));
-            return;
-        }
-        dialog->accept();
+    const SynonymDialogTexts texts{QStringLiteral("analysis-synonym-edit-dialog"),
+        text(m_container, "plugin_manager.analysis.edit_synonym_group", QStringLiteral("编辑同义词组")),
+        text(m_container, "plugin_manager.analysis.synonyms", QStringLiteral("同义词")),
+        text(m_container, "plugin_manager.analysis.save", QStringLiteral("保存"))};
+    return showSynonymDialog(texts, group, [this, id = group.id](QString word, QStringList list) {
         fireAndForget(m_container.notifier(analysisOperationProvider).updateSynonymGroup(id, m_language, word, list));
     });
-    dialog->open();
-    return dialog;
 }
 
 ResponsiveDialog *SynonymsView::showDeleteSynonymDialog(const SynonymGroup &group)
@@ -294,7 +269,7 @@ ResponsiveDialog *SynonymsView::showImportSynonymDialog()
     path->setObjectName(QStringLiteral("analysis-synonym-import-path"));
     path->setReadOnly(true);
     path->setPlaceholderText(text(m_container, "plugin_manager.analysis.no_file", QStringLiteral("未选择文件")));
-    auto *pathBox = fieldBox(content, text(m_container, "plugin_manager.analysis.import_file", QStringLiteral("导入文件")), path);
+    auto *pathBox = analysis_view::captioned(content, text(m_container, "plugin_manager.analysis.import_file", QStringLiteral("导入文件")), path);
     row->addWidget(pathBox, 1);
     auto *pick = analysis_view::button(content, text(m_container, "plugin_manager.analysis.select_file", QStringLiteral("Select file")),
         QStringLiteral("attach_file"), "outlined");

@@ -6,6 +6,8 @@
 
 #include <QtWidgets/QWidget>
 
+#include <functional>
+
 class ResponsiveDialog;
 class QVBoxLayout;
 
@@ -29,6 +31,15 @@ public:
     static QStringList splitSynonyms(const QString &text);
 
 private:
+    struct SynonymDialogTexts
+    {
+        QString objectName;
+        QString title;
+        QString synonymsLabel;
+        QString confirm;
+    };
+    ResponsiveDialog *showSynonymDialog(const SynonymDialogTexts &texts, const SynonymGroup &initial,
+        std::function<void(QString, QStringList)> onConfirm);
     void render(const AsyncValue<QList<SynonymGroup>> &value);
     QWidget *buildList(const QList<SynonymGroup> &groups);
     QWidget *buildGroupCard(const SynonymGroup &group, QWidget *parent);

@@ -1,4 +1,4 @@
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_asset_pieces.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_asset_widgets.h"
 
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -121,24 +121,6 @@ QStringList AnalysisAssetTile::facts() const
     return texts;
 }
 
-namespace {
-
-QWidget *labelled(QWidget *parent, const QString &label, QWidget *field)
-{
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto *caption = new QLabel(label, box);
-    caption->setBuddy(field);
-    column->addWidget(caption);
-    field->setParent(box);
-    column->addWidget(field);
-    return box;
-}
-
-} // namespace
-
 RuleAssetIdentityFields::RuleAssetIdentityFields(ProviderContainer &container, bool compact, QWidget *parent)
     : QWidget(parent)
 {
@@ -151,8 +133,8 @@ RuleAssetIdentityFields::RuleAssetIdentityFields(ProviderContainer &container, b
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    QWidget *idBox = labelled(this, text(container, "plugin_manager.analysis.rule_id", QStringLiteral("规则标识")), assetId);
-    QWidget *nameBox = labelled(this, text(container, "plugin_manager.analysis.name", QStringLiteral("名称")), name);
+    QWidget *idBox = analysis_view::captioned(this, text(container, "plugin_manager.analysis.rule_id", QStringLiteral("规则标识")), assetId);
+    QWidget *nameBox = analysis_view::captioned(this, text(container, "plugin_manager.analysis.name", QStringLiteral("名称")), name);
     if (compact) {
         column->addWidget(idBox);
         column->addWidget(nameBox);
@@ -163,7 +145,7 @@ RuleAssetIdentityFields::RuleAssetIdentityFields(ProviderContainer &container, b
         row->addWidget(nameBox, 1);
         column->addLayout(row);
     }
-    column->addWidget(labelled(this, text(container, "plugin_manager.analysis.file_name", QStringLiteral("文件名")), fileName));
+    column->addWidget(analysis_view::captioned(this, text(container, "plugin_manager.analysis.file_name", QStringLiteral("文件名")), fileName));
 }
 
 RuleFormFieldsView::RuleFormFieldsView(ProviderContainer &container, AnalysisRuleAssetKind kind,
@@ -241,7 +223,7 @@ void RuleFormFieldsView::addSelect(QString *field, const char *key, const QStrin
         if (index >= 0)
             *field = combo->itemData(index).toString();
     });
-    m_column->addWidget(labelled(this, label, combo));
+    m_column->addWidget(analysis_view::captioned(this, label, combo));
 }
 
 void RuleFormFieldsView::addText(QString *field, const QString &label, const QString &hint, int lines)
@@ -261,5 +243,5 @@ void RuleFormFieldsView::addText(QString *field, const QString &label, const QSt
         connect(box, &QPlainTextEdit::textChanged, this, [field, box] { *field = box->toPlainText(); });
         editor = box;
     }
-    m_column->addWidget(labelled(this, label, editor));
+    m_column->addWidget(analysis_view::captioned(this, label, editor));
 }
