@@ -135,16 +135,7 @@ RuleAssetIdentityFields::RuleAssetIdentityFields(ProviderContainer &container, b
     column->setSpacing(12);
     QWidget *idBox = analysis_view::captioned(this, text(container, "plugin_manager.analysis.rule_id", QStringLiteral("规则标识")), assetId);
     QWidget *nameBox = analysis_view::captioned(this, text(container, "plugin_manager.analysis.name", QStringLiteral("名称")), name);
-    if (compact) {
-        column->addWidget(idBox);
-        column->addWidget(nameBox);
-    } else {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addWidget(idBox, 1);
-        row->addWidget(nameBox, 1);
-        column->addLayout(row);
-    }
+    analysis_view::addPair(column, compact, idBox, nameBox);
     column->addWidget(analysis_view::captioned(this, text(container, "plugin_manager.analysis.file_name", QStringLiteral("文件名")), fileName));
 }
 

@@ -174,16 +174,7 @@ ResponsiveDialog *AnalysisTextAssetsView::showAssetDialog(const std::optional<An
     editor->setMaximumHeight(lineHeight * (compact ? 24 : 36) + 12);
     QWidget *idBox = analysis_view::captioned(body, QStringLiteral("Asset ID"), id);
     QWidget *nameBox = analysis_view::captioned(body, text(m_container, "plugin_manager.analysis.name", QStringLiteral("名称")), name);
-    if (compact) {
-        column->addWidget(idBox);
-        column->addWidget(nameBox);
-    } else {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addWidget(idBox, 1);
-        row->addWidget(nameBox, 1);
-        column->addLayout(row);
-    }
+    analysis_view::addPair(column, compact, idBox, nameBox);
     column->addWidget(analysis_view::captioned(body, text(m_container, "plugin_manager.analysis.file_name", QStringLiteral("文件名")), fileName));
     column->addWidget(analysis_view::captioned(body, text(m_container, "plugin_manager.analysis.content", QStringLiteral("内容")), editor));
     dialog->setContent(body);

@@ -57,6 +57,20 @@ QWidget *captioned(QWidget *parent, const QString &label, QWidget *field)
     return box;
 }
 
+void addPair(QVBoxLayout *column, bool compact, QWidget *first, QWidget *second)
+{
+    if (compact) {
+        column->addWidget(first);
+        column->addWidget(second);
+        return;
+    }
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(first, 1);
+    row->addWidget(second, 1);
+    column->addLayout(row);
+}
+
 QWidget *listPlaceholders()
 {
     return AsyncValueShimmerX::placeholders([] { return new ShimmerCardTile(72); }, 3, true);

@@ -20,6 +20,8 @@ QPushButton *button(QWidget *parent, const QString &label, const QString &icon, 
 QToolButton *iconButton(QWidget *parent, const QString &icon, const QString &tooltip, bool danger = false);
 // A field under its caption; the field is taken over.
 QWidget *captioned(QWidget *parent, const QString &label, QWidget *field);
+// Stacked when compact, else side by side 12 apart.
+void addPair(QVBoxLayout *column, bool compact, QWidget *first, QWidget *second);
 // Three skeleton rows while a list loads.
 QWidget *listPlaceholders();
 // Replaces the body of a list view with the widget built for a new value.
