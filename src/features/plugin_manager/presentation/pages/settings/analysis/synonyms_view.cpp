@@ -166,8 +166,9 @@ QWidget *SynonymsView::buildGroupCard(const SynonymGroup &group, QWidget *parent
     auto *wrap = new WrapLayout(chips, 6, 6);
     for (const QString &synonym : group.synonyms) {
         auto *chip = new QLabel(synonym, chips);
-        chip->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 8px; padding: 2px 8px;")
-                                .arg(ThemeContextX::cssColor(semantic.border)));
+        chip->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px; padding: 2px 8px;")
+                                .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerHighest),
+                                    ThemeContextX::cssColor(theme.colorScheme.outlineVariant)));
         wrap->addWidget(chip);
     }
     column->addWidget(chips);
