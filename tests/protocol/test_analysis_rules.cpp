@@ -51,7 +51,7 @@ void TestAnalysisRules::importStream()
 {
     QFETCH(std::vector<QByteArray>, chunks);
     QFETCH(QList<int>, sentSizes);
-    const auto meta = importDictionaryMeta("space-1", "词典", "zh", std::nullopt, 0);
+    const auto meta = importDictionaryMeta("space-1", {}, "词典", "zh", std::nullopt, 0);
     const auto stream = importDictionaryStream(meta, chunks);
     QCOMPARE(stream.size(), size_t(sentSizes.size() + 1));
     QCOMPARE(stream[0].payload_case(), ImportDictionaryRequest::kMeta);
@@ -66,12 +66,12 @@ void TestAnalysisRules::importStream()
 
 void TestAnalysisRules::importMeta()
 {
-    auto meta = importDictionaryMeta("s", "n", "en", QStringLiteral("/home/u/dicts/words.txt"), 1234);
+    auto meta = importDictionaryMeta("s", {}, "n", "en", QStringLiteral("/home/u/dicts/words.txt"), 1234);
     QCOMPARE(meta.file_name(), std::string("words.txt"));
     QCOMPARE(meta.total_bytes(), qint64(1234));
     QVERIFY(meta.merge());
     QVERIFY(meta.dictionary_id().empty());
-    meta = importDictionaryMeta("s", "n", "en", std::nullopt, 99);
+    meta = importDictionaryMeta("s", {}, "n", "en", std::nullopt, 99);
     QVERIFY(meta.file_name().empty());
     QCOMPARE(meta.total_bytes(), qint64(0));
 }

@@ -2,12 +2,12 @@
 
 using namespace tessaramundelion::facade::analysis;
 
-ImportDictionaryMeta importDictionaryMeta(const QString &spaceId, const QString &name, const QString &language,
-    const std::optional<QString> &filePath, qint64 fileSize)
+ImportDictionaryMeta importDictionaryMeta(const QString &spaceId, const QString &dictionaryId, const QString &name,
+    const QString &language, const std::optional<QString> &filePath, qint64 fileSize)
 {
     ImportDictionaryMeta meta;
     meta.set_space_id(spaceId.toStdString());
-    meta.set_dictionary_id(std::string());
+    meta.set_dictionary_id(dictionaryId.toStdString());
     meta.set_name(name.toStdString());
     meta.set_language(language.toStdString());
     meta.set_merge(true);
@@ -27,11 +27,17 @@ std::vector<ImportDictionaryRequest> importDictionaryStream(
     for (const QByteArray &chunk : chunks) {
         if (chunk.isEmpty())
             continue;
-        auto &request = stream.emplace_back();
-        request.set_content_chunk(chunk.constData(), static_cast<size_t>(chunk.size()));
-        request.set_chunk_index(index++);
+        stream.push_back(importDictionaryChunk(chunk, index++));
     }
     return stream;
+}
+
+ImportDictionaryRequest importDictionaryChunk(const QByteArray &chunk, qint64 index)
+{
+    ImportDictionaryRequest request;
+    request.set_content_chunk(chunk.constData(), static_cast<size_t>(chunk.size()));
+    request.set_chunk_index(index);
+    return request;
 }
 
 QueryEntriesRequest queryEntriesRequest(

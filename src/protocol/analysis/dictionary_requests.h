@@ -8,11 +8,17 @@
 #include <optional>
 #include <vector>
 
-// The meta message of a dictionary import into a new dictionary (merge on).
-// With a known file path the file name is its last segment after "/" and
-// totalBytes the file's size; without one both stay empty.
+// The meta message of a dictionary import (merge on) into dictionaryId, which
+// is empty when the facade picks the dictionary. With a known file path the
+// file name is its last segment after "/" and totalBytes the file's size;
+// without one both stay empty.
 tessaramundelion::facade::analysis::ImportDictionaryMeta importDictionaryMeta(const QString &spaceId,
-    const QString &name, const QString &language, const std::optional<QString> &filePath, qint64 fileSize);
+    const QString &dictionaryId, const QString &name, const QString &language,
+    const std::optional<QString> &filePath, qint64 fileSize);
+
+// One content item of the import stream.
+tessaramundelion::facade::analysis::ImportDictionaryRequest importDictionaryChunk(
+    const QByteArray &chunk, qint64 index);
 
 // The client stream of an import: meta first, then every non-empty chunk with
 // its index; empty chunks are skipped and do not advance the index.

@@ -1,0 +1,370 @@
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_operation_notifier.h"
+
+#include "core/async/background.h"
+#include "core/connection/diagnostics/public_error_message.h"
+#include "core/utils/errors.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_client.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_import_formats.h"
+#include "protocol/analysis/dictionary_requests.h"
+#include "protocol/analysis/rule_editor.h"
+
+#include <QtCore/QFileInfo>
+
+namespace pb = tessaramundelion::facade::analysis;
+
+namespace {
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return publicErrorMessage(error);
+    }
+}
+
+struct ImportFileFacts
+{
+    QString text;
+    qint64 totalBytes = 0;
+};
+
+// Reads and checks the file off the UI thread. A streamed import only checks
+// it in blocks; the parsed targets keep the text.
+ImportFileFacts readImportFile(const QString &path, bool keepText)
+{
+    ImportFileFacts facts;
+    if (keepText)
+        facts.text = readImportText(path);
+    else
+        checkImportFileUtf8(path);
+    if (!path.isEmpty())
+        facts.totalBytes = QFileInfo(path).size();
+    return facts;
+}
+
+} // namespace
+
+void DictionaryOperationNotifier::start()
+{
+    setState(state().copyWith({.isLoading = true}));
+}
+
+void DictionaryOperationNotifier::succeed(const QString &message)
+{
+    setState(state().copyWith({.isLoading = false, .message = message}));
+}
+
+void DictionaryOperationNotifier::fail(const QString &error)
+{
+    setState(state().copyWith({.isLoading = false, .error = error}));
+}
+
+void DictionaryOperationNotifier::clearMessage()
+{
+    setState(state().copyWith({}));
+}
+
+QString DictionaryOperationNotifier::spaceId()
+{
+    return readActiveAnalysisSpaceId(ref());
+}
+
+void DictionaryOperationNotifier::invalidateSynonymGroups(const QString &language)
+{
+    ref().invalidate(synonymGroupsBySpaceProvider(LanguageSpaceKey{language, spaceId()}));
+    ref().invalidate(synonymGroupsProvider(language));
+}
+
+void DictionaryOperationNotifier::invalidateDictionaries(const QString &language)
+{
+    ref().invalidate(dictionariesBySpaceProvider(LanguageSpaceKey{language, spaceId()}));
+    ref().invalidate(dictionariesProvider(language));
+}
+
+void DictionaryOperationNotifier::invalidateStopwords(const QString &language)
+{
+    ref().invalidate(stopwordsBySpaceProvider(LanguageSpaceKey{language, spaceId()}));
+    ref().invalidate(stopwordsProvider(language));
+}
+
+void DictionaryOperationNotifier::invalidateDictionaryEntries()
+{
+    ref().invalidate(dictionaryEntriesBySpaceProvider);
+    ref().invalidate(dictionaryEntriesProvider);
+}
+
+void DictionaryOperationNotifier::invalidateAnalysisTextAssets(const QString &language, AnalysisAssetType assetType)
+{
+    ref().invalidate(analysisTextAssetsBySpaceProvider(AnalysisAssetListKey{assetType, language, spaceId()}));
+    ref().invalidate(analysisTextAssetsProvider(AnalysisAssetListKey{assetType, language, {}}));
+    ref().invalidate(analysisTextAssetContentProvider);
+    ref().invalidate(analysisAssetPayloadProvider);
+}
+
+void DictionaryOperationNotifier::invalidateImportTarget(const QString &language, DictionaryType target)
+{
+    switch (target) {
+    case DictionaryType::user:
+        invalidateDictionaries(language);
+        break;
+    case DictionaryType::stopword:
+        invalidateStopwords(language);
+        break;
+    case DictionaryType::synonym:
+        invalidateSynonymGroups(language);
+        break;
+    }
+}
+
+QCoro::Task<> DictionaryOperationNotifier::runWrite(WriteCall send, FailureText failure, QString message,
+    std::function<void()> invalidate)
+{
+    auto self = retain();
+    start();
+    try {
+        AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
+        QCoro::Task<> call = send(*client);
+        co_await call;
+    } catch (...) {
+        if (mounted())
+            fail(failure(std::current_exception()));
+        co_return;
+    }
+    if (!mounted())
+        co_return;
+    succeed(message);
+    invalidate();
+}
+
+namespace {
+
+DictionaryOperationNotifier::FailureText withErrorText(const QString &prefix)
+{
+    return [prefix](const std::exception_ptr &error) { return prefix + errorText(error); };
+}
+
+DictionaryOperationNotifier::FailureText fixedText(const QString &text)
+{
+    return [text](const std::exception_ptr &) { return text; };
+}
+
+} // namespace
+
+QCoro::Task<> DictionaryOperationNotifier::addSynonymGroup(QString language, QString mainWord, QStringList synonyms)
+{
+    return runWrite(
+        [this, language, mainWord, synonyms](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            pb::UpsertSynonymGroupRequest request;
+            request.set_space_id(utf8(spaceId()));
+            request.set_language(utf8(language));
+            request.set_main_word(utf8(mainWord));
+            for (const QString &synonym : synonyms)
+                request.add_synonyms(utf8(synonym));
+            auto call = client.upsertSynonymGroup(std::move(request));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        withErrorText(QStringLiteral("添加失败: ")), QStringLiteral("同义词组已添加"),
+        [this, language] { invalidateSynonymGroups(language); });
+}
+
+QCoro::Task<> DictionaryOperationNotifier::updateSynonymGroup(QString groupId, QString language,
+    std::optional<QString> mainWord, std::optional<QStringList> synonyms)
+{
+    return runWrite(
+        [this, groupId, language, mainWord, synonyms](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            pb::UpsertSynonymGroupRequest request;
+            request.set_group_id(utf8(groupId));
+            request.set_main_word(utf8(mainWord.value_or(QString())));
+            for (const QString &synonym : synonyms.value_or(QStringList()))
+                request.add_synonyms(utf8(synonym));
+            request.set_language(utf8(language));
+            request.set_space_id(utf8(spaceId()));
+            auto call = client.upsertSynonymGroup(std::move(request));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        fixedText(QStringLiteral("Update failed")), QStringLiteral("同义词组已更新"),
+        [this, language] { invalidateSynonymGroups(language); });
+}
+
+QCoro::Task<> DictionaryOperationNotifier::deleteSynonymGroup(QString groupId, QString language)
+{
+    return runWrite(
+        [this, groupId, language](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            pb::DeleteSynonymGroupRequest request;
+            request.set_group_id(utf8(groupId));
+            request.set_language(utf8(language));
+            request.set_space_id(utf8(spaceId()));
+            auto call = client.deleteSynonymGroup(std::move(request));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        fixedText(QStringLiteral("Delete failed")), QStringLiteral("同义词组已删除"),
+        [this, language] { invalidateSynonymGroups(language); });
+}
+
+QCoro::Task<> DictionaryOperationNotifier::saveAnalysisTextAsset(QString assetId, AnalysisAssetType assetType,
+    QString content, QString displayName, QString fileName, QString language)
+{
+    return runWrite(
+        [this, assetId, assetType, content, displayName, fileName, language](
+            AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            auto call = client.upsertAnalysisAsset(textAssetUpsertRequest(
+                AssetAddress{spaceId(), assetType, language, assetId}, displayName, fileName, content));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        withErrorText(QStringLiteral("保存失败: ")), displayName + QStringLiteral(" 已保存"),
+        [this, language, assetType] { invalidateAnalysisTextAssets(language, assetType); });
+}
+
+QCoro::Task<> DictionaryOperationNotifier::deleteAnalysisTextAsset(QString assetId, AnalysisAssetType assetType,
+    QString displayName, QString language)
+{
+    return runWrite(
+        [this, assetId, assetType, language](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            pb::DeleteFacadeAnalysisAssetRequest request;
+            request.set_space_id(utf8(spaceId()));
+            request.set_type(assetType);
+            request.set_language(utf8(language));
+            request.set_asset_id(utf8(assetId));
+            auto call = client.deleteAnalysisAsset(std::move(request));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        withErrorText(QStringLiteral("删除失败: ")), displayName + QStringLiteral(" 已删除"),
+        [this, language, assetType] { invalidateAnalysisTextAssets(language, assetType); });
+}
+
+QCoro::Task<> DictionaryOperationNotifier::saveAnalysisRuleAsset(QString assetId, AnalysisAssetType assetType,
+    QString displayName, QString fileName, QString language,
+    tessaramundelion::client::plugins::analysis::AnalysisExtractionRulePattern pattern)
+{
+    return runWrite(
+        [this, assetId, assetType, displayName, fileName, language, pattern](
+            AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            auto call = client.upsertAnalysisAsset(ruleAssetUpsertRequest(
+                AssetAddress{spaceId(), assetType, language, assetId}, displayName, fileName, pattern));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        withErrorText(QStringLiteral("保存失败: ")), displayName + QStringLiteral(" 已保存"),
+        [this, language, assetType] { invalidateAnalysisTextAssets(language, assetType); });
+}
+
+QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QString language,
+    DictionaryType target, std::optional<QString> name)
+{
+    auto self = retain();
+    start();
+    try {
+        const bool streamed = target == DictionaryType::user;
+        auto read = [filePath, streamed] { return readImportFile(filePath, !streamed); };
+        QCoro::Task<ImportFileFacts> reading = runInBackground(std::move(read));
+        ImportFileFacts facts = co_await reading;
+        if (!mounted())
+            co_return;
+        if (target == DictionaryType::stopword) {
+            const QStringList words = parsePlainWords(facts.text);
+            AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
+            pb::AddStopwordsRequest request;
+            request.set_language(utf8(language));
+            for (const QString &word : words)
+                request.add_words(utf8(word));
+            request.set_space_id(utf8(spaceId()));
+            auto call = client->addStopwords(std::move(request));
+            auto reply = co_await call;
+            if (!mounted())
+                co_return;
+            checkDictionaryReply(reply);
+            invalidateStopwords(language);
+            succeed(QStringLiteral("导入成功：已导入 %1 个停用词").arg(reply.added_count()));
+            co_return;
+        }
+        if (target == DictionaryType::synonym) {
+            const QList<ParsedSynonymGroup> groups = parseSynonymLines(facts.text);
+            for (const ParsedSynonymGroup &group : groups) {
+                AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
+                pb::UpsertSynonymGroupRequest request;
+                request.set_main_word(utf8(group.mainWord));
+                for (const QString &synonym : group.synonyms)
+                    request.add_synonyms(utf8(synonym));
+                request.set_language(utf8(language));
+                request.set_space_id(utf8(spaceId()));
+                auto call = client->upsertSynonymGroup(std::move(request));
+                auto reply = co_await call;
+                if (!mounted())
+                    co_return;
+                checkDictionaryReply(reply);
+            }
+            invalidateSynonymGroups(language);
+            succeed(QStringLiteral("导入成功：已导入 %1 个同义词组").arg(groups.size()));
+            co_return;
+        }
+        QString dictionaryId;
+        const QString dictionaryName = name.value_or(QString());
+        if (!dictionaryName.isEmpty()) {
+            AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
+            pb::UpsertDictionaryRequest request;
+            request.set_name(utf8(dictionaryName));
+            request.set_language(utf8(language));
+            request.set_description(utf8(QStringLiteral("导入的词典")));
+            request.set_space_id(utf8(spaceId()));
+            auto call = client->upsertDictionary(std::move(request));
+            auto reply = co_await call;
+            if (!mounted())
+                co_return;
+            checkDictionaryReply(reply);
+            dictionaryId = QString::fromStdString(reply.dictionary().dictionary_id());
+        }
+        const pb::ImportDictionaryMeta meta = importDictionaryMeta(spaceId(), dictionaryId, dictionaryName, language,
+            filePath.isEmpty() ? std::nullopt : std::optional<QString>(filePath), facts.totalBytes);
+        AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
+        // Runs on the worker of the call: the file is opened and read only while the stream is consumed.
+        struct StreamState
+        {
+            std::optional<pb::ImportDictionaryMeta> meta;
+            std::unique_ptr<ImportChunkReader> reader;
+            qint64 index = 0;
+        };
+        auto stream = std::make_shared<StreamState>();
+        stream->meta = meta;
+        auto source = [stream, filePath]() -> std::optional<pb::ImportDictionaryRequest> {
+            if (stream->meta) {
+                pb::ImportDictionaryRequest first;
+                *first.mutable_meta() = *stream->meta;
+                stream->meta.reset();
+                stream->reader = std::make_unique<ImportChunkReader>(filePath);
+                return first;
+            }
+            while (std::optional<QByteArray> chunk = stream->reader->next()) {
+                if (!chunk->isEmpty())
+                    return importDictionaryChunk(*chunk, stream->index++);
+            }
+            return std::nullopt;
+        };
+        auto call = client->importDictionary(std::move(source));
+        auto reply = co_await call;
+        if (!mounted())
+            co_return;
+        checkDictionaryReply(reply);
+        succeed(QStringLiteral("导入成功：已导入 %1 条词条").arg(reply.imported_count()));
+        invalidateImportTarget(language, target);
+        invalidateDictionaryEntries();
+    } catch (...) {
+        if (mounted())
+            fail(publicErrorMessage(std::current_exception()));
+    }
+}
