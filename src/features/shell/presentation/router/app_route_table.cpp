@@ -6,6 +6,7 @@
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/identity/presentation/pages/persona_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
+#include "features/settings/presentation/pages/settings_page/settings_page.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
 #include "features/video_tools/presentation/pages/video_tools_page.h"
@@ -89,7 +90,8 @@ const QList<RouteDefinition> &appRouteTable()
         {"/environment/memory", "env-memory", 14, placeholder("MemoryEnvPage")},
         {"/environment/disk", "env-disk", 14, placeholder("DiskEnvPage")},
         {"/environment/os", "env-os", 14, placeholder("OsEnvPage")},
-        {"/settings", "settings", 15, placeholder("SettingsPage")},
+        {"/settings", "settings", 15,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new SettingsPage(c, p); }},
         {"/settings/support", "support", 15, placeholder("SupportPage")},
         {"/settings/profile", "profile-edit", 15,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new ProfileEditPage(c, p); }},
