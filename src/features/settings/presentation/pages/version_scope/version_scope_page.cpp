@@ -89,8 +89,10 @@ public:
     void setChipUnder(bool under)
     {
         m_grid->removeWidget(m_chip);
+        m_body->removeWidget(m_chip);
+        // Under the title, before the lines or the description.
         if (under)
-            m_grid->addWidget(m_chip, 1, 1, Qt::AlignLeft | Qt::AlignTop);
+            m_body->insertWidget(1, m_chip, 0, Qt::AlignLeft);
         else
             m_grid->addWidget(m_chip, 0, 2, Qt::AlignRight | Qt::AlignTop);
         m_under = under;
