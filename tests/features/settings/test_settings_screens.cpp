@@ -4,6 +4,8 @@
 #include "features/settings/presentation/pages/log_settings_page.h"
 #include "features/settings/presentation/pages/version_scope/version_scope_page.h"
 #include "features/settings/presentation/providers/log_settings_providers.h"
+#include "core/async/uncaught_error.h"
+#include "features/auth/presentation/providers/auth_providers.h"
 
 #include "features/settings/settings_test_support.h"
 #include "support/app_test.h"
@@ -75,6 +77,23 @@ void TestSettingsScreens::pages()
         QVERIFY(Screens::shoot(&h.window, QStringLiteral("settings_licenses_%1_%2.png").arg(name, suffix)));
         h.navigator->pop();
     }
+    // Signed in, with the AI-core family and its preview.
+    SettingsHarness signedIn({authStatusProvider.overrideWith([](Ref &) -> QCoro::Task<AuthStatus> {
+                                 AuthStatus status;
+                                 status.loggedIn = true;
+                                 status.displayName = QStringLiteral("alice");
+                                 co_return status;
+                             })},
+                             language, QSize(900, 1300));
+    QTRY_VERIFY(signedIn.find(QStringLiteral("settings_account_logout")));
+    fireAndForget(signedIn.scope.notifier(themeFamilyProvider).set(AppThemeFamily::aiCore));
+    QTRY_VERIFY(signedIn.find<AiCoreThemePreview>());
+    QTest::qWait(50);
+    QVERIFY(Screens::shoot(&signedIn.window, QStringLiteral("settings_page_signed_in_%1.png").arg(suffix)));
+    signedIn.find<SettingsTile>(QStringLiteral("settings_account_logout"))->tap();
+    QTRY_VERIFY(SettingsHarness::openDialog());
+    QTest::qWait(50);
+    QVERIFY(Screens::shoot(SettingsHarness::openDialog(), QStringLiteral("settings_logout_dialog_%1.png").arg(suffix)));
     logs.flush();
 }
 

@@ -194,7 +194,7 @@ void SettingsTile::applyTheme()
                       .arg(ThemeContextX::cssColor(scheme.onSurface, m_onTap ? 0.05 : 0.0)));
 }
 
-SettingsSection::SettingsSection(const QString &icon, QWidget *parent)
+SettingsCardSection::SettingsCardSection(const QString &icon, QWidget *parent)
     : QWidget(parent), m_icon(icon)
 {
     auto *column = new QVBoxLayout(this);
@@ -220,36 +220,36 @@ SettingsSection::SettingsSection(const QString &icon, QWidget *parent)
     applyTheme();
 }
 
-SettingsSection::~SettingsSection() = default;
+SettingsCardSection::~SettingsCardSection() = default;
 
-void SettingsSection::setTitle(const QString &title)
+void SettingsCardSection::setTitle(const QString &title)
 {
     m_title->setText(title);
 }
 
-QString SettingsSection::title() const
+QString SettingsCardSection::title() const
 {
     return m_title->text();
 }
 
-void SettingsSection::addEntry(QWidget *entry)
+void SettingsCardSection::addEntry(QWidget *entry)
 {
     m_entries->addWidget(entry);
 }
 
-void SettingsSection::addDivider()
+void SettingsCardSection::addDivider()
 {
     m_entries->addWidget(settingsDivider(m_card));
 }
 
-void SettingsSection::changeEvent(QEvent *event)
+void SettingsCardSection::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (ThemeContextX::isThemeChange(event))
         applyTheme();
 }
 
-void SettingsSection::applyTheme()
+void SettingsCardSection::applyTheme()
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
@@ -270,10 +270,10 @@ QFrame *settingsDivider(QWidget *parent)
     return line;
 }
 
-SettingsSection *SettingsSectionBuilder::buildSection(QWidget *parent, const QList<QWidget *> &entries,
+SettingsCardSection *SettingsSectionBuilder::buildSection(QWidget *parent, const QList<QWidget *> &entries,
                                                       const QString &icon, const QString &title)
 {
-    auto *section = new SettingsSection(icon, parent);
+    auto *section = new SettingsCardSection(icon, parent);
     section->setTitle(title);
     for (QWidget *entry : entries)
         section->addEntry(entry);

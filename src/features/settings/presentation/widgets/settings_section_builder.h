@@ -79,14 +79,14 @@ private:
 };
 
 // A titled group: a header row (icon and bold title) over one card holding the entries.
-class SettingsSection final : public QWidget
+class SettingsCardSection final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(SettingsSection)
+    Q_DISABLE_COPY_MOVE(SettingsCardSection)
 
 public:
-    SettingsSection(const QString &icon, QWidget *parent = nullptr);
-    ~SettingsSection() override;
+    SettingsCardSection(const QString &icon, QWidget *parent = nullptr);
+    ~SettingsCardSection() override;
 
     void setTitle(const QString &title);
     QString title() const;
@@ -119,7 +119,7 @@ class SettingsSectionBuilder final
 public:
     SettingsSectionBuilder() = delete;
 
-    static SettingsSection *buildSection(QWidget *parent, const QList<QWidget *> &entries, const QString &icon,
+    static SettingsCardSection *buildSection(QWidget *parent, const QList<QWidget *> &entries, const QString &icon,
                                          const QString &title);
     // The switch carries the title as its accessible name and is disabled without a callback.
     static SettingsTile *buildSwitchSetting(QWidget *parent, const QString &title, const QString &subtitle, bool value,

@@ -52,7 +52,7 @@ QCoro::Task<> showInfo(QWidget *parent, QString title, QString message, QString 
 
 void SettingsPage::buildAboutSection()
 {
-    m_about = new SettingsSection(QStringLiteral("info"), m_list);
+    m_about = new SettingsCardSection(QStringLiteral("info"), m_list);
     m_about->setObjectName(QStringLiteral("settings_about_section"));
     m_versionTile = new SettingsTile(m_about->card());
     m_versionTile->setObjectName(QStringLiteral("settings_version"));

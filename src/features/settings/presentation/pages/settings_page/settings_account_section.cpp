@@ -22,7 +22,7 @@
 
 void SettingsPage::buildAccountSection()
 {
-    m_account = new SettingsSection(QStringLiteral("account_circle"), m_list);
+    m_account = new SettingsCardSection(QStringLiteral("account_circle"), m_list);
     m_account->setObjectName(QStringLiteral("settings_account_section"));
     m_watcher.watch(isLoggedInProvider, [this](bool) { renderAccount(); });
     m_watcher.watch(realNameStatusProvider, [this](const AsyncValue<RealNameStatusResult> &) { renderAccount(); });

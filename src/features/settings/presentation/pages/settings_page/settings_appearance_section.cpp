@@ -76,7 +76,7 @@ void AiCoreThemePreview::applyTheme()
 
 void SettingsPage::buildAppearanceSection()
 {
-    m_appearance = new SettingsSection(QStringLiteral("palette"), m_list);
+    m_appearance = new SettingsCardSection(QStringLiteral("palette"), m_list);
     m_appearance->setObjectName(QStringLiteral("settings_appearance_section"));
     QWidget *card = m_appearance->card();
 

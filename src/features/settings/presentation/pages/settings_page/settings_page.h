@@ -16,7 +16,7 @@ class ProgressRing;
 class QCheckBox;
 class QLabel;
 class QVBoxLayout;
-class SettingsSection;
+class SettingsCardSection;
 class SettingsTile;
 
 // The page behind "/settings": the promotion entry, then the account,
@@ -94,7 +94,7 @@ private:
     QWidget *m_list = nullptr;
     SettingsTile *m_promotionTile = nullptr;
 
-    SettingsSection *m_account = nullptr;
+    SettingsCardSection *m_account = nullptr;
     QWidget *m_accountEntries = nullptr;
     SettingsTile *m_accountHeader = nullptr;
     QLabel *m_avatar = nullptr;
@@ -103,7 +103,7 @@ private:
     bool m_renderedLoggedIn = false;
     bool m_accountRendered = false;
 
-    SettingsSection *m_appearance = nullptr;
+    SettingsCardSection *m_appearance = nullptr;
     QWidget *m_familyEntry = nullptr;
     SettingsTile *m_familyTile = nullptr;
     QWidget *m_aiCorePreview = nullptr;
@@ -112,7 +112,7 @@ private:
     SettingsTile *m_developerTile = nullptr;
     SettingsTile *m_experimentalTile = nullptr;
 
-    SettingsSection *m_about = nullptr;
+    SettingsCardSection *m_about = nullptr;
     SettingsTile *m_versionTile = nullptr;
     SettingsTile *m_scopeTile = nullptr;
     SettingsTile *m_logsTile = nullptr;
