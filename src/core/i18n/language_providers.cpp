@@ -3,6 +3,7 @@
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "features/settings/data/services/settings_grpc_service.h"
+#include "features/settings/presentation/providers/user_preference_store_provider.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 
@@ -65,7 +66,8 @@ QCoro::Task<bool> LanguageNotifier::set(Language language)
     setState(chosen);
     PreferenceStore *store = ref().read(languagePreferenceStoreProvider);
     const bool cached = store && LanguageBootstrap::cache(*store, chosen);
-    QCoro::Task<bool> sync = syncToNodeAgent(chosen);
+    UserPreferenceStore *agent = ref().read(userPreferenceStoreProvider);
+    QCoro::Task<bool> sync = syncToNodeAgent(*agent, chosen);
     const bool synced = co_await sync;
     co_return cached && synced;
 }
@@ -83,11 +85,19 @@ QCoro::Task<std::optional<Language>> LanguageNotifier::loadFromNodeAgent()
 
 QCoro::Task<bool> LanguageNotifier::syncToNodeAgent(Language language)
 {
+    GrpcUserPreferenceStore store(SettingsGrpcService::instance());
+    QCoro::Task<bool> sync = syncToNodeAgent(store, language);
+    const bool stored = co_await sync;
+    co_return stored;
+}
+
+QCoro::Task<bool> LanguageNotifier::syncToNodeAgent(UserPreferenceStore &store, Language language)
+{
     try {
-        QCoro::Task<bool> write =
-            SettingsGrpcService::instance().setSetting(kNodeAgentLanguageKey, AppLanguage::storageValue(language));
-        co_await write;
-        co_return true;
+        // The store's answer counts: a refused write is no success.
+        QCoro::Task<bool> write = store.setSetting(kNodeAgentLanguageKey, AppLanguage::storageValue(language));
+        const bool stored = co_await write;
+        co_return stored;
     } catch (const std::exception &) {
         co_return false;
     }

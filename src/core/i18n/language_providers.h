@@ -10,6 +10,7 @@
 #include <optional>
 
 class PreferenceStore;
+class UserPreferenceStore;
 
 // The platform's preference store, or null when none is installed.
 PreferenceStore *platformPreferenceStore();
@@ -40,6 +41,8 @@ public:
 
     static QCoro::Task<std::optional<Language>> loadFromNodeAgent();
     static QCoro::Task<bool> syncToNodeAgent(Language language);
+    // True only when the store kept the value.
+    static QCoro::Task<bool> syncToNodeAgent(UserPreferenceStore &store, Language language);
 };
 
 // The preference store the language is cached in (the platform's by default).

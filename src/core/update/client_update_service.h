@@ -11,10 +11,26 @@
 
 class NodeAgentSupervisor;
 
+// What the settings page asks of updates; tests put a fake behind it.
+class ClientUpdateOperations
+{
+public:
+    virtual ~ClientUpdateOperations() = default;
+
+    virtual bool isEnabled() const = 0;
+    // The user interface's check, then the node agent's.
+    virtual QCoro::Task<QList<ComponentUpdateCheck>> checkAll() = 0;
+    // "1.0.0" whenever the version cannot be read, and while updates are off.
+    virtual QCoro::Task<QString> installedVersion() = 0;
+    // Hands over to the updater and ends the application.
+    virtual QCoro::Task<> applyUiAndExit() = 0;
+    virtual QCoro::Task<> applyNodeAgent() = 0;
+};
+
 // Updates the user interface and the node agent through the updater program
 // in the components folder. Without a base address nothing here runs a
 // program from the data folder.
-class ClientUpdateService final
+class ClientUpdateService final : public ClientUpdateOperations
 {
 public:
     static constexpr const char *uiVersion = "1.0.0";
@@ -27,14 +43,12 @@ public:
                         std::function<void(int)> exitApplication = {});
     Q_DISABLE_COPY_MOVE(ClientUpdateService)
 
-    bool isEnabled() const;
-    // The user interface's check, then the node agent's.
-    QCoro::Task<QList<ComponentUpdateCheck>> checkAll();
+    bool isEnabled() const override;
+    QCoro::Task<QList<ComponentUpdateCheck>> checkAll() override;
     QCoro::Task<ComponentUpdateCheck> check(ClientComponent component, QString currentVersion);
-    // "1.0.0" whenever the version cannot be read, and while updates are off.
-    QCoro::Task<QString> installedVersion();
-    QCoro::Task<> applyUiAndExit();
-    QCoro::Task<> applyNodeAgent();
+    QCoro::Task<QString> installedVersion() override;
+    QCoro::Task<> applyUiAndExit() override;
+    QCoro::Task<> applyNodeAgent() override;
 
 private:
     QStringList onlineArguments(const QString &command, ClientComponent component,

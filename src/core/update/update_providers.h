@@ -5,8 +5,8 @@
 #include "core/update/node_agent_supervisor.h"
 
 // The settings page reaches updates and supervision here; tests override them.
-inline const Provider<ClientUpdateService *> clientUpdateServiceProvider{
-    [](Ref &) { return &ClientUpdateService::instance(); }};
+inline const Provider<ClientUpdateOperations *> clientUpdateServiceProvider{
+    [](Ref &) -> ClientUpdateOperations * { return &ClientUpdateService::instance(); }};
 
 inline const Provider<NodeAgentSupervisor *> nodeAgentSupervisorProvider{
     [](Ref &) { return &NodeAgentSupervisor::instance(); }};

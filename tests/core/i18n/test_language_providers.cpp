@@ -1,4 +1,6 @@
 #include "core/i18n/language_providers.h"
+#include "features/settings/presentation/providers/user_preference_store_provider.h"
+#include "support/fake_user_preference_store.h"
 
 #include "support/fake_platform.h"
 #include "support/wait_for_task.h"
@@ -59,14 +61,24 @@ void TestLanguageProviders::storeFailureFailsStartUp()
 void TestLanguageProviders::setNormalisesAndCaches()
 {
     InMemoryPreferenceStore store;
+    FakeUserPreferenceStore agent;
     ProviderContainer container({bootstrapLanguageProvider.overrideWithValue(pb::LANGUAGE_ZH_CN),
-                                 languagePreferenceStoreProvider.overrideWithValue(&store)});
+                                 languagePreferenceStoreProvider.overrideWithValue(&store),
+                                 userPreferenceStoreProvider.overrideWithValue(&agent)});
     QCOMPARE(container.read(languageProvider), pb::LANGUAGE_ZH_CN);
     QVERIFY(waitForTask(container.notifier(languageProvider).set(pb::LANGUAGE_EN_GB)));
+    QCOMPARE(agent.writes, QStringList{QStringLiteral("ui.language=") + AppLanguage::storageValue(pb::LANGUAGE_EN_US)});
     QCOMPARE(container.read(languageProvider), pb::LANGUAGE_EN_US);
     QCOMPARE(store.values.value(kBootstrapLanguageKey).toInt(), int(pb::LANGUAGE_EN_US));
     QCOMPARE(container.read(localeProvider), QLocale(QLocale::English, QLocale::UnitedStates));
 
+    // A node agent that refuses the value makes the change local only.
+    agent.accept = false;
+    QVERIFY(!waitForTask(container.notifier(languageProvider).set(pb::LANGUAGE_ZH_CN)));
+    QCOMPARE(container.read(languageProvider), pb::LANGUAGE_ZH_CN);
+    QCOMPARE(store.values.value(kBootstrapLanguageKey).toInt(), int(pb::LANGUAGE_ZH_CN));
+
+    agent.accept = true;
     store.failWrites = true;
     QVERIFY(!waitForTask(container.notifier(languageProvider).set(pb::LANGUAGE_ZH_TW)));
     QCOMPARE(container.read(languageProvider), pb::LANGUAGE_ZH_TW);

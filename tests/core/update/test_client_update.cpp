@@ -466,9 +466,10 @@ void TestClientUpdate::providersCanBeOverridden()
     DataFolder data;
     NodeAgentSupervisor supervisor(data.paths, false, systemClock(), systemTimers());
     ClientUpdateService service(data.paths, supervisor, QString());
-    ProviderContainer container({clientUpdateServiceProvider.overrideWithValue(&service),
+    ClientUpdateOperations *operations = &service;
+    ProviderContainer container({clientUpdateServiceProvider.overrideWithValue(operations),
                                  nodeAgentSupervisorProvider.overrideWithValue(&supervisor)});
-    QCOMPARE(container.read(clientUpdateServiceProvider), &service);
+    QCOMPARE(container.read(clientUpdateServiceProvider), operations);
     QCOMPARE(container.read(nodeAgentSupervisorProvider), &supervisor);
     QVERIFY(!container.read(clientUpdateServiceProvider)->isEnabled());
 }

@@ -142,6 +142,10 @@ public:
     {
         logoutMode = mode;
         removeCerts = remove;
+        if (holdLogout) {
+            calls << QStringLiteral("logout");
+            return heldLogout();
+        }
         return answer("logout", logoutResult);
     }
     QCoro::Task<SimpleResult> unbindCurrentDevice() override { return answer("unbindCurrentDevice", unbindResult); }
@@ -159,6 +163,9 @@ public:
         return answer("listOSTrustStatuses", trustStatuses);
     }
 
+    // When set, logout waits for logoutReplies.
+    bool holdLogout = false;
+    PendingReplies<bool> logoutReplies;
     // When set, syncCertificates waits for syncReplies.
     bool holdSync = false;
     PendingReplies<SyncCertsResult> syncReplies;
@@ -174,6 +181,7 @@ private:
         co_return value;
     }
     QCoro::Task<SyncCertsResult> heldSync() { co_return co_await syncReplies.wait(); }
+    QCoro::Task<bool> heldLogout() { co_return co_await logoutReplies.wait(); }
     QCoro::Task<PasswordResetResult> heldReset() { co_return co_await resetReplies.wait(); }
 };
 

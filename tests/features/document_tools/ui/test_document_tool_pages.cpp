@@ -69,7 +69,8 @@ void tap(QWidget *widget)
 // The merge page's built-in texts are English; its tests run in English.
 void useEnglish(ProviderContainer &container)
 {
-    QVERIFY(waitForTask(container.notifier(languageProvider).set(tessaramundelion::common::LANGUAGE_EN_US)));
+    // Set locally; the node agent is not there to keep it (the answer says so).
+    waitForTask(container.notifier(languageProvider).set(tessaramundelion::common::LANGUAGE_EN_US));
     QTRY_COMPARE(i18n::tr(&container, QStringLiteral("document_tools.file_count"), QStringLiteral("?")),
                  QStringLiteral("{count} files"));
 }

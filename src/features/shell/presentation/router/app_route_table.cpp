@@ -8,6 +8,7 @@
 #include "features/identity/presentation/pages/persona_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
+#include "features/settings/presentation/pages/settings_page/settings_page.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
 #include "features/video_tools/presentation/pages/video_tools_page.h"
@@ -96,7 +97,8 @@ const QList<RouteDefinition> &appRouteTable()
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return createDiskEnvPage(c, p); }},
         {"/environment/os", "env-os", 14,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return createOsEnvPage(c, p); }},
-        {"/settings", "settings", 15, placeholder("SettingsPage")},
+        {"/settings", "settings", 15,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new SettingsPage(c, p); }},
         {"/settings/support", "support", 15, placeholder("SupportPage")},
         {"/settings/profile", "profile-edit", 15,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new ProfileEditPage(c, p); }},

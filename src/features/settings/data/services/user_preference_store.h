@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <QtCore/QString>
+
+#include <optional>
+
+class SettingsGrpcService;
+
+// The node agent's user settings as the screens see them.
+class UserPreferenceStore
+{
+public:
+    virtual ~UserPreferenceStore() = default;
+
+    // The stored text, or none.
+    virtual QCoro::Task<std::optional<QString>> getSetting(QString key) = 0;
+    // True when the value was stored.
+    virtual QCoro::Task<bool> setSetting(QString key, QString value) = 0;
+};
+
+// Forwards both operations to the settings service and passes its results on unchanged.
+class GrpcUserPreferenceStore final : public UserPreferenceStore
+{
+public:
+    explicit GrpcUserPreferenceStore(SettingsGrpcService &service);
+
+    QCoro::Task<std::optional<QString>> getSetting(QString key) override;
+    QCoro::Task<bool> setSetting(QString key, QString value) override;
+
+private:
+    SettingsGrpcService &m_service;
+};

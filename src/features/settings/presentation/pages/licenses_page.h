@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/state/provider_watcher.h"
+
+#include <QtCore/QList>
+#include <QtWidgets/QWidget>
+
+class QBoxLayout;
+class QListWidget;
+class QPlainTextEdit;
+class SettingsSubpageBar;
+
+// One bundled licence: the library, its licence's name and the full text.
+struct BundledLicense
+{
+    QString name;
+    QString license;
+    QString text;
+};
+
+// The licence texts of the libraries the application links, committed as
+// resources under ":/assets/licenses"; an index names them in order.
+QList<BundledLicense> bundledLicenses();
+
+// The libraries beside their licence texts, which are selectable.
+class OpenSourceLicensesPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OpenSourceLicensesPage)
+
+public:
+    explicit OpenSourceLicensesPage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~OpenSourceLicensesPage() override;
+
+    QString title() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void show(int row);
+    void applyTheme();
+
+    ProviderContainer &m_container;
+    ProviderWatcher m_watcher;
+    QList<BundledLicense> m_licenses;
+    SettingsSubpageBar *m_bar = nullptr;
+    QBoxLayout *m_body = nullptr;
+    QListWidget *m_list = nullptr;
+    QPlainTextEdit *m_text = nullptr;
+};

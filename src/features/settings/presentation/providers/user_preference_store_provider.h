@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/state/providers.h"
+#include "features/settings/data/services/settings_grpc_service.h"
+#include "features/settings/data/services/user_preference_store.h"
+
+// The node agent's user settings; tests override it with a fake store.
+inline const Provider<UserPreferenceStore *> userPreferenceStoreProvider{[](Ref &) -> UserPreferenceStore * {
+    static GrpcUserPreferenceStore store(SettingsGrpcService::instance());
+    return &store;
+}};

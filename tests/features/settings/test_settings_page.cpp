@@ -1,0 +1,225 @@
+#include "core/connection/diagnostics/public_error_message.h"
+#include "core/utils/errors.h"
+#include "features/ad/presentation/settings/promotion_settings_page.h"
+#include "features/auth/presentation/providers/auth_providers.h"
+#include "features/auth/refresh/authorization_refresh.h"
+#include "features/identity/presentation/profile_identity_providers.h"
+
+#include "features/auth/account_test_doubles.h"
+#include "features/settings/settings_test_support.h"
+#include "support/app_test.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+AuthStatus signedIn(const QString &name)
+{
+    AuthStatus status;
+    status.loggedIn = true;
+    status.displayName = name;
+    status.activeProfileId = QStringLiteral("p1");
+    status.profileRuntimeState = ProfileRuntimeState::ready;
+    status.profileGeneration = 3;
+    return status;
+}
+
+Override signedInAs(const QString &name)
+{
+    return authStatusProvider.overrideWith([name](Ref &) -> QCoro::Task<AuthStatus> {
+        const AuthStatus status = signedIn(name);
+        co_return status;
+    });
+}
+
+QStringList tileKeys(const QWidget *entries)
+{
+    QStringList keys;
+    for (auto *tile : entries->findChildren<SettingsTile *>(QString(), Qt::FindDirectChildrenOnly))
+        keys << tile->objectName();
+    return keys;
+}
+
+} // namespace
+
+class TestSettingsPage final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { SettingsHarness::closeDialogs(); }
+    void listOrderAndPromotionRoundTrip();
+    void displayNameAndInitial_data();
+    void displayNameAndInitial();
+    void signedInEntriesNavigate();
+    void refreshTileFollowsScopeAndPhase();
+    void logoutDialogStartsUnchecked();
+    void liteLogoutReportsTheGenericError();
+    void logoutAfterThePageClosedIsSilent();
+    void loggedOutEntryOpensTheLoginDialog();
+};
+
+void TestSettingsPage::listOrderAndPromotionRoundTrip()
+{
+    SettingsHarness h({signedInAs(QStringLiteral("alice"))});
+    QWidget *list = h.find(QStringLiteral("settings_page_list"));
+    QVERIFY(list);
+    QStringList order;
+    for (int i = 0; i < list->layout()->count(); ++i) {
+        if (QWidget *w = list->layout()->itemAt(i)->widget())
+            order << w->objectName();
+    }
+    QCOMPARE(order, (QStringList{QStringLiteral("settings_promotion_tile"), QStringLiteral("settings_account_section"),
+                                 QStringLiteral("settings_appearance_section"), QStringLiteral("settings_about_section")}));
+    QTRY_COMPARE(h.page->displayName(), QStringLiteral("alice"));
+    QTRY_VERIFY(h.find<QLabel>(QStringLiteral("settings_account_avatar")));
+    QTRY_COMPARE(h.find<QLabel>(QStringLiteral("settings_account_avatar"))->text(), QStringLiteral("A"));
+
+    h.find<SettingsTile>(QStringLiteral("settings_promotion_tile"))->tap();
+    QVERIFY(qobject_cast<PromotionSettingsPage *>(h.navigator->top()));
+    auto *back = h.navigator->top()->findChild<QToolButton *>(QStringLiteral("promotion_settings_back"));
+    QVERIFY(back);
+    back->click();
+    QTRY_COMPARE(h.navigator->top(), h.page.data());
+}
+
+void TestSettingsPage::displayNameAndInitial_data()
+{
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("initial");
+    QTest::newRow("no status") << false << QString() << "Guest" << "G";
+    QTest::newRow("lower case") << true << "bob" << "bob" << "B";
+    QTest::newRow("logged out, empty") << true << QString() << QString() << "G";
+    QTest::newRow("han") << true << "张三" << "张三" << "张";
+}
+
+void TestSettingsPage::displayNameAndInitial()
+{
+    QFETCH(bool, loaded);
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(QString, initial);
+    AuthStatus status = signedIn(name);
+    const AsyncValue<AuthStatus> value =
+        loaded ? AsyncValue<AuthStatus>::data(status)
+               : AsyncValue<AuthStatus>::error(std::make_exception_ptr(StateError(QStringLiteral("down"))));
+    QCOMPARE(SettingsPage::displayNameOf(value), shown);
+    QCOMPARE(SettingsPage::initialOf(SettingsPage::displayNameOf(value)), initial);
+}
+
+void TestSettingsPage::signedInEntriesNavigate()
+{
+    SettingsHarness h({signedInAs(QStringLiteral("alice")),
+                       profileIdentityScopeProvider.overrideWithValue(std::optional<ProfileIdentityScope>())});
+    QTRY_VERIFY(h.find(QStringLiteral("settings_account_edit_profile")));
+    QWidget *entries = h.find(QStringLiteral("settings_account_entries"));
+    QCOMPARE(tileKeys(entries), (QStringList{QStringLiteral("settings_account_header"),
+                                             QStringLiteral("settings_account_edit_profile"),
+                                             QStringLiteral("settings_account_spaces"),
+                                             QStringLiteral("settings_refresh_authorization"),
+                                             QStringLiteral("settings_account_logout")}));
+    QVERIFY(h.find<SettingsTile>(QStringLiteral("settings_account_header"))->subtitle().isEmpty());
+    h.find<SettingsTile>(QStringLiteral("settings_account_edit_profile"))->tap();
+    h.find<SettingsTile>(QStringLiteral("settings_account_spaces"))->tap();
+    QCOMPARE(h.locations, (QStringList{QStringLiteral("/settings/profile"), QStringLiteral("/settings/spaces")}));
+    // No identity scope: the certificate tile is shown, but disabled.
+    auto *refresh = h.find<SettingsTile>(QStringLiteral("settings_refresh_authorization"));
+    QVERIFY(!refresh->isEnabled());
+}
+
+void TestSettingsPage::refreshTileFollowsScopeAndPhase()
+{
+    auto replies = std::make_shared<PendingReplies<SyncCertsResult>>();
+    SettingsHarness h({signedInAs(QStringLiteral("alice")),
+                       profileIdentityScopeProvider.overrideWithValue(
+                           std::optional<ProfileIdentityScope>(ProfileIdentityScope(QStringLiteral("p1"), 3))),
+                       authorizationRefreshCallProvider.overrideWithValue(AuthorizationRefreshCall(
+                           [replies]() -> QCoro::Task<SyncCertsResult> { co_return co_await replies->wait(); }))});
+    QTRY_VERIFY(h.find(QStringLiteral("settings_refresh_authorization")));
+    auto *refresh = h.find<SettingsTile>(QStringLiteral("settings_refresh_authorization"));
+    QVERIFY(refresh->isEnabled());
+    QCOMPARE(refresh->title(), h.t(QStringLiteral("auth.sync_cert")));
+    refresh->tap();
+    QTRY_COMPARE(h.scope.read(authorizationRefreshProvider), AuthorizationRefreshPhase::running);
+    refresh = h.find<SettingsTile>(QStringLiteral("settings_refresh_authorization"));
+    QCOMPARE(refresh->title(), h.t(QStringLiteral("auth.syncing_certificates")));
+    QVERIFY(!refresh->isEnabled());
+    SyncCertsResult done;
+    done.success = true;
+    replies->complete(0, done);
+    QTRY_COMPARE(h.scope.read(authorizationRefreshProvider), AuthorizationRefreshPhase::idle);
+    QTRY_VERIFY(h.find<SettingsTile>(QStringLiteral("settings_refresh_authorization"))->isEnabled());
+}
+
+void TestSettingsPage::logoutDialogStartsUnchecked()
+{
+    SettingsHarness h({signedInAs(QStringLiteral("alice"))});
+    QTRY_VERIFY(h.find(QStringLiteral("settings_account_logout")));
+    for (int round = 0; round < 2; ++round) {
+        h.find<SettingsTile>(QStringLiteral("settings_account_logout"))->tap();
+        QTRY_VERIFY(SettingsHarness::openDialog());
+        auto *box = SettingsHarness::openDialog()->findChild<QCheckBox *>(QStringLiteral("settings_logout_remove_certs"));
+        QVERIFY(box);
+        QVERIFY2(!box->isChecked(), "the remove-certificates box starts unchecked");
+        box->setChecked(true);
+        SettingsHarness::dialogButton(QStringLiteral("settings_logout_cancel"))->click();
+        QTRY_VERIFY(!SettingsHarness::openDialog());
+    }
+    QVERIFY(h.feedback.empty());
+}
+
+void TestSettingsPage::liteLogoutReportsTheGenericError()
+{
+    SettingsHarness h({signedInAs(QStringLiteral("alice"))});
+    QTRY_VERIFY(h.find(QStringLiteral("settings_account_logout")));
+    h.find<SettingsTile>(QStringLiteral("settings_account_logout"))->tap();
+    QTRY_VERIFY(SettingsHarness::dialogButton(QStringLiteral("settings_logout_confirm")));
+    SettingsHarness::dialogButton(QStringLiteral("settings_logout_confirm"))->click();
+    QTRY_VERIFY(h.last(AppFeedbackSeverity::error));
+    // The channel's state error becomes the generic message with its diagnostic id.
+    const QString generic = publicErrorMessage(std::make_exception_ptr(StateError(QStringLiteral("x"))));
+    QCOMPARE(h.last(AppFeedbackSeverity::error)->message, generic);
+    QVERIFY(!h.last(AppFeedbackSeverity::success));
+}
+
+void TestSettingsPage::logoutAfterThePageClosedIsSilent()
+{
+    auto client = std::make_shared<FakeAuthClient>();
+    client->holdLogout = true;
+    AuthGrpcService service(factoryOf(client));
+    SettingsHarness h({signedInAs(QStringLiteral("alice")), authGrpcServiceProvider.overrideWithValue(&service)});
+    QTRY_VERIFY(h.find(QStringLiteral("settings_account_logout")));
+    h.find<SettingsTile>(QStringLiteral("settings_account_logout"))->tap();
+    QTRY_VERIFY(SettingsHarness::dialogButton(QStringLiteral("settings_logout_confirm")));
+    SettingsHarness::openDialog()->findChild<QCheckBox *>(QStringLiteral("settings_logout_remove_certs"))->setChecked(true);
+    SettingsHarness::dialogButton(QStringLiteral("settings_logout_confirm"))->click();
+    QTRY_COMPARE(client->count(QStringLiteral("logout")), 1);
+    QCOMPARE(client->removeCerts, std::optional<bool>(true));
+    delete h.page.data();
+    client->logoutReplies.complete(0, false);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QVERIFY(!h.last(AppFeedbackSeverity::error));
+    QVERIFY(!h.last(AppFeedbackSeverity::success));
+}
+
+void TestSettingsPage::loggedOutEntryOpensTheLoginDialog()
+{
+    SettingsHarness h;
+    QTRY_VERIFY(h.find(QStringLiteral("settings_account_login")));
+    QCOMPARE(h.page->displayName(), QStringLiteral("Guest"));
+    QCOMPARE(h.find<SettingsTile>(QStringLiteral("settings_account_header"))->subtitle(), h.t(QStringLiteral("auth.not_logged_in")));
+    QVERIFY(!h.find(QStringLiteral("settings_account_verified")));
+    QCOMPARE(tileKeys(h.find(QStringLiteral("settings_account_entries"))),
+             (QStringList{QStringLiteral("settings_account_header"), QStringLiteral("settings_account_login")}));
+    h.find<SettingsTile>(QStringLiteral("settings_account_login"))->tap();
+    QTRY_VERIFY(SettingsHarness::openDialog());
+    QCOMPARE(SettingsHarness::openDialog()->objectName(), QStringLiteral("auth_login_dialog"));
+}
+
+APP_TEST(TestSettingsPage)
+#include "test_settings_page.moc"

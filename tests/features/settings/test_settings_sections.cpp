@@ -1,0 +1,279 @@
+#include "core/theme/app_theme.h"
+#include "features/settings/presentation/providers/developer_settings_providers.h"
+#include "core/widgets/controls/toggle_switch.h"
+#include "core/widgets/cards/progress_ring.h"
+
+#include "features/settings/settings_test_support.h"
+#include "support/app_test.h"
+#include "support/wait_for_task.h"
+
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+
+namespace tc = tessaramundelion::common;
+
+namespace {
+
+// Chooses an item as a user does: the combo's activation.
+void choose(QComboBox *combo, const QVariant &value)
+{
+    const int index = combo->findData(value);
+    QVERIFY(index >= 0);
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+
+ComponentUpdateCheck offered(ClientComponent component, const QString &from, const QString &to)
+{
+    ComponentUpdateCheck check;
+    check.component = component;
+    check.currentVersion = from;
+    check.version = to;
+    check.available = true;
+    check.releaseId = QStringLiteral("rel-") + to;
+    return check;
+}
+
+} // namespace
+
+class TestSettingsSections final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { SettingsHarness::closeDialogs(); }
+    void aiCorePreviewFollowsTheFamily();
+    void themeChangesWithAnUnwritableFolder();
+    void languageChangeSwitchesAtOnce();
+    void languageRefusedByTheNodeAgentIsLocalOnly();
+    void flagsReadExactly_data();
+    void flagsReadExactly();
+    void developerSwitchesReportRefusals();
+    void switchIsDisabledWhileItsFlagReloads();
+    void updatesDisabledOnlyWarn();
+    void nodeAgentOfferedFirstThenInterface();
+    void confirmedNodeUpdateReloadsTheVersion();
+    void failedCheckClearsTheFlag();
+    void noUpdateShowsTheInformation();
+};
+
+void TestSettingsSections::aiCorePreviewFollowsTheFamily()
+{
+    SettingsHarness h;
+    auto *family = h.find<QComboBox>(QStringLiteral("settings_theme_family_dropdown"));
+    QVERIFY(family);
+    QCOMPARE(family->accessibleName(), h.t(QStringLiteral("settings.appearance.theme_family")));
+    QVERIFY(!h.find<AiCoreThemePreview>());
+    choose(family, int(AppThemeFamily::aiCore));
+    QCOMPARE(h.scope.read(themeFamilyProvider), AppThemeFamily::aiCore);
+    auto *preview = h.find<AiCoreThemePreview>();
+    QVERIFY(preview);
+    QCOMPARE(preview->accessibleName(), h.t(QStringLiteral("settings.appearance.ai_core_preview")));
+    choose(family, int(AppThemeFamily::minimal));
+    QTRY_VERIFY(!h.find<AiCoreThemePreview>());
+}
+
+void TestSettingsSections::themeChangesWithAnUnwritableFolder()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("plain-file"));
+    QFile blocker(file);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // A folder below a plain file can never be made.
+    SettingsHarness h({supportDirectoryResolverProvider.overrideWithValue(
+        SupportDirectoryResolver([file] { return file + QStringLiteral("/sub"); }))});
+    choose(h.find<QComboBox>(QStringLiteral("settings_theme_mode_dropdown")), int(ThemeMode::dark));
+    QCOMPARE(h.scope.read(themeModeProvider), ThemeMode::dark);
+    QTest::qWait(0);
+    QTRY_COMPARE(h.scope.read(themeModeProvider), ThemeMode::dark);
+    QVERIFY(h.feedback.empty());
+}
+
+void TestSettingsSections::languageChangeSwitchesAtOnce()
+{
+    SettingsHarness h;
+    h.agentSettings.accept = true;
+    auto *tile = h.find<SettingsTile>(QStringLiteral("settings_language_tile"));
+    QComboBox *language = SettingsSectionBuilder::dropdownOf(tile);
+    QCOMPARE(language->count(), 3);
+    QCOMPARE(language->accessibleName(), h.t(QStringLiteral("settings.appearance.language")));
+    choose(language, int(tc::LANGUAGE_EN_US));
+    QCOMPARE(h.scope.read(languageProvider), tc::LANGUAGE_EN_US);
+    QTRY_VERIFY(h.last(AppFeedbackSeverity::success));
+    // Announced in the new language.
+    QTRY_COMPARE(h.last(AppFeedbackSeverity::success)->message,
+                 I18nService::load(tc::LANGUAGE_EN_US).tr(QStringLiteral("settings.language.changed")));
+    QTRY_COMPARE(h.find<SettingsTile>(QStringLiteral("settings_language_tile"))->title(),
+                 I18nService::load(tc::LANGUAGE_EN_US).tr(QStringLiteral("settings.appearance.language")));
+    QCOMPARE(h.languageStore.values.value(kBootstrapLanguageKey).toInt(), int(tc::LANGUAGE_EN_US));
+
+    // The current language chosen again is stored and reported again.
+    const size_t before = h.feedback.size();
+    const int writes = int(h.agentSettings.writes.size());
+    choose(SettingsSectionBuilder::dropdownOf(h.find<SettingsTile>(QStringLiteral("settings_language_tile"))),
+           int(tc::LANGUAGE_EN_US));
+    QTRY_COMPARE(h.feedback.size(), before + 1);
+    QCOMPARE(h.feedback.back().severity, AppFeedbackSeverity::success);
+    QCOMPARE(int(h.agentSettings.writes.size()), writes + 1);
+}
+
+void TestSettingsSections::languageRefusedByTheNodeAgentIsLocalOnly()
+{
+    SettingsHarness h;
+    choose(SettingsSectionBuilder::dropdownOf(h.find<SettingsTile>(QStringLiteral("settings_language_tile"))),
+           int(tc::LANGUAGE_ZH_TW));
+    QCOMPARE(h.scope.read(languageProvider), tc::LANGUAGE_ZH_TW);
+    QTRY_VERIFY(h.last(AppFeedbackSeverity::warning));
+    QVERIFY(!h.last(AppFeedbackSeverity::success));
+    QCOMPARE(h.languageStore.values.value(kBootstrapLanguageKey).toInt(), int(tc::LANGUAGE_ZH_TW));
+}
+
+void TestSettingsSections::flagsReadExactly_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("true") << "true" << true;
+    QTest::newRow("TRUE") << "TRUE" << false;
+    QTest::newRow("1") << "1" << false;
+    QTest::newRow("false") << "false" << false;
+    QTest::newRow("none") << QString() << false;
+}
+
+void TestSettingsSections::flagsReadExactly()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, on);
+    FakeUserPreferenceStore store;
+    if (!stored.isNull()) {
+        store.values.insert(kDeveloperModeSettingKey, stored);
+        store.values.insert(kExperimentalFeaturesSettingKey, stored);
+    }
+    ProviderContainer container({userPreferenceStoreProvider.overrideWithValue(&store)});
+    const Subscription keepDeveloper = container.listen(developerModeProvider, [](const auto *, const auto &) {});
+    const Subscription keepExperimental = container.listen(experimentalFeaturesProvider, [](const auto *, const auto &) {});
+    QTRY_VERIFY(!container.read(developerModeProvider).isLoading());
+    QTRY_VERIFY(!container.read(experimentalFeaturesProvider).isLoading());
+    QCOMPARE(*container.read(developerModeProvider).valueOrNull(), on);
+    QCOMPARE(*container.read(experimentalFeaturesProvider).valueOrNull(), on);
+}
+
+void TestSettingsSections::developerSwitchesReportRefusals()
+{
+    SettingsHarness h;
+    ToggleSwitch *developer = SettingsSectionBuilder::switchOf(h.find<SettingsTile>(QStringLiteral("settings_developer_mode_tile")));
+    auto *experimental = h.find<ToggleSwitch>(QStringLiteral("settings_experimental_features_switch"));
+    QVERIFY(developer && experimental);
+    QTRY_VERIFY(developer->isEnabled() && experimental->isEnabled());
+    QVERIFY(!developer->isChecked() && !experimental->isChecked());
+    QCOMPARE(developer->accessibleName(), h.t(QStringLiteral("settings.developer.mode")));
+
+    developer->click();
+    QTRY_VERIFY(h.last(AppFeedbackSeverity::info));
+    QCOMPARE(h.last(AppFeedbackSeverity::info)->message, h.t(QStringLiteral("settings.developer.mode.local_only")));
+    QTRY_VERIFY(!developer->isChecked());
+    experimental->click();
+    QTRY_VERIFY(h.last(AppFeedbackSeverity::warning));
+    QCOMPARE(h.last(AppFeedbackSeverity::warning)->message, h.t(QStringLiteral("settings.experimental.save_failed")));
+    QTRY_VERIFY(!experimental->isChecked());
+    QCOMPARE(h.agentSettings.writes, (QStringList{kDeveloperModeSettingKey + QStringLiteral("=true"),
+                                                  kExperimentalFeaturesSettingKey + QStringLiteral("=true")}));
+}
+
+void TestSettingsSections::switchIsDisabledWhileItsFlagReloads()
+{
+    SettingsHarness h;
+    h.agentSettings.accept = true;
+    ToggleSwitch *developer = SettingsSectionBuilder::switchOf(h.find<SettingsTile>(QStringLiteral("settings_developer_mode_tile")));
+    QTRY_VERIFY(developer->isEnabled());
+    h.agentSettings.holdReads = true;
+    developer->click();
+    QTRY_VERIFY(!developer->isEnabled());
+    h.agentSettings.readGate.complete(0, true);
+    QTRY_VERIFY(developer->isEnabled());
+    QVERIFY(developer->isChecked());
+    QVERIFY(!h.last(AppFeedbackSeverity::info));
+}
+
+void TestSettingsSections::updatesDisabledOnlyWarn()
+{
+    SettingsHarness h;
+    h.find<SettingsTile>(QStringLiteral("settings_check_update"))->tap();
+    QTRY_VERIFY(h.last(AppFeedbackSeverity::warning));
+    QCOMPARE(h.last(AppFeedbackSeverity::warning)->message, h.t(QStringLiteral("settings.about.update_disabled")));
+    QVERIFY(!h.page->isCheckingForUpdates());
+    QVERIFY(!h.updates.calls.contains(QStringLiteral("checkAll")));
+}
+
+void TestSettingsSections::nodeAgentOfferedFirstThenInterface()
+{
+    SettingsHarness h;
+    h.updates.enabled = true;
+    h.updates.holdCheck = true;
+    auto *tile = h.find<SettingsTile>(QStringLiteral("settings_check_update"));
+    tile->tap();
+    QVERIFY(h.page->isCheckingForUpdates());
+    QVERIFY(h.find<ProgressRing>(QStringLiteral("settings_check_update_progress"))->isVisible());
+    QVERIFY(!tile->isEnabled());
+    tile->tap();
+    QCOMPARE(h.updates.calls.count(QStringLiteral("checkAll")), 1);
+    h.updates.checkReplies.complete(0, {offered(ClientComponent::ui, QStringLiteral("1.0.0"), QStringLiteral("1.1.0")),
+                                        offered(ClientComponent::nodeAgent, QStringLiteral("1.0.0"), QStringLiteral("2.0.0"))});
+    QTRY_VERIFY(SettingsHarness::dialogButton(QStringLiteral("settings_apply_update_nodeagent")));
+    QVERIFY(!SettingsHarness::dialogButton(QStringLiteral("settings_apply_update_ui")));
+    QVERIFY(SettingsHarness::openDialog()->findChild<QLabel *>(QStringLiteral("dialog_message"))->text().contains(
+        QStringLiteral("1.0.0 → 2.0.0\nrel-2.0.0")));
+    SettingsHarness::openDialog()->findChildren<QPushButton *>().first()->click();
+    QTRY_VERIFY(SettingsHarness::dialogButton(QStringLiteral("settings_apply_update_ui")));
+    SettingsHarness::openDialog()->findChildren<QPushButton *>().first()->click();
+    QTRY_VERIFY(!h.page->isCheckingForUpdates());
+    QVERIFY(tile->isEnabled());
+    QVERIFY(!h.updates.calls.contains(QStringLiteral("applyNodeAgent")));
+    QVERIFY(!h.updates.calls.contains(QStringLiteral("applyUiAndExit")));
+}
+
+void TestSettingsSections::confirmedNodeUpdateReloadsTheVersion()
+{
+    SettingsHarness h;
+    h.updates.enabled = true;
+    h.updates.checks = {offered(ClientComponent::nodeAgent, QStringLiteral("1.0.0"), QStringLiteral("2.0.0"))};
+    auto *tile = h.find<SettingsTile>(QStringLiteral("settings_check_update"));
+    QTRY_VERIFY(tile->subtitle().endsWith(QStringLiteral(": 1.0.0")));
+    tile->tap();
+    QTRY_VERIFY(SettingsHarness::dialogButton(QStringLiteral("settings_apply_update_nodeagent")));
+    SettingsHarness::dialogButton(QStringLiteral("settings_apply_update_nodeagent"))->click();
+    QTRY_VERIFY(h.last(AppFeedbackSeverity::success));
+    QCOMPARE(h.last(AppFeedbackSeverity::success)->message, h.t(QStringLiteral("settings.about.node_updated")));
+    QTRY_VERIFY(tile->subtitle().endsWith(QStringLiteral(": 2.0.0")));
+    QCOMPARE(h.updates.calls.count(QStringLiteral("installedVersion")), 2);
+    QTRY_VERIFY(!h.page->isCheckingForUpdates());
+}
+
+void TestSettingsSections::failedCheckClearsTheFlag()
+{
+    SettingsHarness h;
+    h.updates.enabled = true;
+    h.updates.failCheck = true;
+    h.find<SettingsTile>(QStringLiteral("settings_check_update"))->tap();
+    QTRY_VERIFY(h.last(AppFeedbackSeverity::error));
+    QCOMPARE(h.last(AppFeedbackSeverity::error)->message, h.t(QStringLiteral("settings.about.update_failed")));
+    QVERIFY(!h.page->isCheckingForUpdates());
+    QVERIFY(h.find<SettingsTile>(QStringLiteral("settings_check_update"))->isEnabled());
+}
+
+void TestSettingsSections::noUpdateShowsTheInformation()
+{
+    SettingsHarness h;
+    h.updates.enabled = true;
+    h.find<SettingsTile>(QStringLiteral("settings_check_update"))->tap();
+    QTRY_VERIFY(SettingsHarness::openDialog());
+    QVERIFY(h.page->isCheckingForUpdates());
+    QVERIFY(SettingsHarness::openDialog()->findChild<QLabel *>(QStringLiteral("dialog_message"))->text() ==
+            h.t(QStringLiteral("settings.about.no_update")));
+    SettingsHarness::openDialog()->findChildren<QPushButton *>().first()->click();
+    QTRY_VERIFY(!h.page->isCheckingForUpdates());
+    QVERIFY(h.feedback.empty());
+}
+
+APP_TEST(TestSettingsSections)
+#include "test_settings_sections.moc"
