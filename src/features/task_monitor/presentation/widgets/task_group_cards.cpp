@@ -311,7 +311,7 @@ void KBImportGroupCard::refresh()
         summary = summary.isEmpty() ? chunks : summary + QStringLiteral(" · ") + chunks;
     }
     setHeader(QStringLiteral("menu_book"), ThemeContextX::of(this).colorScheme.tertiary,
-              QStringLiteral("📚 ") + m_group.title(), summary);
+              m_group.title(), summary);
     setProgress(m_group.activeCount >= 1 ? std::optional<double>(m_group.averageProgress) : std::nullopt);
     const QList<TaskSnapshotInfo> visible = activeOfCategory(m_group.tasks, m_category);
     const QStringList ids = idsOf(visible, kMaxRows);

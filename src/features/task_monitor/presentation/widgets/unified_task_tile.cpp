@@ -17,6 +17,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -51,6 +52,30 @@ bool isFailed(MonitorTaskStatus status)
 {
     return status == MonitorTaskStatus::failed || status == MonitorTaskStatus::retryExhausted;
 }
+
+// One line cut with an ellipsis at whatever width the layout gives it.
+class ElidedLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(1, width()))); }
+
+    QString m_full;
+};
 
 QFont pointFont(const QWidget *widget, double points)
 {
@@ -345,7 +370,7 @@ UnifiedTaskTile::UnifiedTaskTile(ProviderContainer &container, const QString &ta
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    m_title = new QLabel(m_body);
+    m_title = new ElidedLabel(m_body);
     m_title->setFont(pointFont(this, 10));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -385,7 +410,12 @@ void UnifiedTaskTile::showTask(const std::optional<TaskSnapshotInfo> &task)
 
 QString UnifiedTaskTile::titleText() const
 {
-    return m_title->text();
+    return m_fullTitle;
+}
+
+void UnifiedTaskTile::elideTitle()
+{
+    static_cast<ElidedLabel *>(m_title)->setFullText(m_fullTitle);
 }
 
 QString UnifiedTaskTile::subtitleText() const
@@ -408,7 +438,8 @@ void UnifiedTaskTile::refresh()
     const SemanticColors semantic = ThemeContextX::semantic(this);
     m_icon->setStatus(task.status);
     const QString title = task.displayName.isEmpty() ? task.id : task.displayName;
-    m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, std::max(80, m_title->width())));
+    m_fullTitle = title;
+    elideTitle();
     m_title->setToolTip(title);
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(semantic.textPrimary)));
     QFont small = pointFont(this, 8.5);

@@ -125,6 +125,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void elideTitle();
     void showTask(const std::optional<TaskSnapshotInfo> &task);
     void refresh();
 
@@ -132,6 +133,7 @@ private:
     QString m_taskId;
     ProviderWatcher m_watcher;
     std::optional<TaskSnapshotInfo> m_task;
+    QString m_fullTitle;
     QWidget *m_body = nullptr;
     TaskStatusIcon *m_icon = nullptr;
     QLabel *m_title = nullptr;
