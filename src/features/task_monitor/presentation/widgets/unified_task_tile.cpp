@@ -8,6 +8,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
+#include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/controls/status_badge.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
@@ -52,30 +53,6 @@ bool isFailed(MonitorTaskStatus status)
 {
     return status == MonitorTaskStatus::failed || status == MonitorTaskStatus::retryExhausted;
 }
-
-// One line cut with an ellipsis at whatever width the layout gives it.
-class ElidedLabel final : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        elide();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(1, width()))); }
-
-    QString m_full;
-};
 
 QFont pointFont(const QWidget *widget, double points)
 {
@@ -370,7 +347,7 @@ UnifiedTaskTile::UnifiedTaskTile(ProviderContainer &container, const QString &ta
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    m_title = new ElidedLabel(m_body);
+    m_title = new ElidingLabel(m_body);
     m_title->setFont(pointFont(this, 10));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -415,7 +392,7 @@ QString UnifiedTaskTile::titleText() const
 
 void UnifiedTaskTile::elideTitle()
 {
-    static_cast<ElidedLabel *>(m_title)->setFullText(m_fullTitle);
+    static_cast<ElidingLabel *>(m_title)->setFullText(m_fullTitle);
 }
 
 QString UnifiedTaskTile::subtitleText() const
