@@ -18,6 +18,8 @@
 #include "core/services/storage_setup_providers.h"
 #include "features/shell/presentation/router/app_router.h"
 #include "features/shell/presentation/widgets/app_status_bar.h"
+#include "features/task_monitor/presentation/pages/task_monitor_page.h"
+#include "features/task_monitor/presentation/providers/task_monitor_providers.h"
 #include "features/shell/presentation/widgets/app_top_bar.h"
 #include "features/shell/presentation/widgets/navigation_sidebar.h"
 #include "features/shell/presentation/widgets/user_menu_button.h"
@@ -99,19 +101,19 @@ QList<QWidget *> visibleTiles(QWidget *home)
     return tiles;
 }
 
-class GroupsNotifier final : public Notifier<QList<KBImportGroup>>
+class GroupsNotifier final : public Notifier<KBImportGroups>
 {
 public:
-    QList<KBImportGroup> build() override { return {}; }
-    void set(QList<KBImportGroup> groups) { setState(std::move(groups)); }
+    KBImportGroups build() override { return std::make_shared<const QList<KBImportGroup>>(); }
+    void set(QList<KBImportGroup> groups) { setState(std::make_shared<const QList<KBImportGroup>>(std::move(groups))); }
 };
 const NotifierProvider<GroupsNotifier> testKbGroupsProvider;
 
 KBImportGroup finishedGroup(const QString &id, int tasks)
 {
-    KBImportGroup group{.knowledgeBaseId = id, .completedCount = tasks};
+    KBImportGroup group{.rootTaskId = id, .completedCount = tasks};
     for (int i = 0; i < tasks; ++i)
-        group.tasks.append({QStringLiteral("t%1").arg(i), MonitorTaskStatus::completed, std::nullopt, true});
+        group.tasks.append({.id = QStringLiteral("t%1").arg(i), .status = MonitorTaskStatus::completed});
     return group;
 }
 
@@ -183,12 +185,14 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::newRow("convert") << "/convert" << 5 << "convert_page" << "" << "";
     QTest::newRow("llm") << "/llm?prompt=hi%20there" << 6 << "LLMChatPage" << "prompt" << "hi there";
     QTest::newRow("knowledge") << "/knowledge-base" << 7 << "KnowledgeIndexPage" << "" << "";
-    QTest::newRow("terminal tab") << "/task-monitor?view=terminal" << 8 << "TaskMonitorPage" << "initialTab" << "1";
-    QTest::newRow("Terminal is not terminal") << "/task-monitor?view=Terminal" << 8 << "TaskMonitorPage" << "initialTab"
-                                              << "0";
-    QTest::newRow("knowledge base id") << "/task-monitor?knowledgeBaseId=kb1" << 8 << "TaskMonitorPage"
+    QTest::newRow("terminal tab") << "/task-monitor?view=terminal" << 8 << "task_monitor_page" << "initialTab"
+                                  << "1";
+    QTest::newRow("Terminal is not terminal") << "/task-monitor?view=Terminal" << 8 << "task_monitor_page"
+                                              << "initialTab" << "0";
+    QTest::newRow("other view") << "/task-monitor?view=other" << 8 << "task_monitor_page" << "initialTab" << "0";
+    QTest::newRow("knowledge base id") << "/task-monitor?knowledgeBaseId=kb1" << 8 << "task_monitor_page"
                                        << "knowledgeBaseId" << "kb1";
-    QTest::newRow("file processor") << "/file-processor" << 8 << "TaskMonitorPage" << "initialTab" << "0";
+    QTest::newRow("file processor") << "/file-processor" << 8 << "task_monitor_page" << "knowledgeBaseId" << "";
     QTest::newRow("lan") << "/lan-sharing" << 9 << "lan_peers_page" << "" << "";
     QTest::newRow("meeting") << "/meeting" << 10 << "MeetingPage" << "" << "";
     QTest::newRow("voice") << "/voice-production" << 11 << "VoiceProductionPage" << "" << "";
@@ -223,7 +227,16 @@ void TestShell::routesOpenTheirBranch()
     QVERIFY(!harness.router().showsNotFound());
     QCOMPARE(harness.router().currentBranch(), branch);
     QCOMPARE(harness.pageName(), page);
-    if (!argument.isEmpty()) {
+    if (auto *monitor = qobject_cast<TaskMonitorPage *>(harness.router().currentPage())) {
+        QCoreApplication::processEvents();
+        if (argument == QLatin1String("initialTab")) {
+            QCOMPARE(QString::number(monitor->selectedTab()), value);
+        } else {
+            QCOMPARE(monitor->selectedTab(), 0);
+            QCOMPARE(monitor->showsFilterLine(), !value.isEmpty());
+            QCOMPARE(harness.scope.read(selectedKnowledgeBaseIdProvider).value_or(QString()), value);
+        }
+    } else if (!argument.isEmpty()) {
         auto *placeholder = qobject_cast<PlaceholderPage *>(harness.router().currentPage());
         QVERIFY(placeholder);
         QCOMPARE(placeholder->argument(argument), value);
@@ -544,8 +557,8 @@ void TestShell::finishedGroupsShowOnThreeTicks()
     container.notifier(testKbGroupsProvider).set({finishedGroup("kb1", 2)});
     QVERIFY(ticker.shownLine());
     // Two active groups alternate every 3 seconds.
-    KBImportGroup a{.knowledgeBaseId = "a", .activeCount = 1, .progressPercent = 10};
-    KBImportGroup b{.knowledgeBaseId = "b", .activeCount = 1, .progressPercent = 20};
+    KBImportGroup a{.rootTaskId = "a", .activeCount = 1, .averageProgress = 10};
+    KBImportGroup b{.rootTaskId = "b", .activeCount = 1, .averageProgress = 20};
     container.notifier(testKbGroupsProvider).set({a, b});
     const QString first = ticker.shownLine()->label;
     clock.advance(std::chrono::milliseconds(3000));

@@ -199,13 +199,15 @@ void TestShellModels::trackerRecordsOnlyChangedRouteIds()
 
 void TestShellModels::tickerBuildsLinesPerGroup()
 {
-    LanTransferGroup download{.groupId = "g1", .isDownload = true, .peerId = "peer-7", .progressPercent = 42.6,
-                              .speedBytesPerSecond = 1536, .activeCount = 2};
-    KBImportGroup retrying{.knowledgeBaseId = "kb1", .titleText = QStringLiteral("Docs")};
-    retrying.tasks = {{"t1", MonitorTaskStatus::retrying, QDateTime(QDate(2024, 1, 1), QTime(10, 0, 5)), false},
-                      {"t2", MonitorTaskStatus::retrying, QDateTime(QDate(2024, 1, 1), QTime(9, 59, 58)), false}};
-    KBImportGroup failed{.knowledgeBaseId = "kb2", .completedCount = 3, .failedCount = 1};
-    failed.tasks = {{"b", MonitorTaskStatus::failed, std::nullopt, true}, {"a", MonitorTaskStatus::completed, std::nullopt, true}};
+    LanTransferGroup download{.groupKey = "download:peer-7", .isDownload = true, .peerKey = "peer-7",
+                              .averageProgress = 42.6, .bytesPerSecond = 1536, .activeCount = 2};
+    KBImportGroup retrying{.rootTaskId = "kb1", .kbName = QStringLiteral("Docs")};
+    retrying.tasks = {{.id = "t1", .status = MonitorTaskStatus::retrying,
+                       .nextRetryAt = QDateTime(QDate(2024, 1, 1), QTime(10, 0, 5))},
+                      {.id = "t2", .status = MonitorTaskStatus::retrying,
+                       .nextRetryAt = QDateTime(QDate(2024, 1, 1), QTime(9, 59, 58))}};
+    KBImportGroup failed{.rootTaskId = "kb2", .completedCount = 3, .failedCount = 1};
+    failed.tasks = {{.id = "b", .status = MonitorTaskStatus::failed}, {.id = "a", .status = MonitorTaskStatus::completed}};
     const I18nService tables(
         {{"task_monitor.status_bar.active_count_suffix", " ({count})"},
          {"task_monitor.status_bar.retrying_label", "{title} retrying {count}"},

@@ -1,6 +1,6 @@
 #include "features/image_tools/ui/widgets/output_folder_row.h"
 
-#include "features/image_tools/ui/widgets/eliding_label.h"
+#include "core/widgets/controls/eliding_label.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>

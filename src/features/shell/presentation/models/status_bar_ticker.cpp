@@ -57,7 +57,7 @@ std::optional<TransferStatusLine> finishedLine(const I18nService *tables, const 
 
 std::optional<TransferStatusLine> lanLine(const LanTransferGroup &group, const I18nService *tables)
 {
-    const QString name = group.peerName.value_or(group.peerId);
+    const QString name = group.peerName.value_or(group.peerKey);
     TransferStatusLine line;
     if (group.activeCount >= 1) {
         line.label = (group.isDownload ? QStringLiteral("↓ ") : QStringLiteral("↑ ")) + name;
@@ -66,10 +66,10 @@ std::optional<TransferStatusLine> lanLine(const LanTransferGroup &group, const I
                                {{QStringLiteral("count"), group.activeCount}});
         line.icon = group.isDownload ? QStringLiteral("download") : QStringLiteral("upload");
         line.tone = group.isDownload ? TickerTone::primary : TickerTone::warning;
-        line.progress = group.progressPercent / 100.0;
-        line.trailing = percentText(group.progressPercent);
-        if (group.speedBytesPerSecond >= 1)
-            line.subtitle = formatTransferSpeed(group.speedBytesPerSecond);
+        line.progress = group.averageProgress / 100.0;
+        line.trailing = percentText(group.averageProgress);
+        if (group.bytesPerSecond >= 1)
+            line.subtitle = formatTransferSpeed(group.bytesPerSecond);
         return line;
     }
     const QString title = text(tables,
@@ -79,7 +79,7 @@ std::optional<TransferStatusLine> lanLine(const LanTransferGroup &group, const I
     return finishedLine(tables,
                         {QStringLiteral("task_monitor.status_bar.transfer_completed_failed"),
                          QStringLiteral("task_monitor.status_bar.transfer_completed")},
-                        title, group.completedCount, group.failedCount, QStringLiteral("lan"), group.groupId,
+                        title, group.completedCount, group.failedCount, QStringLiteral("lan"), group.groupKey,
                         group.tasks);
 }
 
@@ -112,8 +112,8 @@ std::optional<TransferStatusLine> kbLine(const KBImportGroup &group, const I18nS
                           {{QStringLiteral("title"), title}, {QStringLiteral("count"), group.activeCount}});
         line.icon = QStringLiteral("menu_book");
         line.tone = TickerTone::tertiary;
-        line.progress = group.progressPercent / 100.0;
-        line.trailing = percentText(group.progressPercent);
+        line.progress = group.averageProgress / 100.0;
+        line.trailing = percentText(group.averageProgress);
         if (group.doneChunks >= 1)
             line.subtitle = text(tables, QStringLiteral("task_monitor.status_bar.chunk_progress"),
                                  {{QStringLiteral("done"), group.doneChunks}, {QStringLiteral("total"), group.totalChunks}});
@@ -122,22 +122,8 @@ std::optional<TransferStatusLine> kbLine(const KBImportGroup &group, const I18nS
     return finishedLine(tables,
                         {QStringLiteral("task_monitor.status_bar.kb_failed"),
                          QStringLiteral("task_monitor.status_bar.kb_completed"), false},
-                        title, group.completedCount, group.failedCount, QStringLiteral("kb"), group.knowledgeBaseId,
+                        title, group.completedCount, group.failedCount, QStringLiteral("kb"), group.rootTaskId,
                         group.tasks);
-}
-
-QString statusName(MonitorTaskStatus status)
-{
-    switch (status) {
-    case MonitorTaskStatus::unspecified: return QStringLiteral("unspecified");
-    case MonitorTaskStatus::pending: return QStringLiteral("pending");
-    case MonitorTaskStatus::running: return QStringLiteral("running");
-    case MonitorTaskStatus::retrying: return QStringLiteral("retrying");
-    case MonitorTaskStatus::completed: return QStringLiteral("completed");
-    case MonitorTaskStatus::failed: return QStringLiteral("failed");
-    case MonitorTaskStatus::cancelled: return QStringLiteral("cancelled");
-    }
-    return QStringLiteral("unspecified");
 }
 
 } // namespace
@@ -146,8 +132,8 @@ QString transferTerminalKey(const QString &kind, const QString &groupId, const Q
 {
     QStringList entries;
     for (const TaskSnapshotInfo &task : tasks) {
-        if (task.isTerminal)
-            entries.append(task.taskId + QLatin1Char(':') + statusName(task.status));
+        if (task.isTerminal())
+            entries.append(task.id + QLatin1Char(':') + monitorTaskStatusName(task.status));
     }
     entries.sort();
     return kind + QLatin1Char(':') + groupId + QLatin1Char(':') + entries.join(QLatin1Char(','));

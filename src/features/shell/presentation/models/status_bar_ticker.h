@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/task_monitor/presentation/providers/task_monitor_groups.h"
+#include "features/task_monitor/domain/models/task_projections.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>

@@ -11,6 +11,7 @@
 #include "features/settings/presentation/pages/settings_page/settings_page.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
+#include "features/task_monitor/presentation/pages/task_monitor_page.h"
 #include "features/video_tools/presentation/pages/video_tools_page.h"
 
 namespace {
@@ -33,11 +34,11 @@ PageArguments chatArguments(const RouteLocation &l)
     return {{QStringLiteral("prompt"), optionalQuery(l, QStringLiteral("prompt"))}};
 }
 
-PageArguments taskMonitorArguments(const RouteLocation &l)
+QWidget *taskMonitorPage(ProviderContainer &c, const RouteLocation &l, QWidget *p)
 {
     const int tab = l.queryValue(QStringLiteral("view")) == QLatin1String("terminal") ? 1 : 0;
-    return {{QStringLiteral("knowledgeBaseId"), optionalQuery(l, QStringLiteral("knowledgeBaseId"))},
-            {QStringLiteral("initialTab"), QString::number(tab)}};
+    const QString id = QStringLiteral("knowledgeBaseId");
+    return new TaskMonitorPage(c, l.hasQuery(id) ? std::optional<QString>(l.queryValue(id)) : std::nullopt, tab, p);
 }
 
 } // namespace
@@ -62,16 +63,10 @@ const QList<RouteDefinition> &appRouteTable()
          true,
          [](QWidget *page, const RouteLocation &l) { static_cast<PlaceholderPage *>(page)->setArguments(chatArguments(l)); }},
         {"/knowledge-base", "knowledge-base", 7, placeholder("KnowledgeIndexPage")},
-        {"/task-monitor", "task-monitor", 8,
-         [](ProviderContainer &c, const RouteLocation &l, QWidget *p) {
-             return new PlaceholderPage(c, "TaskMonitorPage", taskMonitorArguments(l), p);
-         },
-         false},
+        {"/task-monitor", "task-monitor", 8, &taskMonitorPage, false},
         {"/file-processor", "file-processor", 8,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) {
-             return new PlaceholderPage(
-                 c, "TaskMonitorPage",
-                 {{QStringLiteral("knowledgeBaseId"), QStringLiteral("(none)")}, {QStringLiteral("initialTab"), "0"}}, p);
+             return new TaskMonitorPage(c, std::nullopt, 0, p);
          },
          false},
         {"/lan-sharing", "lan-sharing", 9,

@@ -8,6 +8,7 @@
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/presentation/router/app_router.h"
 #include "features/shell/presentation/widgets/shell_text.h"
+#include "features/task_monitor/presentation/providers/task_monitor_providers.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -42,12 +43,12 @@ TransferTicker::TransferTicker(ProviderContainer &container, TimerFactory &timer
         setAccessibleName(shellText(tables, QStringLiteral("task_monitor.status_bar.view_transfer_tasks")));
         rebuild();
     });
-    m_watcher.watch(lanTransferGroupsProvider, [this](const QList<LanTransferGroup> &groups) {
-        m_lan = groups;
+    m_watcher.watch(lanTransferGroupsProvider, [this](const LanTransferGroups &groups) {
+        m_lan = *groups;
         rebuild();
     });
-    m_watcher.watch(kbIngestGroupsProvider, [this](const QList<KBImportGroup> &groups) {
-        m_kb = groups;
+    m_watcher.watch(kbIngestGroupsProvider, [this](const KBImportGroups &groups) {
+        m_kb = *groups;
         rebuild();
     });
 }

@@ -11,7 +11,7 @@
 #include "features/image_tools/ui/pages/image_effects/effects_preview.h"
 #include "features/image_tools/ui/pages/image_effects/effects_settings_tabs.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
-#include "features/image_tools/ui/widgets/eliding_label.h"
+#include "core/widgets/controls/eliding_label.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
