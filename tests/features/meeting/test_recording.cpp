@@ -2,6 +2,7 @@
 #include "features/llm/media/audio/audio_endpoint_providers.h"
 #include "features/meeting/presentation/providers/recording_providers.h"
 #include "features/meeting/presentation/providers/utterance_providers.h"
+#include "features/meeting/presentation/widgets/meeting_blocked_recording_safety.h"
 
 #include "features/meeting/recording_test_support.h"
 #include "support/app_test.h"
@@ -12,6 +13,8 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QUuid>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 using namespace std::chrono_literals;
 namespace speechpb = tessaramundelion::facade::speech;
@@ -657,9 +660,45 @@ private Q_SLOTS:
     }
 };
 
+// The banner that keeps the microphone controllable over a blocked page.
+class TestRecordingSafetyBanner final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void showsTheErrorAndStopsTheMicrophone()
+    {
+        RecordingHarness h;
+        auto *blocked = new QLabel(QStringLiteral("blocked"));
+        MeetingBlockedRecordingSafety banner(*h.container, blocked);
+        banner.resize(640, 400);
+        banner.show();
+        auto *text = banner.findChild<QLabel *>(QStringLiteral("meeting_recording_safety_text"));
+        auto *stop = banner.findChild<QPushButton *>(QStringLiteral("meeting_emergency_stop_button"));
+        QVERIFY(text && stop);
+        QCOMPARE(text->text(), QStringLiteral("权限状态已变化；你仍可立即关闭本机麦克风。"));
+        QCOMPARE(stop->text(), QStringLiteral("关闭麦克风"));
+        QCOMPARE(blocked->parentWidget(), &banner);
+        QVERIFY(blocked->geometry().top() >= text->parentWidget()->geometry().bottom());
+
+        h.set(recordingLastErrorProvider, std::optional<QString>(QStringLiteral("音频连接已中断，录制已安全停止")));
+        QCOMPARE(text->text(), QStringLiteral("音频连接已中断，录制已安全停止"));
+
+        // Recording: the button finishes the session without post-processing.
+        QCOMPARE(h.startRecording(), std::optional<QString>());
+        h.client->controlAnswers << liveResponse(4);
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QVERIFY(pumpUntil([&] { return h.state() == RecordingState::idle; }));
+        QCOMPARE(h.client->controlRequests.last().type(), meetingpb::MEETING_LIVE_CONTROL_TYPE_FINISH);
+        pump();
+        QVERIFY(h.client->postprocessStartRequests.isEmpty());
+    }
+};
+
 APP_TEST(TestRecordingStart)
 APP_TEST(TestRecordingTransport)
 APP_TEST(TestRecordingStop)
 APP_TEST(TestRecordingDevices)
+APP_TEST(TestRecordingSafetyBanner)
 
 #include "test_recording.moc"
