@@ -76,7 +76,7 @@ public:
 
 inline meetingpb::MeetingLiveSessionSnapshot liveSnapshot(quint64 revision,
                                                           meetingpb::MeetingLiveSessionState state
-                                                          = meetingpb::MEETING_LIVE_SESSION_STATE_UNSPECIFIED)
+                                                          = {})
 {
     meetingpb::MeetingLiveSessionSnapshot snapshot;
     snapshot.set_session_id("s1");

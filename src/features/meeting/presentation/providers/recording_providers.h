@@ -145,6 +145,7 @@ private:
     // Transport
     QCoro::Task<> startSteps(QString meetingId, QString &language);
     QCoro::Task<> resetTransport(bool disposeEndpoint = false);
+    QCoro::Task<> resetTransportQuietly();
     QCoro::Task<> performReset(quint64 serial);
     QCoro::Task<> disposeEndpointIfRequested();
     QCoro::Task<meetingpb::MeetingLiveSessionResponse> control(meetingpb::MeetingLiveControlType type);

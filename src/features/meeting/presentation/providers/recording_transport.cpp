@@ -136,11 +136,8 @@ QCoro::Task<std::optional<QString>> RecordingController::startRecording(QString 
         co_return std::nullopt;
     }
     logger().e(QStringLiteral("启动 WebRTC 会议录制失败"), failure);
-    try {
-        auto reset = resetTransport();
-        co_await reset;
-    } catch (...) {
-    }
+    auto reset = resetTransportQuietly();
+    co_await reset;
     QString reason;
     try {
         std::rethrow_exception(failure);
@@ -385,6 +382,16 @@ QCoro::Task<> RecordingController::resetTransport(bool disposeEndpoint)
     co_await running;
 }
 
+QCoro::Task<> RecordingController::resetTransportQuietly()
+{
+    // Callers that already fail for their own reason ignore a failed close.
+    try {
+        auto reset = resetTransport();
+        co_await reset;
+    } catch (...) {
+    }
+}
+
 QCoro::Task<> RecordingController::performReset(quint64 serial)
 {
     auto self = retain();
@@ -458,11 +465,8 @@ QCoro::Task<> RecordingController::failTransport(std::exception_ptr error, std::
         write(recordingLastErrorProvider, visibleText);
     else
         setVisibleError(error);
-    try {
-        auto reset = resetTransport();
-        co_await reset;
-    } catch (...) {
-    }
+    auto reset = resetTransportQuietly();
+    co_await reset;
     setIdle();
     m_stopping = false;
 }
@@ -510,11 +514,8 @@ QCoro::Task<> RecordingController::changeRecordingState(bool pause)
     }
     if (failure) {
         setVisibleError(failure);
-        try {
-            auto reset = resetTransport();
-            co_await reset;
-        } catch (...) {
-        }
+        auto reset = resetTransportQuietly();
+        co_await reset;
         setIdle();
     }
     m_busy = false;
@@ -581,11 +582,8 @@ QCoro::Task<bool> RecordingController::stopRecording(bool startPostprocess)
     }
     if (failure)
         setVisibleError(failure);
-    try {
-        auto reset = resetTransport();
-        co_await reset;
-    } catch (...) {
-    }
+    auto reset = resetTransportQuietly();
+    co_await reset;
     cancelElapsedTimer();
     setIdle();
     if (!m_disposed) {
