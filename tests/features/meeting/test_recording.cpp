@@ -215,8 +215,12 @@ private Q_SLOTS:
         QCOMPARE(requests.at(1).expected_revision(), quint64(4));
         QCOMPARE(requests.at(2).expected_revision(), quint64(6));
         QCOMPARE(h.container->read(meetingLiveSnapshotProvider)->revision(), quint64(6));
-        h.container.reset();
-        QVERIFY(pumpUntil([&] { return run->done; }) || true);
+        // The endpoint never gets ready: the start ends at its limit.
+        h.clock.advance(20s);
+        QVERIFY(pumpUntil([&] { return h.client->controlRequests.size() == 1; })); // the reset's FINISH
+        h.clock.advance(100ms);
+        QVERIFY(pumpUntil([&] { return run->done; }));
+        QCOMPARE(*run->value, std::optional<QString>(QStringLiteral("启动录制失败：") + kGeneric));
     }
 
     void unsendableCandidateEndsTheRecording()
@@ -437,6 +441,9 @@ private Q_SLOTS:
         h.clock.advance(1s);
         QVERIFY(pumpUntil([&] { return first->done; }));
         QCOMPARE(*first->value, true);
+        // Let the held list refresh end too.
+        h.clock.advance(1s);
+        pump();
     }
 
     void idleStopOnlyClosesTheEndpoint()
