@@ -118,6 +118,10 @@ void TestSessionRules::liveConfig()
 void TestSessionRules::liveSnapshots()
 {
     using namespace meeting;
+    MeetingLiveSnapshotHolder empty;
+    MeetingLiveSessionResponse first;
+    first.mutable_session()->set_revision(1);
+    QVERIFY(empty.accept(first)); // nothing held: any revision
     MeetingLiveSessionSnapshot initial;
     initial.set_revision(5);
     MeetingLiveSnapshotHolder holder(initial);
@@ -126,59 +130,46 @@ void TestSessionRules::liveSnapshots()
     response.mutable_session()->set_revision(4);
     response.mutable_session()->set_interpretation_available(true);
     QVERIFY(!holder.accept(response));
-    QVERIFY(!interpretationToggle(holder.held()).has_value());
+    QVERIFY(!interpretationToggle(*holder.held()).has_value());
     response.mutable_session()->set_revision(6);
     QVERIFY(holder.accept(response));
-    QCOMPARE(interpretationToggle(holder.held()), std::optional(MEETING_LIVE_CONTROL_TYPE_ENABLE_INTERPRETATION));
+    QCOMPARE(interpretationToggle(*holder.held()), std::optional(MEETING_LIVE_CONTROL_TYPE_ENABLE_INTERPRETATION));
     response.mutable_session()->set_interpretation_enabled(true);
     QVERIFY(holder.accept(response)); // same revision replaces
-    QCOMPARE(interpretationToggle(holder.held()), std::optional(MEETING_LIVE_CONTROL_TYPE_DISABLE_INTERPRETATION));
+    QCOMPARE(interpretationToggle(*holder.held()), std::optional(MEETING_LIVE_CONTROL_TYPE_DISABLE_INTERPRETATION));
+    holder.clear();
+    QVERIFY(!holder.held());
 }
 
 void TestSessionRules::liveSnapshotIdentity_data()
 {
     QTest::addColumn<QString>("sessionId");
-    QTest::addColumn<QString>("generation");
     QTest::addColumn<int>("revision");
     QTest::addColumn<bool>("accepted");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("lower") << "s1" << "g1" << 4 << false << false;
-    QTest::newRow("equal") << "s1" << "g1" << 5 << true << false;
-    QTest::newRow("higher") << "s1" << "g1" << 6 << true << false;
-    QTest::newRow("other session, higher") << "s2" << "g1" << 9 << false << true;
-    QTest::newRow("other session, lower") << "s2" << "g1" << 1 << false << true;
-    QTest::newRow("other generation, higher") << "s1" << "g2" << 9 << false << true;
-    QTest::newRow("other generation, equal") << "s1" << "g2" << 5 << false << true;
+    QTest::newRow("lower") << "s1" << 4 << false;
+    QTest::newRow("equal") << "s1" << 5 << true;
+    QTest::newRow("higher") << "s1" << 6 << true;
+    QTest::newRow("other session, lower") << "s2" << 1 << false;
+    QTest::newRow("other session, equal") << "s2" << 5 << true;
 }
 
 void TestSessionRules::liveSnapshotIdentity()
 {
     using namespace meeting;
     QFETCH(QString, sessionId);
-    QFETCH(QString, generation);
     QFETCH(int, revision);
     QFETCH(bool, accepted);
-    QFETCH(bool, refused);
     MeetingLiveSessionSnapshot initial;
     initial.set_session_id("s1");
-    initial.set_session_generation("g1");
     initial.set_revision(5);
     MeetingLiveSnapshotHolder holder(initial);
     MeetingLiveSessionResponse response;
-    auto *session = response.mutable_session();
-    session->set_session_id(sessionId.toStdString());
-    session->set_session_generation(generation.toStdString());
-    session->set_revision(static_cast<quint64>(revision));
-    bool result = false;
-    const QString error = appErrorOf([&] { result = holder.accept(response); });
-    QCOMPARE(error.isEmpty(), !refused);
-    if (refused)
-        QCOMPARE(error, QStringLiteral("Node 会议会话快照身份冲突"));
-    QCOMPARE(result, accepted);
-    // The held snapshot keeps its identity whatever arrived.
-    QCOMPARE(holder.held().session_id(), std::string("s1"));
-    QCOMPARE(holder.held().session_generation(), std::string("g1"));
-    QCOMPARE(holder.held().revision(), quint64(accepted ? revision : 5));
+    response.mutable_session()->set_session_id(sessionId.toStdString());
+    response.mutable_session()->set_revision(static_cast<quint64>(revision));
+    QCOMPARE(holder.accept(response), accepted);
+    // Only the revision decides.
+    QCOMPARE(holder.held()->session_id(), accepted ? sessionId.toStdString() : std::string("s1"));
+    QCOMPARE(holder.held()->revision(), quint64(accepted ? revision : 5));
 }
 
 void TestSessionRules::postprocessSnapshots()
@@ -249,19 +240,16 @@ void TestSessionRules::meetingBuilders()
     QCOMPARE(speaker.registration().audio_sample(), std::string("RIFF"));
 
     auto start = startPostprocessRequest("r", "m1", {});
-    QVERIFY(!start.has_enable_llm_correction());
-    QCOMPARE(encodedBytes(start), encodedBytes([] {
-        StartMeetingPostprocessRequest expected;
-        expected.set_request_id("r");
-        expected.set_meeting_id("m1");
-        return expected;
-    }()));
+    // The switch travels also when off (field 5 = 0), the local plug-in engine by default.
+    QVERIFY(start.has_enable_llm_correction() && !start.enable_llm_correction());
+    QCOMPARE(start.preferred_translation_engine(), MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN);
     start = startPostprocessRequest("r", "m1", { false, false, "en", MEETING_TRANSLATION_ENGINE_DEEPL });
     QVERIFY(start.has_enable_llm_correction() && !start.enable_llm_correction());
     QVERIFY(start.target_language().empty());
     QCOMPARE(start.preferred_translation_engine(), MEETING_TRANSLATION_ENGINE_DEEPL);
     QCOMPARE(start.target_chunk_duration_ms() + start.chunk_overlap_ms(), 0);
-    start = startPostprocessRequest("r", "m1", { true, true, "en", std::nullopt });
+    start = startPostprocessRequest("r", "m1", { true, true, "en", MEETING_TRANSLATION_ENGINE_GOOGLE });
+    QVERIFY(start.enable_llm_correction());
     QCOMPARE(start.target_language(), std::string("en"));
 }
 

@@ -53,12 +53,7 @@ bool MeetingLiveSnapshotHolder::accept(const MeetingLiveSessionResponse &respons
 {
     if (!response.has_session())
         throw StateError(QStringLiteral("会议会话响应无效"));
-    // Another session's answer must never replace ours: later control and ICE
-    // requests would carry its identity.
-    if (response.session().session_id() != m_held.session_id()
-        || response.session().session_generation() != m_held.session_generation())
-        throw StateError(QStringLiteral("Node 会议会话快照身份冲突"));
-    if (response.session().revision() < m_held.revision())
+    if (m_held && response.session().revision() < m_held->revision())
         return false;
     m_held = response.session();
     return true;
@@ -118,11 +113,9 @@ StartMeetingPostprocessRequest startPostprocessRequest(
     StartMeetingPostprocessRequest request;
     request.set_request_id(requestId.toStdString());
     request.set_meeting_id(meetingId.toStdString());
-    if (options.llmCorrection)
-        request.set_enable_llm_correction(*options.llmCorrection);
+    request.set_enable_llm_correction(options.llmCorrection);
     request.set_target_language(options.bilingualSubtitles ? options.targetLanguage.toStdString() : std::string());
-    if (options.engine)
-        request.set_preferred_translation_engine(*options.engine);
+    request.set_preferred_translation_engine(options.engine);
     return request;
 }
 

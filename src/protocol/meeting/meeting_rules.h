@@ -37,22 +37,26 @@ tessaramundelion::facade::meeting::MeetingLiveConfig meetingLiveConfig(const Mee
 void checkCreateMeetingLiveSessionResponse(
     const tessaramundelion::facade::meeting::CreateMeetingLiveSessionResponse &response);
 
-// Holds the live session snapshot the recording screen shows.
+// Holds the live session snapshot a recording works with, or none. The
+// caller tests a response's error record first.
 class MeetingLiveSnapshotHolder final
 {
 public:
+    MeetingLiveSnapshotHolder() = default;
     explicit MeetingLiveSnapshotHolder(const tessaramundelion::facade::meeting::MeetingLiveSessionSnapshot &initial)
         : m_held(initial)
     {
     }
-    // A response without session, or with another session id or generation,
-    // throws StateError; a lower revision is ignored (false); otherwise the
-    // session replaces the held one (true).
+    // A response without session throws StateError "会议会话响应无效"; a
+    // lower revision than the held one is ignored (false); an equal or
+    // higher one, or any while none is held, replaces it (true).
     bool accept(const tessaramundelion::facade::meeting::MeetingLiveSessionResponse &response);
-    const tessaramundelion::facade::meeting::MeetingLiveSessionSnapshot &held() const { return m_held; }
+    void replace(const tessaramundelion::facade::meeting::MeetingLiveSessionSnapshot &snapshot) { m_held = snapshot; }
+    void clear() { m_held.reset(); }
+    const std::optional<tessaramundelion::facade::meeting::MeetingLiveSessionSnapshot> &held() const { return m_held; }
 
 private:
-    tessaramundelion::facade::meeting::MeetingLiveSessionSnapshot m_held;
+    std::optional<tessaramundelion::facade::meeting::MeetingLiveSessionSnapshot> m_held;
 };
 
 // The interpretation toggle: offered only while available; disables when on.
@@ -63,8 +67,10 @@ std::optional<tessaramundelion::facade::meeting::MeetingLiveControlType> interpr
 class MeetingPostprocessHolder final
 {
 public:
-    // A lower revision of the same generation is ignored (false).
+    // A lower revision of the same generation is ignored (false); another
+    // generation always replaces the held snapshot.
     bool accept(const tessaramundelion::facade::meeting::MeetingPostprocessSnapshot &snapshot);
+    void clear() { m_held.reset(); }
     const std::optional<tessaramundelion::facade::meeting::MeetingPostprocessSnapshot> &held() const { return m_held; }
 
 private:
@@ -78,14 +84,16 @@ tessaramundelion::facade::meeting::GetUtterancesRequest utterancesRequest(const 
 tessaramundelion::facade::meeting::RegisterSpeakerRequest registerSpeakerRequest(
     const QString &meetingId, const QString &name, const std::optional<QByteArray> &audioSample);
 
-// Post-processing of a finished recording; the chunk fields stay unset and
-// the correction switch travels only when known.
+// Post-processing of a finished recording; the chunk fields stay unset, the
+// correction switch travels also when off, the target only with bilingual
+// subtitles.
 struct PostprocessOptions
 {
-    std::optional<bool> llmCorrection;
+    bool llmCorrection = false;
     bool bilingualSubtitles = false;
     QString targetLanguage;
-    std::optional<tessaramundelion::facade::meeting::MeetingTranslationEngine> engine;
+    tessaramundelion::facade::meeting::MeetingTranslationEngine engine
+        = tessaramundelion::facade::meeting::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN;
 };
 
 tessaramundelion::facade::meeting::StartMeetingPostprocessRequest startPostprocessRequest(

@@ -105,53 +105,86 @@ public:
         return unscripted<meetingpb::GetMeetingCapabilitiesResponse>(QStringLiteral("getCapabilities"));
     }
 
+    QList<meetingpb::CreateMeetingLiveSessionRequest> liveCreateRequests;
+    QList<meetingpb::CreateMeetingLiveSessionResponse> liveCreateAnswers;
+    QList<meetingpb::SetMeetingLiveRemoteDescriptionRequest> answerRequests;
+    QList<meetingpb::MeetingLiveSessionResponse> answerAnswers;
+    QList<meetingpb::AddMeetingLiveRemoteIceCandidateRequest> candidateRequests;
+    QList<meetingpb::MeetingLiveSessionResponse> candidateAnswers;
+    QList<meetingpb::ControlMeetingLiveSessionRequest> controlRequests;
+    QList<meetingpb::MeetingLiveSessionResponse> controlAnswers;
+    QList<meetingpb::StartMeetingPostprocessRequest> postprocessStartRequests;
+    QList<meetingpb::MeetingPostprocessResponse> postprocessStartAnswers;
+    QList<meetingpb::GetMeetingPostprocessRequest> postprocessGetRequests;
+    QList<meetingpb::MeetingPostprocessResponse> postprocessGetAnswers;
+    QList<meetingpb::ControlMeetingPostprocessRequest> postprocessControlRequests;
+    QList<meetingpb::MeetingPostprocessResponse> postprocessControlAnswers;
+
     QCoro::Task<meetingpb::CreateMeetingLiveSessionResponse> createLiveSession(
-        meetingpb::CreateMeetingLiveSessionRequest) override
+        meetingpb::CreateMeetingLiveSessionRequest request) override
     {
-        return unscripted<meetingpb::CreateMeetingLiveSessionResponse>(QStringLiteral("createLiveSession"));
+        return answer(QStringLiteral("createLiveSession"), liveCreateRequests, std::move(request), liveCreateAnswers);
     }
     QCoro::Task<meetingpb::MeetingLiveSessionResponse> setLiveRemoteDescription(
-        meetingpb::SetMeetingLiveRemoteDescriptionRequest) override
+        meetingpb::SetMeetingLiveRemoteDescriptionRequest request) override
     {
-        return unscripted<meetingpb::MeetingLiveSessionResponse>(QStringLiteral("setLiveRemoteDescription"));
+        return answer(QStringLiteral("setLiveRemoteDescription"), answerRequests, std::move(request), answerAnswers);
     }
     QCoro::Task<meetingpb::MeetingLiveSessionResponse> addLiveRemoteIceCandidate(
-        meetingpb::AddMeetingLiveRemoteIceCandidateRequest) override
+        meetingpb::AddMeetingLiveRemoteIceCandidateRequest request) override
     {
-        return unscripted<meetingpb::MeetingLiveSessionResponse>(QStringLiteral("addLiveRemoteIceCandidate"));
+        return answer(QStringLiteral("addLiveRemoteIceCandidate"), candidateRequests, std::move(request),
+                      candidateAnswers);
     }
     QCoro::Task<meetingpb::MeetingLiveSessionResponse> controlLiveSession(
-        meetingpb::ControlMeetingLiveSessionRequest) override
+        meetingpb::ControlMeetingLiveSessionRequest request) override
     {
-        return unscripted<meetingpb::MeetingLiveSessionResponse>(QStringLiteral("controlLiveSession"));
+        return answer(QStringLiteral("controlLiveSession"), controlRequests, std::move(request), controlAnswers);
     }
     Stream<meetingpb::MeetingLiveSessionEvent> watchLiveSession(meetingpb::WatchMeetingLiveSessionRequest request) override
     {
         calls << QStringLiteral("watchLiveSession");
         liveWatchRequests.append(request);
-        return m_liveEvents.stream();
+        // A fresh stream per watch, so a dropped watch does not end the next one.
+        m_liveEvents = std::make_unique<StreamController<meetingpb::MeetingLiveSessionEvent>>(StreamKind::single);
+        return m_liveEvents->stream();
+    }
+    // Sends an event on the latest live watch.
+    void emitLiveEvent(const meetingpb::MeetingLiveSessionEvent &event)
+    {
+        if (m_liveEvents)
+            m_liveEvents->add(event);
     }
 
     QCoro::Task<meetingpb::MeetingPostprocessResponse> startPostprocess(
-        meetingpb::StartMeetingPostprocessRequest) override
+        meetingpb::StartMeetingPostprocessRequest request) override
     {
-        return unscripted<meetingpb::MeetingPostprocessResponse>(QStringLiteral("startPostprocess"));
+        return answer(QStringLiteral("startPostprocess"), postprocessStartRequests, std::move(request),
+                      postprocessStartAnswers);
     }
-    QCoro::Task<meetingpb::MeetingPostprocessResponse> getPostprocess(meetingpb::GetMeetingPostprocessRequest) override
+    QCoro::Task<meetingpb::MeetingPostprocessResponse> getPostprocess(meetingpb::GetMeetingPostprocessRequest request) override
     {
-        return unscripted<meetingpb::MeetingPostprocessResponse>(QStringLiteral("getPostprocess"));
+        return answer(QStringLiteral("getPostprocess"), postprocessGetRequests, std::move(request),
+                      postprocessGetAnswers);
     }
     QCoro::Task<meetingpb::MeetingPostprocessResponse> controlPostprocess(
-        meetingpb::ControlMeetingPostprocessRequest) override
+        meetingpb::ControlMeetingPostprocessRequest request) override
     {
-        return unscripted<meetingpb::MeetingPostprocessResponse>(QStringLiteral("controlPostprocess"));
+        return answer(QStringLiteral("controlPostprocess"), postprocessControlRequests, std::move(request),
+                      postprocessControlAnswers);
     }
     Stream<meetingpb::MeetingPostprocessResponse> watchPostprocess(
         meetingpb::WatchMeetingPostprocessRequest request) override
     {
         calls << QStringLiteral("watchPostprocess");
         postprocessWatchRequests.append(request);
-        return m_postprocessEvents.stream();
+        m_postprocessEvents = std::make_unique<StreamController<meetingpb::MeetingPostprocessResponse>>(StreamKind::single);
+        return m_postprocessEvents->stream();
+    }
+    void emitPostprocess(const meetingpb::MeetingPostprocessResponse &response)
+    {
+        if (m_postprocessEvents)
+            m_postprocessEvents->add(response);
     }
 
 private:
@@ -186,8 +219,8 @@ private:
     }
 
     StreamController<meetingpb::GenerateSummaryResponse> m_summaries{StreamKind::single};
-    StreamController<meetingpb::MeetingLiveSessionEvent> m_liveEvents{StreamKind::single};
-    StreamController<meetingpb::MeetingPostprocessResponse> m_postprocessEvents{StreamKind::single};
+    std::unique_ptr<StreamController<meetingpb::MeetingLiveSessionEvent>> m_liveEvents;
+    std::unique_ptr<StreamController<meetingpb::MeetingPostprocessResponse>> m_postprocessEvents;
 };
 
 inline MeetingServiceClients clientsOf(const std::shared_ptr<FakeMeetingClient> &client)
@@ -249,5 +282,6 @@ struct MeetingHarness
     FakeClock clock;
     ProviderContainer container{{meetingGrpcServiceProvider.overrideWithValue(&service),
                                  meetingTimersProvider.overrideWithValue(&clock),
+                                 meetingClockProvider.overrideWithValue(static_cast<const Clock *>(&clock)),
                                  effectiveI18nProvider.overrideWithValue(std::nullopt)}};
 };

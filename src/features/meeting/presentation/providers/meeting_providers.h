@@ -23,6 +23,8 @@ inline const Provider<MeetingGrpcService *> meetingGrpcServiceProvider{
 
 // The timers of the meeting states; tests put fake time behind them.
 inline const Provider<TimerFactory *> meetingTimersProvider{[](Ref &) { return &systemTimers(); }};
+// "Now" for the recording's elapsed time, beside those timers.
+inline const Provider<const Clock *> meetingClockProvider{[](Ref &) -> const Clock * { return &systemClock(); }};
 
 // Where a paged list stands: the next page's token, none after the last page.
 struct MeetingPageCursor
