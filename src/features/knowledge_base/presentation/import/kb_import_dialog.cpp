@@ -169,7 +169,10 @@ QCoro::Task<> KBImportDialog::scanPathsToList(QStringList paths)
         known.insert(file.path);
     ImportPathScan scan;
     try {
-        scan = co_await runInBackground([paths, known] { return scanImportPaths(paths, known, false); });
+        // g++ 12: no closure temporaries inside a co_await expression.
+        auto work = [paths, known] { return scanImportPaths(paths, known, false); };
+        auto job = runInBackground(std::move(work));
+        scan = co_await std::move(job);
     } catch (const std::exception &) {
         scan = ImportPathScan{};
     }
@@ -212,7 +215,9 @@ QCoro::Task<> KBImportDialog::handleDroppedPaths(QStringList paths)
         known.insert(file.path);
     ImportPathScan scan;
     try {
-        scan = co_await runInBackground([paths, known] { return scanImportPaths(paths, known, true); });
+        auto work = [paths, known] { return scanImportPaths(paths, known, true); };
+        auto job = runInBackground(std::move(work));
+        scan = co_await std::move(job);
     } catch (const std::exception &) {
         scan = ImportPathScan{};
     }
@@ -271,16 +276,18 @@ QCoro::Task<> KBImportDialog::startUploadSelected()
     const QString knowledgeBaseId = m_knowledgeBaseId;
     ProviderContainer *container = &m_container;
     const KBImportConsentRequester consent = container->read(kbImportConsentRequesterProvider);
-    const bool approved = co_await consent(QPointer<QWidget>(this), knowledgeBaseId, operationId);
+    const QPointer<QWidget> asker(this);
+    const bool approved = co_await consent(asker, knowledgeBaseId, operationId);
     if (!self || !approved)
         co_return;
     const KBSelectedFilesSubmitter submitter = container->read(kbSelectedFilesSubmitterProvider);
     m_frame->accept();
     // From here on the dialog may be gone.
-    co_await sendAndReport(container, knowledgeBaseId, operationId,
-                           [submitter, selected, knowledgeBaseId](ProviderContainer &, QString id) {
-                               return submitter(selected, knowledgeBaseId, std::move(id));
-                           });
+    const Submission submission = [submitter, selected, knowledgeBaseId](ProviderContainer &, QString id) {
+        return submitter(selected, knowledgeBaseId, std::move(id));
+    };
+    auto sending = sendAndReport(container, knowledgeBaseId, operationId, submission);
+    co_await std::move(sending);
 }
 
 QCoro::Task<> KBImportDialog::submitFolders(QStringList directoryPaths)
@@ -290,15 +297,17 @@ QCoro::Task<> KBImportDialog::submitFolders(QStringList directoryPaths)
     const QString knowledgeBaseId = m_knowledgeBaseId;
     ProviderContainer *container = &m_container;
     const KBImportConsentRequester consent = container->read(kbImportConsentRequesterProvider);
-    const bool approved = co_await consent(QPointer<QWidget>(this), knowledgeBaseId, operationId);
+    const QPointer<QWidget> asker(this);
+    const bool approved = co_await consent(asker, knowledgeBaseId, operationId);
     if (!self || !approved)
         co_return;
     const KBDirectorySubmitter submitter = container->read(kbDirectorySubmitterProvider);
     m_frame->accept();
-    co_await sendAndReport(container, knowledgeBaseId, operationId,
-                           [submitter, directoryPaths, knowledgeBaseId](ProviderContainer &, QString id) {
-                               return submitter(directoryPaths, knowledgeBaseId, std::move(id));
-                           });
+    const Submission submission = [submitter, directoryPaths, knowledgeBaseId](ProviderContainer &, QString id) {
+        return submitter(directoryPaths, knowledgeBaseId, std::move(id));
+    };
+    auto sending = sendAndReport(container, knowledgeBaseId, operationId, submission);
+    co_await std::move(sending);
 }
 
 void KBImportDialog::setAllSelected(std::optional<bool> value)

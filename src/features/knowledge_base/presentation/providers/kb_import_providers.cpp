@@ -1,7 +1,5 @@
 #include "features/knowledge_base/presentation/providers/kb_import_providers.h"
 
-#include "core/log/log.h"
-
 #include <algorithm>
 #include <exception>
 
@@ -28,8 +26,9 @@ QCoro::Task<UploadResult> submitFiles(KBImportOperations &service, QList<Pending
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         try {
             auto source = std::make_shared<PendingFilePathSource>(files);
-            const BatchSubmitResult result =
-                co_await service.importLocalPaths(knowledgeBaseId, operationId, source, kImportBatchSize);
+            const std::function<void(int)> onSent;
+            auto sending = service.importLocalPaths(knowledgeBaseId, operationId, source, kImportBatchSize, onSent);
+            const BatchSubmitResult result = co_await std::move(sending);
             co_return uploadResultOf(result);
         } catch (const std::exception &) {
         }
@@ -47,8 +46,10 @@ QCoro::Task<UploadResult> streamSubmitDirectory(KBImportOperations &service, QSt
         auto produced = std::make_shared<std::atomic<int>>(0);
         try {
             auto source = std::make_shared<FolderScanPathSource>(directoryPaths, produced);
-            const BatchSubmitResult result = co_await service.importLocalPaths(
-                knowledgeBaseId, operationId, std::move(source), kImportBatchSize, [](int) {});
+            const std::function<void(int)> onSent = [](int) {};
+            auto sending =
+                service.importLocalPaths(knowledgeBaseId, operationId, std::move(source), kImportBatchSize, onSent);
+            const BatchSubmitResult result = co_await std::move(sending);
             co_return uploadResultOf(result);
         } catch (const std::exception &) {
         }
