@@ -6,7 +6,6 @@
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtGui/QPainter>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
@@ -102,13 +101,26 @@ void ImportFileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     // Thin separator under every row.
     painter->fillRect(QRect(row.left(), row.bottom(), row.width(), 1), semantic.divider);
 
-    QStyleOptionButton check;
-    check.rect = QRect(row.left() + 8, row.center().y() - kCheckSize / 2, kCheckSize, kCheckSize);
-    check.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
-    QStyle *style = view ? view->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, view);
+    // Drawn here rather than by the style: the style sheet's indicator
+    // colours do not reach a delegate, and an empty box vanished in dark.
+    const QRect check(row.left() + 8, row.center().y() - kCheckSize / 2, kCheckSize, kCheckSize);
+    if (checked) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(scheme.primary);
+        painter->drawRoundedRect(QRectF(check), 3, 3);
+        QPen tick(scheme.onPrimary, 2);
+        tick.setCapStyle(Qt::RoundCap);
+        painter->setPen(tick);
+        painter->drawPolyline(QPolygonF{QPointF(check.left() + 4, check.center().y()),
+                                        QPointF(check.left() + 7.5, check.bottom() - 4.5),
+                                        QPointF(check.right() - 3.5, check.top() + 5)});
+    } else {
+        painter->setPen(QPen(scheme.onSurfaceVariant, 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(check).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
+    }
 
-    const QRect iconRect(check.rect.right() + 10, row.center().y() - 12, 24, 24);
+    const QRect iconRect(check.right() + 10, row.center().y() - 12, 24, 24);
     AppIcons::icon(index.data(ImportFileListModel::IconRole).toString(), scheme.primary, 24).paint(painter, iconRect);
 
     // Right side: extension badge, then the size before it.
