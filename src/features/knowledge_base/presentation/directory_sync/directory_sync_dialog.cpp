@@ -319,11 +319,19 @@ QCoro::Task<> DirectorySyncDialog::deleteWatch(Watch watch)
     const std::optional<bool> confirmed = co_await answer;
     if (confirmed != true || !self || !alive())
         co_return;
+    const std::function<QCoro::Task<>()> call = [this, watch] { return m_service->deleteWatch(watch); };
+    auto running = callThenReload(call);
+    co_await std::move(running);
+}
+
+QCoro::Task<> DirectorySyncDialog::callThenReload(std::function<QCoro::Task<>()> call)
+{
+    QPointer<DirectorySyncDialog> self(this);
     m_error.clear();
     setBusy(true);
     std::exception_ptr failure;
     try {
-        co_await m_service->deleteWatch(watch);
+        co_await call();
         if (!self || !alive())
             co_return;
         co_await load();
@@ -339,24 +347,11 @@ QCoro::Task<> DirectorySyncDialog::deleteWatch(Watch watch)
 QCoro::Task<> DirectorySyncDialog::reconcileWatch(Watch watch)
 {
     // Guarded and reported like the other operations, so a failure is seen.
-    QPointer<DirectorySyncDialog> self(this);
     if (m_busy)
         co_return;
-    m_error.clear();
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await m_service->reconcile(watch);
-        if (!self || !alive())
-            co_return;
-        co_await load();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !alive())
-        co_return;
-    showFailure(failure);
+    const std::function<QCoro::Task<>()> call = [this, watch] { return m_service->reconcile(watch); };
+    auto running = callThenReload(call);
+    co_await std::move(running);
 }
 
 void DirectorySyncDialog::showNetworkHelp()

@@ -76,6 +76,8 @@ private:
     DirectorySyncDialog(ProviderContainer &container, QString knowledgeBaseId, ResponsiveDialog *frame);
 
     bool alive() const { return !m_closed; }
+    // Busy, the call, then a reload; a failure becomes the error text.
+    QCoro::Task<> callThenReload(std::function<QCoro::Task<>()> call);
     void setBusy(bool busy);
     void showFailure(const std::exception_ptr &error);
     void refresh();

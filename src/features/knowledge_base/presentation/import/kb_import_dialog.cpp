@@ -159,9 +159,9 @@ QString KBImportDialog::text(const QString &key, const QString &fallback, const 
     return i18n::tr(&m_container, key, fallback, args);
 }
 
-QCoro::Task<> KBImportDialog::scanPathsToList(QStringList paths)
+QCoro::Task<ImportPathScan> KBImportDialog::statOnWorker(QStringList paths, bool stopAtFolder)
 {
-    QPointer<KBImportDialog> self(this);
+    // Counted as scanning from here; the caller ends it (the dialog may be gone).
     ++m_scans;
     refresh();
     QSet<QString> known;
@@ -170,12 +170,20 @@ QCoro::Task<> KBImportDialog::scanPathsToList(QStringList paths)
     ImportPathScan scan;
     try {
         // g++ 12: no closure temporaries inside a co_await expression.
-        auto work = [paths, known] { return scanImportPaths(paths, known, false); };
+        auto work = [paths, known, stopAtFolder] { return scanImportPaths(paths, known, stopAtFolder); };
         auto job = runInBackground(std::move(work));
         scan = co_await std::move(job);
     } catch (const std::exception &) {
         scan = ImportPathScan{};
     }
+    co_return scan;
+}
+
+QCoro::Task<> KBImportDialog::scanPathsToList(QStringList paths)
+{
+    QPointer<KBImportDialog> self(this);
+    auto statting = statOnWorker(paths, false);
+    const ImportPathScan scan = co_await std::move(statting);
     if (!self)
         co_return;
     appendScanned(scan.files);
@@ -208,19 +216,8 @@ void KBImportDialog::appendScanned(const QList<PendingFile> &found)
 QCoro::Task<> KBImportDialog::handleDroppedPaths(QStringList paths)
 {
     QPointer<KBImportDialog> self(this);
-    ++m_scans;
-    refresh();
-    QSet<QString> known;
-    for (const PendingFile &file : std::as_const(m_files))
-        known.insert(file.path);
-    ImportPathScan scan;
-    try {
-        auto work = [paths, known] { return scanImportPaths(paths, known, true); };
-        auto job = runInBackground(std::move(work));
-        scan = co_await std::move(job);
-    } catch (const std::exception &) {
-        scan = ImportPathScan{};
-    }
+    auto statting = statOnWorker(paths, true);
+    const ImportPathScan scan = co_await std::move(statting);
     if (!self)
         co_return;
     --m_scans;

@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_service.h"
 #include "core/state/provider_watcher.h"
+#include "features/knowledge_base/data/services/local_path_source.h"
 #include "features/knowledge_base/domain/models/kb_import_models.h"
 
 #include <QCoro/QCoroTask>
@@ -60,6 +61,8 @@ private:
     KBImportDialog(ProviderContainer &container, QString knowledgeBaseId, QString knowledgeBaseName,
                    ResponsiveDialog *frame);
 
+    // Stats paths on a worker, counting as a scan until the caller ends it.
+    QCoro::Task<ImportPathScan> statOnWorker(QStringList paths, bool stopAtFolder);
     void appendScanned(const QList<PendingFile> &found);
     void refresh();
     void retranslate();
