@@ -7,3 +7,6 @@ QString formatBytes(qint64 bytes);
 
 // formatBytes with "/s" units; empty below one byte per second.
 QString formatSpeed(qint64 bytesPerSecond);
+
+// "1023 B", "1.0 KB", "1.5 GB": units of 1,024, one decimal rounded half away from zero.
+QString formatFileSize(qint64 bytes);

@@ -2,6 +2,7 @@
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
+#include "core/utils/format_utils.h"
 #include "features/convert/data/services/compatible_tiff_writer.h"
 #include "features/convert/data/services/image_convert_coordinator.h"
 #include "features/convert/data/services/image_convert_service.h"

@@ -1,13 +1,19 @@
 #include "core/state/timer_factory_provider.h"
 #include "features/knowledge_base/presentation/providers/ingest_progress_providers.h"
+#include "features/knowledge_base/presentation/directory_sync/directory_sync_dialog.h"
+#include "features/knowledge_base/presentation/import/kb_import_dialog.h"
 #include "features/knowledge_base/presentation/widgets/ingest_timeline_banner.h"
 #include "features/knowledge_base/presentation/widgets/ingest_timeline_card.h"
 #include "features/knowledge_base/presentation/widgets/kb_file_records_widget.h"
 #include "file_pool_test_support.h"
+#include "import_test_support.h"
 #include "support/app_test.h"
+#include "support/fake_platform.h"
+#include "support/wait_for_task.h"
 #include "support/fake_clock.h"
 #include "support/screens.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
@@ -82,6 +88,8 @@ private Q_SLOTS:
     void filePool();
     void ingestCard_data();
     void ingestCard();
+    void importDialog_data();
+    void importDialog();
 };
 
 void TestKnowledgeBaseScreens::filePool_data()
@@ -175,6 +183,59 @@ void TestKnowledgeBaseScreens::ingestCard()
         stream->add(failedBatch());
         QTest::qWait(50);
         QVERIFY(shoot(&window, QStringLiteral("kb_ingest_failed_%1.png").arg(suffix)));
+    }
+    if (dark)
+        applyLook(false);
+}
+
+void TestKnowledgeBaseScreens::importDialog_data()
+{
+    addLanguageAndThemeRows();
+}
+
+void TestKnowledgeBaseScreens::importDialog()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    applyLook(dark);
+    const QString suffix = dark ? QStringLiteral("dark") : language;
+    FakePlatform platform;
+    QTemporaryDir dir;
+    QStringList paths;
+    const QList<std::pair<QString, int>> files{{QStringLiteral("2024年度财务报告.pdf"), 2400000},
+                                               {QStringLiteral("产品需求说明书 v3.docx"), 182000},
+                                               {QStringLiteral("meeting-notes-2024-05-12.md"), 5400},
+                                               {QStringLiteral("quarterly_sales_overview_with_a_rather_long_name.xlsx"),
+                                                96000}};
+    for (const auto &[name, size] : files) {
+        paths << dir.filePath(name);
+        QVERIFY(writeFile(paths.constLast(), QByteArray(size, 'x')));
+    }
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    ProviderContainer container(languageOverrides(language));
+    {
+        KBImportDialog *dialog = KBImportDialog::open(&window, container, QStringLiteral("kb-1"),
+                                                      QStringLiteral("产品资料库"));
+        QTRY_VERIFY(dialog->findChild<QWidget *>(QStringLiteral("kb-import-capacity-unavailable"))->isVisible());
+        QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_import_dialog_empty_%1.png").arg(suffix)));
+        waitForTask(dialog->scanPathsToList(paths));
+        dialog->toggle(1);
+        QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_import_dialog_files_%1.png").arg(suffix)));
+        if (language == QLatin1String("en_US")) {
+            QStringList texts = visibleTexts(dialog->frame());
+            for (const auto &[name, size] : files)
+                texts.removeAll(name);
+            QVERIFY2(!hasHan(texts.join(QString()).remove(QStringLiteral("产品资料库"))), qPrintable(texts.join('|')));
+        }
+        dialog->frame()->reject();
+    }
+    {
+        DirectorySyncDialog *dialog = DirectorySyncDialog::open(&window, container, QStringLiteral("kb-1"));
+        QTRY_VERIFY(!dialog->isBusy());
+        QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_directory_sync_error_%1.png").arg(suffix)));
+        dialog->frame()->reject();
     }
     if (dark)
         applyLook(false);

@@ -53,5 +53,3 @@ private:
     AppFlavor m_flavor;
 };
 
-// "1023 B", "1.0 KB", "1.5 GB": units of 1,024, one decimal rounded half away from zero.
-QString formatFileSize(qint64 bytes);

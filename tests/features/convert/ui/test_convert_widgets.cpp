@@ -3,6 +3,7 @@
 #include "core/navigation/navigator.h"
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
+#include "core/utils/format_utils.h"
 #include "features/convert/domain/convert_capability_policy.h"
 #include "core/theme/theme_context_x.h"
 #include "core/widgets/cards/tool_card.h"

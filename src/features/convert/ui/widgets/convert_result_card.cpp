@@ -1,6 +1,7 @@
 #include "features/convert/ui/widgets/convert_result_card.h"
 
 #include "core/i18n/language_providers.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "features/convert/domain/convert_capability_policy.h"
 #include "core/widgets/cards/progress_ring.h"

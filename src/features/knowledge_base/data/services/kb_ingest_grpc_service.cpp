@@ -28,3 +28,25 @@ QCoro::Task<CancelIngestBatchResult> KBIngestGrpcService::cancelIngestBatch(QStr
     throw StateError(kGrpcServiceUnavailableText);
     co_return {};
 }
+
+QCoro::Task<BatchSubmitResult> KBIngestGrpcService::importLocalPaths(QString, QString, std::shared_ptr<LocalPathSource>,
+                                                                     int, std::function<void(int)>)
+{
+    requireChannelAvailable();
+    throw StateError(kGrpcServiceUnavailableText);
+    co_return {};
+}
+
+QCoro::Task<ImportDataProcessingRequirement> KBIngestGrpcService::prepareImportDataProcessing(QString, QString)
+{
+    requireChannelAvailable();
+    throw StateError(kGrpcServiceUnavailableText);
+    co_return {};
+}
+
+QCoro::Task<KnowledgeImportLimits> KBIngestGrpcService::getImportLimits()
+{
+    requireChannelAvailable();
+    throw StateError(kGrpcServiceUnavailableText);
+    co_return {};
+}

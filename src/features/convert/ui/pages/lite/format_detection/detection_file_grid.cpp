@@ -3,6 +3,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/convert/data/services/format_detection_service.h"
 #include "features/convert/domain/convert_capability_policy.h"

@@ -3,6 +3,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_extensions.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"

@@ -1,0 +1,68 @@
+#include "features/knowledge_base/presentation/providers/kb_import_providers.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr int kAttempts = 2;
+
+UploadResult uploadResultOf(const BatchSubmitResult &result)
+{
+    UploadResult upload;
+    upload.acceptedCount = result.acceptedCount;
+    upload.failedCount = result.rejectedCount;
+    upload.outcome = result.outcome;
+    if (!result.batchId.isEmpty())
+        upload.batchId = result.batchId;
+    return upload;
+}
+
+} // namespace
+
+QCoro::Task<UploadResult> submitFiles(KBImportOperations &service, QList<PendingFile> files,
+                                      QString knowledgeBaseId, QString operationId)
+{
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        try {
+            auto source = std::make_shared<PendingFilePathSource>(files);
+            const std::function<void(int)> onSent;
+            auto sending = service.importLocalPaths(knowledgeBaseId, operationId, source, kImportBatchSize, onSent);
+            const BatchSubmitResult result = co_await std::move(sending);
+            co_return uploadResultOf(result);
+        } catch (const std::exception &) {
+        }
+    }
+    UploadResult failed;
+    failed.failedCount = int(files.size());
+    co_return failed;
+}
+
+QCoro::Task<UploadResult> streamSubmitDirectory(KBImportOperations &service, QStringList directoryPaths,
+                                                QString knowledgeBaseId, QString operationId)
+{
+    int lastProduced = 0;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        auto produced = std::make_shared<std::atomic<int>>(0);
+        try {
+            auto source = std::make_shared<FolderScanPathSource>(directoryPaths, produced);
+            const std::function<void(int)> onSent = [](int) {};
+            auto sending =
+                service.importLocalPaths(knowledgeBaseId, operationId, std::move(source), kImportBatchSize, onSent);
+            const BatchSubmitResult result = co_await std::move(sending);
+            co_return uploadResultOf(result);
+        } catch (const std::exception &) {
+        }
+        lastProduced = produced->load();
+    }
+    UploadResult failed;
+    failed.failedCount = std::max(lastProduced, 1);
+    co_return failed;
+}
+
+QCoro::Task<KnowledgeImportLimits> loadKnowledgeImportLimits(Ref &ref)
+{
+    const KnowledgeImportLimitsLoader loader = ref.read(knowledgeImportLimitsLoaderProvider);
+    const KnowledgeImportLimits limits = co_await loader();
+    co_return limits;
+}
