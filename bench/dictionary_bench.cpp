@@ -55,7 +55,8 @@ int importThroughLoopback(const QString &path, bool run)
 
 int parseSynonyms(const QString &path)
 {
-    const QList<ParsedSynonymGroup> groups = parseSynonymLines(readImportText(path));
+    const QString text = readImportText(path);
+    const QList<ParsedSynonymGroup> groups = parseSynonymLines(text);
     std::fprintf(stderr, "%lld groups\n", static_cast<long long>(groups.size()));
     return groups.isEmpty() ? 1 : 0;
 }

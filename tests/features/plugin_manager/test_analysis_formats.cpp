@@ -39,12 +39,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<ParsedSynonymGroup>>("groups");
         QTest::newRow("later hash is a word") << QStringLiteral("a #b c")
-                                              << QList<ParsedSynonymGroup>{{"a", {"#b", "c"}}};
+                                              << QList<ParsedSynonymGroup>{{u"a", {u"#b", u"c"}}};
         QTest::newRow("comments and single words") << QStringLiteral("# x y\n#x y\nsolo\n")
                                                    << QList<ParsedSynonymGroup>{};
-        QTest::newRow("comma joins") << QStringLiteral("m,n\nm，n o") << QList<ParsedSynonymGroup>{{"m，n", {"o"}}};
+        QTest::newRow("comma joins") << QStringLiteral("m,n\nm，n o") << QList<ParsedSynonymGroup>{{u"m，n", {u"o"}}};
         QTest::newRow("unicode blanks") << QStringLiteral("\uFEFF甲\u3000乙\t丙 \r\n")
-                                        << QList<ParsedSynonymGroup>{{"甲", {"乙", "丙"}}};
+                                        << QList<ParsedSynonymGroup>{{u"甲", {u"乙", u"丙"}}};
     }
     void synonymLines()
     {

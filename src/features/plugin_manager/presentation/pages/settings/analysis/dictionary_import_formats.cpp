@@ -84,11 +84,7 @@ QList<ParsedSynonymGroup> parseSynonymLines(const QString &text)
         }
         if (tokens.size() < 2 || tokens.front().startsWith(u'#'))
             return;
-        ParsedSynonymGroup group{tokens.front().toString(), {}};
-        group.synonyms.reserve(tokens.size() - 1);
-        for (qsizetype i = 1; i < tokens.size(); ++i)
-            group.synonyms.append(tokens[i].toString());
-        groups.append(std::move(group));
+        groups.append(ParsedSynonymGroup{tokens.front(), QList<QStringView>(tokens.begin() + 1, tokens.end())});
     });
     return groups;
 }

@@ -8,12 +8,17 @@
 
 #include <optional>
 
+// Views into the parsed text, valid while that text lives: a large file
+// parses without one allocation per word.
 struct ParsedSynonymGroup
 {
-    QString mainWord;
-    QStringList synonyms;
+    QStringView mainWord;
+    QList<QStringView> synonyms;
 
-    bool operator==(const ParsedSynonymGroup &) const = default;
+    bool operator==(const ParsedSynonymGroup &other) const
+    {
+        return mainWord == other.mainWord && synonyms == other.synonyms;
+    }
 };
 
 inline constexpr qint64 kImportChunkSize = 262144;
@@ -24,7 +29,8 @@ QString trimImportLine(const QString &line);
 // One stop word per kept line; empty lines and lines starting with "#" are dropped.
 QStringList parsePlainWords(const QString &text);
 // Tokens split at runs of whitespace; the first is the main word. Lines of
-// fewer than two tokens and lines whose first token starts with "#" are skipped.
+// fewer than two tokens and lines whose first token starts with "#" are
+// skipped. The groups view `text`: keep it alive while they are used.
 QList<ParsedSynonymGroup> parseSynonymLines(const QString &text);
 
 // The whole file as strict UTF-8 ("" for an empty path). Blocks: call on a

@@ -15,9 +15,9 @@ namespace pb = tessaramundelion::facade::analysis;
 
 namespace {
 
-std::string utf8(const QString &text)
+std::string utf8(QStringView text)
 {
-    return text.toStdString();
+    return text.toString().toStdString();
 }
 
 QString errorText(const std::exception_ptr &error)
@@ -299,7 +299,7 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
                 AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
                 pb::UpsertSynonymGroupRequest request;
                 request.set_main_word(utf8(group.mainWord));
-                for (const QString &synonym : group.synonyms)
+                for (QStringView synonym : group.synonyms)
                     request.add_synonyms(utf8(synonym));
                 request.set_language(utf8(language));
                 request.set_space_id(utf8(spaceId()));
