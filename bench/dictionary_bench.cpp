@@ -56,9 +56,9 @@ int importThroughLoopback(const QString &path, bool run)
 int parseSynonyms(const QString &path)
 {
     const QString text = readImportText(path);
-    const QList<ParsedSynonymGroup> groups = parseSynonymLines(text);
+    const ParsedSynonyms groups = parseSynonymLines(text);
     std::fprintf(stderr, "%lld groups\n", static_cast<long long>(groups.size()));
-    return groups.isEmpty() ? 1 : 0;
+    return groups.size() == 0 ? 1 : 0;
 }
 
 void report(const char *what, const BenchSupport::Measure &m)

@@ -45,12 +45,16 @@ private Q_SLOTS:
         QTest::newRow("comma joins") << QStringLiteral("m,n\nm，n o") << QList<ParsedSynonymGroup>{{u"m，n", {u"o"}}};
         QTest::newRow("unicode blanks") << QStringLiteral("\uFEFF甲\u3000乙\t丙 \r\n")
                                         << QList<ParsedSynonymGroup>{{u"甲", {u"乙", u"丙"}}};
+        QTest::newRow("groups per line, last without a line feed")
+            << QStringLiteral("a b\n\n  \nc d e") << QList<ParsedSynonymGroup>{{u"a", {u"b"}}, {u"c", {u"d", u"e"}}};
+        QTest::newRow("single words between groups")
+            << QStringLiteral("x y\nsolo\nz w") << QList<ParsedSynonymGroup>{{u"x", {u"y"}}, {u"z", {u"w"}}};
     }
     void synonymLines()
     {
         QFETCH(QString, text);
         QFETCH(QList<ParsedSynonymGroup>, groups);
-        QCOMPARE(parseSynonymLines(text), groups);
+        QCOMPARE(parseSynonymLines(text).groups(), groups);
     }
 
     void readsStrictUtf8()

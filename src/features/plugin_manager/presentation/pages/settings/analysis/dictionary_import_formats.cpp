@@ -2,7 +2,6 @@
 
 #include "core/utils/errors.h"
 
-#include <QtCore/QVarLengthArray>
 #include <QtCore/QStringDecoder>
 
 namespace {
@@ -64,29 +63,45 @@ QStringList parsePlainWords(const QString &text)
     return words;
 }
 
-QList<ParsedSynonymGroup> parseSynonymLines(const QString &text)
+QList<ParsedSynonymGroup> ParsedSynonyms::groups() const
 {
-    QList<ParsedSynonymGroup> groups;
-    groups.reserve(text.count(u'\n') + 1);
-    QVarLengthArray<QStringView, 16> tokens;
-    forEachLine(text, [&](QStringView line) {
-        tokens.clear();
-        const QChar *p = line.data();
-        const QChar *end = p + line.size();
-        while (p < end) {
-            while (p < end && isImportBlank(*p))
+    QList<ParsedSynonymGroup> all;
+    all.reserve(size());
+    for (qsizetype g = 0; g < size(); ++g)
+        all.append({mainWord(g), QList<QStringView>(words.begin() + synonymsBegin(g), words.begin() + synonymsEnd(g))});
+    return all;
+}
+
+ParsedSynonyms parseSynonymLines(const QString &text)
+{
+    ParsedSynonyms parsed;
+    // A guess of about one word in twelve characters spares most regrowth.
+    parsed.words.reserve(text.size() / 12);
+    parsed.groupStarts.reserve(text.size() / 64);
+    // One pass over the text: words end at blanks, groups at line feeds.
+    const QChar *p = text.constData();
+    const QChar *const end = p + text.size();
+    while (true) {
+        const qsizetype start = parsed.words.size();
+        while (p < end && *p != u'\n') {
+            if (isImportBlank(*p)) {
                 ++p;
-            const QChar *start = p;
-            while (p < end && !isImportBlank(*p))
+                continue;
+            }
+            const QChar *word = p;
+            while (p < end && *p != u'\n' && !isImportBlank(*p))
                 ++p;
-            if (p > start)
-                tokens.append(QStringView(start, p));
+            parsed.words.append(QStringView(word, p));
         }
-        if (tokens.size() < 2 || tokens.front().startsWith(u'#'))
-            return;
-        groups.append(ParsedSynonymGroup{tokens.front(), QList<QStringView>(tokens.begin() + 1, tokens.end())});
-    });
-    return groups;
+        if (parsed.words.size() - start < 2 || parsed.words[start].startsWith(u'#'))
+            parsed.words.resize(start);
+        else
+            parsed.groupStarts.append(start);
+        if (p == end)
+            break;
+        ++p; // the line feed
+    }
+    return parsed;
 }
 
 QString readImportText(const QString &path)

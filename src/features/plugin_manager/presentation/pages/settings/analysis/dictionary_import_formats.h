@@ -8,8 +8,7 @@
 
 #include <optional>
 
-// Views into the parsed text, valid while that text lives: a large file
-// parses without one allocation per word.
+// One synonym group: views into the parsed text, valid while it lives.
 struct ParsedSynonymGroup
 {
     QStringView mainWord;
@@ -19,6 +18,26 @@ struct ParsedSynonymGroup
     {
         return mainWord == other.mainWord && synonyms == other.synonyms;
     }
+};
+
+// Every group of a synonym file, flat: the words of all groups in order (each
+// group's main word first) and where each group starts, so a large file
+// parses without an allocation per word or per group. Views into the parsed
+// text: keep it alive while they are used.
+struct ParsedSynonyms
+{
+    QList<QStringView> words;
+    QList<qsizetype> groupStarts;
+
+    qsizetype size() const { return groupStarts.size(); }
+    QStringView mainWord(qsizetype group) const { return words[groupStarts[group]]; }
+    // The group's synonyms are words[first, end).
+    qsizetype synonymsBegin(qsizetype group) const { return groupStarts[group] + 1; }
+    qsizetype synonymsEnd(qsizetype group) const
+    {
+        return group + 1 < groupStarts.size() ? groupStarts[group + 1] : words.size();
+    }
+    QList<ParsedSynonymGroup> groups() const;
 };
 
 inline constexpr qint64 kImportChunkSize = 262144;
@@ -31,7 +50,7 @@ QStringList parsePlainWords(const QString &text);
 // Tokens split at runs of whitespace; the first is the main word. Lines of
 // fewer than two tokens and lines whose first token starts with "#" are
 // skipped. The groups view `text`: keep it alive while they are used.
-QList<ParsedSynonymGroup> parseSynonymLines(const QString &text);
+ParsedSynonyms parseSynonymLines(const QString &text);
 
 // The whole file as strict UTF-8 ("" for an empty path). Blocks: call on a
 // worker. A file that cannot be read or is malformed throws.

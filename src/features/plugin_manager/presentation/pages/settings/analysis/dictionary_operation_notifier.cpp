@@ -294,13 +294,13 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
             co_return;
         }
         if (target == DictionaryType::synonym) {
-            const QList<ParsedSynonymGroup> groups = parseSynonymLines(facts.text);
-            for (const ParsedSynonymGroup &group : groups) {
+            const ParsedSynonyms groups = parseSynonymLines(facts.text);
+            for (qsizetype g = 0; g < groups.size(); ++g) {
                 AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
                 pb::UpsertSynonymGroupRequest request;
-                request.set_main_word(utf8(group.mainWord));
-                for (QStringView synonym : group.synonyms)
-                    request.add_synonyms(utf8(synonym));
+                request.set_main_word(utf8(groups.mainWord(g)));
+                for (qsizetype w = groups.synonymsBegin(g); w < groups.synonymsEnd(g); ++w)
+                    request.add_synonyms(utf8(groups.words[w]));
                 request.set_language(utf8(language));
                 request.set_space_id(utf8(spaceId()));
                 auto call = client->upsertSynonymGroup(std::move(request));
