@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/state/providers.h"
+#include "core/state/timer_factory_provider.h"
 #include "features/ad/data/services/local_promotion_preferences.h"
 #include "features/ad/data/services/promotion_gateway.h"
 #include "features/ad/domain/models/promotion_models.h"
@@ -28,7 +29,8 @@ inline const Provider<std::shared_ptr<PromotionGateway>> promotionGatewayProvide
 
 inline const Provider<PromotionClock> promotionClockProvider{
     [](Ref &) -> PromotionClock { return [] { return QDateTime::currentDateTimeUtc(); }; }};
-inline const Provider<TimerFactory *> promotionTimersProvider{[](Ref &) { return &systemTimers(); }};
+// The application's timer provider under the name the promotion code reads.
+inline const Provider<TimerFactory *> &promotionTimersProvider = timerFactoryProvider;
 
 // One store per container, over the platform's preferences.
 extern const Provider<std::shared_ptr<PromotionPreferences>> promotionPreferencesProvider;

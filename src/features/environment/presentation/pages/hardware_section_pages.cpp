@@ -24,9 +24,15 @@ QString text(ProviderContainer &container, const char *key, const char *fallback
     return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
 }
 
-QString bytesOrUnknown(qint64 bytes)
+// Rows without a reported value read "未知" in the page's language.
+QString orUnknown(ProviderContainer &container, const QString &value)
 {
-    return bytes > 0 ? formatBytes(bytes) : QStringLiteral("未知");
+    return value.isEmpty() ? text(container, "environment.unknown", "未知") : value;
+}
+
+QString bytesOrUnknown(ProviderContainer &container, qint64 bytes)
+{
+    return bytes > 0 ? formatBytes(bytes) : text(container, "environment.unknown", "未知");
 }
 
 QString osIconName(OsIcon icon)
@@ -46,8 +52,8 @@ QString osIconName(OsIcon icon)
 
 QWidget *osContent(ProviderContainer &c, const OsInfo &os, const std::function<void()> &refresh)
 {
-    const QString unknown = text(c, "environment.unknown", "未知");
-    const auto known = [&unknown](const QString &value) { return value.isEmpty() ? unknown : value; };
+    const auto known = [&c](const QString &value) { return orUnknown(c, value); };
+    const QString unknown = known({});
     const QList<EnvRow> system = {
         {text(c, "environment.os.name", "系统"), os.osName},
         {text(c, "environment.os.release", "发行版本"), known(os.osRelease)},
@@ -71,12 +77,10 @@ QWidget *osContent(ProviderContainer &c, const OsInfo &os, const std::function<v
 
 QWidget *cpuContent(ProviderContainer &c, const CpuInfo &cpu, const std::function<void()> &refresh)
 {
-    const QString unknown = text(c, "environment.unknown", "未知");
-    const auto frequency = [&unknown](double f) {
-        const QString formatted = formatCpuFrequency(f);
-        return formatted == QStringLiteral("未知") ? unknown : formatted;
-    };
-    const auto cache = [&unknown](qint64 bytes) { return bytes > 0 ? formatBytes(bytes) : unknown; };
+    const QString unknown = orUnknown(c, {});
+    // formatCpuFrequency gives a value exactly for frequencies above zero.
+    const auto frequency = [&unknown](double f) { return f > 0 ? formatCpuFrequency(f) : unknown; };
+    const auto cache = [&c](qint64 bytes) { return bytesOrUnknown(c, bytes); };
     const QList<EnvRow> processor = {
         {text(c, "environment.cpu.model", "型号"), cpu.modelName.isEmpty() ? unknown : cpu.modelName},
         {text(c, "environment.cpu.architecture", "架构"), cpu.architecture.isEmpty() ? unknown : cpu.architecture},
@@ -152,9 +156,9 @@ QWidget *diskContent(ProviderContainer &c, const DiskInfo &disk, const std::func
         for (const DiskPartition &partition : partitions) {
             cards.append(View::card(
                 partition.mountPoint,
-                {{text(c, "environment.disk.device", "设备"), View::orUnknown(partition.device)},
-                 {text(c, "environment.disk.file_system", "文件系统"), View::orUnknown(partition.fileSystem)},
-                 {text(c, "environment.disk.total", "容量"), bytesOrUnknown(partition.totalBytes)},
+                {{text(c, "environment.disk.device", "设备"), orUnknown(c, partition.device)},
+                 {text(c, "environment.disk.file_system", "文件系统"), orUnknown(c, partition.fileSystem)},
+                 {text(c, "environment.disk.total", "容量"), bytesOrUnknown(c, partition.totalBytes)},
                  {text(c, "environment.disk.used", "已用"), formatBytes(partition.usedBytes)}},
                 80));
         }

@@ -31,11 +31,6 @@ QLabel *label(const QString &text, const TextStyle &style, const QColor &color, 
 
 } // namespace
 
-QString orUnknown(const QString &value)
-{
-    return value.isEmpty() ? QStringLiteral("未知") : value;
-}
-
 QWidget *content(const QString &icon, const QString &title, const QString &description,
                  const QString &refreshTooltip, const QString &message, const QList<QWidget *> &cards,
                  const std::function<void()> &onRefresh)

@@ -34,8 +34,6 @@ QWidget *content(const QString &icon, const QString &title, const QString &descr
 QWidget *card(const QString &title, const QList<EnvRow> &rows, int labelWidth, QWidget *above = nullptr);
 // Centred: an error icon, "检测失败: {error}" and a "重新检测" button.
 QWidget *errorView(ProviderContainer &container, const QString &error, const std::function<void()> &onRetry);
-// "未知" for an empty value.
-QString orUnknown(const QString &value);
 
 } // namespace EnvironmentSectionView
 

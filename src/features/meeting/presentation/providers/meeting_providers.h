@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
+#include "core/state/timer_factory_provider.h"
 #include "features/meeting/data/services/meeting_grpc_service.h"
 #include "features/meeting/domain/models/meeting_models.h"
 
@@ -21,8 +22,9 @@ class TaggedLogger;
 inline const Provider<MeetingGrpcService *> meetingGrpcServiceProvider{
     [](Ref &) { return &MeetingGrpcService::instance(); }};
 
-// The timers of the meeting states; tests put fake time behind them.
-inline const Provider<TimerFactory *> meetingTimersProvider{[](Ref &) { return &systemTimers(); }};
+// The timers of the meeting states: the application's timer provider, so
+// tests put fake time behind both at once.
+inline const Provider<TimerFactory *> &meetingTimersProvider = timerFactoryProvider;
 // "Now" for the recording's elapsed time, beside those timers.
 inline const Provider<const Clock *> meetingClockProvider{[](Ref &) -> const Clock * { return &systemClock(); }};
 
