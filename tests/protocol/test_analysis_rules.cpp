@@ -8,6 +8,7 @@
 
 #include "core/utils/errors.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtTest/QtTest>
 
 using namespace tessaramundelion;
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void dependencyRuleShape();
     void assetUpserts();
     void ruleFormOptions();
+    void noticeDigest_data();
     void noticeDigest();
     void pluginRequests();
     void installPlan();
@@ -192,20 +194,42 @@ void TestAnalysisRules::ruleFormOptions()
     QCOMPARE(sets[1].group(), ANALYSIS_RULE_FORM_OPTION_GROUP_WINDOW_TOKENS);
 }
 
+void TestAnalysisRules::noticeDigest_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("text");
+
+    const QByteArray licence = QByteArrayLiteral("MIT License \xc2\xa9");
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(licence, QCryptographicHash::Sha256).toHex());
+    const QByteArray malformed = QByteArrayLiteral("bad \xff\xfe bytes");
+    const QString malformedDigest =
+        QString::fromLatin1(QCryptographicHash::hash(malformed, QCryptographicHash::Sha256).toHex());
+    QTest::newRow("accepted") << licence << digest << digest << QStringLiteral("MIT License ©");
+    QTest::newRow("listed in capitals, bytes match") << licence << digest.toUpper() << digest.toUpper()
+                                                     << QStringLiteral("MIT License ©");
+    QTest::newRow("reported differs in case") << licence << digest.toUpper() << digest << QString();
+    QTest::newRow("reported differs") << licence << QStringLiteral("abc") << digest << QString();
+    // The agent names the listed digest, but the bytes hash to something else.
+    QTest::newRow("bytes changed") << QByteArrayLiteral("GPL") << digest << digest << QString();
+    QTest::newRow("malformed UTF-8") << malformed << malformedDigest << malformedDigest << QString();
+}
+
 void TestAnalysisRules::noticeDigest()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reported);
+    QFETCH(QString, listed);
+    QFETCH(QString, text);
     client::plugins::management::ReadInstalledPluginNoticeResponse response;
-    response.set_sha256("abc");
-    response.set_utf8_content("MIT License ©");
-    QCOMPARE(readPluginNoticeText(response, "abc"), QStringLiteral("MIT License ©"));
-    try {
-        readPluginNoticeText(response, "abd");
-        QFAIL("a changed digest must fail");
-    } catch (const StateError &error) {
-        QCOMPARE(error.message(), QStringLiteral("Plugin notice digest changed"));
+    response.set_sha256(reported.toStdString());
+    response.set_utf8_content(content.toStdString());
+    if (!text.isEmpty()) {
+        QCOMPARE(readPluginNoticeText(response, listed), text);
+        return;
     }
-    response.set_utf8_content(std::string("bad \xff\xfe bytes"));
-    QVERIFY_THROWS_EXCEPTION(StateError, readPluginNoticeText(response, "abc"));
+    QVERIFY_THROWS_EXCEPTION(FormatError, readPluginNoticeText(response, listed));
 }
 
 void TestAnalysisRules::pluginRequests()

@@ -32,7 +32,9 @@ QString formatSpeed(qint64 bytesPerSecond)
     return formatWithUnits(bytesPerSecond, "/s");
 }
 
-QString formatFileSize(qint64 bytes)
+namespace {
+
+QString formatBinarySize(qint64 bytes, const char *kilo, const char *mega, const char *giga)
 {
     static constexpr qint64 kib = 1024;
     static constexpr qint64 mib = kib * 1024;
@@ -40,10 +42,22 @@ QString formatFileSize(qint64 bytes)
     if (bytes < kib)
         return QStringLiteral("%1 B").arg(bytes);
     const qint64 unit = bytes < mib ? kib : bytes < gib ? mib : gib;
-    const char *name = bytes < mib ? "KB" : bytes < gib ? "MB" : "GB";
+    const char *name = bytes < mib ? kilo : bytes < gib ? mega : giga;
     // Exact tenths in integers: no binary floating-point drift at the halves.
     const qint64 whole = bytes / unit;
     const qint64 rest = bytes % unit;
     const qint64 tenths = whole * 10 + (rest * 20 + unit) / (2 * unit);
     return QStringLiteral("%1.%2 %3").arg(tenths / 10).arg(tenths % 10).arg(QLatin1String(name));
+}
+
+} // namespace
+
+QString formatFileSize(qint64 bytes)
+{
+    return formatBinarySize(bytes, "KB", "MB", "GB");
+}
+
+QString formatFileSizeIec(qint64 bytes)
+{
+    return formatBinarySize(bytes, "KiB", "MiB", "GiB");
 }

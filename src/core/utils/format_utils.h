@@ -10,3 +10,6 @@ QString formatSpeed(qint64 bytesPerSecond);
 
 // "1023 B", "1.0 KB", "1.5 GB": units of 1,024, one decimal rounded half away from zero.
 QString formatFileSize(qint64 bytes);
+
+// formatFileSize with the binary unit names: "1.5 KiB", "5.0 MiB", "3.0 GiB".
+QString formatFileSizeIec(qint64 bytes);

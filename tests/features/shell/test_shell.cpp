@@ -207,7 +207,7 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::newRow("disk") << "/environment/disk" << 14 << "DiskEnvPage" << "" << "";
     QTest::newRow("os") << "/environment/os" << 14 << "OsEnvPage" << "" << "";
     QTest::newRow("settings") << "/settings" << 15 << "SettingsPage" << "" << "";
-    QTest::newRow("support") << "/settings/support" << 15 << "SupportPage" << "" << "";
+    QTest::newRow("support") << "/settings/support" << 15 << "support_page" << "" << "";
     QTest::newRow("profile") << "/settings/profile" << 15 << "ProfileEditPage" << "" << "";
     QTest::newRow("spaces") << "/settings/spaces" << 15 << "SpaceManagementPage" << "" << "";
     QTest::newRow("persona") << "/settings/persona" << 15 << "PersonaPage" << "" << "";

@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "features/settings/presentation/widgets/plugin_notices_card.h"
 #include "features/settings/presentation/widgets/settings_subpage_bar.h"
 
 #include <QtCore/QFile>
@@ -52,6 +53,10 @@ OpenSourceLicensesPage::OpenSourceLicensesPage(ProviderContainer &container, QWi
     column->setSpacing(0);
     m_bar = new SettingsSubpageBar(container, QStringLiteral("licenses"), this);
     column->addWidget(m_bar);
+    auto *notices = new QHBoxLayout;
+    notices->setContentsMargins(24, 8, 24, 0);
+    notices->addWidget(new PluginNoticesCard(container, this));
+    column->addLayout(notices);
     m_body = new QBoxLayout(QBoxLayout::LeftToRight);
     m_body->setContentsMargins(24, 8, 24, 24);
     m_body->setSpacing(16);

@@ -23,8 +23,11 @@ SettingsSubpageBar::SettingsSubpageBar(ProviderContainer &container, const QStri
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setIconSize(QSize(22, 22));
     connect(m_back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
+        Navigator *navigator = Navigator::of(this);
+        if (navigator && navigator->canPop())
             navigator->pop();
+        else if (!m_fallback.isEmpty())
+            Navigator::go(this, m_fallback);
     });
     row->addWidget(m_back);
     m_title = new QLabel(this);

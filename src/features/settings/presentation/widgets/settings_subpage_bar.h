@@ -8,7 +8,8 @@ class QLabel;
 class QToolButton;
 
 // The title bar of a page pushed from the settings page: back (pops the
-// navigator that shows it), the title and room for actions at its end.
+// navigator that shows it, or moves to the fallback location when nothing
+// is below), the title and room for actions at its end.
 class SettingsSubpageBar final : public QWidget
 {
     Q_OBJECT
@@ -19,6 +20,8 @@ public:
     ~SettingsSubpageBar() override;
 
     void setTitle(const QString &title);
+    // Where back goes when there is nothing to pop (empty: nowhere).
+    void setFallbackLocation(const QString &location) { m_fallback = location; }
     void addAction(QWidget *action);
     QLabel *titleLabel() const { return m_title; }
 
@@ -31,4 +34,5 @@ private:
     ProviderWatcher m_watcher;
     QToolButton *m_back = nullptr;
     QLabel *m_title = nullptr;
+    QString m_fallback;
 };

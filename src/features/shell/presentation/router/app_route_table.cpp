@@ -11,6 +11,7 @@
 #include "features/settings/presentation/pages/settings_page/settings_page.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
+#include "features/support/presentation/pages/support_page.h"
 #include "features/task_monitor/presentation/pages/task_monitor_page.h"
 #include "features/video_tools/presentation/pages/video_tools_page.h"
 
@@ -94,7 +95,10 @@ const QList<RouteDefinition> &appRouteTable()
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return createOsEnvPage(c, p); }},
         {"/settings", "settings", 15,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new SettingsPage(c, p); }},
-        {"/settings/support", "support", 15, placeholder("SupportPage")},
+        {"/settings/support", "support", 15,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) {
+             return new SupportPage(c, SupportPage::kPollInterval, p);
+         }},
         {"/settings/profile", "profile-edit", 15,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new ProfileEditPage(c, p); }},
         {"/settings/spaces", "space-management", 15, placeholder("SpaceManagementPage")},

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/state/providers.h"
+#include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
+#include "features/llm/data/services/p2p_file_download_service.h"
+#include "features/support/data/support_repository.h"
+
+#include <QtCore/QList>
+
+inline const Provider<SupportRepository *> supportRepositoryProvider{
+    [](Ref &) -> SupportRepository * { return &GrpcSupportRepository::instance(); }};
+
+// The finished P2P downloads the downloads tab lists; tests override it.
+inline const Provider<P2PFileDownloadService *> p2pFileDownloadServiceProvider{
+    [](Ref &) { return &P2PFileDownloadService::instance(); }};
+
+// Cases the user has not acknowledged yet, as reporter and as target.
+struct SupportInboxState
+{
+    int mineUnacknowledged = 0;
+    int receivedUnacknowledged = 0;
+
+    bool operator==(const SupportInboxState &) const = default;
+};
+
+// Changes only after the support page loaded both case lists.
+class SupportInboxNotifier final : public Notifier<SupportInboxState>
+{
+public:
+    SupportInboxState build() override { return {}; }
+    void updateFromCases(const QList<supportpb::SupportCase> &reporterCases,
+                         const QList<supportpb::SupportCase> &targetCases);
+};
+
+inline const NotifierProvider<SupportInboxNotifier> supportInboxProvider;
