@@ -87,6 +87,9 @@ KnowledgeBaseFormDialog::KnowledgeBaseFormDialog(ProviderContainer &container,
     m_save->setObjectName(QStringLiteral("knowledge_base_form_save"));
     m_save->setProperty("variant", QStringLiteral("filled"));
     m_save->setMinimumWidth(88);
+    // Enter belongs to the fields (a label input submits with it), never to a button.
+    m_save->setAutoDefault(false);
+    m_cancel->setAutoDefault(false);
     auto *saveRow = new QHBoxLayout(m_save);
     saveRow->setContentsMargins(0, 0, 0, 0);
     m_saveRing = new ProgressRing(ThemeContextX::of(this).colorScheme.onPrimary, 20, 2, m_save);

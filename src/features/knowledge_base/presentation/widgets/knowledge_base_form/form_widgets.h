@@ -48,6 +48,8 @@ private:
 // A bordered box with an icon before its texts (notices and hints).
 class FormNoticeBox final : public QFrame
 {
+    Q_OBJECT
+
 public:
     FormNoticeBox(const QString &key, const QString &icon, QWidget *parent = nullptr);
     // Each line: text, semi-bold, small.
@@ -71,6 +73,8 @@ private:
 // the bold title cut with an ellipsis.
 class FormSectionTitle final : public QWidget
 {
+    Q_OBJECT
+
 public:
     using ColorOf = std::function<QColor(const QWidget *)>;
     FormSectionTitle(const QString &icon, ColorOf color, QWidget *parent = nullptr);
@@ -88,6 +92,8 @@ private:
 // A label's chip with its delete mark.
 class FormLabelChip final : public QFrame
 {
+    Q_OBJECT
+
 public:
     FormLabelChip(const QString &label, const QString &deleteTip, std::function<void()> onDelete,
                   QWidget *parent = nullptr);

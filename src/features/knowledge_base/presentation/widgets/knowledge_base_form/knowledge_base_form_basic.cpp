@@ -163,6 +163,7 @@ void KnowledgeBaseFormDialog::refreshLabels()
         // A chip may be mid-click: detach now, free later.
         if (QWidget *widget = item->widget(); widget && widget != m_labelInput) {
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;
@@ -401,6 +402,7 @@ void KnowledgeBaseFormDialog::refreshAnalysisAIModelDetails()
         QLayoutItem *item = m_analysisDetailsFlow->takeAt(0);
         if (QWidget *widget = item->widget()) {
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;
