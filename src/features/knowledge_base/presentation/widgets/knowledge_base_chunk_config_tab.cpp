@@ -76,14 +76,14 @@ KnowledgeBaseChunkConfigTab::KnowledgeBaseChunkConfigTab(ProviderContainer &cont
     for (FormTextField *field : {m_size, m_overlap}) {
         field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         connect(field, &FormTextField::textEdited, this, &KnowledgeBaseChunkConfigTab::emitFromTextFields);
-        m_fields->addWidget(field, 1, Qt::AlignTop);
+        m_fields->addWidget(field, 0, Qt::AlignTop);
     }
     column->addLayout(m_fields);
     m_help = new QLabel(this);
     m_help->setObjectName(QStringLiteral("knowledge_base_chunk_help"));
     m_help->setWordWrap(true);
     column->addWidget(m_help);
-    column->addStretch();
+    column->addStretch(1);
     applyTheme();
     retranslate();
 }
@@ -155,8 +155,10 @@ void KnowledgeBaseChunkConfigTab::emitConfig(const ChunkConfig &config)
 void KnowledgeBaseChunkConfigTab::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_fields->setDirection(AppLayoutConstraints::isMediumOrWider(width()) ? QBoxLayout::LeftToRight
-                                                                          : QBoxLayout::TopToBottom);
+    const bool sideBySide = AppLayoutConstraints::isMediumOrWider(width());
+    m_fields->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_fields->setStretch(0, sideBySide ? 1 : 0);
+    m_fields->setStretch(1, sideBySide ? 1 : 0);
 }
 
 void KnowledgeBaseChunkConfigTab::changeEvent(QEvent *event)

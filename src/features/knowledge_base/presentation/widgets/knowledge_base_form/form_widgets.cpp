@@ -33,6 +33,7 @@ FormTextField::FormTextField(const QString &key, int lines, QWidget *parent)
         m_plain = new QPlainTextEdit(this);
         m_plain->setObjectName(key);
         m_plain->setTabChangesFocus(true);
+        m_plain->setProperty("variant", QStringLiteral("input"));
         const int lineHeight = m_plain->fontMetrics().lineSpacing();
         m_plain->setFixedHeight(lineHeight * lines + 18);
         connect(m_plain, &QPlainTextEdit::textChanged, this, &FormTextField::textEdited);
