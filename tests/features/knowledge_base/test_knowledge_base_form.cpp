@@ -595,8 +595,10 @@ void TestKnowledgeBaseForm::failingSaveKeepsEntries()
     QVERIFY(!cancel->isEnabled());
     QVERIFY(child<ProgressRing>(frame, QStringLiteral("knowledge_base_form_save_progress"))->isVisibleTo(save));
     QCOMPARE(save->text(), QString());
-    // One save at a time.
+    // One save at a time; Escape does not close it meanwhile.
     save->click();
+    QTest::keyClick(frame, Qt::Key_Escape);
+    QVERIFY(frame->isVisible());
     QCOMPARE(h.save.values.size(), std::size_t(1));
     h.save.release();
     QTRY_VERIFY(!dialog->isSaving());

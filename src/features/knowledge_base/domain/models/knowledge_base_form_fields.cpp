@@ -153,13 +153,8 @@ AnalysisEngineConfig buildAnalysisEngineConfig(const KnowledgeBaseFormFields &fi
 {
     AnalysisEngineConfig config;
     if (isAnalysisProfileLocked(knowledgeBase)) {
-        const AnalysisEngineConfig stored = lockedAnalysisEngineConfig(*knowledgeBase);
-        config.mode = stored.mode;
-        config.profileId = stored.profileId;
-        config.aiProviderId = stored.aiProviderId;
-        config.aiModelId = stored.aiModelId;
-        config.aiModelName = stored.aiModelName;
-        config.aiModelSizeBytes = stored.aiModelSizeBytes;
+        // The stored mode, profile and model; the policies below are the form's.
+        config = lockedAnalysisEngineConfig(*knowledgeBase);
     } else {
         config.mode = fields.analysisEngineMode;
         switch (fields.analysisEngineMode) {

@@ -12,6 +12,7 @@
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QKeyEvent>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QBoxLayout>
@@ -65,6 +66,7 @@ KnowledgeBaseFormDialog::KnowledgeBaseFormDialog(ProviderContainer &container,
 {
     setObjectName(QStringLiteral("knowledge_base_form_content"));
     connect(frame, &QDialog::finished, this, [this] { m_closed = true; });
+    frame->installEventFilter(this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -171,4 +173,13 @@ void KnowledgeBaseFormDialog::changeEvent(QEvent *event)
         applyTheme();
         refresh();
     }
+}
+
+bool KnowledgeBaseFormDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // Like the buttons, Escape does not close the dialog while a save runs.
+    if (watched == m_frame && m_isSaving && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        return true;
+    return QWidget::eventFilter(watched, event);
 }

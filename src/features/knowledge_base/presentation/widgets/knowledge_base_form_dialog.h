@@ -65,6 +65,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     KnowledgeBaseFormDialog(ProviderContainer &container, std::optional<KnowledgeBase> knowledgeBase, OnSave onSave,
@@ -89,6 +90,7 @@ private:
     void buildAnalysisEngineSection(QVBoxLayout *column, QWidget *page);
     void buildCostPolicyTabs(QVBoxLayout *column, QWidget *page);
     void buildConflictPolicyDropdown(QVBoxLayout *column, QWidget *page);
+    void buildEmbeddingTitle(QVBoxLayout *column, QWidget *page);
     void buildEmbeddingLockedNotice(QVBoxLayout *column, QWidget *page);
     void submitLabel();
     void refreshLabels();

@@ -4,6 +4,7 @@
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/controls/eliding_label.h"
+#include "core/widgets/controls/toggle_switch.h"
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -232,4 +233,25 @@ QLabel *formInfoChip(const QString &label, const QString &value, QWidget *parent
                                  ThemeContextX::cssColor(semantic.surfaceMuted),
                                  ThemeContextX::cssColor(semantic.textPrimary)));
     return chip;
+}
+
+QWidget *formSwitchRow(QWidget *parent, const QString &key, QLabel **title, QLabel **subtitle, ToggleSwitch **toggle)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    *title = new QLabel(row);
+    (*title)->setWordWrap(true);
+    texts->addWidget(*title);
+    *subtitle = new QLabel(row);
+    (*subtitle)->setWordWrap(true);
+    texts->addWidget(*subtitle);
+    layout->addLayout(texts, 1);
+    *toggle = new ToggleSwitch(row);
+    (*toggle)->setObjectName(key);
+    layout->addWidget(*toggle, 0, Qt::AlignVCenter);
+    return row;
 }

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
+class ToggleSwitch;
 
 // A labelled text field of the knowledge base form: caption, the input with
 // an optional unit after it, and the message of the last validation under it.
@@ -102,6 +103,9 @@ public:
 private:
     QToolButton *m_delete = nullptr;
 };
+
+// A switch row: title and subtitle, the switch at the end.
+QWidget *formSwitchRow(QWidget *parent, const QString &key, QLabel **title, QLabel **subtitle, ToggleSwitch **toggle);
 
 // A compact chip reading "label: value".
 QLabel *formInfoChip(const QString &label, const QString &value, QWidget *parent);

@@ -55,28 +55,6 @@ QString costValue(AnalysisCostPolicy policy)
     return QStringLiteral("balanced");
 }
 
-// A switch row: title and subtitle, the switch at the end.
-QWidget *switchRow(QWidget *page, QLabel **title, QLabel **subtitle, ToggleSwitch **toggle, const QString &key)
-{
-    auto *row = new QWidget(page);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    *title = new QLabel(row);
-    (*title)->setWordWrap(true);
-    texts->addWidget(*title);
-    *subtitle = new QLabel(row);
-    (*subtitle)->setWordWrap(true);
-    texts->addWidget(*subtitle);
-    layout->addLayout(texts, 1);
-    *toggle = new ToggleSwitch(row);
-    (*toggle)->setObjectName(key);
-    layout->addWidget(*toggle, 0, Qt::AlignVCenter);
-    return row;
-}
-
 } // namespace
 
 QWidget *KnowledgeBaseFormDialog::buildBasicConfigTab()
@@ -178,8 +156,8 @@ void KnowledgeBaseFormDialog::refreshLabels()
 
 void KnowledgeBaseFormDialog::buildNetworkSharingSwitch(QVBoxLayout *column, QWidget *page)
 {
-    column->addWidget(switchRow(page, &m_sharingTitle, &m_sharingSubtitle, &m_sharingSwitch,
-                                QStringLiteral("knowledge_base_form_network_sharing")));
+    column->addWidget(formSwitchRow(page, QStringLiteral("knowledge_base_form_network_sharing"), &m_sharingTitle,
+                                    &m_sharingSubtitle, &m_sharingSwitch));
     connect(m_sharingSwitch, &ToggleSwitch::clicked, this,
             [this](bool checked) { fireAndForget(handleNetworkSharingChanged(checked)); });
 }
@@ -299,13 +277,18 @@ QString KnowledgeBaseFormDialog::conflictPolicyLabel(AnalysisResultConflictPolic
     return text(QStringLiteral("kb.analysis.conflict.recompute"), QStringLiteral("冲突时本机重新计算"));
 }
 
-void KnowledgeBaseFormDialog::buildEmbeddingLockedNotice(QVBoxLayout *column, QWidget *page)
+void KnowledgeBaseFormDialog::buildEmbeddingTitle(QVBoxLayout *column, QWidget *page)
 {
     m_embeddingTitle = new FormSectionTitle(
         QStringLiteral("text_fields"), [](const QWidget *w) { return ThemeContextX::of(w).colorScheme.secondary; },
         page);
     column->addWidget(m_embeddingTitle);
     column->addSpacing(12);
+}
+
+void KnowledgeBaseFormDialog::buildEmbeddingLockedNotice(QVBoxLayout *column, QWidget *page)
+{
+    buildEmbeddingTitle(column, page);
     m_embeddingLocked =
         new FormNoticeBox(QStringLiteral("knowledge_base_form_embedding_locked"), QStringLiteral("lock"), page);
     column->addWidget(m_embeddingLocked);

@@ -24,11 +24,7 @@ ProviderDropdown::Texts KnowledgeBaseFormDialog::dropdownTexts(const AsyncValue<
 
 void KnowledgeBaseFormDialog::buildEmbeddingSection(QVBoxLayout *column, QWidget *page)
 {
-    m_embeddingTitle = new FormSectionTitle(
-        QStringLiteral("text_fields"), [](const QWidget *w) { return ThemeContextX::of(w).colorScheme.secondary; },
-        page);
-    column->addWidget(m_embeddingTitle);
-    column->addSpacing(12);
+    buildEmbeddingTitle(column, page);
     m_embeddingProvider = new ProviderDropdown(QStringLiteral("knowledge_base_form_embedding_provider"),
                                                [this](const ProviderDetail &provider) {
                                                    setFormState([&provider](KnowledgeBaseFormFields &fields) {
@@ -57,25 +53,11 @@ void KnowledgeBaseFormDialog::buildOCRSection(QVBoxLayout *column, QWidget *page
         [](const QWidget *w) { return ThemeContextX::of(w).colorScheme.tertiary; }, page);
     column->addWidget(m_ocrTitle);
     column->addSpacing(8);
-    auto *row = new QWidget(page);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    m_ocrSwitchTitle = new QLabel(row);
-    m_ocrSwitchTitle->setWordWrap(true);
-    texts->addWidget(m_ocrSwitchTitle);
-    m_ocrSwitchSubtitle = new QLabel(row);
-    m_ocrSwitchSubtitle->setWordWrap(true);
-    texts->addWidget(m_ocrSwitchSubtitle);
-    layout->addLayout(texts, 1);
-    m_ocrSwitch = new ToggleSwitch(row);
-    m_ocrSwitch->setObjectName(QStringLiteral("knowledge_base_form_ocr_enabled"));
+    QWidget *row = formSwitchRow(page, QStringLiteral("knowledge_base_form_ocr_enabled"), &m_ocrSwitchTitle,
+                                 &m_ocrSwitchSubtitle, &m_ocrSwitch);
     connect(m_ocrSwitch, &ToggleSwitch::clicked, this, [this](bool checked) {
         setFormState([checked](KnowledgeBaseFormFields &fields) { fields.ocrEnabled = checked; });
     });
-    layout->addWidget(m_ocrSwitch, 0, Qt::AlignVCenter);
     column->addWidget(row);
     column->addSpacing(12);
     m_ocrType = new SegmentedButton(page);
