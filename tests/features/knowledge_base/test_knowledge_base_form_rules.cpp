@@ -55,7 +55,7 @@ private Q_SLOTS:
     void chunkValidators();
     void modelSize_data();
     void modelSize();
-    void createWithOnlyNameSendsDefaults();
+    void analysisModesPickTheirProfile();
     void labelsKeepOneOfEach();
     void lockedBaseResendsStoredAnalysisWithoutEmbedding();
     void editedFieldsStartFromTheBase();
@@ -149,33 +149,25 @@ void TestKnowledgeBaseFormRules::modelSize()
     QCOMPARE(formatModelSize(bytes, QStringLiteral("未上报")), text);
 }
 
-void TestKnowledgeBaseFormRules::createWithOnlyNameSendsDefaults()
+void TestKnowledgeBaseFormRules::analysisModesPickTheirProfile()
 {
-    const KnowledgeBaseFormFields fields = KnowledgeBaseFormFields::initial(std::nullopt);
-    const KnowledgeBaseFormValues values =
-        assembleFormValues(fields, QStringLiteral(" 项目资料 "), QStringLiteral("  "), std::nullopt);
-    QCOMPARE(values.name, QStringLiteral("项目资料"));
-    QCOMPARE(values.description, QString());
-    QVERIFY(values.labels.isEmpty());
-    QVERIFY(!values.enableNetworkSharing);
-    QVERIFY(!values.networkSharingDeclaration);
-    QVERIFY(!values.embeddingConfig);
-    QVERIFY(!values.ocrConfig);
-    QVERIFY(!values.documentType);
-    QCOMPARE(values.chunkConfig, (ChunkConfig{ChunkSplitMode::paragraph, 500, 100}));
-    AnalysisEngineConfig expected;
-    expected.mode = AnalysisEngineMode::spacy;
-    expected.profileId = QStringLiteral("spacy:default");
-    expected.resultConflictPolicy = AnalysisResultConflictPolicy::rejectAndRecompute;
-    expected.costPolicy = AnalysisCostPolicy::balanced;
-    QCOMPARE(values.analysisEngineConfig, std::optional<AnalysisEngineConfig>(expected));
-
-    KnowledgeBaseFormFields disabled = fields;
-    disabled.analysisEngineMode = AnalysisEngineMode::disabled;
-    disabled.analysisAIProviderId = QStringLiteral("kept-but-not-sent");
-    const AnalysisEngineConfig off = buildAnalysisEngineConfig(disabled, std::nullopt);
+    // The whole create-with-a-name answer is checked through the dialog.
+    KnowledgeBaseFormFields fields = KnowledgeBaseFormFields::initial(std::nullopt);
+    fields.analysisAIProviderId = QStringLiteral("kept-but-not-sent");
+    fields.analysisAIModelSizeBytes = 99;
+    const AnalysisEngineConfig local = buildAnalysisEngineConfig(fields, std::nullopt);
+    QCOMPARE(local.mode, AnalysisEngineMode::spacy);
+    QCOMPARE(local.profileId, QStringLiteral("spacy:default"));
+    QVERIFY(local.aiProviderId.isEmpty());
+    QCOMPARE(local.aiModelSizeBytes, qint64(0));
+    QCOMPARE(local.costPolicy, AnalysisCostPolicy::balanced);
+    fields.analysisEngineMode = AnalysisEngineMode::disabled;
+    const AnalysisEngineConfig off = buildAnalysisEngineConfig(fields, std::nullopt);
     QCOMPARE(off.profileId, QStringLiteral("analysis:disabled"));
     QVERIFY(off.aiProviderId.isEmpty());
+    // The AI fields survive the mode changes and are sent in mode ai.
+    fields.analysisEngineMode = AnalysisEngineMode::ai;
+    QCOMPARE(buildAnalysisEngineConfig(fields, std::nullopt).aiProviderId, QStringLiteral("kept-but-not-sent"));
 }
 
 void TestKnowledgeBaseFormRules::labelsKeepOneOfEach()

@@ -131,12 +131,14 @@ QCoro::Task<std::optional<NetworkSharingDeclaration>> showNetworkSharingDeclarat
     dialog->addAction(approve);
 
     AsyncResult<std::optional<NetworkSharingDeclaration>> result;
-    const QString localeTag = container.read(localeProvider).name().replace(QLatin1Char('_'), QLatin1Char('-'));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog, result]() mutable {
         result.resolve(std::nullopt);
         dialog->reject();
     });
-    QObject::connect(approve, &QPushButton::clicked, dialog, [dialog, result, localeTag]() mutable {
+    ProviderContainer *state = &container;
+    QObject::connect(approve, &QPushButton::clicked, dialog, [dialog, result, state]() mutable {
+        // The locale in effect at the approval, as "zh-CN".
+        const QString localeTag = state->read(localeProvider).name().replace(QLatin1Char('_'), QLatin1Char('-'));
         result.resolve(NetworkSharingDeclaration{localeTag, QDateTime::currentDateTime()});
         dialog->accept();
     });
