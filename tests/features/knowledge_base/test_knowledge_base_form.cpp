@@ -115,6 +115,7 @@ private Q_SLOTS:
     void titleAndButtonFollowEditing();
     void labelsAndTrimmedName();
     void sharingDeclaration();
+    void declarationTagFollowsTheLocale();
     void chunkTabReportsAndValidates();
     void lockedSectionsSendStoredValues();
     void ocrAndAnalysisChoices();
@@ -282,6 +283,22 @@ void TestKnowledgeBaseForm::sharingDeclaration()
     QPointer<ResponsiveDialog> frame = dialog->frame();
     h.save.release();
     QTRY_VERIFY(!frame);
+}
+
+void TestKnowledgeBaseForm::declarationTagFollowsTheLocale()
+{
+    FormHarness h({}, QStringLiteral("en_US"));
+    KnowledgeBaseFormDialog *dialog = h.open();
+    child<ToggleSwitch>(dialog, QStringLiteral("knowledge_base_form_network_sharing"))->click();
+    QTRY_VERIFY(declarationDialog(dialog));
+    ResponsiveDialog *declaration = declarationDialog(dialog);
+    QCOMPARE(titleOf(declaration), QStringLiteral("Before you share"));
+    for (QCheckBox *box : declaration->findChildren<QCheckBox *>())
+        box->click();
+    child<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"))->click();
+    QTRY_VERIFY(dialog->fields().networkSharingDeclaration);
+    QCOMPARE(dialog->fields().networkSharingDeclaration->localeTag, QStringLiteral("en-US"));
+    dialog->frame()->reject();
 }
 
 void TestKnowledgeBaseForm::chunkTabReportsAndValidates()
