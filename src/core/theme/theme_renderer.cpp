@@ -97,7 +97,9 @@ QString ThemeRenderer::styleSheet(const ThemeData &theme)
                .arg(ringWidth)
                .arg(css(ring));
     const InputDecorationSettings &input = theme.inputDecoration;
-    out += QStringLiteral("QLineEdit { background: %1; border: %2px solid %3; border-radius: %4px; padding: %5px;"
+    // A multi-line input opts in with variant "input" to look like a line input.
+    out += QStringLiteral("QLineEdit, QPlainTextEdit[variant=\"input\"] { background: %1; border: %2px solid %3;"
+                          " border-radius: %4px; padding: %5px;"
                           " color: %6; }\n")
                .arg(css(opaque(input.fill, theme.dialog.background)))
                .arg(std::max(1.0, input.enabledBorder.side.width))
@@ -105,7 +107,7 @@ QString ThemeRenderer::styleSheet(const ThemeData &theme)
                .arg(input.enabledBorder.radius)
                .arg(input.contentPadding.top() / 2)
                .arg(css(c.onSurface));
-    out += QStringLiteral("QLineEdit:focus { border: %1px solid %2; }\n")
+    out += QStringLiteral("QLineEdit:focus, QPlainTextEdit[variant=\"input\"]:focus { border: %1px solid %2; }\n")
                .arg(input.focusedBorder.side.width)
                .arg(css(input.focusedBorder.side.color));
     out += QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }\n");

@@ -49,6 +49,17 @@ void TestSharedControls::segmentedButtonSelectsExactlyOne()
     QVERIFY(!mine->isChecked());
     segments.setSegmentLabel(QStringLiteral("shared"), QStringLiteral("Shared with me"));
     QCOMPARE(segments.segment(QStringLiteral("shared"))->text(), QStringLiteral("Shared with me"));
+    // Cleared: none checked until a pick, and picking the one shown before is a change.
+    segments.clearSelection();
+    QCOMPARE(segments.selected(), QString());
+    for (const QString &value : {QStringLiteral("all"), QStringLiteral("mine"), QStringLiteral("shared")})
+        QVERIFY(!segments.segment(value)->isChecked());
+    segments.segment(QStringLiteral("shared"))->click();
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(segments.selected(), QStringLiteral("shared"));
+    QVERIFY(segments.segment(QStringLiteral("shared"))->isChecked());
+    mine->click();
+    QVERIFY(!segments.segment(QStringLiteral("shared"))->isChecked());
 }
 
 void TestSharedControls::statusBadgeColours_data()

@@ -6,6 +6,11 @@
 #include "features/knowledge_base/presentation/widgets/ingest_timeline_card.h"
 #include "features/knowledge_base/presentation/widgets/kb_file_records_widget.h"
 #include "file_pool_test_support.h"
+#include "knowledge_base_form_test_support.h"
+#include "features/knowledge_base/presentation/widgets/knowledge_base_chunk_config_tab.h"
+#include "features/knowledge_base/presentation/widgets/knowledge_base_form/form_widgets.h"
+#include "core/widgets/controls/segmented_button.h"
+#include "core/widgets/controls/toggle_switch.h"
 #include "import_test_support.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
@@ -15,7 +20,13 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -90,6 +101,8 @@ private Q_SLOTS:
     void ingestCard();
     void importDialog_data();
     void importDialog();
+    void knowledgeBaseForm_data();
+    void knowledgeBaseForm();
 };
 
 void TestKnowledgeBaseScreens::filePool_data()
@@ -236,6 +249,154 @@ void TestKnowledgeBaseScreens::importDialog()
         QTRY_VERIFY(!dialog->isBusy());
         QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_directory_sync_error_%1.png").arg(suffix)));
         dialog->frame()->reject();
+    }
+    if (dark)
+        applyLook(false);
+}
+
+void TestKnowledgeBaseScreens::knowledgeBaseForm_data()
+{
+    addLanguageAndThemeRows();
+}
+
+namespace {
+
+DocumentDomainGroup sampleDomain(const char *domain, const char *zh, const char *en, QList<DocumentTypeItem> types)
+{
+    DocumentDomainGroup group;
+    group.domain = QString::fromLatin1(domain);
+    group.icon = QStringLiteral("§");
+    for (auto [language, text] : {std::pair{tessaramundelion::common::LANGUAGE_ZH_CN, zh},
+                                  std::pair{tessaramundelion::common::LANGUAGE_EN_US, en}}) {
+        auto *entry = group.names.Add();
+        entry->set_language(language);
+        entry->set_text(text);
+    }
+    group.types = std::move(types);
+    return group;
+}
+
+DocumentTypeItem sampleType(const char *id, const char *zh, const char *en)
+{
+    DocumentTypeItem item;
+    item.id = QString::fromLatin1(id);
+    item.icon = QStringLiteral("•");
+    for (auto [language, text] : {std::pair{tessaramundelion::common::LANGUAGE_ZH_CN, zh},
+                                  std::pair{tessaramundelion::common::LANGUAGE_EN_US, en}}) {
+        auto *entry = item.names.Add();
+        entry->set_language(language);
+        entry->set_text(text);
+    }
+    return item;
+}
+
+// Everything but the fixed failure texts and the sample data is in the row's language.
+void expectOneLanguage(QWidget *root, const QString &language)
+{
+    if (language != QLatin1String("en_US"))
+        return;
+    const QString texts = visibleTexts(root).join(QLatin1Char('|'));
+    QVERIFY2(!hasHan(texts), qPrintable(texts));
+}
+
+// Sections that appeared lay out over a few passes of the event loop.
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+void scrollBasicTab(KnowledgeBaseFormDialog *dialog, bool toEnd)
+{
+    auto *scroll = qobject_cast<QScrollArea *>(dialog->tabs()->widget(0));
+    settle();
+    QScrollBar *bar = scroll->verticalScrollBar();
+    bar->setValue(toEnd ? bar->maximum() : 0);
+}
+
+} // namespace
+
+void TestKnowledgeBaseScreens::knowledgeBaseForm()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    applyLook(dark);
+    const QString suffix = dark ? QStringLiteral("dark") : language;
+    FakeProviderList embedding;
+    embedding.providers = {providerDetail(QStringLiteral("emb-1"), QStringLiteral("Local Embeddings"),
+                                          QStringLiteral("bge-m3"), true)};
+    FakeProviderList llm;
+    llm.providers = {providerDetail(QStringLiteral("llm-1"), QStringLiteral("Cloud LLM"), QStringLiteral("qwen-plus"))};
+    FakeProviderList vlm;
+    FakeConstantsService constants;
+    constants.groups = {
+        sampleDomain("general", "通用", "General", {sampleType("general", "通用文档", "General document")}),
+        sampleDomain("legal", "法律", "Legal",
+                     {sampleType("contract", "合同", "Contract"), sampleType("ruling", "判决书", "Court ruling")})};
+    for (const QSize size : {QSize(1280, 850), QSize(700, 800)}) {
+        const QString tag = QStringLiteral("%1_%2").arg(size.width()).arg(suffix);
+        {
+            FormHarness h({embedding.overrideFor(embeddingProviderListProvider),
+                           llm.overrideFor(llmProviderListProvider), vlm.overrideFor(vlmProviderListProvider),
+                           kbConstantsServiceProvider.overrideWithValue(&constants)},
+                          language, size);
+            KnowledgeBaseFormDialog *dialog = h.open();
+            dialog->findChild<QLineEdit *>(QStringLiteral("knowledge_base_form_name"))->setText(QStringLiteral("Project notes"));
+            for (const QString &label : {QStringLiteral("design"), QStringLiteral("2024")}) {
+                auto *input = dialog->findChild<QLineEdit *>(QStringLiteral("knowledge_base_form_label_input"));
+                input->setText(label);
+                QTest::keyClick(input, Qt::Key_Return);
+            }
+            dialog->findChild<SegmentedButton *>(QStringLiteral("knowledge_base_form_analysis_mode"))
+                ->segment(QStringLiteral("ai"))
+                ->click();
+            dialog->findChild<ToggleSwitch *>(QStringLiteral("knowledge_base_form_ocr_enabled"))->click();
+            QTRY_COMPARE(dialog->fields().embeddingProviderId, QStringLiteral("emb-1"));
+            QTRY_COMPARE(dialog->fields().analysisAIProviderId, QStringLiteral("llm-1"));
+            settle();
+            QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_form_basic_%1.png").arg(tag)));
+            expectOneLanguage(dialog->frame(), language);
+            scrollBasicTab(dialog, true);
+            settle();
+            QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_form_basic_end_%1.png").arg(tag)));
+            dialog->tabs()->setCurrentIndex(1);
+            dialog->chunkTab()->sizeField()->lineEdit()->setText(QStringLiteral("0"));
+            dialog->frame()->findChild<QPushButton *>(QStringLiteral("knowledge_base_form_save"))->click();
+            settle();
+            QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_form_chunking_%1.png").arg(tag)));
+            expectOneLanguage(dialog->frame(), language);
+            dialog->tabs()->setCurrentIndex(0);
+            scrollBasicTab(dialog, false);
+            dialog->findChild<ToggleSwitch *>(QStringLiteral("knowledge_base_form_network_sharing"))->click();
+            ResponsiveDialog *declaration = nullptr;
+            QTRY_VERIFY((declaration = dialog->frame()->findChild<ResponsiveDialog *>(
+                             QStringLiteral("knowledge-sharing-declaration-dialog"))));
+            declaration->findChild<QCheckBox *>(QStringLiteral("knowledge-sharing-rights-confirmation"))->click();
+            settle();
+            QVERIFY(shoot(declaration, QStringLiteral("kb_form_declaration_%1.png").arg(tag)));
+            expectOneLanguage(declaration, language);
+            declaration->reject();
+            dialog->frame()->reject();
+        }
+        {
+            // This edition, editing a base with documents: locks, hints and load failures.
+            FormHarness h({}, language, size);
+            KnowledgeBase base;
+            base.id = QStringLiteral("kb-1");
+            base.name = QStringLiteral("Contracts 2024");
+            base.documentCount = 12;
+            base.isEmbeddingLocked = true;
+            base.embeddingConfig = EmbeddingConfig{QStringLiteral("emb-1"), 1024};
+            base.ocrConfig = OCRConfig{OCRType::vlm, {}, std::nullopt};
+            KnowledgeBaseFormDialog *dialog = h.open(base);
+            QTRY_VERIFY(dialog->findChild<QLabel *>(QStringLiteral("knowledge_base_document_type_error"))->isVisible());
+            settle();
+            QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_form_edit_locked_%1.png").arg(tag)));
+            scrollBasicTab(dialog, true);
+            settle();
+            QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_form_edit_locked_end_%1.png").arg(tag)));
+            dialog->frame()->reject();
+        }
     }
     if (dark)
         applyLook(false);

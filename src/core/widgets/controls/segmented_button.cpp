@@ -81,6 +81,26 @@ void SegmentedButton::setSelected(const QString &value)
     syncChecks();
 }
 
+void SegmentedButton::clearSelection()
+{
+    m_selected.clear();
+    // An exclusive group keeps one button checked.
+    m_group->setExclusive(false);
+    syncChecks();
+    m_group->setExclusive(true);
+}
+
+void SegmentedButton::setSegmentIcon(const QString &value, const QIcon &icon)
+{
+    QToolButton *button = segment(value);
+    if (!button)
+        return;
+    button->setIcon(icon);
+    button->setIconSize(QSize(18, 18));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    relayout();
+}
+
 QToolButton *SegmentedButton::segment(const QString &value) const
 {
     for (const auto &entry : m_segments) {

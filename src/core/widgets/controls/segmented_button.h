@@ -3,6 +3,7 @@
 #include <QtWidgets/QWidget>
 
 class QButtonGroup;
+class QIcon;
 class QHBoxLayout;
 class QToolButton;
 
@@ -22,6 +23,10 @@ public:
     void addSegment(const QString &value, const QString &label, const QString &key = {});
     void setSegmentLabel(const QString &value, const QString &label);
     void setSelected(const QString &value);
+    // No segment chosen until the user picks one (or setSelected).
+    void clearSelection();
+    // An icon before the segment's label.
+    void setSegmentIcon(const QString &value, const QIcon &icon);
     QString selected() const { return m_selected; }
     QToolButton *segment(const QString &value) const;
     int count() const;

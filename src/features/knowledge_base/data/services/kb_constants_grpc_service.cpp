@@ -1,0 +1,24 @@
+#include "features/knowledge_base/data/services/kb_constants_grpc_service.h"
+
+#include "core/connection/node_agent_connection.h"
+#include "core/utils/errors.h"
+
+KBConstantsOperations::~KBConstantsOperations() = default;
+
+KBConstantsGrpcService::KBConstantsGrpcService()
+    : BaseGrpcService(QStringLiteral("KBConstantsGrpcService"))
+{
+}
+
+KBConstantsGrpcService &KBConstantsGrpcService::instance()
+{
+    static KBConstantsGrpcService service;
+    return service;
+}
+
+QCoro::Task<QList<DocumentDomainGroup>> KBConstantsGrpcService::listDocumentTypes()
+{
+    requireChannelAvailable();
+    throw StateError(kGrpcServiceUnavailableText);
+    co_return {};
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/state/async_value.h"
+#include "features/llm/domain/models/catalog/catalog_models.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class FormNoticeBox;
+class ProgressRing;
+class QComboBox;
+class QLabel;
+
+// The provider choice the embedding, vision and AI analysis sections share:
+// a ring while the list loads, the failure text, the no-provider hint for an
+// empty list, else the drop-down. An empty selection takes the preferred
+// provider after the current frame, through the same callback as a choice.
+class ProviderDropdown final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ProviderDropdown)
+
+public:
+    using OnSelected = std::function<void(const ProviderDetail &provider)>;
+    struct Texts
+    {
+        QString label;
+        QString noProvider;
+        // "加载失败: {error}" filled in, used only for a failed list.
+        QString failure;
+        QString defaultSuffix;
+    };
+
+    ProviderDropdown(const QString &key, OnSelected onSelected, QWidget *parent = nullptr);
+    ~ProviderDropdown() override;
+
+    void showList(const AsyncValue<QList<ProviderDetail>> &providers, const QString &selectedId, const Texts &texts);
+    // The shown item texts (tests).
+    QStringList itemTexts() const;
+    QComboBox *comboBox() const { return m_combo; }
+    void applyTheme();
+
+private:
+    void schedulePreferred(const ProviderDetail &provider);
+
+    OnSelected m_onSelected;
+    QList<ProviderDetail> m_providers;
+    QString m_selectedId;
+    bool m_preferredPending = false;
+    ProgressRing *m_ring = nullptr;
+    QLabel *m_failure = nullptr;
+    FormNoticeBox *m_empty = nullptr;
+    QWidget *m_field = nullptr;
+    QLabel *m_label = nullptr;
+    QComboBox *m_combo = nullptr;
+};

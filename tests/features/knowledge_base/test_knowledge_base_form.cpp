@@ -1,0 +1,659 @@
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/widgets/cards/progress_ring.h"
+#include "core/widgets/controls/segmented_button.h"
+#include "core/widgets/controls/toggle_switch.h"
+#include "core/widgets/dialogs/app_dialog.h"
+#include "features/knowledge_base/presentation/widgets/document_type_picker.h"
+#include "features/knowledge_base/presentation/widgets/knowledge_base_chunk_config_tab.h"
+#include "features/knowledge_base/presentation/widgets/knowledge_base_form/form_widgets.h"
+#include "knowledge_base_form_test_support.h"
+#include "support/app_test.h"
+
+#include <QtGui/QStandardItemModel>
+#include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolButton>
+
+namespace tc = tessaramundelion::common;
+
+namespace {
+
+template <typename W>
+W *child(QWidget *root, const QString &name)
+{
+    W *found = root->findChild<W *>(name);
+    if (!found)
+        qWarning("no child %s", qPrintable(name));
+    return found;
+}
+
+QString titleOf(ResponsiveDialog *frame)
+{
+    return frame->findChild<QLabel *>(QStringLiteral("dialog_title"))->text();
+}
+
+// As typing does: replaces the text and emits the edit signals.
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    QVERIFY(edit);
+    edit->selectAll();
+    if (text.isEmpty())
+        edit->del();
+    else
+        edit->insert(text);
+}
+
+void submitLabel(KnowledgeBaseFormDialog *dialog, const QString &text)
+{
+    auto *input = child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_label_input"));
+    input->setText(text);
+    QTest::keyClick(input, Qt::Key_Return);
+}
+
+QStringList noticeTexts(QWidget *root, const QString &key)
+{
+    auto *box = child<FormNoticeBox>(root, key);
+    return box ? box->texts() : QStringList();
+}
+
+ResponsiveDialog *declarationDialog(KnowledgeBaseFormDialog *dialog)
+{
+    return dialog->frame()->findChild<ResponsiveDialog *>(QStringLiteral("knowledge-sharing-declaration-dialog"));
+}
+
+void addName(LocalizedTexts &texts, tc::Language language, const char *text)
+{
+    tc::LocalizedText *entry = texts.Add();
+    entry->set_language(language);
+    entry->set_text(text);
+}
+
+DocumentTypeItem typeItem(const char *id, const char *zh, const char *description = "")
+{
+    DocumentTypeItem item;
+    item.id = QString::fromLatin1(id);
+    item.icon = QStringLiteral("📄");
+    if (*zh)
+        addName(item.names, tc::LANGUAGE_ZH_CN, zh);
+    if (*description)
+        addName(item.descriptions, tc::LANGUAGE_ZH_CN, description);
+    return item;
+}
+
+DocumentDomainGroup group(const char *domain, const char *zh, QList<DocumentTypeItem> types)
+{
+    DocumentDomainGroup g;
+    g.domain = QString::fromLatin1(domain);
+    g.icon = QStringLiteral("🗂");
+    addName(g.names, tc::LANGUAGE_ZH_CN, zh);
+    g.types = std::move(types);
+    return g;
+}
+
+KnowledgeBase baseWithDocuments(int count)
+{
+    KnowledgeBase base;
+    base.id = QStringLiteral("kb-7");
+    base.name = QStringLiteral("项目资料");
+    base.documentCount = count;
+    return base;
+}
+
+} // namespace
+
+class TestKnowledgeBaseForm final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void createWithOnlyName();
+    void titleAndButtonFollowEditing();
+    void labelsAndTrimmedName();
+    void sharingDeclaration();
+    void declarationTagFollowsTheLocale();
+    void chunkTabReportsAndValidates();
+    void lockedSectionsSendStoredValues();
+    void ocrAndAnalysisChoices();
+    void providerDropdownStates();
+    void providerListsInvalidatedOncePerOpening();
+    void documentTypes();
+    void documentTypesFailInThisEdition();
+    void failingSaveKeepsEntries();
+    void saveOnChunkTabChecksName();
+};
+
+void TestKnowledgeBaseForm::createWithOnlyName()
+{
+    FormHarness h;
+    KnowledgeBaseFormDialog *dialog = h.open();
+    QPointer<ResponsiveDialog> frame = dialog->frame();
+    // Logged out: the provider sections show their hints.
+    QTRY_VERIFY(child<QWidget>(dialog, QStringLiteral("knowledge_base_form_embedding_provider-empty"))->isVisible());
+    QCOMPARE(noticeTexts(dialog, QStringLiteral("knowledge_base_form_embedding_provider-empty")),
+             QStringList(QStringLiteral("暂无可用的搜索理解服务，请先在设置中添加")));
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral(" 项目资料 "));
+    child<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    QTRY_VERIFY(!frame);
+    QCOMPARE(h.save.values.size(), std::size_t(1));
+    const KnowledgeBaseFormValues &values = h.save.values.front();
+    QCOMPARE(values.name, QStringLiteral("项目资料"));
+    QCOMPARE(values.description, QString());
+    QVERIFY(values.labels.isEmpty());
+    QVERIFY(!values.enableNetworkSharing);
+    QVERIFY(!values.networkSharingDeclaration);
+    QVERIFY(!values.embeddingConfig);
+    QVERIFY(!values.ocrConfig);
+    QVERIFY(!values.documentType);
+    QCOMPARE(values.chunkConfig, (ChunkConfig{ChunkSplitMode::paragraph, 500, 100}));
+    const AnalysisEngineConfig analysis = *values.analysisEngineConfig;
+    QCOMPARE(analysis.mode, AnalysisEngineMode::spacy);
+    QCOMPARE(analysis.profileId, QStringLiteral("spacy:default"));
+    QVERIFY(analysis.aiProviderId.isEmpty() && analysis.aiModelId.isEmpty() && analysis.aiModelName.isEmpty());
+    QCOMPARE(analysis.aiModelSizeBytes, qint64(0));
+    QCOMPARE(analysis.resultConflictPolicy, AnalysisResultConflictPolicy::rejectAndRecompute);
+    QCOMPARE(analysis.costPolicy, AnalysisCostPolicy::balanced);
+}
+
+void TestKnowledgeBaseForm::titleAndButtonFollowEditing()
+{
+    FormHarness h;
+    KnowledgeBaseFormDialog *create = h.open();
+    QCOMPARE(titleOf(create->frame()), QStringLiteral("新建知识库"));
+    QCOMPARE(child<QPushButton>(create->frame(), QStringLiteral("knowledge_base_form_save"))->text(),
+             QStringLiteral("创建"));
+    QCOMPARE(create->tabs()->tabText(0), QStringLiteral("基础配置"));
+    QCOMPARE(create->tabs()->tabText(1), QStringLiteral("文本切分"));
+    create->frame()->reject();
+    KnowledgeBase base = baseWithDocuments(0);
+    base.description = QStringLiteral("说明");
+    KnowledgeBaseFormDialog *edit = h.open(base);
+    QCOMPARE(titleOf(edit->frame()), QStringLiteral("编辑知识库"));
+    QCOMPARE(child<QPushButton>(edit->frame(), QStringLiteral("knowledge_base_form_save"))->text(),
+             QStringLiteral("保存"));
+    QCOMPARE(child<QLineEdit>(edit, QStringLiteral("knowledge_base_form_name"))->text(), base.name);
+    edit->frame()->reject();
+    QVERIFY(h.save.values.empty());
+}
+
+void TestKnowledgeBaseForm::labelsAndTrimmedName()
+{
+    FormHarness h;
+    KnowledgeBaseFormDialog *dialog = h.open();
+    auto *input = child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_label_input"));
+    submitLabel(dialog, QStringLiteral("a"));
+    QCOMPARE(input->text(), QString());
+    submitLabel(dialog, QStringLiteral("a"));
+    QCOMPARE(dialog->fields().labels, QStringList({"a"}));
+    QCOMPARE(input->text(), QStringLiteral("a"));
+    submitLabel(dialog, QStringLiteral("  b "));
+    submitLabel(dialog, QStringLiteral("   "));
+    QCOMPARE(dialog->fields().labels, QStringList({"a", "b"}));
+    QCOMPARE(dialog->findChildren<FormLabelChip *>().size(), 2);
+    // Deleting the first chip removes "a".
+    QList<FormLabelChip *> chips = dialog->findChildren<FormLabelChip *>();
+    for (FormLabelChip *chip : chips) {
+        if (chip->findChild<QLabel *>()->text() == QLatin1String("a"))
+            chip->deleteButton()->click();
+    }
+    QCOMPARE(dialog->fields().labels, QStringList({"b"}));
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral(" 资料（一）、二 "));
+    QPointer<ResponsiveDialog> frame = dialog->frame();
+    child<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    QTRY_VERIFY(!frame);
+    QCOMPARE(h.save.values.front().name, QStringLiteral("资料（一）、二"));
+    QCOMPARE(h.save.values.front().labels, QStringList({"b"}));
+}
+
+void TestKnowledgeBaseForm::sharingDeclaration()
+{
+    FormHarness h;
+    KnowledgeBaseFormDialog *dialog = h.open();
+    auto *toggle = child<ToggleSwitch>(dialog, QStringLiteral("knowledge_base_form_network_sharing"));
+    const QStringList keys{QStringLiteral("knowledge-sharing-rights-confirmation"),
+                           QStringLiteral("knowledge-sharing-no-infringement-confirmation"),
+                           QStringLiteral("knowledge-sharing-audit-confirmation"),
+                           QStringLiteral("knowledge-sharing-takedown-confirmation")};
+
+    // Cancel, even with all four checked: off, nothing kept.
+    toggle->click();
+    QTRY_VERIFY(declarationDialog(dialog));
+    ResponsiveDialog *declaration = declarationDialog(dialog);
+    QCOMPARE(titleOf(declaration), QStringLiteral("分享前声明"));
+    auto *approve = child<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"));
+    for (int i = 3; i >= 1; --i)
+        child<QCheckBox>(declaration, keys.at(i))->click();
+    QVERIFY(!approve->isEnabled());
+    child<QCheckBox>(declaration, keys.at(0))->click();
+    QVERIFY(approve->isEnabled());
+    child<QCheckBox>(declaration, keys.at(2))->click();
+    QVERIFY(!approve->isEnabled());
+    child<QCheckBox>(declaration, keys.at(2))->click();
+    QVERIFY(approve->isEnabled());
+    child<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-cancel"))->click();
+    QTRY_VERIFY(!declarationDialog(dialog));
+    QTest::qWait(0);
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(!dialog->fields().enableNetworkSharing);
+    QVERIFY(!dialog->fields().networkSharingDeclaration);
+
+    // A new opening starts unchecked; approving keeps a declaration tagged with the locale.
+    toggle->click();
+    QTRY_VERIFY(declarationDialog(dialog));
+    declaration = declarationDialog(dialog);
+    for (const QString &key : keys)
+        QVERIFY(!child<QCheckBox>(declaration, key)->isChecked());
+    const QDateTime before = QDateTime::currentDateTime();
+    for (const QString &key : keys)
+        child<QCheckBox>(declaration, key)->click();
+    child<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"))->click();
+    QTRY_VERIFY(dialog->fields().enableNetworkSharing);
+    const QDateTime after = QDateTime::currentDateTime();
+    QVERIFY(toggle->isChecked());
+    QCOMPARE(dialog->fields().networkSharingDeclaration->localeTag, QStringLiteral("zh-CN"));
+    QVERIFY(dialog->fields().networkSharingDeclaration->approvedAt >= before);
+    QVERIFY(dialog->fields().networkSharingDeclaration->approvedAt <= after);
+
+    // Off drops it at once.
+    toggle->click();
+    QVERIFY(!dialog->fields().enableNetworkSharing);
+    QVERIFY(!dialog->fields().networkSharingDeclaration);
+    QVERIFY(!declarationDialog(dialog));
+
+    // On again, then save: the switch is off while saving.
+    toggle->click();
+    QTRY_VERIFY(declarationDialog(dialog));
+    declaration = declarationDialog(dialog);
+    for (const QString &key : keys)
+        child<QCheckBox>(declaration, key)->click();
+    child<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"))->click();
+    QTRY_VERIFY(dialog->fields().enableNetworkSharing);
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("共享资料"));
+    h.save.hold = true;
+    child<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"))->click();
+    QTRY_VERIFY(dialog->isSaving());
+    QVERIFY(!toggle->isEnabled());
+    QCOMPARE(h.save.values.size(), std::size_t(1));
+    QVERIFY(h.save.values.front().enableNetworkSharing);
+    QCOMPARE(h.save.values.front().networkSharingDeclaration->localeTag, QStringLiteral("zh-CN"));
+    QPointer<ResponsiveDialog> frame = dialog->frame();
+    h.save.release();
+    QTRY_VERIFY(!frame);
+}
+
+void TestKnowledgeBaseForm::declarationTagFollowsTheLocale()
+{
+    FormHarness h({}, QStringLiteral("en_US"));
+    KnowledgeBaseFormDialog *dialog = h.open();
+    child<ToggleSwitch>(dialog, QStringLiteral("knowledge_base_form_network_sharing"))->click();
+    QTRY_VERIFY(declarationDialog(dialog));
+    ResponsiveDialog *declaration = declarationDialog(dialog);
+    QCOMPARE(titleOf(declaration), QStringLiteral("Before you share"));
+    for (QCheckBox *box : declaration->findChildren<QCheckBox *>())
+        box->click();
+    child<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"))->click();
+    QTRY_VERIFY(dialog->fields().networkSharingDeclaration);
+    QCOMPARE(dialog->fields().networkSharingDeclaration->localeTag, QStringLiteral("en-US"));
+    dialog->frame()->reject();
+}
+
+void TestKnowledgeBaseForm::chunkTabReportsAndValidates()
+{
+    FormHarness h;
+    KnowledgeBaseFormDialog *dialog = h.open();
+    KnowledgeBaseChunkConfigTab *tab = dialog->chunkTab();
+    QLineEdit *size = tab->sizeField()->lineEdit();
+    QLineEdit *overlap = tab->overlapField()->lineEdit();
+    typeInto(size, QStringLiteral("600"));
+    QCOMPARE(dialog->fields().chunkConfig, (ChunkConfig{ChunkSplitMode::paragraph, 600, 100}));
+    // Not a number: nothing reported.
+    size->clear();
+    QCOMPARE(dialog->fields().chunkConfig, (ChunkConfig{ChunkSplitMode::paragraph, 600, 100}));
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("资料"));
+    auto *save = child<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"));
+    save->click();
+    QCOMPARE(tab->sizeField()->error(), QStringLiteral("请输入分块大小（整数）"));
+    QCOMPARE(dialog->tabs()->currentIndex(), 1);
+    typeInto(size, QStringLiteral("0"));
+    QCOMPARE(dialog->fields().chunkConfig.chunkSize, 0);
+    save->click();
+    QCOMPARE(tab->sizeField()->error(), QStringLiteral("分块大小必须大于 0"));
+    typeInto(size, QStringLiteral("500"));
+    typeInto(overlap, QStringLiteral("-1"));
+    save->click();
+    QCOMPARE(tab->sizeField()->error(), QString());
+    QCOMPARE(tab->overlapField()->error(), QStringLiteral("重叠长度不能为负数"));
+    typeInto(size, QStringLiteral("80"));
+    typeInto(overlap, QStringLiteral("120"));
+    save->click();
+    QCOMPARE(tab->overlapField()->error(), QStringLiteral("重叠长度必须小于分块大小"));
+    QVERIFY(h.save.values.empty());
+
+    // " 700" follows the value back; "0700" over an unchanged value stays as typed.
+    typeInto(overlap, QStringLiteral("0"));
+    typeInto(size, QStringLiteral("600"));
+    typeInto(size, QStringLiteral(" 700"));
+    QCOMPARE(dialog->fields().chunkConfig.chunkSize, 700);
+    QCOMPARE(size->text(), QStringLiteral("700"));
+    typeInto(size, QStringLiteral("0700"));
+    QCOMPARE(size->text(), QStringLiteral("0700"));
+    QCOMPARE(dialog->fields().chunkConfig.chunkSize, 700);
+
+    // Mode choice.
+    tab->modeButton()->segment(QStringLiteral("sentence"))->click();
+    QCOMPARE(dialog->fields().chunkConfig.mode, ChunkSplitMode::sentence);
+    QPointer<ResponsiveDialog> frame = dialog->frame();
+    save->click();
+    QTRY_VERIFY(!frame);
+    QCOMPARE(h.save.values.front().chunkConfig, (ChunkConfig{ChunkSplitMode::sentence, 700, 0}));
+
+    // An unspecified mode shows paragraph and stays unspecified until picked.
+    KnowledgeBase base = baseWithDocuments(0);
+    base.chunkConfig = ChunkConfig{ChunkSplitMode::unspecified, 800, 80};
+    KnowledgeBaseFormDialog *edit = h.open(base);
+    QCOMPARE(edit->chunkTab()->modeButton()->selected(), QStringLiteral("paragraph"));
+    QCOMPARE(edit->chunkTab()->sizeField()->text(), QStringLiteral("800"));
+    typeInto(edit->chunkTab()->sizeField()->lineEdit(), QStringLiteral("900"));
+    QCOMPARE(edit->fields().chunkConfig, (ChunkConfig{ChunkSplitMode::unspecified, 900, 80}));
+    edit->chunkTab()->modeButton()->segment(QStringLiteral("paragraph"))->click();
+    QCOMPARE(edit->fields().chunkConfig.mode, ChunkSplitMode::unspecified);
+    edit->chunkTab()->modeButton()->segment(QStringLiteral("fixedSize"))->click();
+    QCOMPARE(edit->fields().chunkConfig.mode, ChunkSplitMode::fixedSize);
+    edit->frame()->reject();
+}
+
+void TestKnowledgeBaseForm::lockedSectionsSendStoredValues()
+{
+    FakeProviderList embedding;
+    embedding.providers = {providerDetail(QStringLiteral("emb-1"), QStringLiteral("本地向量"), QStringLiteral("bge-m3"))};
+    FakeProviderList llm;
+    FakeProviderList vlm;
+    FormHarness h({embedding.overrideFor(embeddingProviderListProvider), llm.overrideFor(llmProviderListProvider),
+                   vlm.overrideFor(vlmProviderListProvider)});
+    KnowledgeBase base = baseWithDocuments(2);
+    base.isEmbeddingLocked = true;
+    base.embeddingConfig = EmbeddingConfig{QStringLiteral("emb-1"), 768};
+    AnalysisEngineConfig stored;
+    stored.mode = AnalysisEngineMode::ai;
+    stored.profileId = QStringLiteral("spacy:default");
+    stored.aiProviderId = QStringLiteral("llm-1");
+    stored.aiModelName = QStringLiteral("qwen-plus");
+    stored.aiModelSizeBytes = 2048;
+    base.analysisEngineConfig = stored;
+    KnowledgeBaseFormDialog *dialog = h.open(base);
+    QTRY_COMPARE(noticeTexts(dialog, QStringLiteral("knowledge_base_form_embedding_locked")),
+                 QStringList({QStringLiteral("知识库已有 2 个文档，搜索理解方式已锁定"),
+                              QStringLiteral("本地向量  ·  bge-m3 (768维)"), QStringLiteral("修改向量模型需先删除全部文档")}));
+    QCOMPARE(noticeTexts(dialog, QStringLiteral("knowledge_base_form_analysis_locked")),
+             QStringList({QStringLiteral("AI 模型抽取 已锁定"), QStringLiteral("llm-1 · qwen-plus"),
+                          QStringLiteral("知识库已有 2 个文档，修改需重新分析或创建新版本")}));
+    QVERIFY(!dialog->findChild<SegmentedButton *>(QStringLiteral("knowledge_base_form_analysis_mode")));
+    // The policies stay editable.
+    child<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_cost_policy"))
+        ->segment(QStringLiteral("localOnly"))
+        ->click();
+    auto *conflict = child<QComboBox>(dialog, QStringLiteral("knowledge_base_form_conflict_policy"));
+    QCOMPARE(conflict->count(), 3);
+    QCOMPARE(conflict->itemText(1), QStringLiteral("冲突时使用最新结果"));
+    conflict->setCurrentIndex(2);
+    Q_EMIT conflict->activated(2);
+    QCOMPARE(child<QLabel>(dialog, QStringLiteral("knowledge_base_form_cost_policy_description"))->text(),
+             QStringLiteral("不复用远端分析结果，不升级到云端 AI 抽取。"));
+    QPointer<ResponsiveDialog> frame = dialog->frame();
+    child<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    QTRY_VERIFY(!frame);
+    const KnowledgeBaseFormValues &values = h.save.values.front();
+    QVERIFY(!values.embeddingConfig);
+    QCOMPARE(values.analysisEngineConfig->mode, AnalysisEngineMode::ai);
+    QCOMPARE(values.analysisEngineConfig->aiProviderId, QStringLiteral("llm-1"));
+    QCOMPARE(values.analysisEngineConfig->aiModelId, QString());
+    QCOMPARE(values.analysisEngineConfig->aiModelName, QStringLiteral("qwen-plus"));
+    QCOMPARE(values.analysisEngineConfig->aiModelSizeBytes, qint64(2048));
+    QCOMPARE(values.analysisEngineConfig->costPolicy, AnalysisCostPolicy::localOnly);
+    QCOMPARE(values.analysisEngineConfig->resultConflictPolicy, AnalysisResultConflictPolicy::preferHighestConfidence);
+
+    // A failed list shows the configured id.
+    embedding.fail = true;
+    KnowledgeBaseFormDialog *failed = h.open(base);
+    QTRY_COMPARE(noticeTexts(failed, QStringLiteral("knowledge_base_form_embedding_locked")).value(1),
+                 QStringLiteral("emb-1"));
+    failed->frame()->reject();
+}
+
+void TestKnowledgeBaseForm::ocrAndAnalysisChoices()
+{
+    FakeProviderList embedding;
+    FakeProviderList llm;
+    llm.providers = {providerDetail(QStringLiteral("llm-1"), QStringLiteral("云端"), QString()),
+                     providerDetail(QStringLiteral("llm-2"), QStringLiteral("本机"), QStringLiteral("qwen2"))};
+    FakeProviderList vlm;
+    FormHarness h({embedding.overrideFor(embeddingProviderListProvider), llm.overrideFor(llmProviderListProvider),
+                   vlm.overrideFor(vlmProviderListProvider)});
+    KnowledgeBase base = baseWithDocuments(0);
+    base.ocrConfig = OCRConfig{OCRType::unspecified, {}, std::nullopt};
+    KnowledgeBaseFormDialog *dialog = h.open(base);
+    auto *ocrSwitch = child<ToggleSwitch>(dialog, QStringLiteral("knowledge_base_form_ocr_enabled"));
+    auto *ocrType = child<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_ocr_type"));
+    QVERIFY(!ocrSwitch->isChecked());
+    QVERIFY(ocrType->isHidden());
+    ocrSwitch->click();
+    QVERIFY(ocrType->isVisibleTo(dialog));
+    QVERIFY(!ocrType->segment(QStringLiteral("local"))->isChecked());
+    QVERIFY(!ocrType->segment(QStringLiteral("vlm"))->isChecked());
+    // No vision provider listed: vlm is sent without one.
+    ocrType->segment(QStringLiteral("vlm"))->click();
+    QCOMPARE(dialog->fields().ocrType, OCRType::vlm);
+    QTRY_VERIFY(child<QWidget>(dialog, QStringLiteral("knowledge_base_form_vlm_provider-empty"))->isVisibleTo(dialog));
+
+    // The AI analysis takes the first enabled provider after the frame; choosing another stores its model.
+    child<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_analysis_mode"))
+        ->segment(QStringLiteral("ai"))
+        ->click();
+    QTRY_COMPARE(dialog->fields().analysisAIProviderId, QStringLiteral("llm-1"));
+    auto *combo = child<QComboBox>(dialog, QStringLiteral("knowledge_base_form_analysis_provider-combo"));
+    QCOMPARE(combo->currentIndex(), 0);
+    QCOMPARE(child<QLabel>(dialog, QStringLiteral("knowledge-info-chip-model_id"))->text(),
+             QStringLiteral("model_id: 未指定"));
+    QCOMPARE(child<QLabel>(dialog, QStringLiteral("knowledge-info-chip-model_size"))->text(),
+             QStringLiteral("model_size: 未上报"));
+    combo->setCurrentIndex(1);
+    Q_EMIT combo->activated(1);
+    QCOMPARE(dialog->fields().analysisAIProviderId, QStringLiteral("llm-2"));
+    QCOMPARE(dialog->fields().analysisAIModelId, QStringLiteral("qwen2"));
+    QPointer<ResponsiveDialog> frame = dialog->frame();
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("图片资料"));
+    child<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    QTRY_VERIFY(!frame);
+    const KnowledgeBaseFormValues &values = h.save.values.front();
+    QCOMPARE(values.ocrConfig, std::optional<OCRConfig>(OCRConfig{OCRType::vlm, {}, std::nullopt}));
+    QCOMPARE(values.analysisEngineConfig->mode, AnalysisEngineMode::ai);
+    QCOMPARE(values.analysisEngineConfig->aiProviderId, QStringLiteral("llm-2"));
+    QCOMPARE(values.analysisEngineConfig->aiModelId, QStringLiteral("qwen2"));
+}
+
+void TestKnowledgeBaseForm::providerDropdownStates()
+{
+    FakeProviderList embedding;
+    embedding.hold = true;
+    FakeProviderList llm;
+    llm.fail = true;
+    FakeProviderList vlm;
+    FormHarness h({embedding.overrideFor(embeddingProviderListProvider), llm.overrideFor(llmProviderListProvider),
+                   vlm.overrideFor(vlmProviderListProvider)});
+    KnowledgeBaseFormDialog *dialog = h.open();
+    const QString key = QStringLiteral("knowledge_base_form_embedding_provider");
+    QVERIFY(child<ProgressRing>(dialog, key + QStringLiteral("-loading"))->isVisibleTo(dialog));
+    QVERIFY(!child<QWidget>(dialog, key + QStringLiteral("-combo"))->isVisibleTo(dialog));
+
+    child<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_analysis_mode"))
+        ->segment(QStringLiteral("ai"))
+        ->click();
+    QTRY_VERIFY(child<QLabel>(dialog, QStringLiteral("knowledge_base_form_analysis_provider-error"))->isVisibleTo(dialog));
+    const QString failure = child<QLabel>(dialog, QStringLiteral("knowledge_base_form_analysis_provider-error"))->text();
+    QVERIFY2(failure.startsWith(QStringLiteral("加载失败: ")), qPrintable(failure));
+    QVERIFY2(failure.contains(QStringLiteral("QX-2000")), qPrintable(failure));
+    // The failed list shows the raw values: empty stays empty.
+    QCOMPARE(child<QLabel>(dialog, QStringLiteral("knowledge-info-chip-model_id"))->text(), QStringLiteral("model_id: "));
+
+    // The default provider is taken after the frame; items read "name  ·  label".
+    embedding.providers = {providerDetail(QStringLiteral("e-1"), QStringLiteral("第一"), QStringLiteral("m1")),
+                           providerDetail(QStringLiteral("e-2"), QStringLiteral("默认服务"), QStringLiteral("m2"), true)};
+    embedding.release();
+    QTRY_COMPARE(dialog->fields().embeddingProviderId, QStringLiteral("e-2"));
+    auto *combo = child<QComboBox>(dialog, key + QStringLiteral("-combo"));
+    QCOMPARE(combo->itemText(0), QStringLiteral("第一  ·  m1"));
+    QVERIFY(combo->itemText(1).startsWith(QStringLiteral("默认服务  ·  m2")));
+    QCOMPARE(combo->currentIndex(), 1);
+    dialog->frame()->reject();
+
+    // A stored id no longer listed: no selection, no preferred choice, still sent.
+    KnowledgeBase base = baseWithDocuments(0);
+    base.embeddingConfig = EmbeddingConfig{QStringLiteral("gone"), 0};
+    embedding.hold = false;
+    KnowledgeBaseFormDialog *edit = h.open(base);
+    auto *editCombo = child<QComboBox>(edit, key + QStringLiteral("-combo"));
+    QTRY_VERIFY(editCombo->isVisibleTo(edit));
+    QTest::qWait(20);
+    QCOMPARE(editCombo->currentIndex(), -1);
+    QCOMPARE(edit->fields().embeddingProviderId, QStringLiteral("gone"));
+    QPointer<ResponsiveDialog> frame = edit->frame();
+    child<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    QTRY_VERIFY(!frame);
+    QCOMPARE(h.save.values.back().embeddingConfig,
+             std::optional<EmbeddingConfig>(EmbeddingConfig{QStringLiteral("gone"), 0}));
+}
+
+void TestKnowledgeBaseForm::providerListsInvalidatedOncePerOpening()
+{
+    FakeProviderList embedding;
+    FakeProviderList llm;
+    FakeProviderList vlm;
+    FormHarness h({embedding.overrideFor(embeddingProviderListProvider), llm.overrideFor(llmProviderListProvider),
+                   vlm.overrideFor(vlmProviderListProvider)});
+    KnowledgeBaseFormDialog *dialog = h.open();
+    QCOMPARE(embedding.builds, 1);
+    QTRY_COMPARE(embedding.builds, 2);
+    QTRY_COMPARE(llm.builds, 2);
+    QTRY_COMPARE(vlm.builds, 2);
+    QTest::qWait(20);
+    QCOMPARE(embedding.builds, 2);
+    dialog->frame()->reject();
+    KnowledgeBaseFormDialog *again = h.open();
+    QTRY_COMPARE(embedding.builds, 3);
+    again->frame()->reject();
+}
+
+void TestKnowledgeBaseForm::documentTypes()
+{
+    FakeConstantsService constants;
+    constants.groups = {group("legal", "法律", {typeItem("contract", "合同", "合同与协议"), typeItem("ruling", "判决书")}),
+                        group("empty", "空", {}),
+                        group("finance", "财务", {typeItem("invoice", ""), typeItem("report", "财报")})};
+    FormHarness h({kbConstantsServiceProvider.overrideWithValue(&constants)});
+    KnowledgeBase base = baseWithDocuments(0);
+    base.documentType = QStringLiteral("removed-type");
+    KnowledgeBaseFormDialog *dialog = h.open(base);
+    auto *combo = child<QComboBox>(dialog, QStringLiteral("knowledge_base_document_type_combo"));
+    QTRY_COMPARE(combo->count(), 5);
+    auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+    QVERIFY(!(model->item(2)->flags() & Qt::ItemIsEnabled));
+    QCOMPARE(model->item(2)->data(Qt::UserRole + 1).toString(), QStringLiteral("__divider_finance"));
+    for (int row : {0, 1, 3, 4})
+        QVERIFY(model->item(row)->flags() & Qt::ItemIsEnabled);
+    // A name missing along the chain falls back to the id.
+    QCOMPARE(combo->itemText(3), QStringLiteral("📄  invoice"));
+    QCOMPARE(combo->itemText(0), QStringLiteral("📄  合同"));
+    // The stored id is not in the catalogue: nothing shown, value kept.
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(dialog->fields().documentType, QStringLiteral("removed-type"));
+    // The header cannot be chosen.
+    Q_EMIT combo->activated(2);
+    QCOMPARE(dialog->fields().documentType, QStringLiteral("removed-type"));
+    combo->setCurrentIndex(4);
+    Q_EMIT combo->activated(4);
+    QCOMPARE(dialog->fields().documentType, QStringLiteral("report"));
+    QCOMPARE(combo->currentIndex(), 4);
+    QPointer<ResponsiveDialog> frame = dialog->frame();
+    child<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    QTRY_VERIFY(!frame);
+    QCOMPARE(h.save.values.front().documentType, std::optional<QString>(QStringLiteral("report")));
+}
+
+void TestKnowledgeBaseForm::documentTypesFailInThisEdition()
+{
+    FormHarness h;
+    KnowledgeBaseFormDialog *dialog = h.open();
+    auto *error = child<QLabel>(dialog, QStringLiteral("knowledge_base_document_type_error"));
+    QTRY_VERIFY(error->isVisibleTo(dialog));
+    QVERIFY2(error->text().startsWith(QStringLiteral("加载失败: ")), qPrintable(error->text()));
+    QVERIFY2(error->text().contains(QStringLiteral("QX-2000")), qPrintable(error->text()));
+    QVERIFY(!child<QComboBox>(dialog, QStringLiteral("knowledge_base_document_type_combo"))->isVisibleTo(dialog));
+    dialog->frame()->reject();
+}
+
+void TestKnowledgeBaseForm::failingSaveKeepsEntries()
+{
+    FormHarness h;
+    h.save.failure = kGrpcServiceUnavailableText;
+    h.save.hold = true;
+    KnowledgeBaseFormDialog *dialog = h.open();
+    QPointer<ResponsiveDialog> frame = dialog->frame();
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("项目资料"));
+    submitLabel(dialog, QStringLiteral("标签"));
+    auto *save = child<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"));
+    auto *cancel = child<QPushButton>(frame, QStringLiteral("knowledge_base_form_cancel"));
+    save->click();
+    QVERIFY(dialog->isSaving());
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(child<ProgressRing>(frame, QStringLiteral("knowledge_base_form_save_progress"))->isVisibleTo(save));
+    QCOMPARE(save->text(), QString());
+    // One save at a time; Escape does not close it meanwhile.
+    save->click();
+    QTest::keyClick(frame, Qt::Key_Escape);
+    QVERIFY(frame->isVisible());
+    QCOMPARE(h.save.values.size(), std::size_t(1));
+    h.save.release();
+    QTRY_VERIFY(!dialog->isSaving());
+    QVERIFY(frame);
+    QVERIFY(save->isEnabled() && cancel->isEnabled());
+    QCOMPARE(save->text(), QStringLiteral("创建"));
+    const std::optional<AppFeedbackEvent> event = h.container.read(appFeedbackProvider);
+    QVERIFY(event);
+    QCOMPARE(event->severity, AppFeedbackSeverity::error);
+    QVERIFY2(event->message.startsWith(QStringLiteral("操作失败：")), qPrintable(event->message));
+    QVERIFY2(event->message.contains(QStringLiteral("QX-2000")), qPrintable(event->message));
+    QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->text(), QStringLiteral("项目资料"));
+    QCOMPARE(dialog->fields().labels, QStringList({QStringLiteral("标签")}));
+    frame->reject();
+}
+
+void TestKnowledgeBaseForm::saveOnChunkTabChecksName()
+{
+    FormHarness h;
+    KnowledgeBaseFormDialog *dialog = h.open();
+    dialog->tabs()->setCurrentIndex(1);
+    child<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"))->click();
+    QTest::qWait(0);
+    QVERIFY(h.save.values.empty());
+    QCOMPARE(dialog->tabs()->currentIndex(), 0);
+    QCOMPARE(qobject_cast<FormTextField *>(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->parentWidget())
+                 ->error(),
+             QStringLiteral("请输入知识库名称"));
+    // A name of 60 characters and one with a colon are refused too.
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QString(60, QLatin1Char('n')));
+    child<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"))->click();
+    QCOMPARE(qobject_cast<FormTextField *>(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->parentWidget())
+                 ->error(),
+             QStringLiteral("名称不能超过 50 个字符"));
+    QVERIFY(h.save.values.empty());
+    dialog->frame()->reject();
+}
+
+APP_TEST(TestKnowledgeBaseForm)
+
+#include "test_knowledge_base_form.moc"
