@@ -1,5 +1,6 @@
 #include "core/log/rotating_file_log_output.h"
 
+#include "core/async/next_pass.h"
 #include "core/log/log_redaction.h"
 #include "core/log/safe_logback_printer.h"
 #include "core/utils/errors.h"
@@ -229,6 +230,9 @@ void RotatingFileLogOutput::output(const QStringList &lines)
 
 // Coroutines here await a named future: g++ 12 can destroy a temporary of the
 // co_await expression twice (a lambda with captures), corrupting shared data.
+// Each then waits for the next pass of the event loop: a worker that finished
+// before the await must not resume the caller inside the call that started
+// it, since callers show a busy state meanwhile.
 QCoro::Task<> RotatingFileLogOutput::configure(AppLogConfig config, QString folder)
 {
     const bool wasEnabled = m_filesEnabled.exchange(config.fileLoggingEnabled && !m_stopped);
@@ -249,24 +253,29 @@ QCoro::Task<> RotatingFileLogOutput::configure(AppLogConfig config, QString fold
         }
     });
     co_await done;
+    co_await NextEventLoopPass();
 }
 
 QCoro::Task<AppLogSnapshot> RotatingFileLogOutput::snapshot(QString folder)
 {
     const QFuture<AppLogSnapshot> done = enqueueAwaited<AppLogSnapshot>([folder] { return readSnapshot(folder); });
-    co_return co_await done;
+    AppLogSnapshot snapshot = co_await done;
+    co_await NextEventLoopPass();
+    co_return snapshot;
 }
 
 QCoro::Task<> RotatingFileLogOutput::clear()
 {
     const QFuture<void> done = enqueueAwaited<void>([state = m_state.get()] { clearFolder(*state); });
     co_await done;
+    co_await NextEventLoopPass();
 }
 
 QCoro::Task<> RotatingFileLogOutput::run(std::function<void()> fileWork)
 {
     const QFuture<void> done = enqueueAwaited<void>(std::move(fileWork));
     co_await done;
+    co_await NextEventLoopPass();
 }
 
 void RotatingFileLogOutput::drain()
