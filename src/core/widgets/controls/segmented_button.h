@@ -3,6 +3,7 @@
 #include <QtWidgets/QWidget>
 
 class QButtonGroup;
+class QIcon;
 class QHBoxLayout;
 class QToolButton;
 
@@ -21,6 +22,8 @@ public:
     // key becomes the segment's objectName (its automation key) when given.
     void addSegment(const QString &value, const QString &label, const QString &key = {});
     void setSegmentLabel(const QString &value, const QString &label);
+    // The icon stands before the label; a null icon shows the label alone.
+    void setSegmentIcon(const QString &value, const QIcon &icon);
     void setSelected(const QString &value);
     QString selected() const { return m_selected; }
     QToolButton *segment(const QString &value) const;
