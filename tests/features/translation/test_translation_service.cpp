@@ -136,6 +136,8 @@ private Q_SLOTS:
         QCOMPARE(llm.provider_id(), std::string("p7"));
         QCOMPARE(fake.client->fileRequestUsedLlm, (QList<bool>{false, true}));
 
+        QCOMPARE(waitForTask(fake.service.getSupportedLanguages()), builtInTranslationLanguages());
+        fake.client->offersLanguages = true;
         const QList<LanguageInfo> languages = waitForTask(fake.service.getSupportedLanguages());
         QCOMPARE(languages, (QList<LanguageInfo>{{"sv", "瑞典语"}}));
     }

@@ -4,6 +4,7 @@
 #include "features/translation/data/services/translation_facade_grpc_service.h"
 #include "features/translation/presentation/providers/translation_providers.h"
 
+#include "core/utils/errors.h"
 #include "support/pending_replies.h"
 
 #include <QtCore/QList>
@@ -41,6 +42,8 @@ public:
     std::function<translationpb::DetectLanguageResponse(const translationpb::DetectLanguageRequest &)> detectAnswer =
         [](const translationpb::DetectLanguageRequest &) { return translationpb::DetectLanguageResponse(); };
 
+    // Without it the language list fails and the built-in list stands in.
+    bool offersLanguages = false;
     bool holdBatches = false;
     PendingReplies<translationpb::TranslateBatchResponse> heldBatches;
     bool holdDetections = false;
@@ -73,6 +76,8 @@ public:
     QCoro::Task<translationpb::GetSupportedLanguagesResponse> getSupportedLanguages(
         translationpb::GetSupportedLanguagesRequest) override
     {
+        if (!offersLanguages)
+            throw StateError(QStringLiteral("no language list"));
         translationpb::GetSupportedLanguagesResponse response;
         auto *language = response.add_languages();
         language->set_code("sv");

@@ -229,7 +229,12 @@ void TranslationPage::rebuildConnectionIndicator()
     if (m_compact) {
         auto *button = new QToolButton(m_headerRow);
         button->setAutoRaise(true);
-        button->setIcon(AppIcons::icon(QStringLiteral("cloud_off"), error, 20));
+        // Shown disabled, yet in the error colour.
+        QIcon icon;
+        const QPixmap pixmap = AppIcons::pixmap(QStringLiteral("cloud_off"), error, 20, devicePixelRatioF());
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(pixmap, QIcon::Disabled);
+        button->setIcon(icon);
         button->setToolTip(QStringLiteral("未连接"));
         button->setEnabled(false);
         m_connection = button;

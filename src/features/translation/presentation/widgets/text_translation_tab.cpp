@@ -229,6 +229,7 @@ TextTranslationTab::TextTranslationTab(ProviderContainer &container, QWidget *pa
     m_sourceHeader = new QLabel(m_inputColumn);
     m_sourceHeader->setObjectName(QStringLiteral("translation_source_count"));
     m_sourceHeader->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, semantic.textPrimary));
+    m_sourceHeader->setMinimumHeight(32);
     inputHeader->addWidget(m_sourceHeader, 1);
     m_add = new QPushButton(m_inputColumn);
     m_add->setObjectName(QStringLiteral("translation_add_text"));
@@ -277,6 +278,7 @@ TextTranslationTab::TextTranslationTab(ProviderContainer &container, QWidget *pa
     m_resultHeader = new QLabel(m_resultColumn);
     m_resultHeader->setObjectName(QStringLiteral("translation_result_count"));
     m_resultHeader->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, semantic.textPrimary));
+    m_resultHeader->setMinimumHeight(32);
     resultHeader->addWidget(m_resultHeader, 1);
     m_copyAll = new QToolButton(m_resultColumn);
     m_copyAll->setObjectName(QStringLiteral("translation_copy_all"));

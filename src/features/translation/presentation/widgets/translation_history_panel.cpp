@@ -54,11 +54,11 @@ QWidget *historyTile(ProviderContainer &container, const TranslationRecord &reco
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
     auto *source = new ElidingLabel(tile);
-    source->setText(record.sourceText);
+    source->setFullText(record.sourceText);
     source->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textPrimary));
     column->addWidget(source);
     auto *translated = new ElidingLabel(tile);
-    translated->setText(record.translatedText);
+    translated->setFullText(record.translatedText);
     translated->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.primary));
     column->addWidget(translated);
     auto *meta = new QHBoxLayout;
