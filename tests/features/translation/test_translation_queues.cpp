@@ -46,6 +46,28 @@ QList<FileTranslateStatus> statusesOf(const FileTranslationState &state)
     return statuses;
 }
 
+// One subtitle state over the fake service (or the lite one), with its files
+// in a temporary folder.
+struct SubtitleRig
+{
+    explicit SubtitleRig(bool holdBatches, bool lite = false)
+        : container(lite ? std::vector<Override>{effectiveI18nProvider.overrideWithValue(std::nullopt)}
+                         : std::vector<Override>{fake.override()})
+    {
+        fake.client->holdBatches = holdBatches;
+    }
+    SubtitleTranslationNotifier &notifier() { return container.notifier(subtitleTranslationProvider); }
+    SubtitleTranslationState state() { return container.read(subtitleTranslationProvider); }
+    void load(const QString &name, const QByteArray &bytes)
+    {
+        waitForTask(notifier().loadSrtFile(writeFile(dir, name, bytes), name));
+    }
+
+    QTemporaryDir dir;
+    FakeTranslationService fake;
+    ProviderContainer container;
+};
+
 } // namespace
 
 class TestFileTranslationQueue final : public QObject
@@ -122,12 +144,12 @@ private Q_SLOTS:
         notifier.setOutputConfig({QStringLiteral("/out"), FileOutputFormat::pdf, true, false});
         container.notifier(translationModeProvider).set(TranslationMode::llm);
         container.notifier(llmTranslationConfigProvider).set(LLMTranslationConfig{QStringLiteral("p")});
-        translationpb::TranslateFileProgress piece;
-        piece.set_translated_text("你好");
-        fake.client->fileStreams.at(0)->add(piece);
-        piece.set_translated_text("世界");
-        piece.set_done(true);
-        fake.client->fileStreams.at(0)->add(piece);
+        translationpb::TranslateFileProgress chunk;
+        chunk.set_translated_text("你好");
+        fake.client->fileStreams.at(0)->add(chunk);
+        chunk.set_translated_text("世界");
+        chunk.set_done(true);
+        fake.client->fileStreams.at(0)->add(chunk);
         fake.client->fileStreams.at(0)->close();
         QVERIFY(QTest::qWaitFor([&] { return fake.client->fileStreams.size() == 2; }));
         const auto &second = fake.client->fileRequests.at(1);
@@ -169,39 +191,34 @@ class TestSubtitleTranslation final : public QObject
 private Q_SLOTS:
     void loadKeepsEarlierCuesOnFailure()
     {
-        QTemporaryDir dir;
-        ProviderContainer container{{effectiveI18nProvider.overrideWithValue(std::nullopt)}};
-        auto &notifier = container.notifier(subtitleTranslationProvider);
-        waitForTask(notifier.loadSrtFile(writeFile(dir, "a.srt", srtOf(3).toUtf8()), "a.srt"));
-        QCOMPARE(container.read(subtitleTranslationProvider).entries.size(), 3);
-        QCOMPARE(container.read(subtitleTranslationProvider).loadedFileName.value_or(QString()), QStringLiteral("a.srt"));
+        SubtitleRig rig(false, true);
+        rig.load("a.srt", srtOf(3).toUtf8());
+        QCOMPARE(rig.state().entries.size(), 3);
+        QCOMPARE(rig.state().loadedFileName.value_or(QString()), QStringLiteral("a.srt"));
 
-        waitForTask(notifier.loadSrtFile(writeFile(dir, "b.srt", "no cues here"), "b.srt"));
-        SubtitleTranslationState state = container.read(subtitleTranslationProvider);
+        rig.load("b.srt", "no cues here");
+        SubtitleTranslationState state = rig.state();
         QCOMPARE(state.entries.size(), 3);
         QCOMPARE(state.loadedFileName.value_or(QString()), QStringLiteral("a.srt"));
         QCOMPARE(state.errorMessage.value_or(QString()), QStringLiteral("未能解析到字幕条目，请确认文件格式为 SRT"));
 
-        waitForTask(notifier.loadSrtFile(writeFile(dir, "c.srt", "1\n00:01 --> 00:02\n\xff\xfe bad\n"), "c.srt"));
-        state = container.read(subtitleTranslationProvider);
+        rig.load("c.srt", "1\n00:01 --> 00:02\n\xff\xfe bad\n");
+        state = rig.state();
         QCOMPARE(state.entries.size(), 3);
         QCOMPARE(state.errorMessage.value_or(QString()), QStringLiteral("读取文件失败: ") + genericFailure());
 
-        waitForTask(notifier.loadSrtFile(dir.filePath("missing.srt"), "missing.srt"));
-        QCOMPARE(container.read(subtitleTranslationProvider).errorMessage.value_or(QString()),
-                 QStringLiteral("读取文件失败: ") + genericFailure());
-        notifier.clear();
-        QCOMPARE(container.read(subtitleTranslationProvider), SubtitleTranslationState());
+        waitForTask(rig.notifier().loadSrtFile(rig.dir.filePath("missing.srt"), "missing.srt"));
+        QCOMPARE(rig.state().errorMessage.value_or(QString()), QStringLiteral("读取文件失败: ") + genericFailure());
+        rig.notifier().clear();
+        QCOMPARE(rig.state(), SubtitleTranslationState());
     }
 
     void liteRunFailsOnItsFirstBatch()
     {
-        QTemporaryDir dir;
-        ProviderContainer container{{effectiveI18nProvider.overrideWithValue(std::nullopt)}};
-        auto &notifier = container.notifier(subtitleTranslationProvider);
-        waitForTask(notifier.loadSrtFile(writeFile(dir, "a.srt", srtOf(3).toUtf8()), "a.srt"));
-        waitForTask(notifier.translateAll());
-        const SubtitleTranslationState state = container.read(subtitleTranslationProvider);
+        SubtitleRig rig(false, true);
+        rig.load("a.srt", srtOf(3).toUtf8());
+        waitForTask(rig.notifier().translateAll());
+        const SubtitleTranslationState state = rig.state();
         QVERIFY(!state.isTranslating);
         QCOMPARE(state.translatedCount, 0);
         QVERIFY(!state.isAllTranslated());
@@ -210,13 +227,11 @@ private Q_SLOTS:
 
     void batchesOfTwentyOneAfterAnother()
     {
-        QTemporaryDir dir;
-        FakeTranslationService fake;
-        fake.client->holdBatches = true;
-        ProviderContainer container{{fake.override()}};
-        auto &notifier = container.notifier(subtitleTranslationProvider);
-        waitForTask(notifier.loadSrtFile(writeFile(dir, "a.srt", srtOf(45).toUtf8()), "a.srt"));
-        auto run = notifier.translateAll();
+        SubtitleRig rig(true);
+        FakeTranslationService &fake = rig.fake;
+        ProviderContainer &container = rig.container;
+        rig.load("a.srt", srtOf(45).toUtf8());
+        auto run = rig.notifier().translateAll();
         const QList<int> sizes{20, 20, 5};
         for (int batch = 0; batch < 3; ++batch) {
             QVERIFY(QTest::qWaitFor([&] { return fake.client->heldBatches.count() == batch + 1; }));
@@ -244,16 +259,13 @@ private Q_SLOTS:
 
     void shortAnswerNeverOffersAnExportWithEmptyTexts()
     {
-        QTemporaryDir dir;
-        FakeTranslationService fake;
-        fake.client->batchAnswer = [](const translationpb::TranslateBatchRequest &) {
+        SubtitleRig rig(false);
+        rig.fake.client->batchAnswer = [](const translationpb::TranslateBatchRequest &) {
             return batchAnswerOf({QStringLiteral("only one")});
         };
-        ProviderContainer container{{fake.override()}};
-        auto &notifier = container.notifier(subtitleTranslationProvider);
-        waitForTask(notifier.loadSrtFile(writeFile(dir, "a.srt", srtOf(2).toUtf8()), "a.srt"));
-        waitForTask(notifier.translateAll());
-        const SubtitleTranslationState state = container.read(subtitleTranslationProvider);
+        rig.load("a.srt", srtOf(2).toUtf8());
+        waitForTask(rig.notifier().translateAll());
+        const SubtitleTranslationState state = rig.state();
         QCOMPARE(state.translatedCount, 1);
         QVERIFY(!state.isAllTranslated());
         QVERIFY(state.entries.at(0).isTranslated);
@@ -262,19 +274,16 @@ private Q_SLOTS:
 
     void cancelMergesTheBatchInFlightAndSendsNoMore()
     {
-        QTemporaryDir dir;
-        FakeTranslationService fake;
-        fake.client->holdBatches = true;
-        ProviderContainer container{{fake.override()}};
-        auto &notifier = container.notifier(subtitleTranslationProvider);
-        waitForTask(notifier.loadSrtFile(writeFile(dir, "a.srt", srtOf(45).toUtf8()), "a.srt"));
-        auto run = notifier.translateAll();
+        SubtitleRig rig(true);
+        FakeTranslationService &fake = rig.fake;
+        rig.load("a.srt", srtOf(45).toUtf8());
+        auto run = rig.notifier().translateAll();
         fake.client->heldBatches.complete(0, batchAnswerOf(QStringList(20, QStringLiteral("x"))));
         QVERIFY(QTest::qWaitFor([&] { return fake.client->heldBatches.count() == 2; }));
-        notifier.cancelTranslation();
+        rig.notifier().cancelTranslation();
         fake.client->heldBatches.complete(1, batchAnswerOf(QStringList(20, QStringLiteral("y"))));
         waitForTask(std::move(run));
-        const SubtitleTranslationState state = container.read(subtitleTranslationProvider);
+        const SubtitleTranslationState state = rig.state();
         QCOMPARE(fake.client->batchRequests.size(), 2);
         QCOMPARE(state.translatedCount, 40);
         QCOMPARE(state.entries.at(39).translatedText, QStringLiteral("y"));
@@ -283,18 +292,14 @@ private Q_SLOTS:
 
     void fileLoadedDuringARunKeepsItsCues()
     {
-        QTemporaryDir dir;
-        FakeTranslationService fake;
-        fake.client->holdBatches = true;
-        ProviderContainer container{{fake.override()}};
-        auto &notifier = container.notifier(subtitleTranslationProvider);
-        waitForTask(notifier.loadSrtFile(writeFile(dir, "a.srt", srtOf(25).toUtf8()), "a.srt"));
-        auto run = notifier.translateAll();
-        waitForTask(notifier.loadSrtFile(writeFile(dir, "b.srt", srtOf(2, "new").toUtf8()), "b.srt"));
-        fake.client->heldBatches.complete(0, batchAnswerOf(QStringList(20, QStringLiteral("old"))));
+        SubtitleRig rig(true);
+        rig.load("a.srt", srtOf(25).toUtf8());
+        auto run = rig.notifier().translateAll();
+        rig.load("b.srt", srtOf(2, "new").toUtf8());
+        rig.fake.client->heldBatches.complete(0, batchAnswerOf(QStringList(20, QStringLiteral("old"))));
         waitForTask(std::move(run));
-        const SubtitleTranslationState state = container.read(subtitleTranslationProvider);
-        QCOMPARE(fake.client->batchRequests.size(), 1);
+        const SubtitleTranslationState state = rig.state();
+        QCOMPARE(rig.fake.client->batchRequests.size(), 1);
         QCOMPARE(state.loadedFileName.value_or(QString()), QStringLiteral("b.srt"));
         QCOMPARE(state.entries.size(), 2);
         QCOMPARE(state.entries.at(0).originalText, QStringLiteral("new 1"));

@@ -14,6 +14,7 @@
 #include "features/translation/presentation/providers/translation_providers.h"
 #include "features/translation/presentation/widgets/text_translation_tab.h"
 #include "features/translation/presentation/widgets/translation_selectors.h"
+#include "features/translation/presentation/widgets/translation_widget_kit.h"
 
 #include <QtCore/QEvent>
 #include <QtWidgets/QBoxLayout>
@@ -102,11 +103,7 @@ TranslationPage::TranslationPage(ProviderContainer &container, QWidget *parent)
     langColumn->setSpacing(10);
     m_pair = new LanguagePairSelector(container, 0, m_langBar);
     langColumn->addWidget(m_pair);
-    auto *divider = new QFrame(m_langBar);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ThemeContextX::cssColor(semantic.divider)));
-    langColumn->addWidget(divider);
+    langColumn->addWidget(translationRule(m_langBar));
     body->addWidget(m_langBar);
 
     m_content = nullptr;

@@ -11,6 +11,7 @@
 #include "core/widgets/icons/app_icons.h"
 #include "features/translation/presentation/providers/text_translation_notifier.h"
 #include "features/translation/presentation/widgets/translation_history_panel.h"
+#include "features/translation/presentation/widgets/translation_widget_kit.h"
 
 #include <QtCore/QEvent>
 #include <QtWidgets/QBoxLayout>
@@ -82,26 +83,6 @@ QWidget *resultCard(ProviderContainer &container, int position, const QString &r
     return card;
 }
 
-QFrame *verticalRule(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFixedWidth(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                            .arg(ThemeContextX::cssColor(ThemeContextX::semantic(parent).divider)));
-    return line;
-}
-
-QFrame *horizontalRule(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                            .arg(ThemeContextX::cssColor(ThemeContextX::semantic(parent).divider)));
-    return line;
-}
-
 } // namespace
 
 TextInputCard::TextInputCard(ProviderContainer &container, int position, QWidget *parent)
@@ -120,12 +101,8 @@ TextInputCard::TextInputCard(ProviderContainer &container, int position, QWidget
     header->setSpacing(6);
     m_badge = positionBadge(position, this);
     header->addWidget(m_badge);
-    m_chip = new QLabel(this);
+    m_chip = translationChip(QString(), this);
     m_chip->setObjectName(QStringLiteral("translation_detected_language"));
-    m_chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 1px 6px;"
-                                         " font-size: 11px; }")
-                              .arg(ThemeContextX::cssColor(theme.colorScheme.secondaryContainer),
-                                   ThemeContextX::cssColor(theme.colorScheme.onSecondaryContainer)));
     m_chip->hide();
     header->addWidget(m_chip);
     header->addStretch(1);
@@ -236,11 +213,8 @@ TextTranslationTab::TextTranslationTab(ProviderContainer &container, QWidget *pa
     m_add->setProperty("variant", QStringLiteral("text"));
     inputHeader->addWidget(m_add);
     input->addLayout(inputHeader);
-    m_cardScroll = new QScrollArea(m_inputColumn);
+    m_cardScroll = translationScrollArea(m_inputColumn);
     m_cardScroll->setObjectName(QStringLiteral("translation_text_list"));
-    m_cardScroll->setWidgetResizable(true);
-    m_cardScroll->setFrameShape(QFrame::NoFrame);
-    m_cardScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *cardList = new QWidget(m_cardScroll);
     m_cardLayout = new QVBoxLayout(cardList);
     m_cardLayout->setContentsMargins(0, 0, 4, 0);
@@ -298,10 +272,7 @@ TextTranslationTab::TextTranslationTab(ProviderContainer &container, QWidget *pa
     m_resultPlaceholder->setWordWrap(true);
     m_resultPlaceholder->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textTertiary));
     m_resultBody->addWidget(m_resultPlaceholder);
-    m_resultScroll = new QScrollArea(m_resultBody);
-    m_resultScroll->setWidgetResizable(true);
-    m_resultScroll->setFrameShape(QFrame::NoFrame);
-    m_resultScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_resultScroll = translationScrollArea(m_resultBody);
     m_resultBody->addWidget(m_resultScroll);
     results->addWidget(m_resultBody, 1);
 
@@ -458,7 +429,7 @@ void TextTranslationTab::arrange()
         m_inputColumn->setMinimumHeight(0);
         m_inputColumn->setMaximumHeight(QWIDGETSIZE_MAX);
         row->addWidget(m_inputColumn, 5);
-        row->addWidget(verticalRule(arrangement));
+        row->addWidget(translationRule(arrangement, Qt::Vertical));
         auto *right = new QWidget(arrangement);
         auto *column = new QVBoxLayout(right);
         column->setContentsMargins(0, 0, 0, 0);
@@ -468,7 +439,7 @@ void TextTranslationTab::arrange()
         m_resultColumn->setMaximumHeight(QWIDGETSIZE_MAX);
         m_resultColumn->show();
         column->addWidget(m_resultColumn, 3);
-        column->addWidget(horizontalRule(right));
+        column->addWidget(translationRule(right));
         m_historySection->setParent(right);
         m_historySection->setStyleSheet(QString());
         m_historySection->setMinimumHeight(0);
@@ -478,10 +449,7 @@ void TextTranslationTab::arrange()
     } else {
         auto *outer = new QVBoxLayout(arrangement);
         outer->setContentsMargins(0, 0, 0, 0);
-        auto *scroll = new QScrollArea(arrangement);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QScrollArea *scroll = translationScrollArea(arrangement);
         auto *list = new QWidget(scroll);
         auto *column = new QVBoxLayout(list);
         column->setContentsMargins(0, 0, 0, 16);

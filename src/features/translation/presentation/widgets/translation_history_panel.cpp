@@ -1,14 +1,13 @@
 #include "features/translation/presentation/widgets/translation_history_panel.h"
 
-#include "core/feedback/scaffold_messenger_x.h"
+#include "features/translation/presentation/widgets/translation_widget_kit.h"
+
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/icons/app_icons.h"
-#include "platform/clipboard.h"
-#include "platform/platform.h"
 
 #include <QtCore/QEvent>
 #include <QtWidgets/QBoxLayout>
@@ -19,28 +18,6 @@
 #include <QtWidgets/QToolButton>
 
 namespace {
-
-QFrame *thinDivider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                            .arg(ThemeContextX::cssColor(ThemeContextX::semantic(parent).divider)));
-    return line;
-}
-
-QLabel *languageChip(const QString &code, QWidget *parent)
-{
-    const ColorScheme &c = ThemeContextX::of(parent).colorScheme;
-    auto *chip = new QLabel(code, parent);
-    chip->setTextFormat(Qt::PlainText);
-    chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 0px 5px;"
-                                       " font-size: 10px; }")
-                            .arg(ThemeContextX::cssColor(c.secondaryContainer),
-                                 ThemeContextX::cssColor(c.onSecondaryContainer)));
-    return chip;
-}
 
 QWidget *historyTile(ProviderContainer &container, const TranslationRecord &record, QWidget *parent)
 {
@@ -63,11 +40,11 @@ QWidget *historyTile(ProviderContainer &container, const TranslationRecord &reco
     column->addWidget(translated);
     auto *meta = new QHBoxLayout;
     meta->setSpacing(4);
-    meta->addWidget(languageChip(record.sourceLanguage, tile));
+    meta->addWidget(translationChip(record.sourceLanguage, tile, 10));
     auto *arrow = new QLabel(tile);
     arrow->setPixmap(AppIcons::pixmap(QStringLiteral("arrow_forward"), semantic.textTertiary, 12));
     meta->addWidget(arrow);
-    meta->addWidget(languageChip(record.targetLanguage, tile));
+    meta->addWidget(translationChip(record.targetLanguage, tile, 10));
     meta->addStretch(1);
     auto *duration = new QLabel(QString::number(record.durationMs) + QStringLiteral("ms"), tile);
     duration->setObjectName(QStringLiteral("translation_history_duration"));
@@ -90,15 +67,6 @@ QWidget *historyTile(ProviderContainer &container, const TranslationRecord &reco
 }
 
 } // namespace
-
-void copyTranslationText(ProviderContainer &container, const QString &text, const QString &notice)
-{
-    Clipboard *clipboard = Platform::instance().clipboard.get();
-    if (!clipboard)
-        return;
-    clipboard->setText(text);
-    ScaffoldMessengerX::showInfo(container, notice);
-}
 
 TranslationHistoryPanel::TranslationHistoryPanel(ProviderContainer &container, std::function<void()> onClear,
                                                  QWidget *parent)
@@ -180,19 +148,16 @@ void TranslationHistoryPanel::rebuild()
     });
     headerRow->addWidget(clear);
     column->addWidget(header);
-    column->addWidget(thinDivider(m_body));
+    column->addWidget(translationRule(m_body));
 
-    auto *scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = translationScrollArea(m_body);
     auto *list = new QWidget(scroll);
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (qsizetype i = 0; i < m_records.size(); ++i) {
         if (i > 0)
-            rows->addWidget(thinDivider(list));
+            rows->addWidget(translationRule(list));
         rows->addWidget(historyTile(m_container, m_records.at(i), list));
     }
     rows->addStretch(1);

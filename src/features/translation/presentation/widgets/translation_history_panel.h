@@ -36,6 +36,3 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QWidget *m_body = nullptr;
 };
-
-// Puts the text on the clipboard and shows the notice.
-void copyTranslationText(ProviderContainer &container, const QString &text, const QString &notice);
