@@ -44,12 +44,6 @@ QString generated()
     return content;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -79,8 +73,9 @@ int main(int argc, char *argv[])
         writes.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::printf("parsed cues: %lld\n", static_cast<long long>(cues));
-    std::printf("load (read + parse): median %.1f ms over %d runs (target below 500 ms)\n", median(loads), runs);
-    std::printf("export (write + save): median %.1f ms\n", median(writes));
+    std::printf("load (read + parse): median %.1f ms over %d runs (target below 500 ms)\n",
+                BenchSupport::median(loads), runs);
+    std::printf("export (write + save): median %.1f ms\n", BenchSupport::median(writes));
 
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) {
