@@ -128,7 +128,11 @@ private Q_SLOTS:
         QVERIFY(icon);
         QCOMPARE(icon->toolTip(), QStringLiteral("未连接"));
         QVERIFY(!icon->isEnabled());
-        QVERIFY(!textTab(*page)->isWideLayout());
+        TextTranslationTab *tab = textTab(*page);
+        QVERIFY(!tab->isWideLayout());
+        // Without results the history follows the texts directly.
+        QVERIFY(!tab->resultColumn()->isVisible());
+        QVERIFY(tab->historyPanel()->isVisible());
     }
 
     void languageListsAndAStoredCodeMissingFromThem()
