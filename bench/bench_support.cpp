@@ -92,4 +92,10 @@ QString findConvert(int argc, char **argv)
     return convert;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 } // namespace BenchSupport

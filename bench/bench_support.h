@@ -3,6 +3,8 @@
 #include <QtCore/QStringList>
 #include <QtGui/QImage>
 
+#include <vector>
+
 // What the image benchmarks share: timing a command in a child process (so
 // its peak memory is its own) and a generated photo-like picture.
 namespace BenchSupport {
@@ -23,6 +25,8 @@ bool writeLargePhotoJpeg(const QString &path);
 // ImageMagick's convert: argument 1 when given (it bypasses wrappers that may
 // stand first on the PATH), else the one on the PATH; empty when it does not run.
 QString findConvert(int argc, char **argv);
+// The middle value (the upper one of an even count); values must not be empty.
+double median(std::vector<double> values);
 // Smooth ramps with noise and a checker pattern: compresses like a photo.
 QImage photoLike(int width, int height);
 

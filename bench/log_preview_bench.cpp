@@ -3,6 +3,8 @@
 #include "core/log/app_log_service.h"
 #include "core/log/log_preferences.h"
 
+#include "bench_support.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -35,12 +37,6 @@ void writeLog(const QString &path)
         file.write(chunk.constData(), n);
         written += n;
     }
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
@@ -80,8 +76,8 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "tail read %lld bytes\n", static_cast<long long>(bytes.size()));
     }
     std::printf("two logs of %lld bytes, %d runs\n", static_cast<long long>(kLogBytes), runs);
-    std::printf("snapshot (preview %lld chars): median %.2f ms\n", static_cast<long long>(previewChars), median(snapshotMs));
-    std::printf("tail -c 262144 of both:        median %.2f ms\n", median(tailMs));
+    std::printf("snapshot (preview %lld chars): median %.2f ms\n", static_cast<long long>(previewChars), BenchSupport::median(snapshotMs));
+    std::printf("tail -c 262144 of both:        median %.2f ms\n", BenchSupport::median(tailMs));
     service.flush();
     return 0;
 }

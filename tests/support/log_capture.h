@@ -4,7 +4,12 @@
 #include "core/log/log.h"
 #include "core/log/rotating_file_log_output.h"
 
+#include "core/log/log_preferences.h"
+#include "support/wait_for_task.h"
+
 #include <QtCore/QMutex>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 #include <QtTest/QTest>
@@ -71,4 +76,28 @@ private:
         QStringList lines;
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// Lets debug lines through while it lives, with the settings in a temporary
+// file and file logging off; the previous level returns afterwards.
+class DebugLogLevel final
+{
+public:
+    DebugLogLevel()
+    {
+        AppLogService &service = AppLogService::instance();
+        service.setPreferences(std::make_unique<QSettingsLogPreferences>(
+            std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("log.ini")), QSettings::IniFormat)));
+        m_previous = service.config();
+        AppLogConfig config = m_previous;
+        config.level = AppLogLevel::debug;
+        config.fileLoggingEnabled = false;
+        waitForTask(service.updateConfig(config));
+    }
+    ~DebugLogLevel() { waitForTask(AppLogService::instance().updateConfig(m_previous)); }
+    Q_DISABLE_COPY_MOVE(DebugLogLevel)
+
+private:
+    QTemporaryDir m_dir;
+    AppLogConfig m_previous;
 };

@@ -21,3 +21,61 @@ QString detectedLanguageLabel(const DetectedLanguage &language)
     return language.name().empty() ? QString::fromStdString(language.language_code())
                                    : QString::fromStdString(language.name());
 }
+
+namespace {
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+} // namespace
+
+TranslateBatchRequest translateBatchRequest(const QString &requestId, const QString &sourceLanguage,
+                                            const QString &targetLanguage, const QStringList &texts)
+{
+    TranslateBatchRequest request;
+    request.set_request_id(utf8(requestId));
+    request.set_source_language(utf8(sourceLanguage));
+    request.set_target_language(utf8(targetLanguage));
+    for (const QString &text : texts)
+        request.add_texts(utf8(text));
+    return request;
+}
+
+TranslateWithLLMRequest translateWithLlmRequest(const QString &providerId, const QString &requestId,
+                                                const QString &sourceLanguage, const QString &targetLanguage,
+                                                const QString &text)
+{
+    TranslateWithLLMRequest request;
+    request.set_provider_id(utf8(providerId));
+    request.set_request_id(utf8(requestId));
+    request.set_source_language(utf8(sourceLanguage));
+    request.set_target_language(utf8(targetLanguage));
+    request.set_text(utf8(text));
+    return request;
+}
+
+DetectLanguageRequest detectLanguageRequest(const QString &text)
+{
+    DetectLanguageRequest request;
+    request.set_text(utf8(text));
+    return request;
+}
+
+TranslateFileRequest translateFileRequest(const TranslateFileArguments &args, const QString &providerId)
+{
+    TranslateFileRequest request;
+    request.set_file_name(utf8(args.fileName));
+    request.set_file_path(utf8(args.filePath));
+    if (!args.outputDir.isEmpty())
+        request.set_output_dir(utf8(args.outputDir));
+    request.set_output_format(args.outputFormat);
+    request.set_preserve_layout(args.preserveLayout);
+    request.set_provider_id(utf8(providerId));
+    request.set_request_id(utf8(args.requestId));
+    request.set_source_language(utf8(args.sourceLanguage));
+    request.set_target_language(utf8(args.targetLanguage));
+    request.set_translate_code_blocks(args.translateCodeBlocks);
+    return request;
+}

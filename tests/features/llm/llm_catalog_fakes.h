@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/settled_value.h"
 #include "features/llm/presentation/providers/execution_route_controller.h"
 #include "features/llm/presentation/providers/llm_goal_providers.h"
 #include "features/llm/presentation/providers/llm_run_list_providers.h"
@@ -250,16 +251,6 @@ public:
 private:
     T m_initial;
 };
-
-// The provider's value once it stopped loading (it is listened to meanwhile).
-template <typename T>
-AsyncValue<T> settled(ProviderContainer &container, const ProviderOf<AsyncValue<T>> &provider)
-{
-    auto keep = container.listen(provider, [](const auto *, const auto &) {});
-    for (int i = 0; i < 100 && container.read(provider).isLoading(); ++i)
-        QCoreApplication::processEvents();
-    return container.read(provider);
-}
 
 inline RunInfo runWithStatus(const QString &id, const QString &status)
 {

@@ -196,7 +196,7 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::newRow("lan") << "/lan-sharing" << 9 << "lan_peers_page" << "" << "";
     QTest::newRow("meeting") << "/meeting" << 10 << "MeetingPage" << "" << "";
     QTest::newRow("voice") << "/voice-production" << 11 << "VoiceProductionPage" << "" << "";
-    QTest::newRow("translation") << "/translation" << 12 << "TranslationPage" << "" << "";
+    QTest::newRow("translation") << "/translation" << 12 << "translation_page" << "" << "";
     QTest::newRow("text analysis") << "/text-analysis" << 13 << "TextAnalysisPage" << "initialTab" << "resources";
     QTest::newRow("classifier") << "/text-analysis/classifier" << 13 << "TextAnalysisPage" << "initialTab"
                                 << "classifier";

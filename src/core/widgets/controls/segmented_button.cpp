@@ -58,6 +58,17 @@ void SegmentedButton::setSegmentLabel(const QString &value, const QString &label
     relayout();
 }
 
+void SegmentedButton::setSegmentIcon(const QString &value, const QIcon &icon)
+{
+    QToolButton *button = segment(value);
+    if (!button)
+        return;
+    button->setIcon(icon);
+    button->setIconSize(QSize(16, 16));
+    button->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+    relayout();
+}
+
 void SegmentedButton::relayout()
 {
     // A label change while hidden would otherwise keep the old widths until

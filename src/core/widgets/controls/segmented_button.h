@@ -22,6 +22,8 @@ public:
     // key becomes the segment's objectName (its automation key) when given.
     void addSegment(const QString &value, const QString &label, const QString &key = {});
     void setSegmentLabel(const QString &value, const QString &label);
+    // The icon stands before the label; a null icon shows the label alone.
+    void setSegmentIcon(const QString &value, const QIcon &icon);
     void setSelected(const QString &value);
     // No segment chosen until the user picks one (or setSelected).
     void clearSelection();

@@ -13,6 +13,7 @@
 #include "features/shell/presentation/pages/placeholder_page.h"
 #include "features/support/presentation/pages/support_page.h"
 #include "features/task_monitor/presentation/pages/task_monitor_page.h"
+#include "features/translation/presentation/pages/translation_page.h"
 #include "features/video_tools/presentation/pages/video_tools_page.h"
 
 namespace {
@@ -74,7 +75,8 @@ const QList<RouteDefinition> &appRouteTable()
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new LanPeersPage(c, p); }},
         {"/meeting", "meeting", 10, placeholder("MeetingPage")},
         {"/voice-production", "voice-production", 11, placeholder("VoiceProductionPage")},
-        {"/translation", "translation", 12, placeholder("TranslationPage")},
+        {"/translation", "translation", 12,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new TranslationPage(c, p); }},
         {"/text-analysis", "text-analysis", 13,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) {
              return new PlaceholderPage(c, "TextAnalysisPage", {{QStringLiteral("initialTab"), "resources"}}, p);
