@@ -1,4 +1,6 @@
 #include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
+#include "features/lan_sharing/presentation/widgets/p2p/p2p_status_panel.h"
+#include "features/lan_sharing/presentation/widgets/p2p/space_capability_policy_panel.h"
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
@@ -273,6 +275,10 @@ LanPeersPage::LanPeersPage(ProviderContainer &container, QWidget *parent)
         new QVBoxLayout(slot);
         slot->layout()->setContentsMargins(0, 0, 0, 0);
     }
+    auto *policy = new SpaceCapabilityPolicyPanel(m_container, m_policySlot);
+    static_cast<QVBoxLayout *>(m_policySlot->layout())->setContentsMargins(16, 4, 16, 4);
+    m_policySlot->layout()->addWidget(policy);
+    m_p2pSlot->layout()->addWidget(new P2PStatusPanel(m_container, m_p2pSlot));
     column->addWidget(m_header);
 
     m_lower = new QStackedWidget(this);
