@@ -42,6 +42,12 @@ void ResponsiveDialog::setTitle(const QString &title)
     m_title->setVisible(!title.isEmpty());
 }
 
+void ResponsiveDialog::setTitleWidget(QWidget *title)
+{
+    m_title->hide();
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, title);
+}
+
 void ResponsiveDialog::setContent(QWidget *content)
 {
     content->setFixedWidth(contentWidthFor(parentWidget() ? parentWidget()->window() : nullptr));

@@ -22,6 +22,8 @@ public:
     ~ResponsiveDialog() override;
 
     void setTitle(const QString &title);
+    // A title of the caller's own (icon, text and a button) in the title's place.
+    void setTitleWidget(QWidget *title);
     void setContent(QWidget *content);
     void addAction(QWidget *action);
     bool barrierDismissible() const { return m_barrierDismissible; }
