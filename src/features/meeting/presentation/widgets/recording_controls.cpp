@@ -382,6 +382,10 @@ QCoro::Task<> RecordingControls::startRecording()
     const std::optional<QString> failure = co_await starting;
     if (!self || !failure)
         co_return;
+    // A refusal while another operation runs leaves the controller's state
+    // alone; the error line shows it like any other start failure.
+    if (m_container.read(recordingLastErrorProvider) != failure)
+        m_container.notifier(recordingLastErrorProvider).set(failure);
     ScaffoldMessengerX::showError(m_container, *failure);
 }
 
