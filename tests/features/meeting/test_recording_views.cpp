@@ -7,6 +7,7 @@
 
 #include "features/meeting/meeting_view_test_support.h"
 #include "support/app_test.h"
+#include "support/wait_for_task.h"
 
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QtTest>
@@ -705,11 +706,13 @@ void TestRecordingViews::screens()
     Screens::applyLook(dark);
     const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
     {
-        BarHarness h(1, language, QSize(1000, 200));
+        BarHarness h(1, language, QSize(1000, 280));
         h.set(headphoneLiveTranslationProvider, true);
         h.set(audioInputDevicesProvider, QList<AudioDeviceEntry>{{QStringLiteral("mic-a"), QStringLiteral("MacBook Pro 麦克风")}});
         h.set(selectedInputDeviceIdProvider, std::optional<QString>(QStringLiteral("mic-a")));
-        h.set(recordingLastErrorProvider, std::optional<QString>(QStringLiteral("启动录制失败：内部错误（QX-2000）")));
+        h.client->failures.insert(QStringLiteral("createLiveSession"),
+                                  std::make_exception_ptr(StateError(QStringLiteral("unreachable"))));
+        waitForTask(h.bar->startRecording());
         h.set(meetingPostprocessProvider,
               std::optional(postprocessSnapshot(meetingpb::MEETING_POSTPROCESS_STATE_RUNNING,
                                                 meetingpb::MEETING_POSTPROCESS_STAGE_ALIGNING, 0.25, 5, 20)));

@@ -120,6 +120,9 @@ void TestSpeakerDialogs::mergeColour_data()
     QTest::newRow("no hash") << "00FF00" << true << quint32(0xFF00FF00);
     QTest::newRow("not hex") << "#zzzzzz" << false << quint32(0);
     QTest::newRow("name") << "red" << false << quint32(0);
+    QTest::newRow("three digits") << "#bad" << false << quint32(0);
+    QTest::newRow("eight digits") << "#80FF0000" << false << quint32(0);
+    QTest::newRow("empty") << "" << false << quint32(0);
 }
 
 void TestSpeakerDialogs::mergeColour()

@@ -5,6 +5,7 @@
 #include "core/state/provider_watcher.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/controls/eliding_combo_box.h"
 #include "core/widgets/controls/toggle_switch.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
@@ -207,18 +208,19 @@ MeetingDeviceSelector::MeetingDeviceSelector(ProviderContainer &container, doubl
     row->setSpacing(4);
     m_icon = iconLabel(this);
     row->addWidget(m_icon);
-    m_menu = new QComboBox(this);
+    m_menu = new ElidingComboBox(this);
     m_menu->setObjectName(output ? QStringLiteral("meeting_output_device_menu")
                                  : QStringLiteral("meeting_input_device_menu"));
-    m_menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_menu->setMinimumContentsLength(6);
+    // As wide as the longest device up to the maximum; longer names are cut.
+    m_menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_menu->setMinimumWidth(80);
     m_menu->view()->setTextElideMode(Qt::ElideRight);
     connect(m_menu, &QComboBox::activated, this, [this](int index) {
         const QVariant value = m_menu->itemData(index);
         const std::optional<QString> id = value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
         m_container.notifier(m_output ? selectedOutputDeviceIdProvider : selectedInputDeviceIdProvider).set(id);
     });
-    row->addWidget(m_menu, 1);
+    row->addWidget(m_menu);
     m_refresh = new QToolButton(this);
     m_refresh->setObjectName(output ? QStringLiteral("meeting_output_device_refresh")
                                     : QStringLiteral("meeting_input_device_refresh"));
@@ -227,6 +229,8 @@ MeetingDeviceSelector::MeetingDeviceSelector(ProviderContainer &container, doubl
     connect(m_refresh, &QToolButton::clicked, this,
             [this] { fireAndForget(m_container.read(recordingControllerProvider)->refreshInputDevices()); });
     row->addWidget(m_refresh);
+    // Packed at the start when the selector is given a whole line.
+    row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setMaxWidth(maxWidth);
     applyTheme();
 
@@ -333,6 +337,7 @@ AudioProcessingSettingsDialog *AudioProcessingSettingsDialog::open(QWidget *pare
     frame->setObjectName(QStringLiteral("meeting_audio_settings_dialog"));
     auto *dialog = new AudioProcessingSettingsDialog(container, frame);
     frame->setContent(dialog);
+    dialog->fitHeight();
     frame->addAction(dialog->m_ok);
     frame->open();
     return dialog;
@@ -355,7 +360,9 @@ AudioProcessingSettingsDialog::AudioProcessingSettingsDialog(ProviderContainer &
     scroll->setMaximumHeight(static_cast<int>(
         responsiveDialogMaxHeight(screen ? screen->availableGeometry().height() : 800)));
     outer->addWidget(scroll);
+    m_scroll = scroll;
     auto *body = new QWidget;
+    m_body = body;
     scroll->setWidget(body);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 8, 0);
@@ -536,6 +543,15 @@ void AudioProcessingSettingsDialog::render()
     }
     m_targetRow->setVisible(bilingual);
     m_engineRow->setVisible(bilingual);
+    fitHeight();
+}
+
+void AudioProcessingSettingsDialog::fitHeight()
+{
+    // As tall as the choices up to the limit, so nothing scrolls needlessly.
+    const int available = std::max(200, width() - 12);
+    const int wanted = m_body->layout()->heightForWidth(available);
+    m_scroll->setMinimumHeight(std::min(m_scroll->maximumHeight(), std::max(wanted, m_body->sizeHint().height())));
 }
 
 void AudioProcessingSettingsDialog::applyTheme()

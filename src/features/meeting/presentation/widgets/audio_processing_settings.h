@@ -15,6 +15,7 @@ class ProviderContainer;
 class ProviderWatcher;
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class QToolButton;
 class ResponsiveDialog;
 class ToggleSwitch;
@@ -132,12 +133,15 @@ protected:
 private:
     AudioProcessingSettingsDialog(ProviderContainer &container, ResponsiveDialog *frame);
     void render();
+    void fitHeight();
     void applyTheme();
     QWidget *switchRow(const QString &key, const QString &icon, QLabel *&title, QLabel *&detail, ToggleSwitch *&toggle);
     QWidget *menuRow(const QString &key, QLabel *&label, QComboBox *&menu);
 
     ProviderContainer &m_container;
     ResponsiveDialog *m_frame = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_body = nullptr;
     QLabel *m_apmIcon = nullptr;
     QLabel *m_apmTitle = nullptr;
     QLabel *m_apmDetail = nullptr;

@@ -90,7 +90,8 @@ RecordingControls::RecordingControls(ProviderContainer &container, QString meeti
 {
     setObjectName(QStringLiteral("meeting_recording_controls"));
     setAttribute(Qt::WA_StyledBackground);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // The page decides the width; the bar arranges itself for whatever it gets.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(0);
@@ -149,7 +150,6 @@ RecordingControls::RecordingControls(ProviderContainer &container, QString meeti
     m_stop = new RecordingControlButton(QStringLiteral("meeting_stop_recording_button"), QStringLiteral("stop"), this);
     connect(m_stop, &QPushButton::clicked, this, &RecordingControls::confirmStop);
 
-    m_compact = AppLayoutConstraints::isCompact(width());
     relayout();
     applyTheme();
 
@@ -260,7 +260,37 @@ void RecordingControls::relayout()
 void RecordingControls::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool compact = AppLayoutConstraints::isCompact(width());
+    updateArrangement();
+}
+
+int RecordingControls::wideRowWidth() const
+{
+    int total = 0;
+    int items = 0;
+    for (const MeetingDeviceSelector *selector : {m_input, m_output}) {
+        if (selector->isHidden())
+            continue;
+        total += std::min(selector->sizeHint().width(), kWideSelectorWidth + kCompactSelectorInset);
+        ++items;
+    }
+    for (const QWidget *widget : {static_cast<const QWidget *>(m_settings), static_cast<const QWidget *>(m_timer),
+                                  static_cast<const QWidget *>(m_start), static_cast<const QWidget *>(m_interpretation),
+                                  static_cast<const QWidget *>(m_pause), static_cast<const QWidget *>(m_resume),
+                                  static_cast<const QWidget *>(m_stop)}) {
+        if (widget->isHidden())
+            continue;
+        total += widget->sizeHint().width();
+        ++items;
+    }
+    const QMargins margins = layout()->contentsMargins();
+    // The spacing between items and the least flexible gap.
+    return total + 8 * items + margins.left() + margins.right();
+}
+
+void RecordingControls::updateArrangement()
+{
+    // Compact below 600, and also where the one row would not fit.
+    const bool compact = AppLayoutConstraints::isCompact(width()) || wideRowWidth() > width();
     if (compact != m_compact) {
         m_compact = compact;
         relayout();
@@ -332,6 +362,11 @@ void RecordingControls::render()
     m_stop->setTone(status.error);
     if (here)
         renderInterpretation();
+    if (!m_arranging) {
+        m_arranging = true;
+        updateArrangement();
+        m_arranging = false;
+    }
 }
 
 void RecordingControls::renderStartButton(bool finished, bool elsewhere)

@@ -88,6 +88,8 @@ protected:
 private:
     void render();
     void relayout();
+    void updateArrangement();
+    int wideRowWidth() const;
     void applyTheme();
     void renderStartButton(bool finished, bool elsewhere);
     void renderInterpretation();
@@ -115,9 +117,8 @@ private:
     RecordingControlButton *m_resume = nullptr;
     RecordingControlButton *m_stop = nullptr;
 
-    // What the current arrangement was made for; a change rebuilds it.
-    QString m_arrangement;
     bool m_compact = false;
+    bool m_arranging = false;
     QColor m_timerColor;
     QColor m_startColor;
     QString m_startIcon;

@@ -214,12 +214,16 @@ std::optional<QColor> parseMergeColor(const QString &text)
     const qsizetype hash = hex.indexOf(QLatin1Char('#'));
     if (hash >= 0)
         hex.remove(hash, 1);
+    // Only six digits make an opaque colour; anything else would read as a
+    // transparent or partial one.
+    if (hex.size() != 6)
+        return std::nullopt;
     hex.prepend(QStringLiteral("FF"));
     bool ok = false;
-    const qulonglong value = hex.toULongLong(&ok, 16);
+    const uint value = hex.toUInt(&ok, 16);
     if (!ok)
         return std::nullopt;
-    return QColor::fromRgba(static_cast<QRgb>(value & 0xFFFFFFFFu));
+    return QColor::fromRgba(static_cast<QRgb>(value));
 }
 
 int speakerDialogContentHeight(double windowHeight)
@@ -386,11 +390,16 @@ QWidget *SpeakerManagementDialog::speakerRow(const SpeakerInfo &speaker, bool ca
     name->setObjectName(QStringLiteral("meeting_speaker_name"));
     name->setFullText(speaker.displayName);
     name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyLarge, theme.colorScheme.onSurface, 1.0, 600));
+    QFont nameFont = name->font();
+    nameFont.setPixelSize(theme.textTheme.bodyLarge.size);
+    nameFont.setWeight(QFont::DemiBold);
+    // No wider than the name, so the badge follows it.
+    name->setMaximumWidth(QFontMetrics(nameFont).horizontalAdvance(speaker.displayName) + 4);
     titleRow->addWidget(name, 1);
     auto *badge = new QLabel(row);
     badge->setObjectName(QStringLiteral("meeting_speaker_badge"));
-    badge->setWordWrap(true);
     badge->setAlignment(Qt::AlignCenter);
+    badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     const TextStyle &small = theme.textTheme.labelSmall;
     if (speaker.isRegistered) {
         badge->setText(text(QStringLiteral("meeting.speaker.registered"), QStringLiteral("已注册")));
@@ -409,6 +418,8 @@ QWidget *SpeakerManagementDialog::speakerRow(const SpeakerInfo &speaker, bool ca
                                  .arg(small.size));
     }
     titleRow->addWidget(badge, 0, Qt::AlignVCenter);
+    // Takes only what the name leaves.
+    titleRow->addStretch(0);
     texts->addLayout(titleRow);
     auto *subtitle = new QLabel(text(QStringLiteral("meeting.speaker.utterance_info"), QStringLiteral("{count} 条发言  ·  {duration}"),
                                      {{QStringLiteral("count"), speaker.utteranceCount},

@@ -24,7 +24,7 @@ class ResponsiveDialog;
 // "{sec}秒" under a minute, else "{min}分{sec}秒", without leading zeros.
 QString formatSpeakingTime(ProviderContainer *container, qint64 milliseconds);
 // The merge list's colour reading: the first "#" removed, "FF" in front, read
-// as ARGB hexadecimal; none when that is not hexadecimal.
+// as ARGB hexadecimal; none unless six hexadecimal digits remain.
 std::optional<QColor> parseMergeColor(const QString &text);
 // The content height of the speaker dialog: 0.58 of the window, within 320..520.
 int speakerDialogContentHeight(double windowHeight);
