@@ -12,7 +12,6 @@
 #include "features/meeting/presentation/providers/recording_providers.h"
 
 #include <QtCore/QEvent>
-#include <QtGui/QScreen>
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QBoxLayout>
@@ -352,13 +351,7 @@ AudioProcessingSettingsDialog::AudioProcessingSettingsDialog(ProviderContainer &
     frame->setTitle(i18n::tr(&m_container, QStringLiteral("meeting.audio.settings"), QStringLiteral("会议音频与字幕")));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const QScreen *screen = frame->screen();
-    scroll->setMaximumHeight(static_cast<int>(
-        responsiveDialogMaxHeight(screen ? screen->availableGeometry().height() : 800)));
+    QScrollArea *scroll = responsiveDialogScrollArea(this);
     outer->addWidget(scroll);
     m_scroll = scroll;
     auto *body = new QWidget;

@@ -252,7 +252,12 @@ void RecordingControls::relayout()
             row->addWidget(button, 0, Qt::AlignVCenter);
     }
     static_cast<QVBoxLayout *>(layout())->addWidget(m_controls);
-    delete previous;
+    if (previous) {
+        // Later: the switch can happen inside a click on one of the moved buttons.
+        layout()->removeWidget(previous);
+        previous->hide();
+        previous->deleteLater();
+    }
     if (m_watcher)
         render();
 }

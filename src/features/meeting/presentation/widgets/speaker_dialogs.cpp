@@ -279,10 +279,8 @@ SpeakerManagementDialog::SpeakerManagementDialog(ProviderContainer &container, Q
     loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
     m_pages->addWidget(loading);
 
-    auto *scroll = new QScrollArea(m_pages);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = responsiveDialogScrollArea(m_pages);
+    scroll->setMaximumHeight(QWIDGETSIZE_MAX);
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("meeting_speaker_list"));
     m_rows = new QVBoxLayout(m_list);
@@ -482,30 +480,39 @@ ResponsiveDialog *SpeakerManagementDialog::showEditDialog(const SpeakerInfo &spe
     return dialog;
 }
 
-QCoro::Task<> SpeakerManagementDialog::rename(SpeakerInfo speaker, QString name)
+template <typename Response>
+QCoro::Task<bool> SpeakerManagementDialog::runChange(QCoro::Task<Response> call, QString failureKey,
+                                                     QString failureFallback)
 {
     QPointer<SpeakerManagementDialog> self(this);
     ProviderContainer &container = m_container;
-    const auto failed = [&container](const QString &error) {
-        ScaffoldMessengerX::showError(container, i18n::tr(&container, QStringLiteral("meeting.speaker.update_failed"),
-                                                          QStringLiteral("更新说话人失败: {error}"),
-                                                          {{QStringLiteral("error"), error}}));
-    };
+    std::optional<QString> failure;
     try {
-        auto updating = m_service->updateSpeaker(name, m_meetingId, speaker.id);
-        const meetingpb::UpdateSpeakerResponse response = co_await updating;
-        if (!self || m_closed)
-            co_return;
-        // The node's refusal is a failure too: no reload then.
-        if (response.has_error()) {
-            failed(safePublicMessage(response.error()));
-            co_return;
-        }
-        fireAndForget(loadSpeakers());
+        const Response response = co_await call;
+        // The node's refusal is a failure too: the list stays as it is.
+        if (response.has_error())
+            failure = safePublicMessage(response.error());
     } catch (...) {
-        if (self && !m_closed)
-            failed(publicErrorMessage(std::current_exception()));
+        failure = publicErrorMessage(std::current_exception());
     }
+    if (!self || m_closed)
+        co_return false;
+    if (failure) {
+        ScaffoldMessengerX::showError(container, i18n::tr(&container, failureKey, failureFallback,
+                                                          {{QStringLiteral("error"), *failure}}));
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> SpeakerManagementDialog::rename(SpeakerInfo speaker, QString name)
+{
+    QPointer<SpeakerManagementDialog> self(this);
+    auto changing = runChange(m_service->updateSpeaker(name, m_meetingId, speaker.id),
+                              QStringLiteral("meeting.speaker.update_failed"), QStringLiteral("更新说话人失败: {error}"));
+    const bool changed = co_await changing;
+    if (self && changed)
+        fireAndForget(loadSpeakers());
 }
 
 ResponsiveDialog *SpeakerManagementDialog::showMergeDialog(const SpeakerInfo &source)
@@ -515,11 +522,7 @@ ResponsiveDialog *SpeakerManagementDialog::showMergeDialog(const SpeakerInfo &so
     auto *dialog = new ResponsiveDialog(m_frame, true);
     dialog->setObjectName(QStringLiteral("meeting_speaker_merge_dialog"));
     dialog->setTitle(text(QStringLiteral("meeting.speaker.merge_title"), QStringLiteral("合并说话人")));
-    auto *scroll = new QScrollArea(dialog);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumHeight(static_cast<int>(responsiveDialogMaxHeight(screenHeightOf(this), 260, 420)));
+    QScrollArea *scroll = responsiveDialogScrollArea(dialog, 420);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 8, 0);
@@ -580,30 +583,17 @@ ResponsiveDialog *SpeakerManagementDialog::showMergeDialog(const SpeakerInfo &so
 QCoro::Task<> SpeakerManagementDialog::merge(SpeakerInfo source, SpeakerInfo target)
 {
     QPointer<SpeakerManagementDialog> self(this);
-    ProviderContainer &container = m_container;
-    const auto failed = [&container](const QString &error) {
-        ScaffoldMessengerX::showError(container,
-                                      i18n::tr(&container, QStringLiteral("meeting.speaker.merge_failed_with_error"),
-                                               QStringLiteral("合并失败: {error}"), {{QStringLiteral("error"), error}}));
-    };
-    try {
-        auto merging = m_service->mergeSpeakers(m_meetingId, source.id, target.id);
-        const meetingpb::MergeSpeakersResponse response = co_await merging;
-        if (!self || m_closed)
-            co_return;
-        if (response.has_error()) {
-            failed(safePublicMessage(response.error()));
-            co_return;
-        }
-        fireAndForget(loadSpeakers());
-        ScaffoldMessengerX::showSuccess(container, text(QStringLiteral("meeting.speaker.merged"),
-                                                        QStringLiteral("已合并「{source}」→「{target}」"),
-                                                        {{QStringLiteral("source"), source.displayName},
-                                                         {QStringLiteral("target"), target.displayName}}));
-    } catch (...) {
-        if (self && !m_closed)
-            failed(publicErrorMessage(std::current_exception()));
-    }
+    auto changing = runChange(m_service->mergeSpeakers(m_meetingId, source.id, target.id),
+                              QStringLiteral("meeting.speaker.merge_failed_with_error"),
+                              QStringLiteral("合并失败: {error}"));
+    const bool changed = co_await changing;
+    if (!self || !changed)
+        co_return;
+    fireAndForget(loadSpeakers());
+    ScaffoldMessengerX::showSuccess(m_container, text(QStringLiteral("meeting.speaker.merged"),
+                                                      QStringLiteral("已合并「{source}」→「{target}」"),
+                                                      {{QStringLiteral("source"), source.displayName},
+                                                       {QStringLiteral("target"), target.displayName}}));
 }
 
 QWidget *SpeakerManagementDialog::showRegisterDialog()
@@ -688,11 +678,7 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(ProviderContainer &container, QStri
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumHeight(static_cast<int>(responsiveDialogMaxHeight(screenHeightOf(frame), 260, 420)));
+    QScrollArea *scroll = responsiveDialogScrollArea(this, 420);
     outer->addWidget(scroll);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

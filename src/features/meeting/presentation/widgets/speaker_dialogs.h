@@ -61,6 +61,10 @@ protected:
 
 private:
     SpeakerManagementDialog(ProviderContainer &container, QString meetingId, ResponsiveDialog *frame);
+    // Awaits a rename or merge; an error record or a failure becomes the
+    // notice of failureKey. True when it went through and the dialog is shown.
+    template <typename Response>
+    QCoro::Task<bool> runChange(QCoro::Task<Response> call, QString failureKey, QString failureFallback);
     QCoro::Task<> rename(SpeakerInfo speaker, QString name);
     QCoro::Task<> merge(SpeakerInfo source, SpeakerInfo target);
     void render();
