@@ -97,7 +97,7 @@ int WrapLayout::arrange(const QRect &rect, bool apply) const
             x = area.x();
             runs.emplace_back();
         }
-        runs.back().push_back({item, hint});
+        runs.back().push_back({ item, hint });
         x += hint.width() + m_horizontal;
     }
     int y = area.y();

@@ -11,8 +11,7 @@ class ElidingComboBox final : public QComboBox
 public:
     explicit ElidingComboBox(QWidget *parent = nullptr)
         : QComboBox(parent)
-    {
-    }
+    { }
 
 protected:
     void paintEvent(QPaintEvent *) override

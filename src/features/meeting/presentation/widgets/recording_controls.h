@@ -63,7 +63,7 @@ public:
     // not listed); onSummaryRequested runs when the user asks for a summary
     // after a stop.
     RecordingControls(ProviderContainer &container, QString meetingId, int statusValue,
-                      std::function<void()> onSummaryRequested, QWidget *parent = nullptr);
+        std::function<void()> onSummaryRequested, QWidget *parent = nullptr);
     ~RecordingControls() override;
 
     // The page switched meetings: loads that meeting's post-processing.

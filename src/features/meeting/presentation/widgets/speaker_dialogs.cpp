@@ -203,9 +203,9 @@ QString formatSpeakingTime(ProviderContainer *container, qint64 milliseconds)
     const qint64 seconds = totalSeconds % 60;
     if (minutes == 0)
         return i18n::tr(container, QStringLiteral("meeting.time.seconds"), QStringLiteral("{sec}秒"),
-                        {{QStringLiteral("sec"), seconds}});
+            { { QStringLiteral("sec"), seconds } });
     return i18n::tr(container, QStringLiteral("meeting.time.minutes_seconds"), QStringLiteral("{min}分{sec}秒"),
-                    {{QStringLiteral("min"), minutes}, {QStringLiteral("sec"), seconds}});
+        { { QStringLiteral("min"), minutes }, { QStringLiteral("sec"), seconds } });
 }
 
 std::optional<QColor> parseMergeColor(const QString &text)
@@ -233,8 +233,8 @@ int speakerDialogContentHeight(double windowHeight)
 
 // ---- Management ----
 
-SpeakerManagementDialog *SpeakerManagementDialog::open(QWidget *parent, ProviderContainer &container,
-                                                       const QString &meetingId)
+SpeakerManagementDialog *SpeakerManagementDialog::open(
+    QWidget *parent, ProviderContainer &container, const QString &meetingId)
 {
     auto *frame = new ResponsiveDialog(parent, true);
     frame->setObjectName(QStringLiteral("meeting_speaker_dialog"));
@@ -246,8 +246,8 @@ SpeakerManagementDialog *SpeakerManagementDialog::open(QWidget *parent, Provider
     return dialog;
 }
 
-SpeakerManagementDialog::SpeakerManagementDialog(ProviderContainer &container, QString meetingId,
-                                                 ResponsiveDialog *frame)
+SpeakerManagementDialog::SpeakerManagementDialog(
+    ProviderContainer &container, QString meetingId, ResponsiveDialog *frame)
     : QWidget(frame)
     , m_container(container)
     , m_meetingId(std::move(meetingId))
@@ -257,12 +257,13 @@ SpeakerManagementDialog::SpeakerManagementDialog(ProviderContainer &container, Q
     setObjectName(QStringLiteral("meeting_speaker_dialog_content"));
     connect(frame, &QDialog::finished, this, [this] { m_closed = true; });
 
-    auto *preregister = actionButton(frame, text(QStringLiteral("meeting.speaker.preregister"), QStringLiteral("预注册")),
-                                     QStringLiteral("meeting_speaker_preregister_button"), "text");
+    auto *preregister
+        = actionButton(frame, text(QStringLiteral("meeting.speaker.preregister"), QStringLiteral("预注册")),
+            QStringLiteral("meeting_speaker_preregister_button"), "text");
     preregister->setIcon(AppIcons::icon(QStringLiteral("person_add"), ThemeContextX::of(this).colorScheme.primary, 18));
     connect(preregister, &QPushButton::clicked, this, [this] { showRegisterDialog(); });
-    m_title = new SpeakerDialogTitle(text(QStringLiteral("meeting.speaker_mgmt"), QStringLiteral("说话人管理")),
-                                     preregister, frame);
+    m_title = new SpeakerDialogTitle(
+        text(QStringLiteral("meeting.speaker_mgmt"), QStringLiteral("说话人管理")), preregister, frame);
     frame->setTitleWidget(m_title);
 
     const QWidget *window = frame->parentWidget() ? frame->parentWidget()->window() : nullptr;
@@ -290,19 +291,21 @@ SpeakerManagementDialog::SpeakerManagementDialog(ProviderContainer &container, Q
     m_pages->addWidget(scroll);
 
     auto *emptyButton = actionButton(nullptr,
-                                     text(QStringLiteral("meeting.speaker.preregister_full"), QStringLiteral("预注册说话人")),
-                                     QStringLiteral("meeting_speaker_empty_preregister_button"), "filled");
-    emptyButton->setIcon(AppIcons::icon(QStringLiteral("person_add"), ThemeContextX::of(this).colorScheme.onPrimary, 18));
+        text(QStringLiteral("meeting.speaker.preregister_full"), QStringLiteral("预注册说话人")),
+        QStringLiteral("meeting_speaker_empty_preregister_button"), "filled");
+    emptyButton->setIcon(
+        AppIcons::icon(QStringLiteral("person_add"), ThemeContextX::of(this).colorScheme.onPrimary, 18));
     connect(emptyButton, &QPushButton::clicked, this, [this] { showRegisterDialog(); });
-    m_empty = new EmptyState(QStringLiteral("person_off"), text(QStringLiteral("meeting.speaker.empty"), QStringLiteral("暂无说话人")),
-                             text(QStringLiteral("meeting.speaker.empty_hint"),
-                                  QStringLiteral("可在录制前预注册说话人并上传音频样本，\n系统将在录制时自动识别说话人身份。")),
-                             emptyButton, m_pages);
+    m_empty = new EmptyState(QStringLiteral("person_off"),
+        text(QStringLiteral("meeting.speaker.empty"), QStringLiteral("暂无说话人")),
+        text(QStringLiteral("meeting.speaker.empty_hint"),
+            QStringLiteral("可在录制前预注册说话人并上传音频样本，\n系统将在录制时自动识别说话人身份。")),
+        emptyButton, m_pages);
     m_empty->setObjectName(QStringLiteral("meeting_speaker_empty"));
     m_pages->addWidget(m_empty);
 
     auto *close = actionButton(frame, text(QStringLiteral("common.close"), QStringLiteral("关闭")),
-                               QStringLiteral("meeting_speaker_dialog_close"), "text");
+        QStringLiteral("meeting_speaker_dialog_close"), "text");
     connect(close, &QPushButton::clicked, frame, &QDialog::reject);
     frame->addAction(close);
     render();
@@ -327,8 +330,8 @@ QCoro::Task<> SpeakerManagementDialog::loadSpeakers()
         if (!self || generation != m_loadGeneration)
             co_return;
         if (response.has_error()) {
-            managementLog().e(QStringLiteral("加载说话人失败: code=") +
-                              QString::fromStdString(tessaramundelion::client::common::ErrorCode_Name(response.error().code())));
+            managementLog().e(QStringLiteral("加载说话人失败: code=")
+                + QString::fromStdString(tessaramundelion::client::common::ErrorCode_Name(response.error().code())));
         } else {
             QList<SpeakerInfo> speakers;
             for (const meetingpb::Speaker &speaker : response.speakers())
@@ -402,11 +405,12 @@ QWidget *SpeakerManagementDialog::speakerRow(const SpeakerInfo &speaker, bool ca
     if (speaker.isRegistered) {
         badge->setText(text(QStringLiteral("meeting.speaker.registered"), QStringLiteral("已注册")));
         badge->setMaximumWidth(88);
-        badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 4px;"
-                                            " padding: 1px 6px; font-size: %4px; }")
-                                 .arg(ThemeContextX::cssColor(status.success), ThemeContextX::cssColor(status.successContainer),
-                                      ThemeContextX::cssColor(status.success))
-                                 .arg(small.size));
+        badge->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 4px;"
+                           " padding: 1px 6px; font-size: %4px; }")
+                .arg(ThemeContextX::cssColor(status.success), ThemeContextX::cssColor(status.successContainer),
+                    ThemeContextX::cssColor(status.success))
+                .arg(small.size));
     } else {
         badge->setText(text(QStringLiteral("meeting.speaker.auto_detect"), QStringLiteral("自动识别")));
         badge->setMaximumWidth(96);
@@ -419,10 +423,11 @@ QWidget *SpeakerManagementDialog::speakerRow(const SpeakerInfo &speaker, bool ca
     // Takes only what the name leaves.
     titleRow->addStretch(0);
     texts->addLayout(titleRow);
-    auto *subtitle = new QLabel(text(QStringLiteral("meeting.speaker.utterance_info"), QStringLiteral("{count} 条发言  ·  {duration}"),
-                                     {{QStringLiteral("count"), speaker.utteranceCount},
-                                      {QStringLiteral("duration"), formatSpeakingTime(&m_container, speaker.totalSpeakingMs)}}),
-                                row);
+    auto *subtitle = new QLabel(
+        text(QStringLiteral("meeting.speaker.utterance_info"), QStringLiteral("{count} 条发言  ·  {duration}"),
+            { { QStringLiteral("count"), speaker.utteranceCount },
+                { QStringLiteral("duration"), formatSpeakingTime(&m_container, speaker.totalSpeakingMs) } }),
+        row);
     subtitle->setObjectName(QStringLiteral("meeting_speaker_subtitle"));
     subtitle->setWordWrap(true);
     subtitle->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, hint));
@@ -430,12 +435,12 @@ QWidget *SpeakerManagementDialog::speakerRow(const SpeakerInfo &speaker, bool ca
     layout->addLayout(texts, 1);
 
     auto *edit = iconButton(row, MCPDebugKeys::meetingSpeakerEdit(speaker.id), QStringLiteral("edit"),
-                            text(QStringLiteral("meeting.speaker.edit_name"), QStringLiteral("编辑名称")));
+        text(QStringLiteral("meeting.speaker.edit_name"), QStringLiteral("编辑名称")));
     connect(edit, &QToolButton::clicked, this, [this, speaker] { showEditDialog(speaker); });
     layout->addWidget(edit, 0, Qt::AlignVCenter);
     if (canMerge) {
         auto *merge = iconButton(row, MCPDebugKeys::meetingSpeakerMerge(speaker.id), QStringLiteral("merge_type"),
-                                 text(QStringLiteral("meeting.speaker.merge_to"), QStringLiteral("合并到其他说话人")));
+            text(QStringLiteral("meeting.speaker.merge_to"), QStringLiteral("合并到其他说话人")));
         connect(merge, &QToolButton::clicked, this, [this, speaker] { showMergeDialog(speaker); });
         layout->addWidget(merge, 0, Qt::AlignVCenter);
     }
@@ -451,7 +456,8 @@ ResponsiveDialog *SpeakerManagementDialog::showEditDialog(const SpeakerInfo &spe
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto *label = new QLabel(text(QStringLiteral("meeting.speaker.edit_name_label"), QStringLiteral("说话人名称")), content);
+    auto *label
+        = new QLabel(text(QStringLiteral("meeting.speaker.edit_name_label"), QStringLiteral("说话人名称")), content);
     column->addWidget(label);
     auto *field = new QLineEdit(speaker.displayName, content);
     field->setObjectName(QStringLiteral("meeting_speaker_name_field"));
@@ -459,10 +465,10 @@ ResponsiveDialog *SpeakerManagementDialog::showEditDialog(const SpeakerInfo &spe
     column->addWidget(field);
     dialog->setContent(content);
     auto *cancel = actionButton(dialog, text(QStringLiteral("common.cancel"), QStringLiteral("取消")),
-                                QStringLiteral("meeting_speaker_edit_cancel"), "text");
+        QStringLiteral("meeting_speaker_edit_cancel"), "text");
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto *save = actionButton(dialog, text(QStringLiteral("common.save"), QStringLiteral("保存")),
-                              QStringLiteral("meeting_speaker_edit_save"), "filled");
+        QStringLiteral("meeting_speaker_edit_save"), "filled");
     QPointer<SpeakerManagementDialog> self(this);
     connect(save, &QPushButton::clicked, dialog, [self, dialog, field, speaker] {
         const QString name = field->text().trimmed();
@@ -481,8 +487,8 @@ ResponsiveDialog *SpeakerManagementDialog::showEditDialog(const SpeakerInfo &spe
 }
 
 template <typename Response>
-QCoro::Task<bool> SpeakerManagementDialog::runChange(QCoro::Task<Response> call, QString failureKey,
-                                                     QString failureFallback)
+QCoro::Task<bool> SpeakerManagementDialog::runChange(
+    QCoro::Task<Response> call, QString failureKey, QString failureFallback)
 {
     QPointer<SpeakerManagementDialog> self(this);
     ProviderContainer &container = m_container;
@@ -498,8 +504,8 @@ QCoro::Task<bool> SpeakerManagementDialog::runChange(QCoro::Task<Response> call,
     if (!self || m_closed)
         co_return false;
     if (failure) {
-        ScaffoldMessengerX::showError(container, i18n::tr(&container, failureKey, failureFallback,
-                                                          {{QStringLiteral("error"), *failure}}));
+        ScaffoldMessengerX::showError(
+            container, i18n::tr(&container, failureKey, failureFallback, { { QStringLiteral("error"), *failure } }));
         co_return false;
     }
     co_return true;
@@ -509,7 +515,7 @@ QCoro::Task<> SpeakerManagementDialog::rename(SpeakerInfo speaker, QString name)
 {
     QPointer<SpeakerManagementDialog> self(this);
     auto changing = runChange(m_service->updateSpeaker(name, m_meetingId, speaker.id),
-                              QStringLiteral("meeting.speaker.update_failed"), QStringLiteral("更新说话人失败: {error}"));
+        QStringLiteral("meeting.speaker.update_failed"), QStringLiteral("更新说话人失败: {error}"));
     const bool changed = co_await changing;
     if (self && changed)
         fireAndForget(loadSpeakers());
@@ -528,8 +534,8 @@ ResponsiveDialog *SpeakerManagementDialog::showMergeDialog(const SpeakerInfo &so
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(4);
     auto *hint = new QLabel(text(QStringLiteral("meeting.speaker.merge_hint"), QStringLiteral("将「{source}」合并到："),
-                                 {{QStringLiteral("source"), source.displayName}}),
-                            body);
+                                { { QStringLiteral("source"), source.displayName } }),
+        body);
     hint->setObjectName(QStringLiteral("meeting_speaker_merge_hint"));
     hint->setWordWrap(true);
     column->addWidget(hint);
@@ -557,7 +563,7 @@ ResponsiveDialog *SpeakerManagementDialog::showMergeDialog(const SpeakerInfo &so
         texts->addWidget(name);
         auto *count = new ElidingLabel(row);
         count->setFullText(text(QStringLiteral("meeting.utterance_count"), QStringLiteral("{count} 条发言"),
-                                {{QStringLiteral("count"), candidate.utteranceCount}}));
+            { { QStringLiteral("count"), candidate.utteranceCount } }));
         count->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.inputDecoration.hintColor));
         texts->addWidget(count);
         line->addLayout(texts, 1);
@@ -573,7 +579,7 @@ ResponsiveDialog *SpeakerManagementDialog::showMergeDialog(const SpeakerInfo &so
     scroll->setMinimumHeight(std::min(scroll->maximumHeight(), 60 + 52 * candidates));
     dialog->setContent(scroll);
     auto *cancel = actionButton(dialog, text(QStringLiteral("common.cancel"), QStringLiteral("取消")),
-                                QStringLiteral("meeting_speaker_merge_cancel"), "text");
+        QStringLiteral("meeting_speaker_merge_cancel"), "text");
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
     dialog->open();
@@ -584,16 +590,14 @@ QCoro::Task<> SpeakerManagementDialog::merge(SpeakerInfo source, SpeakerInfo tar
 {
     QPointer<SpeakerManagementDialog> self(this);
     auto changing = runChange(m_service->mergeSpeakers(m_meetingId, source.id, target.id),
-                              QStringLiteral("meeting.speaker.merge_failed_with_error"),
-                              QStringLiteral("合并失败: {error}"));
+        QStringLiteral("meeting.speaker.merge_failed_with_error"), QStringLiteral("合并失败: {error}"));
     const bool changed = co_await changing;
     if (!self || !changed)
         co_return;
     fireAndForget(loadSpeakers());
-    ScaffoldMessengerX::showSuccess(m_container, text(QStringLiteral("meeting.speaker.merged"),
-                                                      QStringLiteral("已合并「{source}」→「{target}」"),
-                                                      {{QStringLiteral("source"), source.displayName},
-                                                       {QStringLiteral("target"), target.displayName}}));
+    ScaffoldMessengerX::showSuccess(m_container,
+        text(QStringLiteral("meeting.speaker.merged"), QStringLiteral("已合并「{source}」→「{target}」"),
+            { { QStringLiteral("source"), source.displayName }, { QStringLiteral("target"), target.displayName } }));
 }
 
 QWidget *SpeakerManagementDialog::showRegisterDialog()
@@ -646,8 +650,8 @@ SampleRead readSample(const QString &path, qint64 limit)
 
 } // namespace
 
-RegisterSpeakerDialog *RegisterSpeakerDialog::open(QWidget *parent, ProviderContainer &container,
-                                                   const QString &meetingId, std::function<void()> onRegistered)
+RegisterSpeakerDialog *RegisterSpeakerDialog::open(
+    QWidget *parent, ProviderContainer &container, const QString &meetingId, std::function<void()> onRegistered)
 {
     auto *frame = new ResponsiveDialog(parent, true);
     frame->setObjectName(QStringLiteral("meeting_register_speaker_dialog"));
@@ -660,8 +664,8 @@ RegisterSpeakerDialog *RegisterSpeakerDialog::open(QWidget *parent, ProviderCont
     return dialog;
 }
 
-RegisterSpeakerDialog::RegisterSpeakerDialog(ProviderContainer &container, QString meetingId,
-                                             std::function<void()> onRegistered, ResponsiveDialog *frame)
+RegisterSpeakerDialog::RegisterSpeakerDialog(
+    ProviderContainer &container, QString meetingId, std::function<void()> onRegistered, ResponsiveDialog *frame)
     : QWidget(frame)
     , m_container(container)
     , m_meetingId(std::move(meetingId))
@@ -684,7 +688,8 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(ProviderContainer &container, QStri
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(8);
-    auto *nameLabel = new QLabel(text(QStringLiteral("meeting.speaker.edit_name_label"), QStringLiteral("说话人名称")), body);
+    auto *nameLabel
+        = new QLabel(text(QStringLiteral("meeting.speaker.edit_name_label"), QStringLiteral("说话人名称")), body);
     column->addWidget(nameLabel);
     m_name = new QLineEdit(body);
     m_name->setObjectName(QStringLiteral("meeting_register_speaker_name"));
@@ -693,9 +698,9 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(ProviderContainer &container, QStri
     connect(m_name, &QLineEdit::returnPressed, this, [this] { fireAndForget(registerSpeaker()); });
     column->addWidget(m_name);
     column->addSpacing(8);
-    m_caption = new QLabel(text(QStringLiteral("meeting.speaker.audio_sample_label"),
-                                QStringLiteral("音频样本（可选，3-10 秒清晰语音）")),
-                           body);
+    m_caption = new QLabel(
+        text(QStringLiteral("meeting.speaker.audio_sample_label"), QStringLiteral("音频样本（可选，3-10 秒清晰语音）")),
+        body);
     m_caption->setWordWrap(true);
     column->addWidget(m_caption);
     m_pick = new QPushButton(body);
@@ -717,9 +722,10 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(ProviderContainer &container, QStri
     pickRow->addWidget(m_pickLabel, 1);
     connect(m_pick, &QPushButton::clicked, this, [this] { fireAndForget(pickAudioFile()); });
     column->addWidget(m_pick);
-    m_formatHint = new QLabel(text(QStringLiteral("meeting.speaker.audio_format_hint"),
-                                   QStringLiteral("支持格式：WAV、MP3、OGG、FLAC、M4A\n提供音频样本可提升说话人自动识别的准确度。")),
-                              body);
+    m_formatHint = new QLabel(
+        text(QStringLiteral("meeting.speaker.audio_format_hint"),
+            QStringLiteral("支持格式：WAV、MP3、OGG、FLAC、M4A\n提供音频样本可提升说话人自动识别的准确度。")),
+        body);
     m_formatHint->setObjectName(QStringLiteral("meeting_register_speaker_format_hint"));
     m_formatHint->setWordWrap(true);
     column->addWidget(m_formatHint);
@@ -728,10 +734,10 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(ProviderContainer &container, QStri
     scroll->setMinimumHeight(std::min(scroll->maximumHeight(), 240));
 
     m_cancel = actionButton(frame, text(QStringLiteral("common.cancel"), QStringLiteral("取消")),
-                            QStringLiteral("meeting_register_speaker_cancel"), "text");
+        QStringLiteral("meeting_register_speaker_cancel"), "text");
     connect(m_cancel, &QPushButton::clicked, frame, &QDialog::reject);
     m_register = actionButton(frame, text(QStringLiteral("meeting.speaker.register"), QStringLiteral("注册")),
-                              QStringLiteral("meeting_register_speaker_submit"), "filled");
+        QStringLiteral("meeting_register_speaker_submit"), "filled");
     connect(m_register, &QPushButton::clicked, this, [this] { fireAndForget(registerSpeaker()); });
     applyTheme();
     render();
@@ -751,11 +757,10 @@ QCoro::Task<> RegisterSpeakerDialog::pickAudioFile()
         co_return;
     QPointer<RegisterSpeakerDialog> self(this);
     m_picking = true;
-    const QStringList extensions{QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("ogg"),
-                                 QStringLiteral("flac"), QStringLiteral("m4a"), QStringLiteral("raw"),
-                                 QStringLiteral("pcm")};
-    auto picking = picker->pickFile(
-        FilePickRequest(extensions, text(QStringLiteral("meeting.speaker.select_audio"), QStringLiteral("选择音频文件"))));
+    const QStringList extensions { QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("ogg"),
+        QStringLiteral("flac"), QStringLiteral("m4a"), QStringLiteral("raw"), QStringLiteral("pcm") };
+    auto picking = picker->pickFile(FilePickRequest(
+        extensions, text(QStringLiteral("meeting.speaker.select_audio"), QStringLiteral("选择音频文件"))));
     const std::optional<QString> path = co_await picking;
     if (!self)
         co_return;
@@ -768,15 +773,16 @@ QCoro::Task<> RegisterSpeakerDialog::pickAudioFile()
     if (!self || m_closed)
         co_return;
     if (read.tooLarge) {
-        ScaffoldMessengerX::showWarning(m_container, text(QStringLiteral("meeting.speaker.sample_too_large"),
-                                                          QStringLiteral("音频样本不能超过 {limit}，请选择更短的片段"),
-                                                          {{QStringLiteral("limit"), QStringLiteral("10 MB")}}));
+        ScaffoldMessengerX::showWarning(m_container,
+            text(QStringLiteral("meeting.speaker.sample_too_large"),
+                QStringLiteral("音频样本不能超过 {limit}，请选择更短的片段"),
+                { { QStringLiteral("limit"), QStringLiteral("10 MB") } }));
         co_return;
     }
     if (!read.bytes) {
-        ScaffoldMessengerX::showError(m_container, text(QStringLiteral("meeting.speaker.sample_read_failed"),
-                                                        QStringLiteral("无法读取音频文件「{name}」"),
-                                                        {{QStringLiteral("name"), fileName}}));
+        ScaffoldMessengerX::showError(m_container,
+            text(QStringLiteral("meeting.speaker.sample_read_failed"), QStringLiteral("无法读取音频文件「{name}」"),
+                { { QStringLiteral("name"), fileName } }));
         co_return;
     }
     m_sampleName = fileName;
@@ -790,8 +796,8 @@ QCoro::Task<> RegisterSpeakerDialog::registerSpeaker()
         co_return;
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) {
-        ScaffoldMessengerX::showWarning(m_container, text(QStringLiteral("meeting.speaker.name_required"),
-                                                          QStringLiteral("请输入说话人名称")));
+        ScaffoldMessengerX::showWarning(
+            m_container, text(QStringLiteral("meeting.speaker.name_required"), QStringLiteral("请输入说话人名称")));
         co_return;
     }
     QPointer<RegisterSpeakerDialog> self(this);
@@ -805,16 +811,17 @@ QCoro::Task<> RegisterSpeakerDialog::registerSpeaker()
         const meetingpb::RegisterSpeakerResponse response = co_await registering;
         if (response.has_error()) {
             if (self && !m_closed)
-                ScaffoldMessengerX::showError(container, text(QStringLiteral("meeting.speaker.register_failed_with_error"),
-                                                              QStringLiteral("注册失败: {error}"),
-                                                              {{QStringLiteral("error"), safePublicMessage(response.error())}}));
+                ScaffoldMessengerX::showError(container,
+                    text(QStringLiteral("meeting.speaker.register_failed_with_error"),
+                        QStringLiteral("注册失败: {error}"),
+                        { { QStringLiteral("error"), safePublicMessage(response.error()) } }));
         } else {
             if (onRegistered)
                 onRegistered();
             if (self && !m_closed) {
-                ScaffoldMessengerX::showSuccess(container, text(QStringLiteral("meeting.speaker.registered_toast"),
-                                                                QStringLiteral("已注册说话人「{name}」"),
-                                                                {{QStringLiteral("name"), name}}));
+                ScaffoldMessengerX::showSuccess(container,
+                    text(QStringLiteral("meeting.speaker.registered_toast"), QStringLiteral("已注册说话人「{name}」"),
+                        { { QStringLiteral("name"), name } }));
                 m_frame->accept();
             }
         }
@@ -822,9 +829,9 @@ QCoro::Task<> RegisterSpeakerDialog::registerSpeaker()
         const std::exception_ptr error = std::current_exception();
         registerLog().e(QStringLiteral("注册说话人失败"), error);
         if (self && !m_closed)
-            ScaffoldMessengerX::showError(container, text(QStringLiteral("meeting.speaker.register_error_with_error"),
-                                                          QStringLiteral("注册异常: {error}"),
-                                                          {{QStringLiteral("error"), publicErrorMessage(error)}}));
+            ScaffoldMessengerX::showError(container,
+                text(QStringLiteral("meeting.speaker.register_error_with_error"), QStringLiteral("注册异常: {error}"),
+                    { { QStringLiteral("error"), publicErrorMessage(error) } }));
     }
     if (self && !m_closed) {
         m_registering = false;
@@ -837,11 +844,13 @@ void RegisterSpeakerDialog::render()
     const ThemeData &theme = ThemeContextX::of(this);
     auto *icon = m_pick->findChild<QLabel *>(QStringLiteral("meeting_register_speaker_pick_icon"));
     if (m_sampleName && m_sample) {
-        icon->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"), ThemeContextX::statusVisual(this).success, 20,
-                                         devicePixelRatioF()));
-        m_pickLabel->setFullText(QStringLiteral("%1 (%2 KB)").arg(*m_sampleName, QString::number(m_sample->size() / 1024.0, 'f', 1)));
+        icon->setPixmap(AppIcons::pixmap(
+            QStringLiteral("check_circle"), ThemeContextX::statusVisual(this).success, 20, devicePixelRatioF()));
+        m_pickLabel->setFullText(
+            QStringLiteral("%1 (%2 KB)").arg(*m_sampleName, QString::number(m_sample->size() / 1024.0, 'f', 1)));
     } else {
-        icon->setPixmap(AppIcons::pixmap(QStringLiteral("upload_file"), theme.colorScheme.primary, 20, devicePixelRatioF()));
+        icon->setPixmap(
+            AppIcons::pixmap(QStringLiteral("upload_file"), theme.colorScheme.primary, 20, devicePixelRatioF()));
         m_pickLabel->setFullText(text(QStringLiteral("meeting.speaker.select_audio"), QStringLiteral("选择音频文件")));
     }
     m_pick->setAccessibleName(m_pickLabel->fullText());
@@ -864,8 +873,8 @@ void RegisterSpeakerDialog::applyTheme()
     const QColor hint = theme.inputDecoration.hintColor;
     m_caption->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, hint));
     m_formatHint->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, hint));
-    m_pickLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelLarge,
-                                                      theme.outlinedButton.foreground.value_or(theme.colorScheme.primary)));
+    m_pickLabel->setStyleSheet(ThemeContextX::textCss(
+        theme.textTheme.labelLarge, theme.outlinedButton.foreground.value_or(theme.colorScheme.primary)));
 }
 
 void RegisterSpeakerDialog::changeEvent(QEvent *event)

@@ -38,7 +38,7 @@ QString statusOf(meetingpb::MeetingPostprocessState state, ProviderContainer *c)
     case meetingpb::MEETING_POSTPROCESS_STATE_FAILED:
         return text(c, "meeting.postprocess.failed", QStringLiteral("Qwen 精修失败"));
     default:
-        // Waiting, running, and the cancelled and unspecified states that have no text of their own.
+        // Waiting and running; also cancelled and unknown states, which have no text of their own.
         return text(c, "meeting.postprocess.running", QStringLiteral("Qwen 正在精修会议文字"));
     }
 }
@@ -81,13 +81,14 @@ QList<Control> controlsOf(meetingpb::MeetingPostprocessState state)
     switch (state) {
     case meetingpb::MEETING_POSTPROCESS_STATE_WAITING:
     case meetingpb::MEETING_POSTPROCESS_STATE_RUNNING:
-        return {meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_PAUSE, meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_CANCEL};
+        return { meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_PAUSE,
+            meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_CANCEL };
     case meetingpb::MEETING_POSTPROCESS_STATE_PAUSED:
-        return {meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESUME, meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESTART,
-                meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_CANCEL};
+        return { meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESUME,
+            meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESTART, meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_CANCEL };
     case meetingpb::MEETING_POSTPROCESS_STATE_FAILED:
     case meetingpb::MEETING_POSTPROCESS_STATE_CANCELLED:
-        return {meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESTART};
+        return { meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESTART };
     default:
         return {};
     }
@@ -104,14 +105,14 @@ ControlLook lookOf(Control control, ProviderContainer *c)
 {
     switch (control) {
     case meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_PAUSE:
-        return {"meeting_postprocess_pause_button", "pause", QStringLiteral("暂停精修")};
+        return { "meeting_postprocess_pause_button", "pause", QStringLiteral("暂停精修") };
     case meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESUME:
-        return {"meeting_postprocess_resume_button", "play_arrow", QStringLiteral("继续精修")};
+        return { "meeting_postprocess_resume_button", "play_arrow", QStringLiteral("继续精修") };
     case meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESTART:
-        return {"meeting_postprocess_restart_button", "restart_alt", QStringLiteral("重新开始")};
+        return { "meeting_postprocess_restart_button", "restart_alt", QStringLiteral("重新开始") };
     default:
-        return {"meeting_postprocess_cancel_button", "close",
-                text(c, "meeting.postprocess.cancel", QStringLiteral("取消精修"))};
+        return { "meeting_postprocess_cancel_button", "close",
+            text(c, "meeting.postprocess.cancel", QStringLiteral("取消精修")) };
     }
 }
 
@@ -122,8 +123,8 @@ QString MeetingPostprocessView::accessibleName() const
     return QStringLiteral("Qwen ASR %1 %2%").arg(stage).arg(percent);
 }
 
-MeetingPostprocessView meetingPostprocessViewOf(const meetingpb::MeetingPostprocessSnapshot &snapshot,
-                                                ProviderContainer *container)
+MeetingPostprocessView meetingPostprocessViewOf(
+    const meetingpb::MeetingPostprocessSnapshot &snapshot, ProviderContainer *container)
 {
     MeetingPostprocessView view;
     const meetingpb::MeetingPostprocessProgress &progress = snapshot.progress();
@@ -133,11 +134,9 @@ MeetingPostprocessView meetingPostprocessViewOf(const meetingpb::MeetingPostproc
     view.status = statusOf(snapshot.state(), container);
     view.stage = stageOf(progress.stage(), container);
     const QString code = QString::fromStdString(snapshot.error_code());
-    view.detail = code.isEmpty() ? QStringLiteral("%1 · %2/%3")
-                                       .arg(view.stage)
-                                       .arg(progress.completed_chunks())
-                                       .arg(progress.total_chunks())
-                                 : errorDetailOf(code, container);
+    view.detail = code.isEmpty()
+        ? QStringLiteral("%1 · %2/%3").arg(view.stage).arg(progress.completed_chunks()).arg(progress.total_chunks())
+        : errorDetailOf(code, container);
     view.controls = controlsOf(snapshot.state());
     return view;
 }
@@ -179,7 +178,7 @@ MeetingPostprocessProgressPanel::MeetingPostprocessProgressPanel(ProviderContain
     hide();
     m_watcher = std::make_unique<ProviderWatcher>(m_container, this);
     m_watcher->watch(meetingPostprocessProvider,
-                     [this](const std::optional<meetingpb::MeetingPostprocessSnapshot> &snapshot) { render(snapshot); });
+        [this](const std::optional<meetingpb::MeetingPostprocessSnapshot> &snapshot) { render(snapshot); });
 }
 
 MeetingPostprocessProgressPanel::~MeetingPostprocessProgressPanel() = default;
