@@ -14,8 +14,10 @@
 #include "core/widgets/cards/empty_state.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/controls/eliding_label.h"
+#include "core/widgets/controls/icon_tool_button.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/icons/icon_badge.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
@@ -28,7 +30,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QTextBoundaryFinder>
-#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -73,32 +74,13 @@ QString avatarText(const QString &name)
     return name.left(end > 0 ? end : 1);
 }
 
-QPixmap avatarPixmap(const QColor &color, const QString &name, int radius, qreal ratio)
-{
-    const int side = radius * 2;
-    QPixmap pixmap(QSize(side, side) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawEllipse(QRectF(0, 0, side, side));
-    QFont font = painter.font();
-    font.setPixelSize(std::max(10, radius - 2));
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, avatarText(name));
-    return pixmap;
-}
-
 QLabel *avatar(QWidget *parent, const QColor &color, const QString &name, int radius)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("meeting_speaker_avatar"));
     label->setFixedSize(radius * 2, radius * 2);
-    label->setPixmap(avatarPixmap(color, name, radius, parent ? parent->devicePixelRatioF() : 1.0));
+    label->setPixmap(
+        letterBadge(avatarText(name), Qt::white, color, radius * 2, parent ? parent->devicePixelRatioF() : 1.0));
     label->setProperty("avatarText", avatarText(name));
     label->setProperty("avatarColor", color);
     return label;
@@ -109,18 +91,6 @@ QPushButton *actionButton(QWidget *parent, const QString &label, const QString &
     auto *button = new QPushButton(label, parent);
     button->setObjectName(key);
     button->setProperty("variant", QString::fromLatin1(variant));
-    return button;
-}
-
-QToolButton *iconButton(QWidget *parent, const QString &key, const QString &icon, const QString &tip)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(key);
-    button->setAutoRaise(true);
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setIconSize(QSize(20, 20));
-    button->setIcon(AppIcons::icon(icon, ThemeContextX::of(parent).colorScheme.onSurfaceVariant, 20));
     return button;
 }
 
@@ -434,12 +404,12 @@ QWidget *SpeakerManagementDialog::speakerRow(const SpeakerInfo &speaker, bool ca
     texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
 
-    auto *edit = iconButton(row, MCPDebugKeys::meetingSpeakerEdit(speaker.id), QStringLiteral("edit"),
+    auto *edit = iconToolButton(row, MCPDebugKeys::meetingSpeakerEdit(speaker.id), QStringLiteral("edit"),
         text(QStringLiteral("meeting.speaker.edit_name"), QStringLiteral("编辑名称")));
     connect(edit, &QToolButton::clicked, this, [this, speaker] { showEditDialog(speaker); });
     layout->addWidget(edit, 0, Qt::AlignVCenter);
     if (canMerge) {
-        auto *merge = iconButton(row, MCPDebugKeys::meetingSpeakerMerge(speaker.id), QStringLiteral("merge_type"),
+        auto *merge = iconToolButton(row, MCPDebugKeys::meetingSpeakerMerge(speaker.id), QStringLiteral("merge_type"),
             text(QStringLiteral("meeting.speaker.merge_to"), QStringLiteral("合并到其他说话人")));
         connect(merge, &QToolButton::clicked, this, [this, speaker] { showMergeDialog(speaker); });
         layout->addWidget(merge, 0, Qt::AlignVCenter);
