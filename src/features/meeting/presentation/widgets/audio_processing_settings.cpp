@@ -545,8 +545,9 @@ void AudioProcessingSettingsDialog::fitHeight()
 {
     // As tall as the choices up to the limit, so nothing scrolls needlessly.
     const int available = std::max(200, width() - 12);
-    const int wanted = m_body->layout()->heightForWidth(available);
-    m_scroll->setMinimumHeight(std::min(m_scroll->maximumHeight(), std::max(wanted, m_body->sizeHint().height())));
+    const int forWidth = m_body->layout()->heightForWidth(available);
+    const int wanted = forWidth > 0 ? forWidth : m_body->sizeHint().height();
+    m_scroll->setMinimumHeight(std::min(m_scroll->maximumHeight(), wanted));
 }
 
 void AudioProcessingSettingsDialog::applyTheme()
