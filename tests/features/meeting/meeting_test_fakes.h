@@ -70,22 +70,29 @@ public:
     {
         return answer(QStringLiteral("updateUtterance"), editRequests, std::move(request), editAnswers);
     }
-    QCoro::Task<meetingpb::ListSpeakersResponse> listSpeakers(meetingpb::ListSpeakersRequest) override
+    QList<meetingpb::ListSpeakersRequest> speakerListRequests;
+    QList<meetingpb::ListSpeakersResponse> speakerListAnswers;
+    QList<meetingpb::UpdateSpeakerRequest> speakerUpdateRequests;
+    QList<meetingpb::UpdateSpeakerResponse> speakerUpdateAnswers;
+    QList<meetingpb::MergeSpeakersRequest> speakerMergeRequests;
+    QList<meetingpb::MergeSpeakersResponse> speakerMergeAnswers;
+    QList<meetingpb::RegisterSpeakerResponse> registerAnswers;
+
+    QCoro::Task<meetingpb::ListSpeakersResponse> listSpeakers(meetingpb::ListSpeakersRequest request) override
     {
-        return unscripted<meetingpb::ListSpeakersResponse>(QStringLiteral("listSpeakers"));
+        return answer(QStringLiteral("listSpeakers"), speakerListRequests, std::move(request), speakerListAnswers);
     }
-    QCoro::Task<meetingpb::UpdateSpeakerResponse> updateSpeaker(meetingpb::UpdateSpeakerRequest) override
+    QCoro::Task<meetingpb::UpdateSpeakerResponse> updateSpeaker(meetingpb::UpdateSpeakerRequest request) override
     {
-        return unscripted<meetingpb::UpdateSpeakerResponse>(QStringLiteral("updateSpeaker"));
+        return answer(QStringLiteral("updateSpeaker"), speakerUpdateRequests, std::move(request), speakerUpdateAnswers);
     }
-    QCoro::Task<meetingpb::MergeSpeakersResponse> mergeSpeakers(meetingpb::MergeSpeakersRequest) override
+    QCoro::Task<meetingpb::MergeSpeakersResponse> mergeSpeakers(meetingpb::MergeSpeakersRequest request) override
     {
-        return unscripted<meetingpb::MergeSpeakersResponse>(QStringLiteral("mergeSpeakers"));
+        return answer(QStringLiteral("mergeSpeakers"), speakerMergeRequests, std::move(request), speakerMergeAnswers);
     }
     QCoro::Task<meetingpb::RegisterSpeakerResponse> registerSpeaker(meetingpb::RegisterSpeakerRequest request) override
     {
-        registerRequests.append(request);
-        return unscripted<meetingpb::RegisterSpeakerResponse>(QStringLiteral("registerSpeaker"));
+        return answer(QStringLiteral("registerSpeaker"), registerRequests, std::move(request), registerAnswers);
     }
 
     QCoro::Task<meetingpb::ExportMeetingResponse> exportMeeting(meetingpb::ExportMeetingRequest request) override
@@ -99,10 +106,12 @@ public:
         summaryRequests.append(request);
         return m_summaries.stream();
     }
+    QList<meetingpb::GetMeetingCapabilitiesRequest> capabilityRequests;
+    QList<meetingpb::GetMeetingCapabilitiesResponse> capabilityAnswers;
     QCoro::Task<meetingpb::GetMeetingCapabilitiesResponse> getCapabilities(
-        meetingpb::GetMeetingCapabilitiesRequest) override
+        meetingpb::GetMeetingCapabilitiesRequest request) override
     {
-        return unscripted<meetingpb::GetMeetingCapabilitiesResponse>(QStringLiteral("getCapabilities"));
+        return answer(QStringLiteral("getCapabilities"), capabilityRequests, std::move(request), capabilityAnswers);
     }
 
     QList<meetingpb::CreateMeetingLiveSessionRequest> liveCreateRequests;

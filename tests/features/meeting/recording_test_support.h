@@ -170,6 +170,30 @@ std::shared_ptr<Running<T>> launch(QCoro::Task<T> task)
     return out;
 }
 
+// Scripts the node's side of a start: the session, the answer accepted and
+// START answered.
+inline void scriptLiveStart(FakeMeetingClient &client)
+{
+    client.liveCreateAnswers << createdSession();
+    client.answerAnswers << liveResponse(2);
+    client.controlAnswers << liveResponse(3);
+}
+
+// Drives a scripted start to its end: the endpoint's readiness and the
+// node's ready event come when the start waits for them.
+inline std::optional<QString> driveLiveStart(RecordingController &controller, FakeMeetingClient &client,
+                                             ScriptedEndpoint &endpoint, const QString &meetingId)
+{
+    scriptLiveStart(client);
+    auto run = launch(controller.startRecording(meetingId));
+    pumpUntil([&] { return run->done || !client.liveWatchRequests.isEmpty(); });
+    endpoint.ready.resolve(AudioEndpointEvidence{});
+    pump();
+    client.emitLiveEvent(liveEvent(2));
+    pumpUntil([&] { return run->done; });
+    return run->value.value_or(QStringLiteral("<not done>"));
+}
+
 // The meeting service on the fake client, a scripted endpoint and fake time.
 struct RecordingHarness
 {
@@ -192,25 +216,9 @@ struct RecordingHarness
         container->notifier(provider).set(std::move(value));
     }
 
-    // Scripts the node's side of a start: the session, the answer accepted
-    // and START answered; the endpoint's readiness and the node's ready event
-    // come when the start waits for them.
-    void scriptStart()
-    {
-        client->liveCreateAnswers << createdSession();
-        client->answerAnswers << liveResponse(2);
-        client->controlAnswers << liveResponse(3);
-    }
-    // Drives a scripted start to its end.
+    void scriptStart() { scriptLiveStart(*client); }
     std::optional<QString> startRecording(const QString &meetingId = QStringLiteral("m1"))
     {
-        scriptStart();
-        auto run = launch(controller().startRecording(meetingId));
-        pumpUntil([&] { return run->done || !client->liveWatchRequests.isEmpty(); });
-        endpoint->ready.resolve(AudioEndpointEvidence{});
-        pump();
-        client->emitLiveEvent(liveEvent(2));
-        pumpUntil([&] { return run->done; });
-        return run->value.value_or(QStringLiteral("<not done>"));
+        return driveLiveStart(controller(), *client, *endpoint, meetingId);
     }
 };

@@ -78,9 +78,14 @@ void WrapLayout::setGeometry(const QRect &rect)
 int WrapLayout::arrange(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
+    struct Placed
+    {
+        QLayoutItem *item;
+        QSize size;
+    };
+    // Runs first, so each can be shifted to the end and centred as a whole.
+    std::vector<std::vector<Placed>> runs(1);
     int x = area.x();
-    int y = area.y();
-    int rowHeight = 0;
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
@@ -90,13 +95,33 @@ int WrapLayout::arrange(const QRect &rect, bool apply) const
             hint.setHeight(item->heightForWidth(hint.width()));
         if (x > area.x() && x + hint.width() > area.right() + 1) {
             x = area.x();
-            y += rowHeight + m_vertical;
-            rowHeight = 0;
+            runs.emplace_back();
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+        runs.back().push_back({ item, hint });
         x += hint.width() + m_horizontal;
-        rowHeight = std::max(rowHeight, hint.height());
+    }
+    int y = area.y();
+    int rowHeight = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const std::vector<Placed> &run = runs[r];
+        if (r > 0 && !run.empty())
+            y += rowHeight + m_vertical;
+        rowHeight = 0;
+        int runWidth = -m_horizontal;
+        for (const Placed &placed : run) {
+            rowHeight = std::max(rowHeight, placed.size.height());
+            runWidth += placed.size.width() + m_horizontal;
+        }
+        if (!apply)
+            continue;
+        int left = area.x();
+        if (m_alignment & Qt::AlignRight)
+            left = std::max(area.x(), area.right() + 1 - runWidth);
+        for (const Placed &placed : run) {
+            const int top = (m_alignment & Qt::AlignVCenter) ? y + (rowHeight - placed.size.height()) / 2 : y;
+            placed.item->setGeometry(QRect(QPoint(left, top), placed.size));
+            left += placed.size.width() + m_horizontal;
+        }
     }
     return y + rowHeight - rect.y() + contentsMargins().bottom();
 }

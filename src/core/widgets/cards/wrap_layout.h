@@ -23,10 +23,15 @@ public:
     QSize sizeHint() const override;
     void setGeometry(const QRect &rect) override;
 
+    // Where each run sits (left by default, or right) and whether smaller
+    // items are centred across their run's height (top by default).
+    void setRunAlignment(Qt::Alignment alignment) { m_alignment = alignment; }
+
 private:
     int arrange(const QRect &rect, bool apply) const;
 
     std::vector<QLayoutItem *> m_items;
     int m_horizontal;
     int m_vertical;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
 };

@@ -42,6 +42,12 @@ void ResponsiveDialog::setTitle(const QString &title)
     m_title->setVisible(!title.isEmpty());
 }
 
+void ResponsiveDialog::setTitleWidget(QWidget *title)
+{
+    m_title->hide();
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, title);
+}
+
 void ResponsiveDialog::setContent(QWidget *content)
 {
     content->setFixedWidth(contentWidthFor(parentWidget() ? parentWidget()->window() : nullptr));
@@ -81,6 +87,20 @@ double screenHeightOf(const QWidget *widget)
     return screen ? screen->availableGeometry().height() : 800;
 }
 
+} // namespace
+
+QScrollArea *responsiveDialogScrollArea(QWidget *parent, double preferred)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMaximumHeight(static_cast<int>(responsiveDialogMaxHeight(screenHeightOf(parent), 260, preferred)));
+    return scroll;
+}
+
+namespace {
+
 // The scrolling message box shared by every dialog.
 QWidget *messageBox(QWidget *parent, const QString &message, double preferred)
 {
@@ -88,13 +108,9 @@ QWidget *messageBox(QWidget *parent, const QString &message, double preferred)
     label->setWordWrap(true);
     label->setContentsMargins(0, 0, 4, 0);
     label->setObjectName(QStringLiteral("dialog_message"));
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = responsiveDialogScrollArea(parent, preferred);
     scroll->setWidget(label);
-    const int maxHeight = static_cast<int>(responsiveDialogMaxHeight(screenHeightOf(parent), 260, preferred));
-    scroll->setMaximumHeight(maxHeight);
+    const int maxHeight = scroll->maximumHeight();
     // As tall as the text up to the limit, so a short message shows no scroll bar.
     const QWidget *window = parent ? parent->window() : nullptr;
     const QWidget *host = window && window->parentWidget() ? window->parentWidget()->window() : window;

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
 
@@ -22,6 +23,8 @@ public:
     ~ResponsiveDialog() override;
 
     void setTitle(const QString &title);
+    // A title of the caller's own (icon, text and a button) in the title's place.
+    void setTitleWidget(QWidget *title);
     void setContent(QWidget *content);
     void addAction(QWidget *action);
     bool barrierDismissible() const { return m_barrierDismissible; }
@@ -40,6 +43,9 @@ private:
 
 // Max height of dialog contents for a screen height: min wins on short screens.
 double responsiveDialogMaxHeight(double screenHeight, double min = 260, double preferred = 480);
+// The scrolling box of a dialog's content: no frame, no horizontal bar, at
+// most responsiveDialogMaxHeight of the parent's screen.
+QScrollArea *responsiveDialogScrollArea(QWidget *parent, double preferred = 480);
 
 // The common questions. Each opens a modal dialog above parent and calls done
 // with true, false, or nothing (closed by a press outside, where allowed).

@@ -7,6 +7,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_extensions.h"
+#include "core/widgets/controls/icon_tool_button.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/knowledge_base/presentation/directory_sync/directory_sync_labels.h"
@@ -27,17 +28,6 @@
 namespace {
 
 constexpr int kContentWidth = 620;
-
-QToolButton *iconButton(QWidget *parent, const QString &key, const QString &icon, const QString &tip)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(key);
-    button->setAutoRaise(true);
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setIcon(AppIcons::icon(icon, ThemeContextX::of(parent).colorScheme.onSurfaceVariant, 20));
-    return button;
-}
 
 } // namespace
 
@@ -70,12 +60,12 @@ DirectoryWatchTile::DirectoryWatchTile(const KBDirectoryWatchOperations::Watch &
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     auto *reconcile =
-        iconButton(this, QStringLiteral("kb-directory-sync-reconcile-") + id, QStringLiteral("sync"), reconcileTip);
+        iconToolButton(this, QStringLiteral("kb-directory-sync-reconcile-") + id, QStringLiteral("sync"), reconcileTip);
     reconcile->setEnabled(!busy);
     connect(reconcile, &QToolButton::clicked, this, [onReconcile] { onReconcile(); });
     row->addWidget(reconcile);
     auto *remove =
-        iconButton(this, QStringLiteral("kb-directory-sync-delete-") + id, QStringLiteral("delete_outline"), deleteTip);
+        iconToolButton(this, QStringLiteral("kb-directory-sync-delete-") + id, QStringLiteral("delete_outline"), deleteTip);
     remove->setEnabled(!busy);
     connect(remove, &QToolButton::clicked, this, [onDelete] { onDelete(); });
     row->addWidget(remove);
@@ -137,7 +127,7 @@ DirectorySyncDialog::DirectorySyncDialog(ProviderContainer &container, QString k
     m_path->setReadOnly(true);
     m_pathLabel->setBuddy(m_path);
     pathRow->addWidget(m_path, 1);
-    m_choose = iconButton(body, QStringLiteral("kb-directory-sync-choose"), QStringLiteral("folder_open"), {});
+    m_choose = iconToolButton(body, QStringLiteral("kb-directory-sync-choose"), QStringLiteral("folder_open"), {});
     connect(m_choose, &QToolButton::clicked, this, [this] { fireAndForget(chooseDirectory()); });
     pathRow->addWidget(m_choose);
     column->addLayout(pathRow);
@@ -151,7 +141,7 @@ DirectorySyncDialog::DirectorySyncDialog(ProviderContainer &container, QString k
     m_summary->setObjectName(QStringLiteral("kb-directory-sync-summary"));
     m_summary->setWordWrap(true);
     summaryRow->addWidget(m_summary, 1);
-    m_help = iconButton(m_detectionBox, QStringLiteral("kb-directory-network-help"), QStringLiteral("help_outline"), {});
+    m_help = iconToolButton(m_detectionBox, QStringLiteral("kb-directory-network-help"), QStringLiteral("help_outline"), {});
     connect(m_help, &QToolButton::clicked, this, &DirectorySyncDialog::showNetworkHelp);
     summaryRow->addWidget(m_help);
     detection->addLayout(summaryRow);

@@ -4,7 +4,6 @@
 
 #include "tessaramundelion/facade/meeting/meeting.pb.h"
 
-
 #include <algorithm>
 
 namespace pb = tessaramundelion::facade::meeting;
@@ -69,12 +68,17 @@ MeetingInfo meetingFromProto(const pb::Meeting &meeting)
     return info;
 }
 
-QString UtteranceItem::formattedTime() const
+QString formatMeetingClock(qint64 milliseconds)
 {
-    const qint64 totalSeconds = startTimeMs / 1000;
+    const qint64 totalSeconds = std::max<qint64>(0, milliseconds) / 1000;
     const qint64 hours = totalSeconds / 3600;
     const QString minutesSeconds = twoDigits(totalSeconds / 60 % 60) + QLatin1Char(':') + twoDigits(totalSeconds % 60);
     return hours > 0 ? twoDigits(hours) + QLatin1Char(':') + minutesSeconds : minutesSeconds;
+}
+
+QString UtteranceItem::formattedTime() const
+{
+    return formatMeetingClock(startTimeMs);
 }
 
 UtteranceItem UtteranceItem::copyWith(std::optional<QString> nextText, std::optional<bool> nextEdited,
@@ -113,4 +117,16 @@ UtteranceItem utteranceFromProto(const pb::Utterance &utterance)
     item.translationEngineId = fromWire(utterance.translation_engine_id());
     item.isPartial = false;
     return item;
+}
+
+SpeakerInfo speakerFromProto(const pb::Speaker &speaker)
+{
+    SpeakerInfo info;
+    info.id = QString::fromStdString(speaker.id());
+    info.displayName = QString::fromStdString(speaker.display_name());
+    info.color = QString::fromStdString(speaker.color());
+    info.isRegistered = speaker.registered();
+    info.utteranceCount = speaker.utterance_count();
+    info.totalSpeakingMs = speaker.total_duration_ms();
+    return info;
 }

@@ -10,6 +10,7 @@
 
 namespace tessaramundelion::facade::meeting {
 class Meeting;
+class Speaker;
 class Utterance;
 } // namespace tessaramundelion::facade::meeting
 
@@ -19,6 +20,10 @@ inline constexpr QRgb kMeetingFallbackColor = 0xFF9E9E9E;
 // A colour text "#RRGGBB" (the first "#" removed) read as an opaque colour;
 // anything but six hexadecimal digits gives the fallback grey.
 QColor meetingColorFromText(const QString &text);
+
+// A time on the meeting screens: "05:07" under an hour, "01:02:03" from one
+// hour on (three digits of hours from 100 hours).
+QString formatMeetingClock(qint64 milliseconds);
 
 // One meeting as the list shows it.
 struct MeetingInfo
@@ -88,3 +93,5 @@ struct SpeakerInfo
 
     bool operator==(const SpeakerInfo &) const = default;
 };
+
+SpeakerInfo speakerFromProto(const tessaramundelion::facade::meeting::Speaker &speaker);

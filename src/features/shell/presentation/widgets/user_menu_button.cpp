@@ -4,6 +4,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/icons/icon_badge.h"
 #include "features/auth/presentation/widgets/auth_login_dialog.h"
 #include "features/auth/refresh/authorization_refresh.h"
 #include "features/shell/presentation/providers/shell_providers.h"
@@ -23,24 +24,6 @@
 namespace {
 
 const QString kPublicSpaceId = QStringLiteral("public");
-
-QPixmap avatar(const QString &letter, const QColor &fill, const QColor &text, int size)
-{
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawEllipse(QRectF(0, 0, size, size));
-    QFont font = painter.font();
-    font.setPixelSize(int(size * 0.43));
-    font.setWeight(QFont::Bold);
-    painter.setFont(font);
-    painter.setPen(text);
-    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, letter);
-    return pixmap;
-}
 
 QWidgetAction *labelAction(QMenu *menu, QWidget *content, const QString &name)
 {
@@ -218,8 +201,8 @@ QMenu *UserMenuButton::buildMenu()
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 8, 16, 8);
     auto *headerAvatar = new QLabel(header);
-    headerAvatar->setPixmap(avatar(m_model.avatarLetter, m_model.signedIn ? scheme.primary : status.neutral,
-                                   scheme.onPrimary, 36));
+    headerAvatar->setPixmap(letterBadge(m_model.avatarLetter, scheme.onPrimary,
+                                        m_model.signedIn ? scheme.primary : status.neutral, 36));
     headerRow->addWidget(headerAvatar);
     auto *headerText = new QVBoxLayout;
     auto *name = new QLabel(m_model.displayName, header);
