@@ -130,6 +130,11 @@ void TestPluginNotices::bundleTiles()
     QVERIFY(!card->findChild<QPushButton *>(MCPDebugKeys::pluginNoticeOpen("ocr", "123456789012")));
     QCOMPARE(card->findChildren<QPushButton *>().size(), 2);
     QVERIFY(Screens::shoot(&h.window, QStringLiteral("settings_licenses_notices_zh_CN.png")));
+    // The tiles are rebuilt on a theme change, which Qt delivers while it
+    // walks every widget.
+    Screens::applyLook(true);
+    Screens::applyLook(false);
+    QCOMPARE(card->findChildren<QLabel *>(QStringLiteral("plugin_notice_summary")).size(), 3);
 }
 
 void TestPluginNotices::openChecksTheDocument_data()

@@ -70,6 +70,14 @@ void TestSupportScreens::pages()
     report->findChild<QPlainTextEdit *>(QStringLiteral("file_report_details"))->setPlainText(QStringLiteral("…"));
     QTest::qWait(30);
     QVERIFY(Screens::shoot(report, QStringLiteral("support_file_report_%1.png").arg(suffix)));
+    // A theme change while rows are shown rebuilds them without deleting
+    // any widget during Qt's walk over all widgets.
+    closeDialogs();
+    page->setCurrentTab(SupportPage::downloadsTab);
+    Screens::applyLook(!dark);
+    page->setCurrentTab(SupportPage::mineTab);
+    Screens::applyLook(dark);
+    QVERIFY(h.find<SupportListRow>("support_case_a2"));
 }
 
 APP_TEST(TestSupportScreens)

@@ -6,6 +6,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 
@@ -24,10 +25,12 @@ QString noticeText(ProviderContainer *container, const char *key, const char *fa
     return i18n::tr(container, QLatin1String(key), QString::fromUtf8(fallback), args);
 }
 
+// Old tiles go from the event loop: a rebuild runs inside theme changes,
+// while Qt walks every widget.
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
+        deleteWidgetLater(item->widget());
         delete item;
     }
 }

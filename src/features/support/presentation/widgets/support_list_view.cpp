@@ -3,6 +3,7 @@
 #include "core/theme/theme_context_x.h"
 #include "features/support/presentation/support_labels.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/icons/app_icons.h"
@@ -90,9 +91,11 @@ void SupportListView::setTexts(const QString &retry, const QString &empty)
 
 void SupportListView::present(bool loading, const QString &error, const QList<QWidget *> &rows)
 {
+    // Old rows go from the event loop: this runs inside theme changes (while
+    // Qt walks every widget) and from taps on a row.
     while (m_rows->count() > 1) {
         QLayoutItem *item = m_rows->takeAt(0);
-        delete item->widget();
+        deleteWidgetLater(item->widget());
         delete item;
     }
     const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;

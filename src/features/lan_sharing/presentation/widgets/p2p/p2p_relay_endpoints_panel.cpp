@@ -9,6 +9,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/busy_spinner.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/controls/toggle_switch.h"
 #include "core/widgets/dialogs/app_dialog.h"
@@ -223,7 +224,7 @@ void P2PRelayEndpointsPanel::render()
     m_add->setToolTip(lanText(&m_container, "lan.relay_add"));
     m_add->setAccessibleName(m_add->toolTip());
     while (QLayoutItem *item = m_body->takeAt(0)) {
-        delete item->widget();
+        deleteWidgetLater(item->widget());
         delete item;
     }
     const AsyncValue<QList<P2PEndpoint>> state = m_container.read(p2pRelayEndpointsProvider);
