@@ -7,7 +7,7 @@
 
 #include "bench_support.h"
 #include "features/document_tools/data/services/text_diff_service.h"
-#include "features/document_tools/data/services/text_file_io.h"
+#include "core/file/text_file_io.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_catalog.h"
 
 #include <QtCore/QCoreApplication>

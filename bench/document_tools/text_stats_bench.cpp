@@ -8,7 +8,7 @@
 #include "bench_support.h"
 #include "core/theme/app_theme.h"
 #include "features/document_tools/data/services/document_stats_service.h"
-#include "features/document_tools/data/services/text_file_io.h"
+#include "core/file/text_file_io.h"
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_panes.h"
 
 #include <QtCore/QElapsedTimer>

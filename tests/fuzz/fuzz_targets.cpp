@@ -6,7 +6,7 @@
 #include "features/convert/data/services/format_detection_service.h"
 #include "features/document_tools/data/services/document_stats_service.h"
 #include "features/document_tools/data/services/pdf_service.h"
-#include "features/document_tools/data/services/text_file_io.h"
+#include "core/file/text_file_io.h"
 #include "features/image_tools/data/services/image_exif_service.h"
 #include "features/image_tools/data/services/image_info_service.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"

@@ -1,5 +1,5 @@
 #include "core/utils/errors.h"
-#include "features/document_tools/data/services/text_file_io.h"
+#include "core/file/text_file_io.h"
 #include "support/app_test.h"
 
 #include <QtCore/QDir>

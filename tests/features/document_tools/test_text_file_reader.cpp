@@ -1,4 +1,4 @@
-#include "features/document_tools/data/services/text_file_io.h"
+#include "core/file/text_file_io.h"
 
 #include "core/utils/errors.h"
 #include "support/app_test.h"

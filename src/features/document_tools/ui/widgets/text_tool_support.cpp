@@ -6,7 +6,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/icons/app_icons.h"
-#include "features/document_tools/data/services/text_file_io.h"
+#include "core/file/text_file_io.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 

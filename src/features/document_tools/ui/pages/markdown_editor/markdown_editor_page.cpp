@@ -12,7 +12,7 @@
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
-#include "features/document_tools/data/services/text_file_io.h"
+#include "core/file/text_file_io.h"
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_panes.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/text_tool_support.h"
