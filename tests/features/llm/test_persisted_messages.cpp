@@ -1,4 +1,5 @@
 #include "chat_test_fakes.h"
+#include "llm_catalog_fakes.h"
 
 #include "features/llm/presentation/providers/llm_goal_providers.h"
 #include "features/llm/presentation/providers/llm_message_mapper.h"
@@ -182,6 +183,23 @@ void TestPersistedMessages::registryKeepsOneRunPerThread()
     QCOMPARE(container.read(backgroundRunRegistryProvider).size(), 1);
     registry.remove(QStringLiteral("t"), QStringLiteral("r2"));
     QVERIFY(container.read(backgroundRunRegistryProvider).isEmpty());
+
+    // The watcher signals at once, then follows the run's watch to its end.
+    FakeRunWorkspaceGateway workspace;
+    ProviderContainer watched({runWorkspaceGatewayProvider.overrideWithValue(&workspace)});
+    const BackgroundRunBinding binding{QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("r9")};
+    QList<RunWatchSignal> signals_;
+    auto keep = watched.listen(
+        backgroundRunWatcherProvider(binding),
+        [&signals_](const auto *, const AsyncValue<RunWatchSignal> &next) {
+            if (next.valueOrNull())
+                signals_.append(*next.valueOrNull());
+        },
+        true);
+    drainEvents();
+    QCOMPARE(workspace.calls, QStringList{QStringLiteral("watch:r9")});
+    QVERIFY(!signals_.isEmpty());
+    QCOMPARE(signals_.first(), (RunWatchSignal{QStringLiteral("r9"), false}));
 }
 
 void TestPersistedMessages::finishedBackgroundRunReloadsThread()

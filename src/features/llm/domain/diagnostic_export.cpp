@@ -45,13 +45,6 @@ QString statusText(MessageStatus status)
     return QLatin1String(texts[int(status)]);
 }
 
-qint64 tokenCount(const ChatMessage &message)
-{
-    if (message.usage)
-        return message.usage->totalTokens;
-    return qint64(message.promptTokens.value_or(0)) + qint64(message.completionTokens.value_or(0));
-}
-
 class Lines
 {
 public:
@@ -134,7 +127,7 @@ void message(Lines &out, const ChatMessage &m, const DiagnosticExportOptions &op
         out.add(QStringLiteral("- 状态：") + statusText(m.status));
         out.add(QStringLiteral("- 阶段：") + (m.currentPhase ? bareName(*m.currentPhase) : QStringLiteral("unknown")));
         out.add(QStringLiteral("- Provider：") + diagnosticText(m.providerId));
-        out.add(QStringLiteral("- Token："), tokenCount(m));
+        out.add(QStringLiteral("- Token："), exportTokenCount(m));
         if (m.errorMessage && !m.errorMessage->isEmpty())
             out.add(QStringLiteral("- 错误：") + diagnosticText(*m.errorMessage));
         if (m.ragResult)
@@ -200,6 +193,13 @@ QString buildDiagnosticExport(const std::optional<RunCostSummary> &costSummary,
     for (const ChatMessage &m : messages)
         message(out, m, options);
     return out.text();
+}
+
+qint64 exportTokenCount(const ChatMessage &message)
+{
+    if (message.usage)
+        return message.usage->totalTokens;
+    return qint64(message.promptTokens.value_or(0)) + qint64(message.completionTokens.value_or(0));
 }
 
 QString exportFileName(const QString &title, const QString &suffix)

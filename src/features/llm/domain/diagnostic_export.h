@@ -32,5 +32,9 @@ QString buildDiagnosticExport(const std::optional<RunCostSummary> &costSummary,
                               const std::optional<RunRuntimeMetricsSummary> &runtimeMetrics,
                               const QDateTime &exportedAt = QDateTime::currentDateTime());
 
+// The usage record's total when there is one, else prompt plus completion
+// tokens (absent counts as 0); both exports write it.
+qint64 exportTokenCount(const ChatMessage &message);
+
 // The title with / \ : * ? " < > | replaced by "_", then the suffix.
 QString exportFileName(const QString &title, const QString &suffix);

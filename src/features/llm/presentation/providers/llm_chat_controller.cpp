@@ -16,13 +16,6 @@
 
 namespace {
 
-qint64 tokenCountOf(const ChatMessage &message)
-{
-    if (message.usage)
-        return message.usage->totalTokens;
-    return qint64(message.promptTokens.value_or(0)) + qint64(message.completionTokens.value_or(0));
-}
-
 template <typename T>
 std::optional<T> settledValue(const AsyncValue<T> &value)
 {
@@ -48,7 +41,7 @@ QString buildConversationMarkdown(const QString &title, const QList<ChatMessage>
         else
             continue;
         out += message.content + QLatin1Char('\n');
-        const qint64 tokens = tokenCountOf(message);
+        const qint64 tokens = exportTokenCount(message);
         if (tokens >= 1) {
             out += QStringLiteral("\n*") + text(QStringLiteral("llm.export.tokens")) + QStringLiteral(": ")
                 + QString::number(tokens) + QStringLiteral("*\n");

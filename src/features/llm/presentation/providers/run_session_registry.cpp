@@ -1,5 +1,6 @@
 #include "features/llm/presentation/providers/run_session_registry.h"
 
+#include "core/async/async_result.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 
 #include <memory>
@@ -54,25 +55,29 @@ const StreamProviderFamily<RunWatchSignal, BackgroundRunBinding> backgroundRunWa
         std::weak_ptr<BackgroundWatch> weak = state;
         state->controller.add(RunWatchSignal{binding.runId, false});
         const QString runId = binding.runId;
+        // The watch starts on the next pass, after the first signal reached
+        // the listener: a watch that ends at once must not overtake it.
         state->controller.setOnListen([weak, gateway, runId] {
-            const std::shared_ptr<BackgroundWatch> owner = weak.lock();
-            if (!owner)
-                return;
-            owner->watch = gateway->watchRun(runId).subscribe(
-                [weak](const RunWatchSignal &signal) {
-                    if (auto s = weak.lock(); s && !s->controller.isClosed())
-                        s->controller.add(signal);
-                },
-                [weak](std::exception_ptr error) {
-                    if (auto s = weak.lock(); s && !s->controller.isClosed()) {
-                        s->controller.addError(error);
-                        s->controller.close();
-                    }
-                },
-                [weak] {
-                    if (auto s = weak.lock(); s && !s->controller.isClosed())
-                        s->controller.close();
-                });
+            postToEventLoop([weak, gateway, runId] {
+                const std::shared_ptr<BackgroundWatch> owner = weak.lock();
+                if (!owner || owner->controller.isClosed() || !owner->controller.hasListener())
+                    return;
+                owner->watch = gateway->watchRun(runId).subscribe(
+                    [weak](const RunWatchSignal &signal) {
+                        if (auto s = weak.lock(); s && !s->controller.isClosed())
+                            s->controller.add(signal);
+                    },
+                    [weak](std::exception_ptr error) {
+                        if (auto s = weak.lock(); s && !s->controller.isClosed()) {
+                            s->controller.addError(error);
+                            s->controller.close();
+                        }
+                    },
+                    [weak] {
+                        if (auto s = weak.lock(); s && !s->controller.isClosed())
+                            s->controller.close();
+                    });
+            });
         });
         state->controller.setOnCancel([weak] {
             if (auto s = weak.lock())
