@@ -44,6 +44,7 @@ private Q_SLOTS:
     void attachmentsDecorateOnlyTheShownText();
     void projectSwitchDuringStartSupersedes();
     void cancelWhileStreaming();
+    void cancelBeforeStartSupersedes();
     void streamEndWithoutTerminalInterrupts();
     void firstTerminalEventWins();
     void watchErrorMarksConnectionInterrupted();
@@ -231,6 +232,23 @@ void TestMessageList::cancelWhileStreaming()
     h.runs.emit(streamEvent(StreamPhase::llmDelta, QStringLiteral("late")));
     h.clock.advance(std::chrono::milliseconds(100));
     QCOMPARE(h.messages(), after);
+}
+
+void TestMessageList::cancelBeforeStartSupersedes()
+{
+    ChatHarness h;
+    h.show();
+    h.runs.holds.hold(QStringLiteral("start"));
+    Running<MessageSendOutcome> send(h.list().sendMessage(QStringLiteral("hello")));
+    drainEvents();
+    waitForTask(h.list().cancelGeneration());
+    QVERIFY(h.runs.cancelled.isEmpty());
+    QVERIFY(!h.generating());
+    h.runs.holds.release(QStringLiteral("start"));
+    h.settle();
+    QVERIFY(send.done());
+    QCOMPARE(*send.outcome->value, MessageSendOutcome::superseded);
+    QCOMPARE(h.container.read(backgroundRunRegistryProvider).value(QStringLiteral("t")).runId, QStringLiteral("run-1"));
 }
 
 void TestMessageList::streamEndWithoutTerminalInterrupts()
