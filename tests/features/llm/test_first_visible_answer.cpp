@@ -52,14 +52,16 @@ void TestFirstVisibleAnswer::decisions_data()
     QTest::addColumn<QString>("snapshotProject");
     QTest::addColumn<QString>("newAnswer");
     QTest::addColumn<FirstVisibleAiAnswerDecision>("decision");
-    QTest::newRow("eligible") << MessageSendOutcome::completed << "p" << "done" << FirstVisibleAiAnswerDecision::eligible;
-    QTest::newRow("not completed") << MessageSendOutcome::cancelled << "p" << "done"
-                                   << FirstVisibleAiAnswerDecision::sendNotCompleted;
-    QTest::newRow("other project") << MessageSendOutcome::completed << "q" << "done"
-                                   << FirstVisibleAiAnswerDecision::sessionNotOwned;
-    QTest::newRow("no snapshot") << MessageSendOutcome::completed << "" << "done"
-                                 << FirstVisibleAiAnswerDecision::sessionNotOwned;
-    QTest::newRow("blank answer") << MessageSendOutcome::completed << "p" << "  \n"
+    QTest::newRow("eligible") << MessageSendOutcome::completed << "p"
+                              << "done" << FirstVisibleAiAnswerDecision::eligible;
+    QTest::newRow("not completed") << MessageSendOutcome::cancelled << "p"
+                                   << "done" << FirstVisibleAiAnswerDecision::sendNotCompleted;
+    QTest::newRow("other project") << MessageSendOutcome::completed << "q"
+                                   << "done" << FirstVisibleAiAnswerDecision::sessionNotOwned;
+    QTest::newRow("no snapshot") << MessageSendOutcome::completed << ""
+                                 << "done" << FirstVisibleAiAnswerDecision::sessionNotOwned;
+    QTest::newRow("blank answer") << MessageSendOutcome::completed << "p"
+                                  << "  \n"
                                   << FirstVisibleAiAnswerDecision::finalAnswerNotSaveable;
 }
 
@@ -69,13 +71,12 @@ void TestFirstVisibleAnswer::decisions()
     QFETCH(QString, snapshotProject);
     QFETCH(QString, newAnswer);
     QFETCH(FirstVisibleAiAnswerDecision, decision);
-    const FirstVisibleAiAnswerAttempt attempt{QStringLiteral("p"), {QStringLiteral("old")}};
+    const FirstVisibleAiAnswerAttempt attempt { QStringLiteral("p"), { QStringLiteral("old") } };
     std::optional<CurrentMessageSnapshot> snapshot;
     if (!snapshotProject.isEmpty()) {
         // The thread already had an answer; the newest new one decides.
-        snapshot = CurrentMessageSnapshot{snapshotProject, QStringLiteral("t"),
-                                          {answer(QStringLiteral("old"), QStringLiteral("earlier")),
-                                           answer(QStringLiteral("new"), newAnswer)}};
+        snapshot = CurrentMessageSnapshot { snapshotProject, QStringLiteral("t"),
+            { answer(QStringLiteral("old"), QStringLiteral("earlier")), answer(QStringLiteral("new"), newAnswer) } };
     }
     QCOMPARE(decideFirstVisibleAiAnswer(attempt, snapshot, outcome), decision);
 }
@@ -92,41 +93,39 @@ void TestFirstVisibleAnswer::lifecycle_data()
     using P = std::optional<StreamPhase>;
     QTest::newRow("user") << MessageRole::user << MessageStatus::streaming << P() << true
                           << LLMRunLifecycle::userSubmitted << false << true;
-    QTest::newRow("cancelled") << MessageRole::assistant << MessageStatus::cancelled << P(StreamPhase::llmDelta)
-                               << true << LLMRunLifecycle::cancelled << false << true;
+    QTest::newRow("cancelled") << MessageRole::assistant << MessageStatus::cancelled << P(StreamPhase::llmDelta) << true
+                               << LLMRunLifecycle::cancelled << false << true;
     QTest::newRow("approval") << MessageRole::assistant << MessageStatus::awaitingApproval << P() << false
                               << LLMRunLifecycle::waitingUserApproval << true << true;
     QTest::newRow("input") << MessageRole::assistant << MessageStatus::awaitingUserInput << P() << false
                            << LLMRunLifecycle::waitingUserInput << true << true;
     QTest::newRow("interrupted") << MessageRole::assistant << MessageStatus::connectionInterrupted << P() << false
                                  << LLMRunLifecycle::connectionInterrupted << false << false;
-    QTest::newRow("error") << MessageRole::assistant << MessageStatus::error << P() << false
-                           << LLMRunLifecycle::failed << false << true;
+    QTest::newRow("error") << MessageRole::assistant << MessageStatus::error << P() << false << LLMRunLifecycle::failed
+                           << false << true;
     QTest::newRow("completed") << MessageRole::assistant << MessageStatus::completed << P(StreamPhase::toolCalling)
                                << false << LLMRunLifecycle::completed << false << true;
     QTest::newRow("planning") << MessageRole::assistant << MessageStatus::streaming << P(StreamPhase::planReady) << true
                               << LLMRunLifecycle::agentPlanning << true << false;
     QTest::newRow("tool") << MessageRole::assistant << MessageStatus::streaming << P(StreamPhase::toolCalling) << true
                           << LLMRunLifecycle::toolRunning << true << false;
-    QTest::newRow("sub-agent") << MessageRole::assistant << MessageStatus::streaming
-                               << P(StreamPhase::subAgentProgress) << true << LLMRunLifecycle::subAgentRunning << true
-                               << false;
+    QTest::newRow("sub-agent") << MessageRole::assistant << MessageStatus::streaming << P(StreamPhase::subAgentProgress)
+                               << true << LLMRunLifecycle::subAgentRunning << true << false;
     QTest::newRow("summarizing") << MessageRole::assistant << MessageStatus::streaming
                                  << P(StreamPhase::subAgentSummarizing) << true << LLMRunLifecycle::finalizing << true
                                  << false;
     QTest::newRow("phase approval") << MessageRole::assistant << MessageStatus::pending
-                                    << P(StreamPhase::awaitingApproval) << false
-                                    << LLMRunLifecycle::waitingUserApproval << true << true;
+                                    << P(StreamPhase::awaitingApproval) << false << LLMRunLifecycle::waitingUserApproval
+                                    << true << true;
     QTest::newRow("phase input") << MessageRole::assistant << MessageStatus::streaming
                                  << P(StreamPhase::awaitingUserInput) << true << LLMRunLifecycle::waitingUserInput
                                  << true << true;
-    QTest::newRow("phase completed") << MessageRole::assistant << MessageStatus::streaming
-                                     << P(StreamPhase::completed) << true << LLMRunLifecycle::completed << false
-                                     << true;
-    QTest::newRow("phase error") << MessageRole::assistant << MessageStatus::streaming << P(StreamPhase::error)
-                                 << true << LLMRunLifecycle::failed << false << true;
-    QTest::newRow("streaming") << MessageRole::assistant << MessageStatus::streaming << P(StreamPhase::llmDelta)
-                               << true << LLMRunLifecycle::assistantStreaming << true << false;
+    QTest::newRow("phase completed") << MessageRole::assistant << MessageStatus::streaming << P(StreamPhase::completed)
+                                     << true << LLMRunLifecycle::completed << false << true;
+    QTest::newRow("phase error") << MessageRole::assistant << MessageStatus::streaming << P(StreamPhase::error) << true
+                                 << LLMRunLifecycle::failed << false << true;
+    QTest::newRow("streaming") << MessageRole::assistant << MessageStatus::streaming << P(StreamPhase::llmDelta) << true
+                               << LLMRunLifecycle::assistantStreaming << true << false;
     QTest::newRow("pending init") << MessageRole::assistant << MessageStatus::pending << P(StreamPhase::init) << false
                                   << LLMRunLifecycle::completed << false << true;
 }
@@ -153,8 +152,8 @@ void TestFirstVisibleAnswer::lifecycle()
 void TestFirstVisibleAnswer::senderMarksFirstAnswer()
 {
     ChatHarness h;
-    h.runs.pages = {messagePage({messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
-                                 messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("x"))})};
+    h.runs.pages = { messagePage({ messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
+        messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("x")) }) };
     h.show();
     const std::optional<CurrentMessageSnapshot> snapshot = h.container.read(currentMessageSnapshotProvider);
     QVERIFY(snapshot);
@@ -190,15 +189,15 @@ void TestFirstVisibleAnswer::senderRefusesOtherProject()
     const std::shared_ptr<FirstVisibleAiAnswerSender> sender = h.container.read(firstVisibleAiAnswerSenderProvider);
     QCOMPARE(waitForTask(sender->send(QStringLiteral("x"), QStringLiteral("other"))), MessageSendOutcome::notStarted);
     QVERIFY(h.runs.starts.isEmpty());
-    QVERIFY_THROWS_EXCEPTION(ArgumentError,
-                             waitForTask(sender->sendVoice(QStringLiteral("x"), RunInputBinding{}, QStringLiteral("p"))));
+    QVERIFY_THROWS_EXCEPTION(
+        ArgumentError, waitForTask(sender->sendVoice(QStringLiteral("x"), RunInputBinding {}, QStringLiteral("p"))));
 }
 
 void TestFirstVisibleAnswer::recoveryIsSharedPerAuthority()
 {
-    ChatHarness h({profileIdentityScopeProvider.overrideWithValue(ProfileIdentityScope(QStringLiteral("u1"), 1)),
-                   activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
-                   activeSpaceRevisionProvider.overrideWithValue(qint64(3))});
+    ChatHarness h({ profileIdentityScopeProvider.overrideWithValue(ProfileIdentityScope(QStringLiteral("u1"), 1)),
+        activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
+        activeSpaceRevisionProvider.overrideWithValue(qint64(3)) });
     h.show();
     const qsizetype listed = h.projects.pageTokens.size();
     const qsizetype loads = h.runs.listThreads.size();

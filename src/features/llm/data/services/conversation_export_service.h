@@ -18,8 +18,9 @@ class ConversationExportService
 public:
     virtual ~ConversationExportService();
     // A write failure propagates.
-    virtual QCoro::Task<ConversationSaveOutcome> saveMarkdown(QString markdown, QString dialogTitle,
-                                                              QString suggestedFileName) = 0;
+    virtual QCoro::Task<ConversationSaveOutcome> saveMarkdown(
+        QString markdown, QString dialogTitle, QString suggestedFileName)
+        = 0;
 };
 
 // The save dialog (title, suggested name; the chosen path or none) and the
@@ -32,8 +33,8 @@ public:
 
     FileConversationExportService(PickPath pickPath = pickWithPlatformDialog, WriteText writeText = writeWholeFile);
 
-    QCoro::Task<ConversationSaveOutcome> saveMarkdown(QString markdown, QString dialogTitle,
-                                                      QString suggestedFileName) override;
+    QCoro::Task<ConversationSaveOutcome> saveMarkdown(
+        QString markdown, QString dialogTitle, QString suggestedFileName) override;
 
     // The platform's save dialog, restricted to "md"; none without a picker.
     static QCoro::Task<std::optional<QString>> pickWithPlatformDialog(QString dialogTitle, QString suggestedFileName);
@@ -46,8 +47,9 @@ private:
     WriteText m_writeText;
 };
 
-inline const Provider<std::shared_ptr<ConversationExportService>> conversationExportServiceProvider{
+inline const Provider<std::shared_ptr<ConversationExportService>> conversationExportServiceProvider {
     [](Ref &) -> std::shared_ptr<ConversationExportService> {
         static const auto service = std::make_shared<FileConversationExportService>();
         return service;
-    }};
+    }
+};

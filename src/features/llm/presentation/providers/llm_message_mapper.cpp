@@ -38,8 +38,7 @@ MessageStatus statusOf(llmpb::ChatMessageStatus status)
     }
 }
 
-template <typename RouteId>
-ReferenceRouteId routeIdOf(const RouteId &id)
+template <typename RouteId> ReferenceRouteId routeIdOf(const RouteId &id)
 {
     ReferenceRouteId mapped;
     mapped.algorithmVersion = int(id.algorithm_version());
@@ -151,8 +150,8 @@ QList<ChatMessage> mapProjectMessage(const llmpb::Message &record)
     const MessageStatus status = statusOf(record.status());
     const bool hasReferences = record.references_size() > 0;
     if (role == MessageRole::assistant
-        && !hasVisibleAssistantHistoryPayload(record.artifacts_size() > 0, status == MessageStatus::error,
-                                              hasReferences, content))
+        && !hasVisibleAssistantHistoryPayload(
+            record.artifacts_size() > 0, status == MessageStatus::error, hasReferences, content))
         return {};
 
     ChatMessage message;
@@ -193,13 +192,13 @@ QList<ChatMessage> mapProjectMessage(const llmpb::Message &record)
     if (record.has_agent_plan())
         message.agentPlan = mapAgentPlan(record.agent_plan());
     if (record.total_tokens() >= 1)
-        message.usage = UsageInfo{record.prompt_tokens(), record.completion_tokens(), record.total_tokens()};
+        message.usage = UsageInfo { record.prompt_tokens(), record.completion_tokens(), record.total_tokens() };
     message.thinkingContent = fromWire(record.reasoning_content());
-    return {message};
+    return { message };
 }
 
-QList<ChatMessage> adoptStableMessageIdentity(const QList<ChatMessage> &messages, const QString &stableId,
-                                              const QString &localId)
+QList<ChatMessage> adoptStableMessageIdentity(
+    const QList<ChatMessage> &messages, const QString &stableId, const QString &localId)
 {
     if (stableId.isEmpty() || localId.isEmpty() || stableId == localId)
         return messages;
@@ -216,7 +215,7 @@ QList<ChatMessage> adoptStableMessageIdentity(const QList<ChatMessage> &messages
     next.reserve(messages.size());
     for (qsizetype i = 0; i < messages.size(); ++i) {
         if (i == local)
-            next.append(messages.at(i).copyWith({.id = stableId}));
+            next.append(messages.at(i).copyWith({ .id = stableId }));
         else if (messages.at(i).id != stableId)
             next.append(messages.at(i));
     }

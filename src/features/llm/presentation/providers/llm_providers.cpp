@@ -35,21 +35,18 @@ QString describe(const std::exception_ptr &error)
             std::rethrow_exception(error);
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
+    } catch (...) { }
     return QStringLiteral("unknown error");
 }
 
-template <typename E>
-const E *errorAs(const std::exception_ptr &error)
+template <typename E> const E *errorAs(const std::exception_ptr &error)
 {
     try {
         if (error)
             std::rethrow_exception(error);
     } catch (const E &e) {
         return &e; // the exception object lives as long as the pointer
-    } catch (...) {
-    }
+    } catch (...) { }
     return nullptr;
 }
 
@@ -67,8 +64,7 @@ class SecretZeroing final
 public:
     explicit SecretZeroing(QList<SkillSecretInputFields> secrets)
         : m_secrets(std::move(secrets))
-    {
-    }
+    { }
     ~SecretZeroing() { zeroSecrets(m_secrets); }
     Q_DISABLE_COPY_MOVE(SecretZeroing)
 
@@ -104,13 +100,13 @@ ChatMessage streamingAssistant(const QString &id, const QDateTime &timestamp)
 
 ChatMessage cancelledCopy(const ChatMessage &message)
 {
-    return message.copyWith({.isStreaming = false,
-                             .status = MessageStatus::cancelled,
-                             .errorMessage = std::nullopt,
-                             .currentPhase = StreamPhase::cancelled,
-                             .currentStep = std::nullopt,
-                             .subAgentInfo = std::nullopt,
-                             .userQuestion = std::nullopt});
+    return message.copyWith({ .isStreaming = false,
+        .status = MessageStatus::cancelled,
+        .errorMessage = std::nullopt,
+        .currentPhase = StreamPhase::cancelled,
+        .currentStep = std::nullopt,
+        .subAgentInfo = std::nullopt,
+        .userQuestion = std::nullopt });
 }
 
 RunCollaborationModeChoice choiceOf(RunCollaborationMode mode)
@@ -130,24 +126,25 @@ RunCollaborationModeChoice choiceOf(RunCollaborationMode mode)
 
 QString enumName(MessageSendOutcome value)
 {
-    static const char *const names[] = {"notStarted",  "awaitingConfirmation", "completed", "cancelled",
-                                        "interrupted", "superseded",           "failed"};
+    static const char *const names[]
+        = { "notStarted", "awaitingConfirmation", "completed", "cancelled", "interrupted", "superseded", "failed" };
     return QStringLiteral("MessageSendOutcome.") + QLatin1String(names[int(value)]);
 }
 
-const Provider<std::optional<MessageListScope>> messageListScopeProvider{
+const Provider<std::optional<MessageListScope>> messageListScopeProvider {
     [](Ref &ref) -> std::optional<MessageListScope> {
         const AsyncValue<std::optional<ChatProject>> current = ref.watch(currentProjectProvider);
         const std::optional<ChatProject> *project = current.valueOrNull();
         if (!project || !*project || (*project)->id.isEmpty() || (*project)->threadId.isEmpty())
             return std::nullopt;
-        return MessageListScope{(*project)->id, (*project)->threadId};
-    }};
+        return MessageListScope { (*project)->id, (*project)->threadId };
+    }
+};
 
 const NotifierProviderFamily<RunCollaborationModeNotifier, QString> runCollaborationModeProvider;
 
-std::optional<std::pair<ChatMessage, ChatMessage>> resolveRegenerationSource(const QList<ChatMessage> &messages,
-                                                                             const QString &assistantMessageId)
+std::optional<std::pair<ChatMessage, ChatMessage>> resolveRegenerationSource(
+    const QList<ChatMessage> &messages, const QString &assistantMessageId)
 {
     for (qsizetype i = 0; i < messages.size(); ++i) {
         const ChatMessage &assistant = messages.at(i);
@@ -295,7 +292,7 @@ QCoro::Task<QList<ChatMessage>> MessageListNotifier::build()
 
     const std::optional<MessageListScope> scope = r.watch(messageListScopeProvider);
     if (!scope)
-        co_return QList<ChatMessage>{};
+        co_return QList<ChatMessage> {};
     const QString threadId = scope->threadId;
     const std::optional<BackgroundRunBinding> binding = r.watch(backgroundRunRegistryProvider.select(
         [threadId](const QMap<QString, BackgroundRunBinding> &map) -> std::optional<BackgroundRunBinding> {
@@ -317,8 +314,8 @@ QCoro::Task<QList<ChatMessage>> MessageListNotifier::build()
         for (qsizetype i = 0; i < loaded.size(); ++i)
             m_msgIndex.insert(loaded.at(i).id, i);
         if (!m_service->pendingRunStart(scope->threadId)) {
-            fireAndForget(resumeActiveRun(scope->projectId,
-                                          binding ? std::optional<QString>(binding->runId) : std::nullopt));
+            fireAndForget(
+                resumeActiveRun(scope->projectId, binding ? std::optional<QString>(binding->runId) : std::nullopt));
         }
         const QString projectId = scope->projectId;
         const std::shared_ptr<TitleGenerator> titles = m_titleGenerator;
@@ -374,7 +371,7 @@ QCoro::Task<QList<ChatMessage>> MessageListNotifier::loadPersistedMessages(Messa
     try {
         const std::optional<ChatProject> project = presentProject();
         if (!project || project->id != scope.projectId || project->threadId != scope.threadId)
-            co_return QList<ChatMessage>{};
+            co_return QList<ChatMessage> {};
         LLMRunService *service = m_service;
         QList<ChatMessage> result;
         QHash<QString, QByteArray> encodings;
@@ -420,8 +417,8 @@ void MessageListNotifier::adoptMessageIdentity(const QString &localId, const QSt
         publish(std::move(next));
 }
 
-QCoro::Task<> MessageListNotifier::adoptRunMessageIdentities(QString projectId, QString runId,
-                                                             QString localAssistantId, QString localUserId)
+QCoro::Task<> MessageListNotifier::adoptRunMessageIdentities(
+    QString projectId, QString runId, QString localAssistantId, QString localUserId)
 {
     auto self = retain();
     try {
@@ -434,8 +431,8 @@ QCoro::Task<> MessageListNotifier::adoptRunMessageIdentities(QString projectId, 
         adoptMessageIdentity(localAssistantId, run.assistantMessageId);
     } catch (const std::exception &error) {
         logger().w(QStringLiteral("收敛 Run 消息 ID 失败: run=") + runId + QStringLiteral(" error=")
-                       + QString::fromUtf8(error.what()),
-                   LogError(error, true));
+                + QString::fromUtf8(error.what()),
+            LogError(error, true));
     } catch (...) {
         logger().w(QStringLiteral("收敛 Run 消息 ID 失败: run=") + runId + QStringLiteral(" error=unknown"));
     }
@@ -463,17 +460,17 @@ void MessageListNotifier::updateAssistant(const QString &assistantId, const Chat
     setState(AsyncValue<QList<ChatMessage>>::data(std::move(next)));
 }
 
-void MessageListNotifier::handleStreamError(const std::exception_ptr &error, const QString &assistantId,
-                                            const ChatMessage &message)
+void MessageListNotifier::handleStreamError(
+    const std::exception_ptr &error, const QString &assistantId, const ChatMessage &message)
 {
     logger().e(QStringLiteral("[CATCH] 流式对话异常: ") + describe(error), LogError(error));
     ChatMessage next;
     if (const RunWatchException *watch = errorAs<RunWatchException>(error)) {
-        next = message.copyWith({.isStreaming = false,
-                                 .status = MessageStatus::connectionInterrupted,
-                                 .errorMessage = std::nullopt,
-                                 .failure = watch->failure(),
-                                 .currentPhase = StreamPhase::connectionInterrupted});
+        next = message.copyWith({ .isStreaming = false,
+            .status = MessageStatus::connectionInterrupted,
+            .errorMessage = std::nullopt,
+            .failure = watch->failure(),
+            .currentPhase = StreamPhase::connectionInterrupted });
     } else {
         next = buildStreamErrorMessage(message, publicErrorMessage(error));
     }
@@ -482,16 +479,15 @@ void MessageListNotifier::handleStreamError(const std::exception_ptr &error, con
 
 // Sending
 
-QCoro::Task<MessageSendOutcome> MessageListNotifier::sendMessage(QString text,
-                                                                 std::optional<QList<llmpb::Attachment>> attachments,
-                                                                 QList<SkillSecretInputFields> skillSecretInputs)
+QCoro::Task<MessageSendOutcome> MessageListNotifier::sendMessage(
+    QString text, std::optional<QList<llmpb::Attachment>> attachments, QList<SkillSecretInputFields> skillSecretInputs)
 {
-    auto send = sendWith(std::move(text), RunInputBinding{}, std::move(skillSecretInputs), std::move(attachments));
+    auto send = sendWith(std::move(text), RunInputBinding {}, std::move(skillSecretInputs), std::move(attachments));
     co_return co_await send;
 }
 
-QCoro::Task<MessageSendOutcome> MessageListNotifier::sendVoiceMessage(QString text, RunInputBinding inputBinding,
-                                                                      QList<SkillSecretInputFields> skillSecretInputs)
+QCoro::Task<MessageSendOutcome> MessageListNotifier::sendVoiceMessage(
+    QString text, RunInputBinding inputBinding, QList<SkillSecretInputFields> skillSecretInputs)
 {
     if (inputBinding.origin != RunInputOrigin::voice || !inputBinding.isValid()) {
         zeroSecrets(skillSecretInputs);
@@ -502,8 +498,7 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::sendVoiceMessage(QString te
 }
 
 QCoro::Task<MessageSendOutcome> MessageListNotifier::sendWith(QString text, RunInputBinding binding,
-                                                              QList<SkillSecretInputFields> secrets,
-                                                              std::optional<QList<llmpb::Attachment>> attachments)
+    QList<SkillSecretInputFields> secrets, std::optional<QList<llmpb::Attachment>> attachments)
 {
     auto self = retain();
     const SecretZeroing zeroing(secrets);
@@ -517,7 +512,7 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::sendWith(QString text, RunI
     if (current.isLoading() || current.hasError() || !current.valueOrNull() || !*current.valueOrNull())
         co_return MessageSendOutcome::notStarted;
     const ChatProject project = **current.valueOrNull();
-    if (m_loadedScope != MessageListScope{project.id, project.threadId})
+    if (m_loadedScope != MessageListScope { project.id, project.threadId })
         co_return MessageSendOutcome::notStarted;
     // A placeholder would otherwise stream for ever beside the running answer.
     if (c.read(isGeneratingProvider))
@@ -528,8 +523,8 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::sendWith(QString text, RunI
     RunStartInput input;
     input.reasoningEffort = c.read(effectiveReasoningEffortProvider);
     input.collaborationMode = project.agentMode == AgentMode::agent
-                                  ? choiceOf(c.read(runCollaborationModeProvider(project.threadId)))
-                                  : RunCollaborationModeChoice::execute;
+        ? choiceOf(c.read(runCollaborationModeProvider(project.threadId)))
+        : RunCollaborationModeChoice::execute;
     input.webSearchEnabled = c.read(webSearchConfigProvider).config.enabled;
     input.requestId = freshRequestId();
     const std::optional<GoalRuntime> goal = c.read(selectedGoalProvider);
@@ -556,7 +551,7 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::sendWith(QString text, RunI
         user.attachments = names;
         user.content = text + QStringLiteral("\n📎 ") + names.join(QStringLiteral(", "));
     } else if (attachments) {
-        user.attachments = QStringList{};
+        user.attachments = QStringList {};
     }
 
     LLMRunService *service = m_service;
@@ -565,12 +560,12 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::sendWith(QString text, RunI
     co_return co_await consume;
 }
 
-QCoro::Task<MessageSendOutcome> MessageListNotifier::consumeNewRun(ChatProject project, StartAction start,
-                                                                   ChatMessage userMessage)
+QCoro::Task<MessageSendOutcome> MessageListNotifier::consumeNewRun(
+    ChatProject project, StartAction start, ChatMessage userMessage)
 {
     auto self = retain();
     setGenerating(true);
-    const QList<ChatMessage> previous = messages() ? *messages() : QList<ChatMessage>{};
+    const QList<ChatMessage> previous = messages() ? *messages() : QList<ChatMessage> {};
 
     auto context = std::make_shared<SendContext>();
     context->project = project;
@@ -725,13 +720,13 @@ void MessageListNotifier::onSendEvent(const std::shared_ptr<SendContext> &contex
     if (!event.messageId.isEmpty() && event.messageId != context->assistantId) {
         const QString old = context->assistantId;
         context->assistantId = event.messageId;
-        context->assistant = context->assistant.copyWith({.id = event.messageId});
+        context->assistant = context->assistant.copyWith({ .id = event.messageId });
         adoptMessageIdentity(old, event.messageId);
     }
     if (!event.messageId.isEmpty() && !context->identitiesAdopted && context->runId) {
         context->identitiesAdopted = true;
-        fireAndForget(adoptRunMessageIdentities(projectId, *context->runId, context->localAssistantId,
-                                                context->userMessageId));
+        fireAndForget(
+            adoptRunMessageIdentities(projectId, *context->runId, context->localAssistantId, context->userMessageId));
     }
     context->assistant = StreamEventHandler::handleEvent(event, std::move(context->assistant), context->session);
     ProviderContainer &c = container();
@@ -762,8 +757,8 @@ void MessageListNotifier::onSendError(const std::shared_ptr<SendContext> &contex
 {
     if (!context->streamFailed && ownsRun(context->project.id, context->owner)) {
         if (!context->outcome) {
-            context->outcome = errorAs<RunWatchException>(error) ? MessageSendOutcome::interrupted
-                                                                  : MessageSendOutcome::failed;
+            context->outcome
+                = errorAs<RunWatchException>(error) ? MessageSendOutcome::interrupted : MessageSendOutcome::failed;
         }
         context->scheduler->cancel();
         handleStreamError(error, context->assistantId, context->assistant);
@@ -789,14 +784,16 @@ void MessageListNotifier::onSendDone(const std::shared_ptr<SendContext> &context
 
 void MessageListNotifier::trackBackgroundRun(const ChatProject &project, const QString &runId)
 {
-    trackBackgroundRunForScope(MessageListScope{project.id, project.threadId}, runId);
+    trackBackgroundRunForScope(MessageListScope { project.id, project.threadId }, runId);
 }
 
 void MessageListNotifier::trackBackgroundRunForScope(const MessageListScope &scope, const QString &runId)
 {
     if (runId.isEmpty() || !mounted())
         return;
-    container().notifier(backgroundRunRegistryProvider).track(BackgroundRunBinding{scope.projectId, scope.threadId, runId});
+    container()
+        .notifier(backgroundRunRegistryProvider)
+        .track(BackgroundRunBinding { scope.projectId, scope.threadId, runId });
 }
 
 void MessageListNotifier::detachLocalStream(const std::optional<MessageListScope> &previousScope)
@@ -864,8 +861,8 @@ QCoro::Task<> MessageListNotifier::resumeActiveRun(QString projectId, std::optio
         auto context = std::make_shared<ResumeContext>();
         context->projectId = projectId;
         context->assistantId = resumable->assistantMessageId.isEmpty()
-                                   ? QStringLiteral("recovering:") + resumable->runId
-                                   : resumable->assistantMessageId;
+            ? QStringLiteral("recovering:") + resumable->runId
+            : resumable->assistantMessageId;
         const QList<ChatMessage> &list = *messages();
         bool found = false;
         for (const ChatMessage &message : list) {
@@ -876,9 +873,8 @@ QCoro::Task<> MessageListNotifier::resumeActiveRun(QString projectId, std::optio
             }
         }
         if (!found) {
-            context->assistant = streamingAssistant(
-                context->assistantId, resumable->createdAt ? resumable->createdAt->toLocalTime()
-                                                            : QDateTime::currentDateTime());
+            context->assistant = streamingAssistant(context->assistantId,
+                resumable->createdAt ? resumable->createdAt->toLocalTime() : QDateTime::currentDateTime());
             QList<ChatMessage> next = list;
             next.append(context->assistant);
             publish(std::move(next));
@@ -914,8 +910,8 @@ QCoro::Task<> MessageListNotifier::resumeActiveRun(QString projectId, std::optio
             m_subscription.emplace(std::move(subscription));
     } catch (const std::exception &error) {
         Log::e(QStringLiteral("恢复活动 Run 失败: project=") + projectId + QStringLiteral(" error=")
-                   + QString::fromUtf8(error.what()),
-               error);
+                + QString::fromUtf8(error.what()),
+            error);
         if (mounted() && m_activeRunId) {
             const OwnerToken owner = m_runOwner;
             finishRecoveredRun(projectId, owner);
@@ -930,7 +926,7 @@ void MessageListNotifier::onResumeEvent(const std::shared_ptr<ResumeContext> &co
     if (!event.messageId.isEmpty() && event.messageId != context->assistantId) {
         const QString old = context->assistantId;
         context->assistantId = event.messageId;
-        context->assistant = context->assistant.copyWith({.id = event.messageId});
+        context->assistant = context->assistant.copyWith({ .id = event.messageId });
         adoptMessageIdentity(old, event.messageId);
     }
     context->assistant = StreamEventHandler::handleEvent(event, std::move(context->assistant), context->session);
@@ -992,7 +988,7 @@ QCoro::Task<> MessageListNotifier::cancelGeneration()
         }
         if (failure) {
             logger().w(QStringLiteral("cancelGeneration: authoritative CancelRun failed: ") + describe(failure),
-                       LogError(failure));
+                LogError(failure));
             std::rethrow_exception(failure);
         }
         if (!mounted())
@@ -1056,7 +1052,7 @@ QCoro::Task<> MessageListNotifier::rateMessage(QString messageId, int rating)
     QList<ChatMessage> next = *list;
     for (ChatMessage &message : next) {
         if (message.id == messageId)
-            message = message.copyWith({.rating = rating});
+            message = message.copyWith({ .rating = rating });
     }
     publish(std::move(next));
 }
@@ -1102,11 +1098,12 @@ QCoro::Task<bool> MessageListNotifier::retryRunObservation()
     }
     if (prevented) {
         if (const std::optional<ChatMessage> assistant = lastAssistant()) {
-            updateAssistant(assistant->id, assistant->copyWith({.isStreaming = false,
-                                                                .status = MessageStatus::cancelled,
-                                                                .errorMessage = std::nullopt,
-                                                                .failure = std::nullopt,
-                                                                .currentPhase = StreamPhase::cancelled}));
+            updateAssistant(assistant->id,
+                assistant->copyWith({ .isStreaming = false,
+                    .status = MessageStatus::cancelled,
+                    .errorMessage = std::nullopt,
+                    .failure = std::nullopt,
+                    .currentPhase = StreamPhase::cancelled }));
         }
     } else {
         container().invalidate(messageListProvider);
@@ -1114,8 +1111,7 @@ QCoro::Task<bool> MessageListNotifier::retryRunObservation()
     co_return prevented;
 }
 
-QCoro::Task<> MessageListNotifier::regenerateMessage(QString assistantMessageId,
-                                                     RegenerationSecretPrompt secretPrompt)
+QCoro::Task<> MessageListNotifier::regenerateMessage(QString assistantMessageId, RegenerationSecretPrompt secretPrompt)
 {
     auto self = retain();
     const QList<ChatMessage> *list = messages();
@@ -1136,8 +1132,8 @@ QCoro::Task<> MessageListNotifier::regenerateMessage(QString assistantMessageId,
             break;
         }
     }
-    static const QSet<QString> terminal{QStringLiteral("completed"), QStringLiteral("failed"),
-                                        QStringLiteral("cancelled")};
+    static const QSet<QString> terminal { QStringLiteral("completed"), QStringLiteral("failed"),
+        QStringLiteral("cancelled") };
     if (!sourceRun || !terminal.contains(sourceRun->status)) {
         logger().w(QStringLiteral("regenerateMessage: 未找到所选回答对应的终态源 Run"));
         co_return;
@@ -1182,7 +1178,7 @@ QCoro::Task<> MessageListNotifier::regenerateMessage(QString assistantMessageId,
     }
     if (failure) {
         logger().w(QStringLiteral("regenerateMessage: 新分支启动失败，源消息保持不变: ") + describe(failure),
-                   LogError(failure));
+            LogError(failure));
     } else if (outcome != MessageSendOutcome::completed) {
         logger().w(QStringLiteral("regenerateMessage: 新分支未完成，源消息保持不变"));
     }
@@ -1192,7 +1188,7 @@ QCoro::Task<> MessageListNotifier::generateTitleForProject(ChatProject project)
 {
     auto self = retain();
     const std::shared_ptr<TitleGenerator> generator = m_titleGenerator;
-    const QList<ChatMessage> shown = messages() ? *messages() : QList<ChatMessage>{};
+    const QList<ChatMessage> shown = messages() ? *messages() : QList<ChatMessage> {};
     if (!generator)
         co_return;
     auto run = generator->generateTitleForProject(std::move(project), shown);

@@ -20,8 +20,7 @@ struct BackgroundRunBinding
     bool operator==(const BackgroundRunBinding &) const = default;
 };
 
-template <>
-struct std::hash<BackgroundRunBinding>
+template <> struct std::hash<BackgroundRunBinding>
 {
     std::size_t operator()(const BackgroundRunBinding &b) const noexcept
     {
