@@ -275,6 +275,23 @@ void TestPersistedMessages::regenerationNeedsTerminalSource()
     QVERIFY(log.contains(QStringLiteral("regenerateMessage: 未找到所选回答对应的终态源 Run")));
     QCOMPARE(h.runs.runListSizes.last(), 100);
     QVERIFY(h.runs.regenerations.isEmpty());
+
+    // A prompt that declines abandons the branch without a line.
+    h.runs.runs = { runInfo(QStringLiteral("r"), QStringLiteral("completed"), QStringLiteral("a")) };
+    h.runs.requirements = { SkillSecretInputRequirement { QStringLiteral("s"), QStringLiteral("key") } };
+    RegenerationSecretPrompt decline
+        = [](QList<SkillSecretInputRequirement>) -> QCoro::Task<std::optional<QList<SkillSecretInputFields>>> {
+        co_return std::nullopt;
+    };
+    waitForTask(h.list().regenerateMessage(QStringLiteral("a"), decline));
+    QVERIFY(h.runs.regenerations.isEmpty());
+    QCOMPARE(log.lines().filter(QStringLiteral("regenerateMessage")).size(), 1);
+
+    // While an answer is generating, nothing is asked.
+    const qsizetype listings = h.runs.runListSizes.size();
+    h.container.notifier(isGeneratingProvider).set(true);
+    waitForTask(h.list().regenerateMessage(QStringLiteral("a"), decline));
+    QCOMPARE(h.runs.runListSizes.size(), listings);
     QCOMPARE(idsOf(h.messages()), (QStringList { "u", "a" }));
 }
 
