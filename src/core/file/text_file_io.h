@@ -2,7 +2,7 @@
 
 #include <QtCore/QString>
 
-// Whole text files as the text tools read and write them: strict UTF-8.
+// Whole text files as the tools and exports read and write them: strict UTF-8.
 // Blocking; pages call these through runInBackground.
 namespace TextFileIo {
 

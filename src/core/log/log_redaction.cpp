@@ -25,10 +25,11 @@ struct Rule
     QString replacement;
 };
 
-const std::array<Rule, 7> &rules()
+// Credentials come first, the user paths after them (pathRules).
+const std::array<Rule, 5> &credentialRules()
 {
     constexpr auto ci = QRegularExpression::CaseInsensitiveOption;
-    static const std::array<Rule, 7> table{{
+    static const std::array<Rule, 5> table{{
         // A begin marker without its end marker hides everything after it.
         {QRegularExpression(QStringLiteral(R"re(-----BEGIN [^\-\r\n]*PRIVATE KEY-----(?:[\s\S]*?-----END [^\-\r\n]*PRIVATE KEY-----|[\s\S]*\z))re"),
                             ci),
@@ -51,6 +52,13 @@ const std::array<Rule, 7> &rules()
          QStringLiteral("<credential-redacted>")},
         {QRegularExpression(QStringLiteral(R"re(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b)re")),
          QStringLiteral("<token-redacted>")},
+    }};
+    return table;
+}
+
+const std::array<Rule, 2> &pathRules()
+{
+    static const std::array<Rule, 2> table{{
         // Group 1 is empty at a line start (what "^" is in multi-line ECMAScript);
         // a path also counts after "=", ":", quotes, "[", "{" and ">" (markup).
         {QRegularExpression(QStringLiteral(
@@ -81,7 +89,9 @@ QString withPairedSurrogates(const QString &text)
 
 QString applyRules(QString text)
 {
-    for (const Rule &rule : rules())
+    for (const Rule &rule : credentialRules())
+        text.replace(rule.pattern, rule.replacement);
+    for (const Rule &rule : pathRules())
         text.replace(rule.pattern, rule.replacement);
     text.removeIf([](QChar c) {
         const char16_t u = c.unicode();
@@ -149,6 +159,14 @@ QString sanitizeLogText(const QString &text)
     if (result.size() <= maxLength || isCut(result))
         return result;
     return cut(result);
+}
+
+QString redactCredentials(const QString &text)
+{
+    QString result = withPairedSurrogates(text);
+    for (const Rule &rule : credentialRules())
+        result.replace(rule.pattern, rule.replacement);
+    return result;
 }
 
 QString safeLogErrorTypeName(const QString &typeName)

@@ -135,8 +135,17 @@ public:
             co_return projectPage({});
         co_return pages.size() == 1 ? pages.first() : pages.takeFirst();
     }
+    QCoro::Task<llmpb::GetProjectResponse> getProject(QString projectId) override
+    {
+        readIds.append(projectId);
+        if (getError)
+            std::rethrow_exception(getError);
+        co_return llmpb::GetProjectResponse(getReply);
+    }
     QCoro::Task<llmpb::UpdateProjectResponse> updateProject(QString projectId, ProjectUpdate update) override
     {
+        if (updateError)
+            std::rethrow_exception(updateError);
         updatedIds.append(projectId);
         updatedTitles.append(update.title.value_or(QString()));
         co_return llmpb::UpdateProjectResponse(updateReply);
@@ -154,6 +163,10 @@ public:
     std::exception_ptr listError;
     QStringList pageTokens;
     llmpb::UpdateProjectResponse updateReply;
+    std::exception_ptr updateError;
+    llmpb::GetProjectResponse getReply;
+    std::exception_ptr getError;
+    QStringList readIds;
     QStringList updatedIds;
     QStringList updatedTitles;
     llmpb::ProjectPurgeReport purgeReport;
@@ -254,6 +267,15 @@ public:
         co_return updated;
     }
 
+    QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(qint64 expectedVersion, QString requestId,
+                                                                      QString threadId) override
+    {
+        clears.append({llmpb::THREAD_LIFECYCLE_ACTION_UNSPECIFIED, expectedVersion, requestId, threadId});
+        if (clearError)
+            std::rethrow_exception(clearError);
+        co_return llmpb::ClearThreadMessagesResult(clearReply);
+    }
+
     struct RenameCall
     {
         qint64 version;
@@ -275,6 +297,9 @@ public:
     llmpb::Thread forkReply;
     QList<RenameCall> renames;
     QList<LifecycleCall> mutations;
+    QList<LifecycleCall> clears;
+    llmpb::ClearThreadMessagesResult clearReply;
+    std::exception_ptr clearError;
     QList<std::exception_ptr> mutationErrors;
     CallHolds holds;
 };

@@ -19,6 +19,7 @@ class ProjectGateway
 public:
     virtual ~ProjectGateway();
     virtual QCoro::Task<llmpb::ListProjectsResponse> listProjects(QString pageToken) = 0;
+    virtual QCoro::Task<llmpb::GetProjectResponse> getProject(QString projectId) = 0;
     virtual QCoro::Task<llmpb::UpdateProjectResponse> updateProject(QString projectId, ProjectUpdate update) = 0;
     virtual QCoro::Task<llmpb::ProjectPurgeReport> deleteProject(QString projectId, QString requestId,
                                                                  llmpb::ProjectWorkspaceDisposition disposition) = 0;
@@ -39,6 +40,8 @@ public:
     virtual QCoro::Task<llmpb::Thread> mutateThreadLifecycle(llmpb::ThreadLifecycleAction action,
                                                              qint64 expectedVersion, QString requestId,
                                                              QString threadId) = 0;
+    virtual QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(qint64 expectedVersion,
+                                                                              QString requestId, QString threadId) = 0;
 };
 
 class ProjectInboxGateway

@@ -42,6 +42,7 @@ LLMGrpcService::~LLMGrpcService() = default;
 ProjectGateway::~ProjectGateway() = default;
 ThreadGateway::~ThreadGateway() = default;
 ProjectInboxGateway::~ProjectInboxGateway() = default;
+LLMRunService::~LLMRunService() = default;
 
 const TaggedLogger &LLMGrpcService::logger()
 {

@@ -84,13 +84,35 @@ struct RunStartInput
     bool webSearchEnabled = false;
 };
 
+// The run operations the message list uses; LLMGrpcService implements them,
+// tests override llmRunServiceProvider with a fake.
+class LLMRunService
+{
+public:
+    virtual ~LLMRunService();
+    virtual QCoro::Task<llmpb::ListThreadMessagesResponse> listMessages(std::optional<QString> pageToken,
+                                                                        QString threadId) = 0;
+    virtual QCoro::Task<> rateMessage(QString messageId, int rating, QString threadId) = 0;
+    virtual QCoro::Task<RunStreamSession> startRunStream(RunStartInput input) = 0;
+    virtual QCoro::Task<RunStreamSession> regenerateRunStream(QString requestId, QList<SkillSecretInputFields> secrets,
+                                                              QString sourceRunId) = 0;
+    virtual RunStreamSession resumeRunStream(const QString &runId) = 0;
+    virtual QCoro::Task<> cancelRun(QString runId) = 0;
+    virtual std::optional<PendingRunStart> pendingRunStart(const QString &threadId) const = 0;
+    virtual QCoro::Task<bool> reconcilePendingRunStart(QString threadId) = 0;
+    virtual QCoro::Task<QList<RunInfo>> listRuns(int pageSize, QString threadId) = 0;
+    virtual QCoro::Task<RunInfo> getRunInfo(QString runId) = 0;
+    virtual QCoro::Task<QList<SkillSecretInputRequirement>> getRunSkillSecretRequirements(QString sourceRunId) = 0;
+};
+
 // The one gateway of the assistant to the node agent. In this edition it never
 // becomes initialised: every operation fails first with the connector's text.
 // A gateway built with clients is bound at once (the tests' seam).
 class LLMGrpcService final : public BaseGrpcService,
                              public ProjectGateway,
                              public ThreadGateway,
-                             public ProjectInboxGateway
+                             public ProjectInboxGateway,
+                             public LLMRunService
 {
     Q_DISABLE_COPY_MOVE(LLMGrpcService)
 
@@ -104,7 +126,7 @@ public:
 
     // Projects
     QCoro::Task<llmpb::ListProjectsResponse> listProjects(QString pageToken) override;
-    QCoro::Task<llmpb::GetProjectResponse> getProject(QString projectId);
+    QCoro::Task<llmpb::GetProjectResponse> getProject(QString projectId) override;
     QCoro::Task<llmpb::UpdateProjectResponse> updateProject(QString projectId, ProjectUpdate update) override;
     QCoro::Task<llmpb::ProjectPurgeReport> deleteProject(QString projectId, QString requestId,
                                                          llmpb::ProjectWorkspaceDisposition disposition) override;
@@ -132,7 +154,7 @@ public:
     QCoro::Task<llmpb::ThreadPurgeResult> purgeThread(qint64 expectedVersion, QString requestId,
                                                       llmpb::ThreadPurgeScope scope, QString threadId);
     QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(qint64 expectedVersion, QString requestId,
-                                                                      QString threadId);
+                                                                      QString threadId) override;
     QCoro::Task<llmpb::ThreadCheckpoint> compactThread(qint64 expectedThreadVersion, QString threadId,
                                                        QString requestId = {});
     QCoro::Task<QList<llmpb::ThreadCheckpoint>> listThreadCheckpoints(QString threadId);
@@ -143,8 +165,9 @@ public:
     QCoro::Task<llmpb::ThreadCheckpoint> retryThreadCheckpoint(qint64 expectedThreadVersion,
                                                                QString failedCheckpointId, QString requestId,
                                                                QString threadId);
-    QCoro::Task<llmpb::ListThreadMessagesResponse> listMessages(std::optional<QString> pageToken, QString threadId);
-    QCoro::Task<> rateMessage(QString messageId, int rating, QString threadId);
+    QCoro::Task<llmpb::ListThreadMessagesResponse> listMessages(std::optional<QString> pageToken,
+                                                                QString threadId) override;
+    QCoro::Task<> rateMessage(QString messageId, int rating, QString threadId) override;
     QCoro::Task<QList<llmpb::AgentConfiguredPermissionProfile>> listConfiguredPermissionProfiles();
 
     // Project inbox
@@ -153,24 +176,25 @@ public:
     QCoro::Task<int> markProjectInboxItemsRead(QStringList itemIds, QString projectId) override;
 
     // Run start and recovery
-    QCoro::Task<RunStreamSession> startRunStream(RunStartInput input);
+    QCoro::Task<RunStreamSession> startRunStream(RunStartInput input) override;
     QCoro::Task<RunStreamSession> regenerateRunStream(QString requestId, QList<SkillSecretInputFields> secrets,
-                                                      QString sourceRunId);
-    RunStreamSession resumeRunStream(const QString &runId);
-    QCoro::Task<> cancelRun(QString runId);
-    std::optional<PendingRunStart> pendingRunStart(const QString &threadId) const;
-    QCoro::Task<bool> reconcilePendingRunStart(QString threadId);
+                                                      QString sourceRunId) override;
+    RunStreamSession resumeRunStream(const QString &runId) override;
+    QCoro::Task<> cancelRun(QString runId) override;
+    std::optional<PendingRunStart> pendingRunStart(const QString &threadId) const override;
+    QCoro::Task<bool> reconcilePendingRunStart(QString threadId) override;
 
     // Run queries and approvals
-    QCoro::Task<QList<RunInfo>> listRuns(int pageSize, QString threadId);
-    QCoro::Task<RunInfo> getRunInfo(QString runId);
+    QCoro::Task<QList<RunInfo>> listRuns(int pageSize, QString threadId) override;
+    QCoro::Task<RunInfo> getRunInfo(QString runId) override;
     QCoro::Task<> getRunWorkspace(QString runId);
     QCoro::Task<> getRunPlan(QString runId);
     QCoro::Task<> listRunPlanRevisions(QString runId);
     QCoro::Task<> getRunCostSummary(QString runId);
     QCoro::Task<> getRunRuntimeMetricsSummary(QString threadId);
     QCoro::Task<> getUsageAnalytics(int days, int utcOffsetSeconds);
-    QCoro::Task<> getRunSkillSecretRequirements(QString sourceRunId);
+    // The reply's records are not read in this edition: empty once it returned.
+    QCoro::Task<QList<SkillSecretInputRequirement>> getRunSkillSecretRequirements(QString sourceRunId) override;
     QCoro::Task<QString> resolveRunArtifactAccess(QString artifactId, bool containingDirectory);
     QCoro::Task<> listPendingRunApprovals(QString projectId);
     QCoro::Task<> resolveRunApproval(QString approvalId, RunApprovalDecision decision, QString projectId,

@@ -173,7 +173,7 @@ QCoro::Task<> LLMGrpcService::getRunRuntimeMetricsSummary(QString threadId)
     co_await call;
 }
 
-QCoro::Task<> LLMGrpcService::getRunSkillSecretRequirements(QString sourceRunId)
+QCoro::Task<QList<SkillSecretInputRequirement>> LLMGrpcService::getRunSkillSecretRequirements(QString sourceRunId)
 {
     auto init = ensureInitialized();
     co_await init;
@@ -183,6 +183,7 @@ QCoro::Task<> LLMGrpcService::getRunSkillSecretRequirements(QString sourceRunId)
     request.set_source_run_id(toWire(sourceRunId));
     auto call = runClient().getRunSkillSecretRequirements(std::move(request));
     co_await call;
+    co_return QList<SkillSecretInputRequirement>{};
 }
 
 QCoro::Task<QString> LLMGrpcService::resolveRunArtifactAccess(QString artifactId, bool containingDirectory)

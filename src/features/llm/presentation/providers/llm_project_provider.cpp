@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/common_public_failure.h"
+#include "core/connection/node_agent_connection.h"
 #include "core/log/log.h"
 #include "core/state/provider_awaiters.h"
 #include "core/utils/errors.h"
@@ -344,6 +345,13 @@ const QList<ChatProject> *ProjectListNotifier::loaded() const
 void ProjectListNotifier::publish(QList<ChatProject> list)
 {
     setState(AsyncValue<QList<ChatProject>>::data(std::move(list)));
+}
+
+QCoro::Task<ChatProject> ProjectListNotifier::createProject(QString providerId)
+{
+    Q_UNUSED(providerId);
+    throw StateError(kNodeAgentUnavailableText);
+    co_return ChatProject{};
 }
 
 void ProjectListNotifier::upsertProject(const ChatProject &project)

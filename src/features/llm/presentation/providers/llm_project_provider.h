@@ -21,6 +21,8 @@ inline const Provider<ProjectGateway *> projectGatewayProvider{
     [](Ref &) -> ProjectGateway * { return &LLMGrpcService::instance(); }};
 inline const Provider<ThreadGateway *> threadGatewayProvider{
     [](Ref &) -> ThreadGateway * { return &LLMGrpcService::instance(); }};
+inline const Provider<LLMRunService *> llmRunServiceProvider{
+    [](Ref &) -> LLMRunService * { return &LLMGrpcService::instance(); }};
 inline const Provider<LLMGrpcService *> permissionProfileGatewayProvider{
     [](Ref &) { return &LLMGrpcService::instance(); }};
 inline const Provider<ProjectInboxGateway *> projectInboxGatewayProvider{
@@ -60,6 +62,9 @@ public:
     // Load failures reach the caller; the published list stays.
     QCoro::Task<> refreshForAuthority(ProjectAuthorityTest isCurrent);
 
+    // A new project answered by the given provider. The node agent of this
+    // edition offers no project creation: it always fails.
+    QCoro::Task<ChatProject> createProject(QString providerId);
     void upsertProject(const ChatProject &project);
     void updateMessageCount(const QString &projectId, int count);
     QCoro::Task<> updateProjectTitle(QString projectId, QString title);

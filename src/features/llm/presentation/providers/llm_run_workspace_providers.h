@@ -25,37 +25,6 @@ struct RunWatchSignal
     bool operator==(const RunWatchSignal &) const = default;
 };
 
-struct RunCostEntry
-{
-    QString label;
-    qint64 amount = 0;
-
-    bool operator==(const RunCostEntry &) const = default;
-};
-
-enum class RunCostSettlementState { unspecified, pending, settled };
-
-struct RunCostSummary
-{
-    QList<RunCostEntry> entries;
-    qint64 reservedAmount = 0;
-    qint64 settledAmount = 0;
-    RunCostSettlementState settlement = RunCostSettlementState::unspecified;
-
-    bool hasActivity() const { return !entries.isEmpty(); }
-    bool operator==(const RunCostSummary &) const = default;
-};
-
-struct RunRuntimeMetricsSummary
-{
-    int runCount = 0;
-    int failedRunCount = 0;
-    int toolCallCount = 0;
-    int approvalCount = 0;
-
-    bool operator==(const RunRuntimeMetricsSummary &) const = default;
-};
-
 // What the run workspace reads of the node agent; tests override it.
 class RunWorkspaceGateway
 {

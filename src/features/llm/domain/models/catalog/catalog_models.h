@@ -48,15 +48,6 @@ struct SkillDependencyInspection
     bool operator==(const SkillDependencyInspection &) const = default;
 };
 
-// One secret a selected skill needs before a run may start.
-struct SkillSecretInputRequirement
-{
-    QString skillId;
-    QString name;
-
-    bool operator==(const SkillSecretInputRequirement &) const = default;
-};
-
 enum class RepoSyncStatus { idle, cloning, pulling, done, failed };
 QString enumName(RepoSyncStatus value);
 

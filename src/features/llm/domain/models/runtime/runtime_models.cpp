@@ -17,6 +17,11 @@ QString enumName(ArtifactStorageKind value)
                              static_cast<int>(value));
 }
 
+QString enumName(RunCostSettlementState value)
+{
+    return qualifiedEnumText("RunCostSettlementState", {"unspecified", "pending", "settled"}, static_cast<int>(value));
+}
+
 QString enumName(RunApprovalReviewerKind value)
 {
     return qualifiedEnumText("RunApprovalReviewerKind", {"unspecified", "hostPolicy", "localModel"},

@@ -116,6 +116,61 @@ struct RAGResultInfo
     bool operator==(const RAGResultInfo &) const = default;
 };
 
+struct RunCostEntry
+{
+    QString label;
+    qint64 amount = 0;
+
+    bool operator==(const RunCostEntry &) const = default;
+};
+
+enum class RunCostSettlementState { unspecified, pending, settled };
+QString enumName(RunCostSettlementState value);
+
+// The authoritative settlement of one run.
+struct RunCostSummary
+{
+    QList<RunCostEntry> entries;
+    qint64 reservedAmount = 0;
+    qint64 settledAmount = 0;
+    qint64 releasedAmount = 0;
+    qint64 notChargedAmount = 0;
+    RunCostSettlementState settlement = RunCostSettlementState::unspecified;
+
+    bool hasActivity() const { return !entries.isEmpty(); }
+    bool operator==(const RunCostSummary &) const = default;
+};
+
+// The health counters of a thread's recent runs, aggregated over a bounded window.
+struct RunRuntimeMetricsSummary
+{
+    qint64 aggregatedRunCount = 0;
+    qint64 windowRunCount = 0;
+    qint64 totalTokenCount = 0;
+    qint64 modelRequestCount = 0;
+    qint64 modelRetryCount = 0;
+    qint64 modelRecoveryCount = 0;
+    qint64 toolCallCount = 0;
+    qint64 toolBlockedCount = 0;
+    qint64 toolFailedCount = 0;
+    qint64 sandboxDenialCount = 0;
+    qint64 restartRecoveryCount = 0;
+    qint64 contextArchiveInterruptionCount = 0;
+    qint64 replayRefusedCount = 0;
+    qint64 secretInputRequiredCount = 0;
+
+    bool operator==(const RunRuntimeMetricsSummary &) const = default;
+};
+
+// One secret a selected skill needs before a run may start.
+struct SkillSecretInputRequirement
+{
+    QString skillId;
+    QString name;
+
+    bool operator==(const SkillSecretInputRequirement &) const = default;
+};
+
 struct RunInputBinding
 {
     RunInputOrigin origin = RunInputOrigin::text;
