@@ -19,6 +19,8 @@ public:
     QCoro::Task<QList<CategoryEntry>> listMyCategories() override
     {
         calls.append(QStringLiteral("list"));
+        if (holdLists)
+            co_await heldLists.wait();
         failIf(failList);
         QList<CategoryEntry> copy = categories; // co_return of a member would move it out
         co_return copy;
@@ -80,6 +82,8 @@ public:
     bool failVote = false;
     bool holdVotes = false;
     PendingReplies<bool> heldVotes;
+    bool holdLists = false;
+    PendingReplies<bool> heldLists;
 
 private:
     static void failIf(bool fail)
