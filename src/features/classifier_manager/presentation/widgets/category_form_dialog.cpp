@@ -130,7 +130,10 @@ CategoryFormDialog::CategoryFormDialog(ProviderContainer &container, std::option
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const QWidget *host = frame->parentWidget() ? frame->parentWidget()->window() : nullptr;
-    scroll->setMaximumHeight(int((host ? host->height() : 850) * 0.72));
+    const int maxHeight = int((host ? host->height() : 850) * 0.72);
+    scroll->setMaximumHeight(maxHeight);
+    // The frame takes the size it is asked for: ask for most of the allowed height.
+    scroll->setMinimumHeight(std::min(maxHeight, 560));
     outer->addWidget(scroll);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

@@ -45,7 +45,7 @@ QWidget *classifierChip(const QString &text, QWidget *parent)
     const ThemeData &theme = ThemeContextX::of(parent);
     auto *chip = new QLabel(text, parent);
     chip->setObjectName(QStringLiteral("classifier_chip"));
-    chip->setStyleSheet(QStringLiteral("#classifier_chip { background: %1; border: 1px solid %2; border-radius: 8px; "
+    chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 8px; "
                                        "padding: 2px 8px; color: %3; }")
                             .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerHighest),
                                  ThemeContextX::cssColor(theme.colorScheme.outlineVariant),
@@ -79,6 +79,7 @@ CategoryTile::CategoryTile(ProviderContainer &container, const CategoryEntry &en
     more->setObjectName(QStringLiteral("classifier_category_menu"));
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     more->setIcon(AppIcons::icon(QStringLiteral("more_vert"), theme.colorScheme.onSurfaceVariant, 20));
     m_menu = new QMenu(more);
     QAction *edit = m_menu->addAction(AppIcons::icon(QStringLiteral("edit"), theme.colorScheme.onSurfaceVariant, 18),

@@ -97,9 +97,9 @@ QWidget *plainErrorView(ProviderContainer &container, const QString &key, const 
     message->setObjectName(QStringLiteral("classifier_error_message"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
-    message->setMaximumWidth(560);
     message->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, ThemeContextX::semantic(box).textSecondary));
-    column->addWidget(message, 0, Qt::AlignHCenter);
+    // Full width: a wrapped label under an alignment would lose its height for width.
+    column->addWidget(message);
     QPushButton *again = button(box, key + QStringLiteral("_retry"), text(container, QStringLiteral("common.retry"), QStringLiteral("重试")),
                                 refreshIcon ? QStringLiteral("refresh") : QString(), "outlined");
     QObject::connect(again, &QPushButton::clicked, box, [retry = std::move(retry)] { retry(); });
