@@ -8,6 +8,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/access/permission_blocked_view.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/empty_state.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
@@ -49,13 +50,22 @@ QPushButton *button(QWidget *parent, const QString &key, const QString &label, c
 
 void replaceBody(QVBoxLayout *layout, QWidget *&body, QWidget *next)
 {
-    if (body) {
-        layout->removeWidget(body);
-        body->hide();
-        body->deleteLater();
-    }
+    if (body)
+        deleteWidgetLater(body);
     body = next;
     layout->addWidget(body, 1);
+}
+
+// Renders again when the active space changes (the blocked view names it).
+void watchActiveSpace(ProviderWatcher &watcher, QString &spaceId, std::function<void()> render)
+{
+    spaceId = watcher.container().read(activeSpaceIdProvider);
+    watcher.watch(activeSpaceIdProvider, [&spaceId, render = std::move(render)](const QString &next) {
+        if (next == spaceId)
+            return;
+        spaceId = next;
+        render();
+    });
 }
 
 QScrollArea *scrollingColumn(QVBoxLayout *&column)
@@ -142,13 +152,7 @@ CategoryListPanel::CategoryListPanel(ProviderContainer &container, std::function
     setObjectName(QStringLiteral("classifier_category_panel"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_spaceId = container.read(activeSpaceIdProvider);
-    m_watcher.watch(activeSpaceIdProvider, [this](const QString &spaceId) {
-        if (spaceId == m_spaceId)
-            return;
-        m_spaceId = spaceId;
-        render();
-    });
+    watchActiveSpace(m_watcher, m_spaceId, [this] { render(); });
     m_watcher.watch(classifierListProvider, [this](const AsyncValue<QList<CategoryEntry>> &value) {
         m_value = value;
         render();
@@ -278,13 +282,7 @@ ReviewItemPanel::ReviewItemPanel(ProviderContainer &container, std::optional<QSt
     setObjectName(QStringLiteral("classifier_review_panel"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_spaceId = container.read(activeSpaceIdProvider);
-    m_watcher.watch(activeSpaceIdProvider, [this](const QString &spaceId) {
-        if (spaceId == m_spaceId)
-            return;
-        m_spaceId = spaceId;
-        render();
-    });
+    watchActiveSpace(m_watcher, m_spaceId, [this] { render(); });
     m_watcher.watch(reviewItemsProvider, [this](const AsyncValue<QList<ReviewItem>> &value) {
         m_value = value;
         render();
@@ -466,11 +464,7 @@ void ClassifierManagementPage::showTab(int index)
 {
     // A tab's panel keeps no state once the tab is left.
     for (QWidget *panel : {static_cast<QWidget *>(m_categoryPanel.data()), static_cast<QWidget *>(m_reviewPanel.data())}) {
-        if (panel) {
-            m_panelHost->removeWidget(panel);
-            panel->hide();
-            panel->deleteLater();
-        }
+        deleteWidgetLater(panel);
     }
     m_categoryPanel.clear();
     m_reviewPanel.clear();
