@@ -30,6 +30,8 @@ public:
     {
         calls.append(QStringLiteral("submit"));
         submitted = CategoryEntry{labels, sampleTexts, model, shared};
+        if (holdSubmits)
+            co_await heldSubmits.wait();
         failIf(failSubmit);
         co_return;
     }
@@ -82,6 +84,8 @@ public:
     bool failVote = false;
     bool holdVotes = false;
     PendingReplies<bool> heldVotes;
+    bool holdSubmits = false;
+    PendingReplies<bool> heldSubmits;
     bool holdLists = false;
     PendingReplies<bool> heldLists;
 

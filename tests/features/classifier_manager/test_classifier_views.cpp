@@ -99,6 +99,7 @@ private Q_SLOTS:
     void pageRetryFetchesAgain();
     void pageInitialReview();
     void pageDeleteFlow();
+    void pageAddFlow();
 };
 
 void TestClassifierViews::categoryTile_data()
@@ -515,6 +516,42 @@ void TestClassifierViews::pageDeleteFlow()
         return std::count_if(tiles.cbegin(), tiles.cend(), [&page](CategoryTile *t) { return t->isVisibleTo(&page); }) == 1;
     }));
     QCOMPARE(fake.calls.last(), QStringLiteral("delete:a"));
+}
+
+void TestClassifierViews::pageAddFlow()
+{
+    FakeClassifierService fake;
+    fake.holdSubmits = true;
+    std::vector<Override> overrides = classifierOverrides(fake, true);
+    overrides.push_back(embeddingProviderListProvider.overrideWithValue({provider("e5", "E5")}));
+    ProviderContainer container(overrides);
+    Notices notices(container);
+    ClassifierManagementPage page(container);
+    page.resize(1100, 800);
+    QVERIFY(settle([&page] { return page.findChild<QWidget *>("classifier_category_empty") != nullptr; }));
+    page.findChild<QPushButton *>("classifier_empty_add_button")->click();
+    auto *dialog = page.findChild<CategoryFormDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(settle([&container] { return container.read(categoryFormProvider).embeddingModel.has_value(); }));
+    dialog->labelControllers().first()->setText(QStringLiteral("科技"));
+    dialog->sampleTextControllers().first()->setPlainText(QStringLiteral("文本"));
+    auto *confirm = dialog->frame()->findChild<QPushButton *>("classifier_form_confirm");
+    auto *cancel = dialog->frame()->findChild<QPushButton *>("classifier_form_cancel");
+    confirm->click();
+    QVERIFY(container.read(categoryFormProvider).isSubmitting);
+    QVERIFY(!confirm->isEnabled() && !cancel->isEnabled());
+    QVERIFY(confirm->text().isEmpty() && confirm->property("busy").toBool());
+    QVERIFY(!dialog->findChild<QComboBox *>("classifier_form_embedding_model")->isEnabled());
+    QTest::keyClick(dialog->frame(), Qt::Key_Escape);
+    QVERIFY(dialog->frame()->isVisible());
+    QPointer<ResponsiveDialog> frame = dialog->frame();
+    fake.heldSubmits.complete(0, true);
+    QVERIFY(settle([&notices] { return !notices.events.isEmpty(); }));
+    QCOMPARE(notices.events.first(), std::make_pair(AppFeedbackSeverity::success, QStringLiteral("分类添加成功")));
+    flush();
+    QVERIFY(!frame);
+    QCOMPARE(container.read(classifierListProvider).valueOrNull()->size(), 1);
+    QVERIFY(settle([&page] { return page.findChild<CategoryTile *>() != nullptr; }));
 }
 
 APP_TEST(TestClassifierViews)

@@ -16,6 +16,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSignalBlocker>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
@@ -116,6 +117,7 @@ CategoryFormDialog::CategoryFormDialog(ProviderContainer &container, std::option
 {
     setObjectName(QStringLiteral("classifier_form_content"));
     connect(frame, &QDialog::finished, this, [this] { m_closed = true; });
+    frame->installEventFilter(this);
     frame->setTitle(m_entry ? text(QStringLiteral("classifier.form.editTitle"), QStringLiteral("编辑分类"))
                             : text(QStringLiteral("classifier.form.addTitle"), QStringLiteral("添加分类")));
     const ThemeData &theme = ThemeContextX::of(this);
@@ -283,6 +285,15 @@ CategoryFormDialog::CategoryFormDialog(ProviderContainer &container, std::option
 }
 
 CategoryFormDialog::~CategoryFormDialog() = default;
+
+bool CategoryFormDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // Like the disabled cancel: Escape does not leave a submit half-way.
+    if (watched == m_frame && event->type() == QEvent::KeyPress && m_state.isSubmitting &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
 
 QString CategoryFormDialog::text(const QString &key, const QString &fallback, const TrArgs &args) const
 {

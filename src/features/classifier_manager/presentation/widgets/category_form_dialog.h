@@ -56,6 +56,9 @@ Q_SIGNALS:
     // After every change of what the dialog shows (tests wait on it).
     void changed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct LabelRow
     {
