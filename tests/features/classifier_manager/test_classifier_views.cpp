@@ -295,6 +295,8 @@ void TestClassifierViews::formDialogThisEdition()
     QCOMPARE(error->text(), QStringLiteral("模型列表加载失败"));
     auto *field = dialog->findChild<QLabel *>("classifier_form_embedding_model_text");
     QCOMPARE(field->toolTip(), publicErrorMessage(StateError(kGrpcServiceUnavailableText)));
+    // At most two lines, cut with an ellipsis.
+    QVERIFY2(field->text().count(u'\n') <= 1 && field->text().endsWith(QStringLiteral("…")), qPrintable(field->text()));
     QVERIFY(!dialog->findChild<QComboBox *>("classifier_form_embedding_model")->isVisibleTo(dialog));
     dialog->labelControllers().first()->setText(QStringLiteral("科技"));
     dialog->sampleTextControllers().first()->setPlainText(QStringLiteral("人工智能正在改变世界"));

@@ -29,27 +29,39 @@
 
 namespace {
 
-// The text cut after at most lines lines of width, the last one ending in an ellipsis.
+// The text cut after at most lines lines of width (its own line breaks
+// count), the last one ending in an ellipsis when anything is left out.
 QString elideLines(const QString &text, const QFont &font, int width, int lines)
 {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QString shown;
     const QFontMetrics metrics(font);
-    for (int n = 0; n < lines; ++n) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        const QString part = text.mid(line.textStart(), line.textLength());
-        if (n == lines - 1 && line.textStart() + line.textLength() < text.size()) {
-            shown += metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
-            break;
+    const QStringList paragraphs = text.split(u'\n');
+    QStringList shown;
+    for (int p = 0; p < paragraphs.size() && shown.size() < lines; ++p) {
+        const QString &paragraph = paragraphs.at(p);
+        QTextLayout layout(paragraph, font);
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            const int end = line.textStart() + line.textLength();
+            const bool more = end < paragraph.size() || p + 1 < paragraphs.size();
+            if (shown.size() == lines - 1 && more) {
+                const QString rest = paragraph.mid(line.textStart());
+                QString last = metrics.elidedText(rest, Qt::ElideRight, width);
+                if (last == rest)
+                    last = metrics.elidedText(rest + QStringLiteral(" …"), Qt::ElideRight, width);
+                shown.append(last);
+                break;
+            }
+            shown.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
+            if (shown.size() == lines)
+                break;
         }
-        shown += part;
+        layout.endLayout();
     }
-    layout.endLayout();
-    return shown;
+    return shown.join(u'\n');
 }
 
 QToolButton *removeButton(QWidget *parent, const QString &key, const QString &tooltip)
