@@ -124,7 +124,6 @@ private Q_SLOTS:
     void listChanges();
     void updateWithoutLabelsOnlySubmits();
     void failedSubmitAfterWithdrawalDropsEntry();
-    void confirmAfterLostEntryAdds();
     void reviewItems();
     void reviewFailures();
 };
@@ -335,34 +334,20 @@ void TestClassifierState::failedSubmitAfterWithdrawalDropsEntry()
     QCOMPARE(h.listed(), QList<CategoryEntry>{second});
     QCOMPARE(h.formState().labels.first().name, QStringLiteral("自然科学"));
     QVERIFY(h.formState().errorMessage);
-    // A failed withdrawal leaves the list as it was.
-    fake.failSubmit = false;
-    fake.failDelete = true;
-    h.form().loadForEdit(second);
-    QVERIFY(!waitForTask(h.form().submit(0)));
-    QCOMPARE(h.listed(), QList<CategoryEntry>{second});
-}
-
-void TestClassifierState::confirmAfterLostEntryAdds()
-{
-    FakeClassifierService fake;
-    const CategoryEntry first = category({label("a", "科学")});
-    const CategoryEntry second = category({label("b", "体育")});
-    fake.categories = {first, second};
-    Harness h(fake);
-    h.loaded();
-    fake.failSubmit = true;
-    h.form().loadForEdit(first);
-    QVERIFY(!waitForTask(h.form().submit(0)));
-    QCOMPARE(h.listed(), QList<CategoryEntry>{second});
-    // Index 0 now holds another entry: the confirm adds instead of withdrawing "b".
+    // Index 0 now holds another entry: the next confirm adds instead of withdrawing "b".
     fake.failSubmit = false;
     fake.calls.clear();
     QVERIFY(waitForTask(h.form().submit(0)));
     QCOMPARE(fake.calls, QStringList{QStringLiteral("submit")});
     QCOMPARE(h.listed().size(), 2);
     QCOMPARE(h.listed().first(), second);
-    QCOMPARE(h.listed().last().labels, first.labels);
+    QCOMPARE(h.listed().last().labels.first().name, QStringLiteral("自然科学"));
+    // A failed withdrawal leaves the list as it was.
+    const QList<CategoryEntry> before = h.listed();
+    fake.failDelete = true;
+    h.form().loadForEdit(second);
+    QVERIFY(!waitForTask(h.form().submit(0)));
+    QCOMPARE(h.listed(), before);
 }
 
 void TestClassifierState::reviewItems()
