@@ -10,6 +10,7 @@
 #include "core/theme/theme_providers.h"
 #include "core/utils/errors.h"
 #include "features/auth/presentation/widgets/auth_login_dialog.h"
+#include "features/classifier_manager/presentation/pages/classifier_management/classifier_management_page.h"
 #include "features/auth/presentation/widgets/grpc_auth_required_listener.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
@@ -198,8 +199,9 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::newRow("voice") << "/voice-production" << 11 << "VoiceProductionPage" << "" << "";
     QTest::newRow("translation") << "/translation" << 12 << "translation_page" << "" << "";
     QTest::newRow("text analysis") << "/text-analysis" << 13 << "TextAnalysisPage" << "initialTab" << "resources";
-    QTest::newRow("classifier") << "/text-analysis/classifier" << 13 << "TextAnalysisPage" << "initialTab"
-                                << "classifier";
+    QTest::newRow("classifier") << "/text-analysis/classifier" << 13 << "classifier_management_page" << "" << "";
+    QTest::newRow("classifier review") << "/text-analysis/classifier?reviewId=r1" << 13 << "classifier_management_page"
+                                       << "reviewId" << "r1";
     QTest::newRow("environment") << "/environment" << 14 << "EnvironmentPage" << "" << "";
     QTest::newRow("gpu") << "/environment/gpu" << 14 << "GpuEnvPage" << "" << "";
     QTest::newRow("cpu") << "/environment/cpu" << 14 << "CpuEnvPage" << "" << "";
@@ -236,6 +238,8 @@ void TestShell::routesOpenTheirBranch()
             QCOMPARE(monitor->showsFilterLine(), !value.isEmpty());
             QCOMPARE(harness.scope.read(selectedKnowledgeBaseIdProvider).value_or(QString()), value);
         }
+    } else if (auto *classifier = qobject_cast<ClassifierManagementPage *>(harness.router().currentPage())) {
+        QCOMPARE(classifier->reviewId().value_or(QString()), value);
     } else if (!argument.isEmpty()) {
         auto *placeholder = qobject_cast<PlaceholderPage *>(harness.router().currentPage());
         QVERIFY(placeholder);

@@ -178,9 +178,9 @@ ResponsiveDialog *AppDialog::confirm(QWidget *parent, const QString &title, cons
 
 ResponsiveDialog *AppDialog::confirmDanger(QWidget *parent, const QString &title, const QString &message, Done done,
                                            const QString &confirmLabel, const QString &cancelLabel,
-                                           const QString &confirmKey)
+                                           const QString &confirmKey, bool barrierDismissible)
 {
-    return twoButtonDialog(parent, title, message, confirmLabel, cancelLabel, confirmKey, {}, false, "danger",
+    return twoButtonDialog(parent, title, message, confirmLabel, cancelLabel, confirmKey, {}, barrierDismissible, "danger",
                            std::move(done));
 }
 

@@ -63,7 +63,7 @@ public:
     static ResponsiveDialog *confirmDanger(QWidget *parent, const QString &title, const QString &message, Done done,
                                            const QString &confirmLabel = QStringLiteral("删除"),
                                            const QString &cancelLabel = QStringLiteral("取消"),
-                                           const QString &confirmKey = {});
+                                           const QString &confirmKey = {}, bool barrierDismissible = false);
     static ResponsiveDialog *confirmNamedDanger(QWidget *parent, const QString &title, const QString &message,
                                                 const QString &expectedName, const QString &fieldLabel,
                                                 const QString &fieldKey, Done done,

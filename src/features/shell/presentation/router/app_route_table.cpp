@@ -2,6 +2,7 @@
 
 #include "features/auth/presentation/pages/auth_required_page.h"
 #include "features/auth/presentation/pages/profile_edit_page.h"
+#include "features/classifier_manager/presentation/pages/classifier_management/classifier_management_page.h"
 #include "features/convert/ui/pages/lite/convert_lite_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/environment/presentation/pages/hardware_section_pages.h"
@@ -34,6 +35,12 @@ QString optionalQuery(const RouteLocation &location, const QString &name)
 PageArguments chatArguments(const RouteLocation &l)
 {
     return {{QStringLiteral("prompt"), optionalQuery(l, QStringLiteral("prompt"))}};
+}
+
+std::optional<QString> classifierReviewId(const RouteLocation &l)
+{
+    const QString id = QStringLiteral("reviewId");
+    return l.hasQuery(id) ? std::optional<QString>(l.queryValue(id)) : std::nullopt;
 }
 
 QWidget *taskMonitorPage(ProviderContainer &c, const RouteLocation &l, QWidget *p)
@@ -82,8 +89,12 @@ const QList<RouteDefinition> &appRouteTable()
              return new PlaceholderPage(c, "TextAnalysisPage", {{QStringLiteral("initialTab"), "resources"}}, p);
          }},
         {"/text-analysis/classifier", "classifier", 13,
-         [](ProviderContainer &c, const RouteLocation &, QWidget *p) {
-             return new PlaceholderPage(c, "TextAnalysisPage", {{QStringLiteral("initialTab"), "classifier"}}, p);
+         [](ProviderContainer &c, const RouteLocation &l, QWidget *p) {
+             return new ClassifierManagementPage(c, classifierReviewId(l), p);
+         },
+         true,
+         [](QWidget *page, const RouteLocation &l) {
+             static_cast<ClassifierManagementPage *>(page)->setReviewId(classifierReviewId(l));
          }},
         {"/environment", "environment", 14, placeholder("EnvironmentPage")},
         {"/environment/gpu", "env-gpu", 14, placeholder("GpuEnvPage")},
