@@ -8,7 +8,8 @@ namespace {
 
 // The animation lives in the effect and the effect in the page, so a page
 // deleted mid-fade takes both with it.
-QPropertyAnimation *startFade(QWidget *page, std::chrono::milliseconds duration, qreal from, qreal to)
+QPropertyAnimation *startFade(QWidget *page, std::chrono::milliseconds duration, qreal from, qreal to,
+                              QEasingCurve::Type curve = QEasingCurve::Linear)
 {
     // A page that paints through its own effect keeps it; it just switches.
     if (duration.count() <= 0 || page->graphicsEffect())
@@ -21,6 +22,7 @@ QPropertyAnimation *startFade(QWidget *page, std::chrono::milliseconds duration,
     animation->setDuration(int(duration.count()));
     animation->setStartValue(from);
     animation->setEndValue(to);
+    animation->setEasingCurve(curve);
     animation->start();
     return animation;
 }
@@ -43,17 +45,22 @@ void Navigator::setRoot(QWidget *page)
     }
     addWidget(page);
     setCurrentWidget(page);
+    m_pageTransitions.clear();
     if (replacing)
-        fadeIn(page);
+        fadeIn(page, m_durations);
     Q_EMIT stackChanged();
 }
 
-void Navigator::push(QWidget *page)
+void Navigator::push(QWidget *page, std::optional<PageTransitionDurations> transition)
 {
+    if (transition) {
+        m_pageTransitions.insert(page, *transition);
+        connect(page, &QObject::destroyed, this, [this, page] { m_pageTransitions.remove(page); });
+    }
     addWidget(page);
     setCurrentWidget(page);
     page->setFocus(Qt::OtherFocusReason);
-    fadeIn(page);
+    fadeIn(page, transitionFor(page));
     Q_EMIT stackChanged();
 }
 
@@ -109,14 +116,19 @@ Navigator *Navigator::of(const QWidget *widget)
     return nullptr;
 }
 
-bool Navigator::pushFrom(const QWidget *from, QWidget *page)
+PageTransitionDurations Navigator::transitionFor(const QWidget *page) const
+{
+    return m_pageTransitions.value(page, m_durations);
+}
+
+bool Navigator::pushFrom(const QWidget *from, QWidget *page, std::optional<PageTransitionDurations> transition)
 {
     Navigator *navigator = of(from);
     if (!navigator) {
         delete page;
         return false;
     }
-    navigator->push(page);
+    navigator->push(page, transition);
     return true;
 }
 
@@ -129,9 +141,9 @@ bool Navigator::go(const QWidget *from, const QString &location)
     return true;
 }
 
-void Navigator::fadeIn(QWidget *page)
+void Navigator::fadeIn(QWidget *page, const PageTransitionDurations &transition)
 {
-    QPropertyAnimation *animation = startFade(page, m_durations.forward, 0.0, 1.0);
+    QPropertyAnimation *animation = startFade(page, transition.forward, 0.0, 1.0, transition.forwardCurve);
     if (!animation)
         return;
     QPointer<QGraphicsEffect> effect = page->graphicsEffect();
@@ -149,7 +161,7 @@ void Navigator::fadeOutAndDelete(QWidget *page)
     page->setGeometry(contentsRect());
     page->show();
     page->raise();
-    QPropertyAnimation *animation = startFade(page, m_durations.reverse, 1.0, 0.0);
+    QPropertyAnimation *animation = startFade(page, transitionFor(page).reverse, 1.0, 0.0);
     if (!animation) {
         page->hide();
         // Deferred: pop is often called from a handler of the page itself.
