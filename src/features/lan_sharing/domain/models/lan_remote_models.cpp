@@ -1,5 +1,7 @@
 #include "features/lan_sharing/domain/models/lan_remote_models.h"
 
+#include "core/utils/format_utils.h"
+
 size_t qHash(const BrowseParams &params, size_t seed) noexcept
 {
     return qHashMulti(seed, params.peerId, params.shareId, params.path);
@@ -12,18 +14,7 @@ QString RemoteEntry::shareId() const
 
 QString RemoteEntry::formattedSize() const
 {
-    return isDirectory ? QString() : formatRemoteSize(size);
-}
-
-QString formatRemoteSize(qint64 bytes)
-{
-    if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (bytes < 1048576)
-        return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
-    if (bytes >= 1073741824)
-        return QString::number(double(bytes) / 1073741824.0, 'f', 2) + QStringLiteral(" GB");
-    return QString::number(double(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+    return isDirectory ? QString() : formatBytes(size);
 }
 
 bool isSafeRemoteFileName(const QString &name)

@@ -51,8 +51,6 @@ struct RemoteDirectoryResult
     bool operator==(const RemoteDirectoryResult &) const = default;
 };
 
-QString formatRemoteSize(qint64 bytes);
-
 // Whether a peer's entry may name a local download: its name and the last
 // segment of its path must each be one plain file name (not empty, ".",
 // "..", no "/", "\" or NUL, no drive prefix such as "C:"). A path that is
