@@ -6,6 +6,10 @@
 
 namespace {
 
+constexpr const char *kFadeIn = "navigator_fade_in_ms";
+constexpr const char *kFadeOut = "navigator_fade_out_ms";
+constexpr const char *kFadeCurve = "navigator_fade_curve";
+
 // The animation lives in the effect and the effect in the page, so a page
 // deleted mid-fade takes both with it.
 QPropertyAnimation *startFade(QWidget *page, std::chrono::milliseconds duration, qreal from, qreal to,
@@ -45,7 +49,6 @@ void Navigator::setRoot(QWidget *page)
     }
     addWidget(page);
     setCurrentWidget(page);
-    m_pageTransitions.clear();
     if (replacing)
         fadeIn(page, m_durations);
     Q_EMIT stackChanged();
@@ -53,9 +56,11 @@ void Navigator::setRoot(QWidget *page)
 
 void Navigator::push(QWidget *page, std::optional<PageTransitionDurations> transition)
 {
+    // Kept on the page itself, so it lives and goes with it.
     if (transition) {
-        m_pageTransitions.insert(page, *transition);
-        connect(page, &QObject::destroyed, this, [this, page] { m_pageTransitions.remove(page); });
+        page->setProperty(kFadeIn, qint64(transition->forward.count()));
+        page->setProperty(kFadeOut, qint64(transition->reverse.count()));
+        page->setProperty(kFadeCurve, int(transition->forwardCurve));
     }
     addWidget(page);
     setCurrentWidget(page);
@@ -118,7 +123,13 @@ Navigator *Navigator::of(const QWidget *widget)
 
 PageTransitionDurations Navigator::transitionFor(const QWidget *page) const
 {
-    return m_pageTransitions.value(page, m_durations);
+    if (!page || !page->property(kFadeIn).isValid())
+        return m_durations;
+    PageTransitionDurations own;
+    own.forward = std::chrono::milliseconds(page->property(kFadeIn).toLongLong());
+    own.reverse = std::chrono::milliseconds(page->property(kFadeOut).toLongLong());
+    own.forwardCurve = QEasingCurve::Type(page->property(kFadeCurve).toInt());
+    return own;
 }
 
 bool Navigator::pushFrom(const QWidget *from, QWidget *page, std::optional<PageTransitionDurations> transition)

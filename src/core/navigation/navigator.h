@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtCore/QEasingCurve>
-#include <QtCore/QHash>
 #include <QtWidgets/QStackedWidget>
 
 #include <chrono>
@@ -69,5 +68,4 @@ private:
     void fadeOutAndDelete(QWidget *page);
 
     PageTransitionDurations m_durations;
-    QHash<const QWidget *, PageTransitionDurations> m_pageTransitions;
 };

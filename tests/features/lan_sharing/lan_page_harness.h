@@ -10,7 +10,11 @@
 #include "support/fake_clock.h"
 #include "support/screens.h"
 
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/widgets/dialogs/app_dialog.h"
+
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QApplication>
 
 #include <memory>
 #include <vector>
@@ -43,6 +47,32 @@ inline LanPeerQueryResult lanPage(const QList<LanPeerInfo> &peers, const QString
     page.nextPageToken = next;
     page.totalCount = total;
     return page;
+}
+
+// The open dialog of that name, if one is shown.
+inline ResponsiveDialog *shownDialog(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<ResponsiveDialog *>(top);
+        if (dialog && dialog->isVisible() && dialog->objectName() == name)
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Closes every dialog left open by a test.
+inline void closeDialogs()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    settle();
+}
+
+inline std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
+{
+    return container.read(appFeedbackProvider);
 }
 
 // A logged-in user in "space-1" with fake node-agent clients behind the real
