@@ -46,7 +46,7 @@ LanPeerInfo fullPeer()
     LanKBInfo kb;
     kb.name = QStringLiteral("产品手册");
     kb.description = QStringLiteral("2024 年全部产品的说明书与常见问题");
-    kb.tags = {"a", "b", "c", "d", "e", "f", "g"};
+    kb.tags = {"手册", "FAQ", "2024", "产品", "售后", "内部", "归档"};
     peer.sharedKnowledgeBases << kb;
     return peer;
 }

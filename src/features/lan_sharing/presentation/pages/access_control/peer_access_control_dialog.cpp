@@ -89,6 +89,11 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
     m_ipError->setObjectName(QStringLiteral("access-control-ip-error"));
     m_ipError->setTextFormat(Qt::PlainText);
     m_ipError->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(status.error)));
+    // Its line stays reserved, so a message never pushes the form into scrolling.
+    QSizePolicy keep = m_ipError->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_ipError->setSizePolicy(keep);
+    m_ipError->setText(QStringLiteral(" "));
     m_ipError->hide();
     column->addWidget(m_ipError);
     column->addSpacing(8);
@@ -178,7 +183,6 @@ QCoro::Task<> PeerAccessControlDialog::submit()
         m_ipError->show();
         co_return;
     }
-    m_ipError->clear();
     m_ipError->hide();
     const QString nodeId = m_nodeIdController->text().trimmed();
     if (nodeId.isEmpty() && ip.isEmpty()) {

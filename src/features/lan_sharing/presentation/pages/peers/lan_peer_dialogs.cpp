@@ -112,9 +112,13 @@ QWidget *kbInfoTile(const LanKBInfo &kb, QWidget *parent)
         auto *wrap = new WrapLayout(tags, 4, 2);
         wrap->setContentsMargins(0, 2, 0, 0);
         for (const QString &tag : kb.tags.mid(0, 5)) {
-            auto *chip = new ElidedLabel(tags);
+            auto *chip = new QLabel(tags);
             chip->setObjectName(QStringLiteral("lan_peer_kb_tag"));
-            chip->setText(tag);
+            chip->setTextFormat(Qt::PlainText);
+            QFont small = chip->font();
+            small.setPixelSize(10);
+            chip->setText(QFontMetrics(small).elidedText(tag, Qt::ElideRight, 120 - 12));
+            chip->setToolTip(tag);
             chip->setMaximumWidth(120);
             chip->setStyleSheet(QStringLiteral("font-size: 10px; color: %1; background: %2; border: 0.6px solid %1;"
                                                " border-radius: 4px; padding: 1px 5px;")

@@ -87,6 +87,11 @@ RemoteEntryTile::RemoteEntryTile(ProviderContainer *container, const RemoteEntry
         m_check = new QCheckBox(this);
         m_check->setObjectName(QStringLiteral("remote_entry_check"));
         m_check->setChecked(selected);
+        m_check->setFixedWidth(22);
+        // The plain box is faint on dark surfaces.
+        m_check->setStyleSheet(QStringLiteral("QCheckBox::indicator:unchecked { width: 14px; height: 14px;"
+                                              " border: 1.5px solid %1; border-radius: 3px; }")
+                                   .arg(ThemeContextX::cssColor(scheme.outline)));
         connect(m_check, &QCheckBox::clicked, this, [this] { Q_EMIT toggled(); });
         row->addWidget(m_check);
     }
@@ -99,7 +104,9 @@ RemoteEntryTile::RemoteEntryTile(ProviderContainer *container, const RemoteEntry
     const QString iconName = entry.isDirectory ? QStringLiteral("folder") : FileIconUtils::iconForFile(entry.name);
     const QColor iconColor = entry.isDirectory ? folderColor(scheme) : FileIconUtils::colorForFile(entry.name);
     icon->setPixmap(AppIcons::pixmap(iconName, iconColor, iconSize, devicePixelRatioF()));
-    row->addWidget(icon);
+    // In selection mode the checkbox leads and the icon follows the text.
+    if (!selectionMode)
+        row->addWidget(icon);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -108,7 +115,7 @@ RemoteEntryTile::RemoteEntryTile(ProviderContainer *container, const RemoteEntry
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * (compact ? 4 : 2) + 4);
-    name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textPrimary, 1.0, 500));
+    name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textPrimary, 1.0, 600));
     texts->addWidget(name);
     if (!entry.isDirectory) {
         m_secondLine = entry.formattedSize();
@@ -121,6 +128,8 @@ RemoteEntryTile::RemoteEntryTile(ProviderContainer *container, const RemoteEntry
         texts->addWidget(detail);
     }
     row->addLayout(texts, 1);
+    if (selectionMode)
+        row->addWidget(icon);
 
     if (!selectionMode) {
         auto *download = new QToolButton(this);
