@@ -251,9 +251,9 @@ private Q_SLOTS:
     {
         SharesHarness h;
         ResponsiveDialog *sheet = h.page->showAddOptions();
-        QVERIFY(sheet->findChild<QPushButton *>(QStringLiteral("local_shares_add_folder")));
+        QVERIFY(sheet->findChild<LocalShareSheetEntry *>(QStringLiteral("local_shares_add_folder")));
         h.platform.filePicker->answers.push_back({});
-        sheet->findChild<QPushButton *>(QStringLiteral("local_shares_add_files"))->click();
+        Screens::tap(sheet->findChild<LocalShareSheetEntry *>(QStringLiteral("local_shares_add_files")));
         settle();
         QVERIFY(!sheet->isVisible());
         QCOMPARE(h.platform.filePicker->fileRequests.size(), 1);

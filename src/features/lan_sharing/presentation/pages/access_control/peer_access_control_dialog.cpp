@@ -10,6 +10,7 @@
 #include "core/widgets/controls/segmented_button.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
+#include "features/lan_sharing/presentation/pages/peers/lan_peer_widgets.h"
 #include "features/lan_sharing/presentation/providers/peer_access_control_providers.h"
 #include "features/lan_sharing/presentation/utils/lan_text_utils.h"
 
@@ -68,8 +69,8 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
         name->setObjectName(QStringLiteral("access-control-peer-name"));
         name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);
-        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 6);
         name->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(ThemeContextX::cssColor(theme.colorScheme.onSurface)));
+        limitLabelLines(name, 2);
         column->addWidget(name);
         column->addSpacing(6);
     }

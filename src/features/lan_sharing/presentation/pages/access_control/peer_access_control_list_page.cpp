@@ -46,7 +46,7 @@ QLabel *textLabel(const QString &text, const QString &css, int maxLines, QWidget
     label->setWordWrap(true);
     label->setStyleSheet(css);
     if (maxLines > 0)
-        label->setMaximumHeight(label->fontMetrics().lineSpacing() * maxLines + 4);
+        limitLabelLines(label, maxLines);
     return label;
 }
 

@@ -19,6 +19,8 @@
 #include "platform/platform.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QGridLayout>
@@ -77,8 +79,8 @@ LocalShareTile::LocalShareTile(ProviderContainer *container, const SharedPathInf
     name->setObjectName(QStringLiteral("local_share_name"));
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
-    name->setMaximumHeight(name->fontMetrics().lineSpacing() * (compact ? 4 : 2) + 4);
     name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textPrimary, 1.0, 600));
+    limitLabelLines(name, compact ? 4 : 2);
     texts->addWidget(name);
     auto *path = new ElidedLabel(this);
     path->setObjectName(QStringLiteral("local_share_path"));
@@ -98,6 +100,80 @@ LocalShareTile::LocalShareTile(ProviderContainer *container, const SharedPathInf
 }
 
 LocalShareTile::~LocalShareTile() = default;
+
+LocalShareSheetEntry::LocalShareSheetEntry(const QString &icon, const QString &title, const QString &subtitle,
+                                           QWidget *parent)
+    : QFrame(parent)
+{
+    const SemanticColors semantic = ThemeContextX::semantic(this);
+    const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(title);
+    setAccessibleDescription(subtitle);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(16);
+    auto *mark = new QLabel(this);
+    mark->setFixedSize(24, 24);
+    mark->setPixmap(AppIcons::pixmap(icon, scheme.primary, 24, devicePixelRatioF()));
+    row->addWidget(mark);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *name = new QLabel(title, this);
+    name->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(ThemeContextX::cssColor(semantic.textPrimary)));
+    auto *sub = new QLabel(subtitle, this);
+    sub->setWordWrap(true);
+    sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary)));
+    for (QLabel *label : {name, sub}) {
+        label->setTextFormat(Qt::PlainText);
+        texts->addWidget(label);
+    }
+    row->addLayout(texts, 1);
+}
+
+LocalShareSheetEntry::~LocalShareSheetEntry() = default;
+
+void LocalShareSheetEntry::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT activated();
+}
+
+void LocalShareSheetEntry::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        Q_EMIT activated();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void LocalShareSheetEntry::enterEvent(QEnterEvent *event)
+{
+    QFrame::enterEvent(event);
+    m_hover = true;
+    update();
+}
+
+void LocalShareSheetEntry::leaveEvent(QEvent *event)
+{
+    QFrame::leaveEvent(event);
+    m_hover = false;
+    update();
+}
+
+void LocalShareSheetEntry::paintEvent(QPaintEvent *)
+{
+    if (!m_hover && !hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ThemeContextX::of(this).colorScheme.surfaceContainerHighest);
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+}
 
 LocalSharesPage::LocalSharesPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
@@ -294,40 +370,13 @@ ResponsiveDialog *LocalSharesPage::showAddOptions()
     QPointer<LocalSharesPage> self(this);
     const auto entry = [&](const QString &key, const QString &icon, const QString &title, const QString &subtitle,
                            std::function<void()> run) {
-        auto *button = new QPushButton(content);
-        button->setObjectName(key);
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-radius: 8px; padding: 8px; }"
-                                             " QPushButton:hover { background: %1; }")
-                                  .arg(ThemeContextX::cssColor(scheme.surfaceContainerHighest)));
-        auto *row = new QHBoxLayout(button);
-        row->setContentsMargins(8, 8, 8, 8);
-        row->setSpacing(16);
-        auto *mark = new QLabel(button);
-        mark->setFixedSize(24, 24);
-        mark->setPixmap(AppIcons::pixmap(icon, scheme.primary, 24, devicePixelRatioF()));
-        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(mark);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto *name = new QLabel(title, button);
-        name->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(ThemeContextX::cssColor(semantic.textPrimary)));
-        auto *sub = new QLabel(subtitle, button);
-        sub->setWordWrap(true);
-        sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary)));
-        for (QLabel *label : {name, sub}) {
-            label->setTextFormat(Qt::PlainText);
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            texts->addWidget(label);
-        }
-        row->addLayout(texts, 1);
-        button->setMinimumHeight(row->sizeHint().height());
-        connect(button, &QPushButton::clicked, sheet, [sheet, run = std::move(run)] {
+        auto *choice = new LocalShareSheetEntry(icon, title, subtitle, content);
+        choice->setObjectName(key);
+        connect(choice, &LocalShareSheetEntry::activated, sheet, [sheet, run = std::move(run)] {
             sheet->accept();
             run();
         });
-        column->addWidget(button);
+        column->addWidget(choice);
     };
     entry(QStringLiteral("local_shares_add_folder"), QStringLiteral("folder"), t("lan.share_folder", "共享文件夹"),
           t("lan.share_folder_desc", "选择一个目录共享给局域网"), [self] {

@@ -32,6 +32,31 @@ private:
     SharedPathInfo m_share;
 };
 
+// One choice of the add sheet: icon, title and subtitle; a click, Enter or
+// Space activates it.
+class LocalShareSheetEntry final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LocalShareSheetEntry)
+
+public:
+    LocalShareSheetEntry(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent = nullptr);
+    ~LocalShareSheetEntry() override;
+
+Q_SIGNALS:
+    void activated();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_hover = false;
+};
+
 // This node's shares: add folders (with a name) and files, remove shares.
 // Removing a share never deletes local files.
 class LocalSharesPage final : public QWidget

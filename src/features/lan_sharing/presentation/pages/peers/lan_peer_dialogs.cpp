@@ -102,9 +102,9 @@ QWidget *kbInfoTile(const LanKBInfo &kb, QWidget *parent)
     column->addWidget(name);
     if (!kb.description.isEmpty()) {
         auto *description = plainLabel(kb.description, tile);
-        description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 4);
         description->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;")
                                        .arg(ThemeContextX::cssColor(semantic.textSecondary)));
+        limitLabelLines(description, 2);
         column->addWidget(description);
     }
     if (!kb.tags.isEmpty()) {

@@ -172,6 +172,12 @@ void ElidedLabel::elide()
     setToolTip(shown == m_full ? QString() : m_full);
 }
 
+void limitLabelLines(QLabel *label, int lines)
+{
+    label->ensurePolished();
+    label->setMaximumHeight(label->fontMetrics().lineSpacing() * lines + 4);
+}
+
 // ---- notices ----
 
 LanPeerStateNotice::LanPeerStateNotice(const QString &icon, const QColor &iconColor, int iconSize,

@@ -36,6 +36,10 @@ private:
     QString m_full;
 };
 
+// Caps a wrapping label at a number of lines of its styled font; call it
+// after the label's style sheet is set.
+void limitLabelLines(QLabel *label, int lines);
+
 // A centred notice of the lower part that scrolls when taller than its area.
 class LanPeerStateNotice final : public QWidget
 {

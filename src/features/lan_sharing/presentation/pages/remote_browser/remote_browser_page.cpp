@@ -114,8 +114,8 @@ RemoteEntryTile::RemoteEntryTile(ProviderContainer *container, const RemoteEntry
     name->setObjectName(QStringLiteral("remote_entry_name"));
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
-    name->setMaximumHeight(name->fontMetrics().lineSpacing() * (compact ? 4 : 2) + 4);
     name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textPrimary, 1.0, 600));
+    limitLabelLines(name, compact ? 4 : 2);
     texts->addWidget(name);
     if (!entry.isDirectory) {
         m_secondLine = entry.formattedSize();
