@@ -162,15 +162,7 @@ void PeerAccessControlListPage::render()
         body = new ShimmerLoading(inner);
         body->setObjectName(QStringLiteral("access-control-skeleton"));
     }
-    QLayout *layout = m_bodyHost->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    layout->addWidget(body);
+    replaceLanContent(m_bodyHost, body);
 }
 
 QWidget *PeerAccessControlListPage::buildList(const QList<PeerAccessControlRecord> &rules)

@@ -313,15 +313,7 @@ void LocalSharesPage::render()
         body->setObjectName(QStringLiteral("local_shares_skeleton"));
     }
     m_layoutKey = m_bodyState + QString::number(compact) + QString::number(AppLayoutConstraints::isMediumOrWider(w));
-    QLayout *layout = m_bodyHost->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    layout->addWidget(body);
+    replaceLanContent(m_bodyHost, body);
     placeAddButton();
 }
 

@@ -122,20 +122,6 @@ QWidget *statusRow(QWidget *parent, QLabel *&icon, QLabel *&label, QWidget *trai
     return row;
 }
 
-// Replaces what a host shows; the old content goes once its events are done.
-void replaceContent(QWidget *host, QWidget *content)
-{
-    QLayout *layout = host->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    layout->addWidget(content);
-}
-
 QList<LanPeerInfo> currentPeers(const AsyncValue<QList<LanPeerInfo>> &value)
 {
     return value.valueOrNull() ? *value.valueOrNull() : QList<LanPeerInfo>{};
@@ -930,13 +916,13 @@ void LanPeersPage::renderSearchResults()
 
 void LanPeersPage::setLowerContent(QWidget *content)
 {
-    replaceContent(m_lowerHost, content);
+    replaceLanContent(m_lowerHost, content);
     m_lower->setCurrentWidget(m_lowerHost);
 }
 
 void LanPeersPage::setQueryBodyContent(QWidget *content)
 {
-    replaceContent(m_queryBodyHost, content);
+    replaceLanContent(m_queryBodyHost, content);
 }
 
 QWidget *LanPeersPage::makeNotice(const QString &icon, const QColor &iconColor, int iconSize, const QString &title,

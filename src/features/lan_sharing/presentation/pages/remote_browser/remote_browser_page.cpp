@@ -45,17 +45,6 @@ QColor folderColor(const ColorScheme &scheme)
     return scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary;
 }
 
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-}
-
 } // namespace
 
 // ---- entry tile ----
@@ -444,8 +433,7 @@ void RemoteBrowserPage::renderBody()
         body->setObjectName(QStringLiteral("remote_browser_skeleton"));
     }
     Q_UNUSED(scheme);
-    clearLayout(m_bodyHost->layout());
-    m_bodyHost->layout()->addWidget(body);
+    replaceLanContent(m_bodyHost, body);
 }
 
 void RemoteBrowserPage::navigateInto(const RemoteEntry &entry)
