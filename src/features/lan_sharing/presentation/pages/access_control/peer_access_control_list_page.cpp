@@ -73,8 +73,17 @@ protected:
         font.setPixelSize(m_compact ? 17 : 20);
         painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(rect(), Qt::AlignCenter,
-                         m_mode == PeerAccessMode::deny ? QStringLiteral("⛔") : QStringLiteral("✓"));
+        const QString mark = m_mode == PeerAccessMode::deny ? QStringLiteral("⛔") : QStringLiteral("✓");
+        // Without a font that holds the mark, the matching icon instead of an empty box.
+        if (QFontMetrics(font).inFontUcs4(mark.toUcs4().first())) {
+            painter.drawText(rect(), Qt::AlignCenter, mark);
+            return;
+        }
+        const int side = m_compact ? 20 : 22;
+        const QPixmap icon = AppIcons::pixmap(m_mode == PeerAccessMode::deny ? QStringLiteral("block")
+                                                                             : QStringLiteral("check"),
+                                              Qt::white, side, devicePixelRatioF());
+        painter.drawPixmap(QPointF((width() - side) / 2.0, (height() - side) / 2.0), icon);
     }
 
 private:
