@@ -5,7 +5,9 @@
 #include "features/lan_sharing/presentation/pages/peers/lan_peer_dialogs.h"
 #include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
 #include "features/lan_sharing/presentation/pages/remote_browser/remote_browser_page.h"
+#include "features/lan_sharing/presentation/pages/peers/lan_peer_widgets.h"
 #include "features/lan_sharing/presentation/providers/peer_access_control_providers.h"
+#include "features/lan_sharing/presentation/providers/peer_search_provider.h"
 
 #include "support/app_test.h"
 #include "support/wait_for_task.h"
@@ -15,6 +17,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -61,8 +64,10 @@ struct ActionsHarness
     Navigator *navigator = nullptr;
     LanPeersPage *page = nullptr;
 
-    explicit ActionsHarness(const QString &language = QStringLiteral("zh_CN")) : lan(true, {}, true, language)
+    explicit ActionsHarness(const QString &language = QStringLiteral("zh_CN"), const QList<LanPeerInfo> &peers = {})
+        : lan(true, peers, true, language)
     {
+        lan.nodes->page = lanPage(peers);
         std::vector<Override> overrides = Screens::languageOverrides(language);
         overrides.push_back(isLoggedInProvider.overrideWith([](Ref &) { return true; }));
         overrides.push_back(activeSpaceIdProvider.overrideWith([](Ref &) { return QStringLiteral("space-1"); }));
@@ -291,6 +296,52 @@ private Q_SLOTS:
         QCOMPARE(h.navigator->transitionFor(h.page), h.navigator->transitionDurations());
         h.page->handlePeerAction(peer, QStringLiteral("unknown"));
         QCOMPARE(h.navigator->depth(), 2);
+    }
+
+    void pageWiring()
+    {
+        const LanPeerInfo peer = lanPeer(QStringLiteral("row-1"), true, {LanServiceCapabilityType::fileSharing});
+        ActionsHarness h(QStringLiteral("zh_CN"), {peer});
+        h.page->refreshPeers();
+        settle();
+        // A row's information button, its browse button and its menu reach the actions.
+        auto *info = h.page->findChild<QToolButton *>(QStringLiteral("lan_peer_info"));
+        QVERIFY(info);
+        info->click();
+        settle();
+        ResponsiveDialog *dialog = shownDialog(QStringLiteral("lan_peer_info_dialog"));
+        QVERIFY(dialog);
+        QCOMPARE(rowValue(dialog, QStringLiteral("节点 ID")), QStringLiteral("row-1"));
+        dialog->reject();
+        auto *more = h.page->findChild<QToolButton *>(QStringLiteral("lan_peer_more"));
+        more->menu()->actions().first()->trigger();
+        settle();
+        QVERIFY(shownDialog(QStringLiteral("lan_nickname_dialog")));
+        closeDialogs();
+        h.page->selectPeerView(LanPeerView::fileSharing);
+        settle();
+        h.page->findChild<QToolButton *>(QStringLiteral("lan_peer_browse"))->click();
+        QVERIFY(qobject_cast<RemoteBrowserPage *>(h.navigator->top()));
+        h.navigator->pop();
+        settle();
+        // The app bar opens the local shares and access list pages and the topology.
+        for (const char *key : {"lan_manage_shares", "lan-access-control-manage", "lan_topology_open_page"}) {
+            auto *button = h.page->findChild<QToolButton *>(QString::fromLatin1(key));
+            QVERIFY(button->isEnabled());
+            button->click();
+            QCOMPARE(h.navigator->depth(), 2);
+            h.navigator->pop();
+            settle();
+        }
+        // A search result opens the peer's information.
+        h.page->setSearchShown(true);
+        waitForTask(h.container->notifier(peerSearchProvider).search(QStringLiteral("row-1")));
+        settle();
+        auto *card = h.page->findChild<LanPeerSearchCard *>();
+        QVERIFY(card);
+        Screens::tap(card);
+        settle();
+        QVERIFY(shownDialog(QStringLiteral("lan_peer_info_dialog")));
     }
 
     void screens_data() { Screens::addLanguageAndThemeRows(); }
