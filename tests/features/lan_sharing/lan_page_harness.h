@@ -11,10 +11,12 @@
 #include "support/screens.h"
 
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/navigation/navigator.h"
 #include "core/widgets/dialogs/app_dialog.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QVBoxLayout>
 
 #include <memory>
 #include <vector>
@@ -68,6 +70,18 @@ inline void closeDialogs()
             dialog->reject();
     }
     settle();
+}
+
+// A navigator filling the window, switching pages without fades.
+inline Navigator *navigatorIn(QWidget &window, QSize size)
+{
+    window.resize(size);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new Navigator(&window);
+    navigator->setTransitionDurations({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+    layout->addWidget(navigator);
+    return navigator;
 }
 
 inline std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)

@@ -77,12 +77,7 @@ struct ActionsHarness
         overrides.push_back(networkStatusGrpcServiceProvider.overrideWithValue(&lan.statusService));
         overrides.push_back(peerAccessControlRepositoryProvider.overrideWithValue(&repository));
         container = std::make_unique<ProviderContainer>(overrides);
-        window.resize(1280, 820);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(&window);
-        navigator->setTransitionDurations({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
-        layout->addWidget(navigator);
+        navigator = navigatorIn(window, QSize(1280, 820));
         page = new LanPeersPage(*container);
         navigator->setRoot(page);
         window.show();

@@ -62,12 +62,7 @@ struct BrowserHarness
         browser->listings.insert(FakeRemoteBrowserClient::keyOf({}, {}),
                                  {{folder(QStringLiteral("照片"), QStringLiteral("/"), QStringLiteral("share-photos")),
                                    folder(QStringLiteral("文档"), QStringLiteral("/"), QStringLiteral("share-docs"))}});
-        window.resize(1000, 720);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(&window);
-        navigator->setTransitionDurations({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
-        layout->addWidget(navigator);
+        navigator = navigatorIn(window, QSize(1000, 720));
         navigator->setRoot(new QWidget);
         page = new RemoteBrowserPage(*container, QStringLiteral("peer-1"), QStringLiteral("工作站 (10.0.0.2)"));
         navigator->push(page);

@@ -37,14 +37,14 @@ QCoro::Task<> LocalSharePathsNotifier::refresh()
     }
 }
 
-QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::addPath(QString name, QString path, bool isFile,
-                                                                     QString suffix)
+QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::change(
+    std::function<QCoro::Task<>(LanSharePathService &)> operation)
 {
     auto self = retain();
     try {
         LanSharePathService *service = ref().read(lanSharePathServiceProvider);
-        auto create = service->createSharePath(isFile, std::move(path), std::move(name), std::move(suffix));
-        co_await create;
+        auto call = operation(*service);
+        co_await call;
         auto listing = load();
         const QList<SharedPathInfo> shares = co_await listing;
         if (mounted())
@@ -55,19 +55,15 @@ QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::addPath(QString nam
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::addPath(QString name, QString path, bool isFile,
+                                                                     QString suffix)
+{
+    auto run = change([=](LanSharePathService &service) { return service.createSharePath(isFile, path, name, suffix); });
+    co_return co_await run;
+}
+
 QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::removePath(QString id)
 {
-    auto self = retain();
-    try {
-        LanSharePathService *service = ref().read(lanSharePathServiceProvider);
-        auto remove = service->deleteSharePath(std::move(id));
-        co_await remove;
-        auto listing = load();
-        const QList<SharedPathInfo> shares = co_await listing;
-        if (mounted())
-            setState(AsyncValue<QList<SharedPathInfo>>::data(shares));
-    } catch (...) {
-        co_return publicErrorMessage(std::current_exception());
-    }
-    co_return std::nullopt;
+    auto run = change([=](LanSharePathService &service) { return service.deleteSharePath(id); });
+    co_return co_await run;
 }

@@ -8,6 +8,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <functional>
 #include <optional>
 
 // One share as the local shares page shows it.
@@ -40,6 +41,8 @@ public:
 
 private:
     QCoro::Task<QList<SharedPathInfo>> load();
+    // Runs one change, then publishes a fresh listing; the failure's public text otherwise.
+    QCoro::Task<std::optional<QString>> change(std::function<QCoro::Task<>(LanSharePathService &)> operation);
 };
 
 inline const AsyncNotifierProvider<LocalSharePathsNotifier> localSharePathsProvider;

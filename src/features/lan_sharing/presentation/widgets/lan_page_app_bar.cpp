@@ -1,17 +1,23 @@
 #include "features/lan_sharing/presentation/widgets/lan_page_app_bar.h"
 
+#include "core/i18n/language_providers.h"
+#include "core/layout/app_layout_constraints.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/lan_sharing/presentation/pages/peers/lan_peer_widgets.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QToolButton>
 
-namespace {
+QString lanTr(ProviderContainer *container, const char *key, const char *fallback, const TrArgs &args)
+{
+    return i18n::tr(container, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+}
 
-QToolButton *barButton(const QString &key, QWidget *parent)
+QToolButton *lanAppBarButton(const QString &key, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     if (!key.isEmpty())
@@ -22,7 +28,45 @@ QToolButton *barButton(const QString &key, QWidget *parent)
     return button;
 }
 
-} // namespace
+LanPushedPage::LanPushedPage(QWidget *parent) : QWidget(parent)
+{
+}
+
+LanPushedPage::~LanPushedPage() = default;
+
+void LanPushedPage::scheduleRender()
+{
+    if (m_renderQueued)
+        return;
+    m_renderQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_renderQueued = false;
+        render();
+    }, Qt::QueuedConnection);
+}
+
+void LanPushedPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (ThemeContextX::isThemeChange(event))
+        scheduleRender();
+}
+
+void LanPushedPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool compact = AppLayoutConstraints::isCompact(width());
+    if (compact != m_compact) {
+        m_compact = compact;
+        scheduleRender();
+    }
+}
+
+void LanPushedPage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ThemeContextX::of(this).colorScheme.surface);
+}
 
 LanPageAppBar::LanPageAppBar(const QString &key, QWidget *parent) : QFrame(parent)
 {
@@ -31,7 +75,7 @@ LanPageAppBar::LanPageAppBar(const QString &key, QWidget *parent) : QFrame(paren
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(4);
-    m_leading = barButton(key + QStringLiteral("_leading"), this);
+    m_leading = lanAppBarButton(key + QStringLiteral("_leading"), this);
     connect(m_leading, &QToolButton::clicked, this, [this] {
         if (m_onLeading) {
             m_onLeading();
@@ -72,7 +116,7 @@ void LanPageAppBar::setLeading(const QString &icon, const QString &tooltip, std:
 
 QToolButton *LanPageAppBar::addAction(const QString &key, const QString &icon, const QString &tooltip)
 {
-    auto *button = barButton(key, this);
+    auto *button = lanAppBarButton(key, this);
     button->setProperty("lan_icon", icon);
     button->setIcon(AppIcons::icon(icon, ThemeContextX::of(this).colorScheme.onSurface, 22));
     button->setToolTip(tooltip);

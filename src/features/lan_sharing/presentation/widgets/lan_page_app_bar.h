@@ -1,12 +1,49 @@
 #pragma once
 
+#include "core/i18n/i18n_service.h"
+
 #include <QtWidgets/QFrame>
 
 #include <functional>
 
 class ElidedLabel;
+class ProviderContainer;
 class QHBoxLayout;
+class QResizeEvent;
 class QToolButton;
+
+// A translated text of the LAN screens.
+QString lanTr(ProviderContainer *container, const char *key, const char *fallback, const TrArgs &args = {});
+
+// A 40 × 40 icon button of an app bar.
+QToolButton *lanAppBarButton(const QString &key, QWidget *parent);
+
+// The frame of the pages pushed from the LAN peers page: they paint the
+// surface and render again, once per pass, after a theme change or when the
+// width crosses the compact class.
+class LanPushedPage : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LanPushedPage)
+
+public:
+    explicit LanPushedPage(QWidget *parent = nullptr);
+    ~LanPushedPage() override;
+
+protected:
+    virtual void render() = 0;
+    void scheduleRender();
+    bool isCompactWidth() const { return m_compact; }
+
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool m_renderQueued = false;
+    bool m_compact = false;
+};
+
 
 // The 56 high bar of the pages pushed from the LAN peers page: a leading
 // button (by default back, which pops the page), a one-line title cut with

@@ -13,6 +13,7 @@
 #include "features/lan_sharing/presentation/pages/peers/lan_peer_widgets.h"
 #include "features/lan_sharing/presentation/providers/peer_access_control_providers.h"
 #include "features/lan_sharing/presentation/utils/lan_text_utils.h"
+#include "features/lan_sharing/presentation/widgets/lan_page_app_bar.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QScreen>
@@ -27,11 +28,6 @@
 #include <memory>
 
 namespace {
-
-QString tr_(ProviderContainer *container, const char *key, const char *fallback, const TrArgs &args = {})
-{
-    return i18n::tr(container, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
-}
 
 QLabel *fieldLabel(const QString &text, QWidget *parent)
 {
@@ -74,14 +70,14 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
         column->addWidget(name);
         column->addSpacing(6);
     }
-    column->addWidget(fieldLabel(tr_(container, "lan.node_id", "节点 ID"), form));
+    column->addWidget(fieldLabel(lanTr(container, "lan.node_id", "节点 ID"), form));
     m_nodeIdController = new QLineEdit(m_record ? m_record->nodeId : initialNodeId, form);
     m_nodeIdController->setObjectName(QStringLiteral("access-control-node-id"));
-    m_nodeIdController->setPlaceholderText(tr_(container, "lan.node_id_hint", "例如：node-abc123"));
+    m_nodeIdController->setPlaceholderText(lanTr(container, "lan.node_id_hint", "例如：node-abc123"));
     m_nodeIdController->setMaxLength(128);
     column->addWidget(m_nodeIdController);
     column->addSpacing(6);
-    column->addWidget(fieldLabel(tr_(container, "lan.ip_address", "IP 地址"), form));
+    column->addWidget(fieldLabel(lanTr(container, "lan.ip_address", "IP 地址"), form));
     m_ipController = new QLineEdit(m_record ? m_record->ipAddress : QString(), form);
     m_ipController->setObjectName(QStringLiteral("access-control-ip"));
     m_ipController->setPlaceholderText(QStringLiteral("192.168.1.20 / 2001:db8::1"));
@@ -100,9 +96,9 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
     column->addSpacing(8);
     m_mode = new SegmentedButton(form);
     m_mode->setObjectName(QStringLiteral("access-control-mode"));
-    m_mode->addSegment(QStringLiteral("deny"), tr_(container, "lan.blacklist", "黑名单"),
+    m_mode->addSegment(QStringLiteral("deny"), lanTr(container, "lan.blacklist", "黑名单"),
                        QStringLiteral("access-control-mode-deny"));
-    m_mode->addSegment(QStringLiteral("allow"), tr_(container, "lan.whitelist", "白名单"),
+    m_mode->addSegment(QStringLiteral("allow"), lanTr(container, "lan.whitelist", "白名单"),
                        QStringLiteral("access-control-mode-allow"));
     m_mode->segment(QStringLiteral("deny"))->setIcon(AppIcons::icon(QStringLiteral("block"), status.error, 18));
     m_mode->segment(QStringLiteral("allow"))->setIcon(AppIcons::icon(QStringLiteral("verified_user"), status.success, 18));
@@ -112,11 +108,11 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
     });
     column->addWidget(m_mode);
     column->addSpacing(8);
-    column->addWidget(fieldLabel(tr_(container, "lan.note_optional", "备注（可选）"), form));
+    column->addWidget(fieldLabel(lanTr(container, "lan.note_optional", "备注（可选）"), form));
     m_noteController = new QTextEdit(form);
     m_noteController->setObjectName(QStringLiteral("access-control-note"));
     m_noteController->setAcceptRichText(false);
-    m_noteController->setPlaceholderText(tr_(container, "lan.note_hint", "例如：办公电脑、异常访问来源"));
+    m_noteController->setPlaceholderText(lanTr(container, "lan.note_hint", "例如：办公电脑、异常访问来源"));
     m_noteController->setPlainText(m_record ? m_record->note : QString());
     m_noteController->setFixedHeight(m_noteController->fontMetrics().lineSpacing() * 2 + 16);
     // At most 200 characters, like the field's limit.
@@ -137,7 +133,7 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
     scroll->setMinimumHeight(std::min(maxHeight, form->sizeHint().height() + 4));
     outer->addWidget(scroll);
 
-    m_cancel = new QPushButton(tr_(container, "common.cancel", "取消"), dialog);
+    m_cancel = new QPushButton(lanTr(container, "common.cancel", "取消"), dialog);
     m_cancel->setObjectName(QStringLiteral("access-control-cancel"));
     m_cancel->setProperty("variant", QStringLiteral("text"));
     m_cancel->setAutoDefault(false);
@@ -145,7 +141,7 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
         if (!m_isSaving)
             m_dialog->reject();
     });
-    m_save = new QPushButton(tr_(container, "common.save", "保存"), dialog);
+    m_save = new QPushButton(lanTr(container, "common.save", "保存"), dialog);
     m_save->setObjectName(QStringLiteral("access-control-save"));
     m_save->setProperty("variant", QStringLiteral("filled"));
     m_save->setAutoDefault(false);
@@ -170,7 +166,7 @@ void PeerAccessControlDialog::setSaving(bool saving)
         m_save->setIconSize(QSize(16, 16));
     } else {
         m_save->setIcon(QIcon());
-        m_save->setText(tr_(m_container, "common.save", "保存"));
+        m_save->setText(lanTr(m_container, "common.save", "保存"));
     }
 }
 
@@ -180,7 +176,7 @@ QCoro::Task<> PeerAccessControlDialog::submit()
         co_return;
     const QString ip = m_ipController->text().trimmed();
     if (!ip.isEmpty() && !lanIsValidIpAddress(ip)) {
-        m_ipError->setText(tr_(m_container, "lan.ip_address_invalid", "请输入有效的 IPv4 或 IPv6 地址"));
+        m_ipError->setText(lanTr(m_container, "lan.ip_address_invalid", "请输入有效的 IPv4 或 IPv6 地址"));
         m_ipError->show();
         co_return;
     }
@@ -188,7 +184,7 @@ QCoro::Task<> PeerAccessControlDialog::submit()
     const QString nodeId = m_nodeIdController->text().trimmed();
     if (nodeId.isEmpty() && ip.isEmpty()) {
         ScaffoldMessengerX::showWarning(
-            *m_container, tr_(m_container, "lan.access_control_target_required", "Node ID 和 IP 地址至少填写一个"));
+            *m_container, lanTr(m_container, "lan.access_control_target_required", "Node ID 和 IP 地址至少填写一个"));
         co_return;
     }
     setSaving(true);
@@ -213,14 +209,14 @@ QCoro::Task<> PeerAccessControlDialog::submit()
     if (!self)
         co_return;
     if (failure) {
-        ScaffoldMessengerX::showError(*container, tr_(container, "lan.access_control_failed", "设置失败：{error}",
+        ScaffoldMessengerX::showError(*container, lanTr(container, "lan.access_control_failed", "设置失败：{error}",
                                                       {{QStringLiteral("error"), exceptionTextForm(failure)}}));
         setSaving(false);
         co_return;
     }
     Q_EMIT saved();
     m_dialog->accept();
-    ScaffoldMessengerX::showSuccess(*container, tr_(container, "lan.access_control_saved", "访问控制设置成功"));
+    ScaffoldMessengerX::showSuccess(*container, lanTr(container, "lan.access_control_saved", "访问控制设置成功"));
 }
 
 ResponsiveDialog *showPeerAccessControlDialog(ProviderContainer *container, QWidget *parent, const QString &peerName,
@@ -230,8 +226,8 @@ ResponsiveDialog *showPeerAccessControlDialog(ProviderContainer *container, QWid
     auto *dialog = new ResponsiveDialog(parent);
     dialog->setObjectName(QStringLiteral("access-control-dialog"));
     const bool editing = record.has_value();
-    dialog->setTitle(editing ? tr_(container, "lan.edit_access_control", "编辑访问规则")
-                             : tr_(container, "lan.add_access_control", "添加访问规则"));
+    dialog->setTitle(editing ? lanTr(container, "lan.edit_access_control", "编辑访问规则")
+                             : lanTr(container, "lan.add_access_control", "添加访问规则"));
     auto *form = new PeerAccessControlDialog(container, dialog, peerName, std::move(record), initialNodeId);
     dialog->setContent(form);
     dialog->addAction(dialog->findChild<QPushButton *>(QStringLiteral("access-control-cancel")));

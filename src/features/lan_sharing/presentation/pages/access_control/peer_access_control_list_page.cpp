@@ -95,7 +95,7 @@ private:
 } // namespace
 
 PeerAccessControlListPage::PeerAccessControlListPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : LanPushedPage(parent), m_container(container), m_watcher(container, this)
 {
     setObjectName(QStringLiteral("access-control-page"));
     auto *column = new QVBoxLayout(this);
@@ -115,7 +115,6 @@ PeerAccessControlListPage::PeerAccessControlListPage(ProviderContainer &containe
     new QVBoxLayout(m_bodyHost);
     m_bodyHost->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_bodyHost, 1);
-    m_compact = AppLayoutConstraints::isCompact(width());
     m_watcher.watch(peerAccessControlListProvider, [this](const AsyncValue<QList<PeerAccessControlRecord>> &) { render(); });
 }
 
@@ -219,7 +218,7 @@ QWidget *PeerAccessControlListPage::buildList(const QList<PeerAccessControlRecor
         row->addLayout(texts, 1);
         column->addWidget(header);
         for (const PeerAccessControlRecord &rule : ofMode)
-            column->addWidget(buildCard(rule, m_compact));
+            column->addWidget(buildCard(rule, isCompactWidth()));
         return true;
     };
     if (section(PeerAccessMode::deny)) {
@@ -362,25 +361,3 @@ QCoro::Task<> PeerAccessControlListPage::removeRule(PeerAccessControlRecord reco
                                                              QStringLiteral("访问控制已移除")));
 }
 
-void PeerAccessControlListPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (ThemeContextX::isThemeChange(event))
-        render();
-}
-
-void PeerAccessControlListPage::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const bool compact = AppLayoutConstraints::isCompact(width());
-    if (compact != m_compact) {
-        m_compact = compact;
-        render();
-    }
-}
-
-void PeerAccessControlListPage::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), ThemeContextX::of(this).colorScheme.surface);
-}

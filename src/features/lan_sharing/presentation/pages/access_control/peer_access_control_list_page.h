@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_service.h"
 #include "core/state/provider_watcher.h"
+#include "features/lan_sharing/presentation/widgets/lan_page_app_bar.h"
 #include "features/lan_sharing/domain/models/peer_access_control.h"
 
 #include <QCoro/QCoroTask>
@@ -17,7 +18,7 @@ class QVBoxLayout;
 
 // The peer black and white list: the black list first, then the white list,
 // each rule a card with its edit and remove menu; add and refresh in the app bar.
-class PeerAccessControlListPage final : public QWidget
+class PeerAccessControlListPage final : public LanPushedPage
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PeerAccessControlListPage)
@@ -33,12 +34,9 @@ public:
     QCoro::Task<> removeRule(PeerAccessControlRecord record);
 
 protected:
-    void changeEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void render() override;
 
 private:
-    void render();
     QWidget *buildList(const QList<PeerAccessControlRecord> &rules);
     QWidget *buildCard(const PeerAccessControlRecord &rule, bool compact);
     QString t(const char *key, const char *fallback, const TrArgs &args = {}) const;
@@ -48,5 +46,4 @@ private:
     LanPageAppBar *m_bar = nullptr;
     QWidget *m_bodyHost = nullptr;
     QString m_bodyState;
-    bool m_compact = false;
 };

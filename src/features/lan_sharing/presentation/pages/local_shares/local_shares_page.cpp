@@ -38,11 +38,6 @@
 
 namespace {
 
-QString tr_(ProviderContainer *container, const char *key, const char *fallback, const TrArgs &args = {})
-{
-    return i18n::tr(container, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
-}
-
 constexpr int kGridTileMaxWidth = 460;
 constexpr int kGridTileHeight = 88;
 constexpr int kGap = 12;
@@ -94,7 +89,7 @@ LocalShareTile::LocalShareTile(ProviderContainer *container, const SharedPathInf
     remove->setFixedSize(40, 40);
     remove->setIconSize(QSize(20, 20));
     remove->setIcon(AppIcons::icon(QStringLiteral("delete"), status.error, 20));
-    remove->setToolTip(tr_(container, "lan.remove_share", "移除共享"));
+    remove->setToolTip(lanTr(container, "lan.remove_share", "移除共享"));
     connect(remove, &QToolButton::clicked, this, &LocalShareTile::removeRequested);
     row->addWidget(remove);
 }
@@ -176,7 +171,7 @@ void LocalShareSheetEntry::paintEvent(QPaintEvent *)
 }
 
 LocalSharesPage::LocalSharesPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : LanPushedPage(parent), m_container(container), m_watcher(container, this)
 {
     setObjectName(QStringLiteral("local_shares_page"));
     auto *column = new QVBoxLayout(this);
@@ -212,7 +207,7 @@ LocalSharesPage::~LocalSharesPage() = default;
 
 QString LocalSharesPage::t(const char *key, const char *fallback, const TrArgs &args) const
 {
-    return tr_(&m_container, key, fallback, args);
+    return lanTr(&m_container, key, fallback, args);
 }
 
 QList<LocalShareTile *> LocalSharesPage::tiles() const
@@ -223,17 +218,6 @@ QList<LocalShareTile *> LocalSharesPage::tiles() const
 void LocalSharesPage::refresh()
 {
     fireAndForget(m_container.notifier(localSharePathsProvider).refresh());
-}
-
-void LocalSharesPage::scheduleRender()
-{
-    if (m_renderQueued)
-        return;
-    m_renderQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_renderQueued = false;
-        render();
-    }, Qt::QueuedConnection);
 }
 
 void LocalSharesPage::render()
@@ -448,7 +432,7 @@ QCoro::Task<> LocalSharesPage::addDirectory()
     auto add = container->notifier(localSharePathsProvider).addPath(*name, *folder, false, QString());
     const std::optional<QString> failure = co_await add;
     if (failure && self)
-        ScaffoldMessengerX::showError(*container, tr_(container, "lan.add_failed", "添加失败: {error}",
+        ScaffoldMessengerX::showError(*container, lanTr(container, "lan.add_failed", "添加失败: {error}",
                                                       {{QStringLiteral("error"), *failure}}));
 }
 
@@ -475,12 +459,12 @@ QCoro::Task<> LocalSharesPage::addFiles()
     if (!self)
         co_return;
     if (!failures.isEmpty())
-        ScaffoldMessengerX::showError(*container, tr_(container, "lan.add_partial_success", "成功 {success} 个，失败 {failed} 个: {error}",
+        ScaffoldMessengerX::showError(*container, lanTr(container, "lan.add_partial_success", "成功 {success} 个，失败 {failed} 个: {error}",
                                                       {{QStringLiteral("success"), success},
                                                        {QStringLiteral("failed"), failures.size()},
                                                        {QStringLiteral("error"), failures.first()}}));
     else
-        ScaffoldMessengerX::showSuccess(*container, tr_(container, "lan.files_added", "已添加 {count} 个文件共享",
+        ScaffoldMessengerX::showSuccess(*container, lanTr(container, "lan.files_added", "已添加 {count} 个文件共享",
                                                         {{QStringLiteral("count"), files.size()}}));
 }
 
@@ -501,25 +485,13 @@ QCoro::Task<> LocalSharesPage::confirmRemove(SharedPathInfo share)
     auto remove = container->notifier(localSharePathsProvider).removePath(share.id);
     const std::optional<QString> failure = co_await remove;
     if (failure && self)
-        ScaffoldMessengerX::showError(*container, tr_(container, "lan.remove_failed", "移除失败: {error}",
+        ScaffoldMessengerX::showError(*container, lanTr(container, "lan.remove_failed", "移除失败: {error}",
                                                       {{QStringLiteral("error"), *failure}}));
-}
-
-void LocalSharesPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (ThemeContextX::isThemeChange(event))
-        scheduleRender();
 }
 
 void LocalSharesPage::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    LanPushedPage::resizeEvent(event);
     render();
 }
 
-void LocalSharesPage::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), ThemeContextX::of(this).colorScheme.surface);
-}

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_service.h"
 #include "core/state/provider_watcher.h"
 #include "features/lan_sharing/presentation/providers/local_share_paths_provider.h"
+#include "features/lan_sharing/presentation/widgets/lan_page_app_bar.h"
 
 #include <QCoro/QCoroTask>
 
@@ -59,7 +60,7 @@ private:
 
 // This node's shares: add folders (with a name) and files, remove shares.
 // Removing a share never deletes local files.
-class LocalSharesPage final : public QWidget
+class LocalSharesPage final : public LanPushedPage
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LocalSharesPage)
@@ -82,13 +83,11 @@ public:
     QCoro::Task<> confirmRemove(SharedPathInfo share);
 
 protected:
-    void changeEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void render() override;
+    // The grid's columns follow every width.
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void scheduleRender();
-    void render();
     void placeAddButton();
     QCoro::Task<std::optional<QString>> showNameDialog(QString proposal);
     QString t(const char *key, const char *fallback, const TrArgs &args = {}) const;
@@ -99,7 +98,6 @@ private:
     QWidget *m_bodyHost = nullptr;
     QPushButton *m_add = nullptr;
     bool m_addExtended = false;
-    bool m_renderQueued = false;
     QString m_bodyState;
     QString m_bodyMessage;
     QString m_layoutKey;

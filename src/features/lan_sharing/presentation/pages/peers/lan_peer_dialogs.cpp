@@ -9,6 +9,7 @@
 #include "core/widgets/icons/app_icons.h"
 #include "features/lan_sharing/presentation/pages/peers/lan_peer_widgets.h"
 #include "features/lan_sharing/presentation/utils/lan_text_utils.h"
+#include "features/lan_sharing/presentation/widgets/lan_page_app_bar.h"
 
 #include <QtGui/QScreen>
 #include <QtWidgets/QFrame>
@@ -22,11 +23,6 @@
 #include <memory>
 
 namespace {
-
-QString tr_(ProviderContainer *container, const char *key, const char *fallback, const TrArgs &args = {})
-{
-    return i18n::tr(container, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
-}
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
@@ -146,13 +142,13 @@ QPushButton *dialogButton(const QString &text, const QString &key, const char *v
 std::vector<ContextMenuEntry> lanPeerContextMenuEntries(ProviderContainer *container, const LanPeerInfo &peer)
 {
     std::vector<ContextMenuEntry> entries;
-    entries.push_back({tr_(container, "lan.set_nickname", "设置备注"), QStringLiteral("nickname"), QStringLiteral("edit")});
-    entries.push_back({tr_(container, "lan.peers.access_control", "访问控制"), QStringLiteral("access_control"),
+    entries.push_back({lanTr(container, "lan.set_nickname", "设置备注"), QStringLiteral("nickname"), QStringLiteral("edit")});
+    entries.push_back({lanTr(container, "lan.peers.access_control", "访问控制"), QStringLiteral("access_control"),
                        QStringLiteral("shield")});
     if (peer.online)
-        entries.push_back({tr_(container, "lan.browse_files", "浏览文件"), QStringLiteral("browse"),
+        entries.push_back({lanTr(container, "lan.browse_files", "浏览文件"), QStringLiteral("browse"),
                            QStringLiteral("folder_open")});
-    entries.push_back({tr_(container, "lan.node_info", "节点信息"), QStringLiteral("info"), QStringLiteral("info_outline")});
+    entries.push_back({lanTr(container, "lan.node_info", "节点信息"), QStringLiteral("info"), QStringLiteral("info_outline")});
     return entries;
 }
 
@@ -193,12 +189,12 @@ ResponsiveDialog *showLanPeerInfoDialog(ProviderContainer *container, QWidget *p
     column->setContentsMargins(0, 0, 4, 0);
     column->setSpacing(0);
     const auto add = [&](const char *key, const char *fallback, const QString &value) {
-        column->addWidget(infoRow(tr_(container, key, fallback), value, compact, rows));
+        column->addWidget(infoRow(lanTr(container, key, fallback), value, compact, rows));
     };
-    add("lan.status", "状态", peer.online ? tr_(container, "lan.online", "在线") : tr_(container, "lan.offline", "离线"));
+    add("lan.status", "状态", peer.online ? lanTr(container, "lan.online", "在线") : lanTr(container, "lan.offline", "离线"));
     if (!peer.nickname.isEmpty())
         add("lan.nickname_label", "备注名", peer.nickname);
-    add("lan.original_name", "原始名称", peer.name.isEmpty() ? tr_(container, "lan.unknown", "未知") : peer.name);
+    add("lan.original_name", "原始名称", peer.name.isEmpty() ? lanTr(container, "lan.unknown", "未知") : peer.name);
     add("lan.address", "地址", peer.address);
     add("lan.node_id", "节点 ID", peer.nodeId);
     if (peer.lastSeen)
@@ -218,7 +214,7 @@ ResponsiveDialog *showLanPeerInfoDialog(ProviderContainer *container, QWidget *p
         column->addSpacing(8);
         auto *heading = new ElidedLabel(rows);
         heading->setObjectName(QStringLiteral("lan_peer_info_kbs"));
-        heading->setText(tr_(container, "lan.shared_kbs_title", "共享知识库 ({count})",
+        heading->setText(lanTr(container, "lan.shared_kbs_title", "共享知识库 ({count})",
                              {{QStringLiteral("count"), QString::number(peer.sharedKnowledgeBases.size())}}));
         heading->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;")
                                    .arg(ThemeContextX::cssColor(semantic.textPrimary)));
@@ -235,7 +231,7 @@ ResponsiveDialog *showLanPeerInfoDialog(ProviderContainer *container, QWidget *p
     outer->addWidget(scroll);
     dialog->setContent(content);
 
-    auto *close = dialogButton(tr_(container, "lan.close", "关闭"), QStringLiteral("lan_peer_info_close"), "text", dialog);
+    auto *close = dialogButton(lanTr(container, "lan.close", "关闭"), QStringLiteral("lan_peer_info_close"), "text", dialog);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->addAction(close);
     dialog->open();
@@ -247,7 +243,7 @@ ResponsiveDialog *showLanNicknameDialog(ProviderContainer *container, QWidget *p
 {
     auto *dialog = new ResponsiveDialog(parent);
     dialog->setObjectName(QStringLiteral("lan_nickname_dialog"));
-    dialog->setTitle(tr_(container, "lan.set_node_nickname", "设置节点备注"));
+    dialog->setTitle(lanTr(container, "lan.set_node_nickname", "设置节点备注"));
     const SemanticColors semantic = ThemeContextX::semantic(dialog);
     const StatusVisualTheme status = ThemeContextX::statusVisual(dialog);
     const QString secondary = QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary));
@@ -257,8 +253,8 @@ ResponsiveDialog *showLanNicknameDialog(ProviderContainer *container, QWidget *p
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     auto *original = plainLabel(
-        tr_(container, "lan.original_name_label", "原始名称：{name}",
-            {{QStringLiteral("name"), peer.name.isEmpty() ? tr_(container, "lan.unknown", "未知") : peer.name}}),
+        lanTr(container, "lan.original_name_label", "原始名称：{name}",
+            {{QStringLiteral("name"), peer.name.isEmpty() ? lanTr(container, "lan.unknown", "未知") : peer.name}}),
         content);
     original->setObjectName(QStringLiteral("lan_nickname_original"));
     original->setStyleSheet(secondary);
@@ -268,12 +264,12 @@ ResponsiveDialog *showLanNicknameDialog(ProviderContainer *container, QWidget *p
     id->setStyleSheet(secondary);
     column->addWidget(id);
     column->addSpacing(12);
-    auto *fieldLabel = plainLabel(tr_(container, "lan.nickname_field", "备注名称"), content);
+    auto *fieldLabel = plainLabel(lanTr(container, "lan.nickname_field", "备注名称"), content);
     fieldLabel->setStyleSheet(secondary);
     column->addWidget(fieldLabel);
     auto *field = new QLineEdit(peer.nickname, content);
     field->setObjectName(QStringLiteral("lan_nickname_field"));
-    field->setPlaceholderText(tr_(container, "lan.nickname_hint", "留空则使用原始名称"));
+    field->setPlaceholderText(lanTr(container, "lan.nickname_hint", "留空则使用原始名称"));
     field->addAction(AppIcons::icon(QStringLiteral("edit"), semantic.textSecondary, 20), QLineEdit::LeadingPosition);
     field->setMinimumHeight(40);
     fieldLabel->setBuddy(field);
@@ -285,17 +281,17 @@ ResponsiveDialog *showLanNicknameDialog(ProviderContainer *container, QWidget *p
         *result = std::move(text);
         dialog->accept();
     };
-    auto *cancel = dialogButton(tr_(container, "lan.cancel", "取消"), QStringLiteral("lan_nickname_cancel"), "text", dialog);
+    auto *cancel = dialogButton(lanTr(container, "lan.cancel", "取消"), QStringLiteral("lan_nickname_cancel"), "text", dialog);
     QObject::connect(cancel, &QPushButton::clicked, dialog, [closeWith] { closeWith(std::nullopt); });
     dialog->addAction(cancel);
     if (!peer.nickname.isEmpty()) {
-        auto *clear = dialogButton(tr_(container, "lan.clear_nickname", "清除备注"), QStringLiteral("lan_nickname_clear"),
+        auto *clear = dialogButton(lanTr(container, "lan.clear_nickname", "清除备注"), QStringLiteral("lan_nickname_clear"),
                                    "text", dialog);
         clear->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(status.error)));
         QObject::connect(clear, &QPushButton::clicked, dialog, [closeWith] { closeWith(QString()); });
         dialog->addAction(clear);
     }
-    auto *confirm = dialogButton(tr_(container, "lan.confirm", "确定"), QStringLiteral("lan_nickname_confirm"), "filled",
+    auto *confirm = dialogButton(lanTr(container, "lan.confirm", "确定"), QStringLiteral("lan_nickname_confirm"), "filled",
                                  dialog);
     QObject::connect(confirm, &QPushButton::clicked, dialog, [closeWith, field] { closeWith(field->text().trimmed()); });
     QObject::connect(field, &QLineEdit::returnPressed, dialog, [closeWith, field] { closeWith(field->text().trimmed()); });

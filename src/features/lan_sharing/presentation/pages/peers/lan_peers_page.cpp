@@ -26,6 +26,7 @@
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
 #include "features/lan_sharing/presentation/providers/peer_search_provider.h"
+#include "features/lan_sharing/presentation/widgets/lan_page_app_bar.h"
 #include "features/settings/presentation/providers/lan_share_providers.h"
 #include "features/settings/presentation/widgets/lan_password_dialog.h"
 #include "features/settings/presentation/widgets/lan_setup_prompt.h"
@@ -56,17 +57,6 @@ QColor withAlpha(QColor color, int alpha)
 {
     color.setAlpha(alpha);
     return color;
-}
-
-QToolButton *appBarButton(const QString &key, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    if (!key.isEmpty())
-        button->setObjectName(key);
-    button->setAutoRaise(true);
-    button->setIconSize(QSize(22, 22));
-    button->setFixedSize(40, 40);
-    return button;
 }
 
 struct TileDefinition
@@ -308,17 +298,17 @@ void LanPeersPage::buildAppBar(QVBoxLayout *column)
     m_title = new ElidedLabel(bar);
     m_title->setObjectName(QStringLiteral("lan_peers_title"));
     row->addWidget(m_title, 1);
-    m_searchButton = appBarButton(QStringLiteral("lan_search_toggle"), bar);
+    m_searchButton = lanAppBarButton(QStringLiteral("lan_search_toggle"), bar);
     connect(m_searchButton, &QToolButton::clicked, this, [this] { setSearchShown(!m_showSearch); });
-    m_topologyButton = appBarButton(QStringLiteral("lan_topology_open_page"), bar);
+    m_topologyButton = lanAppBarButton(QStringLiteral("lan_topology_open_page"), bar);
     connect(m_topologyButton, &QToolButton::clicked, this, [this] { openTopologyPage(); });
-    m_sharesButton = appBarButton(QStringLiteral("lan_manage_shares"), bar);
+    m_sharesButton = lanAppBarButton(QStringLiteral("lan_manage_shares"), bar);
     connect(m_sharesButton, &QToolButton::clicked, this,
             [this] { Navigator::pushFrom(this, new LocalSharesPage(m_container)); });
-    m_accessButton = appBarButton(QStringLiteral("lan-access-control-manage"), bar);
+    m_accessButton = lanAppBarButton(QStringLiteral("lan-access-control-manage"), bar);
     connect(m_accessButton, &QToolButton::clicked, this,
             [this] { Navigator::pushFrom(this, new PeerAccessControlListPage(m_container)); });
-    m_refreshButton = appBarButton(QStringLiteral("lan_refresh"), bar);
+    m_refreshButton = lanAppBarButton(QStringLiteral("lan_refresh"), bar);
     connect(m_refreshButton, &QToolButton::clicked, this, [this] { refreshPeers(); });
     for (QToolButton *button : {m_searchButton, m_topologyButton, m_sharesButton, m_accessButton, m_refreshButton})
         row->addWidget(button);
@@ -1285,6 +1275,8 @@ QMenu *LanPeersPage::showPeerContextMenu(const LanPeerInfo &peer, const QPoint &
         },
         globalPos, 20);
     menu->setObjectName(QStringLiteral("lan_peer_context_menu"));
+    // Rows 48 high, one line each.
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 20px 0 12px; }"));
     return menu;
 }
 

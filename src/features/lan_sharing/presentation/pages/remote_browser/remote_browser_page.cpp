@@ -35,11 +35,6 @@
 
 namespace {
 
-QString tr_(ProviderContainer *container, const char *key, const char *fallback, const TrArgs &args = {})
-{
-    return i18n::tr(container, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
-}
-
 QColor folderColor(const ColorScheme &scheme)
 {
     return scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary;
@@ -127,8 +122,8 @@ RemoteEntryTile::RemoteEntryTile(ProviderContainer *container, const RemoteEntry
         download->setFixedSize(compact ? 36 : 40, compact ? 36 : 40);
         download->setIconSize(QSize(20, 20));
         download->setIcon(AppIcons::icon(QStringLiteral("download"), scheme.primary, 20));
-        download->setToolTip(entry.isDirectory ? tr_(container, "lan.download_folder", "下载文件夹")
-                                               : tr_(container, "lan.download", "下载"));
+        download->setToolTip(entry.isDirectory ? lanTr(container, "lan.download_folder", "下载文件夹")
+                                               : lanTr(container, "lan.download", "下载"));
         connect(download, &QToolButton::clicked, this, [this] { Q_EMIT downloadRequested(); });
         row->addWidget(download);
         if (entry.isDirectory && !compact) {
@@ -171,7 +166,7 @@ void RemoteEntryTile::mouseReleaseEvent(QMouseEvent *event)
 // ---- page ----
 
 RemoteBrowserPage::RemoteBrowserPage(ProviderContainer &container, QString peerId, QString peerName, QWidget *parent)
-    : QWidget(parent), m_container(container), m_peerId(std::move(peerId)), m_peerName(std::move(peerName))
+    : LanPushedPage(parent), m_container(container), m_peerId(std::move(peerId)), m_peerName(std::move(peerName))
 {
     setObjectName(QStringLiteral("remote_browser_page"));
     auto *column = new QVBoxLayout(this);
@@ -212,7 +207,6 @@ RemoteBrowserPage::RemoteBrowserPage(ProviderContainer &container, QString peerI
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, [this] { refresh(); });
 
-    m_compact = AppLayoutConstraints::isCompact(width());
     watchCurrent();
 }
 
@@ -220,7 +214,7 @@ RemoteBrowserPage::~RemoteBrowserPage() = default;
 
 QString RemoteBrowserPage::t(const char *key, const char *fallback, const TrArgs &args) const
 {
-    return tr_(&m_container, key, fallback, args);
+    return lanTr(&m_container, key, fallback, args);
 }
 
 BrowseParams RemoteBrowserPage::currentParams() const
@@ -266,17 +260,6 @@ void RemoteBrowserPage::watchCurrent()
         },
         false);
     render();
-}
-
-void RemoteBrowserPage::scheduleRender()
-{
-    if (m_renderQueued)
-        return;
-    m_renderQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_renderQueued = false;
-        render();
-    }, Qt::QueuedConnection);
 }
 
 void RemoteBrowserPage::render()
@@ -325,7 +308,7 @@ void RemoteBrowserPage::renderBreadcrumbs()
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(2);
-    const int maxChip = m_compact ? 132 : 220;
+    const int maxChip = isCompactWidth() ? 132 : 220;
     const auto chip = [&](const QString &text, int index, bool last) {
         auto *button = new QPushButton(content);
         button->setObjectName(index < 0 ? QStringLiteral("remote_browser_root_chip")
@@ -397,7 +380,7 @@ void RemoteBrowserPage::renderBody()
             column->setSpacing(2);
             for (const RemoteEntry &entry : listing->entries) {
                 auto *tile = new RemoteEntryTile(&m_container, entry, m_selectionMode,
-                                                 m_selectedPaths.contains(entry.path), m_compact, content);
+                                                 m_selectedPaths.contains(entry.path), isCompactWidth(), content);
                 connect(tile, &RemoteEntryTile::tapped, this, [this, entry] {
                     if (m_selectionMode)
                         toggleSelection(entry);
@@ -521,8 +504,8 @@ QCoro::Task<> RemoteBrowserPage::startDownload(RemoteEntry entry)
     // A peer's name must not lead the file outside the chosen folder.
     if (!isSafeRemoteEntry(entry)) {
         ScaffoldMessengerX::showError(
-            *container, tr_(container, "lan.create_download_failed", "创建下载任务失败: {error}",
-                            {{QStringLiteral("error"), tr_(container, "lan.unsafe_remote_name", "对方提供的名称不安全")}}));
+            *container, lanTr(container, "lan.create_download_failed", "创建下载任务失败: {error}",
+                            {{QStringLiteral("error"), lanTr(container, "lan.unsafe_remote_name", "对方提供的名称不安全")}}));
         co_return;
     }
     FolderPickRequest request(t("lan.select_save_location", "选择保存位置"));
@@ -537,7 +520,7 @@ QCoro::Task<> RemoteBrowserPage::startDownload(RemoteEntry entry)
         co_await call;
     } catch (...) {
         if (self)
-            ScaffoldMessengerX::showError(*container, tr_(container, "lan.create_download_failed", "创建下载任务失败: {error}",
+            ScaffoldMessengerX::showError(*container, lanTr(container, "lan.create_download_failed", "创建下载任务失败: {error}",
                                                           {{QStringLiteral("error"), publicErrorMessage(std::current_exception())}}));
         co_return;
     }
@@ -545,8 +528,8 @@ QCoro::Task<> RemoteBrowserPage::startDownload(RemoteEntry entry)
         co_return;
     QPointer<Navigator> navigator = Navigator::of(this);
     ScaffoldMessengerX::showInfo(
-        *container, tr_(container, "lan.download_task_created", "已创建下载任务：{name}", {{QStringLiteral("name"), entry.name}}),
-        FeedbackAction{tr_(container, "lan.view_progress", "查看进度"), [navigator] {
+        *container, lanTr(container, "lan.download_task_created", "已创建下载任务：{name}", {{QStringLiteral("name"), entry.name}}),
+        FeedbackAction{lanTr(container, "lan.view_progress", "查看进度"), [navigator] {
                            if (navigator)
                                Q_EMIT navigator->locationRequested(QStringLiteral("/task-monitor"));
                        }});
@@ -591,30 +574,8 @@ QCoro::Task<> RemoteBrowserPage::startBatchDownload(RemoteDirectoryResult listin
     }
     if (!self)
         co_return;
-    ScaffoldMessengerX::showInfo(*container, tr_(container, "lan.download_tasks_created", "已创建 {success} / {total} 个下载任务",
+    ScaffoldMessengerX::showInfo(*container, lanTr(container, "lan.download_tasks_created", "已创建 {success} / {total} 个下载任务",
                                                  {{QStringLiteral("success"), success},
                                                   {QStringLiteral("total"), chosen.size()}}));
 }
 
-void RemoteBrowserPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (ThemeContextX::isThemeChange(event))
-        scheduleRender();
-}
-
-void RemoteBrowserPage::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const bool compact = AppLayoutConstraints::isCompact(width());
-    if (compact != m_compact) {
-        m_compact = compact;
-        scheduleRender();
-    }
-}
-
-void RemoteBrowserPage::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), ThemeContextX::of(this).colorScheme.surface);
-}

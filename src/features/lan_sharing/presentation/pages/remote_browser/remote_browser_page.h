@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_service.h"
 #include "core/state/provider_container.h"
 #include "features/lan_sharing/domain/models/lan_remote_models.h"
+#include "features/lan_sharing/presentation/widgets/lan_page_app_bar.h"
 
 #include <QCoro/QCoroTask>
 
@@ -69,7 +70,7 @@ private:
 // A peer's shares and their folders: breadcrumbs, the listing of the current
 // level and single and batch downloads into a picked folder, followed in the
 // task monitor.
-class RemoteBrowserPage final : public QWidget
+class RemoteBrowserPage final : public LanPushedPage
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RemoteBrowserPage)
@@ -111,14 +112,10 @@ public:
     static constexpr int kExitMs = 90;
 
 protected:
-    void changeEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void render() override;
 
 private:
     void watchCurrent();
-    void scheduleRender();
-    void render();
     void renderBar();
     void renderBreadcrumbs();
     void renderBody();
@@ -132,10 +129,8 @@ private:
     bool m_selectionMode = false;
     QSet<QString> m_selectedPaths;
     Subscription m_listing;
-    bool m_renderQueued = false;
     QString m_bodyState;
     QString m_bodyMessage;
-    bool m_compact = false;
 
     LanPageAppBar *m_bar = nullptr;
     QToolButton *m_multiSelect = nullptr;
