@@ -130,6 +130,7 @@ private Q_SLOTS:
         QCOMPARE(h.platform.filePicker->folderRequests.first().title, QStringLiteral("选择要共享的目录"));
         h.answerName(answer);
         QTRY_VERIFY(done);
+        settle();
         if (added.isEmpty()) {
             QVERIFY(h.service.created.isEmpty());
             return;
@@ -204,6 +205,7 @@ private Q_SLOTS:
         else
             dialog->reject();
         QTRY_VERIFY(done);
+        settle();
         QCOMPARE(h.service.deleted, confirm ? QStringList{QStringLiteral("s1")} : QStringList{});
         QCOMPARE(h.page->tiles().size(), confirm && !fails ? 1 : 2);
         const auto notice = lastFeedback(*h.container);
