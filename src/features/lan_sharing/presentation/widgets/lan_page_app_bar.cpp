@@ -1,5 +1,6 @@
 #include "features/lan_sharing/presentation/widgets/lan_page_app_bar.h"
 
+#include "core/feedback/async_value_shimmer_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/navigation/navigator.h"
@@ -10,6 +11,8 @@
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QToolButton>
 
 QString lanTr(ProviderContainer *container, const char *key, const char *fallback, const TrArgs &args)
@@ -26,6 +29,26 @@ QToolButton *lanAppBarButton(const QString &key, QWidget *parent)
     button->setIconSize(QSize(22, 22));
     button->setFixedSize(40, 40);
     return button;
+}
+
+QScrollArea *lanVerticalScroll(const QString &key)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(key);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+QWidget *lanPlaceholders(const QString &key, const std::function<QWidget *()> &make, int count, int margin)
+{
+    auto *holder = new QWidget;
+    holder->setObjectName(key);
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(margin, margin, margin, 0);
+    layout->addWidget(AsyncValueShimmerX::placeholders(make, count, true));
+    return holder;
 }
 
 LanPushedPage::LanPushedPage(QWidget *parent) : QWidget(parent)

@@ -10,6 +10,7 @@ class ElidedLabel;
 class ProviderContainer;
 class QHBoxLayout;
 class QResizeEvent;
+class QScrollArea;
 class QToolButton;
 
 // A translated text of the LAN screens.
@@ -17,6 +18,12 @@ QString lanTr(ProviderContainer *container, const char *key, const char *fallbac
 
 // A 40 × 40 icon button of an app bar.
 QToolButton *lanAppBarButton(const QString &key, QWidget *parent);
+
+// A frameless area that scrolls its content vertically only.
+QScrollArea *lanVerticalScroll(const QString &key);
+
+// count shimmering placeholders from make, inside a margin.
+QWidget *lanPlaceholders(const QString &key, const std::function<QWidget *()> &make, int count, int margin);
 
 // The frame of the pages pushed from the LAN peers page: they paint the
 // surface and render again, once per pass, after a theme change or when the

@@ -160,15 +160,7 @@ void PeerAccessControlListPage::render()
         }
     } else {
         m_bodyState = QStringLiteral("skeleton");
-        auto *inner = new QWidget;
-        auto *list = new QVBoxLayout(inner);
-        list->setContentsMargins(16, 16, 16, 16);
-        list->setSpacing(8);
-        for (int i = 0; i < 5; ++i)
-            list->addWidget(new ShimmerCardTile(80, inner));
-        list->addStretch();
-        body = new ShimmerLoading(inner);
-        body->setObjectName(QStringLiteral("access-control-skeleton"));
+        body = lanPlaceholders(QStringLiteral("access-control-skeleton"), [] { return new ShimmerCardTile(80); }, 5, 16);
     }
     replaceLanContent(m_bodyHost, body);
 }
@@ -176,11 +168,7 @@ void PeerAccessControlListPage::render()
 QWidget *PeerAccessControlListPage::buildList(const QList<PeerAccessControlRecord> &rules)
 {
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("access-control-list"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = lanVerticalScroll(QStringLiteral("access-control-list"));
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("access-control-list-content"));
     auto *column = new QVBoxLayout(content);

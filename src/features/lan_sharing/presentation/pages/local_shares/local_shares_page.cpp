@@ -246,11 +246,7 @@ void LocalSharesPage::render()
             const bool grid = AppLayoutConstraints::isMediumOrWider(w);
             m_bodyState = grid ? QStringLiteral("grid") : QStringLiteral("list");
             m_bodyMessage.clear();
-            auto *scroll = new QScrollArea;
-            scroll->setObjectName(QStringLiteral("local_shares_list"));
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            auto *scroll = lanVerticalScroll(QStringLiteral("local_shares_list"));
             auto *content = new QWidget;
             // Room below the last share for the add button.
             if (grid) {
@@ -286,17 +282,8 @@ void LocalSharesPage::render()
     } else {
         m_bodyState = QStringLiteral("skeleton");
         m_bodyMessage.clear();
-        auto *inner = new QWidget;
-        auto *column = new QVBoxLayout(inner);
-        column->setContentsMargins(margin, margin, margin, margin);
-        column->setSpacing(8);
-        for (int i = 0; i < 6; ++i)
-            column->addWidget(new ShimmerCardTile(72, inner));
-        column->addStretch();
-        body = new ShimmerLoading(inner);
-        body->setObjectName(QStringLiteral("local_shares_skeleton"));
+        body = lanPlaceholders(QStringLiteral("local_shares_skeleton"), [] { return new ShimmerCardTile(72); }, 6, margin);
     }
-    m_layoutKey = m_bodyState + QString::number(compact) + QString::number(AppLayoutConstraints::isMediumOrWider(w));
     replaceLanContent(m_bodyHost, body);
     placeAddButton();
 }
@@ -332,7 +319,6 @@ ResponsiveDialog *LocalSharesPage::showAddOptions()
     auto *sheet = new ResponsiveDialog(this, true);
     sheet->setObjectName(QStringLiteral("local_shares_add_sheet"));
     const SemanticColors semantic = ThemeContextX::semantic(this);
-    const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);

@@ -100,5 +100,4 @@ private:
     bool m_addExtended = false;
     QString m_bodyState;
     QString m_bodyMessage;
-    QString m_layoutKey;
 };

@@ -348,7 +348,6 @@ void RemoteBrowserPage::renderBody()
     const AsyncValue<RemoteDirectoryResult> value = m_container.read(remoteBrowseProvider(currentParams()));
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
-    const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     QWidget *body = nullptr;
     if (value.hasError() && !value.isLoading()) {
         m_bodyState = QStringLiteral("error");
@@ -369,11 +368,7 @@ void RemoteBrowserPage::renderBody()
         } else {
             m_bodyState = QStringLiteral("list");
             m_bodyMessage.clear();
-            auto *scroll = new QScrollArea;
-            scroll->setObjectName(QStringLiteral("remote_browser_list"));
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            auto *scroll = lanVerticalScroll(QStringLiteral("remote_browser_list"));
             auto *content = new QWidget;
             auto *column = new QVBoxLayout(content);
             column->setContentsMargins(8, 8, 8, 8);
@@ -406,16 +401,9 @@ void RemoteBrowserPage::renderBody()
     } else {
         m_bodyState = QStringLiteral("skeleton");
         m_bodyMessage.clear();
-        auto *inner = new QWidget;
-        auto *column = new QVBoxLayout(inner);
-        column->setContentsMargins(8, 8, 8, 8);
-        for (int i = 0; i < 10; ++i)
-            column->addWidget(new ShimmerListTile(40, 180, 120, inner));
-        column->addStretch();
-        body = new ShimmerLoading(inner);
-        body->setObjectName(QStringLiteral("remote_browser_skeleton"));
+        body = lanPlaceholders(QStringLiteral("remote_browser_skeleton"),
+                               [] { return new ShimmerListTile(40, 180, 120); }, 10, 8);
     }
-    Q_UNUSED(scheme);
     replaceLanContent(m_bodyHost, body);
 }
 
