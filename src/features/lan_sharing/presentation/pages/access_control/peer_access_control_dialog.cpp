@@ -26,6 +26,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -100,8 +101,13 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
                        QStringLiteral("access-control-mode-deny"));
     m_mode->addSegment(QStringLiteral("allow"), lanTr(container, "lan.whitelist", "白名单"),
                        QStringLiteral("access-control-mode-allow"));
-    m_mode->segment(QStringLiteral("deny"))->setIcon(AppIcons::icon(QStringLiteral("block"), status.error, 18));
-    m_mode->segment(QStringLiteral("allow"))->setIcon(AppIcons::icon(QStringLiteral("verified_user"), status.success, 18));
+    for (const auto &[value, icon, color] : {std::tuple{QStringLiteral("deny"), QStringLiteral("block"), status.error},
+                                             std::tuple{QStringLiteral("allow"), QStringLiteral("verified_user"), status.success}}) {
+        QToolButton *segment = m_mode->segment(value);
+        segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        segment->setIconSize(QSize(18, 18));
+        segment->setIcon(AppIcons::icon(icon, color, 18));
+    }
     m_mode->setSelected(m_selectedMode == PeerAccessMode::deny ? QStringLiteral("deny") : QStringLiteral("allow"));
     connect(m_mode, &SegmentedButton::selectionChanged, this, [this](const QString &value) {
         m_selectedMode = value == QStringLiteral("allow") ? PeerAccessMode::allow : PeerAccessMode::deny;
