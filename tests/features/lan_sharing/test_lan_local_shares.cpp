@@ -252,12 +252,13 @@ private Q_SLOTS:
     void addOptions()
     {
         SharesHarness h;
-        ResponsiveDialog *sheet = h.page->showAddOptions();
+        QPointer<ResponsiveDialog> sheet = h.page->showAddOptions();
         QVERIFY(sheet->findChild<LocalShareSheetEntry *>(QStringLiteral("local_shares_add_folder")));
         h.platform.filePicker->answers.push_back({});
         Screens::tap(sheet->findChild<LocalShareSheetEntry *>(QStringLiteral("local_shares_add_files")));
         settle();
-        QVERIFY(!sheet->isVisible());
+        // The sheet closed (and goes) before the picker opened.
+        QVERIFY(!sheet || !sheet->isVisible());
         QCOMPARE(h.platform.filePicker->fileRequests.size(), 1);
     }
 
