@@ -6,9 +6,14 @@
 
 namespace {
 
+constexpr const char *kFadeIn = "navigator_fade_in_ms";
+constexpr const char *kFadeOut = "navigator_fade_out_ms";
+constexpr const char *kFadeCurve = "navigator_fade_curve";
+
 // The animation lives in the effect and the effect in the page, so a page
 // deleted mid-fade takes both with it.
-QPropertyAnimation *startFade(QWidget *page, std::chrono::milliseconds duration, qreal from, qreal to)
+QPropertyAnimation *startFade(QWidget *page, std::chrono::milliseconds duration, qreal from, qreal to,
+                              QEasingCurve::Type curve = QEasingCurve::Linear)
 {
     // A page that paints through its own effect keeps it; it just switches.
     if (duration.count() <= 0 || page->graphicsEffect())
@@ -21,6 +26,7 @@ QPropertyAnimation *startFade(QWidget *page, std::chrono::milliseconds duration,
     animation->setDuration(int(duration.count()));
     animation->setStartValue(from);
     animation->setEndValue(to);
+    animation->setEasingCurve(curve);
     animation->start();
     return animation;
 }
@@ -44,16 +50,22 @@ void Navigator::setRoot(QWidget *page)
     addWidget(page);
     setCurrentWidget(page);
     if (replacing)
-        fadeIn(page);
+        fadeIn(page, m_durations);
     Q_EMIT stackChanged();
 }
 
-void Navigator::push(QWidget *page)
+void Navigator::push(QWidget *page, std::optional<PageTransitionDurations> transition)
 {
+    // Kept on the page itself, so it lives and goes with it.
+    if (transition) {
+        page->setProperty(kFadeIn, qint64(transition->forward.count()));
+        page->setProperty(kFadeOut, qint64(transition->reverse.count()));
+        page->setProperty(kFadeCurve, int(transition->forwardCurve));
+    }
     addWidget(page);
     setCurrentWidget(page);
     page->setFocus(Qt::OtherFocusReason);
-    fadeIn(page);
+    fadeIn(page, transitionFor(page));
     Q_EMIT stackChanged();
 }
 
@@ -109,14 +121,25 @@ Navigator *Navigator::of(const QWidget *widget)
     return nullptr;
 }
 
-bool Navigator::pushFrom(const QWidget *from, QWidget *page)
+PageTransitionDurations Navigator::transitionFor(const QWidget *page) const
+{
+    if (!page || !page->property(kFadeIn).isValid())
+        return m_durations;
+    PageTransitionDurations own;
+    own.forward = std::chrono::milliseconds(page->property(kFadeIn).toLongLong());
+    own.reverse = std::chrono::milliseconds(page->property(kFadeOut).toLongLong());
+    own.forwardCurve = QEasingCurve::Type(page->property(kFadeCurve).toInt());
+    return own;
+}
+
+bool Navigator::pushFrom(const QWidget *from, QWidget *page, std::optional<PageTransitionDurations> transition)
 {
     Navigator *navigator = of(from);
     if (!navigator) {
         delete page;
         return false;
     }
-    navigator->push(page);
+    navigator->push(page, transition);
     return true;
 }
 
@@ -129,9 +152,9 @@ bool Navigator::go(const QWidget *from, const QString &location)
     return true;
 }
 
-void Navigator::fadeIn(QWidget *page)
+void Navigator::fadeIn(QWidget *page, const PageTransitionDurations &transition)
 {
-    QPropertyAnimation *animation = startFade(page, m_durations.forward, 0.0, 1.0);
+    QPropertyAnimation *animation = startFade(page, transition.forward, 0.0, 1.0, transition.forwardCurve);
     if (!animation)
         return;
     QPointer<QGraphicsEffect> effect = page->graphicsEffect();
@@ -149,7 +172,7 @@ void Navigator::fadeOutAndDelete(QWidget *page)
     page->setGeometry(contentsRect());
     page->show();
     page->raise();
-    QPropertyAnimation *animation = startFade(page, m_durations.reverse, 1.0, 0.0);
+    QPropertyAnimation *animation = startFade(page, transitionFor(page).reverse, 1.0, 0.0);
     if (!animation) {
         page->hide();
         // Deferred: pop is often called from a handler of the page itself.

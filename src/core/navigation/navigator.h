@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QtCore/QEasingCurve>
 #include <QtWidgets/QStackedWidget>
 
 #include <chrono>
+#include <optional>
 
 // How long a page fades: in when it opens (forward), out when it is popped
 // (reverse).
@@ -10,6 +12,8 @@ struct PageTransitionDurations
 {
     std::chrono::milliseconds forward{150};
     std::chrono::milliseconds reverse{300};
+    // The curve of the fade in; the fade out is linear.
+    QEasingCurve::Type forwardCurve = QEasingCurve::Linear;
 
     bool operator==(const PageTransitionDurations &) const = default;
 };
@@ -30,7 +34,8 @@ public:
 
     // Replaces the whole stack with one page.
     void setRoot(QWidget *page);
-    void push(QWidget *page);
+    // A page may bring its own fades, used when it opens and when it goes.
+    void push(QWidget *page, std::optional<PageTransitionDurations> transition = std::nullopt);
     // Removes the top page; false (and nothing changes) at the root.
     bool pop();
     void popToRoot();
@@ -39,6 +44,8 @@ public:
     QWidget *top() const;
 
     PageTransitionDurations transitionDurations() const { return m_durations; }
+    // The fades of one page in the stack: its own, else the stack's.
+    PageTransitionDurations transitionFor(const QWidget *page) const;
     // Zero durations switch pages at once.
     void setTransitionDurations(PageTransitionDurations durations) { m_durations = durations; }
 
@@ -46,7 +53,8 @@ public:
     static Navigator *of(const QWidget *widget);
     // Pushes onto the navigator that shows `from`; false when there is none
     // (the page is then deleted, never leaked).
-    static bool pushFrom(const QWidget *from, QWidget *page);
+    static bool pushFrom(const QWidget *from, QWidget *page,
+                         std::optional<PageTransitionDurations> transition = std::nullopt);
     // Asks the application to move to another location (a path with an
     // optional query); the shell answers through locationRequested.
     static bool go(const QWidget *from, const QString &location);
@@ -56,7 +64,7 @@ Q_SIGNALS:
     void locationRequested(const QString &location);
 
 private:
-    void fadeIn(QWidget *page);
+    void fadeIn(QWidget *page, const PageTransitionDurations &transition);
     void fadeOutAndDelete(QWidget *page);
 
     PageTransitionDurations m_durations;

@@ -10,7 +10,13 @@
 #include "support/fake_clock.h"
 #include "support/screens.h"
 
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/navigation/navigator.h"
+#include "core/widgets/dialogs/app_dialog.h"
+
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QVBoxLayout>
 
 #include <memory>
 #include <vector>
@@ -43,6 +49,44 @@ inline LanPeerQueryResult lanPage(const QList<LanPeerInfo> &peers, const QString
     page.nextPageToken = next;
     page.totalCount = total;
     return page;
+}
+
+// The open dialog of that name, if one is shown.
+inline ResponsiveDialog *shownDialog(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<ResponsiveDialog *>(top);
+        if (dialog && dialog->isVisible() && dialog->objectName() == name)
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Closes every dialog left open by a test.
+inline void closeDialogs()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    settle();
+}
+
+// A navigator filling the window, switching pages without fades.
+inline Navigator *navigatorIn(QWidget &window, QSize size)
+{
+    window.resize(size);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new Navigator(&window);
+    navigator->setTransitionDurations({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+    layout->addWidget(navigator);
+    return navigator;
+}
+
+inline std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
+{
+    return container.read(appFeedbackProvider);
 }
 
 // A logged-in user in "space-1" with fake node-agent clients behind the real

@@ -4,6 +4,9 @@
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
 #include "features/lan_sharing/data/services/lan_nodes_grpc_service.h"
+#include "features/lan_sharing/data/services/lan_peer_access_control_service.h"
+#include "features/lan_sharing/data/services/lan_remote_browser_grpc_service.h"
+#include "features/lan_sharing/data/services/lan_share_path_grpc_service.h"
 #include "features/lan_sharing/data/services/lan_transfer_grpc_service.h"
 #include "features/settings/data/services/lan_global_config_grpc_service.h"
 
@@ -80,8 +83,10 @@ public:
         record(QStringLiteral("setPassword"));
         co_return;
     }
-    QCoro::Task<> setPeerNickname(QString, QString) override
+    QList<QPair<QString, QString>> nicknames;
+    QCoro::Task<> setPeerNickname(QString peerId, QString nickname) override
     {
+        nicknames << qMakePair(peerId, nickname);
         record(QStringLiteral("setPeerNickname"));
         co_return;
     }
@@ -188,5 +193,155 @@ public:
         jobs << request;
         record(QStringLiteral("createDownloadJob"));
         co_return DownloadJobResult{QString(jobId)};
+    }
+};
+
+// Listings by (share id, path); a key missing here fails with `failure` when
+// that is set, else answers an empty listing.
+class FakeRemoteBrowserClient final : public LanRemoteBrowserClient, public FakeFailures
+{
+public:
+    QHash<QString, RemoteDirectoryResult> listings;
+    QList<tessaramundelion::facade::lan_share::ListRemoteDirectoryRequest> requests;
+    std::optional<QString> failure;
+
+    static QString keyOf(const QString &shareId, const QString &path) { return shareId + QLatin1Char('|') + path; }
+
+    QCoro::Task<RemoteDirectoryResult> listDirectory(
+        tessaramundelion::facade::lan_share::ListRemoteDirectoryRequest request) override
+    {
+        requests << request;
+        record(QStringLiteral("listDirectory"));
+        const QString key = keyOf(QString::fromStdString(request.directory().share_id()),
+                                  QString::fromStdString(request.directory().remote_path()));
+        if (!listings.contains(key) && failure)
+            throw StateError(*failure);
+        co_return RemoteDirectoryResult(listings.value(key));
+    }
+};
+
+// Download jobs that fail for the remote paths named in failingPaths.
+class FakeDownloadClient final : public LanTransferClient, public FakeFailures
+{
+public:
+    QList<DownloadJobRequest> jobs;
+    QStringList failingPaths;
+
+    QCoro::Task<DownloadJobResult> createDownloadJob(DownloadJobRequest request) override
+    {
+        jobs << request;
+        record(QStringLiteral("createDownloadJob"));
+        if (failingPaths.contains(request.remotePath))
+            throw GrpcTransportError(14);
+        co_return DownloadJobResult{QStringLiteral("job-") + QString::number(jobs.size())};
+    }
+};
+
+// The node's shares kept in memory; creations of the paths in failingPaths fail.
+class FakeSharePathService final : public LanSharePathService
+{
+public:
+    QList<SharePathEntry> shares;
+    QList<SharePathEntry> created;
+    QStringList deleted;
+    QStringList failingPaths;
+    bool failList = false;
+    bool failDelete = false;
+    int lists = 0;
+
+    QCoro::Task<QList<SharePathEntry>> listSharePaths() override
+    {
+        ++lists;
+        if (failList)
+            throw GrpcTransportError(14);
+        co_return QList<SharePathEntry>(shares);
+    }
+    QCoro::Task<> createSharePath(bool isFile, QString path, QString name, QString suffix) override
+    {
+        SharePathEntry entry{QStringLiteral("s") + QString::number(created.size() + 1), name, path, isFile, suffix};
+        created << entry;
+        if (failingPaths.contains(path))
+            throw GrpcTransportError(3);
+        shares << entry;
+        co_return;
+    }
+    QCoro::Task<> deleteSharePath(QString id) override
+    {
+        deleted << id;
+        if (failDelete)
+            throw GrpcTransportError(14);
+        shares.removeIf([&](const SharePathEntry &e) { return e.id == id; });
+        co_return;
+    }
+};
+
+// Rules kept in memory; each operation can fail with a StateError of its own text.
+class FakeAccessControlRepository final : public PeerAccessControlRepository
+{
+public:
+    QList<PeerAccessControlRecord> rules;
+    QList<PeerAccessControlRecord> saved;
+    QStringList finds;
+    QStringList removed;
+    std::optional<QString> listFailure;
+    std::optional<QString> findFailure;
+    std::optional<QString> saveFailure;
+    std::optional<QString> removeFailure;
+    // When set, each save waits for the test.
+    bool holdSaves = false;
+    PendingReplies<PeerAccessControlRecord> saveReplies;
+    int lists = 0;
+
+    QCoro::Task<QList<PeerAccessControlRecord>> list() override
+    {
+        ++lists;
+        if (listFailure)
+            throw StateError(*listFailure);
+        co_return QList<PeerAccessControlRecord>(rules);
+    }
+    QCoro::Task<std::optional<PeerAccessControlRecord>> find(QString nodeId) override
+    {
+        finds << nodeId;
+        if (findFailure)
+            throw StateError(*findFailure);
+        for (const PeerAccessControlRecord &rule : rules) {
+            if (rule.nodeId == nodeId)
+                co_return rule;
+        }
+        co_return std::nullopt;
+    }
+    QCoro::Task<PeerAccessControlRecord> save(PeerAccessControlRecord record) override
+    {
+        saved << record;
+        if (holdSaves) {
+            auto reply = saveReplies.wait();
+            co_return co_await reply;
+        }
+        if (saveFailure)
+            throw StateError(*saveFailure);
+        co_return record;
+    }
+    QCoro::Task<> remove(QString id) override
+    {
+        removed << id;
+        if (removeFailure)
+            throw StateError(*removeFailure);
+        rules.removeIf([&](const PeerAccessControlRecord &r) { return r.id == id; });
+        co_return;
+    }
+};
+
+// The access-control client whose operations fail with transport errors.
+class FakePeerAccessControlClient final : public PeerAccessControlClient, public FakeFailures
+{
+public:
+    QList<tessaramundelion::facade::lan_share::GetPeerAccessControlRequest> lookups;
+
+    QCoro::Task<std::optional<PeerAccessControlRecord>> find(
+        tessaramundelion::facade::lan_share::GetPeerAccessControlRequest request) override
+    {
+        lookups << request;
+        record(QStringLiteral("find"));
+        co_return std::nullopt;
     }
 };

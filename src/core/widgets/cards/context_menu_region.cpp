@@ -38,25 +38,33 @@ void ContextMenuRegion::openAt(const QPoint &globalPos)
         return;
     if (m_menu)
         m_menu->close();
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("context_menu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QColor iconColor = ThemeContextX::of(this).colorScheme.onSurfaceVariant;
-    for (const ContextMenuEntry &entry : m_entries) {
-        QAction *action = entry.icon.isEmpty() ? menu->addAction(entry.label)
-                                               : menu->addAction(AppIcons::icon(entry.icon, iconColor, 18),
-                                                                 entry.label);
-        action->setData(entry.value);
-    }
-    // Not exec(): the menu closes on its own and reports through triggered.
-    connect(menu, &QMenu::triggered, this, [this](QAction *action) {
-        if (m_onSelected)
-            m_onSelected(action->data());
-    });
+    QMenu *menu = popup(this, m_entries, m_onSelected, globalPos);
     connect(menu, &QObject::destroyed, this, [this, menu] {
         if (m_menu == menu)
             m_menu = nullptr;
     });
     m_menu = menu;
+}
+
+QMenu *ContextMenuRegion::popup(QWidget *owner, const std::vector<ContextMenuEntry> &entries,
+                                std::function<void(const QVariant &)> onSelected, const QPoint &globalPos,
+                                int iconSize)
+{
+    auto *menu = new QMenu(owner);
+    menu->setObjectName(QStringLiteral("context_menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QColor iconColor = ThemeContextX::of(owner).colorScheme.onSurfaceVariant;
+    for (const ContextMenuEntry &entry : entries) {
+        QAction *action = entry.icon.isEmpty()
+            ? menu->addAction(entry.label)
+            : menu->addAction(AppIcons::icon(entry.icon, iconColor, iconSize), entry.label);
+        action->setData(entry.value);
+    }
+    // Not exec(): the menu closes on its own and reports through triggered.
+    QObject::connect(menu, &QMenu::triggered, menu, [onSelected = std::move(onSelected)](QAction *action) {
+        if (onSelected)
+            onSelected(action->data());
+    });
     menu->popup(globalPos);
+    return menu;
 }

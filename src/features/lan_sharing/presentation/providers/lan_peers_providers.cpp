@@ -119,3 +119,10 @@ const FutureProvider<NetworkStatusInfo> lanNetworkStatusProvider{
 const Provider<std::shared_ptr<LanDownloadActions>> lanDownloadActionsProvider{[](Ref &ref) {
     return std::make_shared<LanDownloadActions>(*ref.read(lanTransferGrpcServiceProvider));
 }};
+
+const FutureProviderFamily<RemoteDirectoryResult, BrowseParams> remoteBrowseProvider{
+    [](Ref &ref, const BrowseParams &params) -> QCoro::Task<RemoteDirectoryResult> {
+        LanRemoteBrowserGrpcService *service = ref.read(lanRemoteBrowserGrpcServiceProvider);
+        auto call = service->listDirectory(params.peerId, params.peerName, params.path, params.shareId);
+        co_return co_await call;
+    }};

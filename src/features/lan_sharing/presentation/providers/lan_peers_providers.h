@@ -4,6 +4,7 @@
 #include "core/async/stream.h"
 #include "core/state/providers.h"
 #include "features/lan_sharing/data/services/lan_nodes_grpc_service.h"
+#include "features/lan_sharing/data/services/lan_remote_browser_grpc_service.h"
 #include "features/lan_sharing/data/services/lan_transfer_grpc_service.h"
 
 #include <QCoro/QCoroTask>
@@ -21,6 +22,8 @@ inline const Provider<NetworkStatusGrpcService *> networkStatusGrpcServiceProvid
     [](Ref &) { return &NetworkStatusGrpcService::instance(); }};
 inline const Provider<LanTransferGrpcService *> lanTransferGrpcServiceProvider{
     [](Ref &) { return &LanTransferGrpcService::instance(); }};
+inline const Provider<LanRemoteBrowserGrpcService *> lanRemoteBrowserGrpcServiceProvider{
+    [](Ref &) { return &LanRemoteBrowserGrpcService::instance(); }};
 
 // The live list of all known peers: the watch stream's lists, or one list
 // call when the stream cannot be had. It holds data from the first read on
@@ -65,3 +68,8 @@ extern const FutureProvider<NetworkStatusInfo> lanNetworkStatusProvider;
 
 // One per container.
 extern const Provider<std::shared_ptr<LanDownloadActions>> lanDownloadActionsProvider;
+
+// One folder of a peer's share, listed once and kept until invalidated, so a
+// folder visited again shows at once. Keys differing only in the peer's name
+// share a listing.
+extern const FutureProviderFamily<RemoteDirectoryResult, BrowseParams> remoteBrowseProvider;

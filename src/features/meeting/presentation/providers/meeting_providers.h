@@ -26,7 +26,7 @@ inline const Provider<MeetingGrpcService *> meetingGrpcServiceProvider{
 // tests put fake time behind both at once.
 inline const Provider<TimerFactory *> &meetingTimersProvider = timerFactoryProvider;
 // "Now" for the recording's elapsed time, beside those timers.
-inline const Provider<const Clock *> meetingClockProvider{[](Ref &) -> const Clock * { return &systemClock(); }};
+inline const Provider<const Clock *> meetingClockProvider{[](Ref &ref) { return ref.read(clockProvider); }};
 
 // Where a paged list stands: the next page's token, none after the last page.
 struct MeetingPageCursor

@@ -172,6 +172,26 @@ void ElidedLabel::elide()
     setToolTip(shown == m_full ? QString() : m_full);
 }
 
+void limitLabelLines(QLabel *label, int lines)
+{
+    label->ensurePolished();
+    label->setMaximumHeight(label->fontMetrics().lineSpacing() * lines + 4);
+}
+
+void replaceLanContent(QWidget *host, QWidget *content)
+{
+    QLayout *layout = host->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+        delete item;
+    }
+    layout->addWidget(content);
+}
+
 // ---- notices ----
 
 LanPeerStateNotice::LanPeerStateNotice(const QString &icon, const QColor &iconColor, int iconSize,

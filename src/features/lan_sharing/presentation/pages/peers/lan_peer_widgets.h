@@ -36,6 +36,14 @@ private:
     QString m_full;
 };
 
+// Caps a wrapping label at a number of lines of its styled font; call it
+// after the label's style sheet is set.
+void limitLabelLines(QLabel *label, int lines);
+
+// Puts content in place of what the host's layout shows; the old widgets
+// leave the tree at once and are deleted once their events are done.
+void replaceLanContent(QWidget *host, QWidget *content);
+
 // A centred notice of the lower part that scrolls when taller than its area.
 class LanPeerStateNotice final : public QWidget
 {

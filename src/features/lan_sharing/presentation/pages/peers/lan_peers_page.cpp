@@ -17,10 +17,18 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
+#include "features/lan_sharing/presentation/pages/access_control/peer_access_control_dialog.h"
+#include "features/lan_sharing/presentation/pages/access_control/peer_access_control_list_page.h"
+#include "features/lan_sharing/presentation/pages/local_shares/local_shares_page.h"
+#include "features/lan_sharing/presentation/pages/peers/lan_peer_dialogs.h"
 #include "features/lan_sharing/presentation/pages/peers/lan_peer_widgets.h"
+#include "features/lan_sharing/presentation/pages/remote_browser/remote_browser_page.h"
 #include "features/lan_sharing/presentation/pages/topology/lan_topology_page.h"
+#include "features/lan_sharing/presentation/providers/peer_access_control_providers.h"
+#include "core/widgets/dialogs/app_dialog.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
 #include "features/lan_sharing/presentation/providers/peer_search_provider.h"
+#include "features/lan_sharing/presentation/widgets/lan_page_app_bar.h"
 #include "features/settings/presentation/providers/lan_share_providers.h"
 #include "features/settings/presentation/widgets/lan_password_dialog.h"
 #include "features/settings/presentation/widgets/lan_setup_prompt.h"
@@ -34,6 +42,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -50,17 +59,6 @@ QColor withAlpha(QColor color, int alpha)
 {
     color.setAlpha(alpha);
     return color;
-}
-
-QToolButton *appBarButton(const QString &key, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    if (!key.isEmpty())
-        button->setObjectName(key);
-    button->setAutoRaise(true);
-    button->setIconSize(QSize(22, 22));
-    button->setFixedSize(40, 40);
-    return button;
 }
 
 struct TileDefinition
@@ -114,20 +112,6 @@ QWidget *statusRow(QWidget *parent, QLabel *&icon, QLabel *&label, QWidget *trai
     trailing->setParent(row);
     layout->addWidget(trailing);
     return row;
-}
-
-// Replaces what a host shows; the old content goes once its events are done.
-void replaceContent(QWidget *host, QWidget *content)
-{
-    QLayout *layout = host->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    layout->addWidget(content);
 }
 
 QList<LanPeerInfo> currentPeers(const AsyncValue<QList<LanPeerInfo>> &value)
@@ -320,19 +304,17 @@ void LanPeersPage::buildAppBar(QVBoxLayout *column)
     m_title = new ElidedLabel(bar);
     m_title->setObjectName(QStringLiteral("lan_peers_title"));
     row->addWidget(m_title, 1);
-    m_searchButton = appBarButton(QStringLiteral("lan_search_toggle"), bar);
+    m_searchButton = lanAppBarButton(QStringLiteral("lan_search_toggle"), bar);
     connect(m_searchButton, &QToolButton::clicked, this, [this] { setSearchShown(!m_showSearch); });
-    m_topologyButton = appBarButton(QStringLiteral("lan_topology_open_page"), bar);
-    connect(m_topologyButton, &QToolButton::clicked, this, [this] {
-        // The peer actions reach the topology page once they exist.
-        Navigator::pushFrom(this, new LanTopologyPage(m_container, {}, {}));
-    });
-    m_sharesButton = appBarButton(QStringLiteral("lan_manage_shares"), bar);
-    m_accessButton = appBarButton(QStringLiteral("lan-access-control-manage"), bar);
-    // Their pages are not part of this build yet.
-    m_sharesButton->setEnabled(false);
-    m_accessButton->setEnabled(false);
-    m_refreshButton = appBarButton(QStringLiteral("lan_refresh"), bar);
+    m_topologyButton = lanAppBarButton(QStringLiteral("lan_topology_open_page"), bar);
+    connect(m_topologyButton, &QToolButton::clicked, this, [this] { openTopologyPage(); });
+    m_sharesButton = lanAppBarButton(QStringLiteral("lan_manage_shares"), bar);
+    connect(m_sharesButton, &QToolButton::clicked, this,
+            [this] { Navigator::pushFrom(this, new LocalSharesPage(m_container)); });
+    m_accessButton = lanAppBarButton(QStringLiteral("lan-access-control-manage"), bar);
+    connect(m_accessButton, &QToolButton::clicked, this,
+            [this] { Navigator::pushFrom(this, new PeerAccessControlListPage(m_container)); });
+    m_refreshButton = lanAppBarButton(QStringLiteral("lan_refresh"), bar);
     connect(m_refreshButton, &QToolButton::clicked, this, [this] { refreshPeers(); });
     for (QToolButton *button : {m_searchButton, m_topologyButton, m_sharesButton, m_accessButton, m_refreshButton})
         row->addWidget(button);
@@ -920,7 +902,9 @@ void LanPeersPage::renderSearchResults()
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     for (const LanPeerInfo &peer : *state.results)
-        column->addWidget(new LanPeerSearchCard(&m_container, peer, {}, content));
+        column->addWidget(new LanPeerSearchCard(&m_container, peer,
+                                                [this](const LanPeerInfo &found) { showPeerInfoDialog(found); },
+                                                content));
     column->addStretch();
     scroll->setWidget(content);
     setLowerContent(scroll);
@@ -928,13 +912,13 @@ void LanPeersPage::renderSearchResults()
 
 void LanPeersPage::setLowerContent(QWidget *content)
 {
-    replaceContent(m_lowerHost, content);
+    replaceLanContent(m_lowerHost, content);
     m_lower->setCurrentWidget(m_lowerHost);
 }
 
 void LanPeersPage::setQueryBodyContent(QWidget *content)
 {
-    replaceContent(m_queryBodyHost, content);
+    replaceLanContent(m_queryBodyHost, content);
 }
 
 QWidget *LanPeersPage::makeNotice(const QString &icon, const QColor &iconColor, int iconSize, const QString &title,
@@ -1064,6 +1048,14 @@ void LanPeersPage::renderQueryBody(const PeerPagedResult &merged)
             scrolled = previous->scrollPosition();
         auto *list = new LanPeerListView(&m_container, content);
         list->setScrollPosition(scrolled);
+        for (LanPeerDirectoryTile *tile : list->findChildren<LanPeerDirectoryTile *>()) {
+            connect(tile, &LanPeerDirectoryTile::browseRequested, this,
+                    [this](const LanPeerInfo &peer) { openRemoteBrowser(peer); });
+            connect(tile, &LanPeerDirectoryTile::infoRequested, this,
+                    [this](const LanPeerInfo &peer) { showPeerInfoDialog(peer); });
+            connect(tile, &LanPeerDirectoryTile::menuActionChosen, this,
+                    [this](const LanPeerInfo &peer, const QString &action) { handlePeerAction(peer, action); });
+        }
         connect(list, &LanPeerListView::loadMoreRequested, this, [this] { loadMore(); });
         connect(list, &LanPeerListView::retryLastRequested, this, [this] { retryLastPage(); });
         setQueryBodyContent(list);
@@ -1236,4 +1228,114 @@ void LanPeersPage::applyTheme()
                  ThemeContextX::cssColor(withAlpha(scheme.outlineVariant, 80))));
     m_summary->setStyleSheet(QStringLiteral("#lan_peer_summary { background: %1; border-top: 1px solid %2; }")
                                  .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow), divider));
+}
+
+// ---- peer actions ----
+
+void LanPeersPage::handlePeerAction(const LanPeerInfo &peer, const QString &action)
+{
+    if (action == QStringLiteral("nickname"))
+        showNicknameDialog(peer);
+    else if (action == QStringLiteral("access_control"))
+        fireAndForget(showAccessControlDialog(peer));
+    else if (action == QStringLiteral("browse"))
+        openRemoteBrowser(peer);
+    else if (action == QStringLiteral("info"))
+        showPeerInfoDialog(peer);
+}
+
+void LanPeersPage::openRemoteBrowser(const LanPeerInfo &peer)
+{
+    if (!peer.online)
+        return;
+    PageTransitionDurations fade;
+    fade.forward = std::chrono::milliseconds(RemoteBrowserPage::kEnterMs);
+    fade.reverse = std::chrono::milliseconds(RemoteBrowserPage::kExitMs);
+    fade.forwardCurve = QEasingCurve::OutCubic;
+    Navigator::pushFrom(this, new RemoteBrowserPage(m_container, peer.nodeId, peer.displayNameWithAddress()), fade);
+}
+
+void LanPeersPage::openTopologyPage()
+{
+    QPointer<LanPeersPage> self(this);
+    Navigator::pushFrom(this, new LanTopologyPage(
+                                  m_container,
+                                  [self](const LanPeerInfo &peer) {
+                                      if (self)
+                                          self->openRemoteBrowser(peer);
+                                  },
+                                  [self](const LanPeerInfo &peer, const QPoint &globalPos) {
+                                      if (self)
+                                          self->showPeerContextMenu(peer, globalPos);
+                                  }));
+}
+
+QMenu *LanPeersPage::showPeerContextMenu(const LanPeerInfo &peer, const QPoint &globalPos)
+{
+    QPointer<LanPeersPage> self(this);
+    QMenu *menu = ContextMenuRegion::popup(
+        this, lanPeerContextMenuEntries(&m_container, peer),
+        [self, peer](const QVariant &value) {
+            if (self)
+                self->handlePeerAction(peer, value.toString());
+        },
+        globalPos, 20);
+    menu->setObjectName(QStringLiteral("lan_peer_context_menu"));
+    // Rows 48 high, one line each.
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 20px 0 12px; }"));
+    return menu;
+}
+
+ResponsiveDialog *LanPeersPage::showPeerInfoDialog(const LanPeerInfo &peer)
+{
+    return showLanPeerInfoDialog(&m_container, this, peer);
+}
+
+ResponsiveDialog *LanPeersPage::showNicknameDialog(const LanPeerInfo &peer)
+{
+    QPointer<LanPeersPage> self(this);
+    const QString nodeId = peer.nodeId;
+    return showLanNicknameDialog(&m_container, this, peer, [self, nodeId](std::optional<QString> nickname) {
+        if (self && nickname)
+            fireAndForget(self->setPeerNickname(nodeId, *nickname));
+    });
+}
+
+QCoro::Task<> LanPeersPage::setPeerNickname(QString nodeId, QString nickname)
+{
+    QPointer<LanPeersPage> self(this);
+    ProviderContainer *container = &m_container;
+    try {
+        LanGlobalConfigGrpcService *service = container->read(lanGlobalConfigGrpcServiceProvider);
+        auto call = service->setPeerNickname(std::move(nodeId), std::move(nickname));
+        co_await call;
+    } catch (...) {
+        if (self)
+            ScaffoldMessengerX::showError(*container, publicErrorMessage(std::current_exception()));
+    }
+    if (self)
+        self->refreshPeers();
+}
+
+QCoro::Task<> LanPeersPage::showAccessControlDialog(LanPeerInfo peer)
+{
+    QPointer<LanPeersPage> self(this);
+    ProviderContainer *container = &m_container;
+    std::optional<PeerAccessControlRecord> rule;
+    try {
+        PeerAccessControlRepository *repository = container->read(peerAccessControlRepositoryProvider);
+        auto lookup = repository->find(peer.nodeId);
+        rule = co_await lookup;
+    } catch (...) {
+        // No rule yet, as far as the editor is concerned.
+        rule.reset();
+    }
+    if (!self)
+        co_return;
+    showPeerAccessControlDialog(container, this, peer.displayNameWithAddress(), rule,
+                                [self](bool saved) {
+                                    if (saved && self)
+                                        self->refreshPeers();
+                                },
+                                peer.nodeId);
 }

@@ -29,6 +29,8 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class LanSetupPrompt;
+class QMenu;
+class ResponsiveDialog;
 class ElidedLabel;
 struct LanGlobalConfig;
 
@@ -95,6 +97,20 @@ public:
     void refreshPeers();
 
     static constexpr std::chrono::milliseconds kRefreshDelay{1000};
+
+    // What the rows, the search results and the topology do with one peer.
+    // "nickname", "access_control", "browse" and "info"; others do nothing.
+    void handlePeerAction(const LanPeerInfo &peer, const QString &action);
+    // Online peers only.
+    void openRemoteBrowser(const LanPeerInfo &peer);
+    void openTopologyPage();
+    QMenu *showPeerContextMenu(const LanPeerInfo &peer, const QPoint &globalPos);
+    ResponsiveDialog *showPeerInfoDialog(const LanPeerInfo &peer);
+    ResponsiveDialog *showNicknameDialog(const LanPeerInfo &peer);
+    // Looks up the peer's rule (a failure counts as none), then opens the
+    // editor; a saved rule refreshes the page.
+    QCoro::Task<> showAccessControlDialog(LanPeerInfo peer);
+    QCoro::Task<> setPeerNickname(QString nodeId, QString nickname);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
