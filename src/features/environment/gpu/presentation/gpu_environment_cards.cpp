@@ -241,9 +241,10 @@ QWidget *infoRow(ProviderContainer &c, const GpuInfoRow &row)
     mark->setProperty("mark", row.state == GpuInfoState::available     ? QStringLiteral("check")
                               : row.state == GpuInfoState::unavailable ? QStringLiteral("cross")
                                                                        : QStringLiteral("info"));
-    line->addWidget(mark, 0, Qt::AlignVCenter);
+    line->addWidget(mark, 0, Qt::AlignTop);
     QLabel *label = View::label(row.label, theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant);
     label->setFixedWidth(kLabelWidth);
+    label->setWordWrap(true);
     line->addWidget(label);
     auto *value = new QLabel(row.value);
     value->setObjectName(QStringLiteral("gpu_row_value"));
@@ -252,7 +253,7 @@ QWidget *infoRow(ProviderContainer &c, const GpuInfoRow &row)
     value->setWordWrap(true);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(theme.colorScheme.onSurface)));
-    line->addWidget(value, 1);
+    line->addWidget(value, 1, Qt::AlignTop);
     column->addLayout(line);
     if (row.state != GpuInfoState::available && (!row.guide.isEmpty() || !row.link.isEmpty())) {
         auto *indented = new QHBoxLayout;

@@ -96,7 +96,7 @@ QWidget *softwareCard(ProviderContainer &c, const SoftwareItem &item, const QStr
         const QString guide = item.installGuideForPlatform(platform);
         rows.append({text(c, "environment.software.guide", "安装指引"), guide.isEmpty() ? unknown : guide});
     }
-    QWidget *card = View::card(item.displayName.isEmpty() ? item.name : item.displayName, rows, 80);
+    QWidget *card = View::card(item.displayName.isEmpty() ? item.name : item.displayName, rows, 110);
     card->setProperty("softwareName", item.name);
     return card;
 }
@@ -227,7 +227,7 @@ QWidget *softwareEnvContent(ProviderContainer &c, const SoftwareInfo &info, cons
                                  {text(c, "environment.software.total", "总数"), QString::number(info.totalCount)},
                                  {text(c, "environment.software.platform", "平台"),
                                   info.platform.isEmpty() ? unknown : info.platform}},
-                                80));
+                                110));
     }
     const QString summary = ready ? QString::number(info.installedCount) + QLatin1Char('/') +
                                         QString::number(info.totalCount) +
