@@ -8,6 +8,9 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_extensions.h"
 
+#include "core/connection/connection_provider.h"
+#include "core/utils/errors.h"
+
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
@@ -91,6 +94,13 @@ QWidget *gpuRow(QWidget *card, const QString &label)
     return nullptr;
 }
 
+// A connection state that cannot be read: the sections' build fails.
+class UnreadableConnection final : public ConnectionNotifier
+{
+public:
+    NodeAgentConnectionState build() override { throw StateError(QStringLiteral("connection state unreadable")); }
+};
+
 SoftwareItem softwareItem(const char *name, const char *displayName, bool installed)
 {
     SoftwareItem item;
@@ -117,6 +127,7 @@ private Q_SLOTS:
     void diskPartitions();
     void refreshFetchesAgain();
     void errorViewRetries();
+    void failedNotifierShowsErrorView();
     void gpuCardsFollowDevices_data();
     void gpuCardsFollowDevices();
     void gpuRowsAndBadges();
@@ -212,6 +223,26 @@ void TestEnvironmentPages::errorViewRetries()
     QVERIFY(showsText(view.get(), QStringLiteral("检测失败: 盘坏了")));
     view->findChild<QPushButton *>(QStringLiteral("environment_retry"))->click();
     QCOMPARE(retries, 1);
+}
+
+void TestEnvironmentPages::failedNotifierShowsErrorView()
+{
+    ProviderContainer container(fallbackTexts(
+        {connectionNotifierProvider.overrideWith([] { return std::make_shared<UnreadableConnection>(); })}));
+    const std::pair<const char *, QWidget *(*)(ProviderContainer &, QWidget *)> pages[] = {
+        {"CPU", createCpuEnvPage}, {"GPU", createGpuEnvPage}};
+    for (const auto &[name, create] : pages) {
+        std::unique_ptr<QWidget> page(create(container, nullptr));
+        page->show();
+        QPushButton *retry = nullptr;
+        QTRY_VERIFY2((retry = page->findChild<QPushButton *>(QStringLiteral("environment_retry"))), name);
+        QVERIFY(page->findChild<QLabel *>(QStringLiteral("environment_error_text"))->text().startsWith(
+            QStringLiteral("检测失败: ")));
+        // The retry fetches again, without the unreadable state: the record comes.
+        retry->click();
+        QTRY_VERIFY2(!page->findChild<QWidget *>(QStringLiteral("environment_error_view")), name);
+        QTRY_VERIFY(page->findChild<QToolButton *>(QStringLiteral("environment_refresh")));
+    }
 }
 
 void TestEnvironmentPages::gpuCardsFollowDevices_data()

@@ -71,6 +71,7 @@ public:
                                                       std::vector<environment_plan::Step> steps) override
     {
         installs.append(names);
+        installedEndpoints = endpoints;
         installedSteps = steps;
         if (failInstall)
             throw StateError(QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版"));
@@ -91,6 +92,7 @@ public:
     std::vector<std::pair<std::vector<environment_plan::RegistryType>, bool>> checks;
     std::vector<std::vector<environment_plan::Endpoint>> saved;
     QList<QStringList> installs;
+    std::vector<environment_plan::Endpoint> installedEndpoints;
     std::vector<environment_plan::Step> installedSteps;
 };
 
@@ -196,6 +198,7 @@ class TestEnvironmentSoftware final : public QObject
 private Q_SLOTS:
     void initTestCase() { Screens::applyLook(); }
     void noNamesAsksNothing();
+    void liteEditionCannotConnect();
     void planOutcomes_data();
     void planOutcomes();
     void confirmedPlanIsInstalled();
@@ -221,6 +224,25 @@ void TestEnvironmentSoftware::noNamesAsksNothing()
     h.run({});
     QVERIFY(h.noticeIs(AppFeedbackSeverity::info, QStringLiteral("当前没有需要安装或修复的软件")));
     QVERIFY(h.service.planRequests.isEmpty());
+}
+
+void TestEnvironmentSoftware::liteEditionCannotConnect()
+{
+    ScriptedDialogs dialogs;
+    ProviderContainer container({effectiveI18nProvider.overrideWithValue(std::nullopt),
+                                 softwareRepairDialogsProvider.overrideWithValue(&dialogs)});
+    QWidget guide;
+    waitForTask(runSoftwareRepair(container, &guide, {QStringLiteral("nodejs")}, {}));
+    const auto notice = container.read(appFeedbackProvider);
+    QVERIFY(notice && notice->severity == AppFeedbackSeverity::error);
+    QVERIFY(notice->message.startsWith(QStringLiteral("无法连接本地处理服务，请稍后重试")));
+    QVERIFY(dialogs.questions.isEmpty());
+
+    // The installation cannot start either: the dialog ends at once, failed.
+    SoftwareInstallProgressDialog progress(container, {{QStringLiteral("nodejs")}, {}, {}, {}});
+    QVERIFY(progress.finished() && !progress.succeeded());
+    QVERIFY(progress.statusMessage().startsWith(QStringLiteral("安装失败: ")));
+    QVERIFY(progress.closeButton()->isEnabled());
 }
 
 void TestEnvironmentSoftware::planOutcomes_data()
@@ -409,9 +431,15 @@ void TestEnvironmentSoftware::guideRemovedMidCallEndsSilently()
 void TestEnvironmentSoftware::progressWhileRunning()
 {
     Harness h;
-    SoftwareInstallProgressDialog dialog(h.container, {{QStringLiteral("nodejs")}, {}, {}, {}});
+    environment_plan::Endpoint mirror;
+    mirror.set_url("https://registry.npmmirror.com");
+    SoftwareInstallProgressDialog dialog(
+        h.container,
+        {{QStringLiteral("nodejs")}, {mirror}, {step(env::SOFTWARE_INSTALL_STEP_KIND_RUN_COMMAND, "Node.js", "apt")}, {}});
     dialog.show();
     QCOMPARE(h.service.installs, (QList<QStringList>{{"nodejs"}}));
+    QCOMPARE(h.service.installedEndpoints.size(), size_t(1));
+    QCOMPARE(h.service.installedSteps.size(), size_t(1));
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("software_install_status_icon"))->property("icon").toString(),
              QStringLiteral("download"));
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("software_install_status"))->text(), QStringLiteral("准备安装"));

@@ -24,17 +24,10 @@ namespace GpuCards {
 namespace {
 
 namespace View = EnvironmentSectionView;
+using View::iconLabel;
 
 constexpr int kLabelWidth = 140;
 constexpr int kMarkSize = 18;
-
-QLabel *iconLabel(const QString &name, const QColor &color, int size)
-{
-    auto *icon = new QLabel;
-    icon->setPixmap(AppIcons::pixmap(name, color, size));
-    icon->setFixedSize(size, size);
-    return icon;
-}
 
 QWidget *inlineGuide(ProviderContainer &c, const QString &guide, const QString &link)
 {

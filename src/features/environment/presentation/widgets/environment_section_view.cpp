@@ -32,6 +32,14 @@ QLabel *label(const QString &text, const TextStyle &style, const QColor &color, 
     return label;
 }
 
+QLabel *iconLabel(const QString &name, const QColor &color, int size)
+{
+    auto *icon = new QLabel;
+    icon->setPixmap(AppIcons::pixmap(name, color, size));
+    icon->setFixedSize(size, size);
+    return icon;
+}
+
 QWidget *content(const QString &icon, const QString &title, const QString &description,
                  const QString &refreshTooltip, const QString &message, const QList<QWidget *> &cards,
                  const std::function<void()> &onRefresh, int descriptionLines)

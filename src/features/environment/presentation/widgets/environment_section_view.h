@@ -31,6 +31,8 @@ namespace EnvironmentSectionView {
 QString text(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {});
 // A plain-text label in a theme text style, colour and weight.
 QLabel *label(const QString &text, const TextStyle &style, const QColor &color, double weight = 400);
+// An icon glyph of a fixed size.
+QLabel *iconLabel(const QString &name, const QColor &color, int size);
 
 // The header row (icon, bold title over a one-line description, refresh
 // button at the right; the description elided to `descriptionLines` lines), the record's message in the error colour when there

@@ -23,15 +23,8 @@
 namespace {
 
 namespace View = EnvironmentSectionView;
+using View::iconLabel;
 using View::text;
-
-QLabel *iconLabel(const QString &name, const QColor &color, int size)
-{
-    auto *icon = new QLabel;
-    icon->setPixmap(AppIcons::pixmap(name, color, size));
-    icon->setFixedSize(size, size);
-    return icon;
-}
 
 QWidget *capabilityChip(ProviderContainer &c, const SoftwareCapability &group)
 {
