@@ -1,6 +1,7 @@
 #include "features/environment/gpu/presentation/gpu_environment_cards.h"
 #include "features/environment/presentation/pages/environment_page.h"
 #include "features/environment/presentation/pages/hardware_section_pages.h"
+#include "features/environment/software/presentation/software_install_progress_dialog.h"
 #include "features/environment/presentation/providers/environment_providers.h"
 #include "features/environment/presentation/widgets/environment_section_view.h"
 #include "features/environment/domain/models/gpu_guide_links.h"
@@ -22,6 +23,7 @@
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <memory>
 
@@ -93,6 +95,24 @@ QWidget *gpuRow(QWidget *card, const QString &label)
     }
     return nullptr;
 }
+
+// An installation that runs until the test ends.
+class InstallingService final : public SoftwareEnvironmentService
+{
+public:
+    InstallingService()
+        : SoftwareEnvironmentService(QStringLiteral("InstallingService"))
+    {
+    }
+    Stream<tessaramundelion::facade::environment::SoftwareInstallEvent> installSoftware(
+        QStringList, std::vector<environment_plan::Endpoint>, std::vector<environment_plan::Step>) override
+    {
+        return m_events.stream();
+    }
+
+private:
+    StreamController<tessaramundelion::facade::environment::SoftwareInstallEvent> m_events{StreamKind::single};
+};
 
 // A connection state that cannot be read: the sections' build fails.
 class UnreadableConnection final : public ConnectionNotifier
@@ -452,6 +472,7 @@ void TestEnvironmentPages::screenshots()
     const std::pair<int, const char *> shots[] = {{0, "environment_page_system"}, {4, "environment_page_gpu"},
                                                   {5, "environment_page_software"}};
     for (const auto &[index, name] : shots) {
+        page.resize(960, index == 4 ? 1750 : 900); // every GPU card in the picture
         page.tabs()->setCurrentIndex(index);
         QTRY_VERIFY(page.tabs()->widget(index)->findChild<QToolButton *>());
         QCoreApplication::processEvents();
@@ -461,6 +482,31 @@ void TestEnvironmentPages::screenshots()
         }
         QVERIFY(Screens::shoot(&page, QStringLiteral("%1_%2.png").arg(QLatin1String(name), suffix)));
     }
+
+    // The install progress, running and failed (this edition cannot start it).
+    QWidget frame;
+    frame.resize(640, 420);
+    auto *column = new QVBoxLayout(&frame);
+    InstallingService installing;
+    std::vector<Override> installOverrides = Screens::languageOverrides(language);
+    installOverrides.push_back(softwareGrpcServiceProvider.overrideWithValue(&installing));
+    ProviderContainer installContainer(std::move(installOverrides));
+    auto *waiting =
+        new SoftwareInstallProgressDialog(installContainer, {{QStringLiteral("python")}, {}, {}, {}}, &frame);
+    column->addWidget(waiting);
+    column->addWidget(waiting->closeButton(), 0, Qt::AlignRight);
+    ProviderContainer lite(Screens::languageOverrides(language));
+    auto *failed = new SoftwareInstallProgressDialog(lite, {{QStringLiteral("python")}, {}, {}, {}}, &frame);
+    column->addWidget(failed);
+    column->addWidget(failed->closeButton(), 0, Qt::AlignRight);
+    frame.show();
+    QVERIFY(failed->finished() && !waiting->finished());
+    // The failure's public text is the connection layer's fixed Chinese one.
+    if (language == QLatin1String("en_US")) {
+        for (const QString &text : Screens::visibleTexts(waiting))
+            QVERIFY2(!Screens::hasHan(text), qPrintable(text));
+    }
+    QVERIFY(Screens::shoot(&frame, QStringLiteral("environment_install_progress_%1.png").arg(suffix)));
     Screens::applyLook(false);
 }
 

@@ -241,7 +241,8 @@ void TestEnvironmentSoftware::liteEditionCannotConnect()
     // The installation cannot start either: the dialog ends at once, failed.
     SoftwareInstallProgressDialog progress(container, {{QStringLiteral("nodejs")}, {}, {}, {}});
     QVERIFY(progress.finished() && !progress.succeeded());
-    QVERIFY(progress.statusMessage().startsWith(QStringLiteral("安装失败: ")));
+    QCOMPARE(progress.statusMessage(), QStringLiteral("安装失败"));
+    QVERIFY(progress.logLines().constLast().startsWith(QStringLiteral("安装失败: ")));
     QVERIFY(progress.closeButton()->isEnabled());
 }
 

@@ -132,7 +132,8 @@ void SoftwareInstallProgressDialog::fail(const QString &reason, std::exception_p
     logger().e(QStringLiteral("自动安装软件失败: ") + reason, error ? LogError(error, true) : LogError());
     m_finished = true;
     m_succeeded = false;
-    m_statusMessage = reason;
+    // The status stays short; the reason goes to the log box.
+    m_statusMessage = View::text(m_container, "environment.software.install_failed_status", "安装失败");
     m_logLines.append(reason);
     m_events.cancel();
     render();

@@ -28,7 +28,7 @@ struct SoftwareInstallRequest
 // The content of the install progress dialog. It starts the installation
 // when made and follows its events. It never hangs: a start that throws, a
 // stream that fails, or one that ends before its last event finishes it as
-// failed (logged) and enables the close button.
+// failed (logged, the reason in the log box) and enables the close button.
 class SoftwareInstallProgressDialog final : public QWidget
 {
     Q_OBJECT
