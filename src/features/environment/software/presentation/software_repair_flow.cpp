@@ -5,7 +5,10 @@
 #include "features/environment/presentation/providers/environment_providers.h"
 #include "features/environment/presentation/widgets/environment_section_view.h"
 
-#include <QCoro/QCoroSignal>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
+
+#include <coroutine>
 
 #include <exception>
 #include <memory>
@@ -23,11 +26,28 @@ struct RegistryReadiness
     std::vector<environment_plan::Endpoint> endpoints; // empty: the default sources
 };
 
-// The dialog deletes itself on close (also when its window goes), so its
-// destruction always comes, after the answer.
+// Resumes once the object has been destroyed, in a later pass of the event
+// loop: a dialog destroyed with the guide resumes the flow only once the
+// guide is gone, so the flow's check sees that. (A QCoro signal await would
+// never resume here: its queued call dies with the object.)
+struct Destroyed
+{
+    QPointer<QObject> object;
+
+    bool await_ready() const noexcept { return object.isNull(); }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        QObject::connect(object.data(), &QObject::destroyed, QCoreApplication::instance(),
+                         [handle] { QTimer::singleShot(0, QCoreApplication::instance(), [handle] { handle.resume(); }); });
+    }
+    void await_resume() const noexcept {}
+};
+
+// The dialogs delete themselves on close, also when their parent goes, so
+// their destruction always comes, after the answer.
 QCoro::Task<> untilDestroyed(QObject *object)
 {
-    co_await qCoro(object, &QObject::destroyed);
+    co_await Destroyed{object};
 }
 
 QCoro::Task<RegistryReadiness> ensureRegistryReady(ProviderContainer &c, QPointer<QWidget> guide,
