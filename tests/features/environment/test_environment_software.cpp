@@ -18,6 +18,7 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <deque>
 #include <memory>
@@ -208,6 +209,7 @@ private Q_SLOTS:
     void mirrorsForThisRunOnly();
     void refusedSaveStillInstalls();
     void guideRemovedMidCallEndsSilently();
+    void questionClosedWithTheGuide();
     void progressWhileRunning();
     void progressNeverHangs_data();
     void progressNeverHangs();
@@ -427,6 +429,42 @@ void TestEnvironmentSoftware::guideRemovedMidCallEndsSilently()
     failing.service.failPlan = true;
     failing.run();
     QVERIFY(failing.noticeIs(AppFeedbackSeverity::error, QStringLiteral("无法连接本地处理服务，请稍后重试")));
+}
+
+void TestEnvironmentSoftware::questionClosedWithTheGuide()
+{
+    ScriptedSoftwareService service;
+    service.plan.set_success(true);
+    *service.plan.add_steps() = step(env::SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "Mermaid", "npm", {}, "npm");
+    addResult(service.officialCheck, false, "npm", "https://registry.npmjs.org");
+    addResult(service.mirrorCheck, true, "npmmirror", "https://registry.npmmirror.com");
+    // The application's own questions this time.
+    ProviderContainer container({effectiveI18nProvider.overrideWithValue(std::nullopt),
+                                 softwareGrpcServiceProvider.overrideWithValue(&service)});
+    QWidget window;
+    window.resize(900, 700);
+    auto *column = new QVBoxLayout(&window);
+    QPointer<QWidget> guide = new QWidget;
+    column->addWidget(guide);
+    window.show();
+    const auto button = [&guide](const QString &text) -> QPushButton * {
+        for (QPushButton *b : guide->findChildren<QPushButton *>()) {
+            if (b->text() == text && b->isVisible())
+                return b;
+        }
+        return nullptr;
+    };
+    auto flow = runSoftwareRepair(container, guide.data(), {QStringLiteral("mermaid")}, {});
+    QPushButton *switchToMirrors = nullptr;
+    QTRY_VERIFY((switchToMirrors = button(QStringLiteral("切换镜像检测"))));
+    switchToMirrors->click();
+    QTRY_VERIFY(button(QStringLiteral("仅本次使用")));
+    // The record changes while the save question is open: its guide goes, and the question with it.
+    delete guide.data();
+    waitForTask(std::move(flow));
+    QVERIFY(!container.read(appFeedbackProvider));
+    QVERIFY(window.findChildren<ResponsiveDialog *>().isEmpty());
+    QVERIFY(service.saved.empty() && service.installs.isEmpty());
 }
 
 void TestEnvironmentSoftware::progressWhileRunning()

@@ -47,7 +47,8 @@ struct Destroyed
 // their destruction always comes, after the answer.
 QCoro::Task<> untilDestroyed(QObject *object)
 {
-    co_await Destroyed{object};
+    Destroyed gone{object};
+    co_await gone;
 }
 
 QCoro::Task<RegistryReadiness> ensureRegistryReady(ProviderContainer &c, QPointer<QWidget> guide,
