@@ -11,6 +11,9 @@ class SystemOpener
 public:
     virtual ~SystemOpener() = default;
 
+    // Whether openUrl has a handler for the address (on Linux: a valid http or
+    // https address with a host). Launches nothing.
+    virtual bool canOpenUrl(const QUrl &url) const = 0;
     virtual QCoro::Task<bool> openUrl(QUrl url) = 0;
     virtual QCoro::Task<bool> openFile(QString path) = 0;
     virtual QCoro::Task<bool> openDirectory(QString path) = 0;

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void missingTargetsAnswerFalse();
     void malformedUrlsAnswerFalse_data();
     void malformedUrlsAnswerFalse();
+    void canOpenWebAddresses_data();
+    void canOpenWebAddresses();
 };
 
 void TestSystemOpener::missingTargetsAnswerFalse()
@@ -43,6 +45,26 @@ void TestSystemOpener::malformedUrlsAnswerFalse()
     QFETCH(QUrl, url);
     QtSystemOpener opener;
     QCOMPARE(waitForTask(opener.openUrl(url)), false);
+}
+
+void TestSystemOpener::canOpenWebAddresses_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<bool>("openable");
+    QTest::newRow("https") << QUrl(QStringLiteral("https://example.com/drivers")) << true;
+    QTest::newRow("http upper case") << QUrl(QStringLiteral("HTTP://example.com")) << true;
+    QTest::newRow("empty") << QUrl() << false;
+    QTest::newRow("no host") << QUrl(QStringLiteral("https:///path")) << false;
+    QTest::newRow("file") << QUrl(QStringLiteral("file:///etc/passwd")) << false;
+    QTest::newRow("other scheme") << QUrl(QStringLiteral("javascript:alert(1)")) << false;
+    QTest::newRow("invalid") << QUrl(QStringLiteral("http://exa mple.com"), QUrl::StrictMode) << false;
+}
+
+void TestSystemOpener::canOpenWebAddresses()
+{
+    QFETCH(QUrl, url);
+    QFETCH(bool, openable);
+    QCOMPARE(QtSystemOpener().canOpenUrl(url), openable);
 }
 
 APP_TEST(TestSystemOpener)

@@ -262,44 +262,76 @@ void TestAnalysisRules::installPlan()
         plan.add_steps()->set_kind(SOFTWARE_INSTALL_STEP_KIND_SKIP);
     auto reading = readInstallPlan(plan, "fallback");
     QVERIFY(reading.ready());
-    QVERIFY(!reading.needsUser());
+    QVERIFY(!reading.needsUser);
 
-    auto *npm = plan.add_steps();
-    npm->set_kind(SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE);
-    npm->set_package_manager("npm");
-    auto *manual = plan.add_steps();
-    manual->set_kind(SOFTWARE_INSTALL_STEP_KIND_USER_ACTION);
-    manual->set_guidance("安装 Xcode 命令行工具");
-    plan.add_steps()->set_kind(SOFTWARE_INSTALL_STEP_KIND_USER_ACTION);
+    const auto addStep = [&plan](SoftwareInstallStepKind kind, const char *registry) {
+        auto *step = plan.add_steps();
+        step->set_kind(kind);
+        step->set_package_manager(registry);
+        return step;
+    };
+    addStep(SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "pip");
+    addStep(SOFTWARE_INSTALL_STEP_KIND_RUN_COMMAND, "npm");
+    addStep(SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "pip");
     reading = readInstallPlan(plan, "fallback");
-    QVERIFY(!reading.ready());
     QCOMPARE(reading.work.size(), size_t(3));
-    QCOMPARE(installGuidanceText(reading), QStringLiteral("安装 Xcode 命令行工具"));
-    QCOMPARE(reading.registriesToCheck, (std::set { SOFTWARE_REGISTRY_TYPE_NPM }));
+    QCOMPARE(reading.registriesToCheck, (std::vector{SOFTWARE_REGISTRY_TYPE_PIP, SOFTWARE_REGISTRY_TYPE_NPM}));
+
+    // A manual step, even one without a text, stops the plan; it is never work.
+    addStep(SOFTWARE_INSTALL_STEP_KIND_USER_ACTION, "npm");
+    reading = readInstallPlan(plan, "fallback");
+    QVERIFY(reading.needsUser && !reading.ready());
+    QCOMPARE(reading.work.size(), size_t(3));
+    QCOMPARE(installGuidanceText(reading, "manual"), QStringLiteral("manual"));
+    addStep(SOFTWARE_INSTALL_STEP_KIND_USER_ACTION, "")->set_guidance("安装 Xcode 命令行工具");
+    addStep(SOFTWARE_INSTALL_STEP_KIND_USER_ACTION, "")->set_guidance("重启");
+    QCOMPARE(installGuidanceText(readInstallPlan(plan, "fallback"), "manual"), QStringLiteral("安装 Xcode 命令行工具\n重启"));
 
     SoftwareInstallPlanResponse failed;
     QCOMPARE(readInstallPlan(failed, "fallback").failureMessage, QStringLiteral("fallback"));
     failed.set_error_message("磁盘已满");
     QCOMPARE(readInstallPlan(failed, "fallback").failureMessage, QStringLiteral("磁盘已满"));
+
+    SoftwareInstallStep dependency;
+    dependency.set_component_name("依赖");
+    dependency.set_command("pip");
+    dependency.add_args("install");
+    dependency.add_args("x y");
+    SoftwareInstallStep bare;
+    bare.set_component_name("Node.js");
+    bare.set_command("setup");
+    QCOMPARE(planMessage({dependency, bare}),
+             QStringLiteral("本地处理服务将执行以下安装步骤：\n\n- 依赖: pip install \"x y\"\n- Node.js: setup \n\n"
+                            "安装会修改本机开发环境，请确认后继续。"));
+    const auto request = installSoftwareRequest({"pip"}, {}, {dependency});
+    QCOMPARE(request.steps_size(), 1);
+    QCOMPARE(request.steps(0).args(1), std::string("x y"));
 }
 
 void TestAnalysisRules::registryConfig()
 {
     using namespace facade::environment;
     CheckSoftwareRegistryResponse checked;
-    auto *good = checked.add_results();
-    good->set_success(true);
-    good->mutable_endpoint()->set_url("https://registry.npmmirror.com");
-    auto *noUrl = checked.add_results();
-    noUrl->set_success(true);
-    noUrl->mutable_endpoint()->set_name("empty");
-    auto *failed = checked.add_results();
-    failed->mutable_endpoint()->set_name("PyPI");
-    failed->mutable_endpoint()->set_url("https://pypi.org/simple");
-    const auto request = saveRegistryConfigRequest(checked);
-    QCOMPARE(request.endpoints_size(), 1);
-    QCOMPARE(request.endpoints(0).url(), std::string("https://registry.npmmirror.com"));
-    QCOMPARE(registryCheckFailureText(*failed), QStringLiteral("PyPI: 连接失败"));
+    const auto addResult = [&checked](bool success, const char *name, const char *url, const char *error = "") {
+        auto *result = checked.add_results();
+        result->set_success(success);
+        result->mutable_endpoint()->set_name(name);
+        result->mutable_endpoint()->set_url(url);
+        result->set_error_message(error);
+    };
+    addResult(true, "npmmirror", "https://registry.npmmirror.com");
+    addResult(true, "empty", "");
+    addResult(true, "plain", "http://mirror.example/simple");
+    QCOMPARE(registryFailureMessage(checked.results()), QStringLiteral("镜像源连通性检查失败"));
+    addResult(false, "PyPI", "https://pypi.org/simple");
+    addResult(false, "npm", "https://registry.npmjs.org", "timeout");
+    const auto endpoints = mirrorEndpoints(checked);
+    QCOMPARE(endpoints.size(), size_t(3));
+    QCOMPARE(endpoints.at(0).url(), std::string("https://registry.npmmirror.com"));
+    QCOMPARE(saveRegistryConfigRequest(endpoints).endpoints_size(), 3);
+    QCOMPARE(registryFailureMessage(checked.results()), QStringLiteral("PyPI: 连接失败\nnpm: timeout"));
+    const auto check = checkRegistryRequest({SOFTWARE_REGISTRY_TYPE_NPM}, true);
+    QVERIFY(check.try_mirrors() && check.types_size() == 1);
 }
 
 int runAnalysisRuleTests(int argc, char **argv)

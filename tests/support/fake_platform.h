@@ -63,11 +63,13 @@ class FakeSystemOpener final : public SystemOpener
 {
 public:
     bool result = true;
+    bool openable = true; // the answer of canOpenUrl
     QList<QUrl> openedUrls;
     QStringList openedFiles;
     QStringList openedDirectories;
     QStringList revealedPaths;
 
+    bool canOpenUrl(const QUrl &) const override { return openable; }
     QCoro::Task<bool> openUrl(QUrl url) override;
     QCoro::Task<bool> openFile(QString path) override;
     QCoro::Task<bool> openDirectory(QString path) override;

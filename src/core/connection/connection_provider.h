@@ -3,8 +3,10 @@
 #include "core/connection/node_agent_connection.h"
 #include "core/state/providers.h"
 
-// The connection state as screens watch it.
-class ConnectionNotifier final : public Notifier<NodeAgentConnectionState>
+// The connection state as screens watch it. Not final: tests override the
+// provider with a notifier they set by hand, since this edition never
+// publishes a state.
+class ConnectionNotifier : public Notifier<NodeAgentConnectionState>
 {
 public:
     NodeAgentConnectionState build() override;

@@ -31,6 +31,15 @@ QCoro::Task<bool> showItemsOverDBus(const QString &absolutePath)
 
 } // namespace
 
+bool QtSystemOpener::canOpenUrl(const QUrl &url) const
+{
+    // xdg-open always has a browser for web pages; other schemes depend on
+    // handlers the desktop may lack, so only web pages count.
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
 QCoro::Task<bool> QtSystemOpener::openUrl(QUrl url)
 {
     if (!url.isValid() || url.scheme().isEmpty())

@@ -7,6 +7,7 @@
 class QtSystemOpener final : public SystemOpener
 {
 public:
+    bool canOpenUrl(const QUrl &url) const override;
     QCoro::Task<bool> openUrl(QUrl url) override;
     QCoro::Task<bool> openFile(QString path) override;
     QCoro::Task<bool> openDirectory(QString path) override;

@@ -11,15 +11,21 @@
 #include <cmath>
 #include <limits>
 
+Q_DECLARE_METATYPE(GpuDeviceInfo)
+
 namespace {
+
+template <typename Model>
+using FactsServiceOf =
+    std::conditional_t<std::is_same_v<Model, SoftwareInfo>, SoftwareEnvironmentService, EnvironmentFactsService<Model>>;
 
 // A service with a chosen connection and, when connected, a chosen answer.
 template <typename Model>
-class FakeFactsService final : public EnvironmentFactsService<Model>
+class FakeFactsService final : public FactsServiceOf<Model>
 {
 public:
     FakeFactsService()
-        : EnvironmentFactsService<Model>(QStringLiteral("FakeFactsService"))
+        : FactsServiceOf<Model>(QStringLiteral("FakeFactsService"))
     {
     }
     bool isConnected() const override
@@ -49,6 +55,14 @@ public:
     void set(bool loggedIn) { setState(loggedIn); }
 };
 inline const NotifierProvider<LoginSwitch> loginSwitchProvider;
+
+// The connection state set by hand.
+class ConnectionSwitch final : public ConnectionNotifier
+{
+public:
+    NodeAgentConnectionState build() override { return {}; }
+    void set(NodeAgentConnectionState state) { setState(state); }
+};
 
 // The tables are left out, so the texts are the built-in ones.
 std::vector<Override> withoutTables(std::vector<Override> more = {})
@@ -86,6 +100,13 @@ private Q_SLOTS:
     void liteEditionSections();
     void failingServiceGivesFailureRecord();
     void softwareFollowsLogin();
+    void connectionChangeFetchesAgain();
+    void softwareActionOrder();
+    void capabilityGroups_data();
+    void capabilityGroups();
+    void copiedGuides();
+    void gpuStatusSummary_data();
+    void gpuStatusSummary();
 };
 
 void TestEnvironment::frequencies_data()
@@ -239,6 +260,170 @@ void TestEnvironment::softwareFollowsLogin()
     QTRY_COMPARE(container.read(softwareEnvProvider).valueOrNull() ? int(container.read(softwareEnvProvider).valueOrNull()->state) : -1,
                  int(SoftwareEnvironmentState::loginRequired));
     QCOMPARE(software.checks, 1);
+}
+
+void TestEnvironment::connectionChangeFetchesAgain()
+{
+    FakeFactsService<OsInfo> os;
+    FakeFactsService<CpuInfo> cpu;
+    FakeFactsService<MemoryInfo> memory;
+    FakeFactsService<DiskInfo> disk;
+    FakeFactsService<GpuEnvironment> gpu;
+    FakeFactsService<SoftwareInfo> software;
+    auto connection = std::make_shared<ConnectionSwitch>();
+    ProviderContainer container(withoutTables({
+        osGrpcServiceProvider.overrideWithValue(&os),
+        cpuGrpcServiceProvider.overrideWithValue(&cpu),
+        memoryGrpcServiceProvider.overrideWithValue(&memory),
+        diskGrpcServiceProvider.overrideWithValue(&disk),
+        gpuGrpcServiceProvider.overrideWithValue(&gpu),
+        softwareGrpcServiceProvider.overrideWithValue(&software),
+        connectionNotifierProvider.overrideWith([connection] { return connection; }),
+    }));
+    container.notifier(loginSwitchProvider).set(true);
+    const auto keep = [&container](const auto &provider) {
+        return container.listen(provider, [](const auto *, const auto &) {});
+    };
+    const Subscription subscriptions[] = {keep(osEnvProvider),          keep(cpuEnvProvider),
+                                          keep(memoryEnvProvider),      keep(diskEnvProvider),
+                                          keep(gpuEnvironmentProvider), keep(softwareEnvProvider)};
+    const auto checks = [&] { return QList<int>{os.checks, cpu.checks, memory.checks, disk.checks, gpu.checks}; };
+    QTRY_COMPARE(checks(), (QList<int>{1, 1, 1, 1, 1}));
+    QTRY_COMPARE(software.checks, 1);
+
+    // The node agent comes up: every hardware and GPU section asks again, now connected.
+    os.connected = cpu.connected = memory.connected = disk.connected = gpu.connected = true;
+    cpu.answer.modelName = QStringLiteral("Chip 9");
+    gpu.answer.gpus = {{GpuVendor::amd, QStringLiteral("R9")}};
+    connection->set({NodeAgentConnectionStatus::connected});
+    QTRY_COMPARE(checks(), (QList<int>{2, 2, 2, 2, 2}));
+    QTRY_COMPARE(settled(container, cpuEnvProvider).modelName, QStringLiteral("Chip 9"));
+    QVERIFY(settled(container, gpuEnvironmentProvider).hasAmdGpu());
+    QCOMPARE(cpu.fetches, 1);
+    // The software section follows the login, not the connection.
+    QCOMPARE(software.checks, 1);
+}
+
+
+namespace {
+
+SoftwareItem item(const char *name, const char *displayName, bool installed)
+{
+    SoftwareItem software;
+    software.name = QString::fromUtf8(name);
+    software.displayName = QString::fromUtf8(displayName);
+    software.installed = installed;
+    return software;
+}
+
+} // namespace
+
+void TestEnvironment::softwareActionOrder()
+{
+    SoftwareInfo info;
+    info.items = {item("pip", "pip", false), item("ffmpeg", "ffmpeg", true), item("nodejs", "Node.js", false),
+                  item("package-manager", "Homebrew", false), item("mermaid", "Mermaid CLI", false)};
+    QVERIFY(info.hasSoftwareIssues());
+    QStringList names;
+    for (const SoftwareItem &pending : info.actionRequiredSoftware())
+        names.append(pending.name);
+    QCOMPARE(names, (QStringList{"package-manager", "nodejs", "pip", "mermaid"}));
+    QCOMPARE(info.findByName(QStringLiteral("node.js"))->name, QStringLiteral("nodejs"));
+    QVERIFY(!info.findByName(QStringLiteral("python")));
+
+    SoftwareItem guide = item("nodejs", "Node.js", false);
+    guide.installGuide = QStringLiteral("general");
+    guide.darwinGuide = QStringLiteral("brew install node");
+    QCOMPARE(guide.installGuideForPlatform(QStringLiteral("Darwin")), QStringLiteral("brew install node"));
+    QCOMPARE(guide.installGuideForPlatform(QStringLiteral("linux")), QStringLiteral("general")); // none of its own
+    QCOMPARE(guide.installGuideForPlatform(QString()), QStringLiteral("general"));
+
+    info.items = {item("npm", "npm", true)};
+    QVERIFY(!info.hasSoftwareIssues());
+    QVERIFY(info.actionRequiredSoftware().isEmpty());
+}
+
+void TestEnvironment::capabilityGroups_data()
+{
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QList<bool>>("ready"); // MCP, Mermaid, documents, media
+    const QStringList ffmpegLibraries{"ffmpeg-libavutil",   "ffmpeg-libavcodec",  "ffmpeg-libavformat",
+                                      "ffmpeg-libavdevice", "ffmpeg-libavfilter", "ffmpeg-libswscale",
+                                      "ffmpeg-libswresample"};
+    const QStringList media = QStringList{"package-manager", "ffmpeg", "ffprobe"} + ffmpegLibraries;
+    QTest::newRow("nothing") << QStringList{} << QList<bool>{false, false, false, false};
+    QTest::newRow("mermaid without python") << QStringList{"Node.js", "npm", "Mermaid CLI", "pip"}
+                                            << QList<bool>{false, true, false, false};
+    QTest::newRow("mcp") << QStringList{"Node.js", "npm", "Python", "pip"} << QList<bool>{true, false, false, false};
+    QTest::newRow("libreoffice") << QStringList{"LibreOffice"} << QList<bool>{false, false, true, false};
+    QTest::newRow("all media") << media << QList<bool>{false, false, false, true};
+    QStringList oneMissing = media;
+    oneMissing.removeOne(QStringLiteral("ffmpeg-libswscale"));
+    QTest::newRow("one ffmpeg library missing") << oneMissing << QList<bool>{false, false, false, false};
+}
+
+void TestEnvironment::capabilityGroups()
+{
+    QFETCH(QStringList, installed);
+    QFETCH(QList<bool>, ready);
+    SoftwareInfo info;
+    for (const QString &name : installed)
+        info.items.append(item(name.toUtf8().constData(), name.toUtf8().constData(), true));
+    // A listed item that is not installed does not count.
+    info.items.append(item("ffmpeg-libswscale-old", "x", false));
+    const QList<SoftwareCapability> groups = softwareCapabilityGroups(info);
+    QStringList labels;
+    QList<bool> states;
+    for (const SoftwareCapability &group : groups) {
+        labels.append(QString::fromUtf8(group.label));
+        states.append(group.ready);
+    }
+    QCOMPARE(labels, (QStringList{"MCP 自动安装", "Mermaid 图表", "文档转换", "音视频处理"}));
+    QCOMPARE(states, ready);
+}
+
+void TestEnvironment::copiedGuides()
+{
+    SoftwareInfo info;
+    info.platform = QStringLiteral("linux");
+    SoftwareItem pip = item("pip", "pip", false);
+    pip.installGuide = QStringLiteral("python -m ensurepip");
+    SoftwareItem node = item("nodejs", "Node.js", false);
+    node.linuxGuide = QStringLiteral("apt install nodejs");
+    info.items = {pip, node, item("npm", "npm", true)};
+    QCOMPARE(softwareGuidesText(info, QStringLiteral("未安装")),
+             QStringLiteral("# Node.js - 未安装\napt install nodejs\n\n# pip - 未安装\npython -m ensurepip"));
+}
+
+void TestEnvironment::gpuStatusSummary_data()
+{
+    QTest::addColumn<QList<GpuDeviceInfo>>("devices");
+    QTest::addColumn<bool>("rocm");
+    QTest::addColumn<QString>("summary");
+    const GpuDeviceInfo amd{GpuVendor::amd, {}}, intel{GpuVendor::intel, {}}, apple{GpuVendor::apple, {}};
+    QTest::newRow("none") << QList<GpuDeviceInfo>{} << false
+                          << QStringLiteral("未检测到可用 GPU（NVIDIA / AMD / Intel / Apple）");
+    QTest::newRow("amd and intel") << QList<GpuDeviceInfo>{intel, amd} << false
+                                   << QStringLiteral("检测到 AMD GPU，ROCm 未安装");
+    QTest::newRow("intel") << QList<GpuDeviceInfo>{intel} << false << QStringLiteral("检测到 Intel GPU");
+    QTest::newRow("apple") << QList<GpuDeviceInfo>{apple} << false << QStringLiteral("检测到 Apple GPU（Metal 未就绪）");
+    QTest::newRow("rocm usable") << QList<GpuDeviceInfo>{amd} << true
+                                 << QStringLiteral("ROCm 加速可用（具体取决于插件兼容性）");
+}
+
+void TestEnvironment::gpuStatusSummary()
+{
+    QFETCH(QList<GpuDeviceInfo>, devices);
+    QFETCH(bool, rocm);
+    QFETCH(QString, summary);
+    GpuEnvironment gpu;
+    gpu.gpus = devices;
+    gpu.rocmInstalled = rocm;
+    QCOMPARE(gpu.statusSummary(), summary);
+    gpu.metalAvailable = true;
+    gpu.nvmlAvailable = true;
+    gpu.cudaDriverVersion = QStringLiteral("12.4");
+    QVERIFY(gpu.statusSummary().startsWith(QStringLiteral("CUDA / ")));
 }
 
 APP_TEST(TestEnvironment)

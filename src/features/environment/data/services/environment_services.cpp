@@ -1,6 +1,10 @@
 #include "features/environment/data/services/environment_services.h"
 
+#include "core/connection/diagnostics/grpc_public_failure.h"
+#include "core/connection/grpc_transport_error.h"
 #include "core/connection/node_agent_connection.h"
+#include "core/log/log.h"
+#include "core/utils/errors.h"
 
 template <typename Model>
 bool EnvironmentFactsService<Model>::isConnected() const
@@ -50,8 +54,6 @@ QString serviceName<MemoryInfo>() { return QStringLiteral("MemoryGrpcService"); 
 template <>
 QString serviceName<DiskInfo>() { return QStringLiteral("DiskGrpcService"); }
 template <>
-QString serviceName<SoftwareInfo>() { return QStringLiteral("SoftwareGrpcService"); }
-template <>
 QString serviceName<GpuEnvironment>() { return QStringLiteral("GpuGrpcService"); }
 
 } // namespace
@@ -72,5 +74,71 @@ SectionGrpcService<Model> &SectionGrpcService<Model>::instance()
 template class SectionGrpcService<CpuInfo>;
 template class SectionGrpcService<MemoryInfo>;
 template class SectionGrpcService<DiskInfo>;
-template class SectionGrpcService<SoftwareInfo>;
 template class SectionGrpcService<GpuEnvironment>;
+
+namespace {
+
+namespace env = tessaramundelion::facade::environment;
+
+const TaggedLogger &softwareLog()
+{
+    static const TaggedLogger log(QStringLiteral("SoftEnvGrpc"));
+    return log;
+}
+
+// The channel, then the call. No call is made in this edition: the channel
+// getter throws its state error first.
+template <typename Request>
+void sendToNodeAgent(const BaseGrpcService &service, const char *failureText, const Request &request)
+{
+    try {
+        const auto channel = nodeAgentChannel();
+        Q_UNUSED(channel);
+        Q_UNUSED(request);
+        throw StateError(kNodeAgentUnavailableText);
+    } catch (const GrpcTransportError &error) {
+        const GrpcPublicFailure &failure = service.handleGrpcError(error);
+        softwareLog().e(QString::fromUtf8(failureText) + failure.message());
+        throw;
+    }
+}
+
+} // namespace
+
+QCoro::Task<env::SoftwareInstallPlanResponse> SoftwareEnvironmentService::getSoftwareInstallPlan(QStringList names)
+{
+    sendToNodeAgent(*this, "获取软件安装计划失败: ", installPlanRequest(names));
+    co_return env::SoftwareInstallPlanResponse();
+}
+
+QCoro::Task<env::CheckSoftwareRegistryResponse> SoftwareEnvironmentService::checkSoftwareRegistry(
+    std::vector<environment_plan::RegistryType> types, bool tryMirrors)
+{
+    sendToNodeAgent(*this, "检查软件 registry 连通性失败: ", checkRegistryRequest(types, tryMirrors));
+    co_return env::CheckSoftwareRegistryResponse();
+}
+
+QCoro::Task<env::SaveSoftwareRegistryConfigResponse> SoftwareEnvironmentService::saveSoftwareRegistryConfig(
+    std::vector<environment_plan::Endpoint> endpoints)
+{
+    sendToNodeAgent(*this, "保存软件 registry 配置失败: ", saveRegistryConfigRequest(endpoints));
+    co_return env::SaveSoftwareRegistryConfigResponse();
+}
+
+Stream<env::SoftwareInstallEvent> SoftwareEnvironmentService::installSoftware(
+    QStringList names, std::vector<environment_plan::Endpoint> endpoints, std::vector<environment_plan::Step> steps)
+{
+    sendToNodeAgent(*this, "自动安装软件失败: ", installSoftwareRequest(names, endpoints, steps));
+    return StreamController<env::SoftwareInstallEvent>(StreamKind::single).stream();
+}
+
+SoftwareGrpcService::SoftwareGrpcService()
+    : SoftwareEnvironmentService(QStringLiteral("SoftwareGrpcService"))
+{
+}
+
+SoftwareGrpcService &SoftwareGrpcService::instance()
+{
+    static SoftwareGrpcService service;
+    return service;
+}

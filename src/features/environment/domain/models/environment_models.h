@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QtCore/QList>
+#include <QtCore/QStringList>
 #include <QtCore/QString>
+
+#include <functional>
+#include <optional>
 
 // What the node agent reports about the machine it runs on. Every record's
 // last field is `message`, shown by the section when it is not empty. In this
@@ -108,9 +112,20 @@ enum class SoftwareEnvironmentState { ready, loginRequired, backendUnavailable, 
 
 struct SoftwareItem
 {
-    QString name;
+    QString name;        // the identifier ("nodejs", "pip", "package-manager")
+    QString displayName; // what the user reads ("Node.js")
     QString version;
     bool installed = false;
+    QString installGuide; // the general guide
+    QString linuxGuide;
+    QString darwinGuide;
+    QString windowsGuide;
+
+    bool needsAction() const { return !installed; }
+    // Package manager first, then the runtimes, then their package tools.
+    int repairPriority() const;
+    // The platform's own guide where there is one, else the general guide.
+    QString installGuideForPlatform(const QString &platform) const;
     bool operator==(const SoftwareItem &) const = default;
 };
 
@@ -122,8 +137,28 @@ struct SoftwareInfo
     int installedCount = 0;
     int totalCount = 0;
     QString message;
+
+    bool hasSoftwareIssues() const;
+    // The items that need action, by ascending repair priority (stable).
+    QList<SoftwareItem> actionRequiredSoftware() const;
+    // By identifier or display name, in any letter case.
+    std::optional<SoftwareItem> findByName(const QString &name) const;
     bool operator==(const SoftwareInfo &) const = default;
 };
+
+// One capability of the setup guide, ready when its software is installed.
+struct SoftwareCapability
+{
+    const char *key;
+    const char *label;
+    const char *icon;
+    bool ready = false;
+};
+// MCP install, Mermaid diagrams, document conversion, audio and video, in this order.
+QList<SoftwareCapability> softwareCapabilityGroups(const SoftwareInfo &info);
+// One block per action-required item ("# name - status", then its guide for
+// the record's platform), separated by an empty line.
+QString softwareGuidesText(const SoftwareInfo &info, const QString &notInstalledText);
 
 enum class GpuVendor { unknown, nvidia, amd, intel, apple };
 
@@ -160,6 +195,10 @@ struct GpuEnvironment
     bool hasAmdGpu() const { return hasVendor(GpuVendor::amd); }
     bool hasIntelGpu() const { return hasVendor(GpuVendor::intel); }
     bool hasAppleGpu() const { return hasVendor(GpuVendor::apple); }
+    // The acceleration runtimes the record reports as usable, in a fixed order.
+    QStringList usableRuntimes() const;
+    // The banner's headline; `text` translates (key, fallback), none keeps the fallback.
+    QString statusSummary(const std::function<QString(const char *, const char *)> &text = {}) const;
     bool operator==(const GpuEnvironment &) const = default;
 
 private:

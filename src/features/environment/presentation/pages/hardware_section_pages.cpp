@@ -19,10 +19,7 @@ namespace {
 
 namespace View = EnvironmentSectionView;
 
-QString text(ProviderContainer &container, const char *key, const char *fallback)
-{
-    return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
-}
+using View::text;
 
 // Rows without a reported value read "未知" in the page's language.
 QString orUnknown(ProviderContainer &container, const QString &value)

@@ -152,7 +152,7 @@ QCoro::Task<SoftwareInfo> SoftwareEnvNotifier::fetch(bool loggedIn)
     }
     std::exception_ptr failure;
     try {
-        EnvironmentFactsService<SoftwareInfo> *service = ref.read(softwareGrpcServiceProvider);
+        SoftwareEnvironmentService *service = ref.read(softwareGrpcServiceProvider);
         if (!service->isConnected()) {
             model.state = SoftwareEnvironmentState::backendUnavailable;
             model.message = disconnectedText(ref);

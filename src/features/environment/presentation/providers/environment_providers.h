@@ -18,8 +18,8 @@ inline const Provider<EnvironmentFactsService<MemoryInfo> *> memoryGrpcServicePr
     [](Ref &) -> EnvironmentFactsService<MemoryInfo> * { return &MemoryGrpcService::instance(); }};
 inline const Provider<EnvironmentFactsService<DiskInfo> *> diskGrpcServiceProvider{
     [](Ref &) -> EnvironmentFactsService<DiskInfo> * { return &DiskGrpcService::instance(); }};
-inline const Provider<EnvironmentFactsService<SoftwareInfo> *> softwareGrpcServiceProvider{
-    [](Ref &) -> EnvironmentFactsService<SoftwareInfo> * { return &SoftwareGrpcService::instance(); }};
+inline const Provider<SoftwareEnvironmentService *> softwareGrpcServiceProvider{
+    [](Ref &) -> SoftwareEnvironmentService * { return &SoftwareGrpcService::instance(); }};
 inline const Provider<EnvironmentFactsService<GpuEnvironment> *> gpuGrpcServiceProvider{
     [](Ref &) -> EnvironmentFactsService<GpuEnvironment> * { return &GpuGrpcService::instance(); }};
 

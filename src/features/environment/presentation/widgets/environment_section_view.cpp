@@ -19,9 +19,12 @@
 
 namespace EnvironmentSectionView {
 
-namespace {
+QString text(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args)
+{
+    return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
+}
 
-QLabel *label(const QString &text, const TextStyle &style, const QColor &color, double weight = 400)
+QLabel *label(const QString &text, const TextStyle &style, const QColor &color, double weight)
 {
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
@@ -29,11 +32,17 @@ QLabel *label(const QString &text, const TextStyle &style, const QColor &color, 
     return label;
 }
 
-} // namespace
+QLabel *iconLabel(const QString &name, const QColor &color, int size)
+{
+    auto *icon = new QLabel;
+    icon->setPixmap(AppIcons::pixmap(name, color, size));
+    icon->setFixedSize(size, size);
+    return icon;
+}
 
 QWidget *content(const QString &icon, const QString &title, const QString &description,
                  const QString &refreshTooltip, const QString &message, const QList<QWidget *> &cards,
-                 const std::function<void()> &onRefresh)
+                 const std::function<void()> &onRefresh, int descriptionLines)
 {
     const ThemeData &theme = ThemeContextX::of();
     const ColorScheme &scheme = theme.colorScheme;
@@ -59,6 +68,10 @@ QWidget *content(const QString &icon, const QString &title, const QString &descr
     titles->addWidget(titleLabel);
     QLabel *descriptionLabel = label(description, theme.textTheme.bodySmall, scheme.onSurfaceVariant);
     descriptionLabel->setObjectName(QStringLiteral("environment_section_description"));
+    if (descriptionLines > 1) {
+        descriptionLabel->setWordWrap(true);
+        descriptionLabel->setMaximumHeight(descriptionLabel->fontMetrics().lineSpacing() * descriptionLines + 2);
+    }
     titles->addWidget(descriptionLabel);
     header->addLayout(titles, 1);
     auto *refresh = new QToolButton;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/uncaught_error.h"
+#include "core/i18n/i18n_service.h"
 #include "core/feedback/async_value_shimmer_x.h"
 #include "core/state/async_value.h"
 #include "core/state/provider_container.h"
@@ -11,7 +12,9 @@
 #include <exception>
 #include <functional>
 
+class QLabel;
 class QVBoxLayout;
+struct TextStyle;
 
 // One row of an environment card: a label in a column of fixed width and the
 // value beside it in a monospace font.
@@ -24,12 +27,19 @@ struct EnvRow
 // The pieces every environment section is made of.
 namespace EnvironmentSectionView {
 
+// The page's text for a key, the fallback (the zh_CN text) when untranslated.
+QString text(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {});
+// A plain-text label in a theme text style, colour and weight.
+QLabel *label(const QString &text, const TextStyle &style, const QColor &color, double weight = 400);
+// An icon glyph of a fixed size.
+QLabel *iconLabel(const QString &name, const QColor &color, int size);
+
 // The header row (icon, bold title over a one-line description, refresh
-// button at the right), the record's message in the error colour when there
+// button at the right; the description elided to `descriptionLines` lines), the record's message in the error colour when there
 // is one, then the cards; an always scrollable column.
 QWidget *content(const QString &icon, const QString &title, const QString &description,
                  const QString &refreshTooltip, const QString &message, const QList<QWidget *> &cards,
-                 const std::function<void()> &onRefresh);
+                 const std::function<void()> &onRefresh, int descriptionLines = 1);
 // A flat bordered card with its bold title over the rows.
 QWidget *card(const QString &title, const QList<EnvRow> &rows, int labelWidth, QWidget *above = nullptr);
 // Centred: an error icon, "检测失败: {error}" and a "重新检测" button.

@@ -5,6 +5,8 @@
 #include "features/classifier_manager/presentation/pages/classifier_management/classifier_management_page.h"
 #include "features/convert/ui/pages/lite/convert_lite_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
+#include "features/environment/gpu/presentation/gpu_environment_cards.h"
+#include "features/environment/presentation/pages/environment_page.h"
 #include "features/environment/presentation/pages/hardware_section_pages.h"
 #include "features/identity/presentation/pages/persona_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
@@ -96,8 +98,10 @@ const QList<RouteDefinition> &appRouteTable()
          [](QWidget *page, const RouteLocation &l) {
              static_cast<ClassifierManagementPage *>(page)->setReviewId(classifierReviewId(l));
          }},
-        {"/environment", "environment", 14, placeholder("EnvironmentPage")},
-        {"/environment/gpu", "env-gpu", 14, placeholder("GpuEnvPage")},
+        {"/environment", "environment", 14,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new EnvironmentPage(c, p); }},
+        {"/environment/gpu", "env-gpu", 14,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return createGpuEnvPage(c, p); }},
         {"/environment/cpu", "env-cpu", 14,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return createCpuEnvPage(c, p); }},
         {"/environment/memory", "env-memory", 14,
