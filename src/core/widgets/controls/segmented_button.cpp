@@ -101,17 +101,6 @@ void SegmentedButton::clearSelection()
     m_group->setExclusive(true);
 }
 
-void SegmentedButton::setSegmentIcon(const QString &value, const QIcon &icon)
-{
-    QToolButton *button = segment(value);
-    if (!button)
-        return;
-    button->setIcon(icon);
-    button->setIconSize(QSize(18, 18));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    relayout();
-}
-
 QToolButton *SegmentedButton::segment(const QString &value) const
 {
     for (const auto &entry : m_segments) {

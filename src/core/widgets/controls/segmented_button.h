@@ -27,8 +27,6 @@ public:
     void setSelected(const QString &value);
     // No segment chosen until the user picks one (or setSelected).
     void clearSelection();
-    // An icon before the segment's label.
-    void setSegmentIcon(const QString &value, const QIcon &icon);
     QString selected() const { return m_selected; }
     QToolButton *segment(const QString &value) const;
     int count() const;
