@@ -80,7 +80,7 @@ QString srtOf(int count)
 {
     QString content;
     for (int i = 1; i <= count; ++i)
-        content += QStringLiteral("%1\n00:00:%2,000 --> 00:00:%2,500\nline %1\n\n").arg(i).arg(i);
+        content += QStringLiteral("%1\n00:00:%2,000 --> 00:00:%2,500\nline %1\n\n").arg(i).arg(i, 2, 10, QLatin1Char('0'));
     return content;
 }
 

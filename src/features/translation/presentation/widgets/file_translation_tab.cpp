@@ -5,6 +5,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/icons/app_icons.h"
@@ -69,13 +70,17 @@ QToolButton *iconButton(QWidget *parent, const char *objectName)
 struct FormatEntry
 {
     FileOutputFormat format;
+    const char *key;
     const char *label;
 };
 
 constexpr FormatEntry kFormats[] = {
-    {FileOutputFormat::same, "与源文件相同"}, {FileOutputFormat::markdown, "Markdown (.md)"},
-    {FileOutputFormat::txt, "纯文本 (.txt)"}, {FileOutputFormat::html, "HTML (.html)"},
-    {FileOutputFormat::docx, "Word (.docx)"}, {FileOutputFormat::pdf, "PDF (.pdf)"},
+    {FileOutputFormat::same, "translation.output_format_same", "与源文件相同"},
+    {FileOutputFormat::markdown, nullptr, "Markdown (.md)"},
+    {FileOutputFormat::txt, "translation.output_format_txt", "纯文本 (.txt)"},
+    {FileOutputFormat::html, nullptr, "HTML (.html)"},
+    {FileOutputFormat::docx, nullptr, "Word (.docx)"},
+    {FileOutputFormat::pdf, nullptr, "PDF (.pdf)"},
 };
 
 } // namespace
@@ -282,7 +287,8 @@ FileOutputConfigPanel::FileOutputConfigPanel(ProviderContainer &container, QWidg
     m_format = new QComboBox;
     m_format->setObjectName(QStringLiteral("translation_output_format"));
     for (const FormatEntry &entry : kFormats)
-        m_format->addItem(QString::fromUtf8(entry.label), int(entry.format));
+        m_format->addItem(entry.key ? text(container, entry.key, entry.label) : QString::fromUtf8(entry.label),
+                          int(entry.format));
     m_formatCell = labelled(text(container, "translation.output_format", "输出格式"), m_format);
 
     auto *dirBox = new QWidget;
@@ -466,12 +472,6 @@ FileTranslationTab::FileTranslationTab(ProviderContainer &container, QWidget *pa
     m_translateAll = new QPushButton(this);
     m_translateAll->setObjectName(QStringLiteral("translation_file_translate_all"));
     m_translateAll->setProperty("variant", QStringLiteral("filled"));
-    auto *ringRow = new QHBoxLayout(m_translateAll);
-    ringRow->setContentsMargins(10, 0, 0, 0);
-    m_translateRing = new ProgressRing(theme.colorScheme.onPrimary, 16, 2, m_translateAll);
-    m_translateRing->hide();
-    ringRow->addWidget(m_translateRing, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    ringRow->addStretch(1);
     toolbar->addWidget(m_translateAll);
     column->addLayout(toolbar);
 
@@ -542,10 +542,9 @@ void FileTranslationTab::render(const FileTranslationState &state)
                            {QStringLiteral("doneCount"), state.doneCount()},
                            {QStringLiteral("errorCount"), state.errorCount()}}));
     m_translateAll->setEnabled(!state.isTranslatingAll);
-    m_translateRing->setVisible(state.isTranslatingAll);
-    m_translateAll->setIcon(state.isTranslatingAll
-                                ? QIcon()
-                                : AppIcons::icon(QStringLiteral("translate"), ThemeContextX::of(this).colorScheme.onPrimary, 18));
+    const QColor onPrimary = ThemeContextX::of(this).colorScheme.onPrimary;
+    m_translateAll->setIcon(state.isTranslatingAll ? busyRingIcon(ThemeContextX::semantic(this).textSecondary)
+                                                   : AppIcons::icon(QStringLiteral("translate"), onPrimary, 18));
 
     // Cards are kept by position and given their item; surplus ones go.
     while (m_cards.size() > state.files.size()) {

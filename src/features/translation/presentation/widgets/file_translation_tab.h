@@ -136,7 +136,6 @@ private:
     QLabel *m_stats = nullptr;
     QPushButton *m_clear = nullptr;
     QPushButton *m_translateAll = nullptr;
-    ProgressRing *m_translateRing = nullptr;
     FileOutputConfigPanel *m_panel = nullptr;
     TranslationDropZone *m_dropZone = nullptr;
     QWidget *m_listScroll = nullptr;

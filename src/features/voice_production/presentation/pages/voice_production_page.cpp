@@ -207,7 +207,12 @@ void VoiceProductionPage::render(const ProjectListState &state)
         message->setAlignment(Qt::AlignCenter);
         message->setMaximumWidth(560);
         message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        v->addWidget(message, 0, Qt::AlignCenter);
+        // Without an alignment the label keeps its height for its width, so no line is cut.
+        auto *centred = new QHBoxLayout;
+        centred->addStretch(1);
+        centred->addWidget(message, 100);
+        centred->addStretch(1);
+        v->addLayout(centred);
         auto *retry = new QPushButton(text(m_container, "common.retry", "重试"), holder);
         retry->setObjectName(QStringLiteral("voice_production_retry"));
         retry->setProperty("variant", QStringLiteral("tonal"));
