@@ -110,6 +110,22 @@ CreateProjectDialog *contentOf(ResponsiveDialog *dialog)
     return dialog->findChild<CreateProjectDialog *>();
 }
 
+// The dialog open above a shown window.
+struct DialogRig
+{
+    QWidget window;
+    QPointer<ResponsiveDialog> dialog;
+    CreateProjectDialog *content = nullptr;
+
+    explicit DialogRig(ProviderContainer &container)
+    {
+        window.resize(1000, 760);
+        window.show();
+        dialog = CreateProjectDialog::open(container, &window);
+        content = contentOf(dialog);
+    }
+};
+
 } // namespace
 
 class TestVoiceProductionList final : public QObject
@@ -249,11 +265,9 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         ProviderContainer container(loggedOut());
-        QWidget window;
-        window.resize(1000, 760);
-        window.show();
-        ResponsiveDialog *dialog = CreateProjectDialog::open(container, &window);
-        CreateProjectDialog *content = contentOf(dialog);
+        DialogRig rig(container);
+        QPointer<ResponsiveDialog> &dialog = rig.dialog;
+        CreateProjectDialog *content = rig.content;
         QVERIFY(content);
         QCOMPARE(CreateProjectDialog::nameFromFile(QStringLiteral("/n/Three Kingdoms.part1.epub")),
                  QStringLiteral("Three Kingdoms.part1"));
@@ -281,11 +295,9 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         ProviderContainer container(loggedOut());
-        QWidget window;
-        window.resize(1000, 760);
-        window.show();
-        QPointer<ResponsiveDialog> dialog = CreateProjectDialog::open(container, &window);
-        CreateProjectDialog *content = contentOf(dialog);
+        DialogRig rig(container);
+        QPointer<ResponsiveDialog> &dialog = rig.dialog;
+        CreateProjectDialog *content = rig.content;
         content->sourcePathField()->setText(QStringLiteral("   "));
         QVERIFY(!content->create());
         QCOMPARE(lastMessage(container), QStringLiteral("请选择源文件，或切换到「手动编写」模式"));
@@ -318,11 +330,9 @@ private Q_SLOTS:
                 asked->append(capability);
                 co_return QList<ProviderDetail>{provider};
             })}));
-        QWidget window;
-        window.resize(1000, 760);
-        window.show();
-        QPointer<ResponsiveDialog> dialog = CreateProjectDialog::open(container, &window);
-        CreateProjectDialog *content = contentOf(dialog);
+        DialogRig rig(container);
+        QPointer<ResponsiveDialog> &dialog = rig.dialog;
+        CreateProjectDialog *content = rig.content;
         content->splitterRadio(SplitterMode::vlm)->click();
         QTRY_VERIFY(content->providerSelector()->providerBox()->isVisible());
         QVERIFY(asked->contains(ProviderCapability::vlm));
@@ -347,11 +357,9 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         ProviderContainer container(loggedOut());
-        QWidget window;
-        window.resize(1000, 760);
-        window.show();
-        QPointer<ResponsiveDialog> dialog = CreateProjectDialog::open(container, &window);
-        CreateProjectDialog *content = contentOf(dialog);
+        DialogRig rig(container);
+        QPointer<ResponsiveDialog> &dialog = rig.dialog;
+        CreateProjectDialog *content = rig.content;
         content->modeSwitch()->segment(QStringLiteral("manual"))->click();
         QVERIFY(content->isManualMode());
         QVERIFY(!content->importSection()->isVisible());
@@ -369,11 +377,8 @@ private Q_SLOTS:
         FakePlatform platform;
         FakeVoiceService fake;
         ProviderContainer container(loggedOut({fake.override()}));
-        QWidget window;
-        window.resize(1000, 760);
-        window.show();
-        QPointer<ResponsiveDialog> dialog = CreateProjectDialog::open(container, &window);
-        CreateProjectDialog *content = contentOf(dialog);
+        DialogRig rig(container);
+        CreateProjectDialog *content = rig.content;
         content->nameField()->setText(QStringLiteral("  Tale "));
         content->sourcePathField()->setText(QStringLiteral(" /n/tale.txt "));
         content->outputDirField()->setText(QStringLiteral(" /out "));
@@ -386,6 +391,7 @@ private Q_SLOTS:
         QCOMPARE(request.splitterMode, SplitterMode::local);
         QVERIFY(request.autoSplitAfterCreate);
         QTRY_COMPARE(fake.client->listCalls, 1);
+        QTRY_VERIFY(!rig.dialog);
     }
 
     void outputFolderAsksForABookmark()
@@ -402,11 +408,9 @@ private Q_SLOTS:
         });
         MacosBookmarkService bookmarks(&registry);
         ProviderContainer container(loggedOut({macosBookmarkServiceProvider.overrideWithValue(&bookmarks)}));
-        QWidget window;
-        window.resize(1000, 760);
-        window.show();
-        QPointer<ResponsiveDialog> dialog = CreateProjectDialog::open(container, &window);
-        CreateProjectDialog *content = contentOf(dialog);
+        DialogRig rig(container);
+        QPointer<ResponsiveDialog> &dialog = rig.dialog;
+        CreateProjectDialog *content = rig.content;
         platform.filePicker->answers.push_back({QStringLiteral("/audio/out")});
         content->pickOutputButton()->click();
         QTRY_COMPARE(asked, QStringList{QStringLiteral("/audio/out")});
@@ -417,7 +421,7 @@ private Q_SLOTS:
         MethodChannelRegistry empty;
         MacosBookmarkService unanswered(&empty);
         ProviderContainer bare(loggedOut({macosBookmarkServiceProvider.overrideWithValue(&unanswered)}));
-        QPointer<ResponsiveDialog> second = CreateProjectDialog::open(bare, &window);
+        QPointer<ResponsiveDialog> second = CreateProjectDialog::open(bare, &rig.window);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[Bookmark\\] 创建失败 \\(/audio/other\\): ")));
         contentOf(second)->applyOutputDir(QStringLiteral("/audio/other"));
         settle();

@@ -43,7 +43,7 @@ QLabel *plainLabel(const QString &content, const QString &css, QWidget *parent)
 
 } // namespace
 
-ProjectCard::ProjectCard(const VoiceProductionProject &project, std::function<void()> onOpen,
+ProjectCard::ProjectCard(const VoiceProductionProject &project, const QString &deleteTip, std::function<void()> onOpen,
                          std::function<void()> onDelete, QWidget *parent)
     : QFrame(parent)
     , m_onOpen(std::move(onOpen))
@@ -77,6 +77,7 @@ ProjectCard::ProjectCard(const VoiceProductionProject &project, std::function<vo
     m_delete->setObjectName(QStringLiteral("voice_project_delete"));
     m_delete->setAutoRaise(true);
     m_delete->setIcon(AppIcons::icon(QStringLiteral("delete"), semantic.textSecondary, 18));
+    m_delete->setToolTip(deleteTip);
     connect(m_delete, &QToolButton::clicked, this, [onDelete = std::move(onDelete)] {
         if (onDelete)
             onDelete();
@@ -242,7 +243,7 @@ void VoiceProductionPage::render(const ProjectListState &state)
         for (const VoiceProductionProject &project : state.projects) {
             const QString id = project.id;
             auto *card = new ProjectCard(
-                project, [this, id] { m_container.notifier(selectedProjectIdProvider).select(id); },
+                project, text(m_container, "common.delete", "删除"), [this, id] { m_container.notifier(selectedProjectIdProvider).select(id); },
                 [this, project] { confirmDelete(project); }, list);
             v->addWidget(card);
             m_cards.append(card);

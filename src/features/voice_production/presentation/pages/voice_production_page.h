@@ -24,8 +24,8 @@ class ProjectCard final : public QFrame
     Q_DISABLE_COPY_MOVE(ProjectCard)
 
 public:
-    ProjectCard(const VoiceProductionProject &project, std::function<void()> onOpen, std::function<void()> onDelete,
-                QWidget *parent = nullptr);
+    ProjectCard(const VoiceProductionProject &project, const QString &deleteTip, std::function<void()> onOpen,
+                std::function<void()> onDelete, QWidget *parent = nullptr);
     ~ProjectCard() override;
 
     QToolButton *deleteButton() const { return m_delete; }
