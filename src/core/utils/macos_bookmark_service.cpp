@@ -80,8 +80,12 @@ QCoro::Task<> MacosBookmarkService::createAndSave(QString path)
         const QVariant answer = co_await task;
         if (answer.typeId() != QMetaType::QString || answer.toString().isEmpty())
             co_return;
-        loadCacheOnce();
+        const bool loaded = loadCacheOnce();
         m_cache.insert(path, answer.toString());
+        // A cache file that could not be read is never replaced by what memory
+        // holds: that would drop every bookmark it kept.
+        if (!loaded)
+            co_return;
         writeCache();
         print(QStringLiteral("[Bookmark] 已保存: ") + path);
     } catch (const AppException &error) {
@@ -91,16 +95,16 @@ QCoro::Task<> MacosBookmarkService::createAndSave(QString path)
     }
 }
 
-void MacosBookmarkService::loadCacheOnce()
+bool MacosBookmarkService::loadCacheOnce()
 {
     if (m_loaded)
-        return;
-    // Set first, so a load that failed is not tried again.
-    m_loaded = true;
+        return true;
     try {
         const QString path = requireCacheFile();
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return;
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+            m_loaded = true;
+            return true;
+        }
         refuseSymlink(path);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -118,9 +122,15 @@ void MacosBookmarkService::loadCacheOnce()
                 throw FormatError(QStringLiteral("缓存值不是文本: ") + it.key());
             loaded.insert(it.key(), it.value().toString());
         }
+        // Bookmarks made while the file was unreadable win over its older ones.
+        for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it)
+            loaded.insert(it.key(), it.value());
         m_cache = std::move(loaded);
+        m_loaded = true;
+        return true;
     } catch (const AppException &error) {
         print(QStringLiteral("[Bookmark] 加载缓存失败: ") + error.message());
+        return false;
     }
 }
 

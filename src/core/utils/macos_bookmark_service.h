@@ -32,7 +32,8 @@ public:
     static std::optional<QString> cacheFilePath();
 
 private:
-    void loadCacheOnce();
+    // Until one load succeeds each call tries again; false while the file is unreadable.
+    bool loadCacheOnce();
     void writeCache();
 
     const MethodChannelRegistry *m_registry;

@@ -401,6 +401,26 @@ void TestFileUtils::bookmarkLoadsExistingCacheOnce()
     waitForTask(fresh.createAndSave(rig.home.path()));
     QCOMPARE(fresh.cache().size(), 1);
     QVERIFY(!fresh.cache().contains(QStringLiteral("/a")));
+    // The unreadable file is never replaced: its earlier bookmarks stay on disk.
+    const QString other = rig.home.filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(other));
+    waitForTask(fresh.createAndSave(other));
+    {
+        QFile file(cacheFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray(R"({"/a":"YQ==","/b":7})"));
+    }
+    // Once the file reads again, its entries and those made meanwhile are written together.
+    {
+        QFile file(cacheFile);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"/a":"YQ=="})");
+    }
+    waitForTask(fresh.createAndSave(rig.home.path()));
+    const QJsonObject merged = readCache(rig.home.path());
+    QCOMPARE(merged.size(), 3);
+    QCOMPARE(merged.value(QStringLiteral("/a")).toString(), QStringLiteral("YQ=="));
+    QVERIFY(merged.contains(other));
 }
 
 APP_TEST(TestFileUtils)

@@ -196,7 +196,7 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::newRow("file processor") << "/file-processor" << 8 << "task_monitor_page" << "knowledgeBaseId" << "";
     QTest::newRow("lan") << "/lan-sharing" << 9 << "lan_peers_page" << "" << "";
     QTest::newRow("meeting") << "/meeting" << 10 << "MeetingPage" << "" << "";
-    QTest::newRow("voice") << "/voice-production" << 11 << "VoiceProductionPage" << "" << "";
+    QTest::newRow("voice") << "/voice-production" << 11 << "voice_production_page" << "" << "";
     QTest::newRow("translation") << "/translation" << 12 << "translation_page" << "" << "";
     QTest::newRow("text analysis") << "/text-analysis" << 13 << "TextAnalysisPage" << "initialTab" << "resources";
     QTest::newRow("classifier") << "/text-analysis/classifier" << 13 << "classifier_management_page" << "" << "";

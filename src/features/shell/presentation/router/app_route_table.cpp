@@ -18,6 +18,7 @@
 #include "features/task_monitor/presentation/pages/task_monitor_page.h"
 #include "features/translation/presentation/pages/translation_page.h"
 #include "features/video_tools/presentation/pages/video_tools_page.h"
+#include "features/voice_production/presentation/pages/voice_production_page.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ const QList<RouteDefinition> &appRouteTable()
         {"/lan-sharing", "lan-sharing", 9,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new LanPeersPage(c, p); }},
         {"/meeting", "meeting", 10, placeholder("MeetingPage")},
-        {"/voice-production", "voice-production", 11, placeholder("VoiceProductionPage")},
+        {"/voice-production", "voice-production", 11,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new VoiceProductionPage(c, p); }},
         {"/translation", "translation", 12,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new TranslationPage(c, p); }},
         {"/text-analysis", "text-analysis", 13,

@@ -8,10 +8,12 @@
 #include "core/widgets/access/access_block.h"
 #include "core/widgets/access/permission_blocked_view.h"
 #include "core/widgets/cards/deferred_delete.h"
-#include "core/widgets/cards/empty_state.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/translation/presentation/providers/translation_providers.h"
+#include "features/translation/presentation/widgets/file_translation_tab.h"
+#include "features/translation/presentation/widgets/language_detect_tab.h"
+#include "features/translation/presentation/widgets/subtitle_translation_tab.h"
 #include "features/translation/presentation/widgets/text_translation_tab.h"
 #include "features/translation/presentation/widgets/translation_selectors.h"
 #include "features/translation/presentation/widgets/translation_widget_kit.h"
@@ -31,14 +33,13 @@ struct TabInfo
     const char *key;
     const char *fallback;
     const char *icon;
-    const char *pendingWidget;
 };
 
 constexpr TabInfo kTabs[TranslationPage::kTabCount] = {
-    {"translation.tab_text", "文本翻译", "translate", ""},
-    {"translation.tab_file", "文件翻译", "upload_file", "FileTranslationTab"},
-    {"translation.tab_subtitle", "字幕翻译", "subtitles", "SubtitleTranslationTab"},
-    {"translation.tab_detect", "语言检测", "language", "LanguageDetectTab"},
+    {"translation.tab_text", "文本翻译", "translate"},
+    {"translation.tab_file", "文件翻译", "upload_file"},
+    {"translation.tab_subtitle", "字幕翻译", "subtitles"},
+    {"translation.tab_detect", "语言检测", "language"},
 };
 
 constexpr int kDetectTab = 3;
@@ -190,14 +191,19 @@ void TranslationPage::showTabContent(int index)
         layout->removeWidget(m_content);
         deleteWidgetLater(m_content);
     }
-    if (index == 0) {
+    switch (index) {
+    case 1:
+        m_content = new FileTranslationTab(m_container, m_body);
+        break;
+    case 2:
+        m_content = new SubtitleTranslationTab(m_container, m_body);
+        break;
+    case kDetectTab:
+        m_content = new LanguageDetectTab(m_container, m_body);
+        break;
+    default:
         m_content = new TextTranslationTab(m_container, m_body);
-    } else {
-        const TabInfo &tab = kTabs[index];
-        auto *placeholder = new EmptyState(QString::fromUtf8(tab.icon), text(m_container, tab.key, tab.fallback),
-                                           QString::fromUtf8(tab.pendingWidget), nullptr, m_body);
-        placeholder->setObjectName(QStringLiteral("translation_tab_placeholder"));
-        m_content = placeholder;
+        break;
     }
     // Index count - 1 is the stretch that keeps an empty body at the top.
     layout->insertWidget(layout->count() - 1, m_content, 1);

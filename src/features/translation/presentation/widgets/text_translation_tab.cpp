@@ -85,6 +85,16 @@ QWidget *resultCard(ProviderContainer &container, int position, const QString &r
 
 } // namespace
 
+QLabel *TextTranslationTab::errorLabel() const
+{
+    return m_errorBar->label();
+}
+
+QWidget *TextTranslationTab::errorBar() const
+{
+    return m_errorBar;
+}
+
 TextInputCard::TextInputCard(ProviderContainer &container, int position, QWidget *parent)
     : QFrame(parent)
     , m_container(container)
@@ -222,19 +232,7 @@ TextTranslationTab::TextTranslationTab(ProviderContainer &container, QWidget *pa
     m_cardLayout->addStretch(1);
     m_cardScroll->setWidget(cardList);
     input->addWidget(m_cardScroll, 1);
-    m_errorBar = new QFrame(m_inputColumn);
-    m_errorBar->setObjectName(QStringLiteral("translation_error_bar"));
-    auto *errorRow = new QHBoxLayout(m_errorBar);
-    errorRow->setContentsMargins(10, 6, 10, 6);
-    m_errorIcon = new QLabel(m_errorBar);
-    errorRow->addWidget(m_errorIcon, 0, Qt::AlignTop);
-    m_errorText = new QLabel(m_errorBar);
-    m_errorText->setObjectName(QStringLiteral("translation_error_text"));
-    m_errorText->setTextFormat(Qt::PlainText);
-    m_errorText->setWordWrap(true);
-    m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    errorRow->addWidget(m_errorText, 1);
-    m_errorBar->hide();
+    m_errorBar = new TranslationErrorBar(m_inputColumn);
     input->addWidget(m_errorBar);
     m_translate = new QPushButton(m_inputColumn);
     m_translate->setObjectName(QStringLiteral("translation_translate_all"));
@@ -323,10 +321,7 @@ void TextTranslationTab::applyTexts()
     m_copyAll->setToolTip(text(m_container, "translation.copy_all_results", "复制全部译文"));
     m_copyAll->setIcon(AppIcons::icon(QStringLiteral("copy_all"), ThemeContextX::semantic(this).textSecondary, 18));
     m_resultPlaceholder->setText(text(m_container, "translation.results_placeholder", "翻译结果将显示在此处"));
-    m_errorIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error"), theme.colorScheme.onErrorContainer, 16));
-    m_errorBar->setStyleSheet(QStringLiteral("QFrame#translation_error_bar { background: %1; border-radius: 8px; }")
-                                  .arg(ThemeContextX::cssColor(theme.colorScheme.errorContainer)));
-    m_errorText->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onErrorContainer));
+    m_errorBar->applyLook();
     m_shownResults.clear();
     render(m_state);
 }
@@ -339,8 +334,7 @@ void TextTranslationTab::render(const TextTranslationState &state)
     m_sourceHeader->setText(text(m_container, "translation.source_text_count", "原文（{count} 条）",
                                  {{QStringLiteral("count"), int(state.texts.size())}}));
     renderCards(state);
-    m_errorBar->setVisible(state.errorMessage.has_value());
-    m_errorText->setText(state.errorMessage.value_or(QString()));
+    m_errorBar->setMessage(state.errorMessage);
     if (state.isTranslating) {
         m_translate->setText(text(m_container, "translation.translating", "翻译中…"));
         m_translate->setIcon(busyRingIcon(theme.colorScheme.onPrimary, 18));

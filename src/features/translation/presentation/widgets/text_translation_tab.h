@@ -17,6 +17,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class ProviderContainer;
+class TranslationErrorBar;
 class TranslationHistoryPanel;
 
 // One source text: its position badge, the detected language, the editor and,
@@ -68,8 +69,8 @@ public:
     QPushButton *translateButton() const { return m_translate; }
     QPushButton *addButton() const { return m_add; }
     QToolButton *copyAllButton() const { return m_copyAll; }
-    QLabel *errorLabel() const { return m_errorText; }
-    QWidget *errorBar() const { return m_errorBar; }
+    QLabel *errorLabel() const;
+    QWidget *errorBar() const;
     QWidget *resultColumn() const { return m_resultColumn; }
     TranslationHistoryPanel *historyPanel() const { return m_history; }
     // The cards made so far (they are made as they scroll into reach).
@@ -102,9 +103,7 @@ private:
     QScrollArea *m_cardScroll = nullptr;
     QVBoxLayout *m_cardLayout = nullptr;
     QList<TextInputCard *> m_cards;
-    QFrame *m_errorBar = nullptr;
-    QLabel *m_errorIcon = nullptr;
-    QLabel *m_errorText = nullptr;
+    TranslationErrorBar *m_errorBar = nullptr;
     QPushButton *m_translate = nullptr;
 
     QWidget *m_resultColumn = nullptr;

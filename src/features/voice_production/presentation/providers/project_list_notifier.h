@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/state/providers.h"
+#include "features/voice_production/data/voice_production_project_service.h"
+#include "features/voice_production/domain/voice_production_models.h"
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+
+// The service the list and the dialog call; tests put one over a fake client here.
+inline const Provider<VoiceProductionGrpcService *> voiceProductionServiceProvider{
+    [](Ref &) { return &VoiceProductionGrpcService::instance(); }};
+
+// The voice production project list. Loads may overlap; only the newest
+// one's outcome is taken, so an older answer arriving last changes nothing.
+class ProjectListNotifier final : public Notifier<ProjectListState>
+{
+public:
+    ProjectListState build() override { return {}; }
+
+    // Never throws: a failure becomes the state's error, the projects stay.
+    QCoro::Task<> load();
+
+private:
+    std::uint64_t m_ticket = 0;
+};
+
+inline const NotifierProvider<ProjectListNotifier> projectListProvider;
+
+class SelectedProjectIdNotifier final : public Notifier<std::optional<QString>>
+{
+public:
+    std::optional<QString> build() override { return std::nullopt; }
+    void select(std::optional<QString> projectId) { setState(std::move(projectId)); }
+};
+
+inline const NotifierProvider<SelectedProjectIdNotifier> selectedProjectIdProvider;
