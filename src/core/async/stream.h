@@ -262,6 +262,10 @@ public:
     void setOnListen(std::function<void()> fn) { m_source->setOnListen(std::move(fn)); }
     void setOnCancel(std::function<void()> fn) { m_source->setOnCancel(std::move(fn)); }
 
+    // The producer's side without keeping the stream alive, for a producer
+    // that its own onListen callback owns (a transformer's state).
+    std::weak_ptr<StreamSource<T>> weakSource() const { return m_source; }
+
 private:
     std::shared_ptr<StreamSource<T>> m_source;
 };
