@@ -197,7 +197,7 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::newRow("meeting") << "/meeting" << 10 << "MeetingPage" << "" << "";
     QTest::newRow("voice") << "/voice-production" << 11 << "VoiceProductionPage" << "" << "";
     QTest::newRow("translation") << "/translation" << 12 << "TranslationPage" << "" << "";
-    QTest::newRow("text analysis") << "/text-analysis" << 13 << "TextAnalysisPage" << "initialTab" << "resources";
+    QTest::newRow("text analysis") << "/text-analysis" << 13 << "text_analysis_page" << "" << "";
     QTest::newRow("classifier") << "/text-analysis/classifier" << 13 << "TextAnalysisPage" << "initialTab"
                                 << "classifier";
     QTest::newRow("environment") << "/environment" << 14 << "EnvironmentPage" << "" << "";

@@ -8,6 +8,7 @@
 #include "features/identity/presentation/pages/persona_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/text_analysis_host_page.h"
 #include "features/settings/presentation/pages/settings_page/settings_page.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
@@ -75,9 +76,7 @@ const QList<RouteDefinition> &appRouteTable()
         {"/voice-production", "voice-production", 11, placeholder("VoiceProductionPage")},
         {"/translation", "translation", 12, placeholder("TranslationPage")},
         {"/text-analysis", "text-analysis", 13,
-         [](ProviderContainer &c, const RouteLocation &, QWidget *p) {
-             return new PlaceholderPage(c, "TextAnalysisPage", {{QStringLiteral("initialTab"), "resources"}}, p);
-         }},
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new TextAnalysisHostPage(c, p); }},
         {"/text-analysis/classifier", "classifier", 13,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) {
              return new PlaceholderPage(c, "TextAnalysisPage", {{QStringLiteral("initialTab"), "classifier"}}, p);

@@ -5,6 +5,8 @@
 #include <exception>
 
 class ProviderContainer;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -26,6 +28,16 @@ void addPair(QVBoxLayout *column, bool compact, QWidget *first, QWidget *second)
 QWidget *listPlaceholders();
 // Replaces the body of a list view with the widget built for a new value.
 void replaceBody(QVBoxLayout *layout, QWidget *&body, QWidget *next);
+// The file row of an import dialog: a read-only path box captioned "导入文件"
+// (placeholder "未选择文件") and a "Select file" button that picks one .txt
+// file through the platform picker; a cancelled pick changes nothing. The
+// box is named prefix + "-path", the button prefix + "-pick".
+QLineEdit *addImportFileRow(ProviderContainer &container, QWidget *content, QVBoxLayout *column,
+    const QString &prefix);
+// A muted hint line under a dialog's fields.
+QLabel *hint(QWidget *parent, const QString &text);
+// The warning of an import without a chosen file.
+void warnImportFileRequired(ProviderContainer &container);
 // A load for editing failed: an error notice, no dialog.
 void showLoadFailure(ProviderContainer &container, const std::exception_ptr &error);
 

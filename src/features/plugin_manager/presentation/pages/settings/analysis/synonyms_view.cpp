@@ -11,8 +11,6 @@
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_view_support.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_operation_notifier.h"
-#include "platform/file_picker.h"
-#include "platform/platform.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
@@ -265,38 +263,10 @@ ResponsiveDialog *SynonymsView::showImportSynonymDialog()
     content->setMinimumWidth(ResponsiveDialog::contentWidthFor(window()));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *row = new QHBoxLayout;
-    auto *path = new QLineEdit;
-    path->setObjectName(QStringLiteral("analysis-synonym-import-path"));
-    path->setReadOnly(true);
-    path->setPlaceholderText(text(m_container, "plugin_manager.analysis.no_file", QStringLiteral("未选择文件")));
-    auto *pathBox = analysis_view::captioned(content, text(m_container, "plugin_manager.analysis.import_file", QStringLiteral("导入文件")), path);
-    row->addWidget(pathBox, 1);
-    auto *pick = analysis_view::button(content, text(m_container, "plugin_manager.analysis.select_file", QStringLiteral("Select file")),
-        QStringLiteral("attach_file"), "outlined");
-    pick->setObjectName(QStringLiteral("analysis-synonym-import-pick"));
-    row->addWidget(pick, 0, Qt::AlignBottom);
-    column->addLayout(row);
-    auto *note = new QLabel(text(m_container, "plugin_manager.analysis.synonym_format_note",
-                                QStringLiteral("格式：txt，每行一组，空格分隔，首词为主词。")),
-        content);
-    note->setWordWrap(true);
-    note->setStyleSheet(ThemeContextX::textCss(ThemeContextX::of(this).textTheme.bodySmall,
-        ThemeContextX::semantic(this).textSecondary));
-    column->addWidget(note);
+    QLineEdit *path = analysis_view::addImportFileRow(m_container, content, column, QStringLiteral("analysis-synonym-import"));
+    column->addWidget(analysis_view::hint(content, text(m_container, "plugin_manager.analysis.synonym_format_note",
+                                                       QStringLiteral("格式：txt，每行一组，空格分隔，首词为主词。"))));
     dialog->setContent(content);
-    QPointer<QLineEdit> pathField(path);
-    connect(pick, &QPushButton::clicked, dialog, [pathField] {
-        FilePicker *picker = Platform::instance().filePicker.get();
-        if (!picker)
-            return;
-        fireAndForget([](FilePicker *picker, QPointer<QLineEdit> field) -> QCoro::Task<> {
-            auto pick = picker->pickFile(FilePickRequest({QStringLiteral("txt")}));
-            std::optional<QString> chosen = co_await pick;
-            if (chosen && field)
-                field->setText(*chosen);
-        }(picker, pathField));
-    });
     auto *cancel = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
     auto *confirm = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.import", QStringLiteral("Import")), {}, "filled");
     confirm->setObjectName(QStringLiteral("analysis-synonym-import-confirm"));
@@ -306,8 +276,7 @@ ResponsiveDialog *SynonymsView::showImportSynonymDialog()
     connect(confirm, &QPushButton::clicked, dialog, [this, dialog, path] {
         const QString chosen = path->text();
         if (chosen.isEmpty()) {
-            ScaffoldMessengerX::showWarning(m_container,
-                text(m_container, "plugin_manager.dictionary.import_file_required", QStringLiteral("请选择要导入的文件")));
+            analysis_view::warnImportFileRequired(m_container);
             return;
         }
         dialog->accept();
