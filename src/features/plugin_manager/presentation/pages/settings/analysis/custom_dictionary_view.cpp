@@ -7,6 +7,7 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/empty_state.h"
 #include "core/widgets/cards/shimmer.h"
+#include "core/widgets/controls/toggle_switch.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
@@ -18,7 +19,6 @@
 #include "protocol/analysis/dictionary_requests.h"
 
 #include <QtCore/QPointer>
-#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -300,12 +300,11 @@ QWidget *CustomDictionaryView::buildCard(const DictionaryInfo &dictionary, QWidg
     facts->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary)));
     texts->addWidget(facts);
     row->addLayout(texts, 1);
-    auto *toggle = new QCheckBox(frame);
+    auto *toggle = new ToggleSwitch(frame);
     toggle->setObjectName(QStringLiteral("analysis-dictionary-enabled-switch"));
-    toggle->setProperty("variant", QStringLiteral("switch"));
     toggle->setChecked(dictionary.enabled);
     toggle->setAccessibleName(dictionary.name);
-    connect(toggle, &QCheckBox::toggled, this, [this, id = dictionary.id](bool enabled) {
+    connect(toggle, &ToggleSwitch::toggled, this, [this, id = dictionary.id](bool enabled) {
         fireAndForget(m_container.notifier(analysisOperationProvider).updateDictionaryEnabled(id, enabled, m_language));
     });
     row->addWidget(toggle);
@@ -323,6 +322,7 @@ QWidget *CustomDictionaryView::buildCard(const DictionaryInfo &dictionary, QWidg
     connect(deleteAction, &QAction::triggered, this, [this, dictionary] { showDeleteDictionaryDialog(dictionary); });
     more->setMenu(menu);
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     row->addWidget(more);
     auto *chevron = new QLabel(frame);
     chevron->setPixmap(
@@ -468,8 +468,12 @@ QWidget *CustomDictionaryView::buildEntries(const DictionaryEntriesResult &resul
     table->setShowGrid(false);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < 4; ++c)
-        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    // Fixed columns leave at least 24 pixels between their texts.
+    const int widths[] = {140, 110, 110};
+    for (int c = 1; c < 4; ++c) {
+        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
+        table->setColumnWidth(c, widths[c - 1]);
+    }
     table->verticalHeader()->setDefaultSectionSize(40);
     for (int r = 0; r < result.entries.size(); ++r) {
         const DictionaryEntry &entry = result.entries.at(r);
@@ -757,7 +761,8 @@ ResponsiveDialog *CustomDictionaryView::showImportDictionaryDialog()
     scroll->setWidget(content);
     const int width = ResponsiveDialog::contentWidthFor(window());
     scroll->setMinimumWidth(width);
-    content->setMinimumWidth(width - 4);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content->setFixedWidth(width - 12);
     scroll->setMinimumHeight(std::min(content->sizeHint().height() + 4, 420));
     dialog->setContent(scroll);
     auto *cancel =
@@ -875,7 +880,8 @@ ResponsiveDialog *CustomDictionaryView::showImportTemplateDialog()
     scroll->setWidget(content);
     const int width = ResponsiveDialog::contentWidthFor(window());
     scroll->setMinimumWidth(width);
-    content->setMinimumWidth(width - 4);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content->setFixedWidth(width - 12);
     dialog->setContent(scroll);
     auto *close =
         analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.close", QStringLiteral("关闭")), {}, "filled");
@@ -913,7 +919,8 @@ ResponsiveDialog *CustomDictionaryView::showImportTemplateDialog()
                 },
                 [] { return new ShimmerBox(std::nullopt, 14); }, 2, false);
             analysis_view::replaceBody(boxLayout, *body, next);
-            scroll->setMinimumHeight(std::min(content->sizeHint().height() + 4, 480));
+            content->adjustSize();
+            scroll->setMinimumHeight(std::clamp(content->heightForWidth(content->width()) + 8, 320, 480));
         });
     dialog->open();
     return dialog;
