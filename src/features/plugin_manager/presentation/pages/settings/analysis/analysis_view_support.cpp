@@ -8,6 +8,7 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/shimmer.h"
 #include "core/async/uncaught_error.h"
+#include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
@@ -135,6 +136,49 @@ void warnImportFileRequired(ProviderContainer &container)
 {
     ScaffoldMessengerX::showWarning(container,
         text(container, "plugin_manager.dictionary.import_file_required", QStringLiteral("请选择要导入的文件")));
+}
+
+QPushButton *addDialogButtons(ProviderContainer &container, ResponsiveDialog *dialog, const QString &confirmLabel,
+    const QString &confirmName)
+{
+    auto *cancel = button(dialog, text(container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
+    auto *confirm = button(dialog, confirmLabel, {}, "filled");
+    confirm->setObjectName(confirmName);
+    dialog->addAction(cancel);
+    dialog->addAction(confirm);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return confirm;
+}
+
+void addImportButtons(ProviderContainer &container, ResponsiveDialog *dialog, QLineEdit *path,
+    const QString &confirmName, std::function<void(const QString &path)> onImport)
+{
+    QPushButton *confirm = addDialogButtons(container,
+        dialog, text(container, "plugin_manager.analysis.import", QStringLiteral("Import")), confirmName);
+    ProviderContainer *c = &container;
+    QObject::connect(confirm, &QPushButton::clicked, dialog, [c, dialog, path, onImport = std::move(onImport)] {
+        const QString chosen = path->text();
+        if (chosen.isEmpty()) {
+            warnImportFileRequired(*c);
+            return;
+        }
+        // Closed first; its fields go only on the next pass, so onImport may still read them.
+        dialog->accept();
+        onImport(chosen);
+    });
+}
+
+ResponsiveDialog *confirmDelete(QWidget *parent, ProviderContainer &container, const QString &title,
+    const QString &message, const QString &confirmName, std::function<void()> onConfirmed)
+{
+    QPointer<QWidget> guard(parent);
+    return AppDialog::confirmDanger(parent, title, message,
+        [guard, onConfirmed = std::move(onConfirmed)](std::optional<bool> confirmed) {
+            if (guard && confirmed.value_or(false))
+                onConfirmed();
+        },
+        text(container, "plugin_manager.analysis.delete", QStringLiteral("删除")),
+        text(container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), confirmName);
 }
 
 void showLoadFailure(ProviderContainer &container, const std::exception_ptr &error)

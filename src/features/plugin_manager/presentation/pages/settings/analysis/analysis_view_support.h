@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 
 #include <exception>
+#include <functional>
 
 class ProviderContainer;
 class QLabel;
@@ -11,6 +12,7 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+class ResponsiveDialog;
 
 // Small helpers the analysis views share.
 namespace analysis_view {
@@ -38,6 +40,18 @@ QLineEdit *addImportFileRow(ProviderContainer &container, QWidget *content, QVBo
 QLabel *hint(QWidget *parent, const QString &text);
 // The warning of an import without a chosen file.
 void warnImportFileRequired(ProviderContainer &container);
+// A dialog's two actions: "取消" (closes) and a filled confirm button, named
+// confirmName, which the caller connects.
+QPushButton *addDialogButtons(ProviderContainer &container, ResponsiveDialog *dialog, const QString &confirmLabel,
+    const QString &confirmName);
+// The actions of an import dialog: "Import" without a chosen file warns and
+// keeps the dialog open, else closes it and hands on the path.
+void addImportButtons(ProviderContainer &container, ResponsiveDialog *dialog, QLineEdit *path,
+    const QString &confirmName, std::function<void(const QString &path)> onImport);
+// The destructive confirmation with the usual "删除" and "取消"; onConfirmed
+// runs only on a confirmation while parent still exists.
+ResponsiveDialog *confirmDelete(QWidget *parent, ProviderContainer &container, const QString &title,
+    const QString &message, const QString &confirmName, std::function<void()> onConfirmed);
 // A load for editing failed: an error notice, no dialog.
 void showLoadFailure(ProviderContainer &container, const std::exception_ptr &error);
 

@@ -549,14 +549,8 @@ ResponsiveDialog *CustomDictionaryView::showCreateDictionaryDialog()
     column->addWidget(analysis_view::captioned(content,
         text(m_container, "plugin_manager.analysis.description_optional", QStringLiteral("描述（可选）")), description));
     dialog->setContent(content);
-    auto *cancel =
-        analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *confirm = analysis_view::button(dialog,
-        text(m_container, "plugin_manager.analysis.create", QStringLiteral("创建")), {}, "filled");
-    confirm->setObjectName(QStringLiteral("analysis-dictionary-create-confirm"));
-    dialog->addAction(cancel);
-    dialog->addAction(confirm);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPushButton *confirm = analysis_view::addDialogButtons(m_container, dialog,
+        text(m_container, "plugin_manager.analysis.create", QStringLiteral("创建")), QStringLiteral("analysis-dictionary-create-confirm"));
     connect(confirm, &QPushButton::clicked, dialog, [this, dialog, name, description] {
         // Only an empty name is refused; a name of spaces is the user's choice.
         if (name->text().isEmpty()) {
@@ -580,16 +574,11 @@ ResponsiveDialog *CustomDictionaryView::showDeleteDictionaryDialog(const Diction
     const QString message = text(m_container, "plugin_manager.analysis.delete_dictionary_message",
         QStringLiteral("确定要删除词典 \"{name}\" 吗？此操作不可恢复。"))
                                 .replace(QStringLiteral("{name}"), dictionary.name);
-    QPointer<CustomDictionaryView> self(this);
-    return AppDialog::confirmDanger(this,
+    return analysis_view::confirmDelete(this, m_container,
         text(m_container, "plugin_manager.analysis.delete_dictionary", QStringLiteral("删除词典")), message,
-        [self, id = dictionary.id](std::optional<bool> confirmed) {
-            if (self && confirmed.value_or(false))
-                fireAndForget(self->m_container.notifier(analysisOperationProvider).deleteDictionary(id, self->m_language));
-        },
-        text(m_container, "plugin_manager.analysis.delete", QStringLiteral("删除")),
-        text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")),
-        QStringLiteral("analysis-dictionary-delete-confirm"));
+        QStringLiteral("analysis-dictionary-delete-confirm"), [this, id = dictionary.id] {
+            fireAndForget(m_container.notifier(analysisOperationProvider).deleteDictionary(id, m_language));
+        });
 }
 
 ResponsiveDialog *CustomDictionaryView::showAddEntryDialog()
@@ -638,16 +627,10 @@ ResponsiveDialog *CustomDictionaryView::showEntryDialog(const std::optional<Dict
         analysis_view::captioned(content,
             text(m_container, "plugin_manager.analysis.entry_weight", QStringLiteral("权重")), weight));
     dialog->setContent(content);
-    auto *cancel =
-        analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *confirm = analysis_view::button(dialog,
+    QPushButton *confirm = analysis_view::addDialogButtons(m_container, dialog,
         editing ? text(m_container, "plugin_manager.analysis.save", QStringLiteral("保存"))
                 : text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")),
-        {}, "filled");
-    confirm->setObjectName(QStringLiteral("analysis-entry-confirm"));
-    dialog->addAction(cancel);
-    dialog->addAction(confirm);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+        QStringLiteral("analysis-entry-confirm"));
     connect(confirm, &QPushButton::clicked, dialog, [this, dialog, word, pos, weight, editing] {
         if (!m_selectedId)
             return;
@@ -692,14 +675,8 @@ ResponsiveDialog *CustomDictionaryView::showBatchAddDialog()
         QStringLiteral("# 机器学习相关术语\n机器学习\n深度学习\n人工智能")));
     column->addWidget(field);
     dialog->setContent(content);
-    auto *cancel =
-        analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *confirm =
-        analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")), {}, "filled");
-    confirm->setObjectName(QStringLiteral("analysis-entry-batch-confirm"));
-    dialog->addAction(cancel);
-    dialog->addAction(confirm);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPushButton *confirm = analysis_view::addDialogButtons(m_container, dialog,
+        text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")), QStringLiteral("analysis-entry-batch-confirm"));
     connect(confirm, &QPushButton::clicked, dialog, [this, dialog, field] {
         if (!m_selectedId)
             return;
@@ -765,25 +742,11 @@ ResponsiveDialog *CustomDictionaryView::showImportDictionaryDialog()
     content->setFixedWidth(width - 12);
     scroll->setMinimumHeight(std::min(content->sizeHint().height() + 4, 420));
     dialog->setContent(scroll);
-    auto *cancel =
-        analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *confirm = analysis_view::button(dialog,
-        text(m_container, "plugin_manager.analysis.import", QStringLiteral("Import")), {}, "filled");
-    confirm->setObjectName(QStringLiteral("analysis-dictionary-import-confirm"));
-    dialog->addAction(cancel);
-    dialog->addAction(confirm);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, dialog, [this, dialog, path, name] {
-        const QString chosen = path->text();
-        if (chosen.isEmpty()) {
-            analysis_view::warnImportFileRequired(m_container);
-            return;
-        }
-        const std::optional<QString> typedName = absentWhenEmpty(name->text());
-        dialog->accept();
-        fireAndForget(m_container.notifier(analysisOperationProvider)
-                          .importDictionary(chosen, m_language, DictionaryType::user, typedName));
-    });
+    analysis_view::addImportButtons(m_container, dialog, path, QStringLiteral("analysis-dictionary-import-confirm"),
+        [this, name](const QString &chosen) {
+            fireAndForget(m_container.notifier(analysisOperationProvider)
+                              .importDictionary(chosen, m_language, DictionaryType::user, absentWhenEmpty(name->text())));
+        });
     dialog->open();
     return dialog;
 }
@@ -808,14 +771,8 @@ ResponsiveDialog *CustomDictionaryView::showExportDialog(const DictionaryInfo &d
     count->setObjectName(QStringLiteral("analysis-dictionary-export-count"));
     column->addWidget(count);
     dialog->setContent(content);
-    auto *cancel =
-        analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *confirm = analysis_view::button(dialog,
-        text(m_container, "plugin_manager.analysis.export", QStringLiteral("Export")), {}, "filled");
-    confirm->setObjectName(QStringLiteral("analysis-dictionary-export-confirm"));
-    dialog->addAction(cancel);
-    dialog->addAction(confirm);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPushButton *confirm = analysis_view::addDialogButtons(m_container, dialog,
+        text(m_container, "plugin_manager.analysis.export", QStringLiteral("Export")), QStringLiteral("analysis-dictionary-export-confirm"));
     connect(confirm, &QPushButton::clicked, dialog, [this, dialog, dictionary] {
         dialog->accept();
         fireAndForget(exportTo(dictionary));

@@ -360,24 +360,11 @@ ResponsiveDialog *StopwordsView::showImportStopwordsDialog()
     column->addWidget(analysis_view::hint(content, text(m_container, "plugin_manager.analysis.stopword_format_note",
                                                        QStringLiteral("格式：txt，每行一个停用词（# 开头为注释）。"))));
     dialog->setContent(content);
-    auto *cancel =
-        analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *confirm = analysis_view::button(dialog,
-        text(m_container, "plugin_manager.analysis.import", QStringLiteral("Import")), {}, "filled");
-    confirm->setObjectName(QStringLiteral("analysis-stopword-import-confirm"));
-    dialog->addAction(cancel);
-    dialog->addAction(confirm);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, dialog, [this, dialog, path] {
-        const QString chosen = path->text();
-        if (chosen.isEmpty()) {
-            analysis_view::warnImportFileRequired(m_container);
-            return;
-        }
-        dialog->accept();
-        fireAndForget(m_container.notifier(analysisOperationProvider)
-                          .importDictionary(chosen, m_language, DictionaryType::stopword));
-    });
+    analysis_view::addImportButtons(m_container, dialog, path, QStringLiteral("analysis-stopword-import-confirm"),
+        [this](const QString &chosen) {
+            fireAndForget(m_container.notifier(analysisOperationProvider)
+                              .importDictionary(chosen, m_language, DictionaryType::stopword));
+        });
     dialog->open();
     return dialog;
 }

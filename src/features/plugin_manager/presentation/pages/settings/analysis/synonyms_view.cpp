@@ -193,12 +193,8 @@ ResponsiveDialog *SynonymsView::showSynonymDialog(const SynonymDialogTexts &text
         text(m_container, "plugin_manager.analysis.main_word", QStringLiteral("主词")), mainWord));
     column->addWidget(analysis_view::captioned(content, texts.synonymsLabel, synonyms));
     dialog->setContent(content);
-    auto *cancel = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *confirm = analysis_view::button(dialog, texts.confirm, {}, "filled");
-    confirm->setObjectName(QStringLiteral("analysis-synonym-confirm-button"));
-    dialog->addAction(cancel);
-    dialog->addAction(confirm);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPushButton *confirm = analysis_view::addDialogButtons(m_container, dialog,
+        texts.confirm, QStringLiteral("analysis-synonym-confirm-button"));
     connect(confirm, &QPushButton::clicked, dialog, [this, dialog, mainWord, synonyms, onConfirm = std::move(onConfirm)] {
         const QString word = mainWord->text().trimmed();
         const QStringList list = splitSynonyms(synonyms->toPlainText());
@@ -242,16 +238,11 @@ ResponsiveDialog *SynonymsView::showDeleteSynonymDialog(const SynonymGroup &grou
     const QString message = text(m_container, "plugin_manager.analysis.delete_synonym_message",
         QStringLiteral("确定要删除 \"{name}\" 吗？"))
                                 .replace(QStringLiteral("{name}"), group.mainWord);
-    QPointer<SynonymsView> self(this);
-    return AppDialog::confirmDanger(this,
+    return analysis_view::confirmDelete(this, m_container,
         text(m_container, "plugin_manager.analysis.delete_synonym_group", QStringLiteral("删除同义词组")), message,
-        [self, id = group.id](std::optional<bool> confirmed) {
-            if (self && confirmed.value_or(false))
-                fireAndForget(self->m_container.notifier(analysisOperationProvider).deleteSynonymGroup(id, self->m_language));
-        },
-        text(m_container, "plugin_manager.analysis.delete", QStringLiteral("删除")),
-        text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")),
-        QStringLiteral("analysis-synonym-delete-confirm"));
+        QStringLiteral("analysis-synonym-delete-confirm"), [this, id = group.id] {
+            fireAndForget(m_container.notifier(analysisOperationProvider).deleteSynonymGroup(id, m_language));
+        });
 }
 
 ResponsiveDialog *SynonymsView::showImportSynonymDialog()
@@ -267,22 +258,11 @@ ResponsiveDialog *SynonymsView::showImportSynonymDialog()
     column->addWidget(analysis_view::hint(content, text(m_container, "plugin_manager.analysis.synonym_format_note",
                                                        QStringLiteral("格式：txt，每行一组，空格分隔，首词为主词。"))));
     dialog->setContent(content);
-    auto *cancel = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *confirm = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.import", QStringLiteral("Import")), {}, "filled");
-    confirm->setObjectName(QStringLiteral("analysis-synonym-import-confirm"));
-    dialog->addAction(cancel);
-    dialog->addAction(confirm);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, dialog, [this, dialog, path] {
-        const QString chosen = path->text();
-        if (chosen.isEmpty()) {
-            analysis_view::warnImportFileRequired(m_container);
-            return;
-        }
-        dialog->accept();
-        fireAndForget(m_container.notifier(analysisOperationProvider)
-                          .importDictionary(chosen, m_language, DictionaryType::synonym));
-    });
+    analysis_view::addImportButtons(m_container, dialog, path, QStringLiteral("analysis-synonym-import-confirm"),
+        [this](const QString &chosen) {
+            fireAndForget(m_container.notifier(analysisOperationProvider)
+                              .importDictionary(chosen, m_language, DictionaryType::synonym));
+        });
     dialog->open();
     return dialog;
 }
