@@ -178,9 +178,13 @@ AddDictionaryEntriesRequest batchAddDictionaryEntriesRequest(
     return request;
 }
 
-AddStopwordsRequest addStopwordsRequest(const QString &spaceId, const QString &language, const QStringList &words)
+namespace {
+
+// Both stop-word requests carry the same three fields.
+template <typename Request>
+Request stopwordsRequest(const QString &spaceId, const QString &language, const QStringList &words)
 {
-    AddStopwordsRequest request;
+    Request request;
     request.set_space_id(utf8(spaceId));
     request.set_language(utf8(language));
     for (const QString &word : words)
@@ -188,14 +192,16 @@ AddStopwordsRequest addStopwordsRequest(const QString &spaceId, const QString &l
     return request;
 }
 
+} // namespace
+
+AddStopwordsRequest addStopwordsRequest(const QString &spaceId, const QString &language, const QStringList &words)
+{
+    return stopwordsRequest<AddStopwordsRequest>(spaceId, language, words);
+}
+
 RemoveStopwordsRequest removeStopwordsRequest(const QString &spaceId, const QString &language, const QStringList &words)
 {
-    RemoveStopwordsRequest request;
-    request.set_space_id(utf8(spaceId));
-    request.set_language(utf8(language));
-    for (const QString &word : words)
-        request.add_words(utf8(word));
-    return request;
+    return stopwordsRequest<RemoveStopwordsRequest>(spaceId, language, words);
 }
 
 ExportDictionaryRequest exportDictionaryRequest(

@@ -148,16 +148,16 @@ public:
             cutAfter = exportCutAfter;
         }
         const std::string line = "词条\n";
-        std::string piece;
-        while (qint64(piece.size()) + qint64(line.size()) <= itemBytes)
-            piece += line;
+        std::string part;
+        while (qint64(part.size()) + qint64(line.size()) <= itemBytes)
+            part += line;
         int items = 0;
         for (qint64 sent = 0; sent < total;) {
             if (cutAfter >= 0 && items == cutAfter)
                 return grpc::Status(grpc::StatusCode::UNAVAILABLE, "stream cut");
             tessaramundelion::facade::analysis::ExportDictionaryResponse item;
-            const qint64 n = std::min<qint64>(qint64(piece.size()), total - sent);
-            item.set_content_chunk(piece.data(), size_t(n));
+            const qint64 n = std::min<qint64>(qint64(part.size()), total - sent);
+            item.set_content_chunk(part.data(), size_t(n));
             if (!writer->Write(item))
                 return grpc::Status(grpc::StatusCode::CANCELLED, "client gone");
             sent += n;

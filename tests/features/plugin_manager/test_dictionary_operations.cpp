@@ -408,7 +408,7 @@ private Q_SLOTS:
 
 namespace {
 
-// Feeds pieces into a transformer and gathers what comes out.
+// Feeds parts into a transformer and gathers what comes out.
 struct Chunked
 {
     QList<qsizetype> sizes;
@@ -417,7 +417,7 @@ struct Chunked
     bool done = false;
 };
 
-Chunked chunk(const QList<QByteArray> &pieces, bool fail = false)
+Chunked chunk(const QList<QByteArray> &parts, bool fail = false)
 {
     StreamController<QByteArray> source;
     Chunked out;
@@ -435,8 +435,8 @@ Chunked chunk(const QList<QByteArray> &pieces, bool fail = false)
                                        }
                                    },
                                    [&] { out.done = true; });
-    for (const QByteArray &piece : pieces)
-        source.add(piece);
+    for (const QByteArray &part : parts)
+        source.add(part);
     if (fail)
         source.addError(std::make_exception_ptr(FileSystemError(QStringLiteral("read failed"), QStringLiteral("f"))));
     else
@@ -459,24 +459,24 @@ class TestChunkTransformer : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cutsIntoFixedPieces_data()
+    void cutsIntoFixedParts_data()
     {
-        QTest::addColumn<QList<qsizetype>>("pieces");
+        QTest::addColumn<QList<qsizetype>>("parts");
         QTest::addColumn<QList<qsizetype>>("chunks");
         QTest::newRow("uneven") << QList<qsizetype>{200000, 200000, 200000, 100000}
                                 << QList<qsizetype>{262144, 262144, 175712};
         QTest::newRow("one large") << QList<qsizetype>{600000} << QList<qsizetype>{262144, 262144, 75712};
         QTest::newRow("exact small") << QList<qsizetype>(256, 1024) << QList<qsizetype>{262144};
         QTest::newRow("empty") << QList<qsizetype>{} << QList<qsizetype>{};
-        QTest::newRow("empty pieces") << QList<qsizetype>{0, 5, 0} << QList<qsizetype>{5};
+        QTest::newRow("empty parts") << QList<qsizetype>{0, 5, 0} << QList<qsizetype>{5};
     }
-    void cutsIntoFixedPieces()
+    void cutsIntoFixedParts()
     {
-        QFETCH(QList<qsizetype>, pieces);
+        QFETCH(QList<qsizetype>, parts);
         QFETCH(QList<qsizetype>, chunks);
         QList<QByteArray> input;
         QByteArray all;
-        for (qsizetype n : pieces) {
+        for (qsizetype n : parts) {
             input << pattern(n, char('a' + input.size()));
             all += input.last();
         }

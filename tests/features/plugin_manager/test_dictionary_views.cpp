@@ -43,43 +43,6 @@ using namespace Screens;
 
 namespace {
 
-template <typename W>
-W *child(QWidget *root, const QString &name)
-{
-    W *found = root->findChild<W *>(name);
-    if (!found)
-        qWarning() << "missing" << name;
-    return found;
-}
-
-// Every notice published while it lives.
-class NoticeLog final
-{
-public:
-    explicit NoticeLog(ProviderContainer &container)
-        : m_subscription(container.listen(appFeedbackProvider,
-              [this](const std::optional<AppFeedbackEvent> *, const std::optional<AppFeedbackEvent> &event) {
-                  if (event)
-                      messages << event->message;
-              }))
-    {
-    }
-    std::optional<QString> last() const
-    {
-        return messages.isEmpty() ? std::nullopt : std::optional<QString>(messages.last());
-    }
-    QStringList messages;
-
-private:
-    Subscription m_subscription;
-};
-
-bool operationDone(ProviderContainer &container)
-{
-    const DictionaryOperationState state = container.read(analysisOperationProvider);
-    return !state.isLoading && (state.message || state.error);
-}
-
 // What the fake lists answer, changeable between reads.
 struct FakeLists
 {

@@ -10,29 +10,29 @@ struct ChunkingState
     Stream<QByteArray> source;
     std::weak_ptr<StreamSource<QByteArray>> output;
     StreamSubscription subscription;
-    std::deque<QByteArray> pieces;
-    qsizetype offset = 0; // bytes of pieces.front() already emitted
+    std::deque<QByteArray> parts;
+    qsizetype offset = 0; // bytes of parts.front() already emitted
     qsizetype collected = 0;
     bool stopped = false;
 
     // The first n collected bytes; a whole list that fits exactly goes out uncopied.
     QByteArray take(qsizetype n)
     {
-        if (offset == 0 && pieces.front().size() == n) {
-            QByteArray whole = std::move(pieces.front());
-            pieces.pop_front();
+        if (offset == 0 && parts.front().size() == n) {
+            QByteArray whole = std::move(parts.front());
+            parts.pop_front();
             collected -= n;
             return whole;
         }
         QByteArray chunk;
         chunk.reserve(n);
         while (chunk.size() < n) {
-            QByteArray &front = pieces.front();
+            QByteArray &front = parts.front();
             const qsizetype part = std::min(n - chunk.size(), front.size() - offset);
             chunk.append(front.constData() + offset, part);
             offset += part;
             if (offset == front.size()) {
-                pieces.pop_front();
+                parts.pop_front();
                 offset = 0;
             }
         }
@@ -44,7 +44,7 @@ struct ChunkingState
     {
         stopped = true;
         subscription.cancel();
-        pieces.clear();
+        parts.clear();
         collected = 0;
     }
 };
@@ -69,7 +69,7 @@ Stream<QByteArray> ChunkTransformer::bind(Stream<QByteArray> source) const
             [state, out](const QByteArray &bytes) {
                 if (state->stopped || bytes.isEmpty())
                     return;
-                state->pieces.push_back(bytes);
+                state->parts.push_back(bytes);
                 state->collected += bytes.size();
                 while (!state->stopped && state->collected >= state->chunkSize)
                     out->add(state->take(state->chunkSize));

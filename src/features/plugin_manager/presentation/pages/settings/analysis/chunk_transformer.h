@@ -4,10 +4,10 @@
 
 #include <QtCore/QByteArray>
 
-// Re-chunks a stream of byte lists into pieces of exactly chunkSize bytes
+// Re-chunks a stream of byte lists into parts of exactly chunkSize bytes
 // (the last one holds the rest, never empty). Fewer than chunkSize bytes wait
-// between pieces; incoming lists are kept as they are, not copied, until a
-// piece is cut from them. When the consumer stops listening the source is
+// between parts; incoming lists are kept as they are, not copied, until a
+// part is cut from them. When the consumer stops listening the source is
 // cancelled at once; a failing source ends the output with its error.
 // Delivery is synchronous, on the thread that feeds the source.
 class ChunkTransformer final
@@ -25,5 +25,5 @@ private:
     qsizetype m_chunkSize;
 };
 
-// The pieces of an import request stream: 256 KiB.
+// The parts of an import request stream: 256 KiB.
 inline constexpr ChunkTransformer kImportChunkTransformer{262144};

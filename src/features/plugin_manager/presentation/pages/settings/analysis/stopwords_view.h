@@ -86,7 +86,7 @@ public:
     ResponsiveDialog *showAddStopwordDialog();
     ResponsiveDialog *showImportStopwordsDialog();
 
-    // Pieces of text between runs of white space.
+    // Parts of text between runs of white space.
     static QStringList splitStopwords(const QString &text);
 
     StopwordRowsModel *model() const { return m_model; }
