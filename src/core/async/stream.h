@@ -44,7 +44,8 @@ enum class StreamKind {
 template <typename T>
 class StreamController;
 
-// Shared state behind a controller and its streams. UI thread only.
+// Shared state behind a controller and its streams. One thread only: the UI
+// thread for pages, or the one worker that owns a stream of its own.
 template <typename T>
 class StreamSource final : public std::enable_shared_from_this<StreamSource<T>>
 {
