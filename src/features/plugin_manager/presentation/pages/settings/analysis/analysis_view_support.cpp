@@ -138,6 +138,14 @@ void warnImportFileRequired(ProviderContainer &container)
         text(container, "plugin_manager.dictionary.import_file_required", QStringLiteral("请选择要导入的文件")));
 }
 
+ResponsiveDialog *newDialog(QWidget *parent, const QString &name, const QString &title, bool barrierDismissible)
+{
+    auto *dialog = new ResponsiveDialog(parent, barrierDismissible);
+    dialog->setObjectName(name);
+    dialog->setTitle(title);
+    return dialog;
+}
+
 QPushButton *addDialogButtons(ProviderContainer &container, ResponsiveDialog *dialog, const QString &confirmLabel,
     const QString &confirmName)
 {

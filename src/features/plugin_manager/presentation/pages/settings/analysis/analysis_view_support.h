@@ -40,6 +40,9 @@ QLineEdit *addImportFileRow(ProviderContainer &container, QWidget *content, QVBo
 QLabel *hint(QWidget *parent, const QString &text);
 // The warning of an import without a chosen file.
 void warnImportFileRequired(ProviderContainer &container);
+// A dialog above parent with its automation name and title; it deletes itself when closed.
+ResponsiveDialog *newDialog(QWidget *parent, const QString &name, const QString &title,
+    bool barrierDismissible = false);
 // A dialog's two actions: "取消" (closes) and a filled confirm button, named
 // confirmName, which the caller connects.
 QPushButton *addDialogButtons(ProviderContainer &container, ResponsiveDialog *dialog, const QString &confirmLabel,

@@ -532,9 +532,8 @@ QWidget *CustomDictionaryView::buildEntries(const DictionaryEntriesResult &resul
 
 ResponsiveDialog *CustomDictionaryView::showCreateDictionaryDialog()
 {
-    auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(QStringLiteral("analysis-dictionary-create-dialog"));
-    dialog->setTitle(text(m_container, "plugin_manager.analysis.create_dictionary", QStringLiteral("创建词典")));
+    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-dictionary-create-dialog"),
+        text(m_container, "plugin_manager.analysis.create_dictionary", QStringLiteral("创建词典")));
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -658,9 +657,8 @@ ResponsiveDialog *CustomDictionaryView::showEntryDialog(const std::optional<Dict
 
 ResponsiveDialog *CustomDictionaryView::showBatchAddDialog()
 {
-    auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(QStringLiteral("analysis-entry-batch-dialog"));
-    dialog->setTitle(text(m_container, "plugin_manager.analysis.batch_add_entries", QStringLiteral("批量添加词条")));
+    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-entry-batch-dialog"),
+        text(m_container, "plugin_manager.analysis.batch_add_entries", QStringLiteral("批量添加词条")));
     auto *content = new QWidget(dialog);
     content->setMinimumWidth(ResponsiveDialog::contentWidthFor(window()));
     auto *column = new QVBoxLayout(content);
@@ -697,9 +695,8 @@ ResponsiveDialog *CustomDictionaryView::showBatchAddDialog()
 
 ResponsiveDialog *CustomDictionaryView::showImportDictionaryDialog()
 {
-    auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(QStringLiteral("analysis-dictionary-import-dialog"));
-    dialog->setTitle(text(m_container, "plugin_manager.analysis.import_dictionary", QStringLiteral("导入词典")));
+    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-dictionary-import-dialog"),
+        text(m_container, "plugin_manager.analysis.import_dictionary", QStringLiteral("导入词典")));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -753,9 +750,8 @@ ResponsiveDialog *CustomDictionaryView::showImportDictionaryDialog()
 
 ResponsiveDialog *CustomDictionaryView::showExportDialog(const DictionaryInfo &dictionary)
 {
-    auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(QStringLiteral("analysis-dictionary-export-dialog"));
-    dialog->setTitle(text(m_container, "plugin_manager.analysis.export_dictionary", QStringLiteral("导出词典")));
+    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-dictionary-export-dialog"),
+        text(m_container, "plugin_manager.analysis.export_dictionary", QStringLiteral("导出词典")));
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -800,9 +796,8 @@ QCoro::Task<> CustomDictionaryView::exportTo(DictionaryInfo dictionary)
 
 ResponsiveDialog *CustomDictionaryView::showImportTemplateDialog()
 {
-    auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(QStringLiteral("analysis-dictionary-template-dialog"));
-    dialog->setTitle(text(m_container, "plugin_manager.analysis.import_format_title", QStringLiteral("导入格式说明")));
+    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-dictionary-template-dialog"),
+        text(m_container, "plugin_manager.analysis.import_format_title", QStringLiteral("导入格式说明")));
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *content = new QWidget;

@@ -302,9 +302,8 @@ void StopwordsView::removeWord(const QString &word)
 
 ResponsiveDialog *StopwordsView::showAddStopwordDialog()
 {
-    auto *dialog = new ResponsiveDialog(this, true);
-    dialog->setObjectName(QStringLiteral("analysis-stopword-add-dialog"));
-    dialog->setTitle(text(m_container, "plugin_manager.analysis.add_stopwords", QStringLiteral("添加停用词")));
+    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-stopword-add-dialog"),
+        text(m_container, "plugin_manager.analysis.add_stopwords", QStringLiteral("添加停用词")), true);
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -348,9 +347,8 @@ ResponsiveDialog *StopwordsView::showAddStopwordDialog()
 
 ResponsiveDialog *StopwordsView::showImportStopwordsDialog()
 {
-    auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(QStringLiteral("analysis-stopword-import-dialog"));
-    dialog->setTitle(text(m_container, "plugin_manager.analysis.import_stopwords", QStringLiteral("导入停用词")));
+    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-stopword-import-dialog"),
+        text(m_container, "plugin_manager.analysis.import_stopwords", QStringLiteral("导入停用词")));
     auto *content = new QWidget(dialog);
     content->setMinimumWidth(ResponsiveDialog::contentWidthFor(window()));
     auto *column = new QVBoxLayout(content);

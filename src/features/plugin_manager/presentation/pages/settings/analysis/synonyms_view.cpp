@@ -178,9 +178,8 @@ QWidget *SynonymsView::buildGroupCard(const SynonymGroup &group, QWidget *parent
 ResponsiveDialog *SynonymsView::showSynonymDialog(const SynonymDialogTexts &texts, const SynonymGroup &initial,
     std::function<void(QString, QStringList)> onConfirm)
 {
-    auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(texts.objectName);
-    dialog->setTitle(texts.title);
+    ResponsiveDialog *dialog = analysis_view::newDialog(this, texts.objectName,
+        texts.title);
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -247,9 +246,8 @@ ResponsiveDialog *SynonymsView::showDeleteSynonymDialog(const SynonymGroup &grou
 
 ResponsiveDialog *SynonymsView::showImportSynonymDialog()
 {
-    auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(QStringLiteral("analysis-synonym-import-dialog"));
-    dialog->setTitle(text(m_container, "plugin_manager.analysis.import_synonyms", QStringLiteral("导入同义词")));
+    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-synonym-import-dialog"),
+        text(m_container, "plugin_manager.analysis.import_synonyms", QStringLiteral("导入同义词")));
     auto *content = new QWidget(dialog);
     content->setMinimumWidth(ResponsiveDialog::contentWidthFor(window()));
     auto *column = new QVBoxLayout(content);
