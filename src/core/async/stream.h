@@ -44,7 +44,8 @@ enum class StreamKind {
 template <typename T>
 class StreamController;
 
-// Shared state behind a controller and its streams. UI thread only.
+// Shared state behind a controller and its streams. One thread only: the UI
+// thread for pages, or the one worker that owns a stream of its own.
 template <typename T>
 class StreamSource final : public std::enable_shared_from_this<StreamSource<T>>
 {
@@ -261,6 +262,10 @@ public:
 
     void setOnListen(std::function<void()> fn) { m_source->setOnListen(std::move(fn)); }
     void setOnCancel(std::function<void()> fn) { m_source->setOnCancel(std::move(fn)); }
+
+    // The producer's side without keeping the stream alive, for a producer
+    // that its own onListen callback owns (a transformer's state).
+    std::weak_ptr<StreamSource<T>> weakSource() const { return m_source; }
 
 private:
     std::shared_ptr<StreamSource<T>> m_source;

@@ -61,3 +61,155 @@ RemoveDictionaryEntriesRequest removeDictionaryEntryRequest(
     request.add_words(word.toStdString());
     return request;
 }
+
+namespace {
+
+std::string utf8(QStringView text)
+{
+    return text.toUtf8().toStdString();
+}
+
+bool isBlank(QChar c)
+{
+    return c.isSpace();
+}
+
+} // namespace
+
+UpsertDictionaryRequest createDictionaryRequest(const QString &spaceId, const QString &name, const QString &language,
+    const std::optional<QString> &description)
+{
+    UpsertDictionaryRequest request;
+    request.set_space_id(utf8(spaceId));
+    request.set_name(utf8(name));
+    request.set_language(utf8(language));
+    request.set_description(utf8(description.value_or(QString())));
+    return request;
+}
+
+DeleteDictionaryRequest deleteDictionaryRequest(const QString &spaceId, const QString &dictionaryId)
+{
+    DeleteDictionaryRequest request;
+    request.set_space_id(utf8(spaceId));
+    request.set_dictionary_id(utf8(dictionaryId));
+    return request;
+}
+
+UpdateDictionaryEnabledRequest updateDictionaryEnabledRequest(
+    const QString &spaceId, const QString &dictionaryId, bool enabled)
+{
+    UpdateDictionaryEnabledRequest request;
+    request.set_space_id(utf8(spaceId));
+    request.set_dictionary_id(utf8(dictionaryId));
+    request.set_enabled(enabled);
+    return request;
+}
+
+AddDictionaryEntriesRequest addDictionaryEntryRequest(const QString &spaceId, const QString &dictionaryId,
+    const QString &word, const std::optional<QString> &pos, double weight)
+{
+    AddDictionaryEntriesRequest request;
+    request.set_space_id(utf8(spaceId));
+    request.set_dictionary_id(utf8(dictionaryId));
+    request.set_skip_existing(true);
+    DictionaryEntry *entry = request.add_entries();
+    entry->set_word(utf8(word));
+    entry->set_weight(weight);
+    entry->set_pos(utf8(pos.value_or(QString())));
+    return request;
+}
+
+UpdateDictionaryEntryRequest updateDictionaryEntryRequest(const QString &spaceId, const QString &dictionaryId,
+    const QString &word, const std::optional<QString> &pos, double weight)
+{
+    UpdateDictionaryEntryRequest request;
+    request.set_space_id(utf8(spaceId));
+    request.set_dictionary_id(utf8(dictionaryId));
+    DictionaryEntry *entry = request.mutable_entry();
+    entry->set_word(utf8(word));
+    entry->set_pos(utf8(pos.value_or(QString())));
+    entry->set_weight(weight);
+    return request;
+}
+
+double parseEntryWeight(QStringView text)
+{
+    bool ok = false;
+    const double weight = text.trimmed().toDouble(&ok);
+    return ok ? weight : 1.0;
+}
+
+AddDictionaryEntriesRequest batchAddDictionaryEntriesRequest(
+    const QString &spaceId, const QString &dictionaryId, QStringView text)
+{
+    AddDictionaryEntriesRequest request;
+    request.set_space_id(utf8(spaceId));
+    request.set_dictionary_id(utf8(dictionaryId));
+    request.set_skip_existing(true);
+    // One pass over the text with views: no string per line or token.
+    qsizetype lineStart = 0;
+    while (lineStart <= text.size()) {
+        qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const QStringView line = text.sliced(lineStart, lineEnd - lineStart).trimmed();
+        lineStart = lineEnd + 1;
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        QStringView tokens[3];
+        int count = 0;
+        qsizetype i = 0;
+        while (i < line.size() && count < 3) {
+            while (i < line.size() && isBlank(line[i]))
+                ++i;
+            const qsizetype start = i;
+            while (i < line.size() && !isBlank(line[i]))
+                ++i;
+            if (i > start)
+                tokens[count++] = line.sliced(start, i - start);
+        }
+        DictionaryEntry *entry = request.add_entries();
+        entry->set_word(utf8(tokens[0]));
+        if (count >= 2)
+            entry->set_pos(utf8(tokens[1]));
+        if (count >= 3)
+            entry->set_weight(parseEntryWeight(tokens[2]));
+    }
+    return request;
+}
+
+namespace {
+
+// Both stop-word requests carry the same three fields.
+template <typename Request>
+Request stopwordsRequest(const QString &spaceId, const QString &language, const QStringList &words)
+{
+    Request request;
+    request.set_space_id(utf8(spaceId));
+    request.set_language(utf8(language));
+    for (const QString &word : words)
+        request.add_words(utf8(word));
+    return request;
+}
+
+} // namespace
+
+AddStopwordsRequest addStopwordsRequest(const QString &spaceId, const QString &language, const QStringList &words)
+{
+    return stopwordsRequest<AddStopwordsRequest>(spaceId, language, words);
+}
+
+RemoveStopwordsRequest removeStopwordsRequest(const QString &spaceId, const QString &language, const QStringList &words)
+{
+    return stopwordsRequest<RemoveStopwordsRequest>(spaceId, language, words);
+}
+
+ExportDictionaryRequest exportDictionaryRequest(
+    const QString &spaceId, const QString &dictionaryId, const QString &language)
+{
+    ExportDictionaryRequest request;
+    request.set_space_id(utf8(spaceId));
+    request.set_dictionary_id(utf8(dictionaryId));
+    request.set_language(utf8(language));
+    return request;
+}

@@ -2,9 +2,13 @@
 
 #include "core/state/provider_awaiters.h"
 #include "core/state/providers.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_operation_notifier.h"
 #include "support/wait_for_task.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDebug>
+#include <QtWidgets/QWidget>
 
 // The settled value of an asynchronous provider, waited for in a nested loop.
 template <typename T>
@@ -25,4 +29,42 @@ inline void flushEvents()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+template <typename W>
+W *child(QWidget *root, const QString &name)
+{
+    W *found = root->findChild<W *>(name);
+    if (!found)
+        qWarning() << "missing" << name;
+    return found;
+}
+
+// Every notice published while it lives.
+class NoticeLog final
+{
+public:
+    explicit NoticeLog(ProviderContainer &container)
+        : m_subscription(container.listen(appFeedbackProvider,
+              [this](const std::optional<AppFeedbackEvent> *, const std::optional<AppFeedbackEvent> &event) {
+                  if (event)
+                      messages << event->message;
+              }))
+    {
+    }
+    std::optional<QString> last() const
+    {
+        return messages.isEmpty() ? std::nullopt : std::optional<QString>(messages.last());
+    }
+    QStringList messages;
+
+private:
+    Subscription m_subscription;
+};
+
+// The operation ran to its end once loading is off again with an outcome.
+inline bool operationDone(ProviderContainer &container)
+{
+    const DictionaryOperationState state = container.read(analysisOperationProvider);
+    return !state.isLoading && (state.message || state.error);
 }

@@ -81,6 +81,17 @@ public:
     tessaramundelion::facade::analysis::GetFacadeAnalysisAssetContentResponse contentReply;
     std::string upsertDictionaryId = "dict-new";
     int addedStopwords = 0;
+    tessaramundelion::facade::analysis::GetSupportedLanguagesResponse languagesReply;
+    tessaramundelion::facade::analysis::ListDictionariesResponse dictionariesReply;
+    tessaramundelion::facade::analysis::GetStopwordsResponse stopwordsReply;
+    tessaramundelion::facade::analysis::QueryEntriesResponse entriesReply;
+    tessaramundelion::facade::analysis::AddDictionaryEntriesResponse addEntriesReply;
+    int removedStopwords = 0;
+    // The export stream: exportBytes of "词条\n" lines in items of exportItemBytes;
+    // with exportCutAfter >= 0 the stream fails after that many items.
+    qint64 exportBytes = 0;
+    qint64 exportItemBytes = 262144;
+    int exportCutAfter = -1;
 
 #define LOOPBACK_UNARY(Rpc, Request, Reply, fill)                                                                      \
     grpc::Status Rpc(grpc::ServerContext *, const tessaramundelion::facade::analysis::Request *request,                \
@@ -106,7 +117,56 @@ public:
         reply->set_added_count(addedStopwords ? addedStopwords : request->words_size()))
     LOOPBACK_UNARY(UpsertDictionary, UpsertDictionaryRequest, UpsertDictionaryResponse,
         reply->mutable_dictionary()->set_dictionary_id(upsertDictionaryId))
+    LOOPBACK_UNARY(ListDictionaries, ListDictionariesRequest, ListDictionariesResponse, *reply = dictionariesReply)
+    LOOPBACK_UNARY(GetStopwords, GetStopwordsRequest, GetStopwordsResponse, *reply = stopwordsReply)
+    LOOPBACK_UNARY(QueryEntries, QueryEntriesRequest, QueryEntriesResponse, *reply = entriesReply)
+    LOOPBACK_UNARY(GetSupportedLanguages, GetSupportedLanguagesRequest, GetSupportedLanguagesResponse,
+        *reply = languagesReply)
+    LOOPBACK_UNARY(DeleteDictionary, DeleteDictionaryRequest, DeleteDictionaryResponse, (void)0)
+    LOOPBACK_UNARY(UpdateDictionaryEnabled, UpdateDictionaryEnabledRequest, UpdateDictionaryEnabledResponse, (void)0)
+    LOOPBACK_UNARY(AddDictionaryEntries, AddDictionaryEntriesRequest, AddDictionaryEntriesResponse,
+        *reply = addEntriesReply)
+    LOOPBACK_UNARY(UpdateDictionaryEntry, UpdateDictionaryEntryRequest, UpdateDictionaryEntryResponse, (void)0)
+    LOOPBACK_UNARY(RemoveDictionaryEntries, RemoveDictionaryEntriesRequest, RemoveDictionaryEntriesResponse,
+        reply->set_removed_count(request->words_size()))
+    LOOPBACK_UNARY(RemoveStopwords, RemoveStopwordsRequest, RemoveStopwordsResponse,
+        reply->set_removed_count(removedStopwords ? removedStopwords : request->words_size()))
 #undef LOOPBACK_UNARY
+
+    grpc::Status ExportDictionary(grpc::ServerContext *,
+        const tessaramundelion::facade::analysis::ExportDictionaryRequest *request,
+        grpc::ServerWriter<tessaramundelion::facade::analysis::ExportDictionaryResponse> *writer) override
+    {
+        qint64 total = 0;
+        qint64 itemBytes = 0;
+        int cutAfter = -1;
+        {
+            const QMutexLocker lock(&m_mutex);
+            record(QStringLiteral("ExportDictionary"), *request);
+            total = exportBytes;
+            itemBytes = exportItemBytes;
+            cutAfter = exportCutAfter;
+        }
+        const std::string line = "词条\n";
+        std::string part;
+        while (qint64(part.size()) + qint64(line.size()) <= itemBytes)
+            part += line;
+        int items = 0;
+        for (qint64 sent = 0; sent < total;) {
+            if (cutAfter >= 0 && items == cutAfter)
+                return grpc::Status(grpc::StatusCode::UNAVAILABLE, "stream cut");
+            tessaramundelion::facade::analysis::ExportDictionaryResponse item;
+            const qint64 n = std::min<qint64>(qint64(part.size()), total - sent);
+            item.set_content_chunk(part.data(), size_t(n));
+            if (!writer->Write(item))
+                return grpc::Status(grpc::StatusCode::CANCELLED, "client gone");
+            sent += n;
+            ++items;
+        }
+        if (cutAfter >= 0 && items <= cutAfter)
+            return grpc::Status(grpc::StatusCode::UNAVAILABLE, "stream cut");
+        return grpc::Status::OK;
+    }
 
     grpc::Status ImportDictionary(grpc::ServerContext *,
         grpc::ServerReader<tessaramundelion::facade::analysis::ImportDictionaryRequest> *reader,

@@ -44,15 +44,6 @@ std::unique_ptr<ProviderContainer> loopbackContainer(LoopbackDictionaryServer &s
     return std::make_unique<ProviderContainer>(std::move(extra));
 }
 
-template <typename W>
-W *child(QWidget *root, const QString &name)
-{
-    W *found = root->findChild<W *>(name);
-    if (!found)
-        qWarning() << "missing" << name;
-    return found;
-}
-
 QPushButton *buttonWithText(QWidget *root, const QString &text)
 {
     for (QPushButton *button : root->findChildren<QPushButton *>()) {
@@ -60,35 +51,6 @@ QPushButton *buttonWithText(QWidget *root, const QString &text)
             return button;
     }
     return nullptr;
-}
-
-// Every notice published while it lives.
-class NoticeLog final
-{
-public:
-    explicit NoticeLog(ProviderContainer &container)
-        : m_subscription(container.listen(appFeedbackProvider,
-              [this](const std::optional<AppFeedbackEvent> *, const std::optional<AppFeedbackEvent> &event) {
-                  if (event)
-                      m_messages << event->message;
-              }))
-    {
-    }
-    std::optional<QString> last() const
-    {
-        return m_messages.isEmpty() ? std::nullopt : std::optional<QString>(m_messages.last());
-    }
-
-private:
-    QStringList m_messages;
-    Subscription m_subscription;
-};
-
-// The operation ran to its end once loading is off again with an outcome.
-bool operationDone(ProviderContainer &container)
-{
-    const DictionaryOperationState state = container.read(analysisOperationProvider);
-    return !state.isLoading && (state.message || state.error);
 }
 
 void disposeClosed()

@@ -198,7 +198,7 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::newRow("meeting") << "/meeting" << 10 << "MeetingPage" << "" << "";
     QTest::newRow("voice") << "/voice-production" << 11 << "voice_production_page" << "" << "";
     QTest::newRow("translation") << "/translation" << 12 << "translation_page" << "" << "";
-    QTest::newRow("text analysis") << "/text-analysis" << 13 << "TextAnalysisPage" << "initialTab" << "resources";
+    QTest::newRow("text analysis") << "/text-analysis" << 13 << "text_analysis_page" << "" << "";
     QTest::newRow("classifier") << "/text-analysis/classifier" << 13 << "classifier_management_page" << "" << "";
     QTest::newRow("classifier review") << "/text-analysis/classifier?reviewId=r1" << 13 << "classifier_management_page"
                                        << "reviewId" << "r1";

@@ -11,6 +11,7 @@
 #include "features/identity/presentation/pages/persona_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/text_analysis_host_page.h"
 #include "features/settings/presentation/pages/settings_page/settings_page.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
@@ -89,9 +90,7 @@ const QList<RouteDefinition> &appRouteTable()
         {"/translation", "translation", 12,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new TranslationPage(c, p); }},
         {"/text-analysis", "text-analysis", 13,
-         [](ProviderContainer &c, const RouteLocation &, QWidget *p) {
-             return new PlaceholderPage(c, "TextAnalysisPage", {{QStringLiteral("initialTab"), "resources"}}, p);
-         }},
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new TextAnalysisHostPage(c, p); }},
         {"/text-analysis/classifier", "classifier", 13,
          [](ProviderContainer &c, const RouteLocation &l, QWidget *p) {
              return new ClassifierManagementPage(c, classifierReviewId(l), p);

@@ -68,7 +68,44 @@ DICTIONARY_UNARY(deleteAnalysisAsset, DeleteAnalysisAsset, DeleteFacadeAnalysisA
 DICTIONARY_UNARY(listAnalysisRuleFormOptions, ListAnalysisRuleFormOptions, ListAnalysisRuleFormOptionsRequest,
     ListAnalysisRuleFormOptionsResponse)
 
+DICTIONARY_UNARY(getSupportedLanguages, GetSupportedLanguages, GetSupportedLanguagesRequest,
+    GetSupportedLanguagesResponse)
+DICTIONARY_UNARY(deleteDictionary, DeleteDictionary, DeleteDictionaryRequest, DeleteDictionaryResponse)
+DICTIONARY_UNARY(updateDictionaryEnabled, UpdateDictionaryEnabled, UpdateDictionaryEnabledRequest,
+    UpdateDictionaryEnabledResponse)
+DICTIONARY_UNARY(addDictionaryEntries, AddDictionaryEntries, AddDictionaryEntriesRequest, AddDictionaryEntriesResponse)
+DICTIONARY_UNARY(updateDictionaryEntry, UpdateDictionaryEntry, UpdateDictionaryEntryRequest,
+    UpdateDictionaryEntryResponse)
+DICTIONARY_UNARY(removeDictionaryEntries, RemoveDictionaryEntries, RemoveDictionaryEntriesRequest,
+    RemoveDictionaryEntriesResponse)
+DICTIONARY_UNARY(removeStopwords, RemoveStopwords, RemoveStopwordsRequest, RemoveStopwordsResponse)
+
 #undef DICTIONARY_UNARY
+
+QCoro::Task<> AnalysisDictionaryFacadeServiceClient::exportDictionary(pb::ExportDictionaryRequest request,
+    std::shared_ptr<ExportSink> sink)
+{
+    auto work = [stub = m_stub, request = std::move(request), sink = std::move(sink)]() {
+        grpc::ClientContext context;
+        std::unique_ptr<grpc::ClientReader<pb::ExportDictionaryResponse>> reader(
+            stub->ExportDictionary(&context, request));
+        try {
+            sink->open();
+            // Read waits under flow control, so one item at a time is in memory.
+            pb::ExportDictionaryResponse item;
+            while (reader->Read(&item))
+                sink->write(item);
+        } catch (...) {
+            context.TryCancel();
+            reader->Finish();
+            throw;
+        }
+        throwIfFailed(reader->Finish());
+        sink->finish();
+    };
+    QCoro::Task<> task = runInBackground(std::move(work));
+    co_await task;
+}
 
 QCoro::Task<pb::ImportDictionaryResponse> AnalysisDictionaryFacadeServiceClient::importDictionary(
     ImportRequestSource source)

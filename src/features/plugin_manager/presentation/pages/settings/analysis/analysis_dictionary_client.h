@@ -58,6 +58,35 @@ public:
         tessaramundelion::facade::analysis::ListAnalysisRuleFormOptionsRequest request);
     QCoro::Task<tessaramundelion::facade::analysis::ImportDictionaryResponse> importDictionary(
         ImportRequestSource source);
+    QCoro::Task<tessaramundelion::facade::analysis::GetSupportedLanguagesResponse> getSupportedLanguages(
+        tessaramundelion::facade::analysis::GetSupportedLanguagesRequest request);
+    QCoro::Task<tessaramundelion::facade::analysis::DeleteDictionaryResponse> deleteDictionary(
+        tessaramundelion::facade::analysis::DeleteDictionaryRequest request);
+    QCoro::Task<tessaramundelion::facade::analysis::UpdateDictionaryEnabledResponse> updateDictionaryEnabled(
+        tessaramundelion::facade::analysis::UpdateDictionaryEnabledRequest request);
+    QCoro::Task<tessaramundelion::facade::analysis::AddDictionaryEntriesResponse> addDictionaryEntries(
+        tessaramundelion::facade::analysis::AddDictionaryEntriesRequest request);
+    QCoro::Task<tessaramundelion::facade::analysis::UpdateDictionaryEntryResponse> updateDictionaryEntry(
+        tessaramundelion::facade::analysis::UpdateDictionaryEntryRequest request);
+    QCoro::Task<tessaramundelion::facade::analysis::RemoveDictionaryEntriesResponse> removeDictionaryEntries(
+        tessaramundelion::facade::analysis::RemoveDictionaryEntriesRequest request);
+    QCoro::Task<tessaramundelion::facade::analysis::RemoveStopwordsResponse> removeStopwords(
+        tessaramundelion::facade::analysis::RemoveStopwordsRequest request);
+
+    // Where the items of a server stream go. Called on the call's worker, in
+    // this order: open once the call has started, write per item, finish
+    // after the stream ended with an ok status. A throw cancels the call and
+    // is rethrown to the awaiting code.
+    class ExportSink
+    {
+    public:
+        virtual ~ExportSink() = default;
+        virtual void open() = 0;
+        virtual void write(const tessaramundelion::facade::analysis::ExportDictionaryResponse &item) = 0;
+        virtual void finish() = 0;
+    };
+    QCoro::Task<> exportDictionary(tessaramundelion::facade::analysis::ExportDictionaryRequest request,
+        std::shared_ptr<ExportSink> sink);
 
 private:
     std::shared_ptr<Service::Stub> m_stub;

@@ -38,6 +38,11 @@ QString analysisTextAssetTypeLabel(AnalysisAssetType type)
     }
 }
 
+SupportedLanguage supportedLanguageFromPb(const pb::SupportedLanguage &language)
+{
+    return SupportedLanguage{text(language.code()), text(language.display_name()), text(language.native_name())};
+}
+
 SynonymGroup synonymGroupFromPb(const pb::SynonymGroup &group)
 {
     SynonymGroup result{text(group.group_id()), text(group.main_word()), {}};

@@ -6,6 +6,7 @@
 
 // Reply messages to the records the views show. Absent fields read as
 // empty, 0 or no time; nothing here fails.
+SupportedLanguage supportedLanguageFromPb(const tessaramundelion::facade::analysis::SupportedLanguage &language);
 SynonymGroup synonymGroupFromPb(const tessaramundelion::facade::analysis::SynonymGroup &group);
 DictionaryEntry dictionaryEntryFromPb(const tessaramundelion::facade::analysis::DictionaryEntry &entry);
 DictionaryInfo dictionaryInfoFromPb(const tessaramundelion::facade::analysis::DictionaryInfo &info);

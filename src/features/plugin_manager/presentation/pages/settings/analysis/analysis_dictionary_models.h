@@ -22,6 +22,16 @@ struct SynonymGroup
     bool operator==(const SynonymGroup &) const = default;
 };
 
+// One analysis language the service offers; the native name is not shown.
+struct SupportedLanguage
+{
+    QString code;
+    QString displayName;
+    QString nativeName;
+
+    bool operator==(const SupportedLanguage &) const = default;
+};
+
 struct DictionaryEntry
 {
     QString word;
@@ -40,6 +50,8 @@ struct DictionaryInfo
     bool enabled = false;
     qint64 sizeBytes = 0;
 
+    // The size in bytes as a decimal integer and " B".
+    QString formattedSize() const { return QString::number(sizeBytes) + QStringLiteral(" B"); }
     bool operator==(const DictionaryInfo &) const = default;
 };
 

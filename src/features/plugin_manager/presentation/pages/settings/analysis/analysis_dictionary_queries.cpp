@@ -39,6 +39,18 @@ pb::GetFacadeAnalysisAssetContentRequest contentRequest(const AnalysisAssetConte
 
 } // namespace
 
+const FutureProvider<QList<SupportedLanguage>> supportedLanguagesProvider{
+    [](Ref &ref) -> QCoro::Task<QList<SupportedLanguage>> {
+        AnalysisDictionaryClientPtr client = requireDictionaryClient(ref);
+        auto call = client->getSupportedLanguages(pb::GetSupportedLanguagesRequest());
+        auto reply = co_await call;
+        checkDictionaryReply(reply);
+        QList<SupportedLanguage> languages;
+        for (const auto &language : reply.languages())
+            languages.append(supportedLanguageFromPb(language));
+        co_return languages;
+    }};
+
 const FutureProviderFamily<QList<DictionaryInfo>, LanguageSpaceKey> dictionariesBySpaceProvider{
     [](Ref &ref, const LanguageSpaceKey &key) -> QCoro::Task<QList<DictionaryInfo>> {
         AnalysisDictionaryClientPtr client = requireDictionaryClient(ref);

@@ -3,12 +3,16 @@
 #include <QtCore/QString>
 
 #include <exception>
+#include <functional>
 
 class ProviderContainer;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+class ResponsiveDialog;
 
 // Small helpers the analysis views share.
 namespace analysis_view {
@@ -26,6 +30,31 @@ void addPair(QVBoxLayout *column, bool compact, QWidget *first, QWidget *second)
 QWidget *listPlaceholders();
 // Replaces the body of a list view with the widget built for a new value.
 void replaceBody(QVBoxLayout *layout, QWidget *&body, QWidget *next);
+// The file row of an import dialog: a read-only path box captioned "导入文件"
+// (placeholder "未选择文件") and a "Select file" button that picks one .txt
+// file through the platform picker; a cancelled pick changes nothing. The
+// box is named prefix + "-path", the button prefix + "-pick".
+QLineEdit *addImportFileRow(ProviderContainer &container, QWidget *content, QVBoxLayout *column,
+    const QString &prefix);
+// A muted hint line under a dialog's fields.
+QLabel *hint(QWidget *parent, const QString &text);
+// The warning of an import without a chosen file.
+void warnImportFileRequired(ProviderContainer &container);
+// A dialog above parent with its automation name and title; it deletes itself when closed.
+ResponsiveDialog *newDialog(QWidget *parent, const QString &name, const QString &title,
+    bool barrierDismissible = false);
+// A dialog's two actions: "取消" (closes) and a filled confirm button, named
+// confirmName, which the caller connects.
+QPushButton *addDialogButtons(ProviderContainer &container, ResponsiveDialog *dialog, const QString &confirmLabel,
+    const QString &confirmName);
+// The actions of an import dialog: "Import" without a chosen file warns and
+// keeps the dialog open, else closes it and hands on the path.
+void addImportButtons(ProviderContainer &container, ResponsiveDialog *dialog, QLineEdit *path,
+    const QString &confirmName, std::function<void(const QString &path)> onImport);
+// The destructive confirmation with the usual "删除" and "取消"; onConfirmed
+// runs only on a confirmation while parent still exists.
+ResponsiveDialog *confirmDelete(QWidget *parent, ProviderContainer &container, const QString &title,
+    const QString &message, const QString &confirmName, std::function<void()> onConfirmed);
 // A load for editing failed: an error notice, no dialog.
 void showLoadFailure(ProviderContainer &container, const std::exception_ptr &error);
 

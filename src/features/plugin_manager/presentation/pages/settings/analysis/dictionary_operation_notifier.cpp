@@ -5,11 +5,16 @@
 #include "core/utils/errors.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_client.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/chunk_transformer.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_import_formats.h"
 #include "protocol/analysis/dictionary_requests.h"
 #include "protocol/analysis/rule_editor.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+
+#include <deque>
 
 namespace pb = tessaramundelion::facade::analysis;
 
@@ -60,14 +65,15 @@ void DictionaryOperationNotifier::start()
     setState(state().copyWith({.isLoading = true}));
 }
 
-void DictionaryOperationNotifier::succeed(const QString &message)
+void DictionaryOperationNotifier::succeed(const QString &message, bool busy)
 {
-    setState(state().copyWith({.isLoading = false, .message = message}));
+    setState(state().copyWith(
+        {.isLoading = busy ? std::optional<bool>(false) : std::nullopt, .message = message}));
 }
 
-void DictionaryOperationNotifier::fail(const QString &error)
+void DictionaryOperationNotifier::fail(const QString &error, bool busy)
 {
-    setState(state().copyWith({.isLoading = false, .error = error}));
+    setState(state().copyWith({.isLoading = busy ? std::optional<bool>(false) : std::nullopt, .error = error}));
 }
 
 void DictionaryOperationNotifier::clearMessage()
@@ -128,22 +134,35 @@ void DictionaryOperationNotifier::invalidateImportTarget(const QString &language
 }
 
 QCoro::Task<> DictionaryOperationNotifier::runWrite(WriteCall send, FailureText failure, QString message,
-    std::function<void()> invalidate)
+    std::function<void()> invalidate, bool busy)
+{
+    return runWriteWithMessage(
+        [send = std::move(send), message](AnalysisDictionaryFacadeServiceClient &client, QString *out) {
+            *out = message;
+            return send(client);
+        },
+        std::move(failure), std::move(invalidate), busy);
+}
+
+QCoro::Task<> DictionaryOperationNotifier::runWriteWithMessage(MessageCall send, FailureText failure,
+    std::function<void()> invalidate, bool busy)
 {
     auto self = retain();
-    start();
+    if (busy)
+        start();
+    auto message = std::make_shared<QString>();
     try {
         AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
-        QCoro::Task<> call = send(*client);
+        QCoro::Task<> call = send(*client, message.get());
         co_await call;
     } catch (...) {
         if (mounted())
-            fail(failure(std::current_exception()));
+            fail(failure(std::current_exception()), busy);
         co_return;
     }
     if (!mounted())
         co_return;
-    succeed(message);
+    succeed(*message, busy);
     invalidate();
 }
 
@@ -332,28 +351,49 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
         const pb::ImportDictionaryMeta meta = importDictionaryMeta(spaceId(), dictionaryId, dictionaryName, language,
             filePath.isEmpty() ? std::nullopt : std::optional<QString>(filePath), facts.totalBytes);
         AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
-        // Runs on the worker of the call: the file is opened and read only while the stream is consumed.
+        // Runs on the worker of the call: the file is opened and read only
+        // while the stream is consumed, and re-chunked on that thread.
         struct StreamState
         {
             std::optional<pb::ImportDictionaryMeta> meta;
             std::unique_ptr<ImportChunkReader> reader;
+            std::unique_ptr<StreamController<QByteArray>> blocks;
+            StreamSubscription chunks;
+            std::deque<QByteArray> ready;
+            std::exception_ptr error;
+            bool done = false;
             qint64 index = 0;
         };
         auto stream = std::make_shared<StreamState>();
         stream->meta = meta;
         auto source = [stream, filePath]() -> std::optional<pb::ImportDictionaryRequest> {
-            if (stream->meta) {
+            StreamState &s = *stream;
+            if (s.meta) {
                 pb::ImportDictionaryRequest first;
-                *first.mutable_meta() = *stream->meta;
-                stream->meta.reset();
-                stream->reader = std::make_unique<ImportChunkReader>(filePath);
+                *first.mutable_meta() = *s.meta;
+                s.meta.reset();
+                s.reader = std::make_unique<ImportChunkReader>(filePath);
+                s.blocks = std::make_unique<StreamController<QByteArray>>(StreamKind::single);
+                StreamState *raw = &s;
+                s.chunks = kImportChunkTransformer.bind(s.blocks->stream())
+                               .subscribe([raw](const QByteArray &chunk) { raw->ready.push_back(chunk); },
+                                   [raw](std::exception_ptr error) { raw->error = error; },
+                                   [raw] { raw->done = true; });
                 return first;
             }
-            while (std::optional<QByteArray> chunk = stream->reader->next()) {
-                if (!chunk->isEmpty())
-                    return importDictionaryChunk(*chunk, stream->index++);
+            while (s.ready.empty() && !s.done && !s.error) {
+                if (std::optional<QByteArray> block = s.reader->next())
+                    s.blocks->add(std::move(*block));
+                else
+                    s.blocks->close();
             }
-            return std::nullopt;
+            if (s.error)
+                std::rethrow_exception(s.error);
+            if (s.ready.empty())
+                return std::nullopt;
+            QByteArray chunk = std::move(s.ready.front());
+            s.ready.pop_front();
+            return importDictionaryChunk(chunk, s.index++);
         };
         auto call = client->importDictionary(std::move(source));
         auto reply = co_await call;
@@ -367,4 +407,202 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
         if (mounted())
             fail(publicErrorMessage(std::current_exception()));
     }
+}
+
+QCoro::Task<> DictionaryOperationNotifier::createDictionary(std::optional<QString> description, QString language,
+    QString name)
+{
+    return runWrite(
+        [this, description, language, name](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            auto call = client.upsertDictionary(createDictionaryRequest(spaceId(), name, language, description));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        withErrorText(QStringLiteral("创建失败: ")), QStringLiteral("词典创建成功"),
+        [this, language] { invalidateDictionaries(language); });
+}
+
+QCoro::Task<> DictionaryOperationNotifier::deleteDictionary(QString dictionaryId, QString language)
+{
+    return runWrite(
+        [this, dictionaryId](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            auto call = client.deleteDictionary(deleteDictionaryRequest(spaceId(), dictionaryId));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        fixedText(QStringLiteral("Delete failed")), QStringLiteral("词典已删除"),
+        [this, language] { invalidateDictionaries(language); });
+}
+
+// The reply is checked like every other: a refused toggle is a failure, not a success.
+QCoro::Task<> DictionaryOperationNotifier::updateDictionaryEnabled(QString dictionaryId, bool enabled,
+    QString language)
+{
+    return runWrite(
+        [this, dictionaryId, enabled](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            auto call = client.updateDictionaryEnabled(updateDictionaryEnabledRequest(spaceId(), dictionaryId, enabled));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        fixedText(QStringLiteral("Update failed")),
+        enabled ? QStringLiteral("词典已启用") : QStringLiteral("词典已禁用"),
+        [this, language] { invalidateDictionaries(language); }, false);
+}
+
+QCoro::Task<> DictionaryOperationNotifier::addDictionaryEntry(QString dictionaryId, QString language,
+    std::optional<QString> pos, QString word, double weight)
+{
+    return runWrite(
+        [this, dictionaryId, pos, word, weight](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            auto call = client.addDictionaryEntries(addDictionaryEntryRequest(spaceId(), dictionaryId, word, pos, weight));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        withErrorText(QStringLiteral("添加失败: ")), QStringLiteral("词条已添加"),
+        [this, language] {
+            invalidateDictionaries(language);
+            invalidateDictionaryEntries();
+        });
+}
+
+QCoro::Task<> DictionaryOperationNotifier::updateDictionaryEntry(QString dictionaryId, std::optional<QString> pos,
+    QString word, double weight)
+{
+    return runWrite(
+        [this, dictionaryId, pos, word, weight](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            auto call =
+                client.updateDictionaryEntry(updateDictionaryEntryRequest(spaceId(), dictionaryId, word, pos, weight));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        fixedText(QStringLiteral("Update failed")), QStringLiteral("词条已更新"), [this] { invalidateDictionaryEntries(); });
+}
+
+QCoro::Task<> DictionaryOperationNotifier::removeDictionaryEntry(QString dictionaryId, QString language, QString word)
+{
+    return runWrite(
+        [this, dictionaryId, word](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+            auto call = client.removeDictionaryEntries(removeDictionaryEntryRequest(spaceId(), dictionaryId, word));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+        },
+        fixedText(QStringLiteral("Delete failed")), QStringLiteral("词条已删除"),
+        [this, language] {
+            invalidateDictionaries(language);
+            invalidateDictionaryEntries();
+        },
+        false);
+}
+
+QCoro::Task<> DictionaryOperationNotifier::batchAddDictionaryEntries(QString text, QString dictionaryId,
+    QString language)
+{
+    auto self = retain();
+    start();
+    // Parsed before the client is asked: nothing to send is its own failure.
+    pb::AddDictionaryEntriesRequest request = batchAddDictionaryEntriesRequest(QString(), dictionaryId, text);
+    if (request.entries_size() == 0) {
+        fail(QStringLiteral("未能解析出有效词条"));
+        co_return;
+    }
+    auto shared = std::make_shared<pb::AddDictionaryEntriesRequest>(std::move(request));
+    QCoro::Task<> write = runWriteWithMessage(
+        [this, shared](AnalysisDictionaryFacadeServiceClient &client, QString *message) -> QCoro::Task<> {
+            shared->set_space_id(utf8(spaceId()));
+            auto call = client.addDictionaryEntries(std::move(*shared));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+            *message = QStringLiteral("已处理 %1 条词条").arg(qint64(reply.added_count()) + reply.skipped_count());
+        },
+        withErrorText(QStringLiteral("批量添加失败: ")),
+        [this, language] {
+            invalidateDictionaries(language);
+            invalidateDictionaryEntries();
+        },
+        true);
+    co_await write;
+}
+
+QCoro::Task<> DictionaryOperationNotifier::addStopwords(QString language, QStringList words)
+{
+    return runWriteWithMessage(
+        [this, language, words](AnalysisDictionaryFacadeServiceClient &client, QString *message) -> QCoro::Task<> {
+            auto call = client.addStopwords(addStopwordsRequest(spaceId(), language, words));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+            *message = QStringLiteral("已添加 %1 个停用词").arg(reply.added_count());
+        },
+        withErrorText(QStringLiteral("添加失败: ")), [this, language] { invalidateStopwords(language); }, true);
+}
+
+QCoro::Task<> DictionaryOperationNotifier::removeStopwords(QString language, QStringList words)
+{
+    return runWriteWithMessage(
+        [this, language, words](AnalysisDictionaryFacadeServiceClient &client, QString *message) -> QCoro::Task<> {
+            auto call = client.removeStopwords(removeStopwordsRequest(spaceId(), language, words));
+            auto reply = co_await call;
+            checkDictionaryReply(reply);
+            *message = QStringLiteral("已删除 %1 个停用词").arg(reply.removed_count());
+        },
+        fixedText(QStringLiteral("Delete failed")), [this, language] { invalidateStopwords(language); }, false);
+}
+
+namespace {
+
+// The chosen file, written through a QSaveFile beside it: the existing file
+// is replaced only by commit(), after the stream ended cleanly.
+class DictionaryExportFile final : public AnalysisDictionaryFacadeServiceClient::ExportSink
+{
+public:
+    explicit DictionaryExportFile(QString path)
+        : m_path(std::move(path))
+    {
+    }
+
+    void open() override
+    {
+        const QFileInfo info(m_path);
+        if (!QDir().mkpath(info.absolutePath()))
+            throw FileSystemError(QStringLiteral("Cannot create folder"), info.absolutePath());
+        m_file = std::make_unique<QSaveFile>(m_path);
+        if (!m_file->open(QIODevice::WriteOnly))
+            throw FileSystemError(m_file->errorString(), m_path);
+    }
+    void write(const pb::ExportDictionaryResponse &item) override
+    {
+        checkDictionaryReply(item);
+        const std::string &bytes = item.content_chunk();
+        if (!bytes.empty() && m_file->write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+            throw FileSystemError(m_file->errorString(), m_path);
+    }
+    void finish() override
+    {
+        if (!m_file->commit())
+            throw FileSystemError(m_file->errorString(), m_path);
+    }
+
+private:
+    QString m_path;
+    std::unique_ptr<QSaveFile> m_file;
+};
+
+} // namespace
+
+QCoro::Task<> DictionaryOperationNotifier::exportDictionary(QString dictionaryId, QString language,
+    QString outputPath)
+{
+    auto self = retain();
+    start();
+    try {
+        AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
+        auto call = client->exportDictionary(exportDictionaryRequest(spaceId(), dictionaryId, language),
+            std::make_shared<DictionaryExportFile>(outputPath));
+        co_await call;
+    } catch (...) {
+        if (mounted())
+            fail(publicErrorMessage(std::current_exception()));
+        co_return;
+    }
+    if (mounted())
+        succeed(QStringLiteral("词典已导出"));
 }

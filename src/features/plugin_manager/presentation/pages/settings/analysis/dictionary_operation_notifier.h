@@ -52,7 +52,19 @@ public:
 
     void clearMessage();
 
+    // DictionaryCrudOperations
+    QCoro::Task<> createDictionary(std::optional<QString> description, QString language, QString name);
+    QCoro::Task<> deleteDictionary(QString dictionaryId, QString language);
+    QCoro::Task<> updateDictionaryEnabled(QString dictionaryId, bool enabled, QString language);
+    QCoro::Task<> addDictionaryEntry(QString dictionaryId, QString language, std::optional<QString> pos, QString word,
+        double weight);
+    QCoro::Task<> updateDictionaryEntry(QString dictionaryId, std::optional<QString> pos, QString word, double weight);
+    QCoro::Task<> removeDictionaryEntry(QString dictionaryId, QString language, QString word);
+    QCoro::Task<> batchAddDictionaryEntries(QString text, QString dictionaryId, QString language);
+
     // DictionaryVocabularyOperations
+    QCoro::Task<> addStopwords(QString language, QStringList words);
+    QCoro::Task<> removeStopwords(QString language, QStringList words);
     QCoro::Task<> addSynonymGroup(QString language, QString mainWord, QStringList synonyms);
     QCoro::Task<> updateSynonymGroup(QString groupId, QString language, std::optional<QString> mainWord,
         std::optional<QStringList> synonyms);
@@ -70,6 +82,9 @@ public:
     // DictionaryImportExportOperations
     QCoro::Task<> importDictionary(QString filePath, QString language, DictionaryType target = DictionaryType::user,
         std::optional<QString> name = std::nullopt);
+    // Written beside the chosen file and put in its place only once the
+    // stream ended cleanly, so a failed export leaves an existing file as it was.
+    QCoro::Task<> exportDictionary(QString dictionaryId, QString language, QString outputPath);
 
     // DictionaryOperationContext
     QString spaceId();
@@ -80,12 +95,17 @@ public:
     void invalidateAnalysisTextAssets(const QString &language, AnalysisAssetType assetType);
 
 private:
-    // One write: loading, the call, then the message and the invalidation, or
-    // only the failure's text.
-    QCoro::Task<> runWrite(WriteCall send, FailureText failure, QString message, std::function<void()> invalidate);
+    // One write: loading (when busy), the call, then the message and the
+    // invalidation, or only the failure's text. A call may replace the
+    // message by writing into *message.
+    using MessageCall = std::function<QCoro::Task<>(AnalysisDictionaryFacadeServiceClient &, QString *message)>;
+    QCoro::Task<> runWrite(WriteCall send, FailureText failure, QString message, std::function<void()> invalidate,
+        bool busy = true);
+    QCoro::Task<> runWriteWithMessage(MessageCall send, FailureText failure, std::function<void()> invalidate,
+        bool busy);
     void start();
-    void succeed(const QString &message);
-    void fail(const QString &error);
+    void succeed(const QString &message, bool busy = true);
+    void fail(const QString &error, bool busy = true);
     void invalidateImportTarget(const QString &language, DictionaryType target);
 };
 

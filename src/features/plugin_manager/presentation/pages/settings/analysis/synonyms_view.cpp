@@ -11,8 +11,6 @@
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_view_support.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_operation_notifier.h"
-#include "platform/file_picker.h"
-#include "platform/platform.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
@@ -180,9 +178,8 @@ QWidget *SynonymsView::buildGroupCard(const SynonymGroup &group, QWidget *parent
 ResponsiveDialog *SynonymsView::showSynonymDialog(const SynonymDialogTexts &texts, const SynonymGroup &initial,
     std::function<void(QString, QStringList)> onConfirm)
 {
-    auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(texts.objectName);
-    dialog->setTitle(texts.title);
+    ResponsiveDialog *dialog = analysis_view::newDialog(this, texts.objectName,
+        texts.title);
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -195,12 +192,8 @@ ResponsiveDialog *SynonymsView::showSynonymDialog(const SynonymDialogTexts &text
         text(m_container, "plugin_manager.analysis.main_word", QStringLiteral("主词")), mainWord));
     column->addWidget(analysis_view::captioned(content, texts.synonymsLabel, synonyms));
     dialog->setContent(content);
-    auto *cancel = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *confirm = analysis_view::button(dialog, texts.confirm, {}, "filled");
-    confirm->setObjectName(QStringLiteral("analysis-synonym-confirm-button"));
-    dialog->addAction(cancel);
-    dialog->addAction(confirm);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPushButton *confirm = analysis_view::addDialogButtons(m_container, dialog,
+        texts.confirm, QStringLiteral("analysis-synonym-confirm-button"));
     connect(confirm, &QPushButton::clicked, dialog, [this, dialog, mainWord, synonyms, onConfirm = std::move(onConfirm)] {
         const QString word = mainWord->text().trimmed();
         const QStringList list = splitSynonyms(synonyms->toPlainText());
@@ -244,76 +237,30 @@ ResponsiveDialog *SynonymsView::showDeleteSynonymDialog(const SynonymGroup &grou
     const QString message = text(m_container, "plugin_manager.analysis.delete_synonym_message",
         QStringLiteral("确定要删除 \"{name}\" 吗？"))
                                 .replace(QStringLiteral("{name}"), group.mainWord);
-    QPointer<SynonymsView> self(this);
-    return AppDialog::confirmDanger(this,
+    return analysis_view::confirmDelete(this, m_container,
         text(m_container, "plugin_manager.analysis.delete_synonym_group", QStringLiteral("删除同义词组")), message,
-        [self, id = group.id](std::optional<bool> confirmed) {
-            if (self && confirmed.value_or(false))
-                fireAndForget(self->m_container.notifier(analysisOperationProvider).deleteSynonymGroup(id, self->m_language));
-        },
-        text(m_container, "plugin_manager.analysis.delete", QStringLiteral("删除")),
-        text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")),
-        QStringLiteral("analysis-synonym-delete-confirm"));
+        QStringLiteral("analysis-synonym-delete-confirm"), [this, id = group.id] {
+            fireAndForget(m_container.notifier(analysisOperationProvider).deleteSynonymGroup(id, m_language));
+        });
 }
 
 ResponsiveDialog *SynonymsView::showImportSynonymDialog()
 {
-    auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(QStringLiteral("analysis-synonym-import-dialog"));
-    dialog->setTitle(text(m_container, "plugin_manager.analysis.import_synonyms", QStringLiteral("导入同义词")));
+    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-synonym-import-dialog"),
+        text(m_container, "plugin_manager.analysis.import_synonyms", QStringLiteral("导入同义词")));
     auto *content = new QWidget(dialog);
     content->setMinimumWidth(ResponsiveDialog::contentWidthFor(window()));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *row = new QHBoxLayout;
-    auto *path = new QLineEdit;
-    path->setObjectName(QStringLiteral("analysis-synonym-import-path"));
-    path->setReadOnly(true);
-    path->setPlaceholderText(text(m_container, "plugin_manager.analysis.no_file", QStringLiteral("未选择文件")));
-    auto *pathBox = analysis_view::captioned(content, text(m_container, "plugin_manager.analysis.import_file", QStringLiteral("导入文件")), path);
-    row->addWidget(pathBox, 1);
-    auto *pick = analysis_view::button(content, text(m_container, "plugin_manager.analysis.select_file", QStringLiteral("Select file")),
-        QStringLiteral("attach_file"), "outlined");
-    pick->setObjectName(QStringLiteral("analysis-synonym-import-pick"));
-    row->addWidget(pick, 0, Qt::AlignBottom);
-    column->addLayout(row);
-    auto *note = new QLabel(text(m_container, "plugin_manager.analysis.synonym_format_note",
-                                QStringLiteral("格式：txt，每行一组，空格分隔，首词为主词。")),
-        content);
-    note->setWordWrap(true);
-    note->setStyleSheet(ThemeContextX::textCss(ThemeContextX::of(this).textTheme.bodySmall,
-        ThemeContextX::semantic(this).textSecondary));
-    column->addWidget(note);
+    QLineEdit *path = analysis_view::addImportFileRow(m_container, content, column, QStringLiteral("analysis-synonym-import"));
+    column->addWidget(analysis_view::hint(content, text(m_container, "plugin_manager.analysis.synonym_format_note",
+                                                       QStringLiteral("格式：txt，每行一组，空格分隔，首词为主词。"))));
     dialog->setContent(content);
-    QPointer<QLineEdit> pathField(path);
-    connect(pick, &QPushButton::clicked, dialog, [pathField] {
-        FilePicker *picker = Platform::instance().filePicker.get();
-        if (!picker)
-            return;
-        fireAndForget([](FilePicker *picker, QPointer<QLineEdit> field) -> QCoro::Task<> {
-            auto pick = picker->pickFile(FilePickRequest({QStringLiteral("txt")}));
-            std::optional<QString> chosen = co_await pick;
-            if (chosen && field)
-                field->setText(*chosen);
-        }(picker, pathField));
-    });
-    auto *cancel = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *confirm = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.import", QStringLiteral("Import")), {}, "filled");
-    confirm->setObjectName(QStringLiteral("analysis-synonym-import-confirm"));
-    dialog->addAction(cancel);
-    dialog->addAction(confirm);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, dialog, [this, dialog, path] {
-        const QString chosen = path->text();
-        if (chosen.isEmpty()) {
-            ScaffoldMessengerX::showWarning(m_container,
-                text(m_container, "plugin_manager.dictionary.import_file_required", QStringLiteral("请选择要导入的文件")));
-            return;
-        }
-        dialog->accept();
-        fireAndForget(m_container.notifier(analysisOperationProvider)
-                          .importDictionary(chosen, m_language, DictionaryType::synonym));
-    });
+    analysis_view::addImportButtons(m_container, dialog, path, QStringLiteral("analysis-synonym-import-confirm"),
+        [this](const QString &chosen) {
+            fireAndForget(m_container.notifier(analysisOperationProvider)
+                              .importDictionary(chosen, m_language, DictionaryType::synonym));
+        });
     dialog->open();
     return dialog;
 }
