@@ -40,6 +40,24 @@ KnowledgeBase KnowledgeBase::copyWith(const Changes &changes) const
     return next;
 }
 
+KnowledgeBase KnowledgeBase::copyWithFormValues(const KnowledgeBaseFormValues &values) const
+{
+    Changes changes;
+    changes.name = values.name;
+    changes.description = values.description;
+    changes.labels = values.labels;
+    changes.enableNetworkSharing = values.enableNetworkSharing;
+    changes.networkSharingDeclaration = values.networkSharingDeclaration;
+    changes.chunkConfig = values.chunkConfig;
+    changes.analysisEngineConfig = values.analysisEngineConfig;
+    KnowledgeBase next = copyWith(changes);
+    next.ocrConfig = values.ocrConfig;
+    next.documentType = values.documentType;
+    if (!isEmbeddingLocked)
+        next.embeddingConfig = values.embeddingConfig;
+    return next;
+}
+
 QString KnowledgeBase::formattedSize() const
 {
     const qint64 bytes = totalSizeBytes;

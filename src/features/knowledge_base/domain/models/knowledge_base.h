@@ -143,6 +143,11 @@ struct KnowledgeBase
     // and totalSizeBytes are always kept; without sharing there is no
     // declaration, with sharing the given one or else the current one.
     KnowledgeBase copyWith(const Changes &changes) const;
+    // The edit form's values as given: no OCR or no document type clears
+    // that field, no embedding clears it unless the embedding is locked
+    // (then the stored one stays); an absent chunk or engine setting keeps
+    // the current one.
+    KnowledgeBase copyWithFormValues(const KnowledgeBaseFormValues &values) const;
 
     // totalSizeBytes in binary units with one rounded decimal ("1.5 KB").
     QString formattedSize() const;

@@ -22,6 +22,7 @@
 #include "features/knowledge_base/presentation/providers/knowledge_base_providers.h"
 #include "features/knowledge_base/presentation/widgets/kb_file_record_list.h"
 #include "features/knowledge_base/presentation/widgets/kb_file_records_toolbar.h"
+#include "features/knowledge_base/presentation/widgets/kb_load_error_view.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
@@ -428,54 +429,11 @@ void KBFileRecordsWidget::buildErrorView()
         m_errorContent->deleteLater();
         m_errorContent = nullptr;
     }
-    QPointer<KBFileRecordsWidget> self(this);
-    const std::optional<AccessBlock> block = AccessBlock::fromError(
-        m_error, text(QStringLiteral("kb.management"), QStringLiteral("知识库管理")),
-        m_container.read(activeSpaceIdProvider));
-    if (block) {
-        m_errorContent = new PermissionBlockedView(
-            *block,
-            [self]() -> QCoro::Task<> {
-                if (!self)
-                    co_return;
-                auto reload = self->load(true);
-                co_await std::move(reload);
-            },
-            &m_container, m_errorHost);
-    } else {
-        const ThemeData &theme = ThemeContextX::of(this);
-        const StatusVisualTheme status = ThemeContextX::statusVisual(this);
-        auto *panel = new QWidget(m_errorHost);
-        auto *column = new QVBoxLayout(panel);
-        column->setSpacing(12);
-        column->addStretch();
-        auto *icon = new QLabel(panel);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(AppIcons::icon(QStringLiteral("error_outline"), status.error, 48).pixmap(48, 48));
-        column->addWidget(icon);
-        auto *title = new QLabel(text(QStringLiteral("kb.file_pool.load_failed")), panel);
-        title->setObjectName(QStringLiteral("knowledge_file_pool_error_title"));
-        title->setAlignment(Qt::AlignCenter);
-        title->setWordWrap(true);
-        title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, theme.colorScheme.onSurface, 1.0, 600));
-        column->addWidget(title);
-        auto *message = new QLabel(publicErrorMessage(m_error), panel);
-        message->setObjectName(QStringLiteral("knowledge_file_pool_error_message"));
-        message->setAlignment(Qt::AlignCenter);
-        message->setWordWrap(true);
-        message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        message->setStyleSheet(
-            ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant));
-        column->addWidget(message);
-        auto *retry = new QPushButton(text(QStringLiteral("common.retry")), panel);
-        retry->setObjectName(QStringLiteral("knowledge_file_pool_retry"));
-        retry->setProperty("variant", QStringLiteral("filled"));
-        retry->setIcon(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onPrimary, 18));
-        connect(retry, &QPushButton::clicked, this, [this] { startLoad(true); });
-        column->addWidget(retry, 0, Qt::AlignHCenter);
-        column->addStretch();
-        m_errorContent = panel;
-    }
+    m_errorContent = createKBLoadErrorView(m_errorHost, m_container, m_error,
+                                           text(QStringLiteral("kb.management"), QStringLiteral("知识库管理")),
+                                           text(QStringLiteral("kb.file_pool.load_failed")),
+                                           text(QStringLiteral("common.retry")), QStringLiteral("knowledge_file_pool"),
+                                           [this] { startLoad(true); });
     m_errorHost->layout()->addWidget(m_errorContent);
 }
 

@@ -10,6 +10,7 @@
 #include "features/environment/presentation/pages/hardware_section_pages.h"
 #include "features/identity/presentation/pages/persona_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
+#include "features/knowledge_base/presentation/pages/knowledge_index_page.h"
 #include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/text_analysis_host_page.h"
 #include "features/settings/presentation/pages/settings_page/settings_page.h"
@@ -75,7 +76,8 @@ const QList<RouteDefinition> &appRouteTable()
          },
          true,
          [](QWidget *page, const RouteLocation &l) { static_cast<PlaceholderPage *>(page)->setArguments(chatArguments(l)); }},
-        {"/knowledge-base", "knowledge-base", 7, placeholder("KnowledgeIndexPage")},
+        {"/knowledge-base", "knowledge-base", 7,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new KnowledgeIndexPage(c, p); }},
         {"/task-monitor", "task-monitor", 8, &taskMonitorPage, false},
         {"/file-processor", "file-processor", 8,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) {

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/state/provider_watcher.h"
+#include "features/knowledge_base/data/knowledge_quick_setup_preferences.h"
+#include "features/knowledge_base/presentation/providers/knowledge_engine_setup_provider.h"
+
+#include <QCoro/QCoroTask>
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class ResponsiveDialog;
+
+// Prepares the knowledge engine's three plug-ins in one step.
+class KnowledgeQuickSetupDialog final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(KnowledgeQuickSetupDialog)
+
+public:
+    // Opens the modal dialog above parent; it deletes itself when closed.
+    static KnowledgeQuickSetupDialog *open(QWidget *parent, ProviderContainer &container);
+    ~KnowledgeQuickSetupDialog() override;
+
+    ResponsiveDialog *frame() const { return m_frame; }
+    bool isPreparing() const { return m_preparing; }
+    bool isCompleted() const { return m_completed; }
+    const std::optional<KnowledgeEngineSetupProgress> &progress() const { return m_progress; }
+    const std::optional<KnowledgeEngineSetupException> &failure() const { return m_failure; }
+    // The failure banner's text (empty without a failure).
+    QString failureText() const;
+
+    // Bound to the primary button: a preparation, or closing once completed.
+    void primaryAction();
+    QCoro::Task<> prepare();
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    KnowledgeQuickSetupDialog(ProviderContainer &container, ResponsiveDialog *frame);
+    void refresh();
+    QString text(const QString &key, const TrArgs &args = {}) const;
+
+    ProviderContainer &m_container;
+    ResponsiveDialog *m_frame = nullptr;
+    bool m_preparing = false;
+    bool m_completed = false;
+    std::optional<KnowledgeEngineSetupProgress> m_progress;
+    std::optional<KnowledgeEngineSetupException> m_failure;
+    QProgressBar *m_bar = nullptr;
+    QLabel *m_progressLabel = nullptr;
+    QWidget *m_successBanner = nullptr;
+    QWidget *m_errorBanner = nullptr;
+    QLabel *m_errorText = nullptr;
+    QPushButton *m_later = nullptr;
+    QPushButton *m_start = nullptr;
+};
+
+// Shows the dialog; completes when it closes.
+QCoro::Task<> showKnowledgeQuickSetupDialog(QWidget *parent, ProviderContainer &container);

@@ -1,0 +1,287 @@
+#include "core/connection/connection_provider.h"
+#include "features/plugin_manager/providers/market/catalog.h"
+#include "plugin_test_support.h"
+#include "protocol/wire/encoding.h"
+#include "support/app_test.h"
+#include "support/settled_value.h"
+#include "support/wait_for_task.h"
+
+#include <QtTest/QTest>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Response = pm::ListMarketPluginsResponse;
+
+Response page(int number, int total, QList<pm::MarketPluginInfo> entries, const char *snapshot = "s1")
+{
+    Response response;
+    response.set_page(number);
+    response.set_page_size(kMarketPageSize);
+    response.set_total(total);
+    response.mutable_catalog_status()->set_snapshot_id(snapshot);
+    for (const pm::MarketPluginInfo &entry : entries)
+        *response.add_plugins() = entry;
+    return response;
+}
+
+QList<pm::MarketPluginInfo> entries(int from, int count)
+{
+    QList<pm::MarketPluginInfo> list;
+    for (int i = from; i < from + count; ++i)
+        list << marketEntry(QStringLiteral("p%1").arg(i));
+    return list;
+}
+
+// Answers page n with pages[n - 1] (edited by the test) and records the calls.
+struct ScriptedMarket
+{
+    std::vector<Response> pages;
+    std::vector<std::pair<int, int>> calls;
+
+    MarketPageFetcher fetcher()
+    {
+        return [this](int number, int size) -> QCoro::Task<Response> {
+            calls.emplace_back(number, size);
+            co_return pages.at(number - 1);
+        };
+    }
+};
+
+QString failureOf(ScriptedMarket &market, MarketResponseInspector inspect = [](const Response &) {})
+{
+    try {
+        waitForTask(collectMarketPluginPages(market.fetcher(), std::move(inspect)));
+    } catch (const AppException &e) {
+        return e.message();
+    }
+    return {};
+}
+
+QStringList idsOf(const QList<pm::MarketPluginInfo> &list)
+{
+    QStringList ids;
+    for (const pm::MarketPluginInfo &entry : list)
+        ids << QString::fromStdString(entry.info().plugin_id());
+    return ids;
+}
+
+QString messageOf(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        return e.message();
+    } catch (...) {
+    }
+    return {};
+}
+
+} // namespace
+
+class TestPluginCatalog final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emptyMarketTakesOnePage();
+    void pagesAreCollectedInOrder();
+    void inconsistentPagesFail_data();
+    void inconsistentPagesFail();
+    void repeatedEntries();
+    void fetcherAndInspectorFailuresPassThrough();
+    void installState();
+    void notConnected();
+    void watcherStatusOverridesListed();
+};
+
+void TestPluginCatalog::emptyMarketTakesOnePage()
+{
+    ScriptedMarket market;
+    market.pages = {page(1, 0, {})};
+    const auto result = waitForTask(collectMarketPluginPages(market.fetcher(), [](const Response &) {}));
+    QVERIFY(result.isEmpty());
+    QCOMPARE(market.calls, (std::vector<std::pair<int, int>>{{1, 100}}));
+}
+
+void TestPluginCatalog::pagesAreCollectedInOrder()
+{
+    ScriptedMarket market;
+    market.pages = {page(1, 250, entries(0, 100)), page(2, 250, entries(100, 100)), page(3, 250, entries(200, 50))};
+    const auto result = waitForTask(collectMarketPluginPages(market.fetcher(), [](const Response &) {}));
+    QCOMPARE(market.calls, (std::vector<std::pair<int, int>>{{1, 100}, {2, 100}, {3, 100}}));
+    QCOMPARE(result.size(), 250);
+    QCOMPARE(idsOf(result), idsOf(entries(0, 250)));
+}
+
+void TestPluginCatalog::inconsistentPagesFail_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("other page number") << 0 << "插件市场分页元数据无效";
+    QTest::newRow("page size 0") << 1 << "插件市场分页元数据无效";
+    QTest::newRow("no status") << 2 << "插件市场分页元数据无效";
+    QTest::newRow("status drifts on page 3") << 3 << "插件市场分页期间目录快照漂移";
+    QTest::newRow("empty id") << 4 << "插件市场返回非规范 canonical ID";
+    QTest::newRow("id with space") << 5 << "插件市场返回非规范 canonical ID";
+    QTest::newRow("total drifts") << 6 << "插件市场分页期间总数漂移";
+    QTest::newRow("no progress") << 7 << "插件市场分页未前进";
+    QTest::newRow("more than the total") << 8 << "插件市场完整目录数量不一致";
+}
+
+void TestPluginCatalog::inconsistentPagesFail()
+{
+    QFETCH(int, change);
+    QFETCH(QString, message);
+    ScriptedMarket market;
+    market.pages = {page(1, 250, entries(0, 100)), page(2, 250, entries(100, 100)), page(3, 250, entries(200, 50))};
+    Response &second = market.pages[1];
+    switch (change) {
+    case 0:
+        second.set_page(3);
+        break;
+    case 1:
+        second.set_page_size(0);
+        break;
+    case 2:
+        second.clear_catalog_status();
+        break;
+    case 3:
+        market.pages[2].mutable_catalog_status()->set_snapshot_id("s2");
+        break;
+    case 4:
+        second.mutable_plugins(5)->mutable_info()->set_plugin_id("");
+        break;
+    case 5:
+        second.mutable_plugins(5)->mutable_info()->set_plugin_id(" p105");
+        break;
+    case 6:
+        second.set_total(251);
+        break;
+    case 7:
+        market.pages[1] = page(2, 250, entries(0, 100));
+        break;
+    case 8:
+        market.pages[2] = page(3, 250, entries(200, 60));
+        break;
+    }
+    QCOMPARE(failureOf(market), message);
+}
+
+void TestPluginCatalog::repeatedEntries()
+{
+    ScriptedMarket same;
+    QList<pm::MarketPluginInfo> first = entries(0, 3);
+    QList<pm::MarketPluginInfo> second = entries(3, 1);
+    second.prepend(first.at(1));
+    same.pages = {page(1, 4, first), page(2, 4, second)};
+    const auto result = waitForTask(collectMarketPluginPages(same.fetcher(), [](const Response &) {}));
+    QCOMPARE(idsOf(result), (QStringList{"p0", "p1", "p2", "p3"}));
+    QCOMPARE(encodeDeterministic(result.at(1)), encodeDeterministic(first.at(1)));
+
+    ScriptedMarket differing;
+    second[0].set_download_count(7);
+    differing.pages = {page(1, 4, first), page(2, 4, second)};
+    QCOMPARE(failureOf(differing), QStringLiteral("插件市场同 ID 内容漂移：p1"));
+}
+
+void TestPluginCatalog::fetcherAndInspectorFailuresPassThrough()
+{
+    auto failing = [](int, int) -> QCoro::Task<Response> {
+        throw AppException(QStringLiteral("fetch broke"));
+        co_return Response{};
+    };
+    try {
+        waitForTask(collectMarketPluginPages(failing, [](const Response &) {}));
+        QFAIL("no failure");
+    } catch (const AppException &e) {
+        QCOMPARE(e.message(), QStringLiteral("fetch broke"));
+    }
+    ScriptedMarket market;
+    market.pages = {page(1, 0, {})};
+    QCOMPARE(failureOf(market, [](const Response &) { throw AppException(QStringLiteral("rejected")); }),
+             QStringLiteral("rejected"));
+}
+
+void TestPluginCatalog::installState()
+{
+    FakePluginService service;
+    service.installFailure = QStringLiteral("disk full");
+    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
+                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    PluginOperationNotifier &operations = container.notifier(pluginOperationProvider);
+    std::optional<PluginOperationState> begun;
+    auto subscription = container.listen(pluginOperationProvider,
+                                         [&begun](const PluginOperationState *, const PluginOperationState &next) {
+                                             if (next.isLoading && !begun)
+                                                 begun = next;
+                                         });
+    const bool installed = waitForTask(operations.installMarketPluginWithConfirmation(
+        MarketPlugin::fromPb(marketEntry(QStringLiteral("analysis")))));
+    QVERIFY(!installed);
+    QVERIFY(begun);
+    QCOMPARE(begun->progress, std::optional<double>(0.0));
+    QCOMPARE(begun->stageMessage, std::optional<QString>(QStringLiteral("准备安装...")));
+    QVERIFY(!begun->canRetry);
+    const PluginOperationState after = container.read(pluginOperationProvider);
+    QVERIFY(!after.isLoading);
+    QCOMPARE(after.pluginId, std::optional<QString>(QStringLiteral("analysis")));
+    QVERIFY(after.canRetry);
+    QVERIFY(after.error && after.error->contains(QStringLiteral("QX-2000")));
+    QVERIFY(!after.progress && !after.stageMessage);
+}
+
+void TestPluginCatalog::notConnected()
+{
+    FakePluginService service;
+    ProviderContainer container({isConnectedProvider.overrideWithValue(false),
+                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    PluginOperationNotifier &operations = container.notifier(pluginOperationProvider);
+    const std::vector<std::function<QCoro::Task<bool>()>> calls{
+        [&] { return operations.startPlugin(QStringLiteral("analysis")); },
+        [&] { return operations.installMarketPluginWithConfirmation(MarketPlugin{}); }};
+    for (const auto &call : calls) {
+        try {
+            waitForTask(call());
+            QFAIL("no failure");
+        } catch (const AppException &e) {
+            QCOMPARE(e.message(), QStringLiteral("服务未连接"));
+        }
+    }
+    QCOMPARE(container.read(pluginOperationProvider), PluginOperationState{});
+    for (const ProviderOf<AsyncValue<QList<MarketPlugin>>> *provider :
+         {static_cast<const ProviderOf<AsyncValue<QList<MarketPlugin>>> *>(&marketPluginCatalogProvider),
+          static_cast<const ProviderOf<AsyncValue<QList<MarketPlugin>>> *>(&marketPluginsProvider)}) {
+        const AsyncValue<QList<MarketPlugin>> value = settledValue(container, *provider);
+        QCOMPARE(messageOf(value.error()), QStringLiteral("服务未连接"));
+    }
+    const AsyncValue<QList<InstalledPlugin>> value = settledValue(container, installedPluginsProvider);
+    QCOMPARE(messageOf(value.error()), QStringLiteral("服务未连接"));
+    QCOMPARE(service.marketCalls + service.installedCalls, 0);
+}
+
+void TestPluginCatalog::watcherStatusOverridesListed()
+{
+    FakePluginService service;
+    *service.installed.add_plugins() =
+        installedEntry(QStringLiteral("analysis"), plugins::WORKER_TYPE_ANALYSIS, plugins::WORKER_STATUS_STOPPED);
+    *service.installed.add_plugins() =
+        installedEntry(QStringLiteral("image_ocr"), plugins::WORKER_TYPE_IMAGE_OCR, plugins::WORKER_STATUS_SILENT);
+    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
+                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    container.notifier(pluginStatusWatcherProvider).report(plugins::WORKER_TYPE_ANALYSIS, PluginRunStatus::connected);
+    const AsyncValue<QList<InstalledPlugin>> value = settledValue(container, installedPluginsProvider);
+    const QList<InstalledPlugin> list = value.value();
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).runStatus, PluginRunStatus::connected);
+    QCOMPARE(list.at(1).runStatus, PluginRunStatus::silent);
+    QCOMPARE(container.read(pluginWorkerTypeCacheProvider).value(QStringLiteral("image_ocr")),
+             plugins::WORKER_TYPE_IMAGE_OCR);
+}
+
+APP_TEST(TestPluginCatalog)
+#include "test_plugin_catalog.moc"
