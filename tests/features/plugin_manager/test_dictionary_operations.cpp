@@ -340,16 +340,16 @@ private Q_SLOTS:
         zh->set_display_name("中文");
         zh->set_native_name("简体中文");
         auto container = loopbackContainer(server);
-        const auto value = settle(*container, supportedLanguagesProvider);
+        const auto value = settle(*container, dictionaryLanguagesProvider);
         QCOMPARE(value.value(), (QList<SupportedLanguage>{{"en", "English", ""}, {"zh", "中文", "简体中文"}}));
 
         LoopbackDictionaryServer refusing;
         refusing.setReplyErrorCode(2000);
         auto other = loopbackContainer(refusing);
-        QVERIFY(settle(*other, supportedLanguagesProvider).hasError());
+        QVERIFY(settle(*other, dictionaryLanguagesProvider).hasError());
 
         ProviderContainer lite({activeSpaceIdProvider.overrideWithValue(QString())});
-        QVERIFY(settle(lite, supportedLanguagesProvider).hasError());
+        QVERIFY(settle(lite, dictionaryLanguagesProvider).hasError());
     }
 };
 

@@ -137,7 +137,7 @@ private Q_SLOTS:
         auto asked = std::make_shared<std::set<std::pair<int, QString>>>();
         auto lists = std::make_shared<FakeLists>();
         std::vector<Override> overrides = fakeListOverrides(lists);
-        overrides.push_back(supportedLanguagesProvider.overrideWith([gate](Ref &) -> QCoro::Task<QList<SupportedLanguage>> {
+        overrides.push_back(dictionaryLanguagesProvider.overrideWith([gate](Ref &) -> QCoro::Task<QList<SupportedLanguage>> {
             QList<SupportedLanguage> languages = co_await *gate;
             co_return languages;
         }));

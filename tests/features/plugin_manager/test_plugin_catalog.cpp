@@ -256,10 +256,10 @@ void TestPluginCatalog::notConnected()
     for (const ProviderOf<AsyncValue<QList<MarketPlugin>>> *provider :
          {static_cast<const ProviderOf<AsyncValue<QList<MarketPlugin>>> *>(&marketPluginCatalogProvider),
           static_cast<const ProviderOf<AsyncValue<QList<MarketPlugin>>> *>(&marketPluginsProvider)}) {
-        const AsyncValue<QList<MarketPlugin>> value = settledValue(container, *provider);
+        const AsyncValue<QList<MarketPlugin>> value = settled(container, *provider);
         QCOMPARE(messageOf(value.error()), QStringLiteral("服务未连接"));
     }
-    const AsyncValue<QList<InstalledPlugin>> value = settledValue(container, installedPluginsProvider);
+    const AsyncValue<QList<InstalledPlugin>> value = settled(container, installedPluginsProvider);
     QCOMPARE(messageOf(value.error()), QStringLiteral("服务未连接"));
     QCOMPARE(service.marketCalls + service.installedCalls, 0);
 }
@@ -274,7 +274,7 @@ void TestPluginCatalog::watcherStatusOverridesListed()
     ProviderContainer container({isConnectedProvider.overrideWithValue(true),
                                  managerGrpcServiceProvider.overrideWithValue(&service)});
     container.notifier(pluginStatusWatcherProvider).report(plugins::WORKER_TYPE_ANALYSIS, PluginRunStatus::connected);
-    const AsyncValue<QList<InstalledPlugin>> value = settledValue(container, installedPluginsProvider);
+    const AsyncValue<QList<InstalledPlugin>> value = settled(container, installedPluginsProvider);
     const QList<InstalledPlugin> list = value.value();
     QCOMPARE(list.size(), 2);
     QCOMPARE(list.at(0).runStatus, PluginRunStatus::connected);

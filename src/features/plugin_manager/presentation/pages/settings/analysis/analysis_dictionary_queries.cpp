@@ -39,7 +39,7 @@ pb::GetFacadeAnalysisAssetContentRequest contentRequest(const AnalysisAssetConte
 
 } // namespace
 
-const FutureProvider<QList<SupportedLanguage>> supportedLanguagesProvider{
+const FutureProvider<QList<SupportedLanguage>> dictionaryLanguagesProvider{
     [](Ref &ref) -> QCoro::Task<QList<SupportedLanguage>> {
         AnalysisDictionaryClientPtr client = requireDictionaryClient(ref);
         auto call = client->getSupportedLanguages(pb::GetSupportedLanguagesRequest());

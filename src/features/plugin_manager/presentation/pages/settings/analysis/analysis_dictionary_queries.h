@@ -71,7 +71,7 @@ struct AnalysisAssetContentKey
 // Each watching query follows the active space and delegates to its
 // space-keyed query, which sends the request.
 // The languages the service analyses, in the order received.
-extern const FutureProvider<QList<SupportedLanguage>> supportedLanguagesProvider;
+extern const FutureProvider<QList<SupportedLanguage>> dictionaryLanguagesProvider;
 extern const FutureProviderFamily<QList<DictionaryInfo>, QString> dictionariesProvider;
 extern const FutureProviderFamily<QList<DictionaryInfo>, LanguageSpaceKey> dictionariesBySpaceProvider;
 extern const FutureProviderFamily<DictionaryEntriesResult, DictionaryEntriesKey> dictionaryEntriesProvider;

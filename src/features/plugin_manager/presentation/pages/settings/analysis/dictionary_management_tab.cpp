@@ -86,14 +86,14 @@ DictionaryManagementTab::DictionaryManagementTab(ProviderContainer &container, Q
         rebuildViews(language);
         renderLanguages();
     });
-    m_watcher.watch(supportedLanguagesProvider, [this](const AsyncValue<QList<SupportedLanguage>> &) { renderLanguages(); });
+    m_watcher.watch(dictionaryLanguagesProvider, [this](const AsyncValue<QList<SupportedLanguage>> &) { renderLanguages(); });
 }
 
 DictionaryManagementTab::~DictionaryManagementTab() = default;
 
 void DictionaryManagementTab::renderLanguages()
 {
-    const AsyncValue<QList<SupportedLanguage>> value = m_container.read(supportedLanguagesProvider);
+    const AsyncValue<QList<SupportedLanguage>> value = m_container.read(dictionaryLanguagesProvider);
     QWidget *next = nullptr;
     if (value.hasError() && !value.isLoading()) {
         auto *label = new QLabel(text(m_container, "plugin_manager.dictionary_tab.load_failed", QStringLiteral("加载失败")));
