@@ -5,6 +5,7 @@
 #include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
 #include "support/log_capture.h"
 #include "features/llm/ui/pages/llm_chat_page.h"
+#include "features/llm/ui/widgets/chat_project_files.h"
 #include "support/app_test.h"
 #include "support/screens.h"
 
@@ -139,6 +140,68 @@ private Q_SLOTS:
         const QStringList lines = log.settledLinesWith(QStringLiteral("重连后恢复 AI 会话失败: recovery broke"));
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines.first().contains(QStringLiteral("LLM-Recovery")));
+    }
+
+    void filesPanelFollowsTheList()
+    {
+        ChatHarness harness(Screens::languageOverrides(QStringLiteral("zh_CN")));
+        harness.show();
+        LLMChatPage *page = nullptr;
+        auto window = openPage(harness.container, 1280, 850, &page);
+        auto *button = find<ChatProjectFilesButton>(page, "llm_project_files_button");
+        auto *panel = find<ChatProjectFilesPanel>(page, "llm_project_files_panel");
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->toolTip(), QStringLiteral("本次聊天暂无文件"));
+        QVERIFY(!panel->isVisible());
+
+        Running<MessageSendOutcome> send(harness.list().sendMessage(QStringLiteral("hello")));
+        drainEvents();
+        StreamEvent withArtifacts = streamEvent(StreamPhase::llmStreaming);
+        ArtifactInfo report;
+        report.id = QStringLiteral("a1");
+        report.path = QStringLiteral("/w/report.JSON");
+        report.sizeBytes = 5000;
+        report.exists = true;
+        ArtifactInfo noPath;
+        noPath.id = QStringLiteral("a2");
+        withArtifacts.artifacts = {report, noPath};
+        harness.runs.emit(withArtifacts);
+        QCoreApplication::processEvents();
+        // A run's first artifacts open the panel, before the list shows them.
+        QVERIFY(harness.container.read(chatProjectFilesVisibleProvider));
+        harness.clock.advance(std::chrono::milliseconds(40));
+        drainEvents();
+        QVERIFY(harness.container.read(chatProjectFilesVisibleProvider));
+        QVERIFY(panel->isVisible());
+        button->click();
+        QCoreApplication::processEvents();
+        QVERIFY(!panel->isVisible());
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->fileCount(), 1);
+        QCOMPARE(button->toolTip(), QStringLiteral("显示文件"));
+        button->click();
+        QCoreApplication::processEvents();
+        QVERIFY(harness.container.read(chatProjectFilesVisibleProvider));
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->tileCount(), 1);
+        QVERIFY(!panel->isCompact());
+        // Conversation area 960: beside, 0.28 × 960.
+        QCOMPARE(panel->width(), 300);
+        QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_files_zh_CN.png")));
+
+        window->resize(880, 600);
+        QCoreApplication::processEvents();
+        QVERIFY(panel->isCompact());
+        QVERIFY(panel->height() <= 180);
+        QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_files_880_zh_CN.png")));
+
+        // An emptied list closes the panel after the pass that saw no files.
+        harness.runs.end();
+        drainEvents();
+        QVERIFY(send.done());
+        harness.list().clearMessages();
+        QTRY_VERIFY(!harness.container.read(chatProjectFilesVisibleProvider));
+        QVERIFY(!panel->isVisible());
     }
 
     void screenshots_data() { Screens::addLanguageAndThemeRows(); }

@@ -12,7 +12,9 @@
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
 #include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
 #include "features/llm/presentation/providers/messages/current_message_snapshot_provider.h"
+#include "features/llm/presentation/providers/llm_providers.h"
 #include "features/llm/presentation/screens/chat_screen_rules.h"
+#include "features/llm/ui/widgets/chat_project_files.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -72,7 +74,11 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     buildSidebar();
     row->addWidget(m_sidebar);
 
-    m_column = new QWidget(this);
+    m_workspace = new QWidget(this);
+    m_workspaceLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_workspace);
+    m_workspaceLayout->setContentsMargins(0, 0, 0, 0);
+    m_workspaceLayout->setSpacing(0);
+    m_column = new QWidget(m_workspace);
     auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -89,7 +95,15 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     m_composerPlace = new QWidget(m_column);
     m_composerPlace->setObjectName(QStringLiteral("llm_composer_place"));
     column->addWidget(m_composerPlace);
-    row->addWidget(m_column, 1);
+    m_workspaceLayout->addWidget(m_column, 1);
+    m_filesPanel = new ChatProjectFilesPanel(
+        container, false, [this] { m_container.notifier(chatProjectFilesVisibleProvider).set(false); }, m_workspace);
+    m_workspaceLayout->addWidget(m_filesPanel);
+    row->addWidget(m_workspace, 1);
+    m_watcher.watch(chatProjectFilesVisibleProvider, [this](const bool &visible) {
+        m_filesPanel->setWanted(visible);
+        arrange();
+    });
 
     m_watcher.watch(currentProjectProvider, [this](const AsyncValue<std::optional<ChatProject>> &) { updateTitle(); });
     m_watcher.watch(currentMessageSnapshotProvider,
@@ -208,7 +222,14 @@ void LLMChatPage::buildToolbar()
     m_actionsViewport->setWidgetResizable(true);
     m_actionsViewport->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_actionsViewport->setFixedHeight(40);
-    m_actionsViewport->setWidget(new QWidget(m_actionsViewport));
+    auto *actions = new QWidget(m_actionsViewport);
+    auto *actionsRow = new QHBoxLayout(actions);
+    actionsRow->setContentsMargins(0, 0, 0, 0);
+    actionsRow->addStretch(1);
+    m_filesButton = new ChatProjectFilesButton(m_container, true, actions);
+    m_filesButton->setObjectName(QStringLiteral("llm_project_files_button"));
+    actionsRow->addWidget(m_filesButton);
+    m_actionsViewport->setWidget(actions);
     row->addWidget(m_actionsViewport);
     outer->addLayout(row);
     outer->addWidget(divider(Qt::Horizontal, m_toolbar));
@@ -334,6 +355,24 @@ void LLMChatPage::arrange()
     m_toolbarWide = chat_screens::toolbarWide(toolbarWidth);
     m_save->setToolButtonStyle(m_toolbarWide ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     m_actionsViewport->setMaximumWidth(qRound(chat_screens::toolbarActionsViewportLimit(toolbarWidth)));
+    m_filesButton->setCompact(!m_toolbarWide);
+    // The files panel stands beside a conversation area of 900, else below it.
+    const bool beside = chat_screens::sidePanelBeside(toolbarWidth);
+    m_workspaceLayout->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_filesPanel->setCompact(!beside);
+    if (beside) {
+        m_filesPanel->setMinimumHeight(0);
+        m_filesPanel->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_filesPanel->setFixedWidth(qRound(chat_screens::sidePanelWidth(toolbarWidth)));
+    } else {
+        m_filesPanel->setMinimumWidth(0);
+        m_filesPanel->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_filesPanel->setMinimumHeight(128);
+        m_filesPanel->setMaximumHeight(int(chat_screens::kFilesPanelStackedMaxHeight));
+    }
+    m_filesPanel->setStyleSheet(QStringLiteral("#llm_project_files_panel { border-%1: 1px solid %2; }")
+                                    .arg(beside ? QStringLiteral("left") : QStringLiteral("top"),
+                                         theme.colorScheme.outlineVariant.name()));
 }
 
 void LLMChatPage::resizeEvent(QResizeEvent *event)

@@ -6,7 +6,10 @@
 
 #include <optional>
 
+class ChatProjectFilesButton;
+class ChatProjectFilesPanel;
 class FeatureGuideCard;
+class QBoxLayout;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -71,4 +74,8 @@ private:
     FeatureGuideCard *m_guide = nullptr;
     QWidget *m_messageListPlace = nullptr;
     QWidget *m_composerPlace = nullptr;
+    QWidget *m_workspace = nullptr;
+    QBoxLayout *m_workspaceLayout = nullptr;
+    ChatProjectFilesPanel *m_filesPanel = nullptr;
+    ChatProjectFilesButton *m_filesButton = nullptr;
 };
