@@ -1,6 +1,7 @@
 #include "chat_test_fakes.h"
 
 #include "core/connection/connection_provider.h"
+#include "core/feedback/app_feedback_notifier.h"
 #include "core/widgets/cards/feature_guide_card.h"
 #include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
 #include "support/log_capture.h"
@@ -11,6 +12,7 @@
 
 #include <QtTest/QtTest>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
@@ -202,6 +204,38 @@ private Q_SLOTS:
         harness.list().clearMessages();
         QTRY_VERIFY(!harness.container.read(chatProjectFilesVisibleProvider));
         QVERIFY(!panel->isVisible());
+    }
+
+    void newTaskChoosesAWorkspace()
+    {
+        ChatHarness harness(Screens::languageOverrides(QStringLiteral("zh_CN")));
+        llmpb::Project work = projectRecord(QStringLiteral("Work.1"));
+        work.mutable_workspace()->set_path("/home/u/work/");
+        llmpb::Project blank = projectRecord(QStringLiteral("b"));
+        blank.set_title("Blank");
+        blank.mutable_workspace()->set_path("   ");
+        harness.projects.pages = {projectPage({work, blank})};
+        harness.show();
+        harness.container.notifier(currentProjectProvider).clear();
+        LLMChatPage *page = nullptr;
+        auto window = openPage(harness.container, 1280, 850, &page);
+        find<QToolButton>(page, "llm_new_task")->click();
+        QCoreApplication::processEvents();
+        auto *dialog = page->findChild<QDialog *>(QStringLiteral("llm_choose_workspace_dialog"));
+        QVERIFY(dialog);
+        auto *workRow = dialog->findChild<QToolButton *>(QStringLiteral("llm_new_task_workspace_work_1"));
+        QVERIFY(workRow);
+        QCOMPARE(workRow->text(), QStringLiteral("work"));
+        QCOMPARE(dialog->findChild<QToolButton *>(QStringLiteral("llm_new_task_workspace_b"))->text(),
+                 QStringLiteral("Blank"));
+        harness.threads.createError = failure(QStringLiteral("no threads here"));
+        workRow->click();
+        drainEvents();
+        QCOMPARE(harness.threads.creates.size(), 1);
+        QCOMPARE(harness.threads.creates.first().title, QStringLiteral("新任务"));
+        QVERIFY(harness.container.read(appFeedbackProvider));
+        QVERIFY2(harness.container.read(appFeedbackProvider)->message.contains(QStringLiteral("新建任务失败")),
+                 qPrintable(harness.container.read(appFeedbackProvider)->message));
     }
 
     void screenshots_data() { Screens::addLanguageAndThemeRows(); }

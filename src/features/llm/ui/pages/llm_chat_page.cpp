@@ -2,7 +2,11 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/connection_provider.h"
+#include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
+#include "core/widgets/dialogs/app_dialog.h"
 #include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -10,6 +14,8 @@
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
+#include "features/llm/presentation/providers/llm_thread_branch_controller.h"
+#include "features/llm/presentation/providers/llm_thread_sidebar_provider.h"
 #include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
 #include "features/llm/presentation/providers/messages/current_message_snapshot_provider.h"
 #include "features/llm/presentation/providers/llm_providers.h"
@@ -159,6 +165,7 @@ void LLMChatPage::buildSidebar()
     m_newTask->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_newTask->setMinimumHeight(48);
     m_newTask->setEnabled(false);
+    connect(m_newTask, &QToolButton::clicked, this, &LLMChatPage::createTask);
     header->addWidget(m_newTask, 1);
     m_addWorkspace = new QToolButton(m_sidebar);
     m_addWorkspace->setObjectName(QStringLiteral("llm_add_workspace"));
@@ -388,5 +395,74 @@ void LLMChatPage::showEvent(QShowEvent *event)
     if (!m_entryLoadsDone) {
         m_entryLoadsDone = true;
         m_container.invalidate(llmProviderListProvider);
+    }
+}
+
+void LLMChatPage::createTask()
+{
+    const AsyncValue<QList<ChatProject>> projects = m_container.read(projectListProvider);
+    const SidebarNewTaskRoute route = resolveSidebarNewTaskRoute(currentProjectOf(m_container), projects);
+    switch (route.kind) {
+    case SidebarNewTaskRouteKind::useCurrent:
+        fireAndForget(createRootThread(*route.project));
+        break;
+    case SidebarNewTaskRouteKind::chooseWorkspace:
+        chooseWorkspace(*projects.valueOrNull());
+        break;
+    default:
+        // Adding a workspace is the sidebar's other button.
+        break;
+    }
+}
+
+void LLMChatPage::chooseWorkspace(const QList<ChatProject> &projects)
+{
+    auto *dialog = new ResponsiveDialog(this, true);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("llm_choose_workspace_dialog"));
+    dialog->setTitle(text(m_container, "llm.sidebar.choose_workspace", "选择工作区"));
+    auto *list = new QWidget(dialog);
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    const ThemeData &theme = ThemeContextX::of(this);
+    for (const ChatProject &project : projects) {
+        auto *row = new QToolButton(list);
+        row->setObjectName(QStringLiteral("llm_new_task_workspace_") + MCPDebugKeys::slug(project.id));
+        row->setAutoRaise(true);
+        row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->setMinimumHeight(48);
+        row->setIcon(AppIcons::icon(QStringLiteral("folder"), theme.colorScheme.primary, 20));
+        row->setText(row->fontMetrics().elidedText(chat_screens::workspaceDisplayName(project), Qt::ElideRight, 360));
+        QPointer<ResponsiveDialog> guard(dialog);
+        connect(row, &QToolButton::clicked, this, [this, guard, project] {
+            if (guard)
+                guard->accept();
+            fireAndForget(createRootThread(project));
+        });
+        rows->addWidget(row);
+    }
+    dialog->setContent(list);
+    auto *cancel = new QPushButton(text(m_container, "common.cancel", "取消"), dialog);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    dialog->addAction(cancel);
+    dialog->open();
+}
+
+QCoro::Task<> LLMChatPage::createRootThread(ChatProject project)
+{
+    QPointer<LLMChatPage> self(this);
+    ProviderContainer &container = m_container;
+    const QString title = text(container, "llm.sidebar.new_task_default", "新任务");
+    try {
+        auto create = container.notifier(threadBranchControllerProvider).createRootThread(std::move(project), title);
+        auto created = co_await create;
+        Q_UNUSED(created);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        container.notifier(appFeedbackProvider)
+            .error(i18n::tr(&container, QStringLiteral("llm.sidebar.new_task_failed"), QStringLiteral("新建任务失败：{error}"),
+                            {{QStringLiteral("error"), publicErrorMessage(error)}}));
     }
 }

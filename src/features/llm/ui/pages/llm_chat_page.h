@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/state/provider_watcher.h"
+#include "features/llm/domain/models/chat/chat_project.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QtWidgets/QWidget>
 
@@ -48,6 +51,9 @@ private:
     void updateSaveButton();
     void toggleSidebar();
     void dismissGuide();
+    void createTask();
+    void chooseWorkspace(const QList<ChatProject> &projects);
+    QCoro::Task<> createRootThread(ChatProject project);
 
     ProviderContainer &m_container;
     ProviderWatcher m_watcher;
