@@ -11,6 +11,7 @@
 #include "core/utils/errors.h"
 #include "features/auth/presentation/widgets/auth_login_dialog.h"
 #include "features/classifier_manager/presentation/pages/classifier_management/classifier_management_page.h"
+#include "features/llm/ui/pages/llm_chat_page.h"
 #include "features/auth/presentation/widgets/grpc_auth_required_listener.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
@@ -184,7 +185,7 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::newRow("document") << "/document-tools" << 3 << "document_tools_page" << "" << "";
     QTest::newRow("video") << "/video-tools" << 4 << "video_tools_page" << "" << "";
     QTest::newRow("convert") << "/convert" << 5 << "convert_page" << "" << "";
-    QTest::newRow("llm") << "/llm?prompt=hi%20there" << 6 << "LLMChatPage" << "prompt" << "hi there";
+    QTest::newRow("llm") << "/llm?prompt=hi%20there" << 6 << "llm_chat_page" << "prompt" << "hi there";
     QTest::newRow("knowledge") << "/knowledge-base" << 7 << "KnowledgeIndexPage" << "" << "";
     QTest::newRow("terminal tab") << "/task-monitor?view=terminal" << 8 << "task_monitor_page" << "initialTab"
                                   << "1";
@@ -240,6 +241,8 @@ void TestShell::routesOpenTheirBranch()
         }
     } else if (auto *classifier = qobject_cast<ClassifierManagementPage *>(harness.router().currentPage())) {
         QCOMPARE(classifier->reviewId().value_or(QString()), value);
+    } else if (auto *chat = qobject_cast<LLMChatPage *>(harness.router().currentPage())) {
+        QCOMPARE(chat->initialPrompt().value_or(QString()), value);
     } else if (!argument.isEmpty()) {
         auto *placeholder = qobject_cast<PlaceholderPage *>(harness.router().currentPage());
         QVERIFY(placeholder);
@@ -312,7 +315,7 @@ void TestShell::chatPageIsUpdatedInPlace()
     QWidget *first = harness.router().currentPage();
     harness.router().go(QStringLiteral("/llm?prompt=b"));
     QCOMPARE(harness.router().currentPage(), first);
-    QCOMPARE(qobject_cast<PlaceholderPage *>(first)->argument("prompt"), QStringLiteral("b"));
+    QCOMPARE(qobject_cast<LLMChatPage *>(first)->initialPrompt(), std::optional<QString>(QStringLiteral("b")));
     QCOMPARE(harness.visits.count(tc::TELEMETRY_ROUTE_ID_LLM), 1);
     // The task monitor is made anew on every visit.
     harness.router().go(QStringLiteral("/task-monitor"));

@@ -32,6 +32,9 @@
 
 #include <memory>
 
+using voice_production::ProjectListNotifier;
+using voice_production::projectListProvider;
+
 namespace {
 
 class FakeVoiceClient final : public VoiceProductionProjectClient

@@ -12,6 +12,7 @@
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/knowledge_base/presentation/pages/knowledge_index_page.h"
 #include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
+#include "features/llm/ui/pages/llm_chat_page.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/text_analysis_host_page.h"
 #include "features/settings/presentation/pages/settings_page/settings_page.h"
 #include "features/shell/presentation/pages/home_page.h"
@@ -32,14 +33,10 @@ PageBuilder placeholder(const QString &pageName)
     };
 }
 
-QString optionalQuery(const RouteLocation &location, const QString &name)
+std::optional<QString> chatPrompt(const RouteLocation &l)
 {
-    return location.hasQuery(name) ? location.queryValue(name) : QStringLiteral("(none)");
-}
-
-PageArguments chatArguments(const RouteLocation &l)
-{
-    return {{QStringLiteral("prompt"), optionalQuery(l, QStringLiteral("prompt"))}};
+    const QString prompt = QStringLiteral("prompt");
+    return l.hasQuery(prompt) ? std::optional<QString>(l.queryValue(prompt)) : std::nullopt;
 }
 
 std::optional<QString> classifierReviewId(const RouteLocation &l)
@@ -72,10 +69,10 @@ const QList<RouteDefinition> &appRouteTable()
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new ConvertPage(c, p); }},
         {"/llm", "llm", 6,
          [](ProviderContainer &c, const RouteLocation &l, QWidget *p) {
-             return new PlaceholderPage(c, "LLMChatPage", chatArguments(l), p);
+             return new LLMChatPage(c, chatPrompt(l), p);
          },
          true,
-         [](QWidget *page, const RouteLocation &l) { static_cast<PlaceholderPage *>(page)->setArguments(chatArguments(l)); }},
+         [](QWidget *page, const RouteLocation &l) { static_cast<LLMChatPage *>(page)->setInitialPrompt(chatPrompt(l)); }},
         {"/knowledge-base", "knowledge-base", 7,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new KnowledgeIndexPage(c, p); }},
         {"/task-monitor", "task-monitor", 8, &taskMonitorPage, false},

@@ -26,6 +26,9 @@
 
 #include <stdexcept>
 
+using voice_production::ProjectListNotifier;
+using voice_production::projectListProvider;
+
 namespace {
 
 QString text(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {})

@@ -2,7 +2,7 @@
 
 #include "core/connection/diagnostics/public_error_message.h"
 
-QCoro::Task<> ProjectListNotifier::load()
+QCoro::Task<> voice_production::ProjectListNotifier::load()
 {
     auto self = retain();
     const std::uint64_t ticket = ++m_ticket;

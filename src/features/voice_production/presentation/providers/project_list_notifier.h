@@ -12,6 +12,9 @@
 inline const Provider<VoiceProductionGrpcService *> voiceProductionServiceProvider{
     [](Ref &) { return &VoiceProductionGrpcService::instance(); }};
 
+// In a namespace of its own: the assistant has a project list of the same names.
+namespace voice_production {
+
 // The voice production project list. Loads may overlap; only the newest
 // one's outcome is taken, so an older answer arriving last changes nothing.
 class ProjectListNotifier final : public Notifier<ProjectListState>
@@ -27,6 +30,8 @@ private:
 };
 
 inline const NotifierProvider<ProjectListNotifier> projectListProvider;
+
+}  // namespace voice_production
 
 class SelectedProjectIdNotifier final : public Notifier<std::optional<QString>>
 {

@@ -30,6 +30,9 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 
+using voice_production::ProjectListNotifier;
+using voice_production::projectListProvider;
+
 namespace {
 
 QString text(ProviderContainer &container, const QString &key, const QString &fallback, const TrArgs &args = {})

@@ -1,0 +1,468 @@
+#include "features/llm/ui/pages/llm_chat_page.h"
+
+#include "core/async/uncaught_error.h"
+#include "core/connection/connection_provider.h"
+#include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
+#include "core/widgets/dialogs/app_dialog.h"
+#include "core/log/log.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
+#include "core/widgets/cards/feature_guide_card.h"
+#include "core/widgets/icons/app_icons.h"
+#include "features/llm/presentation/providers/llm_project_provider.h"
+#include "features/llm/presentation/providers/llm_provider_catalog.h"
+#include "features/llm/presentation/providers/llm_thread_branch_controller.h"
+#include "features/llm/presentation/providers/llm_thread_sidebar_provider.h"
+#include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
+#include "features/llm/presentation/providers/messages/current_message_snapshot_provider.h"
+#include "features/llm/presentation/providers/llm_providers.h"
+#include "features/llm/presentation/screens/chat_screen_rules.h"
+#include "features/llm/ui/widgets/chat_project_files.h"
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+QString text(ProviderContainer &container, const char *key, const char *fallback)
+{
+    return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+}
+
+// A one-pixel line in the theme's divider colour (set with the texts).
+QWidget *divider(Qt::Orientation orientation, QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setObjectName(QStringLiteral("llm_divider"));
+    line->setAttribute(Qt::WA_StyledBackground);
+    if (orientation == Qt::Horizontal)
+        line->setFixedHeight(1);
+    else
+        line->setFixedWidth(1);
+    return line;
+}
+
+const TaggedLogger &recoveryLogger()
+{
+    static const TaggedLogger log(QStringLiteral("LLM-Recovery"));
+    return log;
+}
+
+QCoro::Task<> recoverAfterReconnect(ConversationRecovery recovery)
+{
+    try {
+        auto run = recovery();
+        co_await run;
+    } catch (const std::exception &error) {
+        recoveryLogger().w(QStringLiteral("重连后恢复 AI 会话失败: ") + QString::fromUtf8(error.what()), error);
+    }
+}
+
+}  // namespace
+
+LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> initialPrompt, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
+    , m_initialPrompt(std::move(initialPrompt))
+{
+    setObjectName(QStringLiteral("llm_chat_page"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    buildSidebar();
+    row->addWidget(m_sidebar);
+
+    m_workspace = new QWidget(this);
+    m_workspaceLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_workspace);
+    m_workspaceLayout->setContentsMargins(0, 0, 0, 0);
+    m_workspaceLayout->setSpacing(0);
+    m_column = new QWidget(m_workspace);
+    auto *column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildToolbar();
+    column->addWidget(m_toolbar);
+    m_guidePlace = new QWidget(m_column);
+    auto *guideLayout = new QVBoxLayout(m_guidePlace);
+    guideLayout->setContentsMargins(12, 8, 12, 0);
+    column->addWidget(m_guidePlace);
+    // Places the message list and the composer take.
+    m_messageListPlace = new QWidget(m_column);
+    m_messageListPlace->setObjectName(QStringLiteral("llm_message_list_place"));
+    column->addWidget(m_messageListPlace, 1);
+    m_composerPlace = new QWidget(m_column);
+    m_composerPlace->setObjectName(QStringLiteral("llm_composer_place"));
+    column->addWidget(m_composerPlace);
+    m_workspaceLayout->addWidget(m_column, 1);
+    m_filesPanel = new ChatProjectFilesPanel(
+        container, false, [this] { m_container.notifier(chatProjectFilesVisibleProvider).set(false); }, m_workspace);
+    m_workspaceLayout->addWidget(m_filesPanel);
+    row->addWidget(m_workspace, 1);
+    m_watcher.watch(chatProjectFilesVisibleProvider, [this](const bool &visible) {
+        m_filesPanel->setWanted(visible);
+        arrange();
+    });
+
+    m_watcher.watch(currentProjectProvider, [this](const AsyncValue<std::optional<ChatProject>> &) { updateTitle(); });
+    m_watcher.watch(currentMessageSnapshotProvider,
+                    [this](const std::optional<CurrentMessageSnapshot> &) { updateSaveButton(); });
+    m_watcher.watch(projectListProvider, [this](const AsyncValue<QList<ChatProject>> &list) {
+        m_newTask->setEnabled(list.hasValue() && !list.isLoading() && !list.hasError());
+    });
+    // Only a change into connected recovers; the first status seen does not.
+    m_connection = m_container.listen(
+        connectionNotifierProvider,
+        [this](const NodeAgentConnectionState *previous, const NodeAgentConnectionState &next) {
+            if (previous && previous->status != NodeAgentConnectionStatus::connected
+                && next.status == NodeAgentConnectionStatus::connected)
+                fireAndForget(recoverAfterReconnect(m_container.read(conversationRecoveryProvider)));
+        });
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
+}
+
+LLMChatPage::~LLMChatPage() = default;
+
+void LLMChatPage::setInitialPrompt(std::optional<QString> prompt)
+{
+    m_initialPrompt = std::move(prompt);
+}
+
+bool LLMChatPage::sidebarInline() const
+{
+    return chat_screens::sidebarInline(m_sidebarVisible, width());
+}
+
+bool LLMChatPage::guideShown() const
+{
+    return m_guide && !m_guideDismissed;
+}
+
+void LLMChatPage::buildSidebar()
+{
+    m_sidebar = new QWidget(this);
+    m_sidebar->setObjectName(QStringLiteral("llm_task_sidebar"));
+    auto *outer = new QHBoxLayout(m_sidebar);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(12, 12, 12, 12);
+    header->setSpacing(8);
+    m_newTask = new QToolButton(m_sidebar);
+    m_newTask->setObjectName(QStringLiteral("llm_new_task"));
+    m_newTask->setAutoRaise(true);
+    m_newTask->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_newTask->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_newTask->setMinimumHeight(48);
+    m_newTask->setEnabled(false);
+    connect(m_newTask, &QToolButton::clicked, this, &LLMChatPage::createTask);
+    header->addWidget(m_newTask, 1);
+    m_addWorkspace = new QToolButton(m_sidebar);
+    m_addWorkspace->setObjectName(QStringLiteral("llm_add_workspace"));
+    m_addWorkspace->setFixedSize(48, 48);
+    header->addWidget(m_addWorkspace);
+    column->addLayout(header);
+    column->addWidget(divider(Qt::Horizontal, m_sidebar));
+    m_projectListPlace = new QWidget(m_sidebar);
+    m_projectListPlace->setObjectName(QStringLiteral("llm_project_list_place"));
+    column->addWidget(m_projectListPlace, 1);
+    outer->addLayout(column, 1);
+    outer->addWidget(divider(Qt::Vertical, m_sidebar));
+}
+
+void LLMChatPage::buildToolbar()
+{
+    m_toolbar = new QWidget(m_column);
+    m_toolbar->setObjectName(QStringLiteral("llm_chat_toolbar"));
+    auto *outer = new QVBoxLayout(m_toolbar);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(0);
+    m_sidebarToggle = new QToolButton(m_toolbar);
+    m_sidebarToggle->setObjectName(QStringLiteral("llm_task_sidebar_toggle"));
+    m_sidebarToggle->setAutoRaise(true);
+    connect(m_sidebarToggle, &QToolButton::clicked, this, &LLMChatPage::toggleSidebar);
+    row->addWidget(m_sidebarToggle);
+    row->addSpacing(8);
+    auto *titleColumn = new QVBoxLayout;
+    titleColumn->setSpacing(2);
+    m_title = new QLabel(m_toolbar);
+    m_title->setObjectName(QStringLiteral("llm_session_title"));
+    m_title->setMinimumWidth(40);
+    QFont bold = m_title->font();
+    bold.setBold(true);
+    m_title->setFont(bold);
+    titleColumn->addWidget(m_title);
+    m_agentBadge = new QLabel(m_toolbar);
+    m_agentBadge->setObjectName(QStringLiteral("llm_agent_mode_badge"));
+    m_agentBadge->hide();
+    titleColumn->addWidget(m_agentBadge, 0, Qt::AlignLeft);
+    m_gitLine = new QLabel(m_toolbar);
+    m_gitLine->setObjectName(QStringLiteral("llm_workspace_git_line"));
+    m_gitLine->setMinimumWidth(40);
+    m_gitLine->hide();
+    titleColumn->addWidget(m_gitLine);
+    row->addLayout(titleColumn, 1);
+    row->addSpacing(8);
+    m_save = new QToolButton(m_toolbar);
+    m_save->setObjectName(QStringLiteral("llm_save_result"));
+    m_save->setAutoRaise(true);
+    m_save->setEnabled(false);
+    row->addWidget(m_save);
+    row->addSpacing(8);
+    // Holds the provider selector, the settings and speech buttons and the files button.
+    m_actionsViewport = new QScrollArea(m_toolbar);
+    m_actionsViewport->setObjectName(QStringLiteral("llm_toolbar_actions_viewport"));
+    m_actionsViewport->setFrameShape(QFrame::NoFrame);
+    m_actionsViewport->setWidgetResizable(true);
+    m_actionsViewport->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_actionsViewport->setFixedHeight(40);
+    auto *actions = new QWidget(m_actionsViewport);
+    auto *actionsRow = new QHBoxLayout(actions);
+    actionsRow->setContentsMargins(0, 0, 0, 0);
+    actionsRow->addStretch(1);
+    m_filesButton = new ChatProjectFilesButton(m_container, true, actions);
+    m_filesButton->setObjectName(QStringLiteral("llm_project_files_button"));
+    actionsRow->addWidget(m_filesButton);
+    m_actionsViewport->setWidget(actions);
+    row->addWidget(m_actionsViewport);
+    outer->addLayout(row);
+    outer->addWidget(divider(Qt::Horizontal, m_toolbar));
+}
+
+void LLMChatPage::buildGuide()
+{
+    if (m_guide || m_guideDismissed)
+        return;
+    const QSize window = this->window() ? this->window()->size() : size();
+    FeatureGuideCardOptions options;
+    options.expandTooltip = text(m_container, "common.expand", "展开");
+    options.collapseTooltip = text(m_container, "common.collapse", "收起");
+    options.dismissTooltip = text(m_container, "common.close", "关闭");
+    options.onDismiss = [this] { dismissGuide(); };
+    options.initiallyExpanded = chat_screens::guideStartsExpanded(window.width(), window.height());
+    std::vector<FeatureGuideStep> steps{
+        {text(m_container, "llm.guide.project_title", "创建项目"),
+         text(m_container, "llm.guide.project_description", "")},
+        {text(m_container, "llm.guide.context_title", "添加上下文"),
+         text(m_container, "llm.guide.context_description", "")},
+        {text(m_container, "llm.guide.task_title", "描述任务"), text(m_container, "llm.guide.task_description", "")},
+    };
+    m_guide = new FeatureGuideCard(text(m_container, "llm.guide.title", "开始使用 AI 工作区"),
+                                   text(m_container, "llm.guide.description", ""), std::move(steps), options,
+                                   m_guidePlace);
+    m_guide->setObjectName(QStringLiteral("llm_workspace_guide"));
+    m_guidePlace->layout()->addWidget(m_guide);
+}
+
+void LLMChatPage::dismissGuide()
+{
+    m_guideDismissed = true;
+    if (m_guide) {
+        m_guide->hide();
+        m_guide->deleteLater();
+        m_guide = nullptr;
+    }
+    m_guidePlace->hide();
+}
+
+void LLMChatPage::applyTexts()
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const QColor onSurface = theme.colorScheme.onSurfaceVariant;
+    m_newTask->setText(text(m_container, "llm.sidebar.new_task", "新任务"));
+    m_newTask->setIcon(AppIcons::icon(QStringLiteral("edit_note"), theme.colorScheme.primary, 20));
+    for (QWidget *line : findChildren<QWidget *>(QStringLiteral("llm_divider")))
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(theme.colorScheme.outlineVariant.name()));
+    m_addWorkspace->setToolTip(text(m_container, "llm.sidebar.add_workspace", "添加工作区"));
+    m_addWorkspace->setIcon(AppIcons::icon(QStringLiteral("create_new_folder"), onSurface, 22));
+    m_save->setToolTip(text(m_container, "llm.save_result", "保存结果"));
+    m_save->setText(m_save->toolTip());
+    m_save->setIcon(AppIcons::icon(QStringLiteral("save"), onSurface, 20));
+    m_agentBadge->setText(text(m_container, "llm.agent_mode_badge", "智能体"));
+    arrange();
+    updateTitle();
+}
+
+void LLMChatPage::updateTitle()
+{
+    const AsyncValue<std::optional<ChatProject>> current = m_container.read(currentProjectProvider);
+    const ThemeData &theme = ThemeContextX::of(this);
+    m_agentBadge->hide();
+    m_gitLine->hide();
+    if (current.isLoading() && !current.hasValue()) {
+        m_title->setText(text(m_container, "common.loading", "加载中..."));
+        return;
+    }
+    if (current.hasError() && !current.hasValue()) {
+        m_title->setText(text(m_container, "common.error", "错误"));
+        return;
+    }
+    const std::optional<ChatProject> *project = current.valueOrNull();
+    if (!project || !project->has_value()) {
+        m_title->setText(text(m_container, "llm.new_session", "新对话"));
+        return;
+    }
+    m_title->setText((*project)->title);
+    m_agentBadge->setVisible((*project)->isAgent());
+    const WorkspaceInfo &workspace = (*project)->workspace;
+    if (workspace.gitEnabled) {
+        const std::optional<I18nService> i18n = m_container.read(effectiveI18nProvider);
+        m_gitLine->setText(chat_screens::workspaceGitLine(i18n ? *i18n : I18nService(), workspace));
+        QColor colour = theme.colorScheme.onSurfaceVariant;
+        if (workspace.gitState == WorkspaceGitState::ready)
+            colour = theme.colorScheme.primary;
+        else if (workspace.gitState == WorkspaceGitState::error)
+            colour = theme.colorScheme.error;
+        else if (workspace.gitState == WorkspaceGitState::dirty)
+            colour = QColor(0xB26A00);
+        m_gitLine->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(colour.name()));
+        m_gitLine->show();
+    }
+}
+
+void LLMChatPage::updateSaveButton()
+{
+    const std::optional<CurrentMessageSnapshot> snapshot = m_container.read(currentMessageSnapshotProvider);
+    m_save->setEnabled(snapshot && snapshot->hasCompletedAssistantAnswer());
+}
+
+void LLMChatPage::toggleSidebar()
+{
+    if (width() >= chat_screens::kSidebarInlineMinWidth) {
+        m_sidebarVisible = !m_sidebarVisible;
+        arrange();
+    }
+}
+
+void LLMChatPage::arrange()
+{
+    const bool inlineSidebar = sidebarInline();
+    m_sidebar->setVisible(inlineSidebar);
+    if (inlineSidebar)
+        m_sidebar->setFixedWidth(qRound(chat_screens::sidebarWidth(width())));
+    const ThemeData &theme = ThemeContextX::of(this);
+    m_sidebarToggle->setIcon(AppIcons::icon(inlineSidebar ? QStringLiteral("menu_open") : QStringLiteral("menu"),
+                                            theme.colorScheme.onSurfaceVariant, 22));
+    m_sidebarToggle->setToolTip(inlineSidebar ? text(m_container, "llm.hide_projects", "隐藏项目列表")
+                                              : text(m_container, "llm.show_projects", "显示项目列表"));
+    const double toolbarWidth = width() - (inlineSidebar ? m_sidebar->width() : 0);
+    m_toolbarWide = chat_screens::toolbarWide(toolbarWidth);
+    m_save->setToolButtonStyle(m_toolbarWide ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    m_actionsViewport->setMaximumWidth(qRound(chat_screens::toolbarActionsViewportLimit(toolbarWidth)));
+    m_filesButton->setCompact(!m_toolbarWide);
+    // The files panel stands beside a conversation area of 900, else below it.
+    const bool beside = chat_screens::sidePanelBeside(toolbarWidth);
+    m_workspaceLayout->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_filesPanel->setCompact(!beside);
+    if (beside) {
+        m_filesPanel->setMinimumHeight(0);
+        m_filesPanel->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_filesPanel->setFixedWidth(qRound(chat_screens::sidePanelWidth(toolbarWidth)));
+    } else {
+        m_filesPanel->setMinimumWidth(0);
+        m_filesPanel->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_filesPanel->setMinimumHeight(128);
+        m_filesPanel->setMaximumHeight(int(chat_screens::kFilesPanelStackedMaxHeight));
+    }
+    m_filesPanel->setStyleSheet(QStringLiteral("#llm_project_files_panel { border-%1: 1px solid %2; }")
+                                    .arg(beside ? QStringLiteral("left") : QStringLiteral("top"),
+                                         theme.colorScheme.outlineVariant.name()));
+}
+
+void LLMChatPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void LLMChatPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    buildGuide();
+    if (!m_entryLoadsDone) {
+        m_entryLoadsDone = true;
+        m_container.invalidate(llmProviderListProvider);
+    }
+}
+
+void LLMChatPage::createTask()
+{
+    const AsyncValue<QList<ChatProject>> projects = m_container.read(projectListProvider);
+    const SidebarNewTaskRoute route = resolveSidebarNewTaskRoute(currentProjectOf(m_container), projects);
+    switch (route.kind) {
+    case SidebarNewTaskRouteKind::useCurrent:
+        fireAndForget(createRootThread(*route.project));
+        break;
+    case SidebarNewTaskRouteKind::chooseWorkspace:
+        chooseWorkspace(*projects.valueOrNull());
+        break;
+    default:
+        // Adding a workspace is the sidebar's other button.
+        break;
+    }
+}
+
+void LLMChatPage::chooseWorkspace(const QList<ChatProject> &projects)
+{
+    auto *dialog = new ResponsiveDialog(this, true);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("llm_choose_workspace_dialog"));
+    dialog->setTitle(text(m_container, "llm.sidebar.choose_workspace", "选择工作区"));
+    auto *list = new QWidget(dialog);
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    const ThemeData &theme = ThemeContextX::of(this);
+    for (const ChatProject &project : projects) {
+        auto *row = new QToolButton(list);
+        row->setObjectName(QStringLiteral("llm_new_task_workspace_") + MCPDebugKeys::slug(project.id));
+        row->setAutoRaise(true);
+        row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->setMinimumHeight(48);
+        row->setIcon(AppIcons::icon(QStringLiteral("folder"), theme.colorScheme.primary, 20));
+        row->setText(row->fontMetrics().elidedText(chat_screens::workspaceDisplayName(project), Qt::ElideRight, 360));
+        QPointer<ResponsiveDialog> guard(dialog);
+        connect(row, &QToolButton::clicked, this, [this, guard, project] {
+            if (guard)
+                guard->accept();
+            fireAndForget(createRootThread(project));
+        });
+        rows->addWidget(row);
+    }
+    dialog->setContent(list);
+    auto *cancel = new QPushButton(text(m_container, "common.cancel", "取消"), dialog);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    dialog->addAction(cancel);
+    dialog->open();
+}
+
+QCoro::Task<> LLMChatPage::createRootThread(ChatProject project)
+{
+    QPointer<LLMChatPage> self(this);
+    ProviderContainer &container = m_container;
+    const QString title = text(container, "llm.sidebar.new_task_default", "新任务");
+    try {
+        auto create = container.notifier(threadBranchControllerProvider).createRootThread(std::move(project), title);
+        auto created = co_await create;
+        Q_UNUSED(created);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        container.notifier(appFeedbackProvider)
+            .error(i18n::tr(&container, QStringLiteral("llm.sidebar.new_task_failed"), QStringLiteral("新建任务失败：{error}"),
+                            {{QStringLiteral("error"), publicErrorMessage(error)}}));
+    }
+}

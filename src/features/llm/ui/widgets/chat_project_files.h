@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/state/provider_watcher.h"
+
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QToolButton>
+
+#include <functional>
+
+class QBoxLayout;
+class QLabel;
+class QScrollArea;
+
+// Shows how many files the thread's runs left and shows or hides the panel.
+class ChatProjectFilesButton final : public QToolButton
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ChatProjectFilesButton)
+
+public:
+    ChatProjectFilesButton(ProviderContainer &container, bool compact, QWidget *parent = nullptr);
+    ~ChatProjectFilesButton() override;
+    void setCompact(bool compact);
+    int fileCount() const { return m_count; }
+
+private:
+    void refresh();
+    void closeWhenEmpty();
+
+    ProviderContainer &m_container;
+    ProviderWatcher m_watcher;
+    bool m_compact = true;
+    int m_count = 0;
+};
+
+// The session files beside the conversation (a column) or below it (a strip).
+// Derived from the message list on every change; no copy is kept.
+class ChatProjectFilesPanel final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ChatProjectFilesPanel)
+
+public:
+    ChatProjectFilesPanel(ProviderContainer &container, bool compact, std::function<void()> onClose,
+                          QWidget *parent = nullptr);
+    ~ChatProjectFilesPanel() override;
+    bool isCompact() const { return m_compact; }
+    void setCompact(bool compact);
+    // Shown only while wanted and there are files.
+    void setWanted(bool wanted);
+    int tileCount() const;
+
+private:
+    void rebuild();
+
+    ProviderContainer &m_container;
+    ProviderWatcher m_watcher;
+    bool m_compact = false;
+    bool m_wanted = false;
+    std::function<void()> m_onClose;
+    QLabel *m_count = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_tiles = nullptr;
+};
