@@ -16,6 +16,7 @@
 #include "features/meeting/presentation/providers/recording_providers.h"
 #include "features/meeting/presentation/widgets/meeting_blocked_recording_safety.h"
 #include "features/meeting/presentation/widgets/meeting_list_panel.h"
+#include "features/meeting/presentation/widgets/meeting_summary_panel.h"
 #include "features/meeting/presentation/widgets/recording_controls.h"
 #include "features/meeting/presentation/widgets/speaker_dialogs.h"
 
@@ -333,14 +334,14 @@ void MeetingPage::renderWorkspace()
         m_summaryPanel = nullptr;
     }
     if (summaryVisible && !m_summaryPanel) {
-        m_summaryPanel = new QWidget(m_summarySlot);
-        m_summaryPanel->setObjectName(QStringLiteral("meeting_summary_panel"));
+        m_summaryPanel = new MeetingSummaryPanel(m_container, ui.autoGenerateSummary, m_summarySlot);
         m_summaryPanel->setProperty("summaryKey", summaryKey);
-        m_summaryPanel->setProperty("autoGenerate", ui.autoGenerateSummary);
         m_summarySlot->layout()->addWidget(m_summaryPanel);
     }
-    if (m_summaryPanel)
+    if (m_summaryPanel) {
         m_summaryPanel->setVisible(summaryVisible);
+        m_summaryPanel->setFixedHeight(meetingSummaryPanelHeight(window()->height()));
+    }
 
     if (!m_controls) {
         ProviderContainer *container = &m_container;
