@@ -19,6 +19,7 @@
 #include "features/meeting/presentation/widgets/meeting_summary_panel.h"
 #include "features/meeting/presentation/widgets/recording_controls.h"
 #include "features/meeting/presentation/widgets/speaker_dialogs.h"
+#include "features/meeting/presentation/widgets/utterance_list.h"
 
 #include <QtCore/QEvent>
 #include <QtWidgets/QFrame>
@@ -268,6 +269,7 @@ void MeetingPage::buildWorkspace()
     m_transcriptSlot->setObjectName(QStringLiteral("meeting_transcript_slot"));
     auto *transcriptLayout = new QVBoxLayout(m_transcriptSlot);
     transcriptLayout->setContentsMargins(0, 0, 0, 0);
+    transcriptLayout->addWidget(new UtteranceList(m_container, m_transcriptSlot));
     column->addWidget(m_transcriptSlot, 1);
     m_summarySlot = new QWidget(m_detail);
     auto *summaryLayout = new QVBoxLayout(m_summarySlot);
