@@ -46,6 +46,7 @@ public:
     QList<meetingpb::UpdateUtteranceResponse> editAnswers;
     QList<meetingpb::RegisterSpeakerRequest> registerRequests;
     QList<meetingpb::ExportMeetingRequest> exportRequests;
+    QList<meetingpb::ExportMeetingResponse> exportAnswers;
     QList<meetingpb::GenerateSummaryRequest> summaryRequests;
     QList<meetingpb::WatchMeetingLiveSessionRequest> liveWatchRequests;
     QList<meetingpb::WatchMeetingPostprocessRequest> postprocessWatchRequests;
@@ -97,8 +98,7 @@ public:
 
     QCoro::Task<meetingpb::ExportMeetingResponse> exportMeeting(meetingpb::ExportMeetingRequest request) override
     {
-        exportRequests.append(request);
-        return unscripted<meetingpb::ExportMeetingResponse>(QStringLiteral("exportMeeting"));
+        return answer(QStringLiteral("exportMeeting"), exportRequests, std::move(request), exportAnswers);
     }
     Stream<meetingpb::GenerateSummaryResponse> generateSummary(meetingpb::GenerateSummaryRequest request) override
     {
@@ -106,6 +106,8 @@ public:
         summaryRequests.append(request);
         return m_summaries.stream();
     }
+    // The producer of the summary stream the next generation listens to.
+    StreamController<meetingpb::GenerateSummaryResponse> &summaries() { return m_summaries; }
     QList<meetingpb::GetMeetingCapabilitiesRequest> capabilityRequests;
     QList<meetingpb::GetMeetingCapabilitiesResponse> capabilityAnswers;
     QCoro::Task<meetingpb::GetMeetingCapabilitiesResponse> getCapabilities(

@@ -20,7 +20,8 @@
 // views reach the real (unreachable) meeting service instead.
 struct MeetingViewHarness
 {
-    explicit MeetingViewHarness(const QString &language = {}, bool lite = false, QSize size = QSize(1000, 760))
+    explicit MeetingViewHarness(const QString &language = {}, bool lite = false, QSize size = QSize(1000, 760),
+                                std::vector<Override> extra = {})
     {
         std::vector<Override> overrides { meetingTimersProvider.overrideWithValue(&clock),
             meetingClockProvider.overrideWithValue(static_cast<const Clock *>(&clock)),
@@ -33,6 +34,8 @@ struct MeetingViewHarness
             for (Override &o : Screens::languageOverrides(language))
                 overrides.push_back(std::move(o));
         }
+        for (Override &o : extra)
+            overrides.push_back(std::move(o));
         container = std::make_unique<ProviderContainer>(std::move(overrides));
         feedbackWatch = container->listen(appFeedbackProvider,
             [this](const std::optional<AppFeedbackEvent> *, const std::optional<AppFeedbackEvent> &event) {

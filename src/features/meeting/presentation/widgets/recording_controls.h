@@ -69,6 +69,7 @@ public:
     // The page switched meetings: loads that meeting's post-processing.
     void setMeeting(const QString &meetingId, int statusValue);
     QString meetingId() const { return m_meetingId; }
+    int statusValue() const { return m_statusValue; }
 
     bool isCompactLayout() const { return m_compact; }
     QString timerText() const;

@@ -14,6 +14,7 @@
 #include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
 #include "features/llm/ui/pages/llm_chat_page.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/text_analysis_host_page.h"
+#include "features/meeting/presentation/pages/meeting_page.h"
 #include "features/settings/presentation/pages/settings_page/settings_page.h"
 #include "features/shell/presentation/pages/home_page.h"
 #include "features/shell/presentation/pages/placeholder_page.h"
@@ -83,7 +84,8 @@ const QList<RouteDefinition> &appRouteTable()
          false},
         {"/lan-sharing", "lan-sharing", 9,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new LanPeersPage(c, p); }},
-        {"/meeting", "meeting", 10, placeholder("MeetingPage")},
+        {"/meeting", "meeting", 10,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new MeetingPage(c, p); }},
         {"/voice-production", "voice-production", 11,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new VoiceProductionPage(c, p); }},
         {"/translation", "translation", 12,
