@@ -174,12 +174,18 @@ SearchControlBar::SearchControlBar(ProviderContainer &container, QWidget *parent
 
 bool SearchControlBar::isStacked() const { return m_groups->direction() == QBoxLayout::TopToBottom; }
 
-void SearchControlBar::resizeEvent(QResizeEvent *event)
+bool SearchControlBar::setCompact(bool compact)
 {
-    QWidget::resizeEvent(event);
-    const bool compact = width() < kCompactWidth;
+    if (compact == isStacked())
+        return false;
     m_groups->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     m_groups->setSpacing(compact ? 12 : 24);
+    // Stacked, each group spans the width; side by side they share the bottom edge.
+    for (int i = 0; i < m_groups->count(); ++i)
+        m_groups->setAlignment(m_groups->itemAt(i)->widget(), compact ? Qt::Alignment() : Qt::AlignBottom);
+    layout()->activate();
+    updateGeometry();
+    return true;
 }
 
 KnowledgeBaseFilterChips::KnowledgeBaseFilterChips(ProviderContainer &container, QWidget *parent)
@@ -464,7 +470,8 @@ SearchPage::SearchPage(ProviderContainer &container, QWidget *parent)
     m_bar->addLayout(row, 1);
     column->addWidget(bar);
 
-    column->addWidget(new SearchControlBar(m_container, this));
+    m_controls = new SearchControlBar(m_container, this);
+    column->addWidget(m_controls);
     m_filterHost = new QVBoxLayout;
     m_filterHost->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_filterHost);
@@ -524,7 +531,12 @@ SearchPage::SearchPage(ProviderContainer &container, QWidget *parent)
     tips->addWidget(quickTip(QStringLiteral("psychology"), text(QStringLiteral("search.semantic"), QStringLiteral("Semantic Search")),
                              text(QStringLiteral("search.semantic.desc"), QStringLiteral("Natural language understanding")),
                              tipHost));
-    welcome->addWidget(tipHost);
+    tipHost->setMaximumWidth(3 * 200 + 2 * 16 + 8);
+    auto *tipRow = new QHBoxLayout;
+    tipRow->addStretch(1);
+    tipRow->addWidget(tipHost, 100);
+    tipRow->addStretch(1);
+    welcome->addLayout(tipRow);
     welcome->addStretch();
     m_results->addWidget(m_welcome);
 
@@ -696,8 +708,17 @@ void SearchPage::updatePromotion()
 void SearchPage::relayoutBar()
 {
     const bool compact = width() < kCompactWidth;
-    m_bar->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    m_bar->setSpacing(compact ? 12 : 24);
+    bool changed = m_controls->setCompact(compact);
+    if (compact != (m_bar->direction() == QBoxLayout::TopToBottom)) {
+        m_bar->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        m_bar->setSpacing(compact ? 12 : 24);
+        changed = true;
+    }
+    // The stacked bars are taller: lay the page out again at once.
+    if (changed) {
+        layout()->invalidate();
+        layout()->activate();
+    }
 }
 
 void SearchPage::resizeEvent(QResizeEvent *event)

@@ -30,9 +30,8 @@ public:
     SegmentedButton *scopes() const { return m_scopes; }
     SegmentedButton *modes() const { return m_modes; }
     bool isStacked() const;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
+    // Stacks the groups (below 600 of the page); answers whether that changed.
+    bool setCompact(bool compact);
 
 private:
     ProviderContainer &m_container;
@@ -107,6 +106,7 @@ private:
     ProviderWatcher m_watcher;
     QWidget *m_focusNode = nullptr;
     QLabel *m_title = nullptr;
+    SearchControlBar *m_controls = nullptr;
     QBoxLayout *m_bar = nullptr;
     QLineEdit *m_query = nullptr;
     QPushButton *m_submit = nullptr;
