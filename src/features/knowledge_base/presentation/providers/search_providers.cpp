@@ -102,6 +102,17 @@ QCoro::Task<SearchState> SearchResultsNotifier::build()
     co_return SearchState{};
 }
 
+void SearchResultsNotifier::appendPage(SearchState &state, const SearchPageResult &page)
+{
+    for (const SearchResultItem &item : page.results) {
+        if (!m_sequence.contains(item.id)) {
+            m_sequence.insert(item.id);
+            state.results.append(item);
+        }
+    }
+    state.hasMore = page.hasMore;
+}
+
 void SearchResultsNotifier::startScope()
 {
     if (m_scope)
@@ -159,13 +170,7 @@ QCoro::Task<> SearchResultsNotifier::search()
         if (!isCurrent(*identity, generation))
             co_return;
         SearchState next;
-        for (const SearchResultItem &item : page.results) {
-            if (!m_sequence.contains(item.id)) {
-                m_sequence.insert(item.id);
-                next.results.append(item);
-            }
-        }
-        next.hasMore = page.hasMore;
+        appendPage(next, page);
         setState(AsyncValue<SearchState>::data(std::move(next)));
     } catch (...) {
         if (isCurrent(*identity, generation))
@@ -203,13 +208,7 @@ QCoro::Task<> SearchResultsNotifier::loadMore()
         if (!isCurrent(*identity, generation))
             co_return;
         SearchState next = state().valueOrNull() ? *state().valueOrNull() : SearchState{};
-        for (const SearchResultItem &item : page.results) {
-            if (!m_sequence.contains(item.id)) {
-                m_sequence.insert(item.id);
-                next.results.append(item);
-            }
-        }
-        next.hasMore = page.hasMore;
+        appendPage(next, page);
         next.isLoadingMore = false;
         next.error.clear();
         setState(AsyncValue<SearchState>::data(std::move(next)));

@@ -95,6 +95,8 @@ private:
     QCoro::Task<SearchPageResult> fetchPage();
     bool isCurrent(const ProfileIdentityScope &identity, quint64 generation);
     void startScope();
+    // Appends the results this sequence has not shown yet.
+    void appendPage(SearchState &state, const SearchPageResult &page);
 
     std::shared_ptr<SearchRpcScope> m_scope;
     std::optional<SearchParams> m_params;
