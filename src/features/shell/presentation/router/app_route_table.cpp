@@ -11,6 +11,7 @@
 #include "features/identity/presentation/pages/persona_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/knowledge_base/presentation/pages/knowledge_index_page.h"
+#include "features/knowledge_base/presentation/search/search_page.h"
 #include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
 #include "features/llm/ui/pages/llm_chat_page.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/text_analysis_host_page.h"
@@ -59,7 +60,8 @@ const QList<RouteDefinition> &appRouteTable()
 {
     static const QList<RouteDefinition> table{
         {"/", "home", 0, [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new HomePage(c, p); }},
-        {"/file-index", "file-index", 1, placeholder("SearchPage")},
+        {"/file-index", "file-index", 1,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new SearchPage(c, p); }},
         {"/image-tools", "image-tools", 2,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new ImageToolsPage(c, p); }},
         {"/document-tools", "document-tools", 3,
