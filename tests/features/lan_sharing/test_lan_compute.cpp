@@ -1,25 +1,29 @@
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/state/timer_factory_provider.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_extensions.h"
 #include "features/lan_sharing/presentation/providers/lan_compute_providers.h"
+#include "features/lan_sharing/presentation/widgets/compute/compute_status_panel.h"
+#include "features/auth/presentation/providers/auth_providers.h"
 
 #include "features/lan_sharing/lan_compute_doubles.h"
+#include "features/lan_sharing/lan_page_harness.h"
+#include "support/screens.h"
 #include "support/app_test.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/wait_for_task.h"
 
 #include <QtTest/QtTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QVBoxLayout>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 // The compute providers over the fake client with fake time.
 struct ComputeHarness
@@ -41,6 +45,74 @@ struct ComputeHarness
     LanComputeGrpcService service;
     FakeClock clock;
     std::unique_ptr<ProviderContainer> container;
+};
+
+// The panel over fake compute and LAN clients in "space-1".
+struct PanelHarness
+{
+    explicit PanelHarness(const QList<LanPeerInfo> &peers = {}, const QString &language = QStringLiteral("zh_CN"),
+                          bool reducedMotion = false)
+        : service(client)
+    {
+        nodes->peers = peers;
+        configClient->stored.enabled = true;
+        configClient->stored.hasPassword = true;
+        configClient->stored.displayName = QStringLiteral("工作站");
+        std::vector<Override> overrides = Screens::languageOverrides(language);
+        overrides.push_back(isLoggedInProvider.overrideWith([](Ref &) { return true; }));
+        overrides.push_back(activeSpaceIdProvider.overrideWith([](Ref &) { return QStringLiteral("space-1"); }));
+        overrides.push_back(timerFactoryProvider.overrideWithValue(static_cast<TimerFactory *>(&clock)));
+        overrides.push_back(lanGlobalConfigGrpcServiceProvider.overrideWithValue(&configService));
+        overrides.push_back(lanNodesGrpcServiceProvider.overrideWithValue(&nodesService));
+        overrides.push_back(networkStatusGrpcServiceProvider.overrideWithValue(&statusService));
+        overrides.push_back(lanComputeServiceProvider.overrideWithValue(&service));
+        overrides.push_back(reducedMotionProvider.overrideWith([reducedMotion](Ref &) { return reducedMotion; }));
+        container = std::make_unique<ProviderContainer>(overrides);
+        window.resize(900, 500);
+        new QVBoxLayout(&window);
+        panel = new ComputeStatusPanel(*container, &window);
+        window.layout()->addWidget(panel);
+        window.show();
+        settle();
+    }
+    void show(const ComputeStatus &status)
+    {
+        if (!client->controller->hasListener())
+            return;
+        client->controller->add(status);
+        for (int i = 0; i < 10; ++i)
+            settle();
+    }
+    QStringList labels(const QString &name) const
+    {
+        QStringList texts;
+        for (const QLabel *label : panel->findChildren<QLabel *>(name)) {
+            if (label->isVisibleTo(panel))
+                texts << label->text();
+        }
+        return texts;
+    }
+    QWidget *visibleChild(const QString &name) const
+    {
+        for (QWidget *w : panel->findChildren<QWidget *>(name)) {
+            if (w->isVisibleTo(panel))
+                return w;
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<FakeLanComputeClient> client = std::make_shared<FakeLanComputeClient>();
+    LanComputeGrpcService service;
+    std::shared_ptr<FakeLanGlobalConfigClient> configClient = std::make_shared<FakeLanGlobalConfigClient>();
+    LanGlobalConfigGrpcService configService{configClient};
+    std::shared_ptr<FakeLanNodesClient> nodes = std::make_shared<FakeLanNodesClient>();
+    LanNodesGrpcService nodesService{nodes};
+    std::shared_ptr<FakeNetworkStatusClient> statusClient = std::make_shared<FakeNetworkStatusClient>();
+    NetworkStatusGrpcService statusService{statusClient};
+    FakeClock clock;
+    std::unique_ptr<ProviderContainer> container;
+    QWidget window;
+    ComputeStatusPanel *panel = nullptr;
 };
 
 ComputeStatus statusWithNodes(int count)
@@ -103,6 +175,14 @@ private Q_SLOTS:
     void liteNotifierRetries();
     void notifierWithStream();
     void notifierDisposal();
+    void metrics_data();
+    void metrics();
+    void panelStates();
+    void panelSearchAndPeers();
+    void disabledWithLocalNode();
+    void reducedMotion();
+    void screens_data() { Screens::addLanguageAndThemeRows(); }
+    void screens();
 };
 
 void TestLanCompute::receiptQueryChecks_data()
@@ -310,6 +390,199 @@ void TestLanCompute::notifierDisposal()
     // Disposal cancels the subscription and the timer.
     QVERIFY(!h.client->controller->hasListener());
     QCOMPARE(h.clock.pendingTimerCount(), 0);
+}
+
+void TestLanCompute::metrics_data()
+{
+    QTest::addColumn<double>("cpu");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("fraction");
+    QTest::newRow("45.6") << 45.6 << true << "46%" << 0.456;
+    QTest::newRow("100.4") << 100.4 << true << "100%" << 1.0;
+    QTest::newRow("unknown") << 50.0 << false << "未知" << -1.0;
+}
+
+void TestLanCompute::metrics()
+{
+    QFETCH(double, cpu);
+    QFETCH(bool, known);
+    QFETCH(QString, text);
+    QFETCH(double, fraction);
+    ComputeNodeResources resources;
+    resources.cpuPercent = cpu;
+    resources.cpuKnown = known;
+    const ComputeMetric metric = computeCpuMetric(resources, QStringLiteral("未知"));
+    QCOMPARE(metric.text, text);
+    QCOMPARE(metric.fraction.has_value(), fraction >= 0);
+    if (metric.fraction)
+        QCOMPARE(*metric.fraction, fraction);
+    resources.memoryKnown = true;
+    resources.memoryTotalMb = 16384;
+    resources.memoryAvailableMb = 12288;
+    QCOMPARE(computeMemoryMetric(resources, QStringLiteral("未知")).text, QStringLiteral("4.0/16G"));
+    resources.memoryTotalMb = 0;
+    QCOMPARE(computeMemoryMetric(resources, QStringLiteral("未知")).text, QStringLiteral("未知"));
+    ComputeGpuInfo gpu{QStringLiteral("RTX"), 8192, 2048, 0, true, {}};
+    const ComputeMetric gpuMetric = computeGpuMetric(gpu, QStringLiteral("未启用"));
+    QCOMPARE(gpuMetric.text, QStringLiteral("6.0/8G"));
+    QCOMPARE(*gpuMetric.fraction, 0.75);
+    gpu.available = false;
+    QVERIFY(!computeGpuMetric(gpu, QStringLiteral("未启用")).fraction);
+}
+
+ComputeNodeInfo onlineNode(const QString &id, const QString &name, const QString &address, double cpu)
+{
+    ComputeNodeInfo node;
+    node.nodeId = id;
+    node.displayName = name;
+    node.address = address;
+    node.online = true;
+    node.resources.cpuKnown = cpu >= 0;
+    node.resources.cpuPercent = cpu;
+    return node;
+}
+
+void TestLanCompute::panelStates()
+{
+    PanelHarness h;
+    QVERIFY(h.visibleChild(QStringLiteral("lan_compute_loading")));
+    h.client->controller->close();
+    for (int i = 0; i < 10; ++i)
+        settle();
+    QCOMPARE(h.labels(QStringLiteral("lan_compute_state_text")), QStringList{QStringLiteral("算力共享未开启")});
+    // The next attempt brings a real status.
+    h.clock.advance(5s);
+    settle();
+    ComputeStatus status;
+    status.enabled = true;
+    status.nodes << onlineNode(QStringLiteral("n1"), QStringLiteral("A"), {}, 45.6)
+                 << onlineNode(QStringLiteral("n2"), QStringLiteral("B"), {}, 72)
+                 << onlineNode(QStringLiteral("n3"), QStringLiteral("C"), {}, 90)
+                 << onlineNode(QStringLiteral("n4"), QStringLiteral("D"), {}, -1);
+    ComputeNodeInfo offline = onlineNode(QStringLiteral("n5"), QStringLiteral("E"), {}, 10);
+    offline.online = false;
+    status.nodes << offline;
+    status.nodes[3].resources.gpu.available = false;
+    h.show(status);
+    QCOMPARE(h.labels(QStringLiteral("lan_compute_node_label")),
+             (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
+    QCOMPARE(h.labels(QStringLiteral("lan_compute_status_text")), QStringList{QStringLiteral("4 个邻居节点在线")});
+    const StatusVisualTheme visual = ThemeContextX::statusVisual(h.panel);
+    const QList<QWidget *> cpuCells = h.panel->findChildren<QWidget *>(QStringLiteral("lan_compute_metric_cpu"));
+    QCOMPARE(cpuCells.size(), 4);
+    const QColor expected[] = {visual.success, visual.warning, visual.error, ThemeContextX::semantic(h.panel).textTertiary};
+    const QString values[] = {QStringLiteral("46%"), QStringLiteral("72%"), QStringLiteral("90%"), QStringLiteral("未知")};
+    for (int i = 0; i < 4; ++i) {
+        auto *bar = cpuCells[i]->findChild<QProgressBar *>(QStringLiteral("lan_compute_metric_bar"));
+        QCOMPARE(bar->property("barColor").value<QColor>(), expected[i]);
+        QCOMPARE(cpuCells[i]->findChild<QLabel *>(QStringLiteral("lan_compute_metric_value"))->text(), values[i]);
+    }
+    QCOMPARE(cpuCells[3]->findChild<QProgressBar *>()->value(), 0);
+    QWidget *gpu = h.panel->findChildren<QWidget *>(QStringLiteral("lan_compute_metric_gpu")).at(3);
+    QCOMPARE(gpu->toolTip(), QStringLiteral("GPU 未启用或未检测到"));
+    QCOMPARE(gpu->findChild<QLabel *>(QStringLiteral("lan_compute_metric_value"))->text(), QStringLiteral("未启用"));
+}
+
+void TestLanCompute::panelSearchAndPeers()
+{
+    LanPeerInfo byAddress;
+    byAddress.nodeId = QStringLiteral("peer-x");
+    byAddress.name = QStringLiteral("书房");
+    byAddress.address = QStringLiteral("10.0.0.2:7000");
+    byAddress.online = true;
+    LanPeerInfo sameName;
+    sameName.nodeId = QStringLiteral("peer-y");
+    sameName.name = QStringLiteral("客厅");
+    sameName.address = QStringLiteral("10.0.0.9:7000");
+    sameName.online = true;
+    PanelHarness h({byAddress, sameName});
+    QTRY_VERIFY(h.container->read(lanPeersProvider).hasValue() && !h.container->read(lanPeersProvider).value().isEmpty());
+    ComputeStatus status;
+    status.enabled = true;
+    status.nodes << onlineNode(QStringLiteral("n1"), QStringLiteral("节点一"), QStringLiteral("10.0.0.2:7000"), 10)
+                 << onlineNode(QStringLiteral("n2"), QStringLiteral("客厅"), QStringLiteral("10.0.0.3:7000"), 10);
+    h.show(status);
+    // Found by address: the peer's name and host. Equal names alone link nothing.
+    QCOMPARE(h.labels(QStringLiteral("lan_compute_node_label")),
+             (QStringList{QStringLiteral("书房 (10.0.0.2)"), QStringLiteral("客厅 (10.0.0.3)")}));
+    QVERIFY(!findPeerForComputeNode(status.nodes[1], {byAddress, sameName}));
+    auto *search = qobject_cast<QLineEdit *>(h.visibleChild(QStringLiteral("lan_compute_node_search")));
+    QVERIFY(search);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("zzz"));
+    for (int i = 0; i < 5; ++i)
+        settle();
+    QCOMPARE(h.labels(QStringLiteral("lan_compute_node_counter")), QStringList{QStringLiteral("0/2")});
+    QVERIFY(h.labels(QStringLiteral("lan_compute_node_label")).isEmpty());
+    QVERIFY(h.visibleChild(QStringLiteral("lan_compute_empty_row")));
+    QVERIFY(h.visibleChild(QStringLiteral("lan_compute_empty_row"))->findChildren<QLabel *>().last()->text() ==
+            QStringLiteral("未找到匹配算力节点"));
+    search = qobject_cast<QLineEdit *>(h.visibleChild(QStringLiteral("lan_compute_node_search")));
+    QCOMPARE(search->text(), QStringLiteral("zzz"));
+    QVERIFY(search->hasFocus());
+    // A peer's address answers the search too.
+    search->setText(QStringLiteral("书房"));
+    for (int i = 0; i < 5; ++i)
+        settle();
+    QCOMPARE(h.labels(QStringLiteral("lan_compute_node_counter")), QStringList{QStringLiteral("1/2")});
+}
+
+void TestLanCompute::disabledWithLocalNode()
+{
+    PanelHarness h;
+    ComputeStatus status;
+    status.localNode = onlineNode(QStringLiteral("me"), QStringLiteral("本地"), {}, 5);
+    status.nodes << onlineNode(QStringLiteral("n1"), QStringLiteral("A"), {}, 10);
+    h.show(status);
+    QCOMPARE(h.labels(QStringLiteral("lan_compute_status_text")), QStringList{QStringLiteral("已关闭（前往设置开启）")});
+    QVERIFY(!h.visibleChild(QStringLiteral("lan_compute_node_search")));
+    QVERIFY(h.visibleChild(QStringLiteral("lan_compute_local_tile")));
+    QVERIFY(h.visibleChild(QStringLiteral("lan_compute_audit_open")));
+    auto *dot = h.panel->findChild<ComputePulsingDot *>();
+    QVERIFY(dot && !dot->isPulsing());
+}
+
+void TestLanCompute::reducedMotion()
+{
+    for (const bool reduced : {false, true}) {
+        PanelHarness h({}, QStringLiteral("zh_CN"), reduced);
+        h.show(statusWithNodes(1));
+        ComputePulsingDot *dot = nullptr;
+        for (ComputePulsingDot *d : h.panel->findChildren<ComputePulsingDot *>()) {
+            if (d->isVisibleTo(h.panel))
+                dot = d;
+        }
+        QVERIFY(dot);
+        QCOMPARE(dot->isPulsing(), !reduced);
+    }
+}
+
+void TestLanCompute::screens()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    PanelHarness h({}, language);
+    h.client->controller->close();
+    for (int i = 0; i < 10; ++i)
+        settle();
+    QVERIFY(Screens::shoot(&h.window, QStringLiteral("lan_compute_disabled_%1.png").arg(QTest::currentDataTag())));
+    h.clock.advance(5s);
+    settle();
+    ComputeStatus status;
+    status.enabled = true;
+    status.localNode = onlineNode(QStringLiteral("me"), QStringLiteral("本地"), {}, 30);
+    status.localNode->resources.memoryKnown = true;
+    status.localNode->resources.memoryTotalMb = 16384;
+    status.localNode->resources.memoryAvailableMb = 8000;
+    status.nodes << onlineNode(QStringLiteral("n1"), QStringLiteral("GPU-Box"), QStringLiteral("192.168.1.20:7000"), 88);
+    status.nodes[0].schedulable = true;
+    status.nodes[0].resources.gpu = {QStringLiteral("RTX 4090"), 24576, 4096, 65, true, {}};
+    status.nodes[0].plugins << ComputePluginInfo{QStringLiteral("p"), QStringLiteral("Chat"),
+                                                 {QStringLiteral("m"), QStringLiteral("RUNNING")}};
+    h.show(status);
+    QVERIFY(Screens::shoot(&h.window, QStringLiteral("lan_compute_panel_%1.png").arg(QTest::currentDataTag())));
 }
 
 APP_TEST(TestLanCompute)
