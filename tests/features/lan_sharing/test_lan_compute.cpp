@@ -4,6 +4,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_extensions.h"
 #include "features/lan_sharing/presentation/providers/lan_compute_providers.h"
+#include "features/lan_sharing/presentation/widgets/compute/compute_model_pool_summary.h"
 #include "features/lan_sharing/presentation/widgets/compute/compute_status_panel.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 
@@ -19,6 +20,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 using namespace std::chrono_literals;
@@ -181,6 +183,9 @@ private Q_SLOTS:
     void panelSearchAndPeers();
     void disabledWithLocalNode();
     void reducedMotion();
+    void poolChips();
+    void poolReasons();
+    void poolExplanation();
     void screens_data() { Screens::addLanguageAndThemeRows(); }
     void screens();
 };
@@ -558,6 +563,100 @@ void TestLanCompute::reducedMotion()
     }
 }
 
+ComputeModelPoolInfo poolEntry(const QString &model, computepb::ComputeCostDomain domain, qint64 running = 1,
+                              qint64 total = 2)
+{
+    ComputeModelPoolInfo entry;
+    entry.modelId = model;
+    entry.operation = computepb::COMPUTE_OPERATION_CHAT;
+    entry.costDomain = domain;
+    entry.runningReplicas = running;
+    entry.totalReplicas = total;
+    return entry;
+}
+
+QString zhText(const char *, const QString &fallback, const TrArgs &args)
+{
+    QString text = fallback;
+    for (const auto &[name, value] : args)
+        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value.toString());
+    return text;
+}
+
+void TestLanCompute::poolChips()
+{
+    ComputeHarness h;
+    ComputeModelPoolSummary summary(*h.container, zhText);
+    summary.resize(800, 200);
+    QList<ComputeModelPoolInfo> pool;
+    pool << poolEntry(QStringLiteral("m1"), computepb::COMPUTE_COST_DOMAIN_PAID_REMOTE_PROVIDER);
+    for (int i = 2; i <= 7; ++i)
+        pool << poolEntry(QStringLiteral("m%1").arg(i), computepb::COMPUTE_COST_DOMAIN_FREE_LAN_COMPUTE);
+    summary.setPool(pool, false);
+    const QList<QToolButton *> chips = summary.findChildren<QToolButton *>(QStringLiteral("lan_compute_model_chip"));
+    QCOMPARE(chips.size(), 4);
+    QCOMPARE(chips.first()->accessibleName(), QStringLiteral("付费远端 · m1 (1/2)"));
+    QCOMPARE(chips.at(1)->accessibleName(), QStringLiteral("免费 LAN · m2 (1/2)"));
+    QCOMPARE(summary.findChild<QLabel *>(QStringLiteral("lan_compute_model_more"))->text(), QStringLiteral("+3"));
+    ComputeModelPoolInfo withReplicas = pool.first();
+    withReplicas.replicas = {{QStringLiteral("r1"), {QStringLiteral("cuda:0"), QStringLiteral("cuda:1")}},
+                             {QStringLiteral("r2"), {}}};
+    QCOMPARE(computeReplicaDevicesLine(withReplicas, zhText), QStringLiteral("r1: cuda:0, cuda:1 · r2: 设备未知"));
+    QVERIFY(computeModelTooltip(withReplicas, zhText).endsWith(QStringLiteral("\nr1: cuda:0, cuda:1\nr2: unknown")));
+}
+
+void TestLanCompute::poolReasons()
+{
+    ComputeScheduleExplanation explanation;
+    explanation.reasonCounts = {{computepb::COMPUTE_SCHEDULE_REASON_NODE_DOWN, 2},
+                                {computepb::COMPUTE_SCHEDULE_REASON_ACCEPTED, 1},
+                                {computepb::COMPUTE_SCHEDULE_REASON_MODEL_NOT_RUNNING, 0},
+                                {computepb::COMPUTE_SCHEDULE_REASON_SCHEDULER_NOT_READY, 4},
+                                {computepb::COMPUTE_SCHEDULE_REASON_NO_AVAILABLE_SLOT, 1}};
+    QCOMPARE(computeReasonCounts(explanation, zhText), QStringLiteral("节点离线 2 / 调度未就绪 4"));
+    QCOMPARE(computeReasonLabel(computepb::COMPUTE_SCHEDULE_REASON_ACCEPTED, zhText),
+             QStringLiteral("COMPUTE_SCHEDULE_REASON_ACCEPTED"));
+}
+
+void TestLanCompute::poolExplanation()
+{
+    ComputeHarness h;
+    ComputeModelPoolSummary summary(*h.container, zhText);
+    summary.resize(800, 200);
+    ComputeModelPoolInfo entry = poolEntry(QStringLiteral("m1"), computepb::COMPUTE_COST_DOMAIN_FREE_LAN_COMPUTE);
+    entry.replicas = {{QStringLiteral("r1"), {}}};
+    const ComputeModelPoolInfo other = poolEntry(QStringLiteral("m2"), computepb::COMPUTE_COST_DOMAIN_FREE_LAN_COMPUTE);
+    summary.setPool({entry, other}, false);
+    auto lineText = [&summary](const QString &name) {
+        QWidget *line = summary.findChild<QWidget *>(name);
+        return line ? line->findChild<QLabel *>(QStringLiteral("lan_compute_explanation_text"))->text() : QString();
+    };
+    h.client->explainFailure = true;
+    summary.findChildren<QToolButton *>(QStringLiteral("lan_compute_model_chip")).first()->click();
+    settle();
+    QCOMPARE(lineText(QStringLiteral("lan_compute_explanation_line")), QStringLiteral("调度解释暂不可用"));
+    QCOMPARE(lineText(QStringLiteral("lan_compute_replica_line")), QStringLiteral("r1: 设备未知"));
+    // An answer: accepted from the ACCEPTED count, the reasons after it.
+    h.client->explainFailure = false;
+    h.client->holdExplanations = true;
+    summary.selectModel(entry);
+    settle();
+    QCOMPARE(lineText(QStringLiteral("lan_compute_explanation_line")), QStringLiteral("正在检查 m1 的调度状态"));
+    ComputeScheduleExplanation answer;
+    answer.candidates = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    answer.reasonCounts = {{computepb::COMPUTE_SCHEDULE_REASON_ACCEPTED, 2},
+                           {computepb::COMPUTE_SCHEDULE_REASON_NODE_DOWN, 1}};
+    h.client->explanations.complete(0, answer);
+    settle();
+    QCOMPARE(lineText(QStringLiteral("lan_compute_explanation_line")), QStringLiteral("可调度 2，过滤 1 · 节点离线 1"));
+    // The selection survives an update that keeps it, and goes with one that drops it.
+    summary.setPool({other, entry}, false);
+    QVERIFY(!lineText(QStringLiteral("lan_compute_explanation_line")).isEmpty());
+    summary.setPool({other}, false);
+    QVERIFY(!summary.findChild<QWidget *>(QStringLiteral("lan_compute_explanation_line")));
+    QVERIFY(!summary.findChild<QWidget *>(QStringLiteral("lan_compute_replica_line")));
+}
+
 void TestLanCompute::screens()
 {
     QFETCH(QString, language);
@@ -581,7 +680,15 @@ void TestLanCompute::screens()
     status.nodes[0].resources.gpu = {QStringLiteral("RTX 4090"), 24576, 4096, 65, true, {}};
     status.nodes[0].plugins << ComputePluginInfo{QStringLiteral("p"), QStringLiteral("Chat"),
                                                  {QStringLiteral("m"), QStringLiteral("RUNNING")}};
+    for (int i = 1; i <= 5; ++i)
+        status.modelPool << poolEntry(QStringLiteral("qwen2.5-7b-instruct-%1").arg(i),
+                                      i == 2 ? computepb::COMPUTE_COST_DOMAIN_PAID_REMOTE_PROVIDER
+                                             : computepb::COMPUTE_COST_DOMAIN_FREE_LAN_COMPUTE);
+    status.modelPool[0].replicas = {{QStringLiteral("r1"), {QStringLiteral("cuda:0")}}};
+    h.client->explainFailure = true;
     h.show(status);
+    h.panel->modelPool()->selectModel(status.modelPool.first());
+    settle();
     QVERIFY(Screens::shoot(&h.window, QStringLiteral("lan_compute_panel_%1.png").arg(QTest::currentDataTag())));
 }
 

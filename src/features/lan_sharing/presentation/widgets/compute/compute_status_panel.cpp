@@ -5,6 +5,7 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/lan_sharing/presentation/providers/lan_compute_providers.h"
+#include "features/lan_sharing/presentation/widgets/compute/compute_model_pool_summary.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
 #include "features/lan_sharing/presentation/utils/lan_display_utils.h"
 #include "features/settings/presentation/providers/lan_share_providers.h"
@@ -189,6 +190,10 @@ ComputeStatusPanel::ComputeStatusPanel(ProviderContainer &container, QWidget *pa
     setObjectName(QStringLiteral("lan_compute_panel"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(16, 4, 16, 4);
+    m_pool = new ComputeModelPoolSummary(
+        container, [this](const char *key, const QString &fallback, const TrArgs &args) { return text(key, fallback, args); },
+        this);
+    m_pool->hide();
     m_watcher.watch(computeStatusProvider, [this](const AsyncValue<ComputeStatus> &) { scheduleRender(); });
     m_watcher.watch(lanPeersProvider, [this](const AsyncValue<QList<LanPeerInfo>> &) { scheduleRender(); });
     m_watcher.watch(lanShareConfigProvider, [this](const auto &) { scheduleRender(); });
@@ -234,6 +239,8 @@ void ComputeStatusPanel::scheduleRender()
 void ComputeStatusPanel::render()
 {
     m_searchHadFocus = m_search && m_search->hasFocus();
+    m_pool->hide();
+    m_pool->setParent(this);
     if (m_view) {
         m_view->hide();
         m_view->deleteLater();
@@ -423,6 +430,15 @@ void ComputeStatusPanel::renderContent(const ComputeStatus &status)
             emptyRow(QStringLiteral("search_off"), text("lan.compute_no_matching_nodes", QStringLiteral("未找到匹配算力节点")));
     } else if (status.enabled) {
         emptyRow(QStringLiteral("search"), text("lan.no_compute_nodes", QStringLiteral("暂未发现其他算力节点")));
+    }
+    if (!status.modelPool.isEmpty()) {
+        auto *caption = new QLabel(text("lan.model_pool", QStringLiteral("模型池")), body);
+        caption->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelMedium, semantic.textSecondary));
+        column->addWidget(caption);
+        m_pool->setParent(body);
+        column->addWidget(m_pool);
+        m_pool->setPool(status.modelPool, compact);
+        m_pool->show();
     }
     column->addStretch();
     m_column->addWidget(scroll);

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class ComputeModelPoolSummary;
 class QLabel;
 class QLineEdit;
 class QVariantAnimation;
@@ -71,6 +72,8 @@ public:
     explicit ComputeStatusPanel(ProviderContainer &container, QWidget *parent = nullptr);
     ~ComputeStatusPanel() override;
 
+    ComputeModelPoolSummary *modelPool() const { return m_pool; }
+
 protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -87,6 +90,8 @@ private:
     QVBoxLayout *m_column = nullptr;
     QPointer<QWidget> m_view;
     QPointer<QLineEdit> m_search;
+    // Kept across renders: it holds the selected model and its answer.
+    ComputeModelPoolSummary *m_pool = nullptr;
     QString m_query;
     bool m_renderPending = false;
     bool m_searchHadFocus = false;
