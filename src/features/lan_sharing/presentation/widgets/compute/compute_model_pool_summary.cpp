@@ -15,6 +15,17 @@
 
 #include <algorithm>
 
+QString computeBadgeCss(const QColor &color)
+{
+    QColor faint = color;
+    faint.setAlphaF(0.12);
+    QColor edge = color;
+    edge.setAlphaF(0.35);
+    return QStringLiteral("QToolButton, QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 6px; "
+                          "padding: 1px 6px; font-size: 10px; }")
+        .arg(ThemeContextX::cssColor(color), ThemeContextX::cssColor(faint), ThemeContextX::cssColor(edge));
+}
+
 QString computeReasonLabel(computepb::ComputeScheduleReason reason, const ComputeText &text)
 {
     switch (reason) {
@@ -155,15 +166,6 @@ void ComputeModelPoolSummary::render()
     auto *chips = new QWidget(m_body);
     auto *wrap = new WrapLayout(chips, 6, 6);
     const int maxWidth = std::clamp(int(width() * (m_compact ? 0.58 : 0.42)), 120, 220);
-    auto chipStyle = [](const QColor &color) {
-        QColor faint = color;
-        faint.setAlphaF(0.12);
-        QColor edge = color;
-        edge.setAlphaF(0.35);
-        return QStringLiteral("QToolButton, QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 6px; "
-                              "padding: 1px 6px; font-size: 10px; }")
-            .arg(ThemeContextX::cssColor(color), ThemeContextX::cssColor(faint), ThemeContextX::cssColor(edge));
-    };
     for (int i = 0; i < std::min<qsizetype>(4, m_pool.size()); ++i) {
         const ComputeModelPoolInfo entry = m_pool.at(i);
         auto *chip = new QToolButton(chips);
@@ -175,7 +177,7 @@ void ComputeModelPoolSummary::render()
         chip->setMaximumWidth(maxWidth);
         const bool selected = m_selected && m_selected->sameEntry(entry);
         const QColor free = scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary;
-        chip->setStyleSheet(chipStyle(selected ? scheme.primary : entry.isPaidRemote() ? visual.warning : free));
+        chip->setStyleSheet(computeBadgeCss(selected ? scheme.primary : entry.isPaidRemote() ? visual.warning : free));
         connect(chip, &QToolButton::clicked, this, [this, entry] { selectModel(entry); });
         wrap->addWidget(chip);
     }
@@ -183,7 +185,7 @@ void ComputeModelPoolSummary::render()
         auto *more = new QLabel(QStringLiteral("+%1").arg(m_pool.size() - 4), chips);
         more->setObjectName(QStringLiteral("lan_compute_model_more"));
         more->setMaximumWidth(56);
-        more->setStyleSheet(chipStyle(semantic.textTertiary));
+        more->setStyleSheet(computeBadgeCss(semantic.textTertiary));
         wrap->addWidget(more);
     }
     column->addWidget(chips);

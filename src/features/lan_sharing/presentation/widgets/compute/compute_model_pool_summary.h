@@ -16,6 +16,9 @@ class QVBoxLayout;
 // Translates a key with its fallback and arguments.
 using ComputeText = std::function<QString(const char *key, const QString &fallback, const TrArgs &args)>;
 
+// The compute badges' and chips' look: text in its colour on a faint fill and border.
+QString computeBadgeCss(const QColor &color);
+
 QString computeReasonLabel(computepb::ComputeScheduleReason reason, const ComputeText &text);
 // At most the first two rejecting reasons with a count of 1 or more, " / " between.
 QString computeReasonCounts(const ComputeScheduleExplanation &explanation, const ComputeText &text);

@@ -484,14 +484,7 @@ QWidget *ComputeStatusPanel::nodeTile(const ComputeNodeInfo &node, bool local, c
     auto badge = [&](const QString &badgeText, const QColor &color, int maxWidth) {
         auto *b = new QLabel(badgeText, tile);
         b->setObjectName(QStringLiteral("lan_compute_badge"));
-        QColor faint = color;
-        faint.setAlphaF(0.12);
-        QColor edge = color;
-        edge.setAlphaF(0.35);
-        b->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 6px; "
-                                        "padding: 0 5px; font-size: 10px; }")
-                             .arg(ThemeContextX::cssColor(color), ThemeContextX::cssColor(faint),
-                                  ThemeContextX::cssColor(edge)));
+        b->setStyleSheet(computeBadgeCss(color));
         b->setMaximumWidth(maxWidth);
         return b;
     };
