@@ -4,6 +4,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_extensions.h"
 #include "features/lan_sharing/presentation/providers/lan_compute_providers.h"
+#include "features/lan_sharing/presentation/utils/lan_compute_audit_format.h"
 #include "features/lan_sharing/presentation/widgets/compute/compute_model_pool_summary.h"
 #include "features/lan_sharing/presentation/widgets/compute/compute_status_panel.h"
 #include "features/auth/presentation/providers/auth_providers.h"
@@ -186,6 +187,8 @@ private Q_SLOTS:
     void poolChips();
     void poolReasons();
     void poolExplanation();
+    void auditFormats();
+    void auditSummaryAndSignature();
     void screens_data() { Screens::addLanguageAndThemeRows(); }
     void screens();
 };
@@ -655,6 +658,51 @@ void TestLanCompute::poolExplanation()
     summary.setPool({other}, false);
     QVERIFY(!summary.findChild<QWidget *>(QStringLiteral("lan_compute_explanation_line")));
     QVERIFY(!summary.findChild<QWidget *>(QStringLiteral("lan_compute_replica_line")));
+}
+
+void TestLanCompute::auditFormats()
+{
+    QCOMPARE(computeAuditShortId(QStringLiteral("abcdefgh123456uvwxyz")), QStringLiteral("abcdefgh…uvwxyz"));
+    QCOMPARE(computeAuditShortId(QStringLiteral("abcdefgh1234")), QStringLiteral("abcdefgh1234"));
+    QCOMPARE(computeAuditHex(QByteArray::fromHex("0010")), QStringLiteral("0010"));
+    QCOMPARE(computeAuditHex(QByteArray::fromHex("0aff")), QStringLiteral("0aff"));
+    QCOMPARE(computeAuditHex({}), QString());
+    QCOMPARE(computeAuditTime(0), QStringLiteral("—"));
+    const qint64 ms = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)).toMSecsSinceEpoch();
+    QCOMPARE(computeAuditTime(ms), QStringLiteral("2026-03-04 05:06:07.089"));
+    LanComputeReceiptAuditRecord record;
+    record.startedAtUnixMs = 2000;
+    record.completedAtUnixMs = 1500;
+    QCOMPARE(computeAuditDuration(record), QStringLiteral("0 ms"));
+    record.completedAtUnixMs = 2250;
+    QCOMPARE(computeAuditDuration(record), QStringLiteral("250 ms"));
+}
+
+void TestLanCompute::auditSummaryAndSignature()
+{
+    LanComputeReceiptAuditRecord record;
+    record.executionId = QStringLiteral("e1");
+    record.deviceIds = {QStringLiteral("cuda:0"), QStringLiteral("cuda:1")};
+    record.requestSha256 = QByteArray::fromHex("0010");
+    record.succeeded = true;
+    record.signatureVerification = {0, QStringLiteral("PROVIDER_SIGNATURE_VERIFICATION_VALID")};
+    const QStringList lines = computeAuditDiagnosticSummary(record).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 19);
+    QCOMPARE(lines.first(), QStringLiteral("execution_id=e1"));
+    QCOMPARE(lines.at(10), QStringLiteral("device_ids=cuda:0,cuda:1"));
+    QCOMPARE(lines.at(13), QStringLiteral("succeeded=true"));
+    QCOMPARE(lines.at(15), QStringLiteral("request_sha256=0010"));
+    // An empty fingerprint carries nothing, not a dash.
+    QCOMPARE(lines.at(17), QStringLiteral("provider_certificate_sha256="));
+    QCOMPARE(lines.last(), QStringLiteral("provider_signature_verification=PROVIDER_SIGNATURE_VERIFICATION_VALID"));
+    // A zero verification without algorithm and fingerprint is not a valid signature.
+    QVERIFY(!record.signatureValid());
+    record.signatureAlgorithm = QStringLiteral("ed25519");
+    QVERIFY(!record.signatureValid());
+    record.providerCertificateSha256 = QByteArray::fromHex("ab");
+    QVERIFY(record.signatureValid());
+    record.signatureVerification.number = 1;
+    QVERIFY(!record.signatureValid() && record.signatureInvalid());
 }
 
 void TestLanCompute::screens()
