@@ -26,6 +26,13 @@ public:
     using AppException::AppException;
 };
 
+// A number lies outside the range the operation accepts; the message names it and the bounds.
+class RangeError : public ArgumentError
+{
+public:
+    using ArgumentError::ArgumentError;
+};
+
 // An invariant does not hold (the operation cannot go on in this state).
 class StateError : public AppException
 {

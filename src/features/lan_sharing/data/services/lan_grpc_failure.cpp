@@ -8,12 +8,15 @@
 #include "core/utils/errors.h"
 
 void throwLanTransportFailure(const BaseGrpcService &service, const TaggedLogger &logger, const QString &operation,
-                              const GrpcTransportError &error, bool withCode)
+                              const GrpcTransportError &error, LanFailureLine line)
 {
-    QString line = operation + QStringLiteral(" 失败");
-    if (withCode)
-        line += QStringLiteral(": code=") + GrpcTransportError::statusName(error.statusCode());
-    logger.e(line, error);
+    QString text = operation + QStringLiteral(" 失败");
+    const QString status = GrpcTransportError::statusName(error.statusCode());
+    if (line == LanFailureLine::withCode)
+        text += QStringLiteral(": code=") + status;
+    else if (line == LanFailureLine::withStatus)
+        text += QStringLiteral(": ") + status;
+    logger.e(text, error);
     throw service.handleGrpcError(error);
 }
 

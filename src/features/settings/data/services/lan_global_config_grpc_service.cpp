@@ -81,7 +81,7 @@ QCoro::Task<> LanGlobalConfigGrpcService::setPassword(QString password)
         auto call = m_client->setPassword(std::move(password));
         co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger(), QStringLiteral("setPassword"), error, false);
+        throwLanTransportFailure(*this, logger(), QStringLiteral("setPassword"), error, LanFailureLine::nameOnly);
     }
 }
 
@@ -91,6 +91,6 @@ QCoro::Task<> LanGlobalConfigGrpcService::setPeerNickname(QString peerId, QStrin
         auto call = m_client->setPeerNickname(std::move(peerId), std::move(nickname));
         co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger(), QStringLiteral("setPeerNickname"), error, false);
+        throwLanTransportFailure(*this, logger(), QStringLiteral("setPeerNickname"), error, LanFailureLine::nameOnly);
     }
 }

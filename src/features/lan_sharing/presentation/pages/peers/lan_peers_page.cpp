@@ -1,4 +1,5 @@
 #include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
+#include "features/lan_sharing/presentation/widgets/compute/compute_status_panel.h"
 #include "features/lan_sharing/presentation/widgets/p2p/p2p_status_panel.h"
 #include "features/lan_sharing/presentation/widgets/p2p/space_capability_policy_panel.h"
 
@@ -262,6 +263,7 @@ LanPeersPage::LanPeersPage(ProviderContainer &container, QWidget *parent)
     auto *policy = new SpaceCapabilityPolicyPanel(m_container, m_policySlot);
     static_cast<QVBoxLayout *>(m_policySlot->layout())->setContentsMargins(16, 4, 16, 4);
     m_policySlot->layout()->addWidget(policy);
+    m_computeSlot->layout()->addWidget(new ComputeStatusPanel(m_container, m_computeSlot));
     m_p2pSlot->layout()->addWidget(new P2PStatusPanel(m_container, m_p2pSlot));
     column->addWidget(m_header);
 
