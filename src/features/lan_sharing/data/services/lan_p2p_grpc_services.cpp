@@ -9,18 +9,22 @@ namespace lanpb = tessaramundelion::facade::lan_share;
 
 namespace {
 
-const TaggedLogger &logger(const char *tag)
+const TaggedLogger &spacePolicyLogger()
 {
-    // One logger per tag, made once.
-    static const TaggedLogger space(QStringLiteral("SpacePolicyGrpc"));
-    static const TaggedLogger endpoint(QStringLiteral("P2PEndpointGrpc"));
-    static const TaggedLogger p2pSpace(QStringLiteral("P2PSpacePolicyGrpc"));
-    const QLatin1String name(tag);
-    if (name == QLatin1String("SpacePolicyGrpc"))
-        return space;
-    if (name == QLatin1String("P2PEndpointGrpc"))
-        return endpoint;
-    return p2pSpace;
+    static const TaggedLogger log(QStringLiteral("SpacePolicyGrpc"));
+    return log;
+}
+
+const TaggedLogger &endpointLogger()
+{
+    static const TaggedLogger log(QStringLiteral("P2PEndpointGrpc"));
+    return log;
+}
+
+const TaggedLogger &spaceP2PLogger()
+{
+    static const TaggedLogger log(QStringLiteral("P2PSpacePolicyGrpc"));
+    return log;
 }
 
 std::shared_ptr<LanP2PClient> liteClient()
@@ -109,7 +113,7 @@ QCoro::Task<SpaceCapabilityPolicy> SpacePolicyGrpcService::getPolicy(QString spa
         auto call = m_client->getSpacePolicy(std::move(spaceId));
         co_return co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger("SpacePolicyGrpc"), QStringLiteral("getPolicy"), error);
+        throwLanTransportFailure(*this, spacePolicyLogger(), QStringLiteral("getPolicy"), error);
     }
 }
 
@@ -121,7 +125,7 @@ QCoro::Task<SpaceCapabilityPolicy> SpacePolicyGrpcService::setPolicy(SpaceCapabi
         auto call = m_client->setSpacePolicy(std::move(request));
         co_return co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger("SpacePolicyGrpc"), QStringLiteral("setPolicy"), error);
+        throwLanTransportFailure(*this, spacePolicyLogger(), QStringLiteral("setPolicy"), error);
     }
 }
 
@@ -142,7 +146,7 @@ QCoro::Task<QList<P2PEndpoint>> P2PEndpointGrpcService::listEndpoints()
         auto call = m_client->listEndpoints();
         co_return co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger("P2PEndpointGrpc"), QStringLiteral("listEndpoints"), error);
+        throwLanTransportFailure(*this, endpointLogger(), QStringLiteral("listEndpoints"), error);
     }
 }
 
@@ -152,7 +156,7 @@ QCoro::Task<P2PEndpoint> P2PEndpointGrpcService::upsertEndpoint(P2PEndpoint endp
         auto call = m_client->upsertEndpoint(endpoint.toUpsertRequest());
         co_return co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger("P2PEndpointGrpc"), QStringLiteral("upsertEndpoint"), error);
+        throwLanTransportFailure(*this, endpointLogger(), QStringLiteral("upsertEndpoint"), error);
     }
 }
 
@@ -162,7 +166,7 @@ QCoro::Task<> P2PEndpointGrpcService::deleteEndpoint(QString id)
         auto call = m_client->deleteEndpoint(std::move(id));
         co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger("P2PEndpointGrpc"), QStringLiteral("deleteEndpoint"), error);
+        throwLanTransportFailure(*this, endpointLogger(), QStringLiteral("deleteEndpoint"), error);
     }
 }
 
@@ -172,7 +176,7 @@ QCoro::Task<> P2PEndpointGrpcService::setEndpointEnabled(QString id, bool enable
         auto call = m_client->setEndpointEnabled(std::move(id), enabled);
         co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger("P2PEndpointGrpc"), QStringLiteral("setEndpointEnabled"), error);
+        throwLanTransportFailure(*this, endpointLogger(), QStringLiteral("setEndpointEnabled"), error);
     }
 }
 
@@ -193,7 +197,7 @@ QCoro::Task<P2PSpacePolicy> P2PSpacePolicyGrpcService::getPolicy(QString spaceId
         auto call = m_client->getP2PSpacePolicy(std::move(spaceId));
         co_return co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger("P2PSpacePolicyGrpc"), QStringLiteral("getPolicy"), error);
+        throwLanTransportFailure(*this, spaceP2PLogger(), QStringLiteral("getPolicy"), error);
     }
 }
 
@@ -203,7 +207,7 @@ QCoro::Task<P2PSpacePolicy> P2PSpacePolicyGrpcService::setPolicy(P2PSpacePolicy 
         auto call = m_client->setP2PSpacePolicy(policy.toSetRequest());
         co_return co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger("P2PSpacePolicyGrpc"), QStringLiteral("setPolicy"), error);
+        throwLanTransportFailure(*this, spaceP2PLogger(), QStringLiteral("setPolicy"), error);
     }
 }
 
