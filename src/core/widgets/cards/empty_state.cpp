@@ -61,6 +61,13 @@ EmptyState *EmptyState::search(const QString &title, const std::optional<QString
                           nullptr, parent);
 }
 
+void EmptyState::setTexts(const QString &title, const QString &subtitle)
+{
+    m_title->setText(title);
+    if (m_subtitle)
+        m_subtitle->setText(subtitle);
+}
+
 void EmptyState::applyTheme()
 {
     const ThemeData &theme = ThemeContextX::of(this);

@@ -24,6 +24,8 @@ public:
                               QWidget *parent = nullptr);
 
     QString iconName() const { return m_iconName; }
+    // New texts for the same state (a language switch); the subtitle only when it has one.
+    void setTexts(const QString &title, const QString &subtitle = {});
 
 protected:
     void changeEvent(QEvent *event) override;

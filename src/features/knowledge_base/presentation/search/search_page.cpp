@@ -1,93 +1,31 @@
 #include "features/knowledge_base/presentation/search/search_page.h"
 
 #include "core/i18n/language_providers.h"
-#include "core/log/log.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
 #include "core/widgets/cards/empty_state.h"
+#include "core/widgets/cards/fitted_stack.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/cards/wrap_layout.h"
-#include "core/widgets/controls/filter_chip.h"
-#include "core/widgets/controls/segmented_button.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/ad/presentation/region/search_promotion_region.h"
 #include "features/ad/presentation/settings/promotion_settings_page.h"
 #include "features/knowledge_base/presentation/providers/search_providers.h"
 
-#include <QtGui/QAccessible>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
-#include <QtWidgets/QToolButton>
 
 namespace {
 
 constexpr int kCompactWidth = 600;
-
-QString searchText(ProviderContainer &container, const QString &key, const QString &fallback = {})
-{
-    return i18n::tr(&container, key, fallback);
-}
-
-QString scopeValue(SearchScope scope)
-{
-    switch (scope) {
-    case SearchScope::local:
-        return QStringLiteral("local");
-    case SearchScope::lan:
-        return QStringLiteral("lan");
-    case SearchScope::knowledgeNetwork:
-        break;
-    }
-    return QStringLiteral("dht");
-}
-
-QString modeValue(SearchMode mode)
-{
-    switch (mode) {
-    case SearchMode::fullText:
-        return QStringLiteral("fulltext");
-    case SearchMode::hybrid:
-        return QStringLiteral("hybrid");
-    case SearchMode::semantic:
-        break;
-    }
-    return QStringLiteral("semantic");
-}
-
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
-QWidget *controlGroup(const QString &title, QWidget *control, QWidget *parent)
-{
-    auto *group = new QWidget(parent);
-    auto *column = new QVBoxLayout(group);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(caption(title, group));
-    column->addWidget(control);
-    return group;
-}
-
-// Raised on the shown text, so screen readers announce a changed status.
-void announce(QLabel *label)
-{
-    QAccessibleEvent event(label, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
-}
+constexpr int kLoadMoreDistance = 200;
 
 // Enter within the field searches; the field's own return press is the submit action.
 class EnterFilter final : public QObject
@@ -115,289 +53,12 @@ private:
     std::function<void()> m_onEnter;
 };
 
-} // namespace
-
-SearchControlBar::SearchControlBar(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+QLabel *centredLabel(QWidget *parent, bool wrap = true)
 {
-    setObjectName(QStringLiteral("search_controls"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 12, 16, 12);
-    m_scopes = new SegmentedButton(this);
-    m_scopes->addSegment(QStringLiteral("local"), searchText(container, QStringLiteral("search.scope.local"), QStringLiteral("本机")),
-                         QStringLiteral("search_scope_local"));
-    m_scopes->addSegment(QStringLiteral("lan"), searchText(container, QStringLiteral("search.scope.lan"), QStringLiteral("LAN")),
-                         QStringLiteral("search_scope_lan"));
-    m_scopes->addSegment(QStringLiteral("dht"),
-                         searchText(container, QStringLiteral("search.scope.dht"), QStringLiteral("Lumivast共享网络")),
-                         QStringLiteral("search_scope_dht"));
-    const QColor iconColor = palette().color(QPalette::ButtonText);
-    m_scopes->setSegmentIcon(QStringLiteral("local"), AppIcons::icon(QStringLiteral("computer"), iconColor, 16));
-    m_scopes->setSegmentIcon(QStringLiteral("lan"), AppIcons::icon(QStringLiteral("lan"), iconColor, 16));
-    m_scopes->setSegmentIcon(QStringLiteral("dht"), AppIcons::icon(QStringLiteral("public"), iconColor, 16));
-    m_scopes->segment(QStringLiteral("dht"))->setEnabled(false);
-    m_modes = new SegmentedButton(this);
-    m_modes->setObjectName(QStringLiteral("search_mode"));
-    m_scopes->setObjectName(QStringLiteral("search_scope"));
-    m_modes->addSegment(QStringLiteral("fulltext"), searchText(container, QStringLiteral("search.mode.fulltext"), QStringLiteral("全文")));
-    m_modes->addSegment(QStringLiteral("hybrid"), searchText(container, QStringLiteral("search.mode.hybrid"), QStringLiteral("混合")));
-    m_modes->addSegment(QStringLiteral("semantic"), searchText(container, QStringLiteral("search.mode.semantic"), QStringLiteral("语义")));
-    m_modes->setSegmentIcon(QStringLiteral("fulltext"), AppIcons::icon(QStringLiteral("text_fields"), iconColor, 16));
-    m_modes->setSegmentIcon(QStringLiteral("hybrid"), AppIcons::icon(QStringLiteral("merge_type"), iconColor, 16));
-    m_modes->setSegmentIcon(QStringLiteral("semantic"), AppIcons::icon(QStringLiteral("psychology"), iconColor, 16));
-
-    m_groups = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_groups->setSpacing(24);
-    m_groups->addWidget(controlGroup(searchText(container, QStringLiteral("search.scope.label"), QStringLiteral("搜索范围")), m_scopes, this), 1,
-                        Qt::AlignBottom);
-    m_groups->addWidget(controlGroup(searchText(container, QStringLiteral("search.mode.label"), QStringLiteral("搜索模式")), m_modes, this), 1,
-                        Qt::AlignBottom);
-    outer->addLayout(m_groups);
-
-    connect(m_scopes, &SegmentedButton::selectionChanged, this, [this](const QString &value) {
-        if (value == QLatin1String("local"))
-            m_container.notifier(searchScopeProvider).set(SearchScope::local);
-        else if (value == QLatin1String("lan"))
-            m_container.notifier(searchScopeProvider).set(SearchScope::lan);
-        else
-            m_scopes->setSelected(scopeValue(m_container.read(searchScopeProvider)));
-    });
-    connect(m_modes, &SegmentedButton::selectionChanged, this, [this](const QString &value) {
-        m_container.notifier(searchModeProvider)
-            .set(value == QLatin1String("fulltext") ? SearchMode::fullText
-                 : value == QLatin1String("semantic") ? SearchMode::semantic
-                                                      : SearchMode::hybrid);
-    });
-    m_watcher.watch(searchScopeProvider, [this](SearchScope scope) { m_scopes->setSelected(scopeValue(scope)); });
-    m_watcher.watch(searchModeProvider, [this](SearchMode mode) { m_modes->setSelected(modeValue(mode)); });
-}
-
-bool SearchControlBar::isStacked() const { return m_groups->direction() == QBoxLayout::TopToBottom; }
-
-bool SearchControlBar::setCompact(bool compact)
-{
-    if (compact == isStacked())
-        return false;
-    m_groups->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    m_groups->setSpacing(compact ? 12 : 24);
-    // Stacked, each group spans the width; side by side they share the bottom edge.
-    for (int i = 0; i < m_groups->count(); ++i)
-        m_groups->setAlignment(m_groups->itemAt(i)->widget(), compact ? Qt::Alignment() : Qt::AlignBottom);
-    layout()->activate();
-    updateGeometry();
-    return true;
-}
-
-KnowledgeBaseFilterChips::KnowledgeBaseFilterChips(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
-{
-    setObjectName(QStringLiteral("search_kb_filter"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_views = new QStackedWidget(this);
-    outer->addWidget(m_views);
-
-    auto *loading = new QWidget;
-    loading->setFixedHeight(48);
-    auto *loadingRow = new QHBoxLayout(loading);
-    auto *bar = new QProgressBar(loading);
-    bar->setObjectName(QStringLiteral("search_kb_filter_loading"));
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setMaximumHeight(4);
-    loadingRow->addWidget(bar);
-    m_views->addWidget(loading);
-
-    auto *failure = new QWidget;
-    failure->setObjectName(QStringLiteral("search_kb_filter_failed"));
-    auto *failureRow = new QHBoxLayout(failure);
-    failureRow->setSpacing(4);
-    failureRow->addStretch();
-    const QColor error(0xBA, 0x1A, 0x1A);
-    auto *icon = new QLabel(failure);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("info"), error, 16, devicePixelRatioF()));
-    failureRow->addWidget(icon);
-    auto *message = new QLabel(searchText(container, QStringLiteral("search.kb_filter.load_failed")), failure);
-    message->setStyleSheet(QStringLiteral("color: %1;").arg(error.name()));
-    failureRow->addWidget(message);
-    failureRow->addSpacing(4);
-    auto *retry = new QPushButton(searchText(container, QStringLiteral("common.retry"), QStringLiteral("Retry")), failure);
-    retry->setObjectName(QStringLiteral("search_kb_filter_retry"));
-    retry->setFlat(true);
-    connect(retry, &QPushButton::clicked, this, [this] { m_container.invalidate(searchKbListProvider); });
-    failureRow->addWidget(retry);
-    failureRow->addStretch();
-    m_views->addWidget(failure);
-
-    m_chipRow = new QWidget;
-    m_chips = new QHBoxLayout(m_chipRow);
-    m_chips->setContentsMargins(16, 8, 16, 8);
-    m_chips->setSpacing(6);
-    m_views->addWidget(m_chipRow);
-
-    m_watcher.watch(searchKbListProvider, [this](const AsyncValue<QList<KnowledgeBase>> &value) { show(value); });
-    m_watcher.watch(selectedSearchKbIdsProvider, [this](const QStringList &) { syncChecks(); });
-}
-
-void KnowledgeBaseFilterChips::show(const AsyncValue<QList<KnowledgeBase>> &value)
-{
-    if (value.isLoading()) {
-        setVisible(true);
-        m_views->setCurrentIndex(0);
-        return;
-    }
-    if (value.hasError()) {
-        Log::d(QStringLiteral("[KbFilterChips] Knowledge-base list unavailable"));
-        setVisible(true);
-        m_views->setCurrentIndex(1);
-        return;
-    }
-    const QList<KnowledgeBase> list = value.value();
-    m_container.notifier(selectedSearchKbIdsProvider).retainListed(list);
-    while (QLayoutItem *item = m_chips->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    setVisible(!list.isEmpty());
-    if (list.isEmpty())
-        return;
-    m_chips->addWidget(caption(searchText(m_container, QStringLiteral("search.kb_filter.label")), m_chipRow));
-    m_chips->addSpacing(6);
-    auto *all = new FilterChip(m_chipRow);
-    all->setObjectName(QStringLiteral("search_kb_filter_all"));
-    all->setText(searchText(m_container, QStringLiteral("search.kb_filter.all")));
-    connect(all, &FilterChip::clicked, this, [this] { m_container.notifier(selectedSearchKbIdsProvider).set({}); });
-    m_chips->addWidget(all);
-    for (const KnowledgeBase &knowledgeBase : list) {
-        auto *chip = new FilterChip(m_chipRow);
-        chip->setObjectName(QStringLiteral("search_kb_filter_") + knowledgeBase.id);
-        chip->setProperty("knowledgeBaseId", knowledgeBase.id);
-        chip->setText(knowledgeBase.name);
-        connect(chip, &FilterChip::clicked, this, [this, id = knowledgeBase.id] {
-            QStringList next = m_container.read(selectedSearchKbIdsProvider);
-            if (next.contains(id))
-                next.removeOne(id);
-            else
-                next.append(id);
-            m_container.notifier(selectedSearchKbIdsProvider).set(next);
-        });
-        m_chips->addWidget(chip);
-    }
-    m_chips->addStretch();
-    m_views->setCurrentIndex(2);
-    syncChecks();
-}
-
-void KnowledgeBaseFilterChips::syncChecks()
-{
-    const QStringList selected = m_container.read(selectedSearchKbIdsProvider);
-    for (FilterChip *chip : m_chipRow->findChildren<FilterChip *>()) {
-        const QString id = chip->property("knowledgeBaseId").toString();
-        chip->setCheckable(true);
-        chip->setChecked(id.isEmpty() ? selected.isEmpty() : selected.contains(id));
-    }
-}
-
-LanTargetPicker::LanTargetPicker(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
-{
-    setObjectName(QStringLiteral("search_lan_picker"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 12, 12, 12);
-    auto *content = new QVBoxLayout;
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("search_lan_status"));
-    m_status->setWordWrap(true);
-    m_targets = new QComboBox(this);
-    m_targets->setObjectName(QStringLiteral("search_lan_target"));
-    m_targets->setPlaceholderText(searchText(container, QStringLiteral("search.lan.target")));
-    m_partial = new QLabel(searchText(container, QStringLiteral("search.lan.partial_directory")), this);
-    m_partial->setObjectName(QStringLiteral("search_lan_partial"));
-    m_partial->setWordWrap(true);
-    content->addWidget(m_status);
-    content->addWidget(m_targets);
-    content->addWidget(m_partial);
-    row->addLayout(content, 1);
-    auto *refresh = new QToolButton(this);
-    refresh->setObjectName(QStringLiteral("search_lan_refresh"));
-    refresh->setToolTip(searchText(container, QStringLiteral("common.refresh")));
-    refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 20));
-    connect(refresh, &QToolButton::clicked, this, [this] {
-        m_container.notifier(selectedLanTargetProvider).set(std::nullopt);
-        m_container.invalidate(lanCatalogProvider);
-    });
-    row->addWidget(refresh, 0, Qt::AlignTop);
-    connect(m_targets, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && index < m_catalog.entries.size())
-            m_container.notifier(selectedLanTargetProvider).set(m_catalog.entries[index].target);
-    });
-    m_watcher.watch(lanCatalogProvider, [this](const AsyncValue<LanSearchCatalog> &value) { show(value); });
-}
-
-void LanTargetPicker::show(const AsyncValue<LanSearchCatalog> &value)
-{
-    m_targets->hide();
-    m_partial->hide();
-    m_status->show();
-    if (value.isLoading()) {
-        m_status->setText(searchText(m_container, QStringLiteral("search.lan.loading")));
-        announce(m_status);
-        return;
-    }
-    if (value.hasError()) {
-        m_status->setText(searchText(m_container, QStringLiteral("search.lan.error")));
-        announce(m_status);
-        return;
-    }
-    m_catalog = value.value();
-    m_targets->clear();
-    const std::optional<LanSearchTarget> selected = m_container.read(selectedLanTargetProvider);
-    int current = -1;
-    for (const LanSearchEntry &entry : m_catalog.entries) {
-        const QString label = entry.label + QStringLiteral(" · ") + entry.target.peerNodeId();
-        m_targets->addItem(label);
-        m_targets->setItemData(m_targets->count() - 1, label, Qt::ToolTipRole);
-        if (selected && *selected == entry.target)
-            current = m_targets->count() - 1;
-    }
-    m_targets->setCurrentIndex(current);
-    m_targets->setVisible(!m_catalog.entries.isEmpty());
-    m_status->setVisible(m_catalog.entries.isEmpty());
-    m_status->setText(searchText(m_container, QStringLiteral("search.lan.empty")));
-    if (m_catalog.partial) {
-        m_partial->show();
-        announce(m_partial);
-    }
-}
-
-namespace {
-
-QWidget *quickTip(const QString &icon, const QString &title, const QString &description, QWidget *parent)
-{
-    auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("search_quick_tip"));
-    card->setFrameShape(QFrame::StyledPanel);
-    card->setFixedWidth(200);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(4);
-    auto *glyph = new QLabel(card);
-    glyph->setAlignment(Qt::AlignCenter);
-    glyph->setPixmap(AppIcons::pixmap(icon, card->palette().color(QPalette::Highlight), 32, card->devicePixelRatioF()));
-    column->addWidget(glyph);
-    column->addSpacing(4);
-    auto *heading = new QLabel(title, card);
-    QFont font = heading->font();
-    font.setBold(true);
-    heading->setFont(font);
-    heading->setAlignment(Qt::AlignCenter);
-    column->addWidget(heading);
-    auto *detail = new QLabel(description, card);
-    detail->setAlignment(Qt::AlignCenter);
-    detail->setWordWrap(true);
-    detail->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(detail);
-    return card;
+    auto *label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(wrap);
+    return label;
 }
 
 // The identity of the promotion request: a change of any part asks anew.
@@ -428,61 +89,30 @@ SearchPage::SearchPage(ProviderContainer &container, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("search_query_bar"));
-    m_bar = new QBoxLayout(QBoxLayout::LeftToRight, bar);
-    m_bar->setContentsMargins(16, 12, 16, 12);
-    m_title = new QLabel(text(QStringLiteral("search.title"), QStringLiteral("Knowledge Search")), bar);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
-    m_bar->addWidget(m_title);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto *settings = new PromotionSettingsButton(m_container, m_focusNode, bar);
-    row->addWidget(settings);
-    m_query = new QLineEdit(bar);
-    m_query->setObjectName(QStringLiteral("search_query_input"));
-    m_query->setPlaceholderText(text(QStringLiteral("search.hint"), QStringLiteral("Enter keywords...")));
-    m_query->setAccessibleName(text(QStringLiteral("search.hint"), QStringLiteral("Enter keywords")));
-    m_query->addAction(AppIcons::icon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 20),
-                       QLineEdit::LeadingPosition);
-    auto *clear = m_query->addAction(AppIcons::icon(QStringLiteral("clear"), palette().color(QPalette::PlaceholderText), 20),
-                                     QLineEdit::TrailingPosition);
-    clear->setObjectName(QStringLiteral("search_clear"));
-    clear->setToolTip(text(QStringLiteral("search.clear"), QStringLiteral("Clear")));
-    clear->setVisible(false);
-    connect(clear, &QAction::triggered, this, [this] { onClear(); });
-    connect(m_query, &QLineEdit::textChanged, this, [clear](const QString &value) { clear->setVisible(!value.isEmpty()); });
-    m_query->installEventFilter(new EnterFilter([this] { onSearch(); }, m_query));
-    row->addWidget(m_query, 1);
-    m_submit = new QPushButton(text(QStringLiteral("search.btn"), QStringLiteral("Search")), bar);
-    m_submit->setObjectName(QStringLiteral("search_submit"));
-    m_submit->setIcon(AppIcons::icon(QStringLiteral("search"), palette().color(QPalette::ButtonText), 20));
-    connect(m_submit, &QPushButton::clicked, this, [this] { onSearch(); });
-    row->addWidget(m_submit);
-    m_ring = new ProgressRing(palette().color(QPalette::Highlight), 18, 2, bar);
-    m_ring->setObjectName(QStringLiteral("search_submit_ring"));
-    m_ring->hide();
-    row->addWidget(m_ring);
-    m_bar->addLayout(row, 1);
-    column->addWidget(bar);
+    buildQueryBar(column);
 
     m_controls = new SearchControlBar(m_container, this);
     column->addWidget(m_controls);
     m_filterHost = new QVBoxLayout;
     m_filterHost->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_filterHost);
+    auto *hintRow = new QHBoxLayout;
+    hintRow->setContentsMargins(16, 8, 16, 8);
     m_hintBox = new QWidget(this);
     m_hintBox->setObjectName(QStringLiteral("search_scope_hint"));
-    auto *hintRow = new QHBoxLayout(m_hintBox);
-    hintRow->setContentsMargins(16, 8, 16, 8);
+    m_hintBox->setAttribute(Qt::WA_StyledBackground);
+    auto *hintBox = new QHBoxLayout(m_hintBox);
+    hintBox->setContentsMargins(12, 8, 12, 8);
+    hintBox->setSpacing(8);
+    m_hintIcon = new QLabel(m_hintBox);
+    m_hintIcon->setObjectName(QStringLiteral("search_scope_hint_icon"));
+    hintBox->addWidget(m_hintIcon, 0, Qt::AlignTop);
     m_hint = new QLabel(m_hintBox);
+    m_hint->setObjectName(QStringLiteral("search_scope_hint_text"));
     m_hint->setWordWrap(true);
-    hintRow->addWidget(m_hint, 1);
-    column->addWidget(m_hintBox);
+    hintBox->addWidget(m_hint, 1);
+    hintRow->addWidget(m_hintBox);
+    column->addLayout(hintRow);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("search_results_scroll"));
@@ -496,41 +126,102 @@ SearchPage::SearchPage(ProviderContainer &container, QWidget *parent)
     bodyColumn->addWidget(m_results, 1);
     m_scroll->setWidget(body);
     column->addWidget(m_scroll, 1);
+    buildResults();
 
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { retranslate(); });
+    m_watcher.watch(searchScopeProvider, [this](SearchScope scope) { showScope(scope); });
+    m_watcher.watch(searchResultsProvider, [this](const AsyncValue<SearchState> &value) { showResults(value); });
+    m_watcher.watch(isSearchingProvider, [this](bool searching) {
+        m_submit->setEnabled(!searching);
+        m_ring->setVisible(searching);
+    });
+    m_watcher.watch(searchQueryProvider, [this](const QString &) {
+        updatePromotion();
+        showResults(m_container.read(searchResultsProvider));
+    });
+    m_watcher.watch(searchModeProvider, [this](SearchMode) { updatePromotion(); });
+    m_watcher.watch(selectedSearchKbIdsProvider, [this](const QStringList &) { updatePromotion(); });
+    m_watcher.watch(profileIdentityScopeProvider, [this](const std::optional<ProfileIdentityScope> &) { updatePromotion(); });
+    m_watcher.watch(activeSpaceIdProvider, [this](const QString &) { updatePromotion(); });
+    m_watcher.watch(localeProvider, [this](const QLocale &) { updatePromotion(); });
+    applyTheme();
+}
+
+SearchPage::~SearchPage() = default;
+
+void SearchPage::buildQueryBar(QVBoxLayout *column)
+{
+    m_queryBar = new DividedBand(this);
+    m_queryBar->setObjectName(QStringLiteral("search_query_bar"));
+    m_bar = new QBoxLayout(QBoxLayout::LeftToRight, m_queryBar);
+    m_bar->setContentsMargins(16, 12, 16, 12);
+    m_bar->setSpacing(24);
+    m_title = new QLabel(m_queryBar);
+    m_title->setObjectName(QStringLiteral("search_title"));
+    m_bar->addWidget(m_title);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto *settings = new PromotionSettingsButton(m_container, m_focusNode, m_queryBar);
+    row->addWidget(settings);
+    m_query = new QLineEdit(m_queryBar);
+    m_query->setObjectName(QStringLiteral("search_query_input"));
+    m_searchIcon = m_query->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_clear = m_query->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_clear->setObjectName(QStringLiteral("search_clear"));
+    m_clear->setVisible(false);
+    connect(m_clear, &QAction::triggered, this, [this] { onClear(); });
+    // Typing only shows or hides the clear button; the query is read on submit.
+    connect(m_query, &QLineEdit::textChanged, this, [this](const QString &value) { m_clear->setVisible(!value.isEmpty()); });
+    m_query->installEventFilter(new EnterFilter([this] { onSearch(); }, m_query));
+    row->addWidget(m_query, 1);
+    m_submit = new QPushButton(m_queryBar);
+    m_submit->setObjectName(QStringLiteral("search_submit"));
+    m_submit->setProperty("variant", QStringLiteral("filled"));
+    connect(m_submit, &QPushButton::clicked, this, [this] { onSearch(); });
+    row->addWidget(m_submit);
+    m_ring = new ProgressRing(QColor(), 18, 2, m_queryBar);
+    m_ring->setObjectName(QStringLiteral("search_submit_ring"));
+    m_ring->hide();
+    row->addWidget(m_ring);
+    m_bar->addLayout(row, 1);
+    column->addWidget(m_queryBar);
+}
+
+void SearchPage::buildResults()
+{
     // Welcome.
     m_welcome = new QWidget;
     m_welcome->setObjectName(QStringLiteral("search_welcome"));
     auto *welcome = new QVBoxLayout(m_welcome);
     welcome->addStretch();
-    auto *glyph = new QLabel(m_welcome);
-    QColor primary = palette().color(QPalette::Highlight);
-    primary.setAlpha(80);
-    glyph->setPixmap(AppIcons::pixmap(QStringLiteral("manage_search"), primary, 80, devicePixelRatioF()));
-    glyph->setAlignment(Qt::AlignCenter);
-    welcome->addWidget(glyph);
+    m_welcomeGlyph = centredLabel(m_welcome, false);
+    welcome->addWidget(m_welcomeGlyph);
     welcome->addSpacing(20);
-    auto *heading = new QLabel(text(QStringLiteral("search.welcome"), QStringLiteral("Search knowledge base")), m_welcome);
-    QFont headingFont = heading->font();
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
-    heading->setFont(headingFont);
-    heading->setAlignment(Qt::AlignCenter);
-    welcome->addWidget(heading);
+    m_welcomeTitle = centredLabel(m_welcome);
+    welcome->addWidget(m_welcomeTitle);
     welcome->addSpacing(8);
-    auto *description = new QLabel(text(QStringLiteral("search.welcome.desc"), QStringLiteral("Enter keywords to find related content")), m_welcome);
-    description->setAlignment(Qt::AlignCenter);
-    description->setWordWrap(true);
-    description->setForegroundRole(QPalette::PlaceholderText);
-    welcome->addWidget(description);
+    m_welcomeText = centredLabel(m_welcome);
+    welcome->addWidget(m_welcomeText);
     welcome->addSpacing(32);
     auto *tipHost = new QWidget(m_welcome);
     auto *tips = new WrapLayout(tipHost, 16, 16);
-    tips->addWidget(quickTip(QStringLiteral("text_fields"), text(QStringLiteral("search.fulltext"), QStringLiteral("Full-text Search")),
-                             text(QStringLiteral("search.fulltext.desc"), QStringLiteral("BM25 algorithm")), tipHost));
-    tips->addWidget(quickTip(QStringLiteral("merge_type"), text(QStringLiteral("search.hybrid"), QStringLiteral("Hybrid Search")),
-                             text(QStringLiteral("search.hybrid.desc"), QStringLiteral("Tokenization + vectors")), tipHost));
-    tips->addWidget(quickTip(QStringLiteral("psychology"), text(QStringLiteral("search.semantic"), QStringLiteral("Semantic Search")),
-                             text(QStringLiteral("search.semantic.desc"), QStringLiteral("Natural language understanding")),
-                             tipHost));
+    for (const char *icon : {"text_fields", "merge_type", "psychology"}) {
+        auto *card = new QFrame(tipHost);
+        card->setObjectName(QStringLiteral("search_quick_tip"));
+        card->setFrameShape(QFrame::StyledPanel);
+        card->setFixedWidth(200);
+        auto *tipColumn = new QVBoxLayout(card);
+        tipColumn->setContentsMargins(16, 16, 16, 16);
+        tipColumn->setSpacing(0);
+        QuickTip tip{QString::fromLatin1(icon), centredLabel(card, false), centredLabel(card), centredLabel(card)};
+        tipColumn->addWidget(tip.glyph);
+        tipColumn->addSpacing(8);
+        tipColumn->addWidget(tip.title);
+        tipColumn->addSpacing(4);
+        tipColumn->addWidget(tip.description);
+        tips->addWidget(card);
+        m_tips.append(tip);
+    }
     tipHost->setMaximumWidth(3 * 200 + 2 * 16 + 8);
     auto *tipRow = new QHBoxLayout;
     tipRow->addStretch(1);
@@ -557,61 +248,118 @@ SearchPage::SearchPage(ProviderContainer &container, QWidget *parent)
     m_error->setObjectName(QStringLiteral("search_failed"));
     auto *errorColumn = new QVBoxLayout(m_error);
     errorColumn->addStretch();
-    auto *errorIcon = new QLabel(m_error);
-    errorIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), QColor(0xBA, 0x1A, 0x1A), 48, devicePixelRatioF()));
-    errorIcon->setAlignment(Qt::AlignCenter);
-    errorColumn->addWidget(errorIcon);
+    m_errorIcon = centredLabel(m_error, false);
+    errorColumn->addWidget(m_errorIcon);
     errorColumn->addSpacing(12);
-    auto *errorText = new QLabel(text(QStringLiteral("search.failed"), QStringLiteral("Search failed")), m_error);
-    errorText->setObjectName(QStringLiteral("search_failed_text"));
-    errorText->setAlignment(Qt::AlignCenter);
-    errorColumn->addWidget(errorText);
+    m_errorText = centredLabel(m_error);
+    m_errorText->setObjectName(QStringLiteral("search_failed_text"));
+    errorColumn->addWidget(m_errorText);
     errorColumn->addSpacing(16);
-    auto *retry = new QPushButton(text(QStringLiteral("common.retry"), QStringLiteral("Retry")), m_error);
-    retry->setObjectName(QStringLiteral("search_retry"));
-    connect(retry, &QPushButton::clicked, this, [this] { onSearch(); });
-    errorColumn->addWidget(retry, 0, Qt::AlignCenter);
+    m_retry = new QPushButton(m_error);
+    m_retry->setObjectName(QStringLiteral("search_retry"));
+    m_retry->setProperty("variant", QStringLiteral("tonal"));
+    connect(m_retry, &QPushButton::clicked, this, [this] { onSearch(); });
+    errorColumn->addWidget(m_retry, 0, Qt::AlignCenter);
     errorColumn->addStretch();
     m_results->addWidget(m_error);
 
     // No results.
-    m_empty = new EmptyState(QStringLiteral("search_off"), text(QStringLiteral("search.empty.title"), QStringLiteral("未找到结果")),
-                             text(QStringLiteral("search.empty.description"), QStringLiteral("可以更换关键词或缩小知识库范围后重试。")));
+    m_empty = new EmptyState(QStringLiteral("search_off"), QString(), QString());
     m_empty->setObjectName(QStringLiteral("search_empty"));
     m_results->addWidget(m_empty);
 
-    // Results.
+    // Results, with a footer for a further page.
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("search_result_list"));
     m_listLayout = new QVBoxLayout(m_list);
+    m_listFooter = centredLabel(m_list);
+    m_listFooter->setObjectName(QStringLiteral("search_result_footer"));
+    m_listLayout->addWidget(m_listFooter);
+    m_listLayout->addStretch();
     m_results->addWidget(m_list);
+    fitStackToCurrent(m_results);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_results->currentWidget() != m_list)
             return;
-        if (m_scroll->verticalScrollBar()->maximum() - value <= 200)
+        if (m_scroll->verticalScrollBar()->maximum() - value <= kLoadMoreDistance)
             m_container.notifier(searchResultsProvider).loadMore();
     });
-
-    m_watcher.watch(searchScopeProvider, [this](SearchScope scope) { showScope(scope); });
-    m_watcher.watch(searchResultsProvider, [this](const AsyncValue<SearchState> &value) { showResults(value); });
-    m_watcher.watch(isSearchingProvider, [this](bool searching) {
-        m_submit->setEnabled(!searching);
-        m_ring->setVisible(searching);
-    });
-    m_watcher.watch(searchQueryProvider, [this](const QString &) {
-        updatePromotion();
-        showResults(m_container.read(searchResultsProvider));
-    });
-    m_watcher.watch(searchModeProvider, [this](SearchMode) { updatePromotion(); });
-    m_watcher.watch(selectedSearchKbIdsProvider, [this](const QStringList &) { updatePromotion(); });
-    m_watcher.watch(profileIdentityScopeProvider, [this](const std::optional<ProfileIdentityScope> &) { updatePromotion(); });
-    m_watcher.watch(activeSpaceIdProvider, [this](const QString &) { updatePromotion(); });
-    m_watcher.watch(localeProvider, [this](const QLocale &) { updatePromotion(); });
 }
 
 QString SearchPage::text(const QString &key, const QString &fallback) const
 {
     return i18n::tr(&m_container, key, fallback);
+}
+
+void SearchPage::retranslate()
+{
+    m_title->setText(text(QStringLiteral("search.title"), QStringLiteral("Knowledge Search")));
+    m_query->setPlaceholderText(text(QStringLiteral("search.hint"), QStringLiteral("Enter keywords...")));
+    m_query->setAccessibleName(text(QStringLiteral("search.hint"), QStringLiteral("Enter keywords")));
+    m_clear->setToolTip(text(QStringLiteral("search.clear"), QStringLiteral("Clear")));
+    m_submit->setText(text(QStringLiteral("search.btn"), QStringLiteral("Search")));
+    m_welcomeTitle->setText(text(QStringLiteral("search.welcome"), QStringLiteral("Search knowledge base")));
+    m_welcomeText->setText(text(QStringLiteral("search.welcome.desc"), QStringLiteral("Enter keywords to find related content")));
+    const QStringList titles{
+        text(QStringLiteral("search.fulltext"), QStringLiteral("Full-text Search")),
+        text(QStringLiteral("search.hybrid"), QStringLiteral("Hybrid Search")),
+        text(QStringLiteral("search.semantic"), QStringLiteral("Semantic Search")),
+    };
+    const QStringList descriptions{
+        text(QStringLiteral("search.fulltext.desc"), QStringLiteral("BM25 algorithm")),
+        text(QStringLiteral("search.hybrid.desc"), QStringLiteral("Tokenization + vectors")),
+        text(QStringLiteral("search.semantic.desc"), QStringLiteral("Natural language understanding")),
+    };
+    for (int i = 0; i < m_tips.size(); ++i) {
+        m_tips[i].title->setText(titles.at(i));
+        m_tips[i].description->setText(descriptions.at(i));
+    }
+    m_errorText->setText(text(QStringLiteral("search.failed"), QStringLiteral("Search failed")));
+    m_retry->setText(text(QStringLiteral("common.retry"), QStringLiteral("Retry")));
+    m_empty->setTexts(text(QStringLiteral("search.empty.title"), QStringLiteral("未找到结果")),
+                      text(QStringLiteral("search.empty.description"), QStringLiteral("可以更换关键词或缩小知识库范围后重试。")));
+    showHint();
+    if (const SearchState *state = m_container.read(searchResultsProvider).valueOrNull())
+        showList(*state);
+}
+
+void SearchPage::applyTheme()
+{
+    if (m_styling)
+        return;
+    m_styling = true;
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &c = theme.colorScheme;
+    const TextTheme &t = theme.textTheme;
+    const qreal ratio = devicePixelRatioF();
+    m_queryBar->setFill(c.surface);
+    m_title->setStyleSheet(ThemeContextX::textCss(t.headlineSmall, c.onSurface, 1.0, 700));
+    m_query->setStyleSheet(QStringLiteral("QLineEdit#search_query_input { background: %1; border-radius: 12px; }")
+                               .arg(ThemeContextX::cssColor(c.surfaceContainerHighest, 80.0 / 255.0)));
+    m_searchIcon->setIcon(AppIcons::icon(QStringLiteral("search"), c.onSurfaceVariant, 20));
+    m_clear->setIcon(AppIcons::icon(QStringLiteral("clear"), c.onSurfaceVariant, 20));
+    m_submit->setIcon(AppIcons::icon(QStringLiteral("search"), c.onPrimary, 20));
+    m_ring->setColor(c.primary);
+    m_welcomeGlyph->setPixmap(AppIcons::pixmap(QStringLiteral("manage_search"), withOpacity(c.primary, 80.0 / 255.0), 80, ratio));
+    m_welcomeTitle->setStyleSheet(ThemeContextX::textCss(t.titleLarge, c.onSurface, 180.0 / 255.0));
+    m_welcomeText->setStyleSheet(ThemeContextX::textCss(t.bodyMedium, c.outline));
+    for (const QuickTip &tip : std::as_const(m_tips)) {
+        tip.glyph->setPixmap(AppIcons::pixmap(tip.icon, c.primary, 32, ratio));
+        tip.title->setStyleSheet(ThemeContextX::textCss(t.titleSmall, c.onSurface, 1.0, 700));
+        tip.description->setStyleSheet(ThemeContextX::textCss(t.bodySmall, c.outline));
+    }
+    m_errorIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), c.error, 48, ratio));
+    m_errorText->setStyleSheet(ThemeContextX::textCss(t.titleMedium, c.onSurface));
+    m_listFooter->setStyleSheet(ThemeContextX::textCss(t.bodySmall, c.onSurfaceVariant));
+    showHint();
+    m_styling = false;
+}
+
+void SearchPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (ThemeContextX::isThemeChange(event))
+        applyTheme();
 }
 
 void SearchPage::onSearch()
@@ -640,25 +388,48 @@ void SearchPage::showScope(SearchScope scope)
         m_filter = new LanTargetPicker(m_container, this);
     if (m_filter)
         m_filterHost->addWidget(m_filter);
+    showHint();
+    updatePromotion();
+}
+
+// The hint line of the shown scope, in that scope's colours.
+void SearchPage::showHint()
+{
+    const SearchScope scope = m_container.read(searchScopeProvider);
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &c = theme.colorScheme;
+    const qreal ratio = devicePixelRatioF();
+    m_hint->setProperty("scope", int(scope));
     switch (scope) {
     case SearchScope::lan:
         m_hint->setText(text(QStringLiteral("search.lan.hint")));
+        m_hint->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, c.onSurface));
+        m_hintIcon->hide();
         m_hintBox->setStyleSheet(QString());
-        break;
+        m_hintBox->layout()->setContentsMargins(0, 0, 0, 0);
+        return;
     case SearchScope::local:
         m_hint->setText(text(QStringLiteral("search.scope.local_only_hint"),
                              QStringLiteral("当前入口仅搜索本机资料；局域网与Lumivast共享网络搜索将在权限和计费规则就绪后开放。")));
-        m_hintBox->setStyleSheet(QString());
+        m_hint->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, c.onSurfaceVariant));
+        m_hintIcon->setPixmap(AppIcons::pixmap(QStringLiteral("lock"), c.onSurfaceVariant, 16, ratio));
+        m_hintBox->setStyleSheet(QStringLiteral("#search_scope_hint { background: %1; border-radius: 8px; }")
+                                     .arg(ThemeContextX::cssColor(c.surfaceContainerLow)));
         break;
-    case SearchScope::knowledgeNetwork:
+    case SearchScope::knowledgeNetwork: {
+        const StatusVisualTheme status = ThemeContextX::statusVisual(this);
         m_hint->setText(text(QStringLiteral("search.scope.remote_unavailable"),
                              QStringLiteral("远端搜索尚未在此入口开放，请先使用本地知识库搜索。")));
-        m_hintBox->setStyleSheet(QStringLiteral("#search_scope_hint { background: #FFF4E5; border: 1px solid #F0B45A; border-radius: 8px; }"
-                                                " QLabel { color: #7A4B00; }"));
+        m_hint->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, status.onWarningContainer));
+        m_hintIcon->setPixmap(AppIcons::pixmap(QStringLiteral("info"), status.warning, 16, ratio));
+        m_hintBox->setStyleSheet(QStringLiteral("#search_scope_hint { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                     .arg(ThemeContextX::cssColor(status.warningContainer),
+                                          ThemeContextX::cssColor(status.warningBorder)));
         break;
     }
-    m_hint->setProperty("scope", int(scope));
-    updatePromotion();
+    }
+    m_hintIcon->show();
+    m_hintBox->layout()->setContentsMargins(12, 8, 12, 8);
 }
 
 void SearchPage::showResults(const AsyncValue<SearchState> &value)
@@ -680,19 +451,39 @@ void SearchPage::showResults(const AsyncValue<SearchState> &value)
         m_results->setCurrentWidget(m_empty);
         return;
     }
-    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    showList(*state);
+    m_results->setCurrentWidget(m_list);
+}
+
+// Appends the cards a further page added; another sequence starts anew, so
+// the scroll position is kept while pages arrive.
+void SearchPage::showList(const SearchState &state)
+{
+    QStringList ids;
+    for (const SearchResultItem &item : state.results)
+        ids.append(item.id);
+    const bool extends = ids.size() >= m_shownIds.size() && ids.mid(0, m_shownIds.size()) == m_shownIds;
+    if (!extends) {
+        for (QWidget *card : m_list->findChildren<QWidget *>(QStringLiteral("search_result"), Qt::FindDirectChildrenOnly))
+            delete card;
+        m_shownIds.clear();
     }
-    for (const SearchResultItem &item : state->results) {
+    for (qsizetype i = m_shownIds.size(); i < state.results.size(); ++i) {
+        const SearchResultItem &item = state.results.at(i);
         auto *card = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(item.title.toHtmlEscaped(), item.snippet.toHtmlEscaped()), m_list);
         card->setObjectName(QStringLiteral("search_result"));
         card->setWordWrap(true);
         card->setTextFormat(Qt::RichText);
-        m_listLayout->addWidget(card);
+        m_listLayout->insertWidget(m_listLayout->indexOf(m_listFooter), card);
     }
-    m_listLayout->addStretch();
-    m_results->setCurrentWidget(m_list);
+    m_shownIds = ids;
+    if (state.isLoadingMore)
+        m_listFooter->setText(text(QStringLiteral("common.loading"), QStringLiteral("Loading...")));
+    else if (!state.error.isEmpty())
+        m_listFooter->setText(text(QStringLiteral("search.failed"), QStringLiteral("Search failed")));
+    else
+        m_listFooter->clear();
+    m_listFooter->setVisible(!m_listFooter->text().isEmpty());
 }
 
 void SearchPage::updatePromotion()
