@@ -71,12 +71,16 @@ public:
     PromotionResult next;
     int selects = 0;
     int cancels = 0;
+    QStringList locales;
+    QList<PromotionPage> pages;
     FakeClock *clock = nullptr;
     std::chrono::milliseconds answerDelay{0};
 
-    PromotionCall select(QString, PromotionPage) override
+    PromotionCall select(QString locale, PromotionPage page) override
     {
         ++selects;
+        locales.append(locale);
+        pages.append(page);
         auto result = answer(next, clock, answerDelay);
         return PromotionCall(std::move(result), [this] { ++cancels; });
     }

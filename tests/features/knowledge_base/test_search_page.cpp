@@ -1,4 +1,7 @@
+#include "core/i18n/language_providers.h"
 #include "core/widgets/controls/filter_chip.h"
+#include "features/ad/promotion_harness.h"
+#include "features/ad/presentation/region/search_promotion_region.h"
 #include "core/widgets/controls/segmented_button.h"
 #include "features/ad/presentation/settings/promotion_settings_page.h"
 #include "features/knowledge_base/presentation/search/search_page.h"
@@ -6,18 +9,61 @@
 #include "knowledge_search_test_support.h"
 #include "support/app_test.h"
 #include "support/screens.h"
+#include "support/wait_for_task.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
+
+Q_DECLARE_METATYPE(SearchScope)
 
 namespace {
 
 const ProfileIdentityScope kPageProfile(QStringLiteral("p1"), 1);
+
+// The promotion pieces over fake time, a memory store and a scripted gateway.
+struct PromotionFakes
+{
+    FakeClock clock{PromotionTestSupport::kNow};
+    InMemoryPreferenceStore store;
+    std::shared_ptr<PromotionTestSupport::CountingPreferences> preferences =
+        std::make_shared<PromotionTestSupport::CountingPreferences>(&store, clock);
+    std::shared_ptr<PromotionTestSupport::ScriptedGateway> gateway =
+        std::make_shared<PromotionTestSupport::ScriptedGateway>();
+
+    std::vector<Override> overrides()
+    {
+        gateway->clock = &clock;
+        return {
+            promotionScopeProvider.overrideWith([](Ref &ref) { return ref.watch(PromotionTestSupport::testScopeProvider); }),
+            promotionClockProvider.overrideWithValue([this] { return clock.now(); }),
+            promotionTimersProvider.overrideWithValue(&clock),
+            promotionPreferencesProvider.overrideWithValue(preferences),
+            promotionGatewayProvider.overrideWithValue(gateway),
+        };
+    }
+};
+
+SearchResultItem resultNumbered(int n)
+{
+    return SearchResultItem{QStringLiteral("r%1").arg(n), QStringLiteral("结果 %1").arg(n), QStringLiteral("摘要"),
+                            QStringLiteral("kb"), 1.0};
+}
+
+SearchPageResult pageOf(int from, int count, bool hasMore)
+{
+    SearchPageResult page;
+    for (int i = from; i < from + count; ++i)
+        page.results.append(resultNumbered(i));
+    page.hasMore = hasMore;
+    return page;
+}
 
 // A page over fake loaders and a scripted knowledge base service.
 struct PageRig
@@ -27,8 +73,8 @@ struct PageRig
     ProviderContainer root;
     std::unique_ptr<SearchPage> page;
 
-    explicit PageRig(bool loggedIn, const QString &language = QStringLiteral("zh_CN"))
-        : root(overrides(loggedIn, language))
+    explicit PageRig(bool loggedIn, const QString &language = QStringLiteral("zh_CN"), std::vector<Override> extra = {})
+        : root(overrides(loggedIn, language, std::move(extra)))
     {
         if (loggedIn) {
             root.notifier(testIdentityProvider).set(kPageProfile);
@@ -38,9 +84,11 @@ struct PageRig
         page->resize(1280, 800);
         page->show();
     }
-    std::vector<Override> overrides(bool loggedIn, const QString &language)
+    std::vector<Override> overrides(bool loggedIn, const QString &language, std::vector<Override> extra)
     {
         std::vector<Override> all = loaders.overrides();
+        for (Override &each : extra)
+            all.push_back(std::move(each));
         all.push_back(isLoggedInProvider.overrideWithValue(loggedIn));
         all.push_back(knowledgeBaseServiceProvider.overrideWithValue(&knowledgeBases));
         for (Override &each : Screens::languageOverrides(language))
@@ -62,6 +110,12 @@ struct PageRig
         return nullptr;
     }
     QString shown() const { return results()->currentWidget()->objectName(); }
+    int cards() const
+    {
+        return int(page->findChildren<QLabel *>(QStringLiteral("search_result")).size());
+    }
+    QString hint() const { return find<QLabel>("search_scope_hint_text")->text(); }
+    QString tr(const char *key) const { return i18n::tr(const_cast<ProviderContainer *>(&root), QString::fromLatin1(key)); }
     void type(const QString &text)
     {
         page->queryField()->setText(text);
@@ -186,6 +240,135 @@ private Q_SLOTS:
         QVERIFY(all->isChecked());
         QTest::mouseClick(all, Qt::LeftButton);
         QVERIFY(rig.root.read(selectedSearchKbIdsProvider).isEmpty());
+    }
+
+    void hintFollowsTheScope_data()
+    {
+        QTest::addColumn<SearchScope>("scope");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("icon");
+        QTest::newRow("local") << SearchScope::local << "search.scope.local_only_hint" << true;
+        QTest::newRow("lan") << SearchScope::lan << "search.lan.hint" << false;
+        QTest::newRow("network") << SearchScope::knowledgeNetwork << "search.scope.remote_unavailable" << true;
+    }
+    void hintFollowsTheScope()
+    {
+        QFETCH(SearchScope, scope);
+        QFETCH(QString, key);
+        QFETCH(bool, icon);
+        PageRig rig(true);
+        rig.root.notifier(searchScopeProvider).set(scope);
+        QCOMPARE(rig.hint(), rig.tr(key.toLatin1().constData()));
+        QVERIFY(!rig.hint().isEmpty());
+        QCOMPARE(rig.find<QLabel>("search_scope_hint_icon")->isVisible(), icon);
+        QCOMPARE(rig.find<QWidget>("search_kb_filter") != nullptr, scope == SearchScope::local);
+        QCOMPARE(rig.find<QWidget>("search_lan_picker") != nullptr, scope == SearchScope::lan);
+        rig.root.notifier(searchScopeProvider).set(SearchScope::local);
+        QCOMPARE(rig.hint(), rig.tr("search.scope.local_only_hint"));
+    }
+
+    void scrollingNearTheEndLoadsMore()
+    {
+        PageRig rig(true);
+        rig.page->resize(1280, 600);
+        rig.type(QStringLiteral("q"));
+        rig.loaders.pages.complete(0, pageOf(0, 30, true));
+        QCOMPARE(rig.shown(), QStringLiteral("search_result_list"));
+        QCOMPARE(rig.cards(), 30);
+        QScrollBar *bar = rig.page->resultsScroll()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 400);
+        // Far from the end nothing is asked for.
+        bar->setValue(bar->maximum() - 201);
+        QCOMPARE(rig.loaders.pages.count(), 1);
+        bar->setValue(bar->maximum() - 200);
+        QCOMPARE(rig.loaders.pages.count(), 2);
+        QCOMPARE(rig.loaders.params.at(1).query, QStringLiteral("q"));
+        // While the page loads, further scrolling asks for nothing more.
+        bar->setValue(bar->maximum());
+        QCOMPARE(rig.loaders.pages.count(), 2);
+        const int kept = bar->value();
+        rig.loaders.pages.complete(1, pageOf(30, 5, false));
+        QCOMPARE(rig.cards(), 35);
+        // The cards already shown stay, and so does the position.
+        QCOMPARE(bar->value(), kept);
+        bar->setValue(0);
+        bar->setValue(bar->maximum());
+        QCOMPARE(rig.loaders.pages.count(), 2);
+    }
+
+    void stackedSegmentsSpanTheWidth()
+    {
+        PageRig rig(true);
+        auto *bar = rig.find<SearchControlBar>("search_controls");
+        const int sideBySide = bar->scopes()->width();
+        QVERIFY(sideBySide < bar->width() / 2);
+        rig.page->resize(599, 800);
+        QTRY_VERIFY(bar->isStacked());
+        QTRY_COMPARE(bar->scopes()->width(), bar->width() - 32);
+        QCOMPARE(bar->modes()->width(), bar->width() - 32);
+        QVERIFY(bar->modes()->mapTo(bar, QPoint()).y() > bar->scopes()->mapTo(bar, QPoint()).y() + bar->scopes()->height());
+        rig.page->resize(1280, 800);
+        QTRY_VERIFY(!bar->isStacked());
+        QTRY_VERIFY(bar->scopes()->width() < bar->width() / 2);
+    }
+
+    void languageSwitchRetranslatesEveryText()
+    {
+        PageRig rig(true);
+        rig.knowledgeBases.listAnswers.push_back({{}, QStringLiteral("gRPC service unavailable"), {}});
+        rig.root.invalidate(searchKbListProvider);
+        QTRY_VERIFY(rig.find<QWidget>("search_kb_filter_failed")->isVisible());
+        rig.type(QStringLiteral("报告"));
+        rig.loaders.pages.fail(0, std::make_exception_ptr(StateError(QStringLiteral("gRPC service unavailable"))));
+        QCOMPARE(rig.shown(), QStringLiteral("search_failed"));
+        QVERIFY(Screens::hasHan(Screens::visibleTexts(rig.page.get()).join(QLatin1Char(' '))));
+        waitForTask(rig.root.notifier(languageProvider).set(tessaramundelion::common::LANGUAGE_EN_US));
+        QTRY_COMPARE(rig.find<QLabel>("search_title")->text(), QStringLiteral("Knowledge Search"));
+        rig.page->queryField()->clear();
+        QStringList texts = Screens::visibleTexts(rig.page.get());
+        QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1String(" | "))));
+        QVERIFY(texts.contains(QStringLiteral("Search failed")));
+        // The views not shown at the switch read the new language too.
+        rig.root.notifier(searchScopeProvider).set(SearchScope::knowledgeNetwork);
+        QCOMPARE(rig.hint(), rig.tr("search.scope.remote_unavailable"));
+        QVERIFY(!Screens::hasHan(rig.hint()));
+        rig.root.notifier(searchQueryProvider).set(QString());
+        rig.root.notifier(searchResultsProvider).clear();
+        QCOMPARE(rig.shown(), QStringLiteral("search_welcome"));
+        texts = Screens::visibleTexts(rig.page.get());
+        QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1String(" | "))));
+        QVERIFY(texts.contains(QStringLiteral("Hybrid Search")));
+        rig.root.notifier(searchScopeProvider).set(SearchScope::local);
+    }
+
+    void promotionBandFollowsTheSearch()
+    {
+        PromotionFakes promotions;
+        PageRig rig(true, QStringLiteral("zh_CN"), promotions.overrides());
+        auto *region = rig.page->findChild<SearchPromotionRegion *>();
+        QVERIFY(region);
+        const QString space = rig.root.read(activeSpaceIdProvider);
+        const auto identity = [&](const QString &query, int mode, const QString &ids) {
+            return QStringList{query, QStringLiteral("0"), QString::number(mode), ids, QStringLiteral("p1#1"), space}
+                .join(QChar(0x1F));
+        };
+        QCOMPARE(region->request().identity, identity(QString(), 1, QString()));
+        QCOMPARE(region->request().locale, QStringLiteral("zh-CN"));
+        QCOMPARE(region->request().page, PromotionPage::search);
+        QTRY_VERIFY(promotions.gateway->selects >= 1);
+        QCOMPARE(promotions.gateway->locales.last(), QStringLiteral("zh-CN"));
+        QCOMPARE(promotions.gateway->pages.last(), PromotionPage::search);
+
+        rig.root.notifier(selectedSearchKbIdsProvider).set({QStringLiteral("a"), QStringLiteral("b")});
+        rig.type(QStringLiteral("报告"));
+        QCOMPARE(region->request().identity, identity(QStringLiteral("报告"), 1, QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+        QTRY_VERIFY(promotions.gateway->selects >= 2);
+        const int before = promotions.gateway->selects;
+        QTest::mouseClick(rig.find<SegmentedButton>("search_mode")->segment(QStringLiteral("semantic")), Qt::LeftButton);
+        QCOMPARE(region->request().identity, identity(QStringLiteral("报告"), 2, QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+        QTRY_COMPARE(promotions.gateway->selects, before + 1);
+        rig.root.notifier(searchModeProvider).set(SearchMode::hybrid);
+        rig.root.notifier(selectedSearchKbIdsProvider).set({});
     }
 
     void screenshots_data() { Screens::addLanguageAndThemeRows(); }

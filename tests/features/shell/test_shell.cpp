@@ -412,11 +412,14 @@ void TestShell::shortcutsOpenTheirPaths()
         harness.router().go(QStringLiteral("/settings/spaces"));
         QTest::keyClick(harness.app.get(), Qt::Key(Qt::Key_1 + n), Qt::ControlModifier);
         QCOMPARE(harness.router().location().path, paths.at(n));
+        if (n == 1)
+            QCOMPARE(harness.pageName(), QStringLiteral("SearchPage"));
     }
     QTest::keyClick(harness.app.get(), Qt::Key_Comma, Qt::ControlModifier);
     QCOMPARE(harness.router().location().path, QStringLiteral("/settings"));
     QTest::keyClick(harness.app.get(), Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(harness.router().location().path, QStringLiteral("/file-index"));
+    QCOMPARE(harness.pageName(), QStringLiteral("SearchPage"));
     QVERIFY(!AppShortcutBindings::locationFor({AppIntentKind::goBranch, 9}));
     // The menu's preferences item goes to the settings too.
     harness.app->menuBar()->findChild<QAction *>(QStringLiteral("menu_preferences"))->trigger();
