@@ -3,6 +3,8 @@
 #include "core/state/timer_factory_provider.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_extensions.h"
+#include "core/navigation/navigator.h"
+#include "features/lan_sharing/presentation/pages/compute_audit/lan_compute_audit_page.h"
 #include "features/lan_sharing/presentation/providers/lan_compute_providers.h"
 #include "features/lan_sharing/presentation/utils/lan_compute_audit_format.h"
 #include "features/lan_sharing/presentation/widgets/compute/compute_model_pool_summary.h"
@@ -549,6 +551,14 @@ void TestLanCompute::disabledWithLocalNode()
     QVERIFY(h.visibleChild(QStringLiteral("lan_compute_audit_open")));
     auto *dot = h.panel->findChild<ComputePulsingDot *>();
     QVERIFY(dot && !dot->isPulsing());
+    // The audit button pushes the receipt page onto the navigator that shows the panel.
+    Navigator navigator;
+    navigator.setTransitionDurations({0ms, 0ms});
+    auto *root = new QWidget;
+    navigator.setRoot(root);
+    h.panel->setParent(root);
+    QTest::mouseClick(qobject_cast<QToolButton *>(h.visibleChild(QStringLiteral("lan_compute_audit_open"))), Qt::LeftButton);
+    QVERIFY(qobject_cast<LanComputeAuditPage *>(navigator.top()));
 }
 
 void TestLanCompute::reducedMotion()
@@ -664,6 +674,11 @@ void TestLanCompute::auditFormats()
 {
     QCOMPARE(computeAuditShortId(QStringLiteral("abcdefgh123456uvwxyz")), QStringLiteral("abcdefgh…uvwxyz"));
     QCOMPARE(computeAuditShortId(QStringLiteral("abcdefgh1234")), QStringLiteral("abcdefgh1234"));
+    QCOMPARE(computeAuditShortId(QStringLiteral("0123456789abcdef")), QStringLiteral("0123456789abcdef"));
+    QCOMPARE(computeAuditShortId(QStringLiteral("0123456789abcdefg")), QStringLiteral("01234567…bcdefg"));
+    QCOMPARE(computeAuditTileTime(0), QStringLiteral("—"));
+    QCOMPARE(computeAuditWorkerType(1), QStringLiteral("DASKEL"));
+    QCOMPARE(computeAuditWorkerType(9999), QString());
     QCOMPARE(computeAuditHex(QByteArray::fromHex("0010")), QStringLiteral("0010"));
     QCOMPARE(computeAuditHex(QByteArray::fromHex("0aff")), QStringLiteral("0aff"));
     QCOMPARE(computeAuditHex({}), QString());

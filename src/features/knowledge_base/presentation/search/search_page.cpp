@@ -319,7 +319,8 @@ void SearchPage::retranslate()
     m_empty->setTexts(text(QStringLiteral("search.empty.title"), QStringLiteral("未找到结果")),
                       text(QStringLiteral("search.empty.description"), QStringLiteral("可以更换关键词或缩小知识库范围后重试。")));
     showHint();
-    if (const SearchState *state = m_container.read(searchResultsProvider).valueOrNull())
+    const AsyncValue<SearchState> results = m_container.read(searchResultsProvider);
+    if (const SearchState *state = results.valueOrNull())
         showList(*state);
 }
 

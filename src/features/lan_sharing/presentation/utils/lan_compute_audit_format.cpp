@@ -1,5 +1,7 @@
 #include "features/lan_sharing/presentation/utils/lan_compute_audit_format.h"
 
+#include "tessaramundelion/client/plugins/plugin_info.pb.h"
+
 #include <QtCore/QDateTime>
 
 #include <algorithm>
@@ -9,6 +11,24 @@ QString computeAuditTime(qint64 unixMs)
     if (unixMs < 1)
         return QStringLiteral("—");
     return QDateTime::fromMSecsSinceEpoch(unixMs).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QString computeAuditTileTime(qint64 unixMs)
+{
+    if (unixMs < 1)
+        return QStringLiteral("—");
+    return QDateTime::fromMSecsSinceEpoch(unixMs).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString computeAuditWorkerType(int workerType)
+{
+    namespace plugins = tessaramundelion::client::plugins;
+    if (!plugins::WorkerType_IsValid(workerType))
+        return {};
+    QString name = QString::fromStdString(plugins::WorkerType_Name(plugins::WorkerType(workerType)));
+    if (name.startsWith(QLatin1String("WORKER_TYPE_")))
+        name.remove(0, 12);
+    return name;
 }
 
 QString computeAuditHex(const QByteArray &bytes)
@@ -24,7 +44,7 @@ QString computeAuditDuration(const LanComputeReceiptAuditRecord &record)
 
 QString computeAuditShortId(const QString &id)
 {
-    if (id.size() <= 14)
+    if (id.size() < 17)
         return id;
     return id.left(8) + QStringLiteral("…") + id.right(6);
 }

@@ -1,9 +1,11 @@
 #include "features/lan_sharing/presentation/widgets/compute/compute_status_panel.h"
 
 #include "core/i18n/language_providers.h"
+#include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"
+#include "features/lan_sharing/presentation/pages/compute_audit/lan_compute_audit_page.h"
 #include "features/lan_sharing/presentation/providers/lan_compute_providers.h"
 #include "features/lan_sharing/presentation/widgets/compute/compute_model_pool_summary.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
@@ -396,6 +398,7 @@ void ComputeStatusPanel::renderContent(const ComputeStatus &status)
     audit->setIcon(AppIcons::icon(QStringLiteral("receipt_long"), semantic.textSecondary, 18));
     audit->setToolTip(text("lan.compute_audit.open", QStringLiteral("查看算力执行记录")));
     audit->setAccessibleName(audit->toolTip());
+    connect(audit, &QToolButton::clicked, this, [this] { Navigator::pushFrom(this, new LanComputeAuditPage(m_container)); });
     header->addWidget(audit);
     if (status.enabled) {
         auto *sync = iconLabel(QStringLiteral("sync"), semantic.textTertiary, 14, body);
