@@ -1,4 +1,5 @@
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/i18n/language_providers.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/navigation/navigator.h"
 #include "core/utils/errors.h"
@@ -11,6 +12,7 @@
 #include "support/fake_platform.h"
 #include "support/pending_replies.h"
 #include "support/screens.h"
+#include "support/wait_for_task.h"
 
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QtTest>
@@ -457,6 +459,19 @@ private Q_SLOTS:
         QTRY_VERIFY(detail.row(QStringLiteral("Model ID"))->isStacked());
         QTest::mouseClick(detail.row(QStringLiteral("证书 SHA-256"))->copyButton(), Qt::LeftButton);
         QCOMPARE(platform.clipboard->currentText, QStringLiteral("00ff"));
+    }
+
+    void languageSwitchRetranslates()
+    {
+        PageRig rig(1280);
+        rig.answer(kThree, true);
+        QVERIFY(Screens::hasHan(Screens::visibleTexts(rig.page).join(QLatin1Char(' '))));
+        waitForTask(rig.audit.container->notifier(languageProvider).set(tessaramundelion::common::LANGUAGE_EN_US));
+        QTRY_COMPARE(rig.page->findChild<QPushButton *>(QStringLiteral("lan_compute_audit_load_more"))->text(),
+                     QStringLiteral("Load more"));
+        QTRY_VERIFY(rig.page->sideDetail()->row(QStringLiteral("Duration")));
+        const QStringList texts = Screens::visibleTexts(rig.page);
+        QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1String(" | "))));
     }
 
     void screenshots_data() { Screens::addLanguageAndThemeRows(); }
