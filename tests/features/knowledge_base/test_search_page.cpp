@@ -27,7 +27,7 @@ namespace {
 
 const ProfileIdentityScope kPageProfile(QStringLiteral("p1"), 1);
 
-// The promotion pieces over fake time, a memory store and a scripted gateway.
+// The promotion providers over fake time, a memory store and a scripted gateway.
 struct PromotionFakes
 {
     FakeClock clock{PromotionTestSupport::kNow};

@@ -237,12 +237,6 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
         filter.setSourceModel(&model);
         QList<LanComputeReceiptAuditRecord> records = kThree;
-        const qint64 base = QDateTime(QDate(2026, 12, 15), QTime(9, 30)).toMSecsSinceEpoch();
-        for (LanComputeReceiptAuditRecord &record : records) {
-            record.completedAtUnixMs += base;
-            record.startedAtUnixMs += base;
-            record.recordedAtUnixMs += base;
-        }
         records[0].deviceIds = {QStringLiteral("cuda:0"), QStringLiteral("cuda:7")};
         model.setRecords(records);
         filter.setOutcome(outcome);

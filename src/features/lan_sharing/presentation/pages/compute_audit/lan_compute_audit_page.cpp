@@ -174,7 +174,8 @@ LanComputeAuditPage::LanComputeAuditPage(ProviderContainer &container, QWidget *
     m_side = new QFrame(m_loaded);
     m_side->setObjectName(QStringLiteral("lan_compute_audit_side"));
     m_sideLayout = new QVBoxLayout(m_side);
-    m_sideLayout->setContentsMargins(1, 1, 1, 1);
+    // The detail paints the surface; the rounded frame stays clear of it.
+    m_sideLayout->setContentsMargins(6, 6, 6, 6);
     m_placeholder = centred(m_side);
     m_placeholder->setObjectName(QStringLiteral("lan_compute_audit_placeholder"));
     m_sideLayout->addWidget(m_placeholder);

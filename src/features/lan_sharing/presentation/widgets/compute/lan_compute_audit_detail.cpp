@@ -129,7 +129,7 @@ void ComputeAuditDetailRow::resizeEvent(QResizeEvent *event)
 
 LanComputeAuditDetail::LanComputeAuditDetail(ProviderContainer &container, LanComputeReceiptAuditRecord record,
                                              QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this), m_record(std::move(record))
+    : LanPushedPage(parent), m_container(container), m_watcher(container, this), m_record(std::move(record))
 {
     setObjectName(QStringLiteral("lan_compute_audit_detail"));
     auto *column = new QVBoxLayout(this);
@@ -145,24 +145,6 @@ LanComputeAuditDetail::~LanComputeAuditDetail() = default;
 QString LanComputeAuditDetail::t(const char *key, const char *fallback) const
 {
     return lanTr(&m_container, key, fallback);
-}
-
-void LanComputeAuditDetail::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (ThemeContextX::isThemeChange(event))
-        scheduleRender();
-}
-
-void LanComputeAuditDetail::scheduleRender()
-{
-    if (m_renderQueued)
-        return;
-    m_renderQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_renderQueued = false;
-        render();
-    }, Qt::QueuedConnection);
 }
 
 ComputeAuditDetailRow *LanComputeAuditDetail::row(const QString &label) const

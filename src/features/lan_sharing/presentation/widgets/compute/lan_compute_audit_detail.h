@@ -41,7 +41,7 @@ private:
 };
 
 // Everything one receipt says, in sections, and the diagnostic summary button.
-class LanComputeAuditDetail final : public QWidget
+class LanComputeAuditDetail final : public LanPushedPage
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LanComputeAuditDetail)
@@ -57,18 +57,15 @@ public:
     void copyDiagnosticSummary();
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void render() override;
 
 private:
-    void scheduleRender();
-    void render();
     QString t(const char *key, const char *fallback) const;
 
     ProviderContainer &m_container;
     ProviderWatcher m_watcher;
     LanComputeReceiptAuditRecord m_record;
     QScrollArea *m_scroll = nullptr;
-    bool m_renderQueued = false;
 };
 
 // The detail as a page of its own (narrow windows), at most 760 wide.
