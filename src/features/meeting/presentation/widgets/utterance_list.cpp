@@ -54,6 +54,14 @@ QToolButton *actionButton(const QString &icon, const QColor &color, const QStrin
     return button;
 }
 
+// A widget that goes on a later pass must not be found by its key meanwhile.
+void retireKeys(QWidget *widget)
+{
+    widget->setObjectName(QString());
+    for (QObject *child : widget->findChildren<QObject *>())
+        child->setObjectName(QString());
+}
+
 bool spins(const UtteranceRowView &row)
 {
     return row.partial || row.speaker == UtteranceRowView::Speaker::identifying
@@ -155,10 +163,14 @@ UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QW
             });
     connect(m_model, &UtteranceListModel::editingChanged, this, [this](const QString &id, bool editing) {
         const QModelIndex at = m_model->index(m_model->rowOf(id));
-        if (editing)
+        if (editing) {
             m_view->openPersistentEditor(at);
-        else
-            m_view->closePersistentEditor(at);
+            return;
+        }
+        // The editor is deleted on a later pass; its keys go at once.
+        if (QWidget *editor = m_view->indexWidget(at))
+            retireKeys(editor);
+        m_view->closePersistentEditor(at);
     });
     connect(m_delegate, &UtteranceDelegate::draftEdited, m_model, &UtteranceListModel::setDraft);
     connect(m_delegate, &UtteranceDelegate::editCancelled, this, [this](const QString &id) { m_model->setEditing(id, false); });
@@ -387,6 +399,7 @@ void UtteranceList::syncRowActions()
             ++it;
             continue;
         }
+        retireKeys(it.value());
         it.value()->hide();
         it.value()->deleteLater();
         it = m_actions.erase(it);

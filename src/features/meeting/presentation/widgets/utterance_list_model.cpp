@@ -219,7 +219,7 @@ void UtteranceListModel::stopReveal()
 
 void UtteranceListModel::revealStep()
 {
-    bool moved = false;
+    bool left = false;
     for (auto it = m_shown.begin(); it != m_shown.end(); ++it) {
         const int row = rowOf(it.key());
         if (row < 0)
@@ -229,10 +229,11 @@ void UtteranceListModel::revealStep()
             continue;
         // One character, never half of a surrogate pair.
         it.value() += text.at(it.value()).isHighSurrogate() && it.value() + 1 < text.size() ? 2 : 1;
-        moved = true;
+        left = left || it.value() < text.size();
         const QModelIndex at = index(row);
         Q_EMIT dataChanged(at, at, {Qt::DisplayRole});
     }
-    if (!moved)
+    // Nothing more to reveal until a partial line grows.
+    if (!left)
         stopReveal();
 }
