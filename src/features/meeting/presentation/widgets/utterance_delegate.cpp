@@ -121,7 +121,9 @@ HeaderLayout headerLayout(const QRect &row, const UtteranceItem &item, const Utt
     const int top = row.top() + kMarginV;
     const int right = row.right() - kMarginH - (view.actions ? 2 * UtteranceDelegate::kActionSize + kActionsGap : 0);
     int x = bodyLeft(row);
-    const int nameWidth = std::min(QFontMetrics(fonts.name).horizontalAdvance(item.speakerName), std::max(0, right - x - 60));
+    // Whole-pixel advances round down; the slack keeps a short name from being elided.
+    const int nameWidth = std::min(QFontMetrics(fonts.name).horizontalAdvance(item.speakerName) + 2,
+                                   std::max(0, right - x - 60));
     header.name = QRect(x, top, nameWidth, kHeaderHeight);
     x += nameWidth + 6;
     const int sequenceWidth = QFontMetrics(fonts.sequence).horizontalAdvance(QStringLiteral("#%1").arg(item.sequence));
