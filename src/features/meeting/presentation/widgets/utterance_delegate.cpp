@@ -54,7 +54,7 @@ struct Fonts
     int smallLine = 17;
 };
 
-Fonts fontsFor(const QFont &base, const ThemeData &theme)
+Fonts makeFonts(const QFont &base, const ThemeData &theme)
 {
     Fonts fonts;
     fonts.time = pixelFont(base, 11);
@@ -68,6 +68,24 @@ Fonts fontsFor(const QFont &base, const ThemeData &theme)
     fonts.caret = pixelFont(base, 14, 300);
     fonts.bodyLine = int(std::ceil(std::max(14.0, theme.textTheme.bodyMedium.size) * 1.5));
     fonts.smallLine = int(std::ceil(theme.textTheme.bodySmall.size * 1.45));
+    return fonts;
+}
+
+// Measuring runs for every row of a layout: the fonts are made once per
+// base font and text sizes.
+const Fonts &fontsFor(const QFont &base, const ThemeData &theme)
+{
+    static Fonts fonts;
+    static QFont lastBase;
+    static double lastBody = -1;
+    static double lastSmall = -1;
+    if (lastBody != theme.textTheme.bodyMedium.size || lastSmall != theme.textTheme.bodySmall.size
+        || lastBase != base) {
+        fonts = makeFonts(base, theme);
+        lastBase = base;
+        lastBody = theme.textTheme.bodyMedium.size;
+        lastSmall = theme.textTheme.bodySmall.size;
+    }
     return fonts;
 }
 
@@ -156,11 +174,6 @@ void paintSpinner(QPainter *painter, const QRect &rect, const QColor &color, int
     painter->restore();
 }
 
-const UtteranceListModel *modelOf(const QModelIndex &index)
-{
-    return qobject_cast<const UtteranceListModel *>(index.model());
-}
-
 } // namespace
 
 UtteranceEditor::UtteranceEditor(ProviderContainer &container, const QString &id, QWidget *parent)
@@ -219,9 +232,14 @@ void UtteranceEditor::setBusy(bool busy)
     m_cancel->setEnabled(!busy);
 }
 
-UtteranceDelegate::UtteranceDelegate(ProviderContainer &container, QObject *parent)
-    : QStyledItemDelegate(parent), m_container(container)
+UtteranceDelegate::UtteranceDelegate(ProviderContainer &container, const UtteranceListModel *model, QObject *parent)
+    : QStyledItemDelegate(parent), m_container(container), m_model(model)
 {
+}
+
+const UtteranceListModel *UtteranceDelegate::modelOf(const QModelIndex &index) const
+{
+    return index.model() == m_model ? m_model : nullptr;
 }
 
 UtteranceDelegate::~UtteranceDelegate() = default;
@@ -231,31 +249,40 @@ QRect UtteranceDelegate::actionsRect(const QRect &row)
     return QRect(row.right() - kMarginH - 2 * kActionSize + 1, row.top() + kMarginV, 2 * kActionSize, kActionSize);
 }
 
-int UtteranceDelegate::measure(const QStyleOptionViewItem &option, const UtteranceItem &item,
+int UtteranceDelegate::measure(int width, const QFont &font, const QWidget *widget, const UtteranceItem &item,
                                const UtteranceRowView &view) const
 {
-    const int width = option.rect.width() > 0 ? option.rect.width()
-                                              : (option.widget ? option.widget->width() : 400);
     Measure &cached = m_heights[item.id];
     // A partial line is measured whole, so the reveal keeps the row's height.
-    if (cached.height > 0 && cached.width == width && cached.text == item.text && cached.editing == view.editing
+    const bool sameText = cached.text == item.text;
+    if (cached.height > 0 && cached.width == width && sameText && cached.editing == view.editing
         && cached.actions == view.actions && cached.translation == view.translation
         && cached.translated == view.translatedText)
         return cached.height;
-    const Fonts fonts = fontsFor(option.font, ThemeContextX::of(qobject_cast<const QWidget *>(option.widget)));
+    const Fonts &fonts = fontsFor(font, ThemeContextX::of(widget));
+    const QFont &textFont = view.partial ? fonts.partial : fonts.body;
+    if (!sameText || cached.naturalWidth < 0)
+        cached.naturalWidth = QFontMetricsF(textFont).horizontalAdvance(item.text);
     const int body = bodyWidth(width, view.actions);
     int content = 0;
     if (view.editing) {
         content = kEditorHeight;
     } else {
-        content = wrappedHeight(item.text, view.partial ? fonts.partial : fonts.body, body, fonts.bodyLine);
+        // Most lines fit on one line: only longer ones are laid out.
+        content = cached.naturalWidth < body - 1 ? fonts.bodyLine
+                                                 : wrappedHeight(item.text, textFont, body, fonts.bodyLine);
         if (view.translation == UtteranceRowView::Translation::done)
             content += kTranslationGap + wrappedHeight(view.translatedText, fonts.small, body, fonts.smallLine);
         else if (view.translation != UtteranceRowView::Translation::none)
             content += kTranslationGap + fonts.smallLine;
     }
-    cached = Measure { width, item.text, view.translatedText, view.translation, view.actions, view.editing,
-        std::max(kBarHeight, kHeaderHeight + 2 + content) + 2 * kMarginV };
+    cached.width = width;
+    cached.text = item.text;
+    cached.translated = view.translatedText;
+    cached.translation = view.translation;
+    cached.actions = view.actions;
+    cached.editing = view.editing;
+    cached.height = std::max(kBarHeight, kHeaderHeight + 2 + content) + 2 * kMarginV;
     return cached.height;
 }
 
@@ -265,10 +292,10 @@ QSize UtteranceDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     if (!model)
         return QStyledItemDelegate::sizeHint(option, index);
     const int row = index.row();
-    QStyleOptionViewItem sized = option;
-    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
-        sized.rect.setWidth(view->viewport()->width());
-    return QSize(sized.rect.width(), measure(sized, model->item(row), model->rowView(row)));
+    int width = option.rect.width();
+    if (m_view && option.widget == m_view)
+        width = m_view->viewport()->width();
+    return QSize(width, measure(width, option.font, option.widget, model->item(row), model->rowView(row)));
 }
 
 void UtteranceDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -281,7 +308,7 @@ void UtteranceDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const auto *widget = qobject_cast<const QWidget *>(option.widget);
     const ThemeData &theme = ThemeContextX::of(widget);
     const QColor hint = theme.colorScheme.onSurfaceVariant;
-    const Fonts fonts = fontsFor(option.font, theme);
+    const Fonts fonts = fontsFor(option.font, theme); // a copy: painting may measure other fonts
     const QRect row = option.rect;
     const QColor speakerColor = item.color();
 

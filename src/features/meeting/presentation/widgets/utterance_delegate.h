@@ -51,7 +51,7 @@ public:
     static constexpr int kActionSize = 28;
     static constexpr int kEditorHeight = 84;
 
-    UtteranceDelegate(ProviderContainer &container, QObject *parent = nullptr);
+    UtteranceDelegate(ProviderContainer &container, const UtteranceListModel *model, QObject *parent = nullptr);
     ~UtteranceDelegate() override;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -65,6 +65,8 @@ public:
 
     // Where a final row's copy and edit buttons stand within its rectangle.
     static QRect actionsRect(const QRect &row);
+    // Rows take the width of this view's viewport.
+    void setView(const QAbstractItemView *view) { m_view = view; }
     void setCaretOpacity(double opacity) { m_caretOpacity = opacity; }
     void setSpinAngle(int angle) { m_spinAngle = angle; }
 
@@ -88,11 +90,16 @@ private:
         bool actions = false;
         bool editing = false;
         int height = 0;
+        qreal naturalWidth = -1; // of the text on one line, whatever the width
     };
 
-    int measure(const QStyleOptionViewItem &option, const UtteranceItem &item, const UtteranceRowView &view) const;
+    int measure(int width, const QFont &font, const QWidget *widget, const UtteranceItem &item,
+                const UtteranceRowView &view) const;
+    const UtteranceListModel *modelOf(const QModelIndex &index) const;
 
     ProviderContainer &m_container;
+    const UtteranceListModel *m_model;
+    const QAbstractItemView *m_view = nullptr;
     mutable QHash<QString, Measure> m_heights;
     double m_caretOpacity = 1.0;
     int m_spinAngle = 0;

@@ -136,10 +136,11 @@ UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QW
     column->addWidget(toolbar);
 
     m_model = new UtteranceListModel(*container.read(meetingTimersProvider), this);
-    m_delegate = new UtteranceDelegate(container, this);
+    m_delegate = new UtteranceDelegate(container, m_model, this);
     m_view = new UtteranceListView(m_content);
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
+    m_delegate->setView(m_view);
     m_view->viewport()->installEventFilter(this);
     column->addWidget(m_view, 1);
     m_stack->addWidget(m_content);
@@ -153,14 +154,11 @@ UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QW
             m_view->openPersistentEditor(m_model->index(m_model->rowOf(id)));
         scheduleSync();
     });
-    connect(m_model, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
-                // The reveal changes only what is painted; anything else may change a height.
-                if (roles.isEmpty()) {
-                    m_view->relayout();
-                    scheduleSync();
-                }
-            });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
+        m_view->relayout();
+        scheduleSync();
+    });
+    connect(m_model, &UtteranceListModel::revealed, this, [this](int row) { m_view->update(m_model->index(row)); });
     connect(m_model, &UtteranceListModel::editingChanged, this, [this](const QString &id, bool editing) {
         const QModelIndex at = m_model->index(m_model->rowOf(id));
         if (editing) {

@@ -69,7 +69,7 @@ QVariant UtteranceListModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     if (role == Qt::DisplayRole)
-        return rowView(index.row()).text;
+        return m_items.at(index.row()).text;
     return {};
 }
 
@@ -230,8 +230,7 @@ void UtteranceListModel::revealStep()
         // One character, never half of a surrogate pair.
         it.value() += text.at(it.value()).isHighSurrogate() && it.value() + 1 < text.size() ? 2 : 1;
         left = left || it.value() < text.size();
-        const QModelIndex at = index(row);
-        Q_EMIT dataChanged(at, at, {Qt::DisplayRole});
+        Q_EMIT revealed(row);
     }
     // Nothing more to reveal until a partial line grows.
     if (!left)

@@ -49,7 +49,8 @@ public:
     ~UtteranceListModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
-    // The display role is the text shown now.
+    // The display role is the line's text; what a partial line reveals of it
+    // is in rowView, and each step of the reveal is announced by revealed().
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     void setItems(QList<UtteranceItem> items);
@@ -70,6 +71,8 @@ public:
 
 Q_SIGNALS:
     void editingChanged(const QString &id, bool editing);
+    // One more character of the row shows: a repaint, never a new layout.
+    void revealed(int row);
 
 private:
     void updateRow(int row, UtteranceItem item);
