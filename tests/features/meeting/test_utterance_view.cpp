@@ -8,6 +8,7 @@
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QtTest>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QToolButton>
@@ -264,6 +265,7 @@ private Q_SLOTS:
     void followsUntilScrolledAway();
     void olderPageKeepsAnchor();
     void buttonsOnlyForRowsOnScreen();
+    void speakerMarkTooltips();
 };
 
 void TestUtteranceView::emptyMeeting()
@@ -482,6 +484,36 @@ void TestUtteranceView::buttonsOnlyForRowsOnScreen()
     h.find<QToolButton>(QStringLiteral("meeting_utterance_u1_copy"))->click();
     QCOMPARE(h.platform.clipboard->text(), QStringLiteral("第 1 句"));
     QCOMPARE(h.last(AppFeedbackSeverity::success)->message, QStringLiteral("已复制发言"));
+}
+
+void TestUtteranceView::speakerMarkTooltips()
+{
+    TranscriptHarness h;
+    meetingpb::Utterance identifying = spoken("u1", 1, "甲", "你好", 1000);
+    identifying.set_speaker_processing_status(meetingpb::SPEAKER_PROCESSING_STATUS_PROCESSING);
+    meetingpb::Utterance unknown = spoken("u2", 2, "乙", "再见", 2000);
+    unknown.set_speaker_processing_status(meetingpb::SPEAKER_PROCESSING_STATUS_FINAL_FAILURE);
+    h.open({identifying, unknown});
+    QVERIFY(h.settled());
+    h.list->view()->settleLayout();
+    // The tip of a row's header, looked for along its first line.
+    const auto tipOf = [&](int row) {
+        const QRect rect = h.list->view()->visualRect(h.list->model()->index(row));
+        for (int x = rect.left(); x < rect.right(); x += 2) {
+            const QPoint at(x, rect.top() + 15);
+            QHelpEvent event(QEvent::ToolTip, at, h.list->view()->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(h.list->view()->viewport(), &event);
+            if (QToolTip::isVisible())
+                return QToolTip::text();
+        }
+        return QString();
+    };
+    QCOMPARE(tipOf(0), QStringLiteral("讲话人正在后台识别，转写不受影响"));
+    QToolTip::hideText();
+    QVERIFY(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    QCOMPARE(tipOf(1), QStringLiteral("讲话人暂未识别，可稍后重试或手动指定"));
+    QToolTip::hideText();
+    QVERIFY(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
 }
 
 APP_TEST(TestUtteranceRows)

@@ -65,6 +65,8 @@ public:
 
     // Where a final row's copy and edit buttons stand within its rectangle.
     static QRect actionsRect(const QRect &row);
+    // Heights are measured again (another meeting, font or theme).
+    void clearMeasures() { m_heights.clear(); }
     // Rows take the width of this view's viewport.
     void setView(const QAbstractItemView *view) { m_view = view; }
     void setCaretOpacity(double opacity) { m_caretOpacity = opacity; }

@@ -149,6 +149,7 @@ UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QW
     connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, &UtteranceList::scheduleSync);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &UtteranceList::scheduleSync);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_delegate->clearMeasures();
         // A reset closes the editors; the drafts are kept by line.
         for (const QString &id : m_model->editingIds())
             m_view->openPersistentEditor(m_model->index(m_model->rowOf(id)));
@@ -214,6 +215,16 @@ bool UtteranceList::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_view->viewport() && event->type() == QEvent::Resize)
         scheduleSync();
     return QWidget::eventFilter(watched, event);
+}
+
+void UtteranceList::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || ThemeContextX::isThemeChange(event)) {
+        m_delegate->clearMeasures();
+        m_view->relayout();
+        m_view->viewport()->update();
+    }
 }
 
 void UtteranceList::render()
