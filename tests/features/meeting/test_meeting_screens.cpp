@@ -202,32 +202,26 @@ void TestMeetingScreens::screens()
         ScreenHarness::settle(list);
         QVERIFY(Screens::shoot(&h.window, QStringLiteral("meeting_transcript_%1.png").arg(suffix)));
     }
-    {
-        // The summary alone, wide with its stored text and narrow with the hint.
-        ScreenHarness h(language, true, QSize(900, 360));
-        h.container->notifier(selectedMeetingIdProvider).select(QStringLiteral("m1"));
+    // The summary alone, wide with its stored text and narrow without the capability.
+    const auto summary = [&](QSize size, const QString &meetingId, bool capable, const QString &name) {
+        ScreenHarness h(language, true, size);
+        if (!capable) {
+            h.client->capabilityAnswers.clear();
+            h.client->failures.insert(QStringLiteral("getCapabilities"),
+                                      std::make_exception_ptr(StateError(QStringLiteral("unreachable"))));
+        }
+        h.container->notifier(selectedMeetingIdProvider).select(meetingId);
         auto *layout = new QVBoxLayout(&h.window);
         layout->setContentsMargins(0, 0, 0, 0);
         h.window.show();
         QVERIFY(h.settled());
         layout->addWidget(new MeetingSummaryPanel(*h.container, false, &h.window));
+        QVERIFY(pumpUntil([&] { return !h.container->read(meetingCapabilitiesProvider).isLoading(); }));
         pump();
-        QVERIFY(Screens::shoot(&h.window, QStringLiteral("meeting_summary_%1.png").arg(suffix)));
-    }
-    {
-        ScreenHarness h(language, true, QSize(560, 360));
-        h.client->capabilityAnswers.clear();
-        h.client->failures.insert(QStringLiteral("getCapabilities"), std::make_exception_ptr(StateError(QStringLiteral("unreachable"))));
-        h.container->notifier(selectedMeetingIdProvider).select(QStringLiteral("m2"));
-        auto *layout = new QVBoxLayout(&h.window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        h.window.show();
-        QVERIFY(h.settled());
-        layout->addWidget(new MeetingSummaryPanel(*h.container, false, &h.window));
-        QVERIFY(pumpUntil([&] { return h.container->read(meetingCapabilitiesProvider).hasError(); }));
-        pump();
-        QVERIFY(Screens::shoot(&h.window, QStringLiteral("meeting_summary_narrow_%1.png").arg(suffix)));
-    }
+        QVERIFY(Screens::shoot(&h.window, name.arg(suffix)));
+    };
+    summary(QSize(900, 360), QStringLiteral("m1"), true, QStringLiteral("meeting_summary_%1.png"));
+    summary(QSize(560, 360), QStringLiteral("m2"), false, QStringLiteral("meeting_summary_narrow_%1.png"));
 }
 
 APP_TEST(TestMeetingScreens)

@@ -4,6 +4,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/controls/icon_tool_button.h"
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtCore/QEvent>
@@ -176,6 +177,16 @@ void paintSpinner(QPainter *painter, const QRect &rect, const QColor &color, int
 
 } // namespace
 
+QToolButton *utteranceActionButton(QWidget *parent, const QString &key, const QString &icon, const QString &tip,
+                                   const QColor &color)
+{
+    QToolButton *button = iconToolButton(parent, key, icon, tip, 14);
+    if (color.isValid())
+        button->setIcon(AppIcons::icon(icon, color, 14));
+    button->setFixedSize(UtteranceDelegate::kActionSize, UtteranceDelegate::kActionSize);
+    return button;
+}
+
 UtteranceEditor::UtteranceEditor(ProviderContainer &container, const QString &id, QWidget *parent)
     : QWidget(parent), m_id(id)
 {
@@ -191,21 +202,12 @@ UtteranceEditor::UtteranceEditor(ProviderContainer &container, const QString &id
     m_field->setTabChangesFocus(true);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT textEdited(m_field->toPlainText()); });
     row->addWidget(m_field, 1);
-    const auto button = [this](const QString &icon, const QColor &color, const QString &tooltip, const QString &key) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(key);
-        b->setIcon(AppIcons::icon(icon, color, 16));
-        b->setToolTip(tooltip);
-        b->setAutoRaise(true);
-        b->setFixedSize(UtteranceDelegate::kActionSize, UtteranceDelegate::kActionSize);
-        return b;
-    };
-    m_confirm = button(QStringLiteral("check"), visual.success,
-                       lineText(container, QStringLiteral("meeting.utterance.confirm_edit"), QStringLiteral("确认编辑")),
-                       MCPDebugKeys::meetingUtteranceEditConfirm(id));
-    m_cancel = button(QStringLiteral("close"), visual.error,
-                      lineText(container, QStringLiteral("meeting.utterance.cancel_edit"), QStringLiteral("取消编辑")),
-                      MCPDebugKeys::meetingUtteranceEditCancel(id));
+    m_confirm = utteranceActionButton(this, MCPDebugKeys::meetingUtteranceEditConfirm(id), QStringLiteral("check"),
+                                      lineText(container, QStringLiteral("meeting.utterance.confirm_edit"), QStringLiteral("确认编辑")),
+                                      visual.success);
+    m_cancel = utteranceActionButton(this, MCPDebugKeys::meetingUtteranceEditCancel(id), QStringLiteral("close"),
+                                     lineText(container, QStringLiteral("meeting.utterance.cancel_edit"), QStringLiteral("取消编辑")),
+                                     visual.error);
     connect(m_confirm, &QToolButton::clicked, this, [this] { Q_EMIT confirmed(m_field->toPlainText()); });
     connect(m_cancel, &QToolButton::clicked, this, &UtteranceEditor::cancelled);
     row->addWidget(m_confirm, 0, Qt::AlignTop);

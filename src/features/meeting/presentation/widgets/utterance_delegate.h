@@ -9,6 +9,11 @@ class ProviderContainer;
 class QPlainTextEdit;
 class QToolButton;
 
+// A row's 28 px icon button (copy, edit, confirm, cancel); the icon in the
+// hint colour unless one is given.
+QToolButton *utteranceActionButton(QWidget *parent, const QString &key, const QString &icon, const QString &tip,
+                                   const QColor &color = {});
+
 // The edit field of a line with its confirm and cancel buttons; an item
 // view's persistent editor over the row's text.
 class UtteranceEditor final : public QWidget

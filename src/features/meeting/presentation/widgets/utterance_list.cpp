@@ -42,18 +42,6 @@ QString utteranceText(ProviderContainer &c, const QString &key, const QString &f
     return i18n::tr(&c, key, fallback, args);
 }
 
-QToolButton *actionButton(const QString &icon, const QColor &color, const QString &tooltip, const QString &key,
-                          QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(key);
-    button->setIcon(AppIcons::icon(icon, color, 14));
-    button->setToolTip(tooltip);
-    button->setAutoRaise(true);
-    button->setFixedSize(UtteranceDelegate::kActionSize, UtteranceDelegate::kActionSize);
-    return button;
-}
-
 // A widget that goes on a later pass must not be found by its key meanwhile.
 void retireKeys(QWidget *widget)
 {
@@ -353,15 +341,13 @@ QWidget *UtteranceList::rowActions(const QString &id)
 {
     if (QWidget *existing = m_actions.value(id))
         return existing;
-    const QColor color = ThemeContextX::of(this).colorScheme.onSurfaceVariant;
     auto *box = new QWidget(m_view->viewport());
     box->setObjectName(QStringLiteral("meeting_utterance_actions"));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto *copy = actionButton(QStringLiteral("content_copy"), color,
-                              utteranceText(m_container, QStringLiteral("common.copy"), QStringLiteral("复制")),
-                              MCPDebugKeys::meetingUtteranceCopy(id), box);
+    auto *copy = utteranceActionButton(box, MCPDebugKeys::meetingUtteranceCopy(id), QStringLiteral("content_copy"),
+                                       utteranceText(m_container, QStringLiteral("common.copy"), QStringLiteral("复制")));
     connect(copy, &QToolButton::clicked, this, [this, id] {
         const int at = m_model->rowOf(id);
         if (at < 0)
@@ -370,9 +356,8 @@ QWidget *UtteranceList::rowActions(const QString &id)
         m_container.notifier(appFeedbackProvider)
             .success(utteranceText(m_container, QStringLiteral("meeting.utterance.copied"), QStringLiteral("已复制发言")));
     });
-    auto *edit = actionButton(QStringLiteral("edit"), color,
-                              utteranceText(m_container, QStringLiteral("common.edit"), QStringLiteral("编辑")),
-                              MCPDebugKeys::meetingUtteranceEdit(id), box);
+    auto *edit = utteranceActionButton(box, MCPDebugKeys::meetingUtteranceEdit(id), QStringLiteral("edit"),
+                                       utteranceText(m_container, QStringLiteral("common.edit"), QStringLiteral("编辑")));
     connect(edit, &QToolButton::clicked, this, [this, id] { m_model->setEditing(id, true); });
     row->addWidget(copy);
     row->addWidget(edit);
