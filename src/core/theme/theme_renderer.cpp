@@ -82,6 +82,10 @@ QString ThemeRenderer::styleSheet(const ThemeData &theme)
                           "%2; }\n")
                .arg(css(theme.outlinedButton.foreground.value_or(c.primary)),
                     css(theme.outlinedButton.outline.value_or(BorderSide{c.outline, 1}).color));
+    // A disabled text or outlined button must not read as one that can be pressed.
+    out += QStringLiteral("QPushButton[variant=\"text\"]:disabled, QPushButton[variant=\"outlined\"]:disabled"
+                          " { color: %1; }\n")
+               .arg(css(s.textTertiary));
     out += QStringLiteral("QPushButton:hover { border-color: %1; }\n").arg(css(theme.hoverColor));
     // Every keyboard stop shows a ring; themes without desktop settings ring in
     // their primary colour. On a filled button the ring is its on-colour.

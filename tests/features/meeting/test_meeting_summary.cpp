@@ -159,7 +159,7 @@ void TestMeetingSummary::storedSummaryCopyAndEdit()
     QVERIFY(editor->isVisible());
     editor->setPlainText(QStringLiteral("改过的"));
     h.find<QToolButton>(QStringLiteral("meeting_edit_summary_button"))->click();
-    QCOMPARE(h.find<QLabel>(QStringLiteral("meeting_summary_text"))->text(), QStringLiteral("改过的"));
+    QVERIFY(h.find<QLabel>(QStringLiteral("meeting_summary_text"))->text().contains(QStringLiteral(">改过的<")));
     h.container->notifier(selectedMeetingIdProvider).select(QStringLiteral("m2"));
     QCOMPARE(h.panel->summary(), QString());
     QCOMPARE(h.button(QStringLiteral("meeting_generate_summary_button"))->text(), QStringLiteral("AI 生成"));

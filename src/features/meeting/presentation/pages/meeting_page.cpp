@@ -204,6 +204,8 @@ void MeetingPage::buildWorkspace()
     hint->setObjectName(QStringLiteral("meeting_select_hint"));
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
+    // A wrapping label asks for little width; the hint may use most of the 420.
+    hint->setMinimumWidth(300);
     emptyColumn->addWidget(hint);
     auto *createEmpty = new QPushButton(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.onPrimary, 18),
                                         text(m_container, QStringLiteral("meeting.new"), QStringLiteral("新建会议")), empty);

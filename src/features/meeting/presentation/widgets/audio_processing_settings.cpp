@@ -318,6 +318,8 @@ void AudioProcessingSettingsButton::render()
         setText(i18n::tr(&m_container, QStringLiteral("meeting.translation.bilingual"), QStringLiteral("双语字幕")));
     else
         setText(i18n::tr(&m_container, QStringLiteral("meeting.audio.settings_short"), QStringLiteral("音频与字幕")));
+    // A translated "&" is a character, not a shortcut mark.
+    setText(text().replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 void AudioProcessingSettingsButton::changeEvent(QEvent *event)

@@ -256,6 +256,7 @@ QWidget *MeetingListPanel::buildRow(const MeetingInfo &meeting, bool selected)
     menuButton->setIcon(AppIcons::icon(QStringLiteral("more_vert"), theme.colorScheme.onSurfaceVariant, 18));
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setAutoRaise(true);
+    menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(menuButton);
     QAction *remove = menu->addAction(text(m_container, QStringLiteral("common.delete"), QStringLiteral("删除")));
     remove->setObjectName(QStringLiteral("meeting_list_tile_delete"));

@@ -227,7 +227,9 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_view->setContentsMargins(12, 4, 12, 8);
-    m_view->setTextFormat(Qt::PlainText);
+    // Rich text only for the line height of 1.6 font sizes (Qt's percentage is
+    // of the font's own line spacing, about 1.2 sizes); the summary is escaped.
+    m_view->setTextFormat(Qt::RichText);
     scroll->setWidget(m_view);
     m_content->addWidget(scroll);
     m_editor = new QPlainTextEdit(contentBox);
@@ -330,7 +332,8 @@ void MeetingSummaryPanel::render()
                 m_editor->setPlainText(m_text);
             m_content->setCurrentWidget(m_editor);
         } else {
-            m_view->setText(m_text);
+            m_view->setText(QStringLiteral("<div style=\"line-height: 135%;\">%1</div>")
+                                .arg(m_text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
             m_content->setCurrentIndex(0);
         }
         return;

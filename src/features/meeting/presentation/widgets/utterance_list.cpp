@@ -8,19 +8,23 @@
 #include "core/state/provider_watcher.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/meeting/presentation/providers/utterance_providers.h"
+#include "features/meeting/presentation/widgets/utterance_delegate.h"
+#include "features/meeting/presentation/widgets/utterance_list_model.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
 
+#include <QtCore/QEasingCurve>
+#include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtCore/QVariantAnimation>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QToolButton>
@@ -30,21 +34,26 @@
 
 namespace {
 
+constexpr int kFollowDistance = 100;
+constexpr int kLoadMoreDistance = 80;
+
 QString utteranceText(ProviderContainer &c, const QString &key, const QString &fallback, const TrArgs &args = {})
 {
     return i18n::tr(&c, key, fallback, args);
 }
 
-QToolButton *actionButton(const QString &icon, const QColor &color, const QString &tooltip, const QString &key,
-                          QWidget *parent)
+// A widget that goes on a later pass must not be found by its key meanwhile.
+void retireKeys(QWidget *widget)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(key);
-    button->setIcon(AppIcons::icon(icon, color, 14));
-    button->setToolTip(tooltip);
-    button->setAutoRaise(true);
-    button->setFixedSize(28, 28);
-    return button;
+    widget->setObjectName(QString());
+    for (QObject *child : widget->findChildren<QObject *>())
+        child->setObjectName(QString());
+}
+
+bool spins(const UtteranceRowView &row)
+{
+    return row.partial || row.speaker == UtteranceRowView::Speaker::identifying
+        || row.translation == UtteranceRowView::Translation::running;
 }
 
 } // namespace
@@ -59,149 +68,22 @@ QString meetingTranscriptText(const QList<UtteranceItem> &items)
     return text;
 }
 
-UtteranceTile::UtteranceTile(ProviderContainer &container, UtteranceItem item, EditAction edit, QWidget *parent)
-    : QWidget(parent), m_container(container), m_item(std::move(item)), m_edit(std::move(edit))
+UtteranceListView::UtteranceListView(QWidget *parent) : QListView(parent)
 {
-    setObjectName(QStringLiteral("meeting_utterance_tile"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 6, 12, 6);
-    m_body = new QWidget(this);
-    row->addWidget(m_body, 1);
-    render();
+    setObjectName(QStringLiteral("meeting_utterance_view"));
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(false);
+    setLayoutMode(QListView::SinglePass);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(false);
 }
 
-void UtteranceTile::setItem(UtteranceItem item)
-{
-    if (item == m_item)
-        return;
-    m_item = std::move(item);
-    render();
-}
-
-void UtteranceTile::render()
-{
-    const ThemeData &theme = ThemeContextX::of(this);
-    const StatusVisualTheme visual = ThemeContextX::statusVisual(this);
-    QString editedText = m_editor ? m_editor->toPlainText() : m_item.text;
-    delete m_body->layout();
-    qDeleteAll(m_body->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-    m_editor = nullptr;
-    auto *row = new QHBoxLayout(m_body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setAlignment(Qt::AlignTop);
-    auto *time = new QLabel(m_item.formattedTime(), m_body);
-    time->setFixedWidth(50);
-    time->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    time->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(theme.colorScheme.onSurfaceVariant.name()));
-    row->addWidget(time, 0, Qt::AlignTop);
-    auto *bar = new QWidget(m_body);
-    bar->setFixedSize(3, 36);
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(m_item.color().name()));
-    row->addWidget(bar, 0, Qt::AlignTop);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(2);
-    auto *header = new QHBoxLayout;
-    auto *speaker = new QLabel(m_item.speakerName, m_body);
-    speaker->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(m_item.color().name()));
-    header->addWidget(speaker);
-    auto *sequence = new QLabel(QStringLiteral("#%1").arg(m_item.sequence), m_body);
-    sequence->setStyleSheet(QStringLiteral("font-size: 9px; font-family: monospace; color: %1;")
-                                .arg(theme.colorScheme.onSurfaceVariant.name()));
-    header->addWidget(sequence);
-    header->addStretch();
-    column->addLayout(header);
-    if (m_editing) {
-        auto *editRow = new QHBoxLayout;
-        m_editor = new QPlainTextEdit(editedText, m_body);
-        m_editor->setObjectName(QStringLiteral("meeting_utterance_edit_field"));
-        m_editor->setMaximumHeight(96);
-        editRow->addWidget(m_editor, 1);
-        auto *confirm = actionButton(QStringLiteral("check"), visual.success,
-                                     utteranceText(m_container, QStringLiteral("meeting.utterance.confirm_edit"), QStringLiteral("确认编辑")),
-                                     MCPDebugKeys::meetingUtteranceEditConfirm(m_item.id), m_body);
-        connect(confirm, &QToolButton::clicked, this, [this] { fireAndForget(confirmEdit()); });
-        auto *cancel = actionButton(QStringLiteral("close"), visual.error,
-                                    utteranceText(m_container, QStringLiteral("meeting.utterance.cancel_edit"), QStringLiteral("取消编辑")),
-                                    MCPDebugKeys::meetingUtteranceEditCancel(m_item.id), m_body);
-        connect(cancel, &QToolButton::clicked, this, [this] {
-            m_editing = false;
-            m_editor->setPlainText(m_item.text);
-            QTimer::singleShot(0, this, &UtteranceTile::render);
-        });
-        editRow->addWidget(confirm, 0, Qt::AlignTop);
-        editRow->addWidget(cancel, 0, Qt::AlignTop);
-        column->addLayout(editRow);
-        m_editor->setFocus();
-    } else {
-        auto *text = new QLabel(m_body);
-        text->setObjectName(QStringLiteral("meeting_utterance_text"));
-        text->setWordWrap(true);
-        text->setTextFormat(Qt::PlainText);
-        if (m_item.isPartial) {
-            // The caret marks a line still being recognised.
-            text->setText(m_item.text + QStringLiteral("▏"));
-            text->setStyleSheet(QStringLiteral("font-style: italic; font-size: 14px; color: %1;")
-                                    .arg(theme.colorScheme.onSurfaceVariant.name()));
-        } else {
-            text->setText(m_item.text);
-            text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        }
-        column->addWidget(text);
-        if (!m_item.isPartial) {
-            const int status = m_item.translationStatus.value();
-            QLabel *translation = nullptr;
-            if (status == 4 && !m_item.translatedText.isEmpty()) {
-                translation = new QLabel(m_item.translatedText, m_body);
-                translation->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.secondary.name()));
-            } else if (status == 2 || status == 3) {
-                translation = new QLabel(utteranceText(m_container, QStringLiteral("meeting.translation.processing"), QStringLiteral("翻译中")), m_body);
-            } else if (status == 5 || status == 6) {
-                translation = new QLabel(utteranceText(m_container, QStringLiteral("meeting.translation.failed"), QStringLiteral("翻译暂时失败")), m_body);
-                translation->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.error.name()));
-            }
-            if (translation) {
-                translation->setObjectName(QStringLiteral("meeting_utterance_translation"));
-                translation->setWordWrap(true);
-                column->addWidget(translation);
-            }
-        }
-    }
-    row->addLayout(column, 1);
-    if (!m_item.isPartial && !m_editing) {
-        auto *copy = actionButton(QStringLiteral("content_copy"), theme.colorScheme.onSurfaceVariant,
-                                  utteranceText(m_container, QStringLiteral("common.copy"), QStringLiteral("复制")),
-                                  MCPDebugKeys::meetingUtteranceCopy(m_item.id), m_body);
-        connect(copy, &QToolButton::clicked, this, [this] {
-            Platform::instance().clipboard->setText(m_item.text);
-            m_container.notifier(appFeedbackProvider)
-                .success(utteranceText(m_container, QStringLiteral("meeting.utterance.copied"), QStringLiteral("已复制发言")));
-        });
-        auto *edit = actionButton(QStringLiteral("edit"), theme.colorScheme.onSurfaceVariant,
-                                  utteranceText(m_container, QStringLiteral("common.edit"), QStringLiteral("编辑")),
-                                  MCPDebugKeys::meetingUtteranceEdit(m_item.id), m_body);
-        connect(edit, &QToolButton::clicked, this, [this] {
-            m_editing = true;
-            QTimer::singleShot(0, this, &UtteranceTile::render);
-        });
-        row->addWidget(copy, 0, Qt::AlignTop);
-        row->addWidget(edit, 0, Qt::AlignTop);
-    }
-}
-
-QCoro::Task<> UtteranceTile::confirmEdit()
-{
-    if (!m_editor || !m_edit)
-        co_return;
-    QPointer<UtteranceTile> self = this;
-    auto editing = m_edit(m_item.id, m_editor->toPlainText());
-    const bool stored = co_await editing;
-    if (!self || !stored)
-        co_return;
-    m_editing = false;
-    m_editor = nullptr;
-    render();
-}
+UtteranceListView::~UtteranceListView() = default;
 
 UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
@@ -213,6 +95,9 @@ UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QW
     column->setSpacing(0);
     auto *toolbar = new QWidget(m_content);
     toolbar->setObjectName(QStringLiteral("meeting_utterance_toolbar"));
+    toolbar->setAttribute(Qt::WA_StyledBackground);
+    toolbar->setStyleSheet(QStringLiteral("#meeting_utterance_toolbar { border-bottom: 1px solid %1; }")
+                               .arg(ThemeContextX::of(this).colorScheme.outlineVariant.name()));
     auto *row = new QHBoxLayout(toolbar);
     row->setContentsMargins(12, 4, 12, 4);
     m_count = new QLabel(toolbar);
@@ -230,31 +115,105 @@ UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QW
                                utteranceText(container, QStringLiteral("meeting.back_to_bottom"), QStringLiteral("回到底部")), toolbar);
     m_bottom->setObjectName(QStringLiteral("meeting_scroll_utterances_bottom_button"));
     m_bottom->setProperty("variant", QStringLiteral("text"));
+    m_bottom->hide();
     connect(m_bottom, &QPushButton::clicked, this, [this] {
         m_following = true;
         scrollToBottom();
     });
     row->addWidget(m_bottom);
     column->addWidget(toolbar);
-    m_scroll = new QScrollArea(m_content);
-    m_scroll->setObjectName(QStringLiteral("meeting_utterance_scroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    auto *rows = new QWidget;
-    m_rows = new QVBoxLayout(rows);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
-    m_rows->addStretch();
-    m_scroll->setWidget(rows);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &UtteranceList::onScroll);
-    column->addWidget(m_scroll, 1);
+
+    m_model = new UtteranceListModel(*container.read(meetingTimersProvider), this);
+    m_delegate = new UtteranceDelegate(container, m_model, this);
+    m_view = new UtteranceListView(m_content);
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_delegate->setView(m_view);
+    m_view->viewport()->installEventFilter(this);
+    column->addWidget(m_view, 1);
     m_stack->addWidget(m_content);
+
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &UtteranceList::onScroll);
+    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, &UtteranceList::scheduleSync);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &UtteranceList::scheduleSync);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_delegate->clearMeasures();
+        // A reset closes the editors; the drafts are kept by line.
+        for (const QString &id : m_model->editingIds())
+            m_view->openPersistentEditor(m_model->index(m_model->rowOf(id)));
+        scheduleSync();
+    });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
+        m_view->relayout();
+        scheduleSync();
+    });
+    connect(m_model, &UtteranceListModel::revealed, this, [this](int row) { m_view->update(m_model->index(row)); });
+    connect(m_model, &UtteranceListModel::editingChanged, this, [this](const QString &id, bool editing) {
+        const QModelIndex at = m_model->index(m_model->rowOf(id));
+        if (editing) {
+            m_view->openPersistentEditor(at);
+            return;
+        }
+        // The editor is deleted on a later pass; its keys go at once.
+        if (QWidget *editor = m_view->indexWidget(at))
+            retireKeys(editor);
+        m_view->closePersistentEditor(at);
+    });
+    connect(m_delegate, &UtteranceDelegate::draftEdited, m_model, &UtteranceListModel::setDraft);
+    connect(m_delegate, &UtteranceDelegate::editCancelled, this, [this](const QString &id) { m_model->setEditing(id, false); });
+    connect(m_delegate, &UtteranceDelegate::editConfirmed, this,
+            [this](const QString &id, const QString &text) { fireAndForget(confirmEdit(id, text)); });
+
+    // One caret for every partial line: transparent to opaque over 600 ms and back.
+    m_caret = new QVariantAnimation(this);
+    m_caret->setStartValue(0.0);
+    m_caret->setKeyValueAt(0.5, 1.0);
+    m_caret->setEndValue(0.0);
+    m_caret->setDuration(1200);
+    m_caret->setLoopCount(-1);
+    connect(m_caret, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_delegate->setCaretOpacity(value.toDouble());
+        updateVisibleRows([](const UtteranceRowView &row) { return row.partial; });
+    });
+    m_spin = new SpinClock(m_view->viewport(), [this] {
+        m_delegate->setSpinAngle(m_spin->angle());
+        updateVisibleRows(spins);
+    });
+    m_spin->setWanted(false);
+
+    m_scrollAnimation = new QVariantAnimation(this);
+    m_scrollAnimation->setStartValue(0.0);
+    m_scrollAnimation->setEndValue(1.0);
+    m_scrollAnimation->setDuration(200);
+    m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        // Aimed at the end as it stands now, which grows while lines arrive.
+        const int end = m_view->verticalScrollBar()->maximum();
+        setScrollValue(m_scrollFrom + int(std::lround((end - m_scrollFrom) * value.toDouble())));
+    });
 
     m_watcher = std::make_unique<ProviderWatcher>(container, this);
     m_watcher->watch(utteranceListProvider, [this](const auto &) { render(); });
 }
 
 UtteranceList::~UtteranceList() = default;
+
+bool UtteranceList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        scheduleSync();
+    return QWidget::eventFilter(watched, event);
+}
+
+void UtteranceList::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || ThemeContextX::isThemeChange(event)) {
+        m_delegate->clearMeasures();
+        m_view->relayout();
+        m_view->viewport()->update();
+    }
+}
 
 void UtteranceList::render()
 {
@@ -271,6 +230,7 @@ void UtteranceList::render()
     }
     const ThemeData &theme = ThemeContextX::of(this);
     if (!hasData) {
+        showItems({});
         m_state = new QWidget(this);
         auto *column = new QVBoxLayout(m_state);
         if (list.isLoading() && !list.hasValue() && !list.hasError()) {
@@ -308,6 +268,7 @@ void UtteranceList::render()
                 column->addWidget(retry, 0, Qt::AlignHCenter);
             } else {
                 m_state->setObjectName(QStringLiteral("meeting_utterance_empty"));
+                title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyLarge, theme.colorScheme.onSurfaceVariant));
                 icon->setPixmap(AppIcons::icon(QStringLiteral("chat_bubble_outline"), theme.colorScheme.onSurfaceVariant, 40).pixmap(40));
                 title->setText(utteranceText(m_container, QStringLiteral("meeting.no_utterances"), QStringLiteral("暂无发言记录")));
                 detail->setText(utteranceText(m_container, QStringLiteral("meeting.utterance_empty_hint"),
@@ -330,23 +291,134 @@ void UtteranceList::render()
     m_count->setText(utteranceText(m_container, QStringLiteral("meeting.utterance_count"), QStringLiteral("{count} 条发言"),
                                    {{QStringLiteral("count"), QString::number(items.size())}}));
     m_bottom->setVisible(!m_following);
-    // Tiles belong to positions: each keeps its state and takes the item now there.
-    const UtteranceTile::EditAction edit = [container = &m_container](QString id, QString text) {
-        return container->notifier(utteranceListProvider).editUtterance(std::move(id), std::move(text));
-    };
-    while (m_tiles.size() > items.size())
-        delete m_tiles.takeLast();
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (i < m_tiles.size()) {
-            m_tiles[i]->setItem(items[i]);
-        } else {
-            auto *tile = new UtteranceTile(m_container, items[i], edit);
-            m_rows->insertWidget(m_rows->count() - 1, tile);
-            m_tiles.append(tile);
-        }
-    }
+    showItems(items);
     m_stack->setCurrentWidget(m_content);
     scrollToBottom();
+}
+
+void UtteranceList::showItems(const QList<UtteranceItem> &items)
+{
+    m_model->setItems(items);
+    followAnimations();
+}
+
+void UtteranceList::followAnimations()
+{
+    if (m_model->hasPartial() && m_caret->state() != QAbstractAnimation::Running)
+        m_caret->start();
+    else if (!m_model->hasPartial())
+        m_caret->stop();
+    bool spinning = false;
+    for (int row = 0; row < m_model->rowCount() && !spinning; ++row)
+        spinning = spins(m_model->rowView(row));
+    m_spin->setWanted(spinning);
+}
+
+template <typename Wanted> void UtteranceList::updateVisibleRows(Wanted wanted)
+{
+    const QRect area = m_view->viewport()->rect();
+    QModelIndex at = m_view->indexAt(QPoint(area.center().x(), 0));
+    if (!at.isValid() && m_model->rowCount() > 0)
+        at = m_model->index(0);
+    for (int row = at.isValid() ? at.row() : m_model->rowCount(); row < m_model->rowCount(); ++row) {
+        const QRect rect = m_view->visualRect(m_model->index(row));
+        if (rect.top() > area.bottom())
+            break;
+        if (rect.intersects(area) && wanted(m_model->rowView(row)))
+            m_view->viewport()->update(rect);
+    }
+}
+
+void UtteranceList::scheduleSync()
+{
+    if (m_syncPending)
+        return;
+    m_syncPending = true;
+    QTimer::singleShot(0, this, &UtteranceList::syncRowActions);
+}
+
+QWidget *UtteranceList::rowActions(const QString &id)
+{
+    if (QWidget *existing = m_actions.value(id))
+        return existing;
+    auto *box = new QWidget(m_view->viewport());
+    box->setObjectName(QStringLiteral("meeting_utterance_actions"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *copy = utteranceActionButton(box, MCPDebugKeys::meetingUtteranceCopy(id), QStringLiteral("content_copy"),
+                                       utteranceText(m_container, QStringLiteral("common.copy"), QStringLiteral("复制")));
+    connect(copy, &QToolButton::clicked, this, [this, id] {
+        const int at = m_model->rowOf(id);
+        if (at < 0)
+            return;
+        Platform::instance().clipboard->setText(m_model->item(at).text);
+        m_container.notifier(appFeedbackProvider)
+            .success(utteranceText(m_container, QStringLiteral("meeting.utterance.copied"), QStringLiteral("已复制发言")));
+    });
+    auto *edit = utteranceActionButton(box, MCPDebugKeys::meetingUtteranceEdit(id), QStringLiteral("edit"),
+                                       utteranceText(m_container, QStringLiteral("common.edit"), QStringLiteral("编辑")));
+    connect(edit, &QToolButton::clicked, this, [this, id] { m_model->setEditing(id, true); });
+    row->addWidget(copy);
+    row->addWidget(edit);
+    m_actions.insert(id, box);
+    return box;
+}
+
+void UtteranceList::syncRowActions()
+{
+    m_syncPending = false;
+    m_view->settleLayout();
+    QSet<QString> shown;
+    const QRect area = m_view->viewport()->rect();
+    if (m_stack->currentWidget() == m_content && m_model->rowCount() > 0) {
+        QModelIndex at = m_view->indexAt(QPoint(area.center().x(), 0));
+        for (int row = at.isValid() ? at.row() : 0; row < m_model->rowCount(); ++row) {
+            const QRect rect = m_view->visualRect(m_model->index(row));
+            if (rect.top() > area.bottom())
+                break;
+            if (!rect.intersects(area) || !m_model->rowView(row).actions)
+                continue;
+            const QString &id = m_model->item(row).id;
+            QWidget *box = rowActions(id);
+            box->setGeometry(UtteranceDelegate::actionsRect(rect));
+            box->show();
+            shown.insert(id);
+        }
+    }
+    // Rows that left the screen give their buttons up; a button may be
+    // the one being clicked, so it goes on the next pass.
+    for (auto it = m_actions.begin(); it != m_actions.end();) {
+        if (shown.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        retireKeys(it.value());
+        it.value()->hide();
+        it.value()->deleteLater();
+        it = m_actions.erase(it);
+    }
+}
+
+QCoro::Task<> UtteranceList::confirmEdit(QString id, QString text)
+{
+    QPointer<UtteranceList> self = this;
+    const auto editorOf = [this](const QString &line) {
+        const int row = m_model->rowOf(line);
+        return row < 0 ? nullptr : qobject_cast<UtteranceEditor *>(m_view->indexWidget(m_model->index(row)));
+    };
+    if (UtteranceEditor *editor = editorOf(id))
+        editor->setBusy(true);
+    // Sent exactly as typed: an empty text is an edit as well.
+    auto editing = m_container.notifier(utteranceListProvider).editUtterance(id, text);
+    const bool stored = co_await editing;
+    if (!self)
+        co_return;
+    if (stored) {
+        m_model->setEditing(id, false);
+    } else if (UtteranceEditor *editor = editorOf(id)) {
+        editor->setBusy(false);
+    }
 }
 
 void UtteranceList::copyAll()
@@ -361,6 +433,13 @@ void UtteranceList::copyAll()
         .success(utteranceText(m_container, QStringLiteral("meeting.utterance.copied_all"), QStringLiteral("已复制全部发言")));
 }
 
+void UtteranceList::setScrollValue(int value)
+{
+    m_autoScroll = true;
+    m_view->verticalScrollBar()->setValue(value);
+    m_autoScroll = false;
+}
+
 void UtteranceList::scrollToBottom()
 {
     if (!m_following)
@@ -369,16 +448,27 @@ void UtteranceList::scrollToBottom()
     QTimer::singleShot(0, this, [self] {
         if (!self || !self->m_following)
             return;
-        QScrollBar *bar = self->m_scroll->verticalScrollBar();
-        bar->setValue(bar->maximum());
+        self->m_view->settleLayout();
+        QScrollBar *bar = self->m_view->verticalScrollBar();
+        if (bar->value() == bar->maximum())
+            return;
+        self->m_scrollFrom = bar->value();
+        self->m_scrollAnimation->stop();
+        self->m_scrollAnimation->start();
     });
 }
 
-void UtteranceList::onScroll()
+void UtteranceList::onScroll(int value)
 {
-    QScrollBar *bar = m_scroll->verticalScrollBar();
-    m_following = bar->maximum() - bar->value() < 100;
-    if (bar->value() < 80 && !m_loadingMore)
+    syncRowActions();
+    // The list's own moves toward the end decide nothing.
+    if (m_autoScroll)
+        return;
+    QScrollBar *bar = m_view->verticalScrollBar();
+    m_following = bar->maximum() - value < kFollowDistance;
+    if (!m_following)
+        m_scrollAnimation->stop();
+    if (value < kLoadMoreDistance && !m_loadingMore)
         fireAndForget(loadMoreKeepingAnchor());
 }
 
@@ -388,7 +478,8 @@ QCoro::Task<> UtteranceList::loadMoreKeepingAnchor()
     if (!notifier.hasMore())
         co_return;
     m_loadingMore = true;
-    QScrollBar *bar = m_scroll->verticalScrollBar();
+    m_view->settleLayout();
+    QScrollBar *bar = m_view->verticalScrollBar();
     const int maximum = bar->maximum();
     const int offset = bar->value();
     QPointer<UtteranceList> self = this;
@@ -396,13 +487,12 @@ QCoro::Task<> UtteranceList::loadMoreKeepingAnchor()
     co_await loading;
     if (!self)
         co_return;
-    // After the next pass the prepended rows are laid out.
-    QTimer::singleShot(0, this, [self, maximum, offset] {
-        if (!self)
-            return;
-        QScrollBar *bar = self->m_scroll->verticalScrollBar();
-        const int target = std::clamp(offset + bar->maximum() - maximum, bar->minimum(), bar->maximum());
-        bar->setValue(target);
-        self->m_loadingMore = false;
-    });
+    // The older page stands above what is on screen: move down by what it added.
+    const AsyncValue<QList<UtteranceItem>> list = m_container.read(utteranceListProvider);
+    if (list.hasValue() && !list.valueOrNull()->isEmpty())
+        showItems(*list.valueOrNull());
+    m_view->settleLayout();
+    bar->setValue(std::clamp(offset + bar->maximum() - maximum, bar->minimum(), bar->maximum()));
+    syncRowActions();
+    m_loadingMore = false;
 }

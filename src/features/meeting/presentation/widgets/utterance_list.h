@@ -3,52 +3,46 @@
 #include "core/async/stream.h"
 #include "features/meeting/domain/models/meeting_models.h"
 
+#include <QtCore/QHash>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QWidget>
 
-#include <functional>
 #include <memory>
 
 class ProviderContainer;
 class ProviderWatcher;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
 class QStackedLayout;
-class QVBoxLayout;
+class QVariantAnimation;
+class SpinClock;
+class UtteranceDelegate;
+class UtteranceListModel;
 
 // The plain text of copy all: one "[mm:ss] Name: text" line per final item.
 QString meetingTranscriptText(const QList<UtteranceItem> &items);
 
-// One utterance: time, speaker bar, header, text (with a caret while partial)
-// and, for a final one, copy and edit actions.
-class UtteranceTile final : public QWidget
+// The transcript's item view; the list settles its pending layout before it
+// reads the scroll range.
+class UtteranceListView final : public QListView
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(UtteranceListView)
 
 public:
-    using EditAction = std::function<QCoro::Task<bool>(QString, QString)>;
-    UtteranceTile(ProviderContainer &container, UtteranceItem item, EditAction edit, QWidget *parent = nullptr);
+    explicit UtteranceListView(QWidget *parent = nullptr);
+    ~UtteranceListView() override;
 
-    void setItem(UtteranceItem item);
-    const UtteranceItem &item() const { return m_item; }
-    bool isEditing() const { return m_editing; }
-
-private:
-    void render();
-    QCoro::Task<> confirmEdit();
-
-    ProviderContainer &m_container;
-    UtteranceItem m_item;
-    EditAction m_edit;
-    bool m_editing = false;
-    QWidget *m_body = nullptr;
-    QPlainTextEdit *m_editor = nullptr;
+    void settleLayout() { executeDelayedItemsLayout(); }
+    void relayout() { scheduleDelayedItemsLayout(); }
 };
 
 // The selected meeting's transcript under a toolbar with the count, copy all
-// and back to bottom; follows the end while the user stays there and loads
-// older pages near the top without moving what is on screen.
+// and back to bottom. Rows are painted by a delegate and laid out only when
+// seen, so long meetings stay fast; the copy and edit buttons exist only for
+// rows on screen. It follows the end while the user stays within 100 px of
+// it and loads older pages within 80 px of the top without moving what is on
+// screen.
 class UtteranceList final : public QWidget
 {
     Q_OBJECT
@@ -59,14 +53,28 @@ public:
     ~UtteranceList() override;
 
     bool isFollowing() const { return m_following; }
-    QScrollArea *scrollArea() const { return m_scroll; }
+    bool isLoadingMore() const { return m_loadingMore; }
+    UtteranceListView *view() const { return m_view; }
+    UtteranceListModel *model() const { return m_model; }
     void copyAll();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void render();
-    void onScroll();
+    void showItems(const QList<UtteranceItem> &items);
+    void onScroll(int value);
     void scrollToBottom();
+    void setScrollValue(int value);
     QCoro::Task<> loadMoreKeepingAnchor();
+    QCoro::Task<> confirmEdit(QString id, QString text);
+    void scheduleSync();
+    void syncRowActions();
+    QWidget *rowActions(const QString &id);
+    void followAnimations();
+    template <typename Wanted> void updateVisibleRows(Wanted wanted);
 
     ProviderContainer &m_container;
     std::unique_ptr<ProviderWatcher> m_watcher;
@@ -75,9 +83,16 @@ private:
     QWidget *m_content = nullptr;
     QLabel *m_count = nullptr;
     QPushButton *m_bottom = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_rows = nullptr;
-    QList<UtteranceTile *> m_tiles;
+    UtteranceListModel *m_model = nullptr;
+    UtteranceDelegate *m_delegate = nullptr;
+    UtteranceListView *m_view = nullptr;
+    QHash<QString, QWidget *> m_actions;
+    QVariantAnimation *m_caret = nullptr;
+    QVariantAnimation *m_scrollAnimation = nullptr;
+    SpinClock *m_spin = nullptr;
+    int m_scrollFrom = 0;
+    bool m_autoScroll = false;
+    bool m_syncPending = false;
     bool m_following = true;
     bool m_loadingMore = false;
     StreamSubscription m_insertions;

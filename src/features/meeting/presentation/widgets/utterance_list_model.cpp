@@ -1,0 +1,238 @@
+#include "features/meeting/presentation/widgets/utterance_list_model.h"
+
+#include "core/async/clock.h"
+
+#include <QtCore/QSet>
+
+#include <algorithm>
+
+UtteranceRowView utteranceRowView(const UtteranceItem &item, int shownCharacters, bool editing)
+{
+    UtteranceRowView view;
+    view.partial = item.isPartial;
+    view.edited = item.isEdited;
+    view.editing = editing;
+    if (item.isPartial) {
+        view.text = item.text.left(std::clamp(shownCharacters, 0, int(item.text.size())));
+        return view;
+    }
+    view.text = item.text;
+    view.actions = !editing;
+    switch (item.speakerProcessingStatus) {
+    case SpeakerProcessingStatus::pending:
+    case SpeakerProcessingStatus::processing:
+        view.speaker = UtteranceRowView::Speaker::identifying;
+        break;
+    case SpeakerProcessingStatus::retryableFailed:
+    case SpeakerProcessingStatus::lowConfidence:
+    case SpeakerProcessingStatus::finalFailed:
+        view.speaker = UtteranceRowView::Speaker::unidentified;
+        break;
+    default:
+        break;
+    }
+    switch (item.translationStatus) {
+    case TranslationStatus::pending:
+    case TranslationStatus::translating:
+        view.translation = UtteranceRowView::Translation::running;
+        break;
+    case TranslationStatus::completed:
+        if (!item.translatedText.isEmpty()) {
+            view.translation = UtteranceRowView::Translation::done;
+            view.translatedText = item.translatedText;
+        }
+        break;
+    case TranslationStatus::retryableFailed:
+    case TranslationStatus::finalFailed:
+        view.translation = UtteranceRowView::Translation::failed;
+        break;
+    default:
+        break;
+    }
+    return view;
+}
+
+UtteranceListModel::UtteranceListModel(TimerFactory &timers, QObject *parent)
+    : QAbstractListModel(parent), m_timers(timers)
+{
+}
+
+UtteranceListModel::~UtteranceListModel() = default;
+
+int UtteranceListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant UtteranceListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_items.at(index.row()).text;
+    return {};
+}
+
+int UtteranceListModel::shownCharacters(int row) const
+{
+    const UtteranceItem &line = m_items.at(row);
+    if (!line.isPartial)
+        return int(line.text.size());
+    return std::clamp(m_shown.value(line.id), 0, int(line.text.size()));
+}
+
+UtteranceRowView UtteranceListModel::rowView(int row) const
+{
+    const UtteranceItem &line = m_items.at(row);
+    return utteranceRowView(line, shownCharacters(row), m_drafts.contains(line.id));
+}
+
+void UtteranceListModel::setItems(QList<UtteranceItem> items)
+{
+    // The rows held stay rows when the new list holds them, in the same
+    // order, between lines put before and after them.
+    qsizetype front = -1;
+    if (!m_items.isEmpty() && items.size() >= m_items.size()) {
+        for (qsizetype i = 0; i + m_items.size() <= items.size(); ++i) {
+            if (items[i].id == m_items.constFirst().id) {
+                front = i;
+                break;
+            }
+        }
+        for (qsizetype i = 0; front >= 0 && i < m_items.size(); ++i) {
+            if (items[front + i].id != m_items[i].id)
+                front = -1;
+        }
+    }
+    if (front < 0) {
+        beginResetModel();
+        const QList<UtteranceItem> previous = std::exchange(m_items, {});
+        QHash<QString, QString> previousText;
+        for (const UtteranceItem &line : previous)
+            previousText.insert(line.id, line.text);
+        m_items = std::move(items);
+        rebuildRowIndex();
+        for (const UtteranceItem &line : std::as_const(m_items)) {
+            if (!line.isPartial)
+                m_shown.remove(line.id);
+            else if (!m_shown.contains(line.id))
+                // A line that was final before keeps what it showed; a new one starts empty.
+                m_shown.insert(line.id, int(previousText.value(line.id).size()));
+        }
+        forgetMissing();
+        endResetModel();
+    } else {
+        for (qsizetype i = 0; i < m_items.size(); ++i)
+            updateRow(int(i), items[front + i]);
+        if (front > 0) {
+            beginInsertRows({}, 0, int(front) - 1);
+            m_items = items.mid(0, front) + m_items;
+            rebuildRowIndex();
+            for (qsizetype i = 0; i < front; ++i) {
+                if (m_items[i].isPartial)
+                    m_shown.insert(m_items[i].id, 0);
+            }
+            endInsertRows();
+        }
+        const qsizetype back = items.size() - m_items.size();
+        if (back > 0) {
+            const int first = int(m_items.size());
+            beginInsertRows({}, first, first + int(back) - 1);
+            for (qsizetype i = m_items.size(); i < items.size(); ++i) {
+                m_items.append(items[i]);
+                if (items[i].isPartial)
+                    m_shown.insert(items[i].id, 0);
+            }
+            rebuildRowIndex();
+            endInsertRows();
+        }
+    }
+    for (const UtteranceItem &line : std::as_const(m_items)) {
+        if (line.isPartial && m_shown.value(line.id) < line.text.size()) {
+            startReveal();
+            break;
+        }
+    }
+}
+
+void UtteranceListModel::updateRow(int row, UtteranceItem item)
+{
+    UtteranceItem &line = m_items[row];
+    if (line == item)
+        return;
+    if (!item.isPartial)
+        m_shown.remove(item.id); // turning final shows the whole text at once
+    else if (!line.isPartial)
+        m_shown.insert(item.id, int(line.text.size()));
+    line = std::move(item);
+    const QModelIndex at = index(row);
+    Q_EMIT dataChanged(at, at);
+}
+
+void UtteranceListModel::rebuildRowIndex()
+{
+    m_rows.clear();
+    m_rows.reserve(m_items.size());
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        m_rows.insert(m_items[i].id, int(i));
+}
+
+void UtteranceListModel::forgetMissing()
+{
+    for (auto it = m_shown.begin(); it != m_shown.end();)
+        it = m_rows.contains(it.key()) ? std::next(it) : m_shown.erase(it);
+    for (auto it = m_drafts.begin(); it != m_drafts.end();)
+        it = m_rows.contains(it.key()) ? std::next(it) : m_drafts.erase(it);
+}
+
+void UtteranceListModel::setEditing(const QString &id, bool editing)
+{
+    const int row = rowOf(id);
+    if (row < 0 || editing == m_drafts.contains(id))
+        return;
+    if (editing)
+        m_drafts.insert(id, m_items[row].text);
+    else
+        m_drafts.remove(id);
+    const QModelIndex at = index(row);
+    Q_EMIT dataChanged(at, at);
+    Q_EMIT editingChanged(id, editing);
+}
+
+void UtteranceListModel::setDraft(const QString &id, const QString &text)
+{
+    if (m_drafts.contains(id))
+        m_drafts.insert(id, text);
+}
+
+void UtteranceListModel::startReveal()
+{
+    if (m_reveal)
+        return;
+    m_reveal = m_timers.periodic(kRevealInterval, [this] { revealStep(); });
+}
+
+void UtteranceListModel::stopReveal()
+{
+    m_reveal.reset();
+}
+
+void UtteranceListModel::revealStep()
+{
+    bool left = false;
+    for (auto it = m_shown.begin(); it != m_shown.end(); ++it) {
+        const int row = rowOf(it.key());
+        if (row < 0)
+            continue;
+        const QString &text = m_items[row].text;
+        if (it.value() >= text.size())
+            continue;
+        // One character, never half of a surrogate pair.
+        it.value() += text.at(it.value()).isHighSurrogate() && it.value() + 1 < text.size() ? 2 : 1;
+        left = left || it.value() < text.size();
+        Q_EMIT revealed(row);
+    }
+    // Nothing more to reveal until a partial line grows.
+    if (!left)
+        stopReveal();
+}
