@@ -800,7 +800,122 @@ private Q_SLOTS:
     }
 };
 
+// A conversation with every kind of block, in each language and dark.
+class TestChatMessageScreens : public QObject
+{
+    Q_OBJECT
+
+    static QList<ChatMessage> conversation()
+    {
+        QList<ChatMessage> list;
+        ChatMessage question = message(MessageRole::user, QStringLiteral("How does the layout cache work?"));
+        question.id = QStringLiteral("u1");
+        list.append(question);
+        ChatMessage answer = message(
+            MessageRole::assistant,
+            QStringLiteral("## Layout cache\n\nEach finished message keeps its **laid-out** text, keyed by `id` and "
+                           "content. A [link](https://example.org) stays inert.\n\n"
+                           "- stable parts are laid out once\n- the streaming tail is laid out again\n\n"
+                           "> A quote with a bar on its left, drawn by the view.\n\n"
+                           "```cpp\nauto part = layout.partsBuilt();\nreturn part + 1;\n```\n\n"
+                           "| Part | Cost |\n|---|---|\n| stable | once |\n| tail | per publish |\n"));
+        answer.id = QStringLiteral("a1");
+        answer.promptTokens = 120;
+        answer.completionTokens = 300;
+        answer.rating = 1;
+        WebSearchResult web;
+        web.provider = QStringLiteral("SearchCo");
+        web.searchTimeMs = 412;
+        web.results = {WebSearchItem{QStringLiteral("Rich text layout"), QStringLiteral("https://example.org/layout"),
+                                     QStringLiteral("How documents are laid out in blocks and lines.")},
+                       WebSearchItem{QString(), QStringLiteral("https://example.org/cache"), QString()}};
+        answer.webSearchResult = web;
+        ReferenceChunk local;
+        local.documentId = QStringLiteral("design-notes.md");
+        local.content = QStringLiteral("The view measures only the rows near the viewport; the rest keep an estimate.");
+        local.source = QStringLiteral("Knowledge base");
+        local.score = 0.875;
+        ReferenceChunk remote;
+        remote.content = QStringLiteral("A passage held by another node.");
+        remote.score = 0.42;
+        remote.file = remoteFile(QStringLiteral("report.pdf"));
+        answer.ragResult = RAGResultInfo{{local, remote}};
+        list.append(answer);
+        ChatMessage second = message(MessageRole::user, QStringLiteral("And when it fails?"));
+        second.id = QStringLiteral("u2");
+        list.append(second);
+        ChatMessage failed = message(MessageRole::assistant, QStringLiteral("Partial answer before the failure."),
+                                     MessageStatus::error);
+        failed.id = QStringLiteral("a2");
+        failed.failure = AgentFailureInfo{LlmErrorCode(4003), AgentFailureOrigin::orchestration,
+                                          AgentRecoveryAction::checkNetwork, true};
+        list.append(failed);
+        ChatMessage cancelled = message(MessageRole::assistant, QString(), MessageStatus::cancelled);
+        cancelled.id = QStringLiteral("a3");
+        cancelled.cancellation = RunCancellation{RunCancellationReason::userRequested};
+        list.append(cancelled);
+        return list;
+    }
+
+private Q_SLOTS:
+    void screenshots_data() { Screens::addLanguageAndThemeRows(); }
+    void screenshots()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        Screens::applyLook(dark);
+        ChatMarkdownCache::instance().clear();
+        ChatHarness h(Screens::languageOverrides(language));
+        h.show();
+        h.container.notifier(messageListProvider).setState(AsyncValue<QList<ChatMessage>>::data(conversation()));
+        auto *list = new ChatMessageList(h.container);
+        auto window = hostWindow(list, 1000, 1400);
+        QCOMPARE(list->state(), ChatMessageList::State::data);
+        QTest::mouseClick(list->findChild<QToolButton *>(QStringLiteral("llm_web_search_header")), Qt::LeftButton);
+        settleFrames();
+        const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
+        QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_message_list_%1.png").arg(suffix)));
+        window->resize(560, 1400);
+        settleFrames();
+        QVERIFY(!shown(list, QStringLiteral("rag_reference_open")));
+        QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_message_list_compact_%1.png").arg(suffix)));
+        // The start panel and the failure panel.
+        h.container.notifier(messageListProvider).setState(AsyncValue<QList<ChatMessage>>::data({}));
+        window->resize(800, 500);
+        settleFrames();
+        QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_message_list_empty_%1.png").arg(suffix)));
+        h.container.notifier(messageListProvider)
+            .setState(AsyncValue<QList<ChatMessage>>::error(std::make_exception_ptr(StateError(QStringLiteral("x")))));
+        settleFrames();
+        QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_message_list_failure_%1.png").arg(suffix)));
+        Screens::applyLook(false);
+    }
+
+    void declarationScreens_data() { Screens::addLanguageAndThemeRows(); }
+    void declarationScreens()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        Screens::applyLook(dark);
+        ChatHarness h(Screens::languageOverrides(language));
+        QWidget parent;
+        parent.resize(900, 700);
+        parent.show();
+        Running<std::optional<lan::P2PFileLawfulUseDeclaration>> dialog(
+            showP2PFileLawfulUseDialog(&parent, &h.container, QStringLiteral("report.pdf")));
+        settleFrames();
+        auto *box = parent.findChild<QDialog *>(QStringLiteral("rag-p2p-lawful-use-dialog"));
+        QVERIFY(box);
+        const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
+        QVERIFY(Screens::shoot(box, QStringLiteral("llm_lawful_use_dialog_%1.png").arg(suffix)));
+        box->reject();
+        settleFrames();
+        Screens::applyLook(false);
+    }
+};
+
 APP_TEST(TestChatMessageList)
+APP_TEST(TestChatMessageScreens)
 APP_TEST(TestMessageBubbles)
 APP_TEST(TestMessageSources)
 APP_TEST(TestReferenceDownload)

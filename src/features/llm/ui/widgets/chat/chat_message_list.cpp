@@ -567,7 +567,9 @@ void ChatMessageList::showValue(const AsyncValue<QList<ChatMessage>> &value)
     } else if (value.hasError()) {
         next = State::failure;
         m_failureText->setText(chat_screens::shortErrorText(publicErrorMessage(value.error())));
-        m_failureText->setMaximumHeight(m_failureText->fontMetrics().lineSpacing() * (compact() ? 4 : 3) + 2);
+        m_failureText->setMaximumHeight(m_failureText->fontMetrics().lineSpacing() * (compact() ? 4 : 3) + 6);
+        m_failure->findChild<QWidget *>(QStringLiteral("llm_messages_failure_panel"))
+            ->setFixedWidth(std::clamp(width() - 32, 180, 420));
     } else if (const QList<ChatMessage> *messages = value.valueOrNull()) {
         next = messages->isEmpty() ? State::empty : State::data;
         if (!messages->isEmpty())
@@ -751,4 +753,6 @@ void ChatMessageList::resizeEvent(QResizeEvent *event)
     placeJumpButton();
     if (m_state == State::empty && m_builtCompact != compact())
         buildStartPanel();
+    if (QWidget *panel = m_failure->findChild<QWidget *>(QStringLiteral("llm_messages_failure_panel")))
+        panel->setFixedWidth(std::clamp(width() - 32, 180, 420));
 }

@@ -59,6 +59,9 @@ void styleDocument(QTextDocument *document, const ChatMarkdownStyleSheet &sheet)
     cursor.beginEditBlock();
     QTextBlock previous;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        // Table cells keep the table's own spacing.
+        if (QTextCursor(block).currentTable())
+            continue;
         QTextBlockFormat format = block.blockFormat();
         QTextCharFormat chars;
         const int heading = format.headingLevel();
@@ -133,12 +136,25 @@ void styleDocument(QTextDocument *document, const ChatMarkdownStyleSheet &sheet)
         if (!table)
             continue;
         QTextTableFormat format = table->format();
-        format.setBorder(0.5);
+        format.setBorder(1);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         format.setBorderBrush(sheet.tableBorder);
         format.setBorderCollapse(true);
         format.setCellSpacing(0);
         format.setCellPadding(6);
+        format.setTopMargin(8);
+        format.setBottomMargin(8);
         table->setFormat(format);
+        // The importer may open a cell with an empty paragraph; it would push
+        // the cell's text down a line.
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                QTextCursor first = cell.firstCursorPosition();
+                if (first.block().length() == 1 && first.position() < cell.lastCursorPosition().position())
+                    first.deleteChar();
+            }
+        }
         for (int column = 0; column < table->columns(); ++column) {
             QTextTableCell cell = table->cellAt(0, column);
             QTextCursor head = cell.firstCursorPosition();
@@ -319,9 +335,10 @@ void ChatMarkdownPart::paint(QPainter *painter, const QRectF &clip, const ChatMa
         const QRectF rect = layout->blockBoundingRect(block);
         if (isCodeBlock(block)) {
             const QTextBlockFormat format = block.blockFormat();
-            // The margins hold the padding: the background covers them.
-            QRectF full(0, rect.top() + (format.topMargin() > 0 ? 4 : 0), m_width,
-                        rect.height() - (format.topMargin() > 0 ? 4 : 0) - (format.bottomMargin() > 0 ? 4 : 0));
+            // The margins hold the padding (less 4 pixels of space outside): the background covers them.
+            const double above = std::max(0.0, format.topMargin() - 4);
+            const double below = std::max(0.0, format.bottomMargin() - 4);
+            QRectF full(0, rect.top() - above, m_width, rect.height() + above + below);
             codeRun = codeRun.isNull() ? full : codeRun.united(full);
             continue;
         }

@@ -179,11 +179,25 @@ void WebSearchResultsSection::setExpanded(bool expanded)
     updateGeometry();
 }
 
+void WebSearchResultsSection::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_tilesCompact && *m_tilesCompact != (width() < 600)) {
+        QLayout *layout = m_tiles->layout();
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        buildTiles();
+    }
+}
+
 void WebSearchResultsSection::buildTiles()
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &c = theme.colorScheme;
     const bool compact = width() > 0 && width() < 600;
+    m_tilesCompact = width() > 0 ? std::optional<bool>(compact) : std::nullopt;
     ProviderContainer *scope = &m_container;
     int number = 0;
     for (const WebSearchItem &item : m_result.results) {

@@ -30,11 +30,15 @@ public:
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void buildTiles();
 
     ProviderContainer &m_container;
     WebSearchResult m_result;
+    std::optional<bool> m_tilesCompact;
     QHash<QString, bool> *m_storage;
     bool m_expanded = false;
     QWidget *m_tiles = nullptr;
