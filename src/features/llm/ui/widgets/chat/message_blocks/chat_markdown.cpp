@@ -211,7 +211,7 @@ bool startsTopLevelBlock(QStringView line)
     return true;
 }
 
-constexpr qsizetype kMinPartChars = 2048;
+constexpr qsizetype kMinPartChars = 1024;
 
 } // namespace
 
