@@ -463,6 +463,31 @@ private Q_SLOTS:
         QCOMPARE(notice->text(), QStringLiteral("原请求未启动，已阻止迟到执行。现在可以重新发送。"));
     }
 
+    void regenerateFailureShowsNotice()
+    {
+        ChatHarness h;
+        h.runs.pages = {messagePage({messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
+                                     messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT,
+                                                   QStringLiteral("answer"))})};
+        h.runs.runsError = std::make_exception_ptr(StateError(QStringLiteral("lookup failed")));
+        h.show();
+        QHash<QString, bool> storage;
+        auto *bubble = new ChatMessageBubble(h.container, &storage);
+        auto window = hostWindow(bubble, 800, 300);
+        bubble->setMessage(h.messages().last());
+        settleFrames();
+        int uncaught = 0;
+        UncaughtAsyncErrorSink previous = setUncaughtAsyncErrorSink([&](std::exception_ptr) { ++uncaught; });
+        QTest::mouseClick(bubble->findChild<QToolButton *>(QStringLiteral("llm_message_regenerate")), Qt::LeftButton);
+        h.settle();
+        settleFrames();
+        setUncaughtAsyncErrorSink(previous);
+        QCOMPARE(uncaught, 1);
+        const std::optional<AppFeedbackEvent> notice = h.container.read(appFeedbackProvider);
+        QVERIFY(notice);
+        QCOMPARE(notice->message, publicErrorMessage(h.runs.runsError));
+    }
+
     void markdownIsInertAndTailOnly()
     {
         const ChatMarkdownStyleSheet sheet = buildChatMarkdownStyleSheet(ThemeContextX::of(), false);

@@ -33,12 +33,6 @@ QString localText(ProviderContainer &container, const char *key, const char *fal
     return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
 }
 
-I18nService i18nOf(ProviderContainer &container)
-{
-    const std::optional<I18nService> service = container.read(effectiveI18nProvider);
-    return service ? *service : I18nService();
-}
-
 QColor faded(QColor colour, double opacity)
 {
     colour.setAlphaF(colour.alphaF() * opacity);
@@ -93,14 +87,6 @@ void showNewChildren(QWidget *container)
     for (QWidget *child : container->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
             child->show();
-}
-
-QLabel *iconLabel(const QString &icon, const QColor &colour, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(AppIcons::pixmap(icon, colour, size, parent->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    return label;
 }
 
 } // namespace
@@ -162,12 +148,12 @@ QWidget *buildStreamErrorBlock(ProviderContainer &container, const ChatMessage &
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    row->addWidget(iconLabel(QStringLiteral("error"), status.error, 14, box), 0, Qt::AlignTop);
+    row->addWidget(messageIconLabel(QStringLiteral("error"), status.error, 14, box), 0, Qt::AlignTop);
     const bool interrupted = message.status == MessageStatus::connectionInterrupted;
     const QString body = interrupted
                              ? localText(container, "stream.watch_stopped",
                                     "监听已停止，执行状态尚未确认。请检查连接或登录状态后恢复监听。")
-                             : chat_screens::localizedStreamFailureMessage(i18nOf(container), message.failure);
+                             : chat_screens::localizedStreamFailureMessage(chatI18n(container), message.failure);
     auto *label = new QLabel(body, box);
     label->setObjectName(QStringLiteral("llm_stream_failure_message"));
     label->setWordWrap(true);
@@ -213,8 +199,8 @@ QWidget *buildCancellationBlock(ProviderContainer &container, RunCancellationRea
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(8);
-    row->addWidget(iconLabel(QStringLiteral("cancel"), status.neutral, 16, box), 0, Qt::AlignTop);
-    auto *label = new QLabel(chat_screens::cancellationText(i18nOf(container), reason), box);
+    row->addWidget(messageIconLabel(QStringLiteral("cancel"), status.neutral, 16, box), 0, Qt::AlignTop);
+    auto *label = new QLabel(chat_screens::cancellationText(chatI18n(container), reason), box);
     label->setObjectName(QStringLiteral("llm_run_cancelled_text"));
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(status.neutral.name()));

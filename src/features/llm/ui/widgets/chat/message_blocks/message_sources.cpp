@@ -48,14 +48,6 @@ QFont pixelFont(const QFont &base, int pixels, bool bold = false)
     return font;
 }
 
-QLabel *iconLabel(const QString &icon, const QColor &colour, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(AppIcons::pixmap(icon, colour, size, parent->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    return label;
-}
-
 // A word-wrapped label cut to a number of lines.
 QLabel *linesLabel(const QString &value, int lines, QWidget *parent)
 {
@@ -100,6 +92,20 @@ protected:
 
 } // namespace
 
+QLabel *messageIconLabel(const QString &icon, const QColor &colour, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(AppIcons::pixmap(icon, colour, size, parent->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+I18nService chatI18n(ProviderContainer &container)
+{
+    const std::optional<I18nService> service = container.read(effectiveI18nProvider);
+    return service ? *service : I18nService();
+}
+
 QCoro::Task<bool> openWebResult(ProviderContainer *container, QString url)
 {
     if (url.trimmed().isEmpty())
@@ -130,7 +136,7 @@ WebSearchResultsSection::WebSearchResultsSection(ProviderContainer &container, W
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 2, 0, 2);
     headerRow->setSpacing(8);
-    headerRow->addWidget(iconLabel(QStringLiteral("travel_explore"), c.secondary, 16, header));
+    headerRow->addWidget(messageIconLabel(QStringLiteral("travel_explore"), c.secondary, 16, header));
     auto *count = new QLabel(localText(container, "llm.web_search.references", "网络搜索引用 ({count})",
                                 {{QStringLiteral("count"), m_result.results.size()}}),
                              header);
@@ -150,7 +156,7 @@ WebSearchResultsSection::WebSearchResultsSection(ProviderContainer &container, W
         headerRow->addWidget(time);
     }
     headerRow->addStretch(1);
-    auto *chevron = iconLabel(QStringLiteral("expand_more"), c.onSurfaceVariant, 18, header);
+    auto *chevron = messageIconLabel(QStringLiteral("expand_more"), c.onSurfaceVariant, 18, header);
     chevron->setObjectName(QStringLiteral("llm_web_search_chevron"));
     headerRow->addWidget(chevron);
     header->setMinimumHeight(24);
@@ -243,7 +249,7 @@ void WebSearchResultsSection::buildTiles()
         row->addLayout(texts, 1);
         if (!item.url.isEmpty()) {
             if (!compact)
-                row->addWidget(iconLabel(QStringLiteral("open_in_new"), c.secondary, 14, tile), 0, Qt::AlignTop);
+                row->addWidget(messageIconLabel(QStringLiteral("open_in_new"), c.secondary, 14, tile), 0, Qt::AlignTop);
             tile->setCursor(Qt::PointingHandCursor);
             const QString address = item.url;
             tile->onPress = [scope, address] { fireAndForget(openWebResult(scope, address)); };
@@ -278,7 +284,7 @@ RAGReferencesWidget::RAGReferencesWidget(ProviderContainer &container, const Cha
     column->setSpacing(8);
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(iconLabel(QStringLiteral("format_quote"), c.outline, 16, frame));
+    header->addWidget(messageIconLabel(QStringLiteral("format_quote"), c.outline, 16, frame));
     auto *title = new QLabel(localText(container, "rag.references", "引用来源 ({count})",
                                 {{QStringLiteral("count"), m_references.size()}}),
                              frame);
@@ -330,7 +336,7 @@ QWidget *RAGReferencesWidget::buildItem(const ReferenceChunk &reference, bool co
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
     const int iconSize = compact ? 14 : 16;
-    auto *icon = iconLabel(QStringLiteral("description"), c.onPrimaryContainer, iconSize, item);
+    auto *icon = messageIconLabel(QStringLiteral("description"), c.onPrimaryContainer, iconSize, item);
     icon->setFixedSize(iconSize + 8, iconSize + 8);
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(c.primaryContainer.name()));
@@ -371,7 +377,7 @@ QWidget *RAGReferencesWidget::buildItem(const ReferenceChunk &reference, bool co
         row->addWidget(new RAGReferenceFileAction(m_container, *reference.file, item), 0, Qt::AlignTop);
         break;
     case chat_screens::ReferenceTrailing::openMark: {
-        auto *mark = iconLabel(QStringLiteral("open_in_new"), c.outline, 14, item);
+        auto *mark = messageIconLabel(QStringLiteral("open_in_new"), c.outline, 14, item);
         mark->setObjectName(QStringLiteral("rag_reference_open"));
         mark->setToolTip(localText(m_container, "rag.open_reference", "打开引用来源"));
         row->addWidget(mark, 0, Qt::AlignTop);
@@ -614,7 +620,7 @@ QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUs
     for (QCheckBox *box : boxes)
         QObject::connect(box, &QCheckBox::toggled, approve, update);
     auto declaration = std::make_shared<std::optional<lan::P2PFileLawfulUseDeclaration>>();
-    const QString locale = AppLanguage::locale(container->read(effectiveI18nProvider).value_or(I18nService()).language())
+    const QString locale = AppLanguage::locale(chatI18n(*container).language())
                                .bcp47Name();
     QObject::connect(reject, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(approve, &QPushButton::clicked, dialog, [dialog, basis, declaration, locale] {

@@ -12,8 +12,14 @@
 
 #include <optional>
 
+class I18nService;
 class ProgressRing;
+class QLabel;
 class QVBoxLayout;
+
+// Shared by the message blocks: a fixed-size icon glyph, and the tables in use.
+QLabel *messageIconLabel(const QString &icon, const QColor &colour, int size, QWidget *parent);
+I18nService chatI18n(ProviderContainer &container);
 
 // The web results of an answer: a collapsible list of numbered tiles that
 // open their page in the browser. Expansion is kept in storage by its key.
