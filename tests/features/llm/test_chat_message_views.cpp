@@ -740,7 +740,7 @@ class TestThreadBranchActions : public QObject
 private Q_SLOTS:
     void forkRefusals()
     {
-        ChatHarness h;
+        ChatHarness h(Screens::languageOverrides(QStringLiteral("zh_CN")));
         h.show();
         QWidget view;
         view.resize(600, 400);
@@ -769,12 +769,12 @@ private Q_SLOTS:
         settleFrames();
         QVERIFY(failing.done());
         QCOMPARE(h.threads.forkSources.size(), 1);
-        QCOMPARE(h.container.read(appFeedbackProvider)->message, QStringLiteral("llm.thread_branch.failed"));
+        QCOMPARE(h.container.read(appFeedbackProvider)->message, QStringLiteral("创建分支失败"));
     }
 
     void picker()
     {
-        ChatHarness h;
+        ChatHarness h(Screens::languageOverrides(QStringLiteral("en_US")));
         llmpb::Thread other = threadRecord(QStringLiteral("p"), QStringLiteral("t2"));
         other.set_title("Other");
         h.threads.userThreads[QStringLiteral("p")].append(other);
@@ -821,7 +821,7 @@ private Q_SLOTS:
         Running<void> failing(ThreadBranchActions::showThreadPickerAsync(&view, &h.container));
         h.settle();
         settleFrames();
-        QCOMPARE(h.container.read(appFeedbackProvider)->message, QStringLiteral("llm.thread_branch.load_failed"));
+        QCOMPARE(h.container.read(appFeedbackProvider)->message, QStringLiteral("The tasks could not be loaded"));
     }
 };
 

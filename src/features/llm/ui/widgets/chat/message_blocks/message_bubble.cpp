@@ -277,9 +277,11 @@ void ChatMessageBubble::setMessage(const ChatMessage &message)
     shape->view = chat_screens::LLMMessageViewState::fromMessage(cleaned);
 
     if (newIdentity || !m_layout) {
-        const ThemeData &theme = ThemeContextX::of(this);
-        m_layout = ChatMarkdownCache::instance().layoutFor(message.id.isEmpty() ? QStringLiteral("~") : message.id,
-                                                           buildChatMarkdownStyleSheet(theme, isUser()));
+        const ChatMarkdownStyleSheet sheet = buildChatMarkdownStyleSheet(ThemeContextX::of(this), isUser());
+        // A message without an id has a layout of its own: a shared one would
+        // be rewritten by every other such message.
+        m_layout = message.id.isEmpty() ? std::make_shared<ChatMarkdownLayout>(sheet)
+                                        : ChatMarkdownCache::instance().layoutFor(message.id, sheet);
         m_text->setLayoutSource(m_layout);
     }
     const bool textChanged = m_layout->text() != shown;
@@ -482,6 +484,19 @@ void ChatMessageBubble::resizeEvent(QResizeEvent *event)
 
 bool ChatMessageBubble::event(QEvent *event)
 {
+    if (ThemeContextX::isThemeChange(event) && m_hasMessage && !m_restylePending) {
+        // The text takes the new look's layout and the blocks are built again,
+        // on a later pass: the style is still being applied to every widget.
+        m_restylePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_restylePending = false;
+            const ChatMessage current = m_message;
+            m_layout.reset();
+            m_shape.reset();
+            m_hasMessage = false;
+            setMessage(current);
+        });
+    }
     if (event->type() == QEvent::LayoutRequest) {
         placeBody();
         Q_EMIT contentResized();

@@ -89,6 +89,7 @@ private:
     std::unique_ptr<Shape> m_shape;
     bool m_generating = false;
     bool m_hasMessage = false;
+    bool m_restylePending = false;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;
     QWidget *m_blocks = nullptr;
