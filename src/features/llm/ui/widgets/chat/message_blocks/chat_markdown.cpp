@@ -311,6 +311,14 @@ double ChatMarkdownPart::heightForWidth(double width)
     return m_document->size().height();
 }
 
+double ChatMarkdownPart::trailingMargin() const
+{
+    const QTextBlock last = m_document->lastBlock();
+    if (!last.isValid() || isCodeBlock(last) || QTextCursor(last).currentTable())
+        return 0;
+    return last.blockFormat().bottomMargin();
+}
+
 QString ChatMarkdownPart::plainText() const
 {
     return m_document->toPlainText();
@@ -405,7 +413,8 @@ double ChatMarkdownLayout::heightForWidth(double width)
         height += part->heightForWidth(width);
     if (m_tail)
         height += m_tail->heightForWidth(width);
-    return height;
+    const ChatMarkdownPart *last = m_tail ? m_tail.get() : (m_parts.empty() ? nullptr : m_parts.back().get());
+    return last ? std::max(0.0, height - last->trailingMargin()) : height;
 }
 
 double ChatMarkdownLayout::idealWidth(double width)

@@ -56,6 +56,8 @@ public:
     double heightForWidth(double width);
     void paint(QPainter *painter, const QRectF &clip, const ChatMarkdownStyleSheet &sheet);
     const QString &markdown() const { return m_markdown; }
+    // Space below the last paragraph: left out at the end of a message.
+    double trailingMargin() const;
     QString plainText() const;
     QTextDocument *document() const { return m_document.get(); }
 
