@@ -50,6 +50,7 @@
     X(llmSkillSecretInput, "llm_skill_secret_") \
     X(llmTaskSidebarSection, "llm_task_sidebar_section_") \
     X(llmThreadCollaborationMarkRead, "llm_thread_collaboration_read_") \
+    X(llmThreadBranch, "llm_thread_branch_") \
     X(llmThreadCollaborationOpen, "llm_thread_collaboration_open_") \
     X(loginMachineCard, "space_management_machine_") \
     X(navRoute, "nav_") \

@@ -45,7 +45,15 @@ public:
     void confirm(const tessaramundelion::facade::lan_share::P2PFileTransferConsent &consent) { m_consent = consent; }
     // Cancelling the lawful-use dialog forgets the id, the consent and the destination.
     void cancel();
+    // A transfer that ended normally is forgotten the same way: its consent
+    // covered that transfer only, so the next download asks again.
+    void complete() { cancel(); }
     const QString &transferId() const { return m_transferId; }
+    const QString &destination() const { return m_destination; }
+    const std::optional<tessaramundelion::facade::lan_share::P2PFileTransferConsent> &consent() const
+    {
+        return m_consent;
+    }
 
 private:
     QString m_transferId;

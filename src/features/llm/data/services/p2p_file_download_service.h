@@ -2,6 +2,7 @@
 
 #include "core/async/stream.h"
 #include "core/connection/base_grpc_service.h"
+#include "core/state/providers.h"
 #include "protocol/lan_share/p2p_file_download.h"
 #include "protocol/llm/llm_messages.h"
 
@@ -52,3 +53,8 @@ public:
 private:
     std::shared_ptr<P2PFileDownloadClient> m_client;
 };
+
+// The downloads of reference files and the finished-downloads list use this
+// service; tests override it.
+inline const Provider<P2PFileDownloadService *> p2pFileDownloadServiceProvider{
+    [](Ref &) { return &P2PFileDownloadService::instance(); }};

@@ -18,6 +18,7 @@
 #include "features/llm/presentation/providers/llm_thread_sidebar_provider.h"
 #include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
 #include "features/llm/presentation/providers/messages/current_message_snapshot_provider.h"
+#include "features/llm/ui/widgets/chat/chat_message_list.h"
 #include "features/llm/presentation/providers/llm_providers.h"
 #include "features/llm/presentation/screens/chat_screen_rules.h"
 #include "features/llm/ui/widgets/chat_project_files.h"
@@ -97,6 +98,9 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     // Places the message list and the composer take.
     m_messageListPlace = new QWidget(m_column);
     m_messageListPlace->setObjectName(QStringLiteral("llm_message_list_place"));
+    auto *listLayout = new QVBoxLayout(m_messageListPlace);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(new ChatMessageList(m_container, m_messageListPlace));
     column->addWidget(m_messageListPlace, 1);
     m_composerPlace = new QWidget(m_column);
     m_composerPlace->setObjectName(QStringLiteral("llm_composer_place"));

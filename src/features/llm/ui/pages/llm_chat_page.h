@@ -18,8 +18,8 @@ class QScrollArea;
 class QToolButton;
 
 // The assistant's page: the task sidebar, the conversation column with its
-// toolbar and guide, and one optional side panel. The message list, the
-// composer, the sidebar's list and the run workspace fill their places later.
+// toolbar, guide and message list, and one optional side panel. The composer,
+// the sidebar's list and the run workspace fill their places later.
 class LLMChatPage final : public QWidget
 {
     Q_OBJECT

@@ -10,10 +10,6 @@
 inline const Provider<SupportRepository *> supportRepositoryProvider{
     [](Ref &) -> SupportRepository * { return &GrpcSupportRepository::instance(); }};
 
-// The finished P2P downloads the downloads tab lists; tests override it.
-inline const Provider<P2PFileDownloadService *> p2pFileDownloadServiceProvider{
-    [](Ref &) { return &P2PFileDownloadService::instance(); }};
-
 // Cases the user has not acknowledged yet, as reporter and as target.
 struct SupportInboxState
 {

@@ -171,6 +171,9 @@ struct WebSearchResult
 {
     QString query;
     QList<WebSearchItem> results;
+    // The search provider's name (may be empty) and the search time (0 when not given).
+    QString provider;
+    qint64 searchTimeMs = 0;
 
     bool operator==(const WebSearchResult &) const = default;
 };

@@ -1,0 +1,297 @@
+#include "core/i18n/i18n_service.h"
+#include "features/llm/presentation/screens/message_view_rules.h"
+#include "support/app_test.h"
+
+#include <QtTest/QtTest>
+
+using namespace chat_screens;
+namespace lan = tessaramundelion::facade::lan_share;
+
+namespace {
+
+// No tables: every text is its built-in fallback.
+const I18nService kFallbacks;
+
+AgentFailureInfo failure(int code, AgentRecoveryAction action, bool retry = false)
+{
+    AgentFailureInfo info;
+    info.code = LlmErrorCode(code);
+    info.recoveryAction = action;
+    info.retryableWithoutChanges = retry;
+    return info;
+}
+
+ReferenceRouteId currentRoute(int epoch = 1)
+{
+    ReferenceRouteId id;
+    id.algorithmVersion = 1;
+    id.keyEpoch = epoch;
+    id.digest = QByteArray(32, '\x0f');
+    return id;
+}
+
+ChatMessage assistant(const QString &content, MessageStatus status = MessageStatus::completed)
+{
+    ChatMessage m;
+    m.id = QStringLiteral("a");
+    m.role = MessageRole::assistant;
+    m.content = content;
+    m.status = status;
+    return m;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<AgentFailureInfo>)
+Q_DECLARE_METATYPE(ChatMessage)
+
+class TestMessageViewRules : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void shortErrors_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QStringLiteral("boom") << QStringLiteral("boom");
+        QTest::newRow("prefix once") << QStringLiteral("Exception: Exception: x") << QStringLiteral("Exception: x");
+        QTest::newRow("500") << QString(500, u'a') << QString(180, u'a') + QStringLiteral("...");
+        QTest::newRow("180 stays") << QString(180, u'b') << QString(180, u'b');
+        // A pair straddling the cut is left out whole.
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("surrogate") << QString(179, u'c') + emoji + QStringLiteral("tail")
+                                   << QString(179, u'c') + QStringLiteral("...");
+        QTest::newRow("pair before cut") << QString(178, u'c') + emoji + QStringLiteral("tail")
+                                         << QString(178, u'c') + emoji + QStringLiteral("...");
+    }
+    void shortErrors()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(shortErrorText(input), expected);
+    }
+
+    void skeletonCounts_data()
+    {
+        QTest::addColumn<double>("height");
+        QTest::addColumn<int>("count");
+        QTest::newRow("150") << 150.0 << 1;
+        QTest::newRow("169") << 169.0 << 1;
+        QTest::newRow("170") << 170.0 << 2;
+        QTest::newRow("259") << 259.0 << 2;
+        QTest::newRow("260") << 260.0 << 3;
+        QTest::newRow("300") << 300.0 << 3;
+    }
+    void skeletonCounts()
+    {
+        QFETCH(double, height);
+        QFETCH(int, count);
+        QCOMPARE(skeletonPlaceholderCount(height), count);
+    }
+
+    void viewStates_data()
+    {
+        QTest::addColumn<ChatMessage>("message");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("actions");
+        QTest::newRow("empty completed") << assistant(QString()) << false << false;
+        ChatMessage withRef = assistant(QString());
+        withRef.ragResult = RAGResultInfo{{ReferenceChunk{}}};
+        QTest::newRow("empty with reference") << withRef << false << true;
+        ChatMessage tool = assistant(QStringLiteral("<tool_calls>{\"name\":\"x\"}</tool_calls>"));
+        tool.content = displayedText(tool);
+        QTest::newRow("tool call only") << tool << false << false;
+        QTest::newRow("text") << assistant(QStringLiteral("hi")) << true << true;
+        ChatMessage streaming = assistant(QStringLiteral("hi"), MessageStatus::streaming);
+        streaming.isStreaming = true;
+        QTest::newRow("streaming") << streaming << true << false;
+        QTest::newRow("interrupted")
+            << assistant(QStringLiteral("hi"), MessageStatus::connectionInterrupted) << true << false;
+        QTest::newRow("error") << assistant(QString(), MessageStatus::error) << false << true;
+        ChatMessage user = assistant(QStringLiteral("hi"));
+        user.role = MessageRole::user;
+        QTest::newRow("user") << user << true << false;
+        ChatMessage cancelled = assistant(QString(), MessageStatus::cancelled);
+        QTest::newRow("cancelled no record") << cancelled << false << false;
+        cancelled.cancellation = RunCancellation{RunCancellationReason::userRequested};
+        QTest::newRow("cancelled record") << cancelled << false << true;
+    }
+    void viewStates()
+    {
+        QFETCH(ChatMessage, message);
+        QFETCH(bool, visible);
+        QFETCH(bool, actions);
+        const LLMMessageViewState state = LLMMessageViewState::fromMessage(message);
+        QCOMPARE(state.hasVisibleContent, visible);
+        QCOMPARE(state.showActions, actions);
+    }
+
+    void tokensAndRatings()
+    {
+        ChatMessage m = assistant(QStringLiteral("x"));
+        QCOMPARE(messageTokenCount(m), 0);
+        m.promptTokens = 12;
+        m.completionTokens = 30;
+        QCOMPARE(messageTokenCount(m), 42);
+        m.usage = UsageInfo{5, 5, 0};
+        QCOMPARE(messageTokenCount(m), 0);
+        m.usage = UsageInfo{5, 5, 11};
+        QCOMPARE(messageTokenCount(m), 11);
+        QCOMPARE(likePressRating(1), 0);
+        QCOMPARE(likePressRating(-1), 1);
+        QCOMPARE(likePressRating(std::nullopt), 1);
+        QCOMPARE(dislikePressRating(1), -1);
+        QCOMPARE(dislikePressRating(-1), 0);
+        QCOMPARE(dislikePressRating(7), -1);
+    }
+
+    void failureTexts_data()
+    {
+        QTest::addColumn<std::optional<AgentFailureInfo>>("info");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("timeout network")
+            << std::optional(failure(4003, AgentRecoveryAction::checkNetwork))
+            << QStringLiteral("AI 请求超时，已有内容会保留，请稍后重试 请检查网络连接后重试。（诊断编号：QX-4003）");
+        QTest::newRow("quota storage")
+            << std::optional(failure(6004, AgentRecoveryAction::freeStorage))
+            << QStringLiteral("当前额度或服务容量不足，请稍后重试或检查积分 请释放本机存储空间后重试。（诊断编号：QX-6004）");
+        QTest::newRow("credentials")
+            << std::optional(failure(3005, AgentRecoveryAction::updateCredentials))
+            << QStringLiteral("登录状态或模型凭据不可用，请检查配置后重试 请更新模型凭据后重试。（诊断编号：QX-3005）");
+        QTest::newRow("code 0")
+            << std::optional(failure(0, AgentRecoveryAction::retryRun))
+            << QStringLiteral("AI 请求未能完成，已有内容会保留，请重试或联系支持 请直接重试本轮任务。（诊断编号：QX-2000）");
+        QTest::newRow("code 1")
+            << std::optional(failure(1, AgentRecoveryAction::contactSupport))
+            << QStringLiteral("AI 请求未能完成，已有内容会保留，请重试或联系支持 若问题持续，请联系支持并提供诊断编号。（诊断编号：QX-2000）");
+        QTest::newRow("2002 is connection")
+            << std::optional(failure(2002, AgentRecoveryAction::restartNodeAgent))
+            << QStringLiteral("暂时无法连接 AI 服务，已有内容会保留，请稍后重试 请重启 Node Agent 后重试。（诊断编号：QX-2002）");
+        QTest::newRow("none")
+            << std::optional<AgentFailureInfo>()
+            << QStringLiteral("AI 请求未能完成，已有内容会保留，请重试或联系支持 若问题持续，请联系支持并提供诊断编号。（诊断编号：QX-2000）");
+    }
+    void failureTexts()
+    {
+        QFETCH(std::optional<AgentFailureInfo>, info);
+        QFETCH(QString, expected);
+        QCOMPARE(localizedStreamFailureMessage(kFallbacks, info), expected);
+    }
+
+    void toolFailureTexts()
+    {
+        QCOMPARE(localizedToolFailureMessage(kFallbacks, 4001),
+                 QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试（诊断编号：QX-4001）"));
+        QVERIFY(localizedToolFailureMessage(kFallbacks, std::nullopt).endsWith(QStringLiteral("（诊断编号：QX-2000）")));
+        // A table's own wording is used with both placeholders.
+        const I18nService english({{QStringLiteral("llm.tool_failure.message"), QStringLiteral("Tool failed")},
+                                   {QStringLiteral("llm.tool_failure.with_diagnostic"),
+                                    QStringLiteral("{message} (ID: {code})")}},
+                                  tessaramundelion::common::LANGUAGE_EN_US);
+        QCOMPARE(localizedToolFailureMessage(english, 1), QStringLiteral("Tool failed (ID: QX-2000)"));
+        QCOMPARE(cancellationText(kFallbacks, RunCancellationReason::superseded),
+                 QStringLiteral("Run was replaced by a newer request"));
+    }
+
+    void sourceLabels()
+    {
+        WebSearchResult result;
+        result.results = {WebSearchItem{QString(), QStringLiteral("https://a.example/x"), QString()}};
+        QCOMPARE(webSearchStorageKey(result), QStringLiteral("web-search--1-0"));
+        QCOMPARE(webResultTitle(result.results[0]), QStringLiteral("https://a.example/x"));
+        QVERIFY(!webResultShowsUrlLine(result.results[0]));
+        QVERIFY(webResultShowsUrlLine(WebSearchItem{QStringLiteral("T"), QStringLiteral("u"), QString()}));
+        QCOMPARE(relevancePercent(0.42), std::optional(42));
+        QCOMPARE(relevancePercent(0.875), std::optional(88));
+        QCOMPARE(relevancePercent(0.005), std::optional(1));
+        QCOMPARE(relevancePercent(0), std::nullopt);
+        QCOMPARE(relevancePercent(-1), std::nullopt);
+
+        ReferenceChunk reference;
+        reference.documentId = QStringLiteral("doc");
+        QCOMPARE(referenceHeading(reference), QStringLiteral("doc"));
+        QCOMPARE(referenceTrailing(reference, false), ReferenceTrailing::openMark);
+        QCOMPARE(referenceTrailing(reference, true), ReferenceTrailing::none);
+        ReferenceFile file;
+        file.fileName = QStringLiteral(" a.pdf ");
+        file.providerPeerIds = {QStringLiteral("peer")};
+        file.knowledgeBaseRouteId = currentRoute();
+        file.fileContentRouteId = currentRoute(2);
+        reference.file = file;
+        QCOMPARE(referenceHeading(reference), QStringLiteral("a.pdf"));
+        // Key epoch 2 is not current: no download.
+        QCOMPARE(referenceTrailing(reference, false), ReferenceTrailing::openMark);
+        QCOMPARE(referenceTrailing(reference, true), ReferenceTrailing::none);
+        reference.file->fileContentRouteId = currentRoute();
+        QCOMPARE(referenceTrailing(reference, true), ReferenceTrailing::download);
+        QCOMPARE(referenceDownloadIdentity(currentRoute()),
+                 QStringLiteral("1-1-") + QString(64, u'0').replace(QStringLiteral("00"), QStringLiteral("0f")));
+    }
+
+    void safeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("trim and colon") << QStringLiteral(" a:b?.pdf ") << QStringLiteral("a_b_.pdf");
+        QTest::newRow("all marks") << QStringLiteral("/\\:*?\"<>|") << QStringLiteral("_________");
+        QTest::newRow("blanks") << QStringLiteral("   ") << QStringLiteral("download");
+        QTest::newRow("empty") << QString() << QStringLiteral("download");
+        QTest::newRow("unicode kept") << QStringLiteral("报告 v2.docx") << QStringLiteral("报告 v2.docx");
+    }
+    void safeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, safe);
+        QCOMPARE(safeReferenceFileName(name), safe);
+    }
+
+    void downloadMachine()
+    {
+        ReferenceDownloadMachine machine;
+        int drawn = 0;
+        const auto newId = [&] { return QStringLiteral("id-%1").arg(++drawn); };
+        QVERIFY(!machine.busy());
+        QCOMPARE(machine.startDestination(), QString());
+        machine.setPicking(true);
+        QVERIFY(machine.busy());
+        machine.setPicking(false);
+        // A new destination asks; declining forgets everything.
+        QVERIFY(machine.needsDeclaration(QStringLiteral("/d/a.pdf"), newId));
+        machine.setConfirming(true);
+        machine.declined();
+        QVERIFY(!machine.busy());
+        QCOMPARE(machine.hold().destination(), QString());
+        QCOMPARE(machine.hold().transferId(), QString());
+        // Approve, download, fail: resumable with the same id and consent.
+        QVERIFY(machine.needsDeclaration(QStringLiteral("/d/a.pdf"), newId));
+        lan::P2PFileTransferConsent consent;
+        consent.set_transfer_id("id-2");
+        machine.approved(consent);
+        machine.started();
+        QCOMPARE(machine.phase(), ReferenceDownloadMachine::Phase::downloading);
+        QVERIFY(!machine.resumable());
+        machine.failed();
+        QVERIFY(machine.resumable());
+        QCOMPARE(machine.startDestination(), QStringLiteral("/d/a.pdf"));
+        QVERIFY(!machine.needsDeclaration(machine.startDestination(), newId));
+        QCOMPARE(machine.hold().transferId(), QStringLiteral("id-2"));
+        QCOMPARE(machine.consent()->transfer_id(), "id-2");
+        // Pause keeps it too.
+        machine.started();
+        machine.paused();
+        QVERIFY(machine.resumable());
+        QCOMPARE(machine.startDestination(), QStringLiteral("/d/a.pdf"));
+        // A completed stream forgets the transfer: path and declaration again.
+        machine.started();
+        machine.completed();
+        QVERIFY(!machine.resumable());
+        QCOMPARE(machine.startDestination(), QString());
+        QVERIFY(machine.needsDeclaration(QStringLiteral("/d/a.pdf"), newId));
+        QCOMPARE(machine.hold().transferId(), QStringLiteral("id-3"));
+        QVERIFY(!machine.consent());
+    }
+};
+
+APP_TEST(TestMessageViewRules)
+#include "test_message_view_rules.moc"
