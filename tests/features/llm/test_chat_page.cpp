@@ -456,7 +456,6 @@ private Q_SLOTS:
         // 0.26 × 800 = 208, raised to 240.
         QCOMPARE(sidebar->width(), 240);
         QCOMPARE(sidebar->mapTo(page, QPoint(0, 0)), QPoint(0, 0));
-        QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_drawer_test_zh_CN.png")));
         // A press on the scrim closes it and gives the focus back to the toggle.
         QTest::mouseClick(drawer, Qt::LeftButton, {}, QPoint(600, 300));
         QVERIFY(!page->sidebarDrawerOpen());
@@ -506,7 +505,6 @@ private Q_SLOTS:
         QTRY_VERIFY(page->blockedView());
         QVERIFY(page->blockedView()->isVisible());
         QVERIFY(!find<QWidget>(page, "llm_chat_toolbar")->isVisible());
-        QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_blocked_test_zh_CN.png")));
         // Its retry loads the list again; a success brings the page back.
         harness.projects.listError = nullptr;
         const int loads = int(harness.projects.pageTokens.size());
@@ -535,16 +533,46 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(bool, dark);
         Screens::applyLook(dark);
-        ChatHarness harness(Screens::languageOverrides(language));
-        harness.show();
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
-        for (const QSize size : {QSize(1280, 850), QSize(800, 600)}) {
+        {
+            ChatHarness harness(withLanguage({providers({providerDetail(QStringLiteral("p1")),
+                                                         providerDetail(QStringLiteral("p2"))})},
+                                             language));
+            llmpb::Project project = projectRecord(QStringLiteral("p"), QStringLiteral("季度报告整理"));
+            project.set_provider_id("p1");
+            project.mutable_workspace()->set_path("/home/u/reports");
+            project.mutable_workspace()->set_git_enabled(true);
+            project.mutable_workspace()->set_git_state(llmpb::WORKSPACE_GIT_STATE_DIRTY);
+            project.mutable_workspace()->set_branch("dev");
+            project.mutable_workspace()->set_changed_file_count(3);
+            harness.projects.pages = {projectPage({project})};
+            harness.show();
+            for (const QSize size : {QSize(1280, 850), QSize(800, 600)}) {
+                LLMChatPage *page = nullptr;
+                auto window = openPage(harness.container, size.width(), size.height(), &page);
+                QTRY_VERIFY(find<QWidget>(page, "llm_provider_selector")->isVisible());
+                QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_%1x%2_%3.png")
+                                                         .arg(size.width())
+                                                         .arg(size.height())
+                                                         .arg(suffix)));
+                if (page->hasSidebarDrawer()) {
+                    find<QToolButton>(page, "llm_task_sidebar_toggle")->click();
+                    QVERIFY(page->sidebarDrawerOpen());
+                    QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_%1x%2_drawer_%3.png")
+                                                             .arg(size.width())
+                                                             .arg(size.height())
+                                                             .arg(suffix)));
+                }
+            }
+        }
+        {
+            ChatHarness harness(Screens::languageOverrides(language));
+            harness.projects.listError = failure(QStringLiteral("本地服务不可用"));
+            harness.show();
             LLMChatPage *page = nullptr;
-            auto window = openPage(harness.container, size.width(), size.height(), &page);
-            QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_%1x%2_%3.png")
-                                                     .arg(size.width())
-                                                     .arg(size.height())
-                                                     .arg(suffix)));
+            auto window = openPage(harness.container, 1280, 850, &page);
+            QTRY_VERIFY(page->blockedView());
+            QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_blocked_%1.png").arg(suffix)));
         }
         Screens::applyLook(false);
     }

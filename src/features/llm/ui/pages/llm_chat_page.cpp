@@ -215,7 +215,6 @@ void LLMChatPage::buildSidebar()
     m_addWorkspace = new QToolButton(m_sidebar);
     m_addWorkspace->setObjectName(QStringLiteral("llm_add_workspace"));
     m_addWorkspace->setFixedSize(48, 48);
-    m_addWorkspace->setStyleSheet(QStringLiteral("QToolButton#llm_add_workspace { border-radius: 8px; }"));
     connect(m_addWorkspace, &QToolButton::clicked, this, [this] { fireAndForget(createProject()); });
     header->addWidget(m_addWorkspace);
     column->addLayout(header);
@@ -309,6 +308,11 @@ void LLMChatPage::buildToolbar()
             fireAndForget(switchProvider(current->id, chosen));
     });
     actionsRow->addWidget(m_providerSelector);
+    // The small expand icon, drawn over the styled box's empty drop-down.
+    m_providerArrow = new QLabel(m_providerSelector);
+    m_providerArrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_providerArrow->setFixedSize(18, 18);
+    m_providerSelector->installEventFilter(this);
     m_workspaceSettings = new WorkspaceSettingsButton(m_container, true, actions);
     actionsRow->addWidget(m_workspaceSettings);
     m_filesButton = new ChatProjectFilesButton(m_container, true, actions);
@@ -366,6 +370,11 @@ void LLMChatPage::applyTexts()
         line->setStyleSheet(QStringLiteral("background: %1;").arg(theme.colorScheme.outlineVariant.name()));
     m_addWorkspace->setToolTip(text(m_container, "llm.sidebar.add_workspace", "添加工作区"));
     m_addWorkspace->setIcon(AppIcons::icon(QStringLiteral("create_new_folder"), onSurface, 22));
+    m_addWorkspace->setStyleSheet(
+        QStringLiteral("QToolButton#llm_add_workspace { border: 1px solid %1; border-radius: 8px; background: transparent; }"
+                       "QToolButton#llm_add_workspace:hover { background: %2; }")
+            .arg(ThemeContextX::cssColor(theme.colorScheme.outline),
+                 ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.08)));
     m_save->setToolTip(text(m_container, "llm.save_result", "保存结果"));
     m_save->setText(m_save->toolTip());
     m_save->setIcon(AppIcons::icon(QStringLiteral("save"), onSurface, 20));
@@ -462,6 +471,8 @@ void LLMChatPage::closeCompactTaskSidebar()
 
 bool LLMChatPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_providerSelector && event->type() == QEvent::Resize)
+        m_providerArrow->move(m_providerSelector->width() - 22, (m_providerSelector->height() - 18) / 2);
     if (watched == m_drawer) {
         // A press on the scrim or Escape closes the drawer.
         if (event->type() == QEvent::MouseButtonPress) {
@@ -647,6 +658,21 @@ void LLMChatPage::updateProviderSummary()
 {
     if (!m_providerSelector)
         return;
+    updateProviderWidgets();
+    fitActionsViewport();
+}
+
+void LLMChatPage::fitActionsViewport()
+{
+    // As wide as the actions up to the limit; wider content scrolls.
+    QWidget *actions = m_actionsViewport->widget();
+    actions->adjustSize();
+    const int wanted = actions->sizeHint().width() + 2;
+    m_actionsViewport->setMinimumWidth(std::min(wanted, m_actionsViewport->maximumWidth()));
+}
+
+void LLMChatPage::updateProviderWidgets()
+{
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
     const AsyncValue<QList<ProviderDetail>> providers = m_container.read(llmProviderListProvider);
@@ -701,9 +727,12 @@ void LLMChatPage::updateProviderSummary()
     const QString tint = matched ? ThemeContextX::cssColor(scheme.surfaceContainerHighest)
                                  : ThemeContextX::cssColor(scheme.errorContainer, 0.3);
     m_providerSelector->setProperty("noProvider", !matched);
+    m_providerArrow->setPixmap(
+        AppIcons::pixmap(QStringLiteral("expand_more"), scheme.onSurfaceVariant, 18, devicePixelRatioF()));
     m_providerSelector->setStyleSheet(
         QStringLiteral("QComboBox#llm_provider_selector { background: %1; border: 1px solid %2; border-radius: 8px;"
-                       " padding: 2px 8px; color: %3; }")
+                       " padding: 2px 8px; color: %3; min-height: 22px; }"
+                       "QComboBox#llm_provider_selector::drop-down { border: none; width: 22px; }")
             .arg(tint, ThemeContextX::cssColor(scheme.outlineVariant), ThemeContextX::cssColor(scheme.onSurface)));
 }
 

@@ -68,6 +68,8 @@ private:
     void dismissGuide();
     void updateBlocked();
     void updateProviderSummary();
+    void updateProviderWidgets();
+    void fitActionsViewport();
     void createTask();
     void chooseWorkspace(const QList<ChatProject> &projects);
     QCoro::Task<> createRootThread(ChatProject project);
@@ -107,6 +109,7 @@ private:
     QLabel *m_providersFailed = nullptr;
     QWidget *m_noProvider = nullptr;
     ElidingComboBox *m_providerSelector = nullptr;
+    QLabel *m_providerArrow = nullptr;
     WorkspaceSettingsButton *m_workspaceSettings = nullptr;
     QWidget *m_guidePlace = nullptr;
     FeatureGuideCard *m_guide = nullptr;
