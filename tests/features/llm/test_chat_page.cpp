@@ -1,4 +1,5 @@
 #include "chat_test_fakes.h"
+#include "llm_catalog_fakes.h"
 
 #include "core/connection/connection_provider.h"
 #include "core/navigation/navigator.h"
@@ -155,6 +156,44 @@ private Q_SLOTS:
         toggle->click();
         QVERIFY(page->sidebarDrawerOpen());
         QVERIFY(!page->sidebarInline());
+    }
+
+    void entryLoadsRunOncePerPage()
+    {
+        FakeToolGateway tools;
+        FakeSkillGateway skills;
+        FakeFeatureGateway features;
+        int providerLoads = 0;
+        ChatHarness harness({toolGatewayProvider.overrideWithValue(&tools),
+                             skillGatewayProvider.overrideWithValue(&skills),
+                             mcpFeatureGatewayProvider.overrideWithValue(&features),
+                             llmProviderListProvider.overrideWith(
+                                 [&providerLoads](Ref &) -> QCoro::Task<QList<ProviderDetail>> {
+                                     ++providerLoads;
+                                     co_return QList<ProviderDetail>{};
+                                 })});
+        harness.show();
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(new LLMChatPage(harness.container, std::nullopt, &window));
+        window.resize(1000, 700);
+        drainEvents();
+        // Watching builds the list once; nothing else runs before the page is shown.
+        QCOMPARE(providerLoads, 1);
+        QCOMPARE(tools.calls, 0);
+        window.show();
+        drainEvents();
+        QCOMPARE(providerLoads, 2);
+        QCOMPARE(tools.calls, 1);
+        QCOMPARE(skills.listCalls, 1);
+        QCOMPARE(features.loads, 1);
+        window.hide();
+        window.show();
+        drainEvents();
+        QCOMPARE(providerLoads, 2);
+        QCOMPARE(tools.calls, 1);
+        QCOMPARE(skills.listCalls, 1);
+        QCOMPARE(features.loads, 1);
     }
 
     void guideStartsCollapsedAndStaysClosed()

@@ -23,6 +23,7 @@
 #include "features/llm/presentation/providers/llm_chat_controller.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
+#include "features/llm/presentation/providers/llm_skill_tool_providers.h"
 #include "features/llm/presentation/providers/llm_thread_branch_controller.h"
 #include "features/llm/presentation/providers/llm_thread_sidebar_provider.h"
 #include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
@@ -550,7 +551,11 @@ void LLMChatPage::showEvent(QShowEvent *event)
     buildGuide();
     if (!m_entryLoadsDone) {
         m_entryLoadsDone = true;
+        // None is awaited: each keeps its failure in its own state.
         m_container.invalidate(llmProviderListProvider);
+        fireAndForget(m_container.notifier(availableToolsProvider).load());
+        fireAndForget(m_container.notifier(availableSkillsProvider).load());
+        fireAndForget(m_container.notifier(webSearchConfigProvider).load());
     }
 }
 
