@@ -158,6 +158,32 @@ private Q_SLOTS:
         QVERIFY(!page->sidebarInline());
     }
 
+    void saveNeedsACompletedAnswer()
+    {
+        FakePlatform platform;
+        ChatHarness harness(Screens::languageOverrides(QStringLiteral("zh_CN")));
+        harness.runs.pages = {messagePage({messageRecord(QStringLiteral("u1"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("hi")),
+                                           messageRecord(QStringLiteral("a1"), llmpb::MESSAGE_ROLE_ASSISTANT,
+                                                         QStringLiteral("hello"),
+                                                         llmpb::CHAT_MESSAGE_STATUS_STREAMING)})};
+        harness.show();
+        LLMChatPage *page = nullptr;
+        auto window = openPage(harness.container, 1280, 850, &page);
+        auto *save = find<QToolButton>(page, "llm_save_result");
+        QVERIFY(!save->isEnabled());
+        harness.runs.pages = {messagePage({messageRecord(QStringLiteral("u1"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("hi")),
+                                           messageRecord(QStringLiteral("a1"), llmpb::MESSAGE_ROLE_ASSISTANT,
+                                                         QStringLiteral("hello"))})};
+        harness.container.invalidate(messageListProvider);
+        harness.settle();
+        QTRY_VERIFY(save->isEnabled());
+        // Wide: the label beside the icon.
+        QCOMPARE(save->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QCOMPARE(save->text(), QStringLiteral("保存结果"));
+        save->click();
+        QTRY_COMPARE(platform.filePicker->saveRequests.size(), 1);
+    }
+
     void entryLoadsRunOncePerPage()
     {
         FakeToolGateway tools;

@@ -267,6 +267,10 @@ void LLMChatPage::buildToolbar()
     m_save->setObjectName(QStringLiteral("llm_save_result"));
     m_save->setAutoRaise(true);
     m_save->setEnabled(false);
+    // The controller saves through its dialog and reports the outcome itself.
+    connect(m_save, &QToolButton::clicked, this, [this] {
+        fireAndForget(m_container.notifier(llmChatControllerProvider).exportConversation());
+    });
     row->addWidget(m_save);
     row->addSpacing(8);
     // Holds the provider selector, the settings and speech buttons and the files button.
