@@ -237,6 +237,7 @@ public:
     {
         co_return QList<SkillSecretInputRequirement>{};
     }
+    QCoro::Task<QString> resolveRunArtifactAccess(QString, bool) override { co_return QString(); }
 };
 
 int threadChild(QCoreApplication &app)

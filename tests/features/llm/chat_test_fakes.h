@@ -109,6 +109,14 @@ public:
         co_return requirements;
     }
 
+    QCoro::Task<QString> resolveRunArtifactAccess(QString artifactId, bool containingDirectory) override
+    {
+        artifactAccess.append(artifactId + (containingDirectory ? QStringLiteral(":dir") : QStringLiteral(":file")));
+        if (artifactAccessError)
+            std::rethrow_exception(artifactAccessError);
+        co_return (containingDirectory ? artifactDirectories : artifactPaths).value(artifactId);
+    }
+
     void emit(const StreamEvent &event) { events->add(event); }
     void fail(const std::exception_ptr &error) { events->addError(error); }
     void end() { events->close(); }
@@ -138,6 +146,11 @@ public:
     std::optional<RunInfo> runInfo;
     QStringList runInfoCalls;
     QList<SkillSecretInputRequirement> requirements;
+    // resolveRunArtifactAccess: "id:file" or "id:dir" per call, answers by id.
+    QStringList artifactAccess;
+    QHash<QString, QString> artifactPaths;
+    QHash<QString, QString> artifactDirectories;
+    std::exception_ptr artifactAccessError;
     std::shared_ptr<StreamController<StreamEvent>> events;
     CallHolds holds;
 

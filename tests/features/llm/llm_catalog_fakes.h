@@ -89,6 +89,7 @@ class FakeFeatureGateway final : public MCPFeatureGateway
 public:
     QCoro::Task<WebSearchConfig> getWebSearchConfig() override
     {
+        ++loads;
         if (error)
             std::rethrow_exception(error);
         co_return WebSearchConfig(config);
@@ -103,6 +104,7 @@ public:
     WebSearchConfig config;
     QList<WebSearchConfig> saved;
     std::exception_ptr error;
+    int loads = 0;
 };
 
 class FakeGoalGateway final : public GoalGateway

@@ -1,6 +1,13 @@
 #include "chat_test_fakes.h"
+#include "llm_catalog_fakes.h"
 
 #include "core/connection/connection_provider.h"
+#include "core/navigation/navigator.h"
+#include "core/widgets/access/permission_blocked_view.h"
+#include "core/widgets/controls/eliding_combo_box.h"
+#include "features/llm/presentation/providers/llm_provider_catalog.h"
+#include "features/llm/ui/widgets/workspace_settings_button.h"
+#include "support/fake_platform.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/widgets/cards/feature_guide_card.h"
 #include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
@@ -15,7 +22,10 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
+#include <QtGui/QStandardItemModel>
+#include <QtTest/QSignalSpy>
 
 #include <memory>
 
@@ -46,6 +56,53 @@ public:
         next.status = status;
         setState(next);
     }
+};
+
+ProviderDetail providerDetail(const QString &id)
+{
+    ProviderDetail provider;
+    provider.id = id;
+    provider.name = id.toUpper();
+    provider.model = QStringLiteral("model-") + id;
+    provider.enabled = true;
+    return provider;
+}
+
+Override providers(QList<ProviderDetail> list)
+{
+    return llmProviderListProvider.overrideWithValue(std::move(list));
+}
+
+Override failingProviders()
+{
+    return llmProviderListProvider.overrideWith([](Ref &) -> QCoro::Task<QList<ProviderDetail>> {
+        throw StateError(QStringLiteral("gRPC service unavailable"));
+        co_return QList<ProviderDetail>{};
+    });
+}
+
+std::vector<Override> withLanguage(std::vector<Override> extra, const QString &language = QStringLiteral("zh_CN"))
+{
+    std::vector<Override> all = Screens::languageOverrides(language);
+    for (Override &override : extra)
+        all.push_back(std::move(override));
+    return all;
+}
+
+// The page as the root of a navigator (so it can go elsewhere) in a window of the given size.
+struct NavigatedPage
+{
+    NavigatedPage(ProviderContainer &container, QSize size)
+    {
+        page = new LLMChatPage(container, std::nullopt);
+        navigator.setRoot(page);
+        navigator.resize(size);
+        navigator.show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    Navigator navigator;
+    LLMChatPage *page = nullptr;
 };
 
 template <typename T>
@@ -95,9 +152,74 @@ private Q_SLOTS:
         QVERIFY(!sidebar->isVisible());
         QVERIFY(!page->isToolbarWide());
         QCOMPARE(find<QScrollArea>(page, "llm_toolbar_actions_viewport")->maximumWidth(), 260);
-        // A narrow page offers no inline toggle.
+        // A window narrower than 900 has the drawer instead.
         toggle->click();
-        QVERIFY(!sidebar->isVisible());
+        QVERIFY(page->sidebarDrawerOpen());
+        QVERIFY(!page->sidebarInline());
+    }
+
+    void saveNeedsACompletedAnswer()
+    {
+        FakePlatform platform;
+        ChatHarness harness(Screens::languageOverrides(QStringLiteral("zh_CN")));
+        harness.runs.pages = {messagePage({messageRecord(QStringLiteral("u1"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("hi")),
+                                           messageRecord(QStringLiteral("a1"), llmpb::MESSAGE_ROLE_ASSISTANT,
+                                                         QStringLiteral("hello"),
+                                                         llmpb::CHAT_MESSAGE_STATUS_STREAMING)})};
+        harness.show();
+        LLMChatPage *page = nullptr;
+        auto window = openPage(harness.container, 1280, 850, &page);
+        auto *save = find<QToolButton>(page, "llm_save_result");
+        QVERIFY(!save->isEnabled());
+        harness.runs.pages = {messagePage({messageRecord(QStringLiteral("u1"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("hi")),
+                                           messageRecord(QStringLiteral("a1"), llmpb::MESSAGE_ROLE_ASSISTANT,
+                                                         QStringLiteral("hello"))})};
+        harness.container.invalidate(messageListProvider);
+        harness.settle();
+        QTRY_VERIFY(save->isEnabled());
+        // Wide: the label beside the icon.
+        QCOMPARE(save->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QCOMPARE(save->text(), QStringLiteral("保存结果"));
+        save->click();
+        QTRY_COMPARE(platform.filePicker->saveRequests.size(), 1);
+    }
+
+    void entryLoadsRunOncePerPage()
+    {
+        FakeToolGateway tools;
+        FakeSkillGateway skills;
+        FakeFeatureGateway features;
+        int providerLoads = 0;
+        ChatHarness harness({toolGatewayProvider.overrideWithValue(&tools),
+                             skillGatewayProvider.overrideWithValue(&skills),
+                             mcpFeatureGatewayProvider.overrideWithValue(&features),
+                             llmProviderListProvider.overrideWith(
+                                 [&providerLoads](Ref &) -> QCoro::Task<QList<ProviderDetail>> {
+                                     ++providerLoads;
+                                     co_return QList<ProviderDetail>{};
+                                 })});
+        harness.show();
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(new LLMChatPage(harness.container, std::nullopt, &window));
+        window.resize(1000, 700);
+        drainEvents();
+        // Watching builds the list once; nothing else runs before the page is shown.
+        QCOMPARE(providerLoads, 1);
+        QCOMPARE(tools.calls, 0);
+        window.show();
+        drainEvents();
+        QCOMPARE(providerLoads, 2);
+        QCOMPARE(tools.calls, 1);
+        QCOMPARE(skills.listCalls, 1);
+        QCOMPARE(features.loads, 1);
+        window.hide();
+        window.show();
+        drainEvents();
+        QCOMPARE(providerLoads, 2);
+        QCOMPARE(tools.calls, 1);
+        QCOMPARE(skills.listCalls, 1);
+        QCOMPARE(features.loads, 1);
     }
 
     void guideStartsCollapsedAndStaysClosed()
@@ -238,22 +360,284 @@ private Q_SLOTS:
                  qPrintable(harness.container.read(appFeedbackProvider)->message));
     }
 
+    void providerSelectorWithoutAMatch()
+    {
+        ChatHarness harness(withLanguage({providers({providerDetail(QStringLiteral("p1")),
+                                                     providerDetail(QStringLiteral("p2"))})}));
+        llmpb::Project onP9 = projectRecord(QStringLiteral("p"));
+        onP9.set_provider_id("p9");
+        harness.projects.pages = {projectPage({onP9})};
+        harness.show();
+        LLMChatPage *page = nullptr;
+        auto window = openPage(harness.container, 1280, 850, &page);
+        auto *selector = find<ElidingComboBox>(page, "llm_provider_selector");
+        QTRY_VERIFY(selector->isVisible());
+        QCOMPARE(selector->count(), 3);
+        QCOMPARE(selector->currentIndex(), 0);
+        QCOMPARE(selector->currentText(), QStringLiteral("尚未配置模型服务"));
+        QCOMPARE(selector->itemData(0).toString(), QString());
+        QVERIFY(!qobject_cast<QStandardItemModel *>(selector->model())->item(0)->isEnabled());
+        QVERIFY(selector->property("noProvider").toBool());
+        QVERIFY(selector->styleSheet().contains(QStringLiteral("rgba(")));
+        QCOMPARE(selector->itemData(2).toString(), QStringLiteral("p2"));
+        // Wide: 180 to 320.
+        QCOMPARE(selector->minimumWidth(), 180);
+        QCOMPARE(selector->maximumWidth(), 320);
+        QVERIFY(!find<QWidget>(page, "llm_no_provider_button")->isVisible());
+
+        // A failed switch shows the controller's text as a notice.
+        harness.projects.updateError = failure(QStringLiteral("switch refused"));
+        selector->setCurrentIndex(2);
+        Q_EMIT selector->activated(2);
+        QTRY_VERIFY(harness.container.read(appFeedbackProvider));
+        QCOMPARE(harness.container.read(appFeedbackProvider)->severity, AppFeedbackSeverity::error);
+        QVERIFY2(harness.container.read(appFeedbackProvider)->message.startsWith(QStringLiteral("切换模型服务失败：")),
+                 qPrintable(harness.container.read(appFeedbackProvider)->message));
+        // A successful switch updates the project and says nothing.
+        const int notices = harness.container.read(appFeedbackProvider)->id;
+        harness.projects.updateError = nullptr;
+        llmpb::Project onP2 = projectRecord(QStringLiteral("p"));
+        onP2.set_provider_id("p2");
+        harness.projects.getReply.set_success(true);
+        *harness.projects.getReply.mutable_project() = onP2;
+        Q_EMIT selector->activated(2);
+        QTRY_COMPARE(harness.projects.updatedIds, QStringList{QStringLiteral("p")});
+        QTRY_COMPARE(selector->count(), 2);
+        QCOMPARE(selector->currentText(), providerDetail(QStringLiteral("p2")).displayLabel());
+        QVERIFY(!selector->property("noProvider").toBool());
+        QCOMPARE(harness.container.read(appFeedbackProvider)->id, notices);
+    }
+
+    void providerSummaryStates()
+    {
+        {
+            ChatHarness harness(withLanguage({providers({})}));
+            harness.show();
+            NavigatedPage shown(harness.container, QSize(1280, 850));
+            QSignalSpy locations(&shown.navigator, &Navigator::locationRequested);
+            QWidget *button = find<QWidget>(shown.page, "llm_no_provider_button");
+            QTRY_VERIFY(button->isVisible());
+            QVERIFY(!find<QWidget>(shown.page, "llm_provider_selector")->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(locations.size(), 1);
+            QCOMPARE(locations.first().first().toString(), QStringLiteral("/settings"));
+        }
+        {
+            ChatHarness harness(withLanguage({failingProviders()}));
+            harness.show();
+            LLMChatPage *page = nullptr;
+            auto window = openPage(harness.container, 1280, 850, &page);
+            auto *failed = find<QLabel>(page, "llm_provider_failed");
+            QTRY_VERIFY(failed->isVisible());
+            QCOMPARE(failed->toolTip(), QStringLiteral("模型服务列表加载失败"));
+            QVERIFY(!find<QWidget>(page, "llm_provider_selector")->isVisible());
+            QVERIFY(!find<QWidget>(page, "llm_no_provider_button")->isVisible());
+        }
+    }
+
+    void workspaceSettingsOnlyWhenCompact()
+    {
+        ChatHarness harness(withLanguage({providers({providerDetail(QStringLiteral("p1"))})}));
+        harness.show();
+        LLMChatPage *page = nullptr;
+        auto window = openPage(harness.container, 1280, 850, &page);
+        auto *settings = page->findChild<WorkspaceSettingsButton *>();
+        QVERIFY(settings);
+        QVERIFY(!settings->isVisible());
+        window->resize(1000, 700);
+        QCoreApplication::processEvents();
+        // Toolbar full width 1000 - 260 is compact.
+        QVERIFY(!page->isToolbarWide());
+        QVERIFY(settings->isVisible());
+        QCOMPARE(find<ElidingComboBox>(page, "llm_provider_selector")->maximumWidth(), 170);
+    }
+
+    void addWorkspaceWithAProvider()
+    {
+        FakePlatform platform;
+        ChatHarness harness(withLanguage({providers({providerDetail(QStringLiteral("p1"))})}));
+        harness.show();
+        LLMChatPage *page = nullptr;
+        auto window = openPage(harness.container, 1280, 850, &page);
+        QTRY_VERIFY(find<QWidget>(page, "llm_provider_selector")->isVisible());
+        platform.filePicker->answers.push_back({QStringLiteral("   ")});
+        find<QToolButton>(page, "llm_add_workspace")->click();
+        QTRY_COMPARE(platform.filePicker->folderRequests.size(), 1);
+        QCOMPARE(platform.filePicker->folderRequests.first().title, QStringLiteral("选择工作目录"));
+        drainEvents();
+        // A blank pick does nothing.
+        QVERIFY(!harness.container.read(appFeedbackProvider));
+        platform.filePicker->answers.push_back({QStringLiteral("/home/u/new-project/")});
+        find<QToolButton>(page, "llm_add_workspace")->click();
+        // This edition creates no project: the controller reports it.
+        QTRY_VERIFY(harness.container.read(appFeedbackProvider));
+        QVERIFY2(harness.container.read(appFeedbackProvider)->message.startsWith(QStringLiteral("创建项目失败：")),
+                 qPrintable(harness.container.read(appFeedbackProvider)->message));
+        QVERIFY(!page->findChild<QDialog *>());
+    }
+
+    void addWorkspaceWithoutProviders()
+    {
+        FakePlatform platform;
+        ChatHarness harness(withLanguage({providers({})}));
+        harness.projects.pages = {projectPage({})};
+        harness.show();
+        NavigatedPage shown(harness.container, QSize(1280, 850));
+        QSignalSpy locations(&shown.navigator, &Navigator::locationRequested);
+        QTRY_VERIFY(find<QWidget>(shown.page, "llm_no_provider_button")->isVisible());
+        // New task with an empty list goes straight to adding a workspace.
+        auto *newTask = find<QToolButton>(shown.page, "llm_new_task");
+        QTRY_VERIFY(newTask->isEnabled());
+        newTask->click();
+        QTRY_VERIFY(shown.page->findChild<QPushButton *>(QStringLiteral("llm_no_provider_cancel")));
+        shown.page->findChild<QPushButton *>(QStringLiteral("llm_no_provider_cancel"))->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(locations.size(), 0);
+        QVERIFY(platform.filePicker->folderRequests.isEmpty());
+        find<QToolButton>(shown.page, "llm_add_workspace")->click();
+        QTRY_VERIFY(shown.page->findChild<QPushButton *>(QStringLiteral("llm_no_provider_go_settings")));
+        shown.page->findChild<QPushButton *>(QStringLiteral("llm_no_provider_go_settings"))->click();
+        QTRY_COMPARE(locations.size(), 1);
+        QCOMPARE(locations.first().first().toString(), QStringLiteral("/settings"));
+    }
+
+    void narrowWindowUsesADrawer()
+    {
+        ChatHarness harness(Screens::languageOverrides(QStringLiteral("zh_CN")));
+        harness.show();
+        LLMChatPage *page = nullptr;
+        auto window = openPage(harness.container, 800, 600, &page);
+        QWidget *sidebar = find<QWidget>(page, "llm_task_sidebar");
+        QWidget *drawer = find<QWidget>(page, "llm_task_sidebar_drawer");
+        QVERIFY(page->hasSidebarDrawer());
+        QVERIFY(!sidebar->isVisible());
+        auto *toggle = find<QToolButton>(page, "llm_task_sidebar_toggle");
+        QCOMPARE(toggle->toolTip(), QStringLiteral("显示项目列表"));
+        toggle->click();
+        QVERIFY(page->sidebarDrawerOpen());
+        QVERIFY(drawer->isVisible());
+        QVERIFY(sidebar->isVisible());
+        QVERIFY(drawer->isAncestorOf(sidebar));
+        // 0.26 × 800 = 208, raised to 240.
+        QCOMPARE(sidebar->width(), 240);
+        QCOMPARE(sidebar->mapTo(page, QPoint(0, 0)), QPoint(0, 0));
+        // A press on the scrim closes it and gives the focus back to the toggle.
+        QTest::mouseClick(drawer, Qt::LeftButton, {}, QPoint(600, 300));
+        QVERIFY(!page->sidebarDrawerOpen());
+        QVERIFY(!drawer->isVisible());
+        QVERIFY(!sidebar->isVisible());
+        QVERIFY(toggle->hasFocus());
+        // Widening the window past 900 takes the drawer away.
+        toggle->click();
+        QVERIFY(page->sidebarDrawerOpen());
+        window->resize(1280, 850);
+        QCoreApplication::processEvents();
+        QVERIFY(!page->sidebarDrawerOpen());
+        QVERIFY(!page->hasSidebarDrawer());
+        QVERIFY(sidebar->isVisible());
+        QVERIFY(!drawer->isAncestorOf(sidebar));
+    }
+
+    void wideWindowWithANarrowBodyHasNoSidebar()
+    {
+        ChatHarness harness;
+        harness.show();
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *filler = new QWidget(&window);
+        filler->setFixedWidth(200);
+        row->addWidget(filler);
+        auto *page = new LLMChatPage(harness.container, std::nullopt, &window);
+        row->addWidget(page, 1);
+        window.resize(1000, 700);
+        window.show();
+        QCoreApplication::processEvents();
+        QVERIFY(page->width() < 900);
+        QVERIFY(!page->hasSidebarDrawer());
+        find<QToolButton>(page, "llm_task_sidebar_toggle")->click();
+        QVERIFY(!page->sidebarDrawerOpen());
+        QVERIFY(!find<QWidget>(page, "llm_task_sidebar")->isVisible());
+    }
+
+    void blockedProjectListShowsTheBlockedView()
+    {
+        ChatHarness harness(Screens::languageOverrides(QStringLiteral("zh_CN")));
+        harness.projects.listError = failure(QStringLiteral("UNAUTHENTICATED: token expired"));
+        harness.show();
+        LLMChatPage *page = nullptr;
+        auto window = openPage(harness.container, 1280, 850, &page);
+        QTRY_VERIFY(page->blockedView());
+        QVERIFY(page->blockedView()->isVisible());
+        QVERIFY(!find<QWidget>(page, "llm_chat_toolbar")->isVisible());
+        // Its retry loads the list again; a success brings the page back.
+        harness.projects.listError = nullptr;
+        const int loads = int(harness.projects.pageTokens.size());
+        page->blockedView()->findChild<QPushButton *>(QStringLiteral("permission_blocked_retry"))->click();
+        QTRY_VERIFY(!page->blockedView());
+        QVERIFY(int(harness.projects.pageTokens.size()) > loads);
+        QTRY_VERIFY(find<QWidget>(page, "llm_chat_toolbar")->isVisible());
+    }
+
+    void unclassifiedFailureKeepsThePage()
+    {
+        ChatHarness harness(Screens::languageOverrides(QStringLiteral("zh_CN")));
+        harness.projects.listError = failure(QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版"));
+        harness.show();
+        QVERIFY(harness.container.read(projectListProvider).hasError());
+        LLMChatPage *page = nullptr;
+        auto window = openPage(harness.container, 1280, 850, &page);
+        QVERIFY(!page->blockedView());
+        QVERIFY(find<QWidget>(page, "llm_chat_toolbar")->isVisible());
+        QVERIFY(!find<QWidget>(page, "llm_new_task")->isEnabled());
+    }
+
     void screenshots_data() { Screens::addLanguageAndThemeRows(); }
     void screenshots()
     {
         QFETCH(QString, language);
         QFETCH(bool, dark);
         Screens::applyLook(dark);
-        ChatHarness harness(Screens::languageOverrides(language));
-        harness.show();
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
-        for (const QSize size : {QSize(1280, 850), QSize(800, 600)}) {
+        {
+            ChatHarness harness(withLanguage({providers({providerDetail(QStringLiteral("p1")),
+                                                         providerDetail(QStringLiteral("p2"))})},
+                                             language));
+            llmpb::Project project = projectRecord(QStringLiteral("p"), QStringLiteral("季度报告整理"));
+            project.set_provider_id("p1");
+            project.mutable_workspace()->set_path("/home/u/reports");
+            project.mutable_workspace()->set_git_enabled(true);
+            project.mutable_workspace()->set_git_state(llmpb::WORKSPACE_GIT_STATE_DIRTY);
+            project.mutable_workspace()->set_branch("dev");
+            project.mutable_workspace()->set_changed_file_count(3);
+            harness.projects.pages = {projectPage({project})};
+            harness.show();
+            for (const QSize size : {QSize(1280, 850), QSize(800, 600)}) {
+                LLMChatPage *page = nullptr;
+                auto window = openPage(harness.container, size.width(), size.height(), &page);
+                QTRY_VERIFY(find<QWidget>(page, "llm_provider_selector")->isVisible());
+                QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_%1x%2_%3.png")
+                                                         .arg(size.width())
+                                                         .arg(size.height())
+                                                         .arg(suffix)));
+                if (page->hasSidebarDrawer()) {
+                    find<QToolButton>(page, "llm_task_sidebar_toggle")->click();
+                    QVERIFY(page->sidebarDrawerOpen());
+                    QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_%1x%2_drawer_%3.png")
+                                                             .arg(size.width())
+                                                             .arg(size.height())
+                                                             .arg(suffix)));
+                }
+            }
+        }
+        {
+            ChatHarness harness(Screens::languageOverrides(language));
+            harness.projects.listError = failure(QStringLiteral("本地服务不可用"));
+            harness.show();
             LLMChatPage *page = nullptr;
-            auto window = openPage(harness.container, size.width(), size.height(), &page);
-            QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_%1x%2_%3.png")
-                                                     .arg(size.width())
-                                                     .arg(size.height())
-                                                     .arg(suffix)));
+            auto window = openPage(harness.container, 1280, 850, &page);
+            QTRY_VERIFY(page->blockedView());
+            QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_blocked_%1.png").arg(suffix)));
         }
         Screens::applyLook(false);
     }

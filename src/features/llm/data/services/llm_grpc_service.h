@@ -103,6 +103,8 @@ public:
     virtual QCoro::Task<QList<RunInfo>> listRuns(int pageSize, QString threadId) = 0;
     virtual QCoro::Task<RunInfo> getRunInfo(QString runId) = 0;
     virtual QCoro::Task<QList<SkillSecretInputRequirement>> getRunSkillSecretRequirements(QString sourceRunId) = 0;
+    // A local path for a run's output file, or for the folder that holds it.
+    virtual QCoro::Task<QString> resolveRunArtifactAccess(QString artifactId, bool containingDirectory) = 0;
 };
 
 // The one gateway of the assistant to the node agent. In this edition it never
@@ -195,7 +197,7 @@ public:
     QCoro::Task<> getUsageAnalytics(int days, int utcOffsetSeconds);
     // The reply's records are not read in this edition: empty once it returned.
     QCoro::Task<QList<SkillSecretInputRequirement>> getRunSkillSecretRequirements(QString sourceRunId) override;
-    QCoro::Task<QString> resolveRunArtifactAccess(QString artifactId, bool containingDirectory);
+    QCoro::Task<QString> resolveRunArtifactAccess(QString artifactId, bool containingDirectory) override;
     QCoro::Task<> listPendingRunApprovals(QString projectId);
     QCoro::Task<> resolveRunApproval(QString approvalId, RunApprovalDecision decision, QString projectId,
                                      QString runId, QList<RunApprovalAnswerInput> answers = {});

@@ -72,7 +72,7 @@ void LLMChatController::fail(const QString &text, bool notify)
         container.notifier(appFeedbackProvider).error(text);
 }
 
-QCoro::Task<> LLMChatController::createNewSession()
+QCoro::Task<> LLMChatController::createNewSession(QString workspacePath, QString workspaceName)
 {
     auto self = retain();
     ProviderContainer &container = ref().container();
@@ -90,7 +90,8 @@ QCoro::Task<> LLMChatController::createNewSession()
     }
     std::exception_ptr failure;
     try {
-        auto create = container.notifier(projectListProvider).createProject(list->first().id);
+        auto create = container.notifier(projectListProvider)
+                          .createProject(list->first().id, std::move(workspacePath), std::move(workspaceName));
         co_await create;
     } catch (...) {
         failure = std::current_exception();

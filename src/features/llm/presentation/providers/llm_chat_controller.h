@@ -49,7 +49,8 @@ class LLMChatController final : public Notifier<LLMChatControllerState>
 public:
     LLMChatControllerState build() override;
 
-    QCoro::Task<> createNewSession();
+    // A new project on the first provider, for the chosen folder when one is given.
+    QCoro::Task<> createNewSession(QString workspacePath = {}, QString workspaceName = {});
     QCoro::Task<> switchProvider(QString projectId, QString providerId);
     // "clear" and "export"; any other action does nothing.
     QCoro::Task<> handleMenuAction(QString action);

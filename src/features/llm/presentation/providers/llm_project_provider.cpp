@@ -347,9 +347,11 @@ void ProjectListNotifier::publish(QList<ChatProject> list)
     setState(AsyncValue<QList<ChatProject>>::data(std::move(list)));
 }
 
-QCoro::Task<ChatProject> ProjectListNotifier::createProject(QString providerId)
+QCoro::Task<ChatProject> ProjectListNotifier::createProject(QString providerId, QString workspacePath, QString name)
 {
     Q_UNUSED(providerId);
+    Q_UNUSED(workspacePath);
+    Q_UNUSED(name);
     throw StateError(kNodeAgentUnavailableText);
     co_return ChatProject{};
 }

@@ -64,7 +64,8 @@ public:
 
     // A new project answered by the given provider. The node agent of this
     // edition offers no project creation: it always fails.
-    QCoro::Task<ChatProject> createProject(QString providerId);
+    // A project on the provider for the chosen folder, named after it.
+    QCoro::Task<ChatProject> createProject(QString providerId, QString workspacePath = {}, QString name = {});
     void upsertProject(const ChatProject &project);
     void updateMessageCount(const QString &projectId, int count);
     QCoro::Task<> updateProjectTitle(QString projectId, QString title);

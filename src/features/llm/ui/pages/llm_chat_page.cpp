@@ -10,10 +10,20 @@
 #include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/navigation/navigator.h"
+#include "core/state/provider_awaiters.h"
+#include "core/widgets/access/access_block.h"
+#include "core/widgets/access/permission_blocked_view.h"
 #include "core/widgets/cards/feature_guide_card.h"
+#include "core/widgets/cards/progress_ring.h"
+#include "core/widgets/cards/tappable_card.h"
+#include "core/widgets/controls/eliding_combo_box.h"
 #include "core/widgets/icons/app_icons.h"
+#include "features/identity/presentation/profile_identity_providers.h"
+#include "features/llm/presentation/providers/llm_chat_controller.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
+#include "features/llm/presentation/providers/llm_skill_tool_providers.h"
 #include "features/llm/presentation/providers/llm_thread_branch_controller.h"
 #include "features/llm/presentation/providers/llm_thread_sidebar_provider.h"
 #include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
@@ -22,12 +32,20 @@
 #include "features/llm/presentation/providers/llm_providers.h"
 #include "features/llm/presentation/screens/chat_screen_rules.h"
 #include "features/llm/ui/widgets/chat_project_files.h"
+#include "features/llm/ui/widgets/workspace_settings_button.h"
+#include "platform/file_picker.h"
+#include "platform/platform.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QStandardItemModel>
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QToolButton>
 
 namespace {
@@ -56,6 +74,13 @@ const TaggedLogger &recoveryLogger()
     return log;
 }
 
+QCoro::Task<> reloadProjects(ProviderContainer &container)
+{
+    container.invalidate(projectListProvider);
+    SettledValue<QList<ChatProject>> settled(container, projectListProvider);
+    co_await std::move(settled);
+}
+
 QCoro::Task<> recoverAfterReconnect(ConversationRecovery recovery)
 {
     try {
@@ -75,13 +100,16 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     , m_initialPrompt(std::move(initialPrompt))
 {
     setObjectName(QStringLiteral("llm_chat_page"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    m_stack = new QStackedLayout(this);
+    m_content = new QWidget(this);
+    m_stack->addWidget(m_content);
+    m_row = new QHBoxLayout(m_content);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
     buildSidebar();
-    row->addWidget(m_sidebar);
+    m_row->addWidget(m_sidebar);
 
-    m_workspace = new QWidget(this);
+    m_workspace = new QWidget(m_content);
     m_workspaceLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_workspace);
     m_workspaceLayout->setContentsMargins(0, 0, 0, 0);
     m_workspaceLayout->setSpacing(0);
@@ -109,7 +137,20 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     m_filesPanel = new ChatProjectFilesPanel(
         container, false, [this] { m_container.notifier(chatProjectFilesVisibleProvider).set(false); }, m_workspace);
     m_workspaceLayout->addWidget(m_filesPanel);
-    row->addWidget(m_workspace, 1);
+    m_row->addWidget(m_workspace, 1);
+
+    // The drawer: a scrim over the page with the sidebar sliding in at the left.
+    m_drawer = new QWidget(this);
+    m_drawer->setObjectName(QStringLiteral("llm_task_sidebar_drawer"));
+    m_drawer->setAttribute(Qt::WA_StyledBackground);
+    m_drawer->installEventFilter(this);
+    m_drawer->hide();
+    m_drawerPanel = new QWidget(m_drawer);
+    m_drawerPanel->setObjectName(QStringLiteral("llm_task_sidebar_drawer_panel"));
+    m_drawerPanel->setAttribute(Qt::WA_StyledBackground);
+    auto *drawerLayout = new QVBoxLayout(m_drawerPanel);
+    drawerLayout->setContentsMargins(0, 0, 0, 0);
+
     m_watcher.watch(chatProjectFilesVisibleProvider, [this](const bool &visible) {
         m_filesPanel->setWanted(visible);
         arrange();
@@ -120,7 +161,12 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
                     [this](const std::optional<CurrentMessageSnapshot> &) { updateSaveButton(); });
     m_watcher.watch(projectListProvider, [this](const AsyncValue<QList<ChatProject>> &list) {
         m_newTask->setEnabled(list.hasValue() && !list.isLoading() && !list.hasError());
+        updateBlocked();
     });
+    m_watcher.watch(llmProviderListProvider,
+                    [this](const AsyncValue<QList<ProviderDetail>> &) { updateProviderSummary(); });
+    m_watcher.watch(currentProjectProvider,
+                    [this](const AsyncValue<std::optional<ChatProject>> &) { updateProviderSummary(); });
     // Only a change into connected recovers; the first status seen does not.
     m_connection = m_container.listen(
         connectionNotifierProvider,
@@ -174,6 +220,7 @@ void LLMChatPage::buildSidebar()
     m_addWorkspace = new QToolButton(m_sidebar);
     m_addWorkspace->setObjectName(QStringLiteral("llm_add_workspace"));
     m_addWorkspace->setFixedSize(48, 48);
+    connect(m_addWorkspace, &QToolButton::clicked, this, [this] { fireAndForget(createProject()); });
     header->addWidget(m_addWorkspace);
     column->addLayout(header);
     column->addWidget(divider(Qt::Horizontal, m_sidebar));
@@ -224,6 +271,10 @@ void LLMChatPage::buildToolbar()
     m_save->setObjectName(QStringLiteral("llm_save_result"));
     m_save->setAutoRaise(true);
     m_save->setEnabled(false);
+    // The controller saves through its dialog and reports the outcome itself.
+    connect(m_save, &QToolButton::clicked, this, [this] {
+        fireAndForget(m_container.notifier(llmChatControllerProvider).exportConversation());
+    });
     row->addWidget(m_save);
     row->addSpacing(8);
     // Holds the provider selector, the settings and speech buttons and the files button.
@@ -236,7 +287,43 @@ void LLMChatPage::buildToolbar()
     auto *actions = new QWidget(m_actionsViewport);
     auto *actionsRow = new QHBoxLayout(actions);
     actionsRow->setContentsMargins(0, 0, 0, 0);
+    actionsRow->setSpacing(4);
     actionsRow->addStretch(1);
+    m_providersLoading = new ProgressRing(QColor(), 24, 2, actions);
+    m_providersLoading->setObjectName(QStringLiteral("llm_provider_loading"));
+    actionsRow->addWidget(m_providersLoading);
+    m_providersFailed = new QLabel(actions);
+    m_providersFailed->setObjectName(QStringLiteral("llm_provider_failed"));
+    actionsRow->addWidget(m_providersFailed);
+    auto *noProvider = new TappableCard([this] { Navigator::go(this, QStringLiteral("/settings")); }, actions);
+    noProvider->setObjectName(QStringLiteral("llm_no_provider_button"));
+    noProvider->setCursor(Qt::PointingHandCursor);
+    auto *noProviderRow = new QHBoxLayout(noProvider);
+    noProviderRow->setContentsMargins(8, 4, 6, 4);
+    noProviderRow->setSpacing(6);
+    for (const char *part : {"llm_no_provider_icon", "llm_no_provider_text", "llm_no_provider_arrow"}) {
+        auto *label = new QLabel(noProvider);
+        label->setObjectName(QString::fromLatin1(part));
+        noProviderRow->addWidget(label);
+    }
+    m_noProvider = noProvider;
+    actionsRow->addWidget(m_noProvider);
+    m_providerSelector = new ElidingComboBox(actions);
+    m_providerSelector->setObjectName(QStringLiteral("llm_provider_selector"));
+    connect(m_providerSelector, &QComboBox::activated, this, [this](int index) {
+        const QString chosen = m_providerSelector->itemData(index).toString();
+        const std::optional<ChatProject> current = currentProjectOf(m_container);
+        if (!chosen.isEmpty() && current)
+            fireAndForget(switchProvider(current->id, chosen));
+    });
+    actionsRow->addWidget(m_providerSelector);
+    // The small expand icon, drawn over the styled box's empty drop-down.
+    m_providerArrow = new QLabel(m_providerSelector);
+    m_providerArrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_providerArrow->setFixedSize(18, 18);
+    m_providerSelector->installEventFilter(this);
+    m_workspaceSettings = new WorkspaceSettingsButton(m_container, true, actions);
+    actionsRow->addWidget(m_workspaceSettings);
     m_filesButton = new ChatProjectFilesButton(m_container, true, actions);
     m_filesButton->setObjectName(QStringLiteral("llm_project_files_button"));
     actionsRow->addWidget(m_filesButton);
@@ -292,6 +379,11 @@ void LLMChatPage::applyTexts()
         line->setStyleSheet(QStringLiteral("background: %1;").arg(theme.colorScheme.outlineVariant.name()));
     m_addWorkspace->setToolTip(text(m_container, "llm.sidebar.add_workspace", "添加工作区"));
     m_addWorkspace->setIcon(AppIcons::icon(QStringLiteral("create_new_folder"), onSurface, 22));
+    m_addWorkspace->setStyleSheet(
+        QStringLiteral("QToolButton#llm_add_workspace { border: 1px solid %1; border-radius: 8px; background: transparent; }"
+                       "QToolButton#llm_add_workspace:hover { background: %2; }")
+            .arg(ThemeContextX::cssColor(theme.colorScheme.outline),
+                 ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.08)));
     m_save->setToolTip(text(m_container, "llm.save_result", "保存结果"));
     m_save->setText(m_save->toolTip());
     m_save->setIcon(AppIcons::icon(QStringLiteral("save"), onSurface, 20));
@@ -348,16 +440,82 @@ void LLMChatPage::toggleSidebar()
     if (width() >= chat_screens::kSidebarInlineMinWidth) {
         m_sidebarVisible = !m_sidebarVisible;
         arrange();
+    } else {
+        openCompactTaskSidebar();
     }
+}
+
+bool LLMChatPage::hasSidebarDrawer() const
+{
+    const QWidget *top = window();
+    return chat_screens::hasSidebarDrawer(top ? top->width() : width());
+}
+
+void LLMChatPage::openCompactTaskSidebar()
+{
+    if (m_drawerOpen || !hasSidebarDrawer())
+        return;
+    m_drawerOpen = true;
+    m_row->removeWidget(m_sidebar);
+    m_drawerPanel->layout()->addWidget(m_sidebar);
+    m_sidebar->show();
+    m_drawer->setGeometry(rect());
+    m_drawer->show();
+    m_drawer->raise();
+    arrange();
+    m_newTask->setFocus(Qt::PopupFocusReason);
+}
+
+void LLMChatPage::closeCompactTaskSidebar()
+{
+    if (!m_drawerOpen)
+        return;
+    m_drawerOpen = false;
+    m_drawer->hide();
+    m_drawerPanel->layout()->removeWidget(m_sidebar);
+    m_row->insertWidget(0, m_sidebar);
+    arrange();
+    m_sidebarToggle->setFocus(Qt::OtherFocusReason);
+}
+
+bool LLMChatPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_providerSelector && event->type() == QEvent::Resize)
+        m_providerArrow->move(m_providerSelector->width() - 22, (m_providerSelector->height() - 18) / 2);
+    if (watched == m_drawer) {
+        // A press on the scrim or Escape closes the drawer.
+        if (event->type() == QEvent::MouseButtonPress) {
+            closeCompactTaskSidebar();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            closeCompactTaskSidebar();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LLMChatPage::arrange()
 {
+    if (m_drawerOpen && !hasSidebarDrawer())
+        closeCompactTaskSidebar();
     const bool inlineSidebar = sidebarInline();
-    m_sidebar->setVisible(inlineSidebar);
-    if (inlineSidebar)
-        m_sidebar->setFixedWidth(qRound(chat_screens::sidebarWidth(width())));
     const ThemeData &theme = ThemeContextX::of(this);
+    if (m_drawerOpen) {
+        const int drawerWidth = qRound(chat_screens::sidebarWidth(window() ? window()->width() : width()));
+        m_sidebar->setFixedWidth(drawerWidth);
+        m_drawer->setGeometry(rect());
+        m_drawerPanel->setGeometry(0, 0, drawerWidth, height());
+        m_drawer->setStyleSheet(QStringLiteral("#llm_task_sidebar_drawer { background: %1; }"
+                                               "#llm_task_sidebar_drawer_panel { background: %2; }")
+                                    .arg(ThemeContextX::cssColor(QColor(0, 0, 0), 0.32),
+                                         ThemeContextX::cssColor(theme.colorScheme.surfaceContainerLow)));
+    } else {
+        m_sidebar->setVisible(inlineSidebar);
+        if (inlineSidebar)
+            m_sidebar->setFixedWidth(qRound(chat_screens::sidebarWidth(width())));
+    }
     m_sidebarToggle->setIcon(AppIcons::icon(inlineSidebar ? QStringLiteral("menu_open") : QStringLiteral("menu"),
                                             theme.colorScheme.onSurfaceVariant, 22));
     m_sidebarToggle->setToolTip(inlineSidebar ? text(m_container, "llm.hide_projects", "隐藏项目列表")
@@ -367,6 +525,9 @@ void LLMChatPage::arrange()
     m_save->setToolButtonStyle(m_toolbarWide ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     m_actionsViewport->setMaximumWidth(qRound(chat_screens::toolbarActionsViewportLimit(toolbarWidth)));
     m_filesButton->setCompact(!m_toolbarWide);
+    // The workspace settings button is offered in the compact toolbar only.
+    m_workspaceSettings->setVisible(!m_toolbarWide);
+    updateProviderSummary();
     // The files panel stands beside a conversation area of 900, else below it.
     const bool beside = chat_screens::sidePanelBeside(toolbarWidth);
     m_workspaceLayout->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
@@ -398,7 +559,11 @@ void LLMChatPage::showEvent(QShowEvent *event)
     buildGuide();
     if (!m_entryLoadsDone) {
         m_entryLoadsDone = true;
+        // None is awaited: each keeps its failure in its own state.
         m_container.invalidate(llmProviderListProvider);
+        fireAndForget(m_container.notifier(availableToolsProvider).load());
+        fireAndForget(m_container.notifier(availableSkillsProvider).load());
+        fireAndForget(m_container.notifier(webSearchConfigProvider).load());
     }
 }
 
@@ -413,8 +578,10 @@ void LLMChatPage::createTask()
     case SidebarNewTaskRouteKind::chooseWorkspace:
         chooseWorkspace(*projects.valueOrNull());
         break;
-    default:
-        // Adding a workspace is the sidebar's other button.
+    case SidebarNewTaskRouteKind::createWorkspace:
+        fireAndForget(createProject());
+        break;
+    case SidebarNewTaskRouteKind::blocked:
         break;
     }
 }
@@ -469,4 +636,163 @@ QCoro::Task<> LLMChatPage::createRootThread(ChatProject project)
             .error(i18n::tr(&container, QStringLiteral("llm.sidebar.new_task_failed"), QStringLiteral("新建任务失败：{error}"),
                             {{QStringLiteral("error"), publicErrorMessage(error)}}));
     }
+}
+
+void LLMChatPage::updateBlocked()
+{
+    const AsyncValue<QList<ChatProject>> list = m_container.read(projectListProvider);
+    std::optional<AccessBlock> block;
+    if (list.hasError())
+        block = AccessBlock::fromError(list.error(), text(m_container, "llm.workspace.feature_name", "AI 工作区"),
+                                       m_container.read(activeSpaceIdProvider));
+    if (!block) {
+        m_block.reset();
+        m_stack->setCurrentWidget(m_content);
+        if (m_blocked) {
+            // Its reload may still be on the stack.
+            m_blocked->deleteLater();
+            m_blocked = nullptr;
+        }
+        return;
+    }
+    closeCompactTaskSidebar();
+    if (!m_blocked || m_block != block) {
+        if (m_blocked)
+            m_blocked->deleteLater();
+        m_block = block;
+        m_blocked = new PermissionBlockedView(
+            *block, [&container = m_container] { return reloadProjects(container); }, &m_container, this);
+        m_stack->addWidget(m_blocked);
+    }
+    m_stack->setCurrentWidget(m_blocked);
+}
+
+void LLMChatPage::updateProviderSummary()
+{
+    if (!m_providerSelector)
+        return;
+    updateProviderWidgets();
+    fitActionsViewport();
+}
+
+void LLMChatPage::fitActionsViewport()
+{
+    // As wide as the actions up to the limit; wider content scrolls.
+    QWidget *actions = m_actionsViewport->widget();
+    actions->adjustSize();
+    const int wanted = actions->sizeHint().width() + 2;
+    m_actionsViewport->setMinimumWidth(std::min(wanted, m_actionsViewport->maximumWidth()));
+}
+
+void LLMChatPage::updateProviderWidgets()
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &scheme = theme.colorScheme;
+    const AsyncValue<QList<ProviderDetail>> providers = m_container.read(llmProviderListProvider);
+    const QList<ProviderDetail> *list = providers.valueOrNull();
+    const bool failed = providers.hasError() && !providers.isLoading();
+    const bool loading = !failed && !list;
+    m_providersLoading->setColor(scheme.primary);
+    m_providersLoading->setVisible(loading);
+    m_providersFailed->setVisible(failed);
+    if (failed) {
+        m_providersFailed->setPixmap(AppIcons::pixmap(QStringLiteral("error"), scheme.error, 20, devicePixelRatioF()));
+        m_providersFailed->setToolTip(text(m_container, "llm.load_providers_failed", "加载模型服务失败"));
+    }
+    const bool empty = !failed && list && list->isEmpty();
+    m_noProvider->setVisible(empty);
+    if (empty) {
+        m_noProvider->setStyleSheet(QStringLiteral("#llm_no_provider_button { background: %1; border-radius: 8px; }")
+                                        .arg(ThemeContextX::cssColor(scheme.errorContainer, 0.5)));
+        m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_icon"))
+            ->setPixmap(AppIcons::pixmap(QStringLiteral("warning_amber"), scheme.error, 18, devicePixelRatioF()));
+        auto *label = m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_text"));
+        label->setText(text(m_container, "llm.no_provider", "未配置模型服务"));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
+        m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_arrow"))
+            ->setPixmap(AppIcons::pixmap(QStringLiteral("arrow_forward"), scheme.error, 16, devicePixelRatioF()));
+    }
+    const bool selector = !failed && list && !list->isEmpty();
+    m_providerSelector->setVisible(selector);
+    if (!selector)
+        return;
+    const std::optional<ChatProject> current = currentProjectOf(m_container);
+    const QString selected = current ? current->providerId : QString();
+    const auto match = std::find_if(list->begin(), list->end(),
+                                    [&selected](const ProviderDetail &provider) { return provider.id == selected; });
+    const bool matched = match != list->end();
+    const QSignalBlocker quiet(m_providerSelector);
+    m_providerSelector->clear();
+    if (!matched) {
+        m_providerSelector->addItem(text(m_container, "llm.no_provider", "未配置模型服务"), QString());
+        QFont small = m_providerSelector->font();
+        small.setPixelSize(13);
+        m_providerSelector->setItemData(0, small, Qt::FontRole);
+        m_providerSelector->setItemData(0, scheme.onSurfaceVariant, Qt::ForegroundRole);
+        if (auto *model = qobject_cast<QStandardItemModel *>(m_providerSelector->model()))
+            model->item(0)->setEnabled(false);
+    }
+    for (const ProviderDetail &provider : *list)
+        m_providerSelector->addItem(provider.displayLabel(), provider.id);
+    m_providerSelector->setCurrentIndex(matched ? int(std::distance(list->begin(), match)) : 0);
+    m_providerSelector->setMinimumWidth(m_toolbarWide ? 180 : 120);
+    m_providerSelector->setMaximumWidth(m_toolbarWide ? 320 : 170);
+    const QString tint = matched ? ThemeContextX::cssColor(scheme.surfaceContainerHighest)
+                                 : ThemeContextX::cssColor(scheme.errorContainer, 0.3);
+    m_providerSelector->setProperty("noProvider", !matched);
+    m_providerArrow->setPixmap(
+        AppIcons::pixmap(QStringLiteral("expand_more"), scheme.onSurfaceVariant, 18, devicePixelRatioF()));
+    m_providerSelector->setStyleSheet(
+        QStringLiteral("QComboBox#llm_provider_selector { background: %1; border: 1px solid %2; border-radius: 8px;"
+                       " padding: 2px 8px; color: %3; min-height: 22px; }"
+                       "QComboBox#llm_provider_selector::drop-down { border: none; width: 22px; }")
+            .arg(tint, ThemeContextX::cssColor(scheme.outlineVariant), ThemeContextX::cssColor(scheme.onSurface)));
+}
+
+QCoro::Task<> LLMChatPage::switchProvider(QString projectId, QString providerId)
+{
+    QPointer<LLMChatPage> self(this);
+    ProviderContainer &container = m_container;
+    // The controller keeps the text of its own failure; this call's shows as a notice.
+    container.notifier(exportErrorProvider).clear();
+    auto call = container.notifier(llmChatControllerProvider).switchProvider(std::move(projectId), std::move(providerId));
+    co_await call;
+    if (!self)
+        co_return;
+    const std::optional<QString> failure = container.read(exportErrorProvider);
+    if (failure)
+        container.notifier(appFeedbackProvider).error(*failure);
+}
+
+QCoro::Task<> LLMChatPage::createProject()
+{
+    QPointer<LLMChatPage> self(this);
+    ProviderContainer &container = m_container;
+    const AsyncValue<QList<ProviderDetail>> providers = container.read(llmProviderListProvider);
+    const QList<ProviderDetail> *list = providers.valueOrNull();
+    if (list && !list->isEmpty() && !providers.isLoading() && !providers.hasError()) {
+        FilePicker *picker = Platform::instance().filePicker.get();
+        if (!picker)
+            co_return;
+        FolderPickRequest request(text(container, "llm.workspace.select_directory", "选择工作目录"));
+        auto pick = picker->pickFolder(request);
+        const std::optional<QString> picked = co_await pick;
+        if (!self || !picked || picked->trimmed().isEmpty())
+            co_return;
+        const QString path = QDir::cleanPath(picked->trimmed());
+        const QString name = path.section(u'/', -1, -1, QString::SectionSkipEmpty);
+        auto create = container.notifier(llmChatControllerProvider).createNewSession(path, name);
+        co_await create;
+        co_return;
+    }
+    AppDialog::confirm(
+        this, text(container, "llm.no_provider", "未配置模型服务"),
+        text(container, "llm.no_provider.create", "需要先添加一个模型服务才能开始对话。现在去设置吗？"),
+        text(container, "llm.no_provider.go_settings", "去设置"),
+        [self](std::optional<bool> answer) {
+            if (answer.value_or(false) && self)
+                Navigator::go(self, QStringLiteral("/settings"));
+        },
+        text(container, "common.cancel", "取消"), QStringLiteral("llm_no_provider_go_settings"),
+        QStringLiteral("llm_no_provider_cancel"));
 }

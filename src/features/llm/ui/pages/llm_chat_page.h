@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/provider_watcher.h"
+#include "core/widgets/access/access_block.h"
 #include "features/llm/domain/models/chat/chat_project.h"
 
 #include <QCoro/QCoroTask>
@@ -11,11 +12,17 @@
 
 class ChatProjectFilesButton;
 class ChatProjectFilesPanel;
+class ElidingComboBox;
 class FeatureGuideCard;
+class PermissionBlockedView;
+class ProgressRing;
 class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
+class QStackedLayout;
 class QToolButton;
+class WorkspaceSettingsButton;
 
 // The assistant's page: the task sidebar, the conversation column with its
 // toolbar, guide and message list, and one optional side panel. The composer,
@@ -36,10 +43,18 @@ public:
     bool sidebarInline() const;
     bool isToolbarWide() const { return m_toolbarWide; }
     bool guideShown() const;
+    // The slide-in sidebar of a window narrower than 900.
+    bool hasSidebarDrawer() const;
+    bool sidebarDrawerOpen() const { return m_drawerOpen; }
+    void openCompactTaskSidebar();
+    void closeCompactTaskSidebar();
+    // The whole page is the blocked view while the project list fails that way.
+    PermissionBlockedView *blockedView() const { return m_blocked; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildSidebar();
@@ -51,9 +66,15 @@ private:
     void updateSaveButton();
     void toggleSidebar();
     void dismissGuide();
+    void updateBlocked();
+    void updateProviderSummary();
+    void updateProviderWidgets();
+    void fitActionsViewport();
     void createTask();
     void chooseWorkspace(const QList<ChatProject> &projects);
     QCoro::Task<> createRootThread(ChatProject project);
+    QCoro::Task<> createProject();
+    QCoro::Task<> switchProvider(QString projectId, QString providerId);
 
     ProviderContainer &m_container;
     ProviderWatcher m_watcher;
@@ -63,7 +84,15 @@ private:
     bool m_guideDismissed = false;
     bool m_toolbarWide = false;
     bool m_entryLoadsDone = false;
+    bool m_drawerOpen = false;
 
+    QStackedLayout *m_stack = nullptr;
+    QWidget *m_content = nullptr;
+    QHBoxLayout *m_row = nullptr;
+    PermissionBlockedView *m_blocked = nullptr;
+    std::optional<AccessBlock> m_block;
+    QWidget *m_drawer = nullptr;
+    QWidget *m_drawerPanel = nullptr;
     QWidget *m_sidebar = nullptr;
     QToolButton *m_newTask = nullptr;
     QToolButton *m_addWorkspace = nullptr;
@@ -76,6 +105,12 @@ private:
     QLabel *m_gitLine = nullptr;
     QToolButton *m_save = nullptr;
     QScrollArea *m_actionsViewport = nullptr;
+    ProgressRing *m_providersLoading = nullptr;
+    QLabel *m_providersFailed = nullptr;
+    QWidget *m_noProvider = nullptr;
+    ElidingComboBox *m_providerSelector = nullptr;
+    QLabel *m_providerArrow = nullptr;
+    WorkspaceSettingsButton *m_workspaceSettings = nullptr;
     QWidget *m_guidePlace = nullptr;
     FeatureGuideCard *m_guide = nullptr;
     QWidget *m_messageListPlace = nullptr;

@@ -1,15 +1,28 @@
 #include "features/llm/ui/widgets/chat_project_files.h"
 
+#include "core/async/uncaught_error.h"
+#include "core/connection/diagnostics/public_error_message.h"
+#include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
+#include "core/navigation/navigator.h"
+#include "core/utils/file_utils_providers.h"
+#include "core/widgets/cards/tappable_card.h"
+#include "features/llm/presentation/providers/llm_project_provider.h"
+#include "features/llm/ui/pages/document_artifact_preview_page.h"
+#include "platform/clipboard.h"
+#include "platform/platform.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/llm_providers.h"
 #include "features/llm/presentation/screens/chat_screen_rules.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtCore/QUrl>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollArea>
 
 namespace {
@@ -32,12 +45,129 @@ I18nService i18nOf(ProviderContainer &container)
     return service ? *service : I18nService();
 }
 
-QWidget *fileTile(ProviderContainer &container, const ArtifactInfo &file, bool compact, QWidget *parent)
+void reportActionFailure(ProviderContainer &container, const std::exception_ptr &error)
+{
+    container.notifier(appFeedbackProvider)
+        .error(i18n::tr(&container, QStringLiteral("llm.session_files.action_failed"), QStringLiteral("文件操作失败：{error}"),
+                        {{QStringLiteral("error"), publicErrorMessage(error)}}));
+}
+
+}  // namespace
+
+QCoro::Task<> openSessionFile(QPointer<QWidget> from, ProviderContainer &container, ArtifactInfo file)
+{
+    if (file.id.isEmpty())
+        co_return;
+    std::exception_ptr failure;
+    try {
+        auto resolve = container.read(llmRunServiceProvider)->resolveRunArtifactAccess(file.id, false);
+        const QString path = co_await resolve;
+        if (!from)
+            co_return;
+        const ArtifactInfo resolved = file.withResolvedPath(path);
+        const QString target = resolved.openPath();
+        FileUtilsService *files = container.read(fileUtilsServiceProvider);
+        if (chat_screens::canPreviewArtifact(resolved)) {
+            Navigator::pushFrom(from, new DocumentArtifactPreviewPage(container, resolved));
+        } else if (chat_screens::systemMayOpenArtifact(resolved)) {
+            auto open = files->openFile(target);
+            if (!co_await open) {
+                auto launch = files->openUrl(QUrl::fromLocalFile(target).toString(), UrlOrigin::application);
+                co_await launch;
+            }
+        } else {
+            // Scripts, programs and launchers are never run from here: the file manager shows them.
+            auto reveal = files->revealInExplorer(target);
+            co_await reveal;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && from)
+        reportActionFailure(container, failure);
+}
+
+QCoro::Task<> runSessionFileAction(QPointer<QWidget> from, ProviderContainer &container, ArtifactInfo file,
+                                   SessionFileAction action)
+{
+    if (file.id.isEmpty())
+        co_return;
+    if (action == SessionFileAction::open) {
+        auto open = openSessionFile(from, container, std::move(file));
+        co_await open;
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        const bool folder = action == SessionFileAction::openFolder;
+        auto resolve = container.read(llmRunServiceProvider)->resolveRunArtifactAccess(file.id, folder);
+        const QString path = co_await resolve;
+        if (!from)
+            co_return;
+        FileUtilsService *files = container.read(fileUtilsServiceProvider);
+        if (action == SessionFileAction::openFolder) {
+            auto open = files->openDirectory(path);
+            co_await open;
+        } else if (action == SessionFileAction::reveal) {
+            auto reveal = files->revealInExplorer(path);
+            co_await reveal;
+        } else if (Clipboard *clipboard = Platform::instance().clipboard.get()) {
+            clipboard->setText(path);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && from)
+        reportActionFailure(container, failure);
+}
+
+namespace {
+
+// Actions report to anchor (the panel), which outlives a rebuilt list.
+QToolButton *fileActionsButton(ProviderContainer &container, const ArtifactInfo &file, QWidget *anchor, QWidget *parent)
+{
+    const ThemeData &theme = ThemeContextX::of(parent);
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("llm_session_file_actions"));
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolTip(localText(container, "llm.session_files.actions", "文件操作"));
+    button->setAccessibleName(button->toolTip());
+    button->setIcon(AppIcons::icon(QStringLiteral("more_vert"), theme.colorScheme.onSurfaceVariant, 20));
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto *menu = new QMenu(button);
+    const bool usable = !file.id.isEmpty();
+    const QList<std::pair<QString, SessionFileAction>> entries = {
+        {chat_screens::canPreviewArtifact(file) ? localText(container, "llm.session_files.preview", "预览")
+                                                : localText(container, "llm.session_files.open", "打开"),
+         SessionFileAction::open},
+        {localText(container, "document.preview.open_directory", "打开目录"), SessionFileAction::openFolder},
+        {localText(container, "llm.session_files.reveal_file", "定位文件"), SessionFileAction::reveal},
+        {localText(container, "document.preview.copy_path", "复制路径"), SessionFileAction::copyPath},
+    };
+    for (const auto &[label, action] : entries) {
+        QAction *entry = menu->addAction(label);
+        entry->setEnabled(usable);
+        QPointer<QWidget> from(anchor);
+        QObject::connect(entry, &QAction::triggered, button, [from, &container, file, action] {
+            fireAndForget(runSessionFileAction(from, container, file, action));
+        });
+    }
+    button->setMenu(menu);
+    return button;
+}
+
+QWidget *fileTile(ProviderContainer &container, const ArtifactInfo &file, bool compact, QWidget *anchor, QWidget *parent)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
     const I18nService i18n = i18nOf(container);
-    auto *tile = new QFrame(parent);
+    std::function<void()> onTap;
+    QPointer<QWidget> holder(anchor);
+    if (!file.id.isEmpty())
+        onTap = [holder, &container, file] { fireAndForget(openSessionFile(holder, container, file)); };
+    auto *tile = new TappableCard(std::move(onTap), parent);
     tile->setObjectName(QStringLiteral("llm_session_file_tile"));
+    tile->setCursor(file.id.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     tile->setStyleSheet(QStringLiteral("#llm_session_file_tile { border: 1px solid %1; border-radius: 8px; }")
                             .arg(theme.colorScheme.outlineVariant.name()));
     auto *row = new QHBoxLayout(tile);
@@ -79,6 +209,7 @@ QWidget *fileTile(ProviderContainer &container, const ArtifactInfo &file, bool c
     meta->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.onSurfaceVariant.name()));
     column->addWidget(meta);
     row->addLayout(column, 1);
+    row->addWidget(fileActionsButton(container, file, anchor, tile), 0, Qt::AlignTop);
     return tile;
 }
 
@@ -218,7 +349,7 @@ void ChatProjectFilesPanel::rebuild()
     layout->setSpacing(8);
     const int available = m_scroll->viewport()->width();
     for (const ArtifactInfo &file : files) {
-        QWidget *tile = fileTile(m_container, file, m_compact, m_tiles);
+        QWidget *tile = fileTile(m_container, file, m_compact, this, m_tiles);
         if (m_compact)
             tile->setFixedWidth(std::clamp(available - 32, 180, 320));
         layout->addWidget(tile);

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "core/state/provider_watcher.h"
+#include "features/llm/domain/models/runtime/runtime_models.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QtCore/QPointer>
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QToolButton>
@@ -10,6 +15,15 @@
 class QBoxLayout;
 class QLabel;
 class QScrollArea;
+
+enum class SessionFileAction { open, openFolder, reveal, copyPath };
+
+// Opens a session file: the preview page for text kinds, the system's handler
+// for the icon table's kinds, the file manager for anything else. Failures
+// show an error notice while `from` still stands; a later result is dropped.
+QCoro::Task<> openSessionFile(QPointer<QWidget> from, ProviderContainer &container, ArtifactInfo file);
+QCoro::Task<> runSessionFileAction(QPointer<QWidget> from, ProviderContainer &container, ArtifactInfo file,
+                                   SessionFileAction action);
 
 // Shows how many files the thread's runs left and shows or hides the panel.
 class ChatProjectFilesButton final : public QToolButton

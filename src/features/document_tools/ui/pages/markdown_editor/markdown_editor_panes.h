@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "core/widgets/markdown/markdown_preview.h"
 
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QWidget>
@@ -8,29 +9,6 @@
 class QBoxLayout;
 class QLabel;
 class QPlainTextEdit;
-
-// The rendered document: GitHub-flavoured Markdown, read-only and selectable.
-// It follows no link and loads no resource (images, style sheets), so a
-// document can never make the page open or fetch anything.
-class MarkdownPreview final : public QTextBrowser
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(MarkdownPreview)
-
-public:
-    explicit MarkdownPreview(const ThemeData &theme, QWidget *parent = nullptr);
-    ~MarkdownPreview() override;
-
-    // Parses the text and applies the preview's styles.
-    void render(const QString &markdown);
-    // The same on any document, for measuring without a widget.
-    static void renderInto(QTextDocument *document, const QString &markdown, const ThemeData &theme);
-
-    QVariant loadResource(int type, const QUrl &name) override;
-
-private:
-    ThemeData m_theme;
-};
 
 // The editor beside the preview from 900 wide, above it below that; each
 // pane opens with a header row.
