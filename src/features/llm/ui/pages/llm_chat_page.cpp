@@ -21,6 +21,7 @@
 #include "features/llm/presentation/providers/llm_providers.h"
 #include "features/llm/presentation/screens/chat_screen_rules.h"
 #include "features/llm/ui/widgets/chat_project_files.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_panel.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -105,6 +106,9 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     m_filesPanel = new ChatProjectFilesPanel(
         container, false, [this] { m_container.notifier(chatProjectFilesVisibleProvider).set(false); }, m_workspace);
     m_workspaceLayout->addWidget(m_filesPanel);
+    m_runWorkspace = new RunWorkspacePanel(container, m_workspace);
+    m_workspaceLayout->addWidget(m_runWorkspace);
+    connect(m_runWorkspace, &RunWorkspacePanel::presenceChanged, this, [this] { arrange(); });
     row->addWidget(m_workspace, 1);
     m_watcher.watch(chatProjectFilesVisibleProvider, [this](const bool &visible) {
         m_filesPanel->setWanted(visible);
@@ -380,6 +384,12 @@ void LLMChatPage::arrange()
     m_filesPanel->setStyleSheet(QStringLiteral("#llm_project_files_panel { border-%1: 1px solid %2; }")
                                     .arg(beside ? QStringLiteral("left") : QStringLiteral("top"),
                                          theme.colorScheme.outlineVariant.name()));
+    // The files panel wins; the run workspace stands only beside the conversation.
+    const bool runWorkspace = beside && !m_container.read(chatProjectFilesVisibleProvider)
+        && m_runWorkspace->view() != RunWorkspacePanel::View::nothing;
+    m_runWorkspace->setVisible(runWorkspace);
+    if (runWorkspace)
+        m_runWorkspace->setFixedWidth(qRound(chat_screens::sidePanelWidth(toolbarWidth)));
 }
 
 void LLMChatPage::resizeEvent(QResizeEvent *event)

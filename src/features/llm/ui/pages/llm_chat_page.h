@@ -16,6 +16,7 @@ class QBoxLayout;
 class QLabel;
 class QScrollArea;
 class QToolButton;
+class RunWorkspacePanel;
 
 // The assistant's page: the task sidebar, the conversation column with its
 // toolbar and guide, and one optional side panel. The message list, the
@@ -84,4 +85,5 @@ private:
     QBoxLayout *m_workspaceLayout = nullptr;
     ChatProjectFilesPanel *m_filesPanel = nullptr;
     ChatProjectFilesButton *m_filesButton = nullptr;
+    RunWorkspacePanel *m_runWorkspace = nullptr;
 };
