@@ -171,7 +171,8 @@ QCoro::Task<std::optional<QString>> showProjectMemoryCorrectionDialog(QWidget *c
                                                                       QString memoryText)
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, false);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Deleted after the wait below: a sender deleted on close never resumes it.
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setObjectName(QStringLiteral("llm_project_memory_correction_dialog"));
     dialog->setTitle(text(container, "llm.run_workspace.memory_correct_title", "更正记忆"));
     auto *body = new QWidget(dialog);
@@ -218,6 +219,8 @@ QCoro::Task<std::optional<QString>> showProjectMemoryCorrectionDialog(QWidget *c
     field->setFocus();
     auto finished = qCoro(dialog.data(), &QDialog::finished);
     const int code = co_await std::move(finished);
+    if (dialog)
+        dialog->deleteLater();
     if (code != QDialog::Accepted)
         co_return std::nullopt;
     const std::optional<QString> corrected = *result;

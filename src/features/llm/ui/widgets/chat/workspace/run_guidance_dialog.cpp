@@ -185,7 +185,8 @@ QCoro::Task<> showRunGuidanceDialog(QWidget *context, ProviderContainer &contain
     auto draft = std::make_shared<GuidanceDraft>();
     AsyncResult<bool> sameMachine;
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Deleted after the wait below: a sender deleted on close never resumes it.
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setObjectName(QStringLiteral("llm_guide_run_dialog"));
     dialog->setTitle(text(container, "llm.guidance.title", "补充或纠正计划"));
     auto *body = new GuidanceDialogBody(container, draft, dialog);
@@ -215,6 +216,8 @@ QCoro::Task<> showRunGuidanceDialog(QWidget *context, ProviderContainer &contain
     body->textField()->setFocus();
     auto finished = qCoro(dialog.data(), &QDialog::finished);
     const int result = co_await std::move(finished);
+    if (dialog)
+        dialog->deleteLater();
     if (result != QDialog::Accepted)
         co_return;
     const QString content = *typed;

@@ -294,7 +294,8 @@ void RunWorkspacePlanSection::rebuild()
 QCoro::Task<> showRunPlanRevisionDialog(QWidget *context, ProviderContainer &container, QString runId)
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Deleted after the wait below: a sender deleted on close never resumes it.
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setObjectName(QStringLiteral("llm_run_plan_history_dialog"));
     dialog->setTitle(text(container, "llm.run_plan.history_title", "计划修订记录"));
     auto *body = new RevisionHistoryBody(container, runId, dialog);
@@ -308,4 +309,6 @@ QCoro::Task<> showRunPlanRevisionDialog(QWidget *context, ProviderContainer &con
     dialog->open();
     auto finished = qCoro(dialog.data(), &QDialog::finished);
     co_await std::move(finished);
+    if (dialog)
+        dialog->deleteLater();
 }

@@ -180,7 +180,8 @@ QCoro::Task<> RunWorkspaceSubAgentTile::guide()
 QCoro::Task<std::optional<QString>> showRunSubAgentGuidanceDialog(QWidget *context, ProviderContainer &container)
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Deleted after the wait below: a sender deleted on close never resumes it.
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setObjectName(QStringLiteral("llm_guide_sub_agent_dialog"));
     dialog->setTitle(text(container, "llm.run_workspace.sub_agent_guidance_title", "向子任务追加引导"));
     auto *field = new LimitedTextEdit(kGuidanceMaxLength, dialog);
@@ -210,6 +211,8 @@ QCoro::Task<std::optional<QString>> showRunSubAgentGuidanceDialog(QWidget *conte
     field->setFocus();
     auto finished = qCoro(dialog.data(), &QDialog::finished);
     const int result = co_await std::move(finished);
+    if (dialog)
+        dialog->deleteLater();
     const QString trimmed = typed->trimmed();
     if (result != QDialog::Accepted || trimmed.isEmpty())
         co_return std::nullopt;
