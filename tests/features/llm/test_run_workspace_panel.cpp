@@ -475,7 +475,7 @@ private Q_SLOTS:
         section->setPlan(plan);
         drain();
         QVERIFY(!find<QToolButton>(section, QStringLiteral("llm_run_plan_history")));
-        QVERIFY(!find<QPushButton>(section, QStringLiteral("llm_run_plan_correct")));
+        QVERIFY(!find<QToolButton>(section, QStringLiteral("llm_run_plan_correct")));
     }
 
     void historyFailureShowsThePublicText()
@@ -771,15 +771,15 @@ private Q_SLOTS:
         auto window = host(section);
         QVERIFY(find<QLabel>(section, QStringLiteral("llm_project_memory_secondary")));
         // Without a project: the busy mark, then nothing.
-        find<QPushButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->click();
+        find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->click();
         QVERIFY(section->isBusy(QStringLiteral("m1")));
-        QVERIFY(!find<QPushButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->isEnabled());
+        QVERIFY(!find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->isEnabled());
         drain(20);
         QVERIFY(!section->isBusy(QStringLiteral("m1")));
         QVERIFY(!harness.container.read(appFeedbackProvider));
 
         // Cancel calls nothing.
-        find<QPushButton>(section, MCPDebugKeys::llmProjectMemoryCorrect(QStringLiteral("m1")))->click();
+        find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryCorrect(QStringLiteral("m1")))->click();
         drain();
         ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_project_memory_correction_dialog"));
         QVERIFY(dialog);
@@ -794,14 +794,14 @@ private Q_SLOTS:
         for (const QString &key : {MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")),
                                    MCPDebugKeys::llmProjectMemoryRevoke(QStringLiteral("m1"))}) {
             const int before = noticeId(harness.container);
-            find<QPushButton>(section, key)->click();
+            find<QToolButton>(section, key)->click();
             drain(20);
             QVERIFY(noticeId(harness.container) > before);
             QVERIFY2(lastNotice(harness.container).contains(u"QX-2000"), qPrintable(lastNotice(harness.container)));
             QVERIFY(!section->isBusy(QStringLiteral("m1")));
         }
         const int beforeCorrection = noticeId(harness.container);
-        find<QPushButton>(section, MCPDebugKeys::llmProjectMemoryCorrect(QStringLiteral("m1")))->click();
+        find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryCorrect(QStringLiteral("m1")))->click();
         drain();
         dialog = openDialog(QStringLiteral("llm_project_memory_correction_dialog"));
         find<QPlainTextEdit>(dialog, QStringLiteral("llm_project_memory_correction_text"))->setPlainText(QStringLiteral("other"));
@@ -826,14 +826,14 @@ private Q_SLOTS:
                                             ProjectMemory{.id = QStringLiteral("m2"), .content = QStringLiteral("two")}};
         auto *section = new ProjectMemoryReviewSection(harness.container, memories);
         auto window = host(section);
-        find<QPushButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->click();
+        find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->click();
         drain();
-        find<QPushButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m2")))->click();
+        find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m2")))->click();
         drain();
         QCOMPARE(gateway.project->trusts.size(), 2);
         QVERIFY(section->isBusy(QStringLiteral("m1")));
         QVERIFY(section->isBusy(QStringLiteral("m2")));
-        QVERIFY(!find<QPushButton>(section, MCPDebugKeys::llmProjectMemoryRevoke(QStringLiteral("m1")))->isEnabled());
+        QVERIFY(!find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryRevoke(QStringLiteral("m1")))->isEnabled());
         gate.resolve(true);
         drain(20);
         QVERIFY(!section->isBusy(QStringLiteral("m1")));

@@ -22,6 +22,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include "core/widgets/cards/wrap_layout.h"
 
 #include <memory>
 
@@ -77,51 +79,54 @@ void ProjectMemoryReviewSection::rebuild()
             secondary->setMaximumHeight(secondary->fontMetrics().lineSpacing() * 3 + 2);
             column->addWidget(secondary);
         }
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(6);
-        buttons->addStretch(1);
+        auto *buttonRow = new QWidget(card);
+        auto *buttons = new WrapLayout(buttonRow, 6, 4);
+        buttons->setContentsMargins(0, 0, 0, 0);
+        buttons->setRunAlignment(Qt::AlignRight | Qt::AlignVCenter);
         const auto action = [&](const QString &name, const char *key, const char *fallback, const QString &icon,
                                 bool filled) {
-            auto *button = new QPushButton(text(m_container, key, fallback), card);
+            auto *button = new QToolButton(buttonRow);
+            button->setText(text(m_container, key, fallback));
             button->setObjectName(name);
-            button->setFlat(!filled);
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            button->setAutoRaise(!filled);
             button->setEnabled(!busy);
             button->setIcon(filled && busy ? busyRingIcon(theme.colorScheme.onPrimary, 16)
                                            : AppIcons::icon(icon, filled ? theme.colorScheme.onPrimary
                                                                          : theme.colorScheme.primary, 18));
             if (filled)
-                button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px;"
-                                                     " padding: 4px 12px; } QPushButton:disabled { background: %3; }")
+                button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 6px;"
+                                                     " padding: 3px 10px; } QToolButton:disabled { background: %3; }")
                                           .arg(theme.colorScheme.primary.name(), theme.colorScheme.onPrimary.name(),
                                                ThemeContextX::cssColor(theme.colorScheme.primary, 0.5)));
             buttons->addWidget(button);
             return button;
         };
-        QPushButton *correctButton = action(MCPDebugKeys::llmProjectMemoryCorrect(memory.id),
+        QToolButton *correctButton = action(MCPDebugKeys::llmProjectMemoryCorrect(memory.id),
                                             "llm.run_workspace.memory_correct", "更正", QStringLiteral("edit"), false);
-        connect(correctButton, &QPushButton::clicked, this, [this, memory] {
+        connect(correctButton, &QToolButton::clicked, this, [this, memory] {
             if (!m_busy.contains(memory.id))
                 fireAndForget(correct(memory));
         });
-        QPushButton *revoke = action(MCPDebugKeys::llmProjectMemoryRevoke(memory.id), "llm.run_workspace.memory_revoke",
+        QToolButton *revoke = action(MCPDebugKeys::llmProjectMemoryRevoke(memory.id), "llm.run_workspace.memory_revoke",
                                      "撤销", QStringLiteral("delete"), false);
-        connect(revoke, &QPushButton::clicked, this, [this, memory] {
+        connect(revoke, &QToolButton::clicked, this, [this, memory] {
             if (m_busy.contains(memory.id))
                 return;
             fireAndForget(mutate(memory, [memory](LLMGrpcService &service, const QString &projectId) {
                 return service.revokeProjectMemory(memory, projectId);
             }));
         });
-        QPushButton *confirm = action(MCPDebugKeys::llmProjectMemoryConfirm(memory.id),
+        QToolButton *confirm = action(MCPDebugKeys::llmProjectMemoryConfirm(memory.id),
                                       "llm.run_workspace.memory_confirm", "确认", QStringLiteral("check"), true);
-        connect(confirm, &QPushButton::clicked, this, [this, memory] {
+        connect(confirm, &QToolButton::clicked, this, [this, memory] {
             if (m_busy.contains(memory.id))
                 return;
             fireAndForget(mutate(memory, [memory](LLMGrpcService &service, const QString &projectId) {
                 return service.setProjectMemoryTrust(memory, projectId);
             }));
         });
-        column->addLayout(buttons);
+        column->addWidget(buttonRow);
         m_layout->addWidget(card);
     }
 }

@@ -281,11 +281,14 @@ void RunWorkspacePlanSection::rebuild()
     connect(history, &QToolButton::clicked, this,
             [this, runId] { fireAndForget(showRunPlanRevisionDialog(this, m_container, runId)); });
     wrap->addWidget(history);
-    auto *correct = new QPushButton(actions);
+    auto *correct = new QToolButton(actions);
     correct->setObjectName(QStringLiteral("llm_run_plan_correct"));
+    correct->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    correct->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 6px; padding: 3px 8px; }")
+                               .arg(theme.colorScheme.outline.name()));
     correct->setIcon(AppIcons::icon(QStringLiteral("edit_note"), theme.colorScheme.primary, 18));
     correct->setText(text(m_container, "llm.run_plan.correct_action", "补充或纠正计划"));
-    connect(correct, &QPushButton::clicked, this,
+    connect(correct, &QToolButton::clicked, this,
             [this, runId] { fireAndForget(showRunGuidanceDialog(this, m_container, runId)); });
     wrap->addWidget(correct);
     m_rows->addWidget(actions);
