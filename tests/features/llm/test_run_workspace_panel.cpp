@@ -660,6 +660,37 @@ private Q_SLOTS:
         QVERIFY(!running->isInterrupting());
     }
 
+    void subAgentGuidance()
+    {
+        FakeSubAgentControl control;
+        ProviderContainer container([&] {
+            std::vector<Override> o = Screens::languageOverrides(QStringLiteral("zh_CN"));
+            o.push_back(runSubAgentControlGatewayProvider.overrideWithValue(&control));
+            return o;
+        }());
+        auto *tile = new RunWorkspaceSubAgentTile(container, runningAgent(QStringLiteral("a")), 3);
+        auto window = host(tile);
+        const QString first = tile->guidanceRequestId();
+        const QString key = MCPDebugKeys::llmGuideSubAgent(QStringLiteral("a"));
+        for (const QString &typed : {QStringLiteral("   "), QStringLiteral("  more detail  ")}) {
+            find<QToolButton>(tile, key)->click();
+            drain();
+            ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_guide_sub_agent_dialog"));
+            QVERIFY(dialog);
+            auto *field = find<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_sub_agent_input"));
+            field->setPlainText(QString(16001, u'x'));
+            QCOMPARE(field->toPlainText().size(), 16000);
+            field->setPlainText(typed);
+            find<QPushButton>(dialog, QStringLiteral("llm_guide_sub_agent_submit"))->click();
+            drain();
+        }
+        // Blank guidance sends nothing; the text goes trimmed with the run version.
+        QCOMPARE(control.guides, QStringList{QStringLiteral("more detail@3#") + first});
+        QCOMPARE(lastNotice(container), QStringLiteral("追加引导已发送"));
+        QVERIFY(tile->guidanceRequestId() != first);
+        QVERIFY(!tile->isGuiding());
+    }
+
     void subAgentTilesAreKeyedById()
     {
         PanelScript script;
