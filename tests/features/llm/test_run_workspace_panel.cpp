@@ -18,6 +18,7 @@
 #include "features/llm/presentation/providers/llm_goal_providers.h"
 #include "features/llm/presentation/providers/llm_run_list_providers.h"
 #include "features/llm/presentation/providers/llm_run_workspace_providers.h"
+#include "features/llm/ui/pages/llm_chat_page.h"
 #include "features/llm/ui/widgets/chat/workspace/project_memory_review_section.h"
 #include "features/llm/ui/widgets/chat/workspace/run_guidance_dialog.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_content.h"
@@ -870,6 +871,38 @@ private Q_SLOTS:
         QVERIFY(!section->isBusy(QStringLiteral("m1")));
         QVERIFY(!section->isBusy(QStringLiteral("m2")));
         QVERIFY(!harness.container.read(appFeedbackProvider));
+    }
+
+    void chatPagePlacesThePanelBeside()
+    {
+        PanelScript script;
+        script.cost.entries = {RunCostLine{.featureKey = QStringLiteral("k"), .itemCount = 1}};
+        ChatHarness harness(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
+        harness.show();
+        auto window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *page = new LLMChatPage(harness.container, std::nullopt, window.get());
+        layout->addWidget(page);
+        window->resize(1600, 850);
+        window->show();
+        drain();
+        auto *panel = find<RunWorkspacePanel>(page, QStringLiteral("llm_run_workspace_panel"));
+        QVERIFY(panel);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->width(), 358);
+        // The files panel wins.
+        harness.container.notifier(chatProjectFilesVisibleProvider).set(true);
+        drain();
+        QVERIFY(!panel->isVisible());
+        harness.container.notifier(chatProjectFilesVisibleProvider).set(false);
+        drain();
+        QVERIFY(panel->isVisible());
+        // Nothing to show: no space.
+        script.cost = {};
+        harness.container.invalidate(currentRunCostSummaryProvider);
+        drain();
+        QVERIFY(!panel->isVisible());
     }
 
     void screenshots_data() { Screens::addLanguageAndThemeRows(); }
