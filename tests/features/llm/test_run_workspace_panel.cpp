@@ -953,6 +953,46 @@ private Q_SLOTS:
         QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_run_workspace_panel_") + suffix + QStringLiteral(".png")));
         Screens::applyLook(false);
     }
+
+    void dialogScreenshots_data() { Screens::addLanguageAndThemeRows(); }
+    void dialogScreenshots()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        Screens::applyLook(dark);
+        ProviderContainer container([&] {
+            std::vector<Override> o = Screens::languageOverrides(language);
+            o.push_back(sameMachineCheckProvider.overrideWithValue(
+                SameMachineCheck([]() -> QCoro::Task<bool> { co_return true; })));
+            return o;
+        }());
+        QWidget anchor;
+        anchor.resize(1000, 800);
+        anchor.show();
+        fireAndForget(showRunGuidanceDialog(&anchor, container, QStringLiteral("r1")));
+        drain();
+        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_guide_run_dialog"));
+        QVERIFY(dialog);
+        find<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
+        drain();
+        const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
+        QVERIFY(Screens::shoot(dialog, QStringLiteral("llm_run_guidance_dialog_") + suffix + QStringLiteral(".png")));
+        dialog->reject();
+        drain();
+        const QString fact = language.startsWith(u"zh") ? QStringLiteral("报告使用简体中文撰写")
+                                                        : QStringLiteral("Reports are written in English");
+        fireAndForget([](QWidget *at, ProviderContainer &c, QString memory) -> QCoro::Task<> {
+            auto ask = showProjectMemoryCorrectionDialog(at, c, memory);
+            co_await ask;
+        }(&anchor, container, fact));
+        drain();
+        dialog = openDialog(QStringLiteral("llm_project_memory_correction_dialog"));
+        QVERIFY(dialog);
+        QVERIFY(Screens::shoot(dialog, QStringLiteral("llm_memory_correction_dialog_") + suffix + QStringLiteral(".png")));
+        dialog->reject();
+        drain();
+        Screens::applyLook(false);
+    }
 };
 
 APP_TEST(TestRunWorkspacePanel)
