@@ -16,7 +16,7 @@ class QLabel;
 class QLayout;
 class QWidget;
 
-// Small pieces the run workspace's sections share.
+// Helpers the run workspace's sections share.
 namespace run_workspace {
 
 I18nService i18nOf(ProviderContainer &container);
