@@ -173,10 +173,10 @@ public:
         note(u"plan", runId);
         co_return RunPlan{};
     }
-    QCoro::Task<QList<RunPlan>> listRunPlanRevisions(QString runId) override
+    QCoro::Task<QList<RunPlanRevisionSummary>> listRunPlanRevisions(QString runId) override
     {
         note(u"planRevisions", runId);
-        co_return QList<RunPlan>{};
+        co_return QList<RunPlanRevisionSummary>{};
     }
     QCoro::Task<RunCostSummary> getRunCostSummary(QString runId) override
     {

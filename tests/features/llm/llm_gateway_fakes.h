@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/async_result.h"
 #include "core/async/clock.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/utils/errors.h"
@@ -259,7 +260,10 @@ public:
     QCoro::Task<> setProjectMemoryTrust(llmpb::SetProjectMemoryTrustRequest request) override
     {
         trusts.append(request);
-        co_return;
+        if (trustGate) {
+            AsyncResult<bool> gate = *trustGate;
+            co_await gate;
+        }
     }
     QCoro::Task<> validateApprovalReviewer(llmpb::ValidateApprovalReviewerRequest request) override
     {
@@ -274,6 +278,8 @@ public:
 
     int pagesUntilEnd = 1'000'000;
     int previews = 0;
+    // When set, confirmations wait until it resolves.
+    std::optional<AsyncResult<bool>> trustGate;
     QList<llmpb::ListProjectMemoriesRequest> memoryRequests;
     QList<llmpb::CorrectProjectMemoryRequest> corrections;
     QList<llmpb::ImportProjectMemoriesRequest> imports;

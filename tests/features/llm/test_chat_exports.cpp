@@ -246,7 +246,7 @@ void TestChatExports::reportSections()
     QVERIFY(noEntries.contains(
         QStringLiteral("\n\n## 项目运行健康（有界强类型聚合）\n\n- 聚合 Run：3/50\n- 总 Token：900\n")));
 
-    cost.entries = { RunCostEntry { QStringLiteral("model"), 8 } };
+    cost.entries = { RunCostLine { .featureKey = QStringLiteral("model"), .settledAmount = 8 } };
     const QString withCost = buildDiagnosticExport(cost, std::nullopt, none, state, QStringLiteral("p"),
         QStringLiteral("T"), RunRuntimeMetricsSummary {}, kExportedAt);
     QVERIFY(withCost.contains(QStringLiteral("\n\n## Run 费用（权威结算汇总）\n\n- 预留：10\n- 已结算：8\n- 已释放：2\n"

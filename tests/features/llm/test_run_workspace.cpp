@@ -281,7 +281,7 @@ void TestRunWorkspace::blankRunIdHasNoPlanHistory()
 {
     FakeRunWorkspaceGateway gateway;
     ProviderContainer container{{runWorkspaceGatewayProvider.overrideWithValue(&gateway)}};
-    const AsyncValue<QList<RunPlan>> history = settled(container, runPlanRevisionHistoryProvider(QStringLiteral("   ")));
+    const AsyncValue<QList<RunPlanRevisionSummary>> history = settled(container, runPlanRevisionHistoryProvider(QStringLiteral("   ")));
     QVERIFY(history.hasValue());
     QVERIFY(history.value().isEmpty());
     QVERIFY(gateway.calls.isEmpty());

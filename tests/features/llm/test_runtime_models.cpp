@@ -44,7 +44,7 @@ private Q_SLOTS:
         QTest::newRow("run with sources")
             << RunWorkspace{.run = RunInfo{.instructionSources = {RunInstructionSource{}}}} << true;
         QTest::newRow("approval") << RunWorkspace{.approvals = {RunApproval{}}} << true;
-        QTest::newRow("subtask") << RunWorkspace{.subtasks = {SubAgentInfo{}}} << true;
+        QTest::newRow("subtask") << RunWorkspace{.subAgents = {RunSubAgent{}}} << true;
     }
 
     void workspaceActivity()
@@ -68,9 +68,9 @@ private Q_SLOTS:
 
     void planAndGraphActivity()
     {
-        QVERIFY(!(RunPlan{.revision = 0, .steps = {AgentPlanStep{}}}.hasActivity()));
+        QVERIFY(!(RunPlan{.revision = 0, .steps = {RunPlanNode{}}}.hasActivity()));
         QVERIFY(!RunPlan{.revision = 1}.hasActivity());
-        QVERIFY((RunPlan{.revision = 1, .steps = {AgentPlanStep{}}}.hasActivity()));
+        QVERIFY((RunPlan{.revision = 1, .steps = {RunPlanNode{}}}.hasActivity()));
         QVERIFY(!ProjectConceptGraph{}.hasActivity());
         QVERIFY(ProjectConceptGraph{.relations = {ProjectConceptRelation{}}}.hasActivity());
     }

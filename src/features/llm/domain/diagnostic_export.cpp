@@ -89,7 +89,7 @@ void runCost(Lines &out, const RunCostSummary &c)
     out.add(QStringLiteral("- 预留："), c.reservedAmount);
     out.add(QStringLiteral("- 已结算："), c.settledAmount);
     out.add(QStringLiteral("- 已释放："), c.releasedAmount);
-    out.add(QStringLiteral("- 未收取："), c.notChargedAmount);
+    out.add(QStringLiteral("- 未收取："), c.uncollectedAmount);
     out.add(QStringLiteral("- 结算状态：") + bareName(c.settlement));
 }
 

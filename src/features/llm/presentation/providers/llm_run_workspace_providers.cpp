@@ -33,7 +33,7 @@ QCoro::Task<RunPlan> GrpcRunWorkspaceGateway::getRunPlan(QString runId)
     co_return RunPlan{};
 }
 
-QCoro::Task<QList<RunPlan>> GrpcRunWorkspaceGateway::listRunPlanRevisions(QString runId)
+QCoro::Task<QList<RunPlanRevisionSummary>> GrpcRunWorkspaceGateway::listRunPlanRevisions(QString runId)
 {
     auto call = LLMGrpcService::instance().listRunPlanRevisions(runId);
     co_await call;
@@ -304,8 +304,8 @@ const FutureProviderFamily<QList<ProjectMemory>, QString> projectMemoryHistoryPr
         co_return co_await call;
     }};
 
-const FutureProviderFamily<QList<RunPlan>, QString> runPlanRevisionHistoryProvider{
-    [](Ref &ref, const QString &runId) -> QCoro::Task<QList<RunPlan>> {
+const FutureProviderFamily<QList<RunPlanRevisionSummary>, QString> runPlanRevisionHistoryProvider{
+    [](Ref &ref, const QString &runId) -> QCoro::Task<QList<RunPlanRevisionSummary>> {
         if (runId.trimmed().isEmpty())
             co_return {};
         auto call = ref.watch(runWorkspaceGatewayProvider)->listRunPlanRevisions(runId);

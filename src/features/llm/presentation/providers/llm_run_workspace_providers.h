@@ -32,7 +32,7 @@ public:
     virtual ~RunWorkspaceGateway();
     virtual QCoro::Task<RunWorkspace> getRunWorkspace(QString runId) = 0;
     virtual QCoro::Task<RunPlan> getRunPlan(QString runId) = 0;
-    virtual QCoro::Task<QList<RunPlan>> listRunPlanRevisions(QString runId) = 0;
+    virtual QCoro::Task<QList<RunPlanRevisionSummary>> listRunPlanRevisions(QString runId) = 0;
     virtual QCoro::Task<RunCostSummary> getRunCostSummary(QString runId) = 0;
     virtual QCoro::Task<QList<llmpb::ConnectorActionAuditRecord>> listConnectorActions(QString runId) = 0;
     virtual QCoro::Task<QList<RunApproval>> listPendingRunApprovals(QString projectId) = 0;
@@ -52,7 +52,7 @@ public:
     static GrpcRunWorkspaceGateway &instance();
     QCoro::Task<RunWorkspace> getRunWorkspace(QString runId) override;
     QCoro::Task<RunPlan> getRunPlan(QString runId) override;
-    QCoro::Task<QList<RunPlan>> listRunPlanRevisions(QString runId) override;
+    QCoro::Task<QList<RunPlanRevisionSummary>> listRunPlanRevisions(QString runId) override;
     QCoro::Task<RunCostSummary> getRunCostSummary(QString runId) override;
     QCoro::Task<QList<llmpb::ConnectorActionAuditRecord>> listConnectorActions(QString runId) override;
     QCoro::Task<QList<RunApproval>> listPendingRunApprovals(QString projectId) override;
@@ -91,7 +91,7 @@ extern const FutureProvider<QList<ProjectMemory>> currentProjectMemoryCandidates
 extern const FutureProvider<ProjectConceptGraph> currentProjectConceptGraphProvider;
 extern const FutureProvider<RunRuntimeMetricsSummary> currentProjectRuntimeMetricsProvider;
 extern const FutureProviderFamily<QList<ProjectMemory>, QString> projectMemoryHistoryProvider;
-extern const FutureProviderFamily<QList<RunPlan>, QString> runPlanRevisionHistoryProvider;
+extern const FutureProviderFamily<QList<RunPlanRevisionSummary>, QString> runPlanRevisionHistoryProvider;
 
 class RunAutoApprovalNotifier final : public Notifier<bool>
 {

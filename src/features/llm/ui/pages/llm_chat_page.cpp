@@ -39,6 +39,7 @@
 #include <QtCore/QDir>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QStandardItemModel>
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_panel.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -137,6 +138,9 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     m_filesPanel = new ChatProjectFilesPanel(
         container, false, [this] { m_container.notifier(chatProjectFilesVisibleProvider).set(false); }, m_workspace);
     m_workspaceLayout->addWidget(m_filesPanel);
+    m_runWorkspace = new RunWorkspacePanel(container, m_workspace);
+    m_workspaceLayout->addWidget(m_runWorkspace);
+    connect(m_runWorkspace, &RunWorkspacePanel::presenceChanged, this, [this] { arrange(); });
     m_row->addWidget(m_workspace, 1);
 
     // The drawer: a scrim over the page with the sidebar sliding in at the left.
@@ -545,6 +549,12 @@ void LLMChatPage::arrange()
     m_filesPanel->setStyleSheet(QStringLiteral("#llm_project_files_panel { border-%1: 1px solid %2; }")
                                     .arg(beside ? QStringLiteral("left") : QStringLiteral("top"),
                                          theme.colorScheme.outlineVariant.name()));
+    // The files panel wins; the run workspace stands only beside the conversation.
+    const bool runWorkspace = beside && !m_container.read(chatProjectFilesVisibleProvider)
+        && m_runWorkspace->view() != RunWorkspacePanel::View::nothing;
+    m_runWorkspace->setVisible(runWorkspace);
+    if (runWorkspace)
+        m_runWorkspace->setFixedWidth(qRound(chat_screens::sidePanelWidth(toolbarWidth)));
 }
 
 void LLMChatPage::resizeEvent(QResizeEvent *event)

@@ -22,6 +22,7 @@ class QLabel;
 class QScrollArea;
 class QStackedLayout;
 class QToolButton;
+class RunWorkspacePanel;
 class WorkspaceSettingsButton;
 
 // The assistant's page: the task sidebar, the conversation column with its
@@ -119,4 +120,5 @@ private:
     QBoxLayout *m_workspaceLayout = nullptr;
     ChatProjectFilesPanel *m_filesPanel = nullptr;
     ChatProjectFilesButton *m_filesButton = nullptr;
+    RunWorkspacePanel *m_runWorkspace = nullptr;
 };

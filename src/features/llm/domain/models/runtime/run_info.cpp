@@ -35,6 +35,6 @@ QString enumName(RunInstructionTrustLevel value)
 
 QString enumName(RunPlanRevisionAuthorKind value)
 {
-    return qualifiedEnumText("RunPlanRevisionAuthorKind", {"unspecified", "planner", "user", "reviewer"},
+    return qualifiedEnumText("RunPlanRevisionAuthorKind", {"user", "currentAgent", "parentAgent", "childAgent", "collaborator", "hostPolicy", "recovery", "unspecified"},
                              static_cast<int>(value));
 }

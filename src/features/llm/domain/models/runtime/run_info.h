@@ -27,7 +27,7 @@ QString enumName(RunInstructionSourceKind value);
 enum class RunInstructionTrustLevel { unspecified, platform, userConfigured };
 QString enumName(RunInstructionTrustLevel value);
 
-enum class RunPlanRevisionAuthorKind { unspecified, planner, user, reviewer };
+enum class RunPlanRevisionAuthorKind { user, currentAgent, parentAgent, childAgent, collaborator, hostPolicy, recovery, unspecified };
 QString enumName(RunPlanRevisionAuthorKind value);
 
 // One instruction source that shaped a run.

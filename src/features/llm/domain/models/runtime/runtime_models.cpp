@@ -19,7 +19,7 @@ QString enumName(ArtifactStorageKind value)
 
 QString enumName(RunCostSettlementState value)
 {
-    return qualifiedEnumText("RunCostSettlementState", {"unspecified", "pending", "settled"}, static_cast<int>(value));
+    return qualifiedEnumText("RunCostSettlementState", {"noChargeFinal", "pending", "settled", "released", "partial", "uncollected", "unspecified"}, static_cast<int>(value));
 }
 
 QString enumName(RunApprovalReviewerKind value)
@@ -56,13 +56,48 @@ QString enumName(RunApprovalStatus value)
 
 QString enumName(RunPlanRevisionSource value)
 {
-    return qualifiedEnumText("RunPlanRevisionSource", {"unspecified", "planner", "userEdit", "reconciliation"},
+    return qualifiedEnumText("RunPlanRevisionSource",
+                             {"initial", "userGuidance", "goalUpdate", "parentGuidance", "childReport",
+                              "collaboratorReport", "permissionChange", "approval", "provider", "checkpoint", "result",
+                              "recovery", "unspecified"},
                              static_cast<int>(value));
 }
 
-QString enumName(RunPlanReconciliation value)
+QString enumName(RunPlanReconciliationStatus value)
 {
-    return qualifiedEnumText("RunPlanReconciliation", {"unspecified", "inSync", "drifted", "superseded"},
+    return qualifiedEnumText("RunPlanReconciliationStatus",
+                             {"current", "stale", "revising", "restored", "interrupted", "unspecified"},
+                             static_cast<int>(value));
+}
+
+QString enumName(RunPlanNodeStatus value)
+{
+    return qualifiedEnumText("RunPlanNodeStatus",
+                             {"pending", "ready", "running", "waitingApproval", "waitingUser", "blocked", "succeeded",
+                              "failed", "cancelRequested", "cancelled", "skipped", "notApplicable", "resultStale",
+                              "compensationRequired", "superseded", "unspecified"},
+                             static_cast<int>(value));
+}
+
+QString enumName(RunPlanAssigneeKind value)
+{
+    return qualifiedEnumText("RunPlanAssigneeKind",
+                             {"currentAgent", "childAgent", "collaborator", "localCapability", "lanCapability",
+                              "cloudCapability", "user", "unspecified"},
+                             static_cast<int>(value));
+}
+
+QString enumName(RunPlanAttemptOutcome value)
+{
+    return qualifiedEnumText("RunPlanAttemptOutcome",
+                             {"unspecified", "running", "succeeded", "failed", "cancelled", "skipped"},
+                             static_cast<int>(value));
+}
+
+QString enumName(RunSubAgentStatus value)
+{
+    return qualifiedEnumText("RunSubAgentStatus",
+                             {"unspecified", "pending", "running", "backgrounded", "completed", "failed", "cancelled"},
                              static_cast<int>(value));
 }
 
@@ -182,7 +217,7 @@ bool RunApprovalReview::isTrustedProjection() const
 bool RunWorkspace::hasActivity() const
 {
     const bool runActivity = run && (!run->instructionSources.isEmpty() || run->executionTiming.has_value());
-    return runActivity || contextWindow.has_value() || !toolCalls.isEmpty() || !subtasks.isEmpty()
+    return runActivity || contextWindow.has_value() || !toolCalls.isEmpty() || !subAgents.isEmpty()
         || !artifacts.isEmpty() || !approvals.isEmpty();
 }
 

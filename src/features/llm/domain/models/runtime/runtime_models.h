@@ -116,25 +116,44 @@ struct RAGResultInfo
     bool operator==(const RAGResultInfo &) const = default;
 };
 
-struct RunCostEntry
+// One name of a metered feature in one language (the protocol's Language number).
+struct LocalizedName
 {
-    QString label;
-    qint64 amount = 0;
+    int language = 0;
+    QString text;
 
-    bool operator==(const RunCostEntry &) const = default;
+    bool operator==(const LocalizedName &) const = default;
 };
 
-enum class RunCostSettlementState { unspecified, pending, settled };
+// The node agent's settlement states, in its order; unspecified comes last.
+enum class RunCostSettlementState { noChargeFinal, pending, settled, released, partial, uncollected, unspecified };
 QString enumName(RunCostSettlementState value);
 
-// The authoritative settlement of one run.
-struct RunCostSummary
+// One metered feature of a run.
+struct RunCostLine
 {
-    QList<RunCostEntry> entries;
+    QString featureKey;
+    QList<LocalizedName> localizedNames;
     qint64 reservedAmount = 0;
     qint64 settledAmount = 0;
     qint64 releasedAmount = 0;
-    qint64 notChargedAmount = 0;
+    qint64 uncollectedAmount = 0;
+    qint64 itemCount = 0;
+    qint64 byteCount = 0;
+    RunCostSettlementState settlement = RunCostSettlementState::unspecified;
+
+    bool operator==(const RunCostLine &) const = default;
+};
+
+// The authoritative settlement of one run, in whole credits.
+struct RunCostSummary
+{
+    QString runId;
+    QList<RunCostLine> entries;
+    qint64 reservedAmount = 0;
+    qint64 settledAmount = 0;
+    qint64 releasedAmount = 0;
+    qint64 uncollectedAmount = 0;
     RunCostSettlementState settlement = RunCostSettlementState::unspecified;
 
     bool hasActivity() const { return !entries.isEmpty(); }
@@ -272,11 +291,29 @@ struct RunContextWindow
     bool operator==(const RunContextWindow &) const = default;
 };
 
+enum class RunSubAgentStatus { unspecified, pending, running, backgrounded, completed, failed, cancelled };
+QString enumName(RunSubAgentStatus value);
+
+// One sub-agent of a run as the workspace reports it.
+struct RunSubAgent
+{
+    QString id;
+    QString runId;
+    QString task;
+    QString title;
+    RunSubAgentStatus status = RunSubAgentStatus::unspecified;
+    QString progress;
+    QString resultSummary;
+    bool background = false;
+
+    bool operator==(const RunSubAgent &) const = default;
+};
+
 struct RunWorkspace
 {
     std::optional<RunInfo> run;
     QList<ToolCallInfo> toolCalls;
-    QList<SubAgentInfo> subtasks;
+    QList<RunSubAgent> subAgents;
     QList<ArtifactInfo> artifacts;
     QList<RunApproval> approvals;
     std::optional<RunContextWindow> contextWindow;
@@ -286,24 +323,109 @@ struct RunWorkspace
     bool operator==(const RunWorkspace &) const = default;
 };
 
-enum class RunPlanRevisionSource { unspecified, planner, userEdit, reconciliation };
+// The first twelve in the node agent's order; unspecified comes last.
+enum class RunPlanRevisionSource {
+    initial,
+    userGuidance,
+    goalUpdate,
+    parentGuidance,
+    childReport,
+    collaboratorReport,
+    permissionChange,
+    approval,
+    provider,
+    checkpoint,
+    result,
+    recovery,
+    unspecified,
+};
 QString enumName(RunPlanRevisionSource value);
-enum class RunPlanReconciliation { unspecified, inSync, drifted, superseded };
-QString enumName(RunPlanReconciliation value);
+
+enum class RunPlanReconciliationStatus { current, stale, revising, restored, interrupted, unspecified };
+QString enumName(RunPlanReconciliationStatus value);
+
+struct RunPlanReconciliation
+{
+    RunPlanReconciliationStatus status = RunPlanReconciliationStatus::unspecified;
+    QString note;
+
+    bool operator==(const RunPlanReconciliation &) const = default;
+};
+
+enum class RunPlanNodeStatus {
+    pending,
+    ready,
+    running,
+    waitingApproval,
+    waitingUser,
+    blocked,
+    succeeded,
+    failed,
+    cancelRequested,
+    cancelled,
+    skipped,
+    notApplicable,
+    resultStale,
+    compensationRequired,
+    superseded,
+    unspecified,
+};
+QString enumName(RunPlanNodeStatus value);
+
+enum class RunPlanAssigneeKind { currentAgent, childAgent, collaborator, localCapability, lanCapability,
+                                 cloudCapability, user, unspecified };
+QString enumName(RunPlanAssigneeKind value);
+
+enum class RunPlanAttemptOutcome { unspecified, running, succeeded, failed, cancelled, skipped };
+QString enumName(RunPlanAttemptOutcome value);
+
+// One step of a plan.
+struct RunPlanNode
+{
+    QString id;
+    QString title;
+    QString detail;
+    RunPlanNodeStatus status = RunPlanNodeStatus::pending;
+    RunPlanAssigneeKind assignee = RunPlanAssigneeKind::unspecified;
+
+    bool operator==(const RunPlanNode &) const = default;
+};
+
+// One attempt at a step, named by the step's id.
+struct RunPlanAttempt
+{
+    QString nodeId;
+    RunPlanAttemptOutcome outcome = RunPlanAttemptOutcome::unspecified;
+    QString note;
+
+    bool operator==(const RunPlanAttempt &) const = default;
+};
 
 struct RunPlan
 {
-    QString id;
+    QString runId;
     int revision = 0;
-    QString summary;
+    QString note;
     RunPlanRevisionSource revisionSource = RunPlanRevisionSource::unspecified;
-    QList<AgentPlanStep> steps;
-    QStringList notes;
+    QList<RunPlanNode> steps;
+    QList<RunPlanAttempt> attempts;
     RunPlanRevisionAuthorKind authorKind = RunPlanRevisionAuthorKind::unspecified;
-    RunPlanReconciliation reconciliation = RunPlanReconciliation::unspecified;
+    RunPlanReconciliation reconciliation;
 
     bool hasActivity() const;
     bool operator==(const RunPlan &) const = default;
+};
+
+// One revision of a plan in its history.
+struct RunPlanRevisionSummary
+{
+    int revision = 0;
+    RunPlanRevisionSource revisionSource = RunPlanRevisionSource::unspecified;
+    RunPlanRevisionAuthorKind authorKind = RunPlanRevisionAuthorKind::unspecified;
+    QString note;
+    RunPlanReconciliation reconciliation;
+
+    bool operator==(const RunPlanRevisionSummary &) const = default;
 };
 
 struct ProjectConcept
@@ -342,6 +464,8 @@ struct ProjectMemory
     QString id;
     QString content;
     QString target;
+    // Shown under the memory text in the review.
+    QString secondaryText;
     QString scope;
     ProjectMemoryTrust trust = ProjectMemoryTrust::candidate;
     QString origin;

@@ -1,0 +1,392 @@
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_content.h"
+
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
+#include "core/widgets/cards/wrap_layout.h"
+#include "core/widgets/controls/eliding_label.h"
+#include "core/widgets/icons/app_icons.h"
+#include "features/llm/ui/widgets/chat/workspace/project_memory_review_section.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_cost_section.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_plan_section.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_sub_agent_tile.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_support.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+
+using namespace run_workspace;
+
+namespace {
+
+constexpr ContentEntry kEntryOrder[] = {
+    ContentEntry::metrics,          ContentEntry::executionRoute,   ContentEntry::plan,
+    ContentEntry::instructionSources, ContentEntry::contextWindow,  ContentEntry::executionTiming,
+    ContentEntry::runtimeMetrics,   ContentEntry::memoryReview,     ContentEntry::cost,
+    ContentEntry::conceptGraph,     ContentEntry::pendingApprovals, ContentEntry::connectorActions,
+    ContentEntry::connectorFailure, ContentEntry::subAgents,        ContentEntry::technicalDetails,
+    ContentEntry::artifacts,
+};
+
+const char *entryName(ContentEntry entry)
+{
+    switch (entry) {
+    case ContentEntry::metrics: return "metrics";
+    case ContentEntry::executionRoute: return "execution_route";
+    case ContentEntry::plan: return "plan";
+    case ContentEntry::instructionSources: return "instruction_sources";
+    case ContentEntry::contextWindow: return "context_window";
+    case ContentEntry::executionTiming: return "execution_timing";
+    case ContentEntry::runtimeMetrics: return "runtime_metrics";
+    case ContentEntry::memoryReview: return "memory_review";
+    case ContentEntry::cost: return "cost";
+    case ContentEntry::conceptGraph: return "concept_graph";
+    case ContentEntry::pendingApprovals: return "pending_approvals";
+    case ContentEntry::connectorActions: return "connector_actions";
+    case ContentEntry::connectorFailure: return "connector_failure";
+    case ContentEntry::subAgents: return "sub_agents";
+    case ContentEntry::technicalDetails: return "technical_details";
+    case ContentEntry::artifacts: return "artifacts";
+    }
+    return "entry";
+}
+
+QPixmap dot(const QColor &color, qreal ratio)
+{
+    QPixmap pixmap(QSize(10, 10) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(1, 1, 8, 8));
+    return pixmap;
+}
+
+} // namespace
+
+RunWorkspaceContent::RunWorkspaceContent(ProviderContainer &container, QWidget *parent)
+    : QFrame(parent)
+    , m_container(container)
+{
+    setObjectName(QStringLiteral("llm_run_workspace"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_divider = new QWidget(this);
+    m_divider->setAttribute(Qt::WA_StyledBackground);
+    m_divider->setFixedWidth(1);
+    outer->addWidget(m_divider);
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    outer->addLayout(column, 1);
+
+    const ThemeData &theme = ThemeContextX::of(parent);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(12, 8, 8, 8);
+    header->setSpacing(8);
+    auto *glyph = new QLabel(this);
+    glyph->setPixmap(AppIcons::pixmap(QStringLiteral("account_tree"), theme.colorScheme.primary, 20, devicePixelRatioF()));
+    header->addWidget(glyph);
+    auto *title = new ElidingLabel(this);
+    title->setObjectName(QStringLiteral("llm_run_workspace_title"));
+    title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface, 1.0, 600));
+    title->setFullText(text(container, "llm.run_workspace.title", "执行工作区"));
+    header->addWidget(title, 1);
+    m_dot = new QLabel(this);
+    m_dot->setObjectName(QStringLiteral("llm_run_workspace_status_dot"));
+    header->addWidget(m_dot);
+    m_collapse = new QToolButton(this);
+    m_collapse->setObjectName(QStringLiteral("llm-run-workspace-collapse"));
+    m_collapse->setAutoRaise(true);
+    connect(m_collapse, &QToolButton::clicked, this, [this] {
+        if (m_inputs.toggle)
+            m_inputs.toggle();
+    });
+    header->addWidget(m_collapse);
+    column->addLayout(header);
+    auto *rule = new QWidget(this);
+    rule->setObjectName(QStringLiteral("llm_run_workspace_body_divider"));
+    rule->setAttribute(Qt::WA_StyledBackground);
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(QStringLiteral("background: %1;").arg(theme.colorScheme.outlineVariant.name()));
+    column->addWidget(rule);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("llm-run-workspace-content"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget(m_scroll);
+    list->setObjectName(QStringLiteral("llm_run_workspace_entries"));
+    auto *entries = new QVBoxLayout(list);
+    entries->setContentsMargins(12, 10, 12, 12);
+    // The fixed gap before every entry after the first; hidden slots take none.
+    entries->setSpacing(12);
+    for (ContentEntry entry : kEntryOrder) {
+        auto *place = new QWidget(list);
+        place->setObjectName(QStringLiteral("llm_run_workspace_entry_") + QLatin1String(entryName(entry)));
+        auto *layout = new QVBoxLayout(place);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        place->hide();
+        entries->addWidget(place);
+        m_slots.insert(int(entry), place);
+    }
+    entries->addStretch(1);
+    m_scroll->setWidget(list);
+    column->addWidget(m_scroll, 1);
+    m_collapse->setProperty("bodyRule", QVariant::fromValue<QObject *>(rule));
+    setStacked(false);
+}
+
+RunWorkspaceContent::~RunWorkspaceContent() = default;
+
+QWidget *RunWorkspaceContent::slot(ContentEntry entry) const
+{
+    return m_slots.value(int(entry));
+}
+
+void RunWorkspaceContent::setStacked(bool stacked)
+{
+    m_stacked = stacked;
+    const ThemeData &theme = ThemeContextX::of(this);
+    auto *outer = static_cast<QBoxLayout *>(layout());
+    outer->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    if (stacked) {
+        m_divider->setMinimumWidth(0);
+        m_divider->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_divider->setFixedHeight(1);
+    } else {
+        m_divider->setMinimumHeight(0);
+        m_divider->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_divider->setFixedWidth(1);
+    }
+    m_divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme.colorScheme.outlineVariant.name()));
+    setStyleSheet(QStringLiteral("#llm_run_workspace { background: %1; }").arg(theme.colorScheme.surface.name()));
+}
+
+void RunWorkspaceContent::setInputs(RunWorkspaceContentInputs inputs)
+{
+    m_inputs = std::move(inputs);
+    applyHeader();
+    const bool collapsed = m_inputs.collapsed;
+    m_scroll->setVisible(!collapsed);
+    if (auto *rule = qobject_cast<QWidget *>(m_collapse->property("bodyRule").value<QObject *>()))
+        rule->setVisible(!collapsed);
+    const PanelSources &s = m_inputs.sources;
+    m_shown = contentEntries(s, bool(m_inputs.routeReload));
+    rebuildMetrics();
+    if (m_shown.contains(ContentEntry::plan)) {
+        if (!m_plan) {
+            m_plan = new RunWorkspacePlanSection(m_container, s.plan, slot(ContentEntry::plan));
+            slot(ContentEntry::plan)->layout()->addWidget(m_plan);
+        } else {
+            m_plan->setPlan(s.plan);
+        }
+    }
+    if (m_shown.contains(ContentEntry::memoryReview)) {
+        if (!m_memories) {
+            m_memories = new ProjectMemoryReviewSection(m_container, s.memories, slot(ContentEntry::memoryReview));
+            slot(ContentEntry::memoryReview)->layout()->addWidget(m_memories);
+        } else {
+            m_memories->setMemories(s.memories);
+        }
+    }
+    if (m_shown.contains(ContentEntry::cost)) {
+        if (!m_cost) {
+            m_cost = new RunWorkspaceCostSection(m_container, s.cost, slot(ContentEntry::cost));
+            slot(ContentEntry::cost)->layout()->addWidget(m_cost);
+        } else {
+            m_cost->setSummary(s.cost);
+        }
+    }
+    rebuildConnectorFailure();
+    updateSubAgents();
+    // Entries of sections that are not built yet keep an empty place.
+    for (ContentEntry entry : kEntryOrder) {
+        QWidget *place = slot(entry);
+        place->setVisible(m_shown.contains(entry) && place->layout()->count() > 0);
+    }
+}
+
+void RunWorkspaceContent::applyHeader()
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const I18nService i18n = i18nOf(m_container);
+    const QString status = m_inputs.sources.workspace.run ? m_inputs.sources.workspace.run->status : QString();
+    const QColor colour = toneColor(statusDotTone(status), this);
+    m_dot->setPixmap(dot(colour, devicePixelRatioF()));
+    m_dot->setProperty("dotColor", colour);
+    m_dot->setToolTip(statusDotTooltip(i18n, status));
+    const bool collapsed = m_inputs.collapsed;
+    m_collapse->setToolTip(collapsed ? text(m_container, "common.expand", "展开")
+                                     : text(m_container, "common.collapse", "收起"));
+    m_collapse->setIcon(AppIcons::icon(collapsed ? QStringLiteral("expand_more") : QStringLiteral("expand_less"),
+                                       theme.colorScheme.onSurfaceVariant, 20));
+}
+
+void RunWorkspaceContent::rebuildMetrics()
+{
+    QWidget *place = slot(ContentEntry::metrics);
+    clearLayout(place->layout());
+    const ThemeData &theme = ThemeContextX::of(this);
+    auto *row = new QWidget(place);
+    row->setObjectName(QStringLiteral("llm_run_workspace_metrics"));
+    auto *wrap = new WrapLayout(row, 6, 6);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    struct Chip
+    {
+        const char *icon;
+        const char *key;
+        const char *fallback;
+    };
+    static constexpr Chip chips[] = {
+        {"build", "llm.run_workspace.tools", "工具"},
+        {"hub", "llm.run_workspace.subtasks", "子任务"},
+        {"inventory_2", "llm.run_workspace.artifacts", "产物"},
+        {"pending_actions", "llm.run_workspace.pending", "待处理"},
+        {"lightbulb", "llm.run_workspace.concepts", "概念"},
+        {"psychology", "llm.run_workspace.memories", "记忆"},
+    };
+    const QList<int> counts = metricCounts(m_inputs.sources);
+    for (int i = 0; i < 6; ++i) {
+        auto *chip = new QFrame(row);
+        chip->setObjectName(QStringLiteral("llm_run_workspace_metric_chip"));
+        chip->setStyleSheet(QStringLiteral("#llm_run_workspace_metric_chip { border: 1px solid %1; border-radius: 6px; }")
+                                .arg(theme.colorScheme.outlineVariant.name()));
+        auto *layout = new QHBoxLayout(chip);
+        layout->setContentsMargins(6, 2, 8, 2);
+        layout->setSpacing(4);
+        auto *glyph = new QLabel(chip);
+        glyph->setPixmap(AppIcons::pixmap(QString::fromLatin1(chips[i].icon), theme.colorScheme.onSurfaceVariant, 14,
+                                          devicePixelRatioF()));
+        layout->addWidget(glyph);
+        const QString label = text(m_container, "llm.run_workspace.metric_value", "{label} {count}",
+                                   {{QStringLiteral("label"), text(m_container, chips[i].key, chips[i].fallback)},
+                                    {QStringLiteral("count"), QString::number(counts.at(i))}});
+        auto *value = new QLabel(label, chip);
+        value->setObjectName(QStringLiteral("llm_run_workspace_metric_text"));
+        value->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelMedium, theme.colorScheme.onSurface));
+        layout->addWidget(value);
+        wrap->addWidget(chip);
+    }
+    place->layout()->addWidget(row);
+}
+
+void RunWorkspaceContent::rebuildConnectorFailure()
+{
+    QWidget *place = slot(ContentEntry::connectorFailure);
+    clearLayout(place->layout());
+    if (!m_inputs.connectorError)
+        return;
+    const ThemeData &theme = ThemeContextX::of(this);
+    auto *card = new QFrame(place);
+    card->setObjectName(QStringLiteral("llm_connector_actions_failure"));
+    card->setStyleSheet(QStringLiteral("#llm_connector_actions_failure { border: 1px solid %1; border-radius: 8px; }")
+                            .arg(ThemeContextX::cssColor(theme.colorScheme.error, 0.5)));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(8);
+    auto *glyph = new QLabel(card);
+    glyph->setPixmap(AppIcons::pixmap(QStringLiteral("error"), theme.colorScheme.error, 20, devicePixelRatioF()));
+    row->addWidget(glyph, 0, Qt::AlignTop);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(2);
+    // No fallback: the key shows where no table has it.
+    auto *title = new QLabel(i18nOf(m_container).tr(QStringLiteral("connector.actions.load_failed")), card);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    QLabel *message = smallLabel(*m_inputs.connectorError, theme.colorScheme.onSurfaceVariant, card);
+    message->setObjectName(QStringLiteral("llm_connector_actions_failure_text"));
+    column->addWidget(message);
+    row->addLayout(column, 1);
+    place->layout()->addWidget(card);
+}
+
+void RunWorkspaceContent::updateSubAgents()
+{
+    QWidget *place = slot(ContentEntry::subAgents);
+    if (!m_subAgents) {
+        place->layout()->addWidget(
+            sectionTitle(QStringLiteral("hub"), text(m_container, "llm.run_workspace.sub_agents", "子 Agent"), place));
+        m_subAgents = new QWidget(place);
+        m_subAgentList = new QVBoxLayout(m_subAgents);
+        m_subAgentList->setContentsMargins(0, 0, 0, 0);
+        m_subAgentList->setSpacing(6);
+        place->layout()->addWidget(m_subAgents);
+    }
+    const RunWorkspace &workspace = m_inputs.sources.workspace;
+    const qint64 version = workspace.run ? workspace.run->version : 0;
+    // Tiles are keyed by sub-agent id: a new sub-agent in a reused position
+    // gets its own request ids and busy flags.
+    QHash<QString, RunWorkspaceSubAgentTile *> kept;
+    for (int index = 0; index < workspace.subAgents.size(); ++index) {
+        const RunSubAgent &agent = workspace.subAgents.at(index);
+        // A repeated id gets a place of its own.
+        QString key = agent.id;
+        if (kept.contains(key))
+            key += QChar(0) + QString::number(index);
+        RunWorkspaceSubAgentTile *tile = m_subAgentTiles.take(key);
+        if (tile)
+            tile->setSubAgent(agent, version);
+        else
+            tile = new RunWorkspaceSubAgentTile(m_container, agent, version, m_subAgents);
+        kept.insert(key, tile);
+        m_subAgentList->removeWidget(tile);
+        m_subAgentList->addWidget(tile);
+        tile->show();
+    }
+    for (RunWorkspaceSubAgentTile *gone : std::as_const(m_subAgentTiles)) {
+        gone->hide();
+        gone->setParent(nullptr);
+        gone->deleteLater();
+    }
+    m_subAgentTiles = kept;
+    place->setProperty("hasTiles", !kept.isEmpty());
+}
+
+RunWorkspaceError::RunWorkspaceError(ProviderContainer &container, std::function<void()> retry, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("llm_run_workspace_error"));
+    const ThemeData &theme = ThemeContextX::of(parent);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    column->addStretch(1);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("llm_run_workspace_error_text"));
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.error.name()));
+    column->addWidget(m_message);
+    auto *button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("llm_run_workspace_retry"));
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIcon(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.primary, 18));
+    button->setText(text(container, "common.retry", "Retry"));
+    connect(button, &QToolButton::clicked, this, [retry] {
+        if (retry)
+            retry();
+    });
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+void RunWorkspaceError::setMessage(const QString &message)
+{
+    m_message->setText(message);
+}
+
+QString RunWorkspaceError::message() const
+{
+    return m_message->text();
+}

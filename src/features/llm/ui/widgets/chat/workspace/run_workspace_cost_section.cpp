@@ -1,0 +1,92 @@
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_cost_section.h"
+
+#include "core/connection/diagnostics/error_diagnostic_id.h"
+#include "core/i18n/language_providers.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
+#include "features/llm/presentation/screens/run_workspace_rules.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_support.h"
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+
+using namespace run_workspace;
+
+RunWorkspaceCostSection::RunWorkspaceCostSection(ProviderContainer &container, RunCostSummary summary,
+                                                 QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
+    , m_summary(std::move(summary))
+{
+    setObjectName(QStringLiteral("llm_run_workspace_cost"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(6);
+    // Localised entry names follow the interface language.
+    m_watcher.watch(languageProvider, [this](const Language &) { rebuild(); });
+}
+
+RunWorkspaceCostSection::~RunWorkspaceCostSection() = default;
+
+void RunWorkspaceCostSection::setSummary(RunCostSummary summary)
+{
+    if (summary == m_summary)
+        return;
+    m_summary = std::move(summary);
+    rebuild();
+}
+
+void RunWorkspaceCostSection::rebuild()
+{
+    clearLayout(m_layout);
+    const ThemeData &theme = ThemeContextX::of(this);
+    const QColor muted = toneColor(Tone::muted, this);
+    const QColor error = theme.colorScheme.error;
+    const Language language = m_container.read(languageProvider);
+    m_layout->addWidget(sectionTitle(QStringLiteral("account_balance_wallet"),
+                                     text(m_container, "llm.run_workspace.cost", "费用明细"), this));
+    const RunCostSummary &s = m_summary;
+    QLabel *line = smallLabel(
+        settlementLine(s.settlement, s.reservedAmount, s.settledAmount, s.releasedAmount, s.uncollectedAmount),
+        costSummaryAlert(s) ? error : muted, this);
+    line->setObjectName(QStringLiteral("run_cost_settlement"));
+    m_layout->addWidget(line);
+    if (s.uncollectedAmount > 0) {
+        QLabel *warning = smallLabel(
+            text(m_container, "llm.run_workspace.cost_uncollected",
+                 "本轮服务已完成，但有 {amount} 积分尚未结算。系统会自动补结算，请勿为处理费用而重复执行；"
+                 "如长时间未恢复，请携带诊断编号 {code} 联系支持。",
+                 {{QStringLiteral("amount"), QString::number(s.uncollectedAmount)},
+                  {QStringLiteral("code"), stableDiagnosticId(8009)}}),
+            error, this);
+        warning->setObjectName(QStringLiteral("run_cost_uncollected_failure"));
+        m_layout->addWidget(warning);
+    }
+    for (const RunCostLine &entry : s.entries) {
+        auto *box = new QFrame(this);
+        box->setObjectName(QStringLiteral("run_cost_entry"));
+        box->setStyleSheet(QStringLiteral("#run_cost_entry { background: %1; border-radius: 8px; }")
+                               .arg(ThemeContextX::cssColor(theme.colorScheme.primary, 0.06)));
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(10, 6, 10, 6);
+        column->setSpacing(2);
+        auto *name = new QLabel(costLineName(entry, language), box);
+        name->setObjectName(QStringLiteral("run_cost_entry_name"));
+        name->setWordWrap(true);
+        column->addWidget(name);
+        const QString detail = costDetailLine(entry);
+        if (!detail.isEmpty()) {
+            QLabel *label = smallLabel(detail, muted, box);
+            label->setObjectName(QStringLiteral("run_cost_entry_detail"));
+            column->addWidget(label);
+        }
+        QLabel *settlement = smallLabel(settlementLine(entry.settlement, entry.reservedAmount, entry.settledAmount,
+                                                       entry.releasedAmount, entry.uncollectedAmount),
+                                        costLineAlert(entry) ? error : muted, box);
+        settlement->setObjectName(QStringLiteral("run_cost_entry_settlement"));
+        column->addWidget(settlement);
+        m_layout->addWidget(box);
+    }
+}

@@ -1,0 +1,999 @@
+#include "chat_test_fakes.h"
+#include "llm_catalog_fakes.h"
+#include "llm_gateway_fakes.h"
+
+#include "core/async/async_result.h"
+#include "core/config/feature_registry.h"
+#include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/language_providers.h"
+#include "core/connection/diagnostics/public_error_message.h"
+#include "core/connection/node_agent_connection.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
+#include "core/utils/errors.h"
+#include "core/widgets/dialogs/app_dialog.h"
+#include "features/llm/presentation/providers/chat_attachment_messages.h"
+#include "features/llm/presentation/providers/execution_route_controller.h"
+#include "features/llm/presentation/providers/llm_goal_providers.h"
+#include "features/llm/presentation/providers/llm_run_list_providers.h"
+#include "features/llm/presentation/providers/llm_run_workspace_providers.h"
+#include "features/llm/ui/pages/llm_chat_page.h"
+#include "features/llm/ui/widgets/chat/workspace/project_memory_review_section.h"
+#include "features/llm/ui/widgets/chat/workspace/run_guidance_dialog.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_content.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_cost_section.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_panel.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_plan_section.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_sub_agent_tile.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_tile.h"
+#include "support/app_test.h"
+#include "support/fake_platform.h"
+#include "support/screens.h"
+
+#include <QtTest/QtTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+// What the overridden run views answer; a test changes it and invalidates.
+struct PanelScript
+{
+    std::optional<QString> runId = QStringLiteral("r1");
+    RunWorkspace workspace;
+    std::optional<QString> workspaceError;
+    std::optional<AsyncResult<bool>> workspaceGate;
+    RunPlan plan;
+    RunCostSummary cost;
+    RunRuntimeMetricsSummary metrics;
+    QList<ProjectMemory> memories;
+    ProjectConceptGraph graph;
+    bool connectorFails = false;
+    QStringList builds;
+};
+
+std::vector<Override> panelOverrides(PanelScript *s, std::vector<Override> extra = {})
+{
+    extra.push_back(currentRunIdProvider.overrideWith([s](Ref &) { return s->runId; }));
+    extra.push_back(
+        currentRunWatcherProvider.overrideWith([](Ref &) -> Stream<RunWatchSignal> { return {}; }));
+    extra.push_back(currentProjectRunListProvider.overrideWith([s](Ref &) -> QCoro::Task<QList<RunInfo>> {
+        s->builds << QStringLiteral("runs");
+        co_return {};
+    }));
+    extra.push_back(currentRunWorkspaceProvider.overrideWith([s](Ref &) -> QCoro::Task<RunWorkspace> {
+        s->builds << QStringLiteral("workspace");
+        if (s->workspaceGate) {
+            AsyncResult<bool> gate = *s->workspaceGate;
+            co_await gate;
+        }
+        if (s->workspaceError)
+            throw StateError(*s->workspaceError);
+        const RunWorkspace copy = s->workspace;
+        co_return copy;
+    }));
+    extra.push_back(currentRunPlanProvider.overrideWith([s](Ref &) -> QCoro::Task<RunPlan> {
+        s->builds << QStringLiteral("plan");
+        const RunPlan copy = s->plan;
+        co_return copy;
+    }));
+    extra.push_back(currentRunCostSummaryProvider.overrideWith([s](Ref &) -> QCoro::Task<RunCostSummary> {
+        s->builds << QStringLiteral("cost");
+        const RunCostSummary copy = s->cost;
+        co_return copy;
+    }));
+    extra.push_back(currentProjectConceptGraphProvider.overrideWith([s](Ref &) -> QCoro::Task<ProjectConceptGraph> {
+        s->builds << QStringLiteral("graph");
+        const ProjectConceptGraph copy = s->graph;
+        co_return copy;
+    }));
+    extra.push_back(currentProjectMemoryCandidatesProvider.overrideWith(
+        [s](Ref &) -> QCoro::Task<QList<ProjectMemory>> {
+            s->builds << QStringLiteral("memories");
+            const QList<ProjectMemory> copy = s->memories;
+            co_return copy;
+        }));
+    extra.push_back(currentProjectRuntimeMetricsProvider.overrideWith(
+        [s](Ref &) -> QCoro::Task<RunRuntimeMetricsSummary> {
+            const RunRuntimeMetricsSummary copy = s->metrics;
+            co_return copy;
+        }));
+    extra.push_back(pendingRunApprovalsProvider.overrideWith([s](Ref &) -> QCoro::Task<QList<RunApproval>> {
+        s->builds << QStringLiteral("approvals");
+        co_return {};
+    }));
+    extra.push_back(currentConnectorActionsProvider.overrideWith(
+        [s](Ref &) -> QCoro::Task<QList<llmpb::ConnectorActionAuditRecord>> {
+            s->builds << QStringLiteral("actions");
+            if (s->connectorFails)
+                throw StateError(kNodeAgentUnavailableText);
+            co_return {};
+        }));
+    extra.push_back(currentProjectGoalsProvider.overrideWith([s](Ref &) -> QCoro::Task<QList<GoalRuntime>> {
+        s->builds << QStringLiteral("goals");
+        co_return {};
+    }));
+    extra.push_back(currentExecutionRouteAuthorityProvider.overrideWithValue(std::optional<ExecutionRouteAuthority>{}));
+    extra.push_back(currentExecutionRouteStateProvider.overrideWithValue(std::optional<ExecutionRouteViewState>{}));
+    return extra;
+}
+
+// Records control calls; fails while failures are left.
+class FakeSubAgentControl final : public RunSubAgentControlGateway
+{
+public:
+    QCoro::Task<> interruptRunSubAgent(QString requestId, QString runId, QString subAgentId) override
+    {
+        interrupts << requestId;
+        Q_UNUSED(runId);
+        Q_UNUSED(subAgentId);
+        if (failures > 0) {
+            --failures;
+            throw StateError(kNodeAgentUnavailableText);
+        }
+        co_return;
+    }
+    QCoro::Task<> guideRunSubAgent(QString content, qint64 expectedRunVersion, QString requestId, QString runId,
+                                   QString subAgentId) override
+    {
+        guides << (content + u'@' + QString::number(expectedRunVersion) + u'#' + requestId);
+        Q_UNUSED(runId);
+        Q_UNUSED(subAgentId);
+        co_return;
+    }
+    int failures = 0;
+    QStringList interrupts;
+    QStringList guides;
+};
+
+void drain(int passes = 6)
+{
+    for (int i = 0; i < passes; ++i)
+        drainEvents();
+}
+
+std::unique_ptr<QWidget> host(QWidget *child, int width = 380, int height = 720)
+{
+    auto window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    child->setParent(window.get());
+    layout->addWidget(child);
+    window->resize(width, height);
+    window->show();
+    drain();
+    return window;
+}
+
+template <typename T>
+T *find(QWidget *root, const QString &name)
+{
+    return root->findChild<T *>(name);
+}
+
+QWidget *entry(QWidget *root, const char *name)
+{
+    return find<QWidget>(root, QStringLiteral("llm_run_workspace_entry_") + QLatin1String(name));
+}
+
+RunSubAgent runningAgent(const QString &id)
+{
+    return RunSubAgent{.id = id, .runId = QStringLiteral("r1"), .title = QStringLiteral("Agent ") + id,
+                       .status = RunSubAgentStatus::running};
+}
+
+ResponsiveDialog *openDialog(const QString &name)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name && widget->isVisible())
+            return qobject_cast<ResponsiveDialog *>(widget);
+        if (auto *child = widget->findChild<ResponsiveDialog *>(name); child && child->isVisible())
+            return child;
+    }
+    return nullptr;
+}
+
+QString lastNotice(ProviderContainer &container)
+{
+    const std::optional<AppFeedbackEvent> event = container.read(appFeedbackProvider);
+    return event ? event->message : QString();
+}
+
+int noticeId(ProviderContainer &container)
+{
+    const std::optional<AppFeedbackEvent> event = container.read(appFeedbackProvider);
+    return event ? event->id : 0;
+}
+
+bool drawnIn(QLabel *label, const QColor &colour)
+{
+    return label && (label->styleSheet().contains(colour.name(), Qt::CaseInsensitive) ||
+                     label->styleSheet().contains(ThemeContextX::cssColor(colour)));
+}
+
+} // namespace
+
+class TestRunWorkspacePanel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { Screens::applyLook(false); }
+
+    void panelChoosesItsView()
+    {
+        PanelScript script;
+        ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
+        script.workspaceGate = AsyncResult<bool>();
+        auto *panel = new RunWorkspacePanel(container);
+        auto window = host(panel);
+        QCOMPARE(panel->view(), RunWorkspacePanel::View::loading);
+        QVERIFY(panel->isVisible());
+        AsyncResult<bool> gate = *script.workspaceGate;
+        script.workspaceGate.reset();
+        gate.resolve(true);
+        drain();
+        // Nothing active: no space at all.
+        QCOMPARE(panel->view(), RunWorkspacePanel::View::nothing);
+        QVERIFY(!panel->isVisible());
+
+        script.cost.entries = {RunCostLine{.featureKey = QStringLiteral("k"), .itemCount = 1}};
+        container.invalidate(currentRunCostSummaryProvider);
+        drain();
+        QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
+        QVERIFY(panel->isVisible());
+        QVERIFY(entry(panel, "cost")->isVisible());
+
+        script.cost = {};
+        script.metrics.aggregatedRunCount = 0;
+        script.metrics.windowRunCount = 9;
+        container.invalidate(currentRunCostSummaryProvider);
+        container.invalidate(currentProjectRuntimeMetricsProvider);
+        drain();
+        QCOMPARE(panel->view(), RunWorkspacePanel::View::nothing);
+        script.metrics.aggregatedRunCount = 1;
+        container.invalidate(currentProjectRuntimeMetricsProvider);
+        drain();
+        QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
+    }
+
+    void connectorFailureAloneShowsItsCard()
+    {
+        PanelScript script;
+        script.connectorFails = true;
+        ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
+        auto *panel = new RunWorkspacePanel(container);
+        auto window = host(panel);
+        QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
+        QVERIFY(find<QWidget>(panel, QStringLiteral("llm_run_workspace_title"))->isVisible());
+        QVERIFY(entry(panel, "metrics")->isVisible());
+        QVERIFY(entry(panel, "connector_failure")->isVisible());
+        QCOMPARE(find<QLabel>(panel, QStringLiteral("llm_connector_actions_failure_text"))->text(),
+                 publicErrorMessage(StateError(kNodeAgentUnavailableText)));
+        QVERIFY(find<QLabel>(panel, QStringLiteral("llm_connector_actions_failure_text"))->text().contains(u"QX-2000"));
+        for (const char *other : {"plan", "memory_review", "cost", "sub_agents"})
+            QVERIFY2(!entry(panel, other)->isVisible(), other);
+        QCOMPARE(panel->content()->shownEntries(),
+                 (QList<run_workspace::ContentEntry>{run_workspace::ContentEntry::metrics,
+                                                     run_workspace::ContentEntry::connectorFailure}));
+        // Zero counts for the rest.
+        const QList<QLabel *> chips = panel->findChildren<QLabel *>(QStringLiteral("llm_run_workspace_metric_text"));
+        QCOMPARE(chips.size(), 6);
+        QCOMPARE(chips.first()->text(), QStringLiteral("工具 0"));
+    }
+
+    void failureRetriesTheNineViews()
+    {
+        PanelScript script;
+        script.workspaceError = kNodeAgentUnavailableText;
+        ProviderContainer container(panelOverrides(&script));
+        std::vector<Subscription> keep;
+        keep.push_back(container.listen(currentProjectRunListProvider, [](const auto *, const auto &) {}));
+        keep.push_back(container.listen(pendingRunApprovalsProvider, [](const auto *, const auto &) {}));
+        keep.push_back(container.listen(currentProjectGoalsProvider, [](const auto *, const auto &) {}));
+        auto *panel = new RunWorkspacePanel(container);
+        auto window = host(panel);
+        QCOMPARE(panel->view(), RunWorkspacePanel::View::error);
+        auto *error = find<RunWorkspaceError>(panel, QStringLiteral("llm_run_workspace_error"));
+        QCOMPARE(error->message(), publicErrorMessage(StateError(kNodeAgentUnavailableText)));
+        QVERIFY(error->message().contains(u"QX-2000"));
+        script.builds.clear();
+        // The failure view stays while the retry loads.
+        script.workspaceGate = AsyncResult<bool>();
+        find<QToolButton>(panel, QStringLiteral("llm_run_workspace_retry"))->click();
+        drain();
+        QCOMPARE(script.builds, QStringList({"runs", "workspace", "plan", "cost", "graph", "memories", "approvals",
+                                             "actions", "goals"}));
+        QCOMPARE(panel->view(), RunWorkspacePanel::View::error);
+        script.workspaceError.reset();
+        script.workspace.subAgents = {runningAgent(QStringLiteral("a"))};
+        AsyncResult<bool> gate = *script.workspaceGate;
+        script.workspaceGate.reset();
+        gate.resolve(true);
+        drain();
+        QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
+    }
+
+    void collapseSurvivesRunChangesWhileShown()
+    {
+        PanelScript script;
+        script.workspace.subAgents = {runningAgent(QStringLiteral("a"))};
+        ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
+        auto *panel = new RunWorkspacePanel(container);
+        auto window = host(panel);
+        auto *scroll = find<QScrollArea>(panel, QStringLiteral("llm-run-workspace-content"));
+        auto *collapse = find<QToolButton>(panel, QStringLiteral("llm-run-workspace-collapse"));
+        QVERIFY(scroll->isVisible());
+        QCOMPARE(collapse->toolTip(), QStringLiteral("收起"));
+        collapse->click();
+        drain();
+        QVERIFY(!scroll->isVisible());
+        QCOMPARE(collapse->toolTip(), QStringLiteral("展开"));
+        // Another run and back: still collapsed, the header stays.
+        script.runId = QStringLiteral("r2");
+        script.workspace.subAgents = {runningAgent(QStringLiteral("b"))};
+        container.invalidate(currentRunIdProvider);
+        container.invalidate(currentRunWorkspaceProvider);
+        drain();
+        script.runId = QStringLiteral("r1");
+        container.invalidate(currentRunIdProvider);
+        container.invalidate(currentRunWorkspaceProvider);
+        drain();
+        QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
+        QVERIFY(!scroll->isVisible());
+        QVERIFY(find<QWidget>(panel, QStringLiteral("llm_run_workspace_status_dot"))->isVisible());
+        // The panel leaves; a new one starts expanded.
+        window.reset();
+        drain();
+        auto *again = new RunWorkspacePanel(container);
+        auto second = host(again);
+        QVERIFY(find<QScrollArea>(again, QStringLiteral("llm-run-workspace-content"))->isVisible());
+    }
+
+    void headerDotAndTile_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("tone");
+        QTest::newRow("completed") << QStringLiteral("completed") << QStringLiteral("success");
+        QTest::newRow("failed") << QStringLiteral("failed") << QStringLiteral("error");
+        QTest::newRow("waiting_user") << QStringLiteral("waiting_user") << QStringLiteral("warning");
+        QTest::newRow("running") << QStringLiteral("running") << QStringLiteral("primary");
+        QTest::newRow("no run record") << QString() << QStringLiteral("primary");
+    }
+    void headerDotAndTile()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, tone);
+        PanelScript script;
+        script.workspace.subAgents = {RunSubAgent{.id = QStringLiteral("a"), .runId = QStringLiteral("r1")}};
+        if (!status.isEmpty())
+            script.workspace.run = RunInfo{.runId = QStringLiteral("r1"), .version = 2, .status = status};
+        ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
+        auto *panel = new RunWorkspacePanel(container);
+        auto window = host(panel);
+        auto *dot = find<QLabel>(panel, QStringLiteral("llm_run_workspace_status_dot"));
+        const QColor colour = dot->property("dotColor").value<QColor>();
+        const ThemeData &theme = ThemeContextX::of(panel);
+        const QColor expected = tone == u"success"   ? ThemeContextX::statusVisual(panel).success
+                                : tone == u"warning" ? ThemeContextX::statusVisual(panel).warning
+                                : tone == u"error"   ? theme.colorScheme.error
+                                                     : theme.colorScheme.primary;
+        QCOMPARE(colour, expected);
+        QCOMPARE(dot->toolTip(), status.isEmpty() ? QStringLiteral("运行中") : status);
+    }
+
+    void tileFrameFollowsItsWidth()
+    {
+        ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
+        auto *tile = new RunWorkspaceTile(container, QStringLiteral("hub"), QString(), QStringLiteral("detail"),
+                                          QStringLiteral("运行中"), {});
+        auto window = host(tile, 380, 200);
+        QCOMPARE(tile->titleText(), QStringLiteral("未命名"));
+        QVERIFY(tile->isCompact());
+        QVERIFY(tile->statusUnderTitle());
+        window->resize(700, 200);
+        drain();
+        QVERIFY(!tile->isCompact());
+        QVERIFY(!tile->statusUnderTitle());
+    }
+
+    void planSection()
+    {
+        FakeRunWorkspaceGateway gateway;
+        ProviderContainer container([&] {
+            std::vector<Override> o = Screens::languageOverrides(QStringLiteral("zh_CN"));
+            o.push_back(runWorkspaceGatewayProvider.overrideWithValue(&gateway));
+            return o;
+        }());
+        RunPlan plan;
+        plan.runId = QStringLiteral("r1");
+        plan.revision = 2;
+        plan.revisionSource = RunPlanRevisionSource(30);
+        plan.note = QStringLiteral("  ");
+        plan.reconciliation = {RunPlanReconciliationStatus::stale, QStringLiteral(" x ")};
+        plan.steps = {RunPlanNode{.id = QStringLiteral("a"), .title = QStringLiteral("A")},
+                      RunPlanNode{.id = QStringLiteral("b"), .title = QStringLiteral("B")}};
+        plan.attempts = {RunPlanAttempt{QStringLiteral("a"), RunPlanAttemptOutcome::failed, QStringLiteral("first")},
+                         RunPlanAttempt{QStringLiteral("a"), RunPlanAttemptOutcome::running, QStringLiteral("second")}};
+        auto *section = new RunWorkspacePlanSection(container, plan);
+        auto window = host(section);
+        QCOMPARE(find<QLabel>(section, QStringLiteral("llm_run_plan_revision"))->text(), QStringLiteral("第 2 版 · 未知"));
+        auto *reconciliation = find<QLabel>(section, QStringLiteral("llm_run_plan_reconciliation"));
+        QCOMPARE(reconciliation->text(), QStringLiteral("x"));
+        QVERIFY(drawnIn(reconciliation, ThemeContextX::of(section).colorScheme.error));
+        QVERIFY(!find<QLabel>(section, QStringLiteral("llm_run_plan_note")));
+        const QList<QLabel *> statuses = section->findChildren<QLabel *>(QStringLiteral("llm_run_plan_node_status"));
+        QCOMPARE(statuses.size(), 2);
+        // A pending step whose last attempt runs.
+        QCOMPARE(statuses.at(0)->text(), QStringLiteral("进行中"));
+        QCOMPARE(statuses.at(1)->text(), QStringLiteral("待开始"));
+        const QList<QLabel *> subtitles = section->findChildren<QLabel *>(QStringLiteral("llm_run_plan_node_subtitle"));
+        QCOMPARE(subtitles.size(), 1);
+        QCOMPARE(subtitles.first()->text(), QStringLiteral("second"));
+
+        plan.reconciliation.status = RunPlanReconciliationStatus::revising;
+        plan.note = QStringLiteral(" note ");
+        plan.revision = 3;
+        section->setExpanded(false);
+        section->setPlan(plan);
+        drain();
+        // A new revision keeps the group's state.
+        QVERIFY(!section->isExpanded());
+        section->setExpanded(true);
+        QVERIFY(drawnIn(find<QLabel>(section, QStringLiteral("llm_run_plan_reconciliation")),
+                        ThemeContextX::of(section).colorScheme.primary));
+        QCOMPARE(find<QLabel>(section, QStringLiteral("llm_run_plan_note"))->text(), QStringLiteral("note"));
+
+        // The history: empty, read once across two openings.
+        find<QToolButton>(section, QStringLiteral("llm_run_plan_history"))->click();
+        drain();
+        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_run_plan_history_dialog"));
+        QVERIFY(dialog);
+        QCOMPARE(find<QLabel>(dialog, QStringLiteral("llm_run_plan_history_empty"))->text(),
+                 QStringLiteral("暂无计划修订记录"));
+        dialog->reject();
+        drain();
+        find<QToolButton>(section, QStringLiteral("llm_run_plan_history"))->click();
+        drain();
+        dialog = openDialog(QStringLiteral("llm_run_plan_history_dialog"));
+        QVERIFY(dialog);
+        QVERIFY(find<QLabel>(dialog, QStringLiteral("llm_run_plan_history_empty")));
+        QCOMPARE(gateway.calls, QStringList{QStringLiteral("planRevisions:r1")});
+        dialog->reject();
+        drain();
+
+        // Without a run id: no history and no correction.
+        plan.runId.clear();
+        section->setPlan(plan);
+        drain();
+        QVERIFY(!find<QToolButton>(section, QStringLiteral("llm_run_plan_history")));
+        QVERIFY(!find<QToolButton>(section, QStringLiteral("llm_run_plan_correct")));
+    }
+
+    void historyFailureShowsThePublicText()
+    {
+        ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
+        QWidget anchor;
+        anchor.show();
+        fireAndForget(showRunPlanRevisionDialog(&anchor, container, QStringLiteral("r1")));
+        drain(20);
+        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_run_plan_history_dialog"));
+        QVERIFY(dialog);
+        auto *error = find<QLabel>(dialog, QStringLiteral("llm_run_plan_history_error"));
+        QVERIFY(error);
+        QVERIFY2(error->text().contains(u"QX-2000"), qPrintable(error->text()));
+        dialog->reject();
+        drain();
+    }
+
+    void guidanceSends_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("stop after step, empty") << QString() << 2 << true;
+        QTest::newRow("blank, next safe") << QStringLiteral("   ") << 0 << false;
+        QTest::newRow("blank, queue") << QStringLiteral(" ") << 3 << false;
+        QTest::newRow("untrimmed") << QStringLiteral("  keep  ") << 1 << true;
+    }
+    void guidanceSends()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, mode);
+        QFETCH(bool, sent);
+        QStringList submitted;
+        ChatHarness harness([&] {
+            std::vector<Override> o = Screens::languageOverrides(QStringLiteral("zh_CN"));
+            o.push_back(runGuidanceSubmitterProvider.overrideWithValue(
+                RunGuidanceSubmitter([&submitted](std::optional<QList<llmpb::Attachment>> attachments, QString content,
+                                                  RunGuidanceRuntimeMode chosen,
+                                                  QString runId) -> QCoro::Task<RunGuidanceRuntime> {
+                    submitted << (u'[' + content + u']' + enumName(chosen) + u'@' + runId + u'#' +
+                                  QString::number(attachments ? attachments->size() : -1));
+                    co_return RunGuidanceRuntime{};
+                })));
+            o.push_back(sameMachineCheckProvider.overrideWithValue(
+                SameMachineCheck([]() -> QCoro::Task<bool> { co_return false; })));
+            return o;
+        }());
+        harness.show();
+        QWidget anchor;
+        anchor.show();
+        fireAndForget(showRunGuidanceDialog(&anchor, harness.container, QStringLiteral("r1")));
+        drain();
+        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_guide_run_dialog"));
+        QVERIFY(dialog);
+        find<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"))->setPlainText(typed);
+        find<QComboBox>(dialog, QStringLiteral("llm_guide_run_mode"))->setCurrentIndex(mode);
+        find<QPushButton>(dialog, QStringLiteral("llm_guide_run_submit"))->click();
+        drain(20);
+        if (!sent) {
+            QVERIFY(submitted.isEmpty());
+            return;
+        }
+        const char *modes[] = {"nextSafeBoundary", "afterCurrentStep", "stopAfterStep", "queueNextRun"};
+        QCOMPARE(submitted, QStringList{u'[' + typed + u']' + QStringLiteral("RunGuidanceRuntimeMode.") +
+                                        QLatin1String(modes[mode]) + QStringLiteral("@r1#0")});
+        QCOMPARE(lastNotice(harness.container), harness.container.read(effectiveI18nProvider)
+                                                    ->tr(QStringLiteral("llm.guidance.accepted"), QStringLiteral("指导已提交")));
+    }
+
+    void guidanceFolderWaitsForTheSameMachineAnswer()
+    {
+        AsyncResult<bool> answer;
+        ProviderContainer container([&] {
+            std::vector<Override> o = Screens::languageOverrides(QStringLiteral("zh_CN"));
+            o.push_back(sameMachineCheckProvider.overrideWithValue(SameMachineCheck([answer]() -> QCoro::Task<bool> {
+                AsyncResult<bool> wait = answer;
+                const bool same = co_await wait;
+                co_return same;
+            })));
+            return o;
+        }());
+        QWidget anchor;
+        anchor.show();
+        fireAndForget(showRunGuidanceDialog(&anchor, container, QStringLiteral("r1")));
+        drain();
+        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_guide_run_dialog"));
+        QVERIFY(dialog);
+        find<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
+        drain();
+        QVERIFY(find<QWidget>(dialog, QStringLiteral("chat_attachment_pick_files")));
+        QVERIFY(!find<QWidget>(dialog, QStringLiteral("chat_attachment_pick_folder")));
+        answer.resolve(true);
+        drain();
+        QVERIFY(find<QWidget>(dialog, QStringLiteral("chat_attachment_pick_folder")));
+        dialog->reject();
+        drain();
+    }
+
+    void attachmentMessages()
+    {
+        const QList<PendingChatAttachment> pending{
+            {QStringLiteral("a.png"), QStringLiteral("/tmp/a.png"), 10, QStringLiteral("image/png"), true, false},
+            {QStringLiteral("demo"), QStringLiteral("/tmp/demo"), 0, QStringLiteral("inode/directory"), false, true}};
+        int uploads = 0;
+        RunAttachmentUpload upload = [&uploads](llmpb::AttachmentKind kind, QString mime, QString name, QString,
+                                                QString, qint64) -> QCoro::Task<llmpb::Attachment> {
+            ++uploads;
+            llmpb::Attachment message;
+            message.set_kind(kind);
+            message.set_name(toWire(name));
+            message.set_mime_type(toWire(mime));
+            co_return message;
+        };
+        const QList<llmpb::Attachment> local =
+            waitForTask(buildAttachmentMessages(pending, true, QString(), upload));
+        QCOMPARE(local.size(), 2);
+        QCOMPARE(fromWire(local.at(1).url()), QStringLiteral("/tmp/demo"));
+        QCOMPARE(local.at(1).kind(), llmpb::ATTACHMENT_KIND_FOLDER);
+        QCOMPARE(local.at(0).kind(), llmpb::ATTACHMENT_KIND_IMAGE);
+        QCOMPARE(uploads, 0);
+        try {
+            waitForTask(buildAttachmentMessages(pending, false, QStringLiteral("p"), upload));
+            QFAIL("a remote folder was accepted");
+        } catch (const StateError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Remote folder attachments are not supported"));
+            QCOMPARE(publicErrorMessage(error), publicErrorMessage(StateError(QString::fromUtf8(error.what()))));
+        }
+        QCOMPARE(uploads, 1);
+        QCOMPARE(guessAttachmentMimeType(QStringLiteral("Report.PDF")), QStringLiteral("application/pdf"));
+        QCOMPARE(guessAttachmentMimeType(QStringLiteral("archive.tar.gz")), QStringLiteral("application/gzip"));
+        QCOMPARE(guessAttachmentMimeType(QStringLiteral("README")), QStringLiteral("application/octet-stream"));
+        QCOMPARE(guessAttachmentMimeType(QStringLiteral(".bashrc")), QStringLiteral("application/octet-stream"));
+        QCOMPARE(guessAttachmentMimeType(QStringLiteral("pdf")), QStringLiteral("application/pdf"));
+    }
+
+    void subAgentActionsAndRequestIds()
+    {
+        FakeSubAgentControl control;
+        ProviderContainer container([&] {
+            std::vector<Override> o = Screens::languageOverrides(QStringLiteral("zh_CN"));
+            o.push_back(runSubAgentControlGatewayProvider.overrideWithValue(&control));
+            return o;
+        }());
+        auto *column = new QWidget;
+        auto *layout = new QVBoxLayout(column);
+        auto *running = new RunWorkspaceSubAgentTile(container, runningAgent(QStringLiteral("a")), 0, column);
+        RunSubAgent noId = runningAgent(QString());
+        auto *idle = new RunWorkspaceSubAgentTile(container, noId, 3, column);
+        RunSubAgent background = runningAgent(QStringLiteral("c"));
+        background.status = RunSubAgentStatus::unspecified;
+        background.background = true;
+        auto *backgrounded = new RunWorkspaceSubAgentTile(container, background, 3, column);
+        layout->addWidget(running);
+        layout->addWidget(idle);
+        layout->addWidget(backgrounded);
+        auto window = host(column);
+        // Run version 0: interrupt, no guide; no id: nothing.
+        QVERIFY(find<QToolButton>(running, MCPDebugKeys::llmInterruptSubAgent(QStringLiteral("a"))));
+        QVERIFY(!find<QToolButton>(running, MCPDebugKeys::llmGuideSubAgent(QStringLiteral("a"))));
+        QVERIFY(idle->findChildren<QToolButton *>().isEmpty());
+        QVERIFY(find<QToolButton>(backgrounded, MCPDebugKeys::llmGuideSubAgent(QStringLiteral("c"))));
+        QCOMPARE(find<QLabel>(backgrounded, QStringLiteral("run_workspace_tile_status"))->text(),
+                 QStringLiteral("后台运行"));
+        QCOMPARE(find<QLabel>(running, QStringLiteral("run_workspace_tile_detail"))->text(),
+                 QStringLiteral("等待进度更新"));
+        // Four distinct ids for two tiles.
+        const QSet<QString> ids{running->interruptRequestId(), running->guidanceRequestId(),
+                                backgrounded->interruptRequestId(), backgrounded->guidanceRequestId()};
+        QCOMPARE(ids.size(), 4);
+        QCOMPARE(QUuid::fromString(running->interruptRequestId()).version(), QUuid::Random);
+
+        control.failures = 2;
+        const QString first = running->interruptRequestId();
+        for (int i = 0; i < 3; ++i) {
+            find<QToolButton>(running, MCPDebugKeys::llmInterruptSubAgent(QStringLiteral("a")))->click();
+            drain();
+        }
+        QCOMPARE(control.interrupts, QStringList({first, first, first}));
+        QVERIFY(lastNotice(container) == QStringLiteral("子任务已中断"));
+        QVERIFY(running->interruptRequestId() != first);
+        QVERIFY(!running->isInterrupting());
+    }
+
+    void subAgentGuidance()
+    {
+        FakeSubAgentControl control;
+        ProviderContainer container([&] {
+            std::vector<Override> o = Screens::languageOverrides(QStringLiteral("zh_CN"));
+            o.push_back(runSubAgentControlGatewayProvider.overrideWithValue(&control));
+            return o;
+        }());
+        auto *tile = new RunWorkspaceSubAgentTile(container, runningAgent(QStringLiteral("a")), 3);
+        auto window = host(tile);
+        const QString first = tile->guidanceRequestId();
+        const QString key = MCPDebugKeys::llmGuideSubAgent(QStringLiteral("a"));
+        for (const QString &typed : {QStringLiteral("   "), QStringLiteral("  more detail  ")}) {
+            find<QToolButton>(tile, key)->click();
+            drain();
+            ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_guide_sub_agent_dialog"));
+            QVERIFY(dialog);
+            auto *field = find<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_sub_agent_input"));
+            field->setPlainText(QString(16001, u'x'));
+            QCOMPARE(field->toPlainText().size(), 16000);
+            field->setPlainText(typed);
+            find<QPushButton>(dialog, QStringLiteral("llm_guide_sub_agent_submit"))->click();
+            drain();
+        }
+        // Blank guidance sends nothing; the text goes trimmed with the run version.
+        QCOMPARE(control.guides, QStringList{QStringLiteral("more detail@3#") + first});
+        QCOMPARE(lastNotice(container), QStringLiteral("追加引导已发送"));
+        QVERIFY(tile->guidanceRequestId() != first);
+        QVERIFY(!tile->isGuiding());
+    }
+
+    void subAgentTilesAreKeyedById()
+    {
+        PanelScript script;
+        script.workspace.subAgents = {runningAgent(QStringLiteral("a")), runningAgent(QStringLiteral("b"))};
+        ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
+        auto *panel = new RunWorkspacePanel(container);
+        auto window = host(panel);
+        RunWorkspaceSubAgentTile *a = panel->content()->subAgentTile(QStringLiteral("a"));
+        QVERIFY(a);
+        const QString aInterrupt = a->interruptRequestId();
+        const QString aGuide = a->guidanceRequestId();
+        // A new sub-agent in the first position gets ids of its own; b keeps its tile.
+        RunWorkspaceSubAgentTile *b = panel->content()->subAgentTile(QStringLiteral("b"));
+        const QString bInterrupt = b->interruptRequestId();
+        script.workspace.subAgents = {runningAgent(QStringLiteral("n")), runningAgent(QStringLiteral("b"))};
+        container.invalidate(currentRunWorkspaceProvider);
+        drain();
+        RunWorkspaceSubAgentTile *n = panel->content()->subAgentTile(QStringLiteral("n"));
+        QVERIFY(n);
+        QVERIFY(n->interruptRequestId() != aInterrupt);
+        QVERIFY(n->guidanceRequestId() != aGuide);
+        QCOMPARE(panel->content()->subAgentTile(QStringLiteral("b"))->interruptRequestId(), bInterrupt);
+        QVERIFY(!panel->content()->subAgentTile(QStringLiteral("a")));
+    }
+
+    void costSection()
+    {
+        ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
+        const FeatureInfo &known = FeatureRegistry::instance().catalogue().first();
+        RunCostSummary summary;
+        summary.settlement = RunCostSettlementState::partial;
+        summary.reservedAmount = 9;
+        summary.entries = {
+            RunCostLine{.featureKey = QStringLiteral("meter.one"), .itemCount = 1},
+            RunCostLine{.featureKey = QStringLiteral("meter.bytes"), .byteCount = 3145728,
+                        .settlement = RunCostSettlementState::partial},
+            RunCostLine{.featureKey = known.key,
+                        .localizedNames = {LocalizedName{int(tessaramundelion::common::LANGUAGE_ZH_CN),
+                                                         QStringLiteral("别名")}},
+                        .uncollectedAmount = 2},
+        };
+        auto *section = new RunWorkspaceCostSection(container, summary);
+        auto window = host(section);
+        const ThemeData &theme = ThemeContextX::of(section);
+        QVERIFY(drawnIn(find<QLabel>(section, QStringLiteral("run_cost_settlement")), theme.colorScheme.error));
+        QCOMPARE(find<QLabel>(section, QStringLiteral("run_cost_settlement"))->text(),
+                 QStringLiteral("部分结算 · 预留 9 · 已结算 0 · 已释放 0"));
+        QVERIFY(!find<QLabel>(section, QStringLiteral("run_cost_uncollected_failure")));
+        const QList<QLabel *> names = section->findChildren<QLabel *>(QStringLiteral("run_cost_entry_name"));
+        QCOMPARE(names.at(0)->text(), QStringLiteral("meter.one"));
+        QCOMPARE(names.at(2)->text(), known.name);
+        const QList<QLabel *> details = section->findChildren<QLabel *>(QStringLiteral("run_cost_entry_detail"));
+        QCOMPARE(details.at(0)->text(), QStringLiteral("1 项"));
+        QCOMPARE(details.at(1)->text(), QStringLiteral("3.0 MiB"));
+        const QList<QLabel *> lines = section->findChildren<QLabel *>(QStringLiteral("run_cost_entry_settlement"));
+        QVERIFY(!drawnIn(lines.at(1), theme.colorScheme.error));
+        QVERIFY(drawnIn(lines.at(2), theme.colorScheme.error));
+
+        summary.uncollectedAmount = 5;
+        section->setSummary(summary);
+        drain();
+        auto *warning = find<QLabel>(section, QStringLiteral("run_cost_uncollected_failure"));
+        QVERIFY(warning);
+        QVERIFY(warning->text().contains(u"5 积分"));
+        QVERIFY(warning->text().contains(u"QX-8009"));
+        QVERIFY(find<QLabel>(section, QStringLiteral("run_cost_settlement"))->text().endsWith(u" · 未收 5"));
+    }
+
+    void memoryCorrectionDialog()
+    {
+        ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
+        QWidget anchor;
+        anchor.show();
+        std::optional<std::optional<QString>> result;
+        auto run = [&]() -> QCoro::Task<> {
+            auto ask = showProjectMemoryCorrectionDialog(&anchor, container, QStringLiteral("old fact"));
+            result = co_await ask;
+        };
+        fireAndForget(run());
+        drain();
+        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_project_memory_correction_dialog"));
+        QVERIFY(dialog);
+        QVERIFY(!dialog->barrierDismissible());
+        auto *field = find<QPlainTextEdit>(dialog, QStringLiteral("llm_project_memory_correction_text"));
+        auto *submit = find<QPushButton>(dialog, QStringLiteral("llm_project_memory_correction_submit"));
+        QCOMPARE(field->toPlainText(), QStringLiteral("old fact"));
+        for (const QString &text : {QStringLiteral("  old fact "), QStringLiteral("   ")}) {
+            field->setPlainText(text);
+            submit->click();
+            drain();
+            QVERIFY(dialog->isVisible());
+        }
+        field->setPlainText(QString(5000, u'x'));
+        QCOMPARE(field->toPlainText().size(), 4096);
+        field->setPlainText(QStringLiteral(" new fact "));
+        submit->click();
+        drain();
+        QCOMPARE(result, std::optional<std::optional<QString>>(QStringLiteral("new fact")));
+    }
+
+    void memoryReviewActions()
+    {
+        ChatHarness harness(Screens::languageOverrides(QStringLiteral("zh_CN")));
+        harness.container.notifier(currentProjectProvider).setProject(std::nullopt);
+        drain();
+        const ProjectMemory memory{.id = QStringLiteral("m1"), .content = QStringLiteral("fact"),
+                                   .secondaryText = QStringLiteral("why")};
+        auto *section = new ProjectMemoryReviewSection(harness.container, {memory});
+        auto window = host(section);
+        QVERIFY(find<QLabel>(section, QStringLiteral("llm_project_memory_secondary")));
+        // Without a project: the busy mark, then nothing.
+        find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->click();
+        QVERIFY(section->isBusy(QStringLiteral("m1")));
+        QVERIFY(!find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->isEnabled());
+        drain(20);
+        QVERIFY(!section->isBusy(QStringLiteral("m1")));
+        QVERIFY(!harness.container.read(appFeedbackProvider));
+
+        // Cancel calls nothing.
+        find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryCorrect(QStringLiteral("m1")))->click();
+        drain();
+        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_project_memory_correction_dialog"));
+        QVERIFY(dialog);
+        find<QPushButton>(dialog, QStringLiteral("llm_project_memory_correction_cancel"))->click();
+        drain(20);
+        QVERIFY(!section->isBusy(QStringLiteral("m1")));
+        QVERIFY(!harness.container.read(appFeedbackProvider));
+
+        // This edition's services with a project: each action ends in the public text.
+        harness.container.notifier(currentProjectProvider).setProject(chatProject(QStringLiteral("p"), QStringLiteral("t")));
+        drain();
+        for (const QString &key : {MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")),
+                                   MCPDebugKeys::llmProjectMemoryRevoke(QStringLiteral("m1"))}) {
+            const int before = noticeId(harness.container);
+            find<QToolButton>(section, key)->click();
+            drain(20);
+            QVERIFY(noticeId(harness.container) > before);
+            QVERIFY2(lastNotice(harness.container).contains(u"QX-2000"), qPrintable(lastNotice(harness.container)));
+            QVERIFY(!section->isBusy(QStringLiteral("m1")));
+        }
+        const int beforeCorrection = noticeId(harness.container);
+        find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryCorrect(QStringLiteral("m1")))->click();
+        drain();
+        dialog = openDialog(QStringLiteral("llm_project_memory_correction_dialog"));
+        find<QPlainTextEdit>(dialog, QStringLiteral("llm_project_memory_correction_text"))->setPlainText(QStringLiteral("other"));
+        find<QPushButton>(dialog, QStringLiteral("llm_project_memory_correction_submit"))->click();
+        drain(20);
+        QVERIFY(noticeId(harness.container) > beforeCorrection);
+        QVERIFY2(lastNotice(harness.container).contains(u"QX-2000"), qPrintable(lastNotice(harness.container)));
+    }
+
+    void twoMemoriesCanBeBusyAtOnce()
+    {
+        FakeGateway gateway;
+        AsyncResult<bool> gate;
+        gateway.project->trustGate = gate;
+        ChatHarness harness([&] {
+            std::vector<Override> o = Screens::languageOverrides(QStringLiteral("zh_CN"));
+            o.push_back(projectMemoryReviewServiceProvider.overrideWithValue(&gateway.service));
+            return o;
+        }());
+        harness.show();
+        const QList<ProjectMemory> memories{ProjectMemory{.id = QStringLiteral("m1"), .content = QStringLiteral("one")},
+                                            ProjectMemory{.id = QStringLiteral("m2"), .content = QStringLiteral("two")}};
+        auto *section = new ProjectMemoryReviewSection(harness.container, memories);
+        auto window = host(section);
+        find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->click();
+        drain();
+        find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m2")))->click();
+        drain();
+        QCOMPARE(gateway.project->trusts.size(), 2);
+        QVERIFY(section->isBusy(QStringLiteral("m1")));
+        QVERIFY(section->isBusy(QStringLiteral("m2")));
+        QVERIFY(!find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryRevoke(QStringLiteral("m1")))->isEnabled());
+        gate.resolve(true);
+        drain(20);
+        QVERIFY(!section->isBusy(QStringLiteral("m1")));
+        QVERIFY(!section->isBusy(QStringLiteral("m2")));
+        QVERIFY(!harness.container.read(appFeedbackProvider));
+    }
+
+    void chatPagePlacesThePanelBeside()
+    {
+        PanelScript script;
+        script.cost.entries = {RunCostLine{.featureKey = QStringLiteral("k"), .itemCount = 1}};
+        ChatHarness harness(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
+        harness.show();
+        auto window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *page = new LLMChatPage(harness.container, std::nullopt, window.get());
+        layout->addWidget(page);
+        window->resize(1600, 850);
+        window->show();
+        drain();
+        auto *panel = find<RunWorkspacePanel>(page, QStringLiteral("llm_run_workspace_panel"));
+        QVERIFY(panel);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->width(), 358);
+        // The files panel wins.
+        harness.container.notifier(chatProjectFilesVisibleProvider).set(true);
+        drain();
+        QVERIFY(!panel->isVisible());
+        harness.container.notifier(chatProjectFilesVisibleProvider).set(false);
+        drain();
+        QVERIFY(panel->isVisible());
+        // Nothing to show: no space.
+        script.cost = {};
+        harness.container.invalidate(currentRunCostSummaryProvider);
+        drain();
+        QVERIFY(!panel->isVisible());
+    }
+
+    void screenshots_data() { Screens::addLanguageAndThemeRows(); }
+    void screenshots()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        Screens::applyLook(dark);
+        PanelScript script;
+        script.workspace.run = RunInfo{.runId = QStringLiteral("r1"), .version = 3, .status = QStringLiteral("running")};
+        const bool zh = language.startsWith(u"zh");
+        RunSubAgent first = runningAgent(QStringLiteral("a"));
+        first.title = zh ? QStringLiteral("检索相关文档") : QStringLiteral("Search related documents");
+        first.progress = zh ? QStringLiteral("已读取 12 个文件中的 5 个") : QStringLiteral("Read 5 of 12 files");
+        RunSubAgent second = runningAgent(QStringLiteral("b"));
+        second.title = zh ? QStringLiteral("整理结论") : QStringLiteral("Summarise findings");
+        second.status = RunSubAgentStatus::completed;
+        second.resultSummary = zh ? QStringLiteral("已生成三条要点") : QStringLiteral("Three key points written");
+        script.workspace.subAgents = {first, second};
+        script.plan.runId = QStringLiteral("r1");
+        script.plan.revision = 2;
+        script.plan.revisionSource = RunPlanRevisionSource::userGuidance;
+        script.plan.reconciliation = {RunPlanReconciliationStatus::revising,
+                                      zh ? QStringLiteral("正在根据新的指导调整后续步骤") : QStringLiteral("Adjusting the next steps")};
+        script.plan.steps = {
+            RunPlanNode{QStringLiteral("s1"), zh ? QStringLiteral("收集资料") : QStringLiteral("Collect sources"), {},
+                        RunPlanNodeStatus::succeeded, RunPlanAssigneeKind::currentAgent},
+            RunPlanNode{QStringLiteral("s2"), zh ? QStringLiteral("起草报告") : QStringLiteral("Draft the report"), {},
+                        RunPlanNodeStatus::pending, RunPlanAssigneeKind::childAgent}};
+        script.plan.attempts = {RunPlanAttempt{QStringLiteral("s2"), RunPlanAttemptOutcome::running, {}}};
+        script.memories = {ProjectMemory{.id = QStringLiteral("m1"),
+                                         .content = zh ? QStringLiteral("报告使用简体中文撰写") : QStringLiteral("Reports are written in English"),
+                                         .secondaryText = zh ? QStringLiteral("来自上一次对话") : QStringLiteral("From the previous chat")}};
+        script.cost.settlement = RunCostSettlementState::pending;
+        script.cost.reservedAmount = 12;
+        script.cost.settledAmount = 4;
+        script.cost.entries = {RunCostLine{.featureKey = QStringLiteral("model.tokens"),
+                                           .localizedNames = {LocalizedName{int(tessaramundelion::common::LANGUAGE_ZH_CN), QStringLiteral("模型调用")},
+                                                              LocalizedName{int(tessaramundelion::common::LANGUAGE_EN_US), QStringLiteral("Model calls")}},
+                                           .reservedAmount = 12, .settledAmount = 4, .itemCount = 3, .byteCount = 2048,
+                                           .settlement = RunCostSettlementState::pending}};
+        script.connectorFails = true;
+        ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(language)));
+        auto *panel = new RunWorkspacePanel(container);
+        auto window = host(panel, 380, 1500);
+        QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
+        const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
+        QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_run_workspace_panel_") + suffix + QStringLiteral(".png")));
+        Screens::applyLook(false);
+    }
+
+    void dialogScreenshots_data() { Screens::addLanguageAndThemeRows(); }
+    void dialogScreenshots()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        Screens::applyLook(dark);
+        ProviderContainer container([&] {
+            std::vector<Override> o = Screens::languageOverrides(language);
+            o.push_back(sameMachineCheckProvider.overrideWithValue(
+                SameMachineCheck([]() -> QCoro::Task<bool> { co_return true; })));
+            return o;
+        }());
+        QWidget anchor;
+        anchor.resize(1000, 800);
+        anchor.show();
+        fireAndForget(showRunGuidanceDialog(&anchor, container, QStringLiteral("r1")));
+        drain();
+        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_guide_run_dialog"));
+        QVERIFY(dialog);
+        find<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
+        drain();
+        const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
+        QVERIFY(Screens::shoot(dialog, QStringLiteral("llm_run_guidance_dialog_") + suffix + QStringLiteral(".png")));
+        dialog->reject();
+        drain();
+        const QString fact = language.startsWith(u"zh") ? QStringLiteral("报告使用简体中文撰写")
+                                                        : QStringLiteral("Reports are written in English");
+        fireAndForget([](QWidget *at, ProviderContainer &c, QString memory) -> QCoro::Task<> {
+            auto ask = showProjectMemoryCorrectionDialog(at, c, memory);
+            co_await ask;
+        }(&anchor, container, fact));
+        drain();
+        dialog = openDialog(QStringLiteral("llm_project_memory_correction_dialog"));
+        QVERIFY(dialog);
+        QVERIFY(Screens::shoot(dialog, QStringLiteral("llm_memory_correction_dialog_") + suffix + QStringLiteral(".png")));
+        dialog->reject();
+        drain();
+        Screens::applyLook(false);
+    }
+};
+
+APP_TEST(TestRunWorkspacePanel)
+#include "test_run_workspace_panel.moc"
