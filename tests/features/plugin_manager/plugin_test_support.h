@@ -42,6 +42,7 @@ public:
     pm::StartPluginResponse startAnswer;
     QStringList installs;
     QStringList starts;
+    QList<WorkerType> startedWorkerTypes;
     int marketCalls = 0;
     int installedCalls = 0;
 
@@ -71,9 +72,10 @@ public:
             throw StateError(*installFailure);
         co_return PluginGrpcService::InstalledInfo{};
     }
-    QCoro::Task<pm::StartPluginResponse> startPlugin(WorkerType, QString pluginId) override
+    QCoro::Task<pm::StartPluginResponse> startPlugin(WorkerType workerType, QString pluginId) override
     {
         starts << pluginId;
+        startedWorkerTypes << workerType;
         co_return startAnswer;
     }
     Stream<PluginGrpcService::InstalledInfo> watchPluginStatus() override { return {}; }

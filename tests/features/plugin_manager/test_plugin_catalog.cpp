@@ -95,6 +95,9 @@ private Q_SLOTS:
     void repeatedEntries();
     void fetcherAndInspectorFailuresPassThrough();
     void installState();
+    void startState_data();
+    void startState();
+    void startNeedsTheCachedWorkerType();
     void notConnected();
     void watcherStatusOverridesListed();
 };
@@ -233,6 +236,76 @@ void TestPluginCatalog::installState()
     QVERIFY(after.canRetry);
     QVERIFY(after.error && after.error->contains(QStringLiteral("QX-2000")));
     QVERIFY(!after.progress && !after.stageMessage);
+}
+
+void TestPluginCatalog::startState_data()
+{
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("started, no message") << true << "" << "插件启动成功";
+    QTest::newRow("started, own message") << true << "已在运行" << "已在运行";
+    QTest::newRow("refused, no message") << false << "" << "插件启动失败";
+    QTest::newRow("refused, own message") << false << "端口被占用" << "端口被占用";
+}
+
+void TestPluginCatalog::startState()
+{
+    QFETCH(bool, success);
+    QFETCH(QString, answer);
+    QFETCH(QString, text);
+    FakePluginService service;
+    *service.installed.add_plugins() =
+        installedEntry(QStringLiteral("analysis"), plugins::WORKER_TYPE_ANALYSIS, plugins::WORKER_STATUS_STOPPED);
+    service.startAnswer.set_success(success);
+    service.startAnswer.set_message(answer.toStdString());
+    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
+                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    // Listing the installed plug-ins fills the worker-type cache.
+    QVERIFY(settled(container, installedPluginsProvider).hasValue());
+    QCOMPARE(service.installedCalls, 1);
+    PluginOperationNotifier &operations = container.notifier(pluginOperationProvider);
+    std::optional<PluginOperationState> begun;
+    auto subscription = container.listen(pluginOperationProvider,
+                                         [&begun](const PluginOperationState *, const PluginOperationState &next) {
+                                             if (next.isLoading && !begun)
+                                                 begun = next;
+                                         });
+    const bool started = waitForTask(operations.startPlugin(QStringLiteral("analysis")));
+    QCOMPARE(started, success);
+    QCOMPARE(service.starts, QStringList{QStringLiteral("analysis")});
+    QCOMPARE(service.startedWorkerTypes, QList<WorkerType>{plugins::WORKER_TYPE_ANALYSIS});
+    QVERIFY(begun);
+    QVERIFY(!begun->error && !begun->message && !begun->progress && !begun->stageMessage && !begun->canRetry);
+    const PluginOperationState after = container.read(pluginOperationProvider);
+    QVERIFY(!after.isLoading);
+    QCOMPARE(success ? after.message : after.error, std::optional<QString>(text));
+    QVERIFY(!(success ? after.error : after.message));
+    // Only a started plug-in makes the installed list load again.
+    QVERIFY(settled(container, installedPluginsProvider).hasValue());
+    QCOMPARE(service.installedCalls, success ? 2 : 1);
+}
+
+void TestPluginCatalog::startNeedsTheCachedWorkerType()
+{
+    FakePluginService service;
+    *service.installed.add_plugins() =
+        installedEntry(QStringLiteral("analysis"), plugins::WORKER_TYPE_ANALYSIS, plugins::WORKER_STATUS_STOPPED);
+    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
+                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    QVERIFY(settled(container, installedPluginsProvider).hasValue());
+    PluginOperationNotifier &operations = container.notifier(pluginOperationProvider);
+    // The cache keeps the id exactly as sent.
+    for (const QString &id : {QStringLiteral("image_ocr"), QStringLiteral("analysis "), QStringLiteral("Analysis")}) {
+        try {
+            waitForTask(operations.startPlugin(id));
+            QFAIL(qPrintable(id));
+        } catch (const AppException &e) {
+            QCOMPARE(e.message(), QStringLiteral("未找到插件类型，请先刷新已安装插件列表"));
+        }
+    }
+    QCOMPARE(container.read(pluginOperationProvider), PluginOperationState{});
+    QVERIFY(service.starts.isEmpty());
 }
 
 void TestPluginCatalog::notConnected()
