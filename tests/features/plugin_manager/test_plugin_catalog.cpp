@@ -94,10 +94,12 @@ private Q_SLOTS:
     void inconsistentPagesFail();
     void repeatedEntries();
     void fetcherAndInspectorFailuresPassThrough();
+    void marketSearch();
     void installState();
     void startState_data();
     void startState();
     void startNeedsTheCachedWorkerType();
+    void startWhileTheListIsWatched();
     void notConnected();
     void watcherStatusOverridesListed();
 };
@@ -210,6 +212,31 @@ void TestPluginCatalog::fetcherAndInspectorFailuresPassThrough()
              QStringLiteral("rejected"));
 }
 
+void TestPluginCatalog::marketSearch()
+{
+    FakePluginService service;
+    service.market = {marketEntry(QStringLiteral("analysis")), marketEntry(QStringLiteral("image_ocr")),
+                      marketEntry(QStringLiteral("text_embedding"))};
+    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
+                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    const auto ids = [&container] {
+        QStringList list;
+        const AsyncValue<QList<MarketPlugin>> value = settled(container, marketPluginsProvider);
+        for (const MarketPlugin &plugin : value.value())
+            list << plugin.info.pluginId;
+        return list;
+    };
+    // White space only: the full catalogue, read without a keyword.
+    container.notifier(marketPluginSearchProvider).set(QStringLiteral("  "));
+    QCOMPARE(ids(), (QStringList{"analysis", "image_ocr", "text_embedding"}));
+    QCOMPARE(service.keywords, QList<std::optional<QString>>{std::nullopt});
+    container.notifier(marketPluginSearchProvider).set(QStringLiteral(" ocr "));
+    QCOMPARE(ids(), QStringList{"image_ocr"});
+    QCOMPARE(service.keywords.last(), std::optional<QString>(QStringLiteral("ocr")));
+    // The catalogue itself ignores the search text.
+    QCOMPARE(settled(container, marketPluginCatalogProvider).value().size(), 3);
+}
+
 void TestPluginCatalog::installState()
 {
     FakePluginService service;
@@ -281,9 +308,46 @@ void TestPluginCatalog::startState()
     QVERIFY(!after.isLoading);
     QCOMPARE(success ? after.message : after.error, std::optional<QString>(text));
     QVERIFY(!(success ? after.error : after.message));
-    // Only a started plug-in makes the installed list load again.
-    QVERIFY(settled(container, installedPluginsProvider).hasValue());
+    // Only a started plug-in makes the installed list load again; the
+    // reloaded list keeps the cache, so the plug-in can be started again.
+    const AsyncValue<QList<InstalledPlugin>> reloaded = settled(container, installedPluginsProvider);
     QCOMPARE(service.installedCalls, success ? 2 : 1);
+    QCOMPARE(reloaded.value().size(), 1);
+    QCOMPARE(container.read(pluginWorkerTypeCacheProvider).value(QStringLiteral("analysis")),
+             plugins::WORKER_TYPE_ANALYSIS);
+    QCOMPARE(waitForTask(operations.startPlugin(QStringLiteral("analysis"))), success);
+    QCOMPARE(service.starts.size(), 2);
+}
+
+void TestPluginCatalog::startWhileTheListIsWatched()
+{
+    // A screen watching the list: a start rebuilds it at once, and the fake
+    // answers at once, so the cache is replaced inside the start.
+    FakePluginService service;
+    *service.installed.add_plugins() =
+        installedEntry(QStringLiteral("analysis"), plugins::WORKER_TYPE_ANALYSIS, plugins::WORKER_STATUS_STOPPED);
+    service.startAnswer.set_success(true);
+    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
+                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    QList<int> sizes;
+    auto watching = container.listen(
+        installedPluginsProvider,
+        [&sizes](const AsyncValue<QList<InstalledPlugin>> *, const AsyncValue<QList<InstalledPlugin>> &next) {
+            if (next.hasValue() && !next.isLoading())
+                sizes << int(next.value().size());
+        },
+        true);
+    QTRY_VERIFY(!container.read(installedPluginsProvider).isLoading());
+    PluginOperationNotifier &operations = container.notifier(pluginOperationProvider);
+    for (int round = 1; round <= 3; ++round) {
+        QVERIFY(waitForTask(operations.startPlugin(QStringLiteral("analysis"))));
+        QTRY_COMPARE(service.installedCalls, round + 1);
+        QTRY_VERIFY(!container.read(installedPluginsProvider).isLoading());
+        QCOMPARE(container.read(pluginWorkerTypeCacheProvider).value(QStringLiteral("analysis")),
+                 plugins::WORKER_TYPE_ANALYSIS);
+    }
+    QCOMPARE(service.starts.size(), 3);
+    QCOMPARE(container.read(installedPluginsProvider).value().size(), 1);
 }
 
 void TestPluginCatalog::startNeedsTheCachedWorkerType()

@@ -73,6 +73,7 @@ QString KnowledgeBaseCard::moreLabelsText(const QStringList &labels)
 void KnowledgeBaseCard::build()
 {
     const ThemeData &theme = ThemeContextX::of(this);
+    m_builtTheme = theme;
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     setStyleSheet(QStringLiteral("KnowledgeBaseCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
@@ -204,10 +205,21 @@ void KnowledgeBaseCard::build()
 void KnowledgeBaseCard::changeEvent(QEvent *event)
 {
     TappableCard::changeEvent(event);
-    if (ThemeContextX::isThemeChange(event)) {
-        // Rebuilt whole: it holds only what the knowledge base says.
-        qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-        delete layout();
-        build();
+    // Style sheets being polished send palette changes too, from inside layout
+    // passes: rebuild later, and only for a theme other than the one built with.
+    if (ThemeContextX::isThemeChange(event) && !m_rebuildPending && !(ThemeContextX::of(this) == m_builtTheme)) {
+        m_rebuildPending = true;
+        QMetaObject::invokeMethod(this, &KnowledgeBaseCard::rebuild, Qt::QueuedConnection);
     }
+}
+
+void KnowledgeBaseCard::rebuild()
+{
+    m_rebuildPending = false;
+    if (ThemeContextX::of(this) == m_builtTheme)
+        return;
+    // Rebuilt whole: it holds only what the knowledge base says.
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    delete layout();
+    build();
 }

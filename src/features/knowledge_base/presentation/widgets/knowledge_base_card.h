@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/theme_data.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "features/knowledge_base/domain/models/knowledge_base.h"
 
@@ -39,8 +40,11 @@ protected:
 
 private:
     void build();
+    void rebuild();
 
     ProviderContainer &m_container;
     KnowledgeBase m_knowledgeBase;
     Actions m_actions;
+    ThemeData m_builtTheme;
+    bool m_rebuildPending = false;
 };

@@ -83,6 +83,7 @@ QString KnowledgeBaseDetailWidget::text(const QString &key, const QString &fallb
 void KnowledgeBaseDetailWidget::build()
 {
     const ThemeData &theme = ThemeContextX::of(this);
+    m_builtTheme = theme;
     const ColorScheme &scheme = theme.colorScheme;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -312,14 +313,29 @@ void KnowledgeBaseDetailWidget::openDirectorySync()
 void KnowledgeBaseDetailWidget::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (ThemeContextX::isThemeChange(event)) {
-        m_summary = nullptr;
-        m_fileContent = nullptr;
-        qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-        delete layout();
-        build();
-        renderFiles();
+    // Style sheets being polished send palette changes too, from inside layout
+    // passes: rebuild later, and only for a theme other than the one built with.
+    if (ThemeContextX::isThemeChange(event) && !m_rebuildPending && !(ThemeContextX::of(this) == m_builtTheme)) {
+        m_rebuildPending = true;
+        QMetaObject::invokeMethod(this, &KnowledgeBaseDetailWidget::rebuild, Qt::QueuedConnection);
     }
+}
+
+void KnowledgeBaseDetailWidget::rebuild()
+{
+    m_rebuildPending = false;
+    if (ThemeContextX::of(this) == m_builtTheme)
+        return;
+    m_summary = nullptr;
+    m_fileContent = nullptr;
+    // Open dialogs are children too: they stay.
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow())
+            delete child;
+    }
+    delete layout();
+    build();
+    renderFiles();
 }
 
 AnalysisResultConflictsDialog *AnalysisResultConflictsDialog::open(QWidget *parent, ProviderContainer &container,

@@ -1,5 +1,6 @@
 #include "features/knowledge_base/presentation/widgets/knowledge_quick_setup_dialog.h"
 
+#include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -7,7 +8,6 @@
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 
-#include <QCoro/QCoroSignal>
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
@@ -257,7 +257,10 @@ bool KnowledgeQuickSetupDialog::eventFilter(QObject *watched, QEvent *event)
 QCoro::Task<> showKnowledgeQuickSetupDialog(QWidget *parent, ProviderContainer &container)
 {
     KnowledgeQuickSetupDialog *dialog = KnowledgeQuickSetupDialog::open(parent, container);
-    QPointer<ResponsiveDialog> frame(dialog->frame());
-    auto finished = qCoro(frame.data(), &QDialog::finished);
-    co_await std::move(finished);
+    // Not a queued wait on the frame: it deletes itself on close, which would
+    // drop the queued wake-up and leave the caller waiting for ever.
+    AsyncResult<void> closed;
+    QObject::connect(dialog->frame(), &QDialog::finished, [closed]() mutable { closed.resolve(); });
+    QObject::connect(dialog->frame(), &QObject::destroyed, [closed]() mutable { closed.resolve(); });
+    co_await closed;
 }
