@@ -2,33 +2,29 @@
 
 #include <QtWidgets/QLabel>
 
-// One line that cuts its text with an ellipsis to whatever width it gets.
+// A line (or up to maximumLines wrapped lines) that cuts its text with an
+// ellipsis to whatever width it gets, so no line is ever cut through.
 class ElidingLabel final : public QLabel
 {
 public:
-    explicit ElidingLabel(QWidget *parent = nullptr)
-        : QLabel(parent)
-    {
-        // It may shrink below its text: the text is cut to fit instead.
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
+    explicit ElidingLabel(QWidget *parent = nullptr);
 
     QString fullText() const { return m_full; }
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        elide();
-    }
+    void setFullText(const QString &text);
+    // 1 by default; more lines wrap where the text allows and only the last is cut.
+    void setMaximumLines(int lines);
+    int maximumLines() const { return m_maxLines; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, qMax(1, width()))); }
+    void elide();
 
     QString m_full;
+    int m_maxLines = 1;
 };

@@ -30,7 +30,7 @@ public:
     const KnowledgeBase &knowledgeBase() const { return m_knowledgeBase; }
 
     // The statistics row's texts: "12 文档", the size, or "11/9 创建".
-    static QStringList statisticsTexts(const KnowledgeBase &knowledgeBase);
+    static QStringList statisticsTexts(ProviderContainer *container, const KnowledgeBase &knowledgeBase);
     // The chips shown and the "+N" counter (empty for three labels or fewer).
     static QStringList shownLabels(const QStringList &labels);
     static QString moreLabelsText(const QStringList &labels);

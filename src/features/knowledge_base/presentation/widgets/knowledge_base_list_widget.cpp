@@ -73,6 +73,7 @@ void KnowledgeBaseListWidget::render()
     qDeleteAll(m_cards);
     m_cards.clear();
     const ThemeData &theme = ThemeContextX::of(this);
+    m_renderedTheme = theme;
     if (value.isLoading()) {
         m_view = View::skeleton;
         auto *grid = new QWidget;
@@ -167,8 +168,19 @@ void KnowledgeBaseListWidget::resizeEvent(QResizeEvent *event)
 void KnowledgeBaseListWidget::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (ThemeContextX::isThemeChange(event))
-        render();
+    // A new application style sheet repolishes every widget and sends these
+    // from inside that walk: deleting cards there would leave it dangling.
+    if (ThemeContextX::isThemeChange(event) && !m_renderPending && !(ThemeContextX::of(this) == m_renderedTheme)) {
+        m_renderPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_renderPending = false;
+                if (!(ThemeContextX::of(this) == m_renderedTheme))
+                    render();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void KnowledgeBaseListWidget::editKnowledgeBase(const KnowledgeBase &knowledgeBase)
@@ -200,7 +212,8 @@ void KnowledgeBaseListWidget::confirmDelete(const KnowledgeBase &knowledgeBase)
             if (self && confirmed.value_or(false))
                 fireAndForget(self->deleteKnowledgeBase(id));
         },
-        QStringLiteral("删除"), QStringLiteral("取消"), MCPDebugKeys::knowledgeDeleteConfirm(id),
+        i18n::tr(&m_container, QStringLiteral("common.delete"), QStringLiteral("删除")),
+        i18n::tr(&m_container, QStringLiteral("common.cancel"), QStringLiteral("取消")), MCPDebugKeys::knowledgeDeleteConfirm(id),
         MCPDebugKeys::knowledgeDeleteCancel(id));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/provider_watcher.h"
+#include "core/theme/theme_data.h"
 #include "features/knowledge_base/domain/models/knowledge_base.h"
 
 #include <QCoro/QCoroTask>
@@ -47,6 +48,8 @@ private:
     ProviderWatcher m_watcher;
     std::function<void()> m_onCreate;
     View m_view = View::skeleton;
+    ThemeData m_renderedTheme;
+    bool m_renderPending = false;
     int m_columns = 1;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_stateView = nullptr;
