@@ -500,18 +500,22 @@ void TestKnowledgeBaseScreens::indexPage()
     ProviderContainer container(indexPageOverrides(&service, nullptr, clock, language));
     KnowledgeIndexPage page(container);
     page.show();
+    // Narrowest last: the page stands alone here, and a window keeps the
+    // minimum height of its narrowest layout until it is laid out again.
     for (const QSize size : {QSize(1280, 800), QSize(900, 760), QSize(560, 900)}) {
         page.resize(size);
         QTRY_COMPARE(page.list()->currentView(), KnowledgeBaseListWidget::View::grid);
         settle();
         QVERIFY(shoot(&page, QStringLiteral("kb_index_%1_%2.png").arg(size.width()).arg(suffix)));
         expectOneLanguage(&page, language);
+        if (size.width() == 900) {
+            page.setHomeView(KnowledgeIndexPage::HomeView::filePool);
+            QTRY_VERIFY(page.filePool()->isVisible());
+            settle();
+            QVERIFY(shoot(&page, QStringLiteral("kb_index_file_pool_%1.png").arg(suffix)));
+            page.setHomeView(KnowledgeIndexPage::HomeView::knowledgeBases);
+        }
     }
-    page.setHomeView(KnowledgeIndexPage::HomeView::filePool);
-    page.resize(1280, 800);
-    QTRY_VERIFY(page.filePool()->isVisible());
-    settle();
-    QVERIFY(shoot(&page, QStringLiteral("kb_index_file_pool_%1.png").arg(suffix)));
     if (dark)
         applyLook(false);
 }

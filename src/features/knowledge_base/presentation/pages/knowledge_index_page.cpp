@@ -10,6 +10,7 @@
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/controls/segmented_button.h"
+#include "core/widgets/controls/stack_pages.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/knowledge_base/presentation/providers/knowledge_base_providers.h"
 #include "features/knowledge_base/presentation/widgets/kb_file_records_widget.h"
@@ -39,15 +40,27 @@ public:
     using QWidget::QWidget;
     QSize sizeHint() const override
     {
-        QSize row;
-        for (const QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (child->isHidden())
+        // Measured as the wrap layout measures its items, so one row fits exactly.
+        QSize row(0, 0);
+        for (int i = 0; layout() && i < layout()->count(); ++i) {
+            const QLayoutItem *item = layout()->itemAt(i);
+            if (item->isEmpty())
                 continue;
-            const QSize hint = child->sizeHint();
+            const QSize hint = item->sizeHint();
             row.setWidth(row.width() + (row.width() > 0 ? kActionSpacing : 0) + hint.width());
             row.setHeight(qMax(row.height(), hint.height()));
         }
-        return row;
+        const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+        return row.grownBy(margins);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // A child's new size changes the row: the header must ask again.
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QWidget::event(event);
     }
 };
 
@@ -218,6 +231,8 @@ void KnowledgeIndexPage::layoutHeader()
     m_actionsWrap->setRunAlignment((compact ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop);
     m_title->setMinimumWidth(compact ? 0 : qMin(m_title->sizeHint().width(), kTitleMinimumWidth));
     m_actionsWrap->invalidate();
+    // Its one-row width changes with the texts and the create button.
+    m_actionsWrap->parentWidget()->updateGeometry();
 }
 
 void KnowledgeIndexPage::changeEvent(QEvent *event)
@@ -238,9 +253,9 @@ void KnowledgeIndexPage::setHomeView(HomeView view)
             m_filePool = new KBFileRecordsWidget(m_container, m_reloadCount, m_body);
             m_body->addWidget(m_filePool);
         }
-        m_body->setCurrentWidget(m_filePool);
+        showStackPage(m_body, m_filePool);
     } else {
-        m_body->setCurrentWidget(m_list);
+        showStackPage(m_body, m_list);
     }
 }
 
@@ -275,17 +290,13 @@ void KnowledgeIndexPage::showSelection()
         m_detail->deleteLater();
         m_detail = nullptr;
     }
-    // The hidden main view must not size the page: its guide card, never laid
-    // out at a real width, would ask for a very tall minimum.
-    m_main->setSizePolicy(selected ? QSizePolicy::Ignored : QSizePolicy::Preferred,
-                          selected ? QSizePolicy::Ignored : QSizePolicy::Preferred);
     if (!selected) {
-        m_pages->setCurrentWidget(m_main);
+        showStackPage(m_pages, m_main);
         return;
     }
     m_detail = new KnowledgeBaseDetailWidget(m_container, *selected, m_pages);
     m_pages->addWidget(m_detail);
-    m_pages->setCurrentWidget(m_detail);
+    showStackPage(m_pages, m_detail);
 }
 
 QCoro::Task<> KnowledgeIndexPage::promptOnce()

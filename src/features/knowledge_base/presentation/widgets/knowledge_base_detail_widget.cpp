@@ -9,6 +9,7 @@
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/controls/eliding_label.h"
+#include "core/widgets/controls/stack_pages.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/knowledge_base/presentation/directory_sync/directory_sync_dialog.h"
@@ -280,7 +281,7 @@ void KnowledgeBaseDetailWidget::renderFiles()
     if (m_summary)
         m_infoItems->addWidget(m_summary);
     m_files->addWidget(m_fileContent);
-    m_files->setCurrentWidget(m_fileContent);
+    showStackPage(m_files, m_fileContent);
 }
 
 void KnowledgeBaseDetailWidget::goBack()

@@ -10,6 +10,7 @@
 #include <functional>
 
 class KnowledgeBaseCard;
+class ShimmerGridCard;
 class QGridLayout;
 class QScrollArea;
 class QStackedWidget;
@@ -57,4 +58,5 @@ private:
     QWidget *m_gridHost = nullptr;
     QGridLayout *m_grid = nullptr;
     QList<KnowledgeBaseCard *> m_cards;
+    QList<ShimmerGridCard *> m_skeletonCards;
 };
