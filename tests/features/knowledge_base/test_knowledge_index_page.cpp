@@ -1,4 +1,6 @@
 #include "core/debug/mcp_debug_keys.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
 #include "core/widgets/controls/segmented_button.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/knowledge_base/presentation/import/kb_import_dialog.h"
@@ -12,12 +14,15 @@
 #include "support/app_test.h"
 #include "support/wait_for_task.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -65,6 +70,7 @@ private Q_SLOTS:
     void detailEdit();
     void formValuesCopy();
     void conflictsDialog();
+    void newLookRebuildsCardsAndDetail();
 };
 
 void TestKnowledgeIndexPage::gridColumns_data()
@@ -372,6 +378,39 @@ void TestKnowledgeIndexPage::conflictsDialog()
     QCOMPARE(close->text(), QStringLiteral("关闭"));
     close->click();
     QTRY_VERIFY(!frame);
+}
+
+void TestKnowledgeIndexPage::newLookRebuildsCardsAndDetail()
+{
+    // The application's new style sheet repolishes every widget; the cards
+    // and the detail rebuild in the new colours after that walk.
+    struct LightAgain
+    {
+        ~LightAgain() { Screens::applyLook(false); }
+    } lightAgain;
+    FakeClock clock;
+    FakeKnowledgeBaseService service;
+    service.listAnswers = {{{sampleKnowledgeBase("kb1", "Docs"), sampleKnowledgeBase("kb2", "Other")}}};
+    PageHarness harness(indexPageOverrides(&service, nullptr, clock));
+    QTRY_COMPARE(harness.page->list()->cards().size(), 2);
+    const auto cardsInCurrentColours = [&harness] {
+        const QString surface = ThemeContextX::cssColor(ThemeContextX::of().colorScheme.surfaceContainerLow);
+        const QList<KnowledgeBaseCard *> cards = harness.page->list()->cards();
+        return cards.size() == 2 && std::all_of(cards.begin(), cards.end(), [&surface](KnowledgeBaseCard *card) {
+                   return card->styleSheet().contains(surface);
+               });
+    };
+    QVERIFY(cardsInCurrentColours());
+    Screens::applyLook(true);
+    QTRY_VERIFY(cardsInCurrentColours());
+    QCOMPARE(harness.page->list()->currentView(), KnowledgeBaseListWidget::View::grid);
+
+    harness.container.notifier(selectedKnowledgeBaseProvider).select(sampleKnowledgeBase("kb1", "Docs"));
+    QPointer<QLabel> name(harness.page->detail()->findChild<QLabel *>("kb_detail_name"));
+    QVERIFY(name);
+    Screens::applyLook(false);
+    QTRY_VERIFY(!name);
+    QCOMPARE(harness.page->detail()->findChild<QLabel *>("kb_detail_name")->text(), QStringLiteral("Docs"));
 }
 
 APP_TEST(TestKnowledgeIndexPage)
