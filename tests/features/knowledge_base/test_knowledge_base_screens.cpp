@@ -1,3 +1,4 @@
+#include "core/async/async_result.h"
 #include "core/state/timer_factory_provider.h"
 #include "features/knowledge_base/presentation/providers/ingest_progress_providers.h"
 #include "features/knowledge_base/presentation/directory_sync/directory_sync_dialog.h"
@@ -603,6 +604,36 @@ void TestKnowledgeBaseScreens::quickSetup()
     QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_quick_setup_failed_%1.png").arg(suffix)));
     expectOneLanguage(dialog->frame(), language);
     dialog->frame()->reject();
+
+    // Preparing: the first component is done, the run waits for the rest.
+    class HeldController final : public KnowledgeEngineSetupController
+    {
+    public:
+        AsyncResult<void> gate;
+        QCoro::Task<KnowledgeEngineSetupResult> prepare(OnProgress onProgress) override
+        {
+            onProgress({KnowledgeEngineCapability::searchableContent, 1, 3});
+            AsyncResult<void> held = gate;
+            co_await held;
+            co_return KnowledgeEngineSetupResult{};
+        }
+    };
+    auto held = std::make_shared<HeldController>();
+    std::vector<Override> overrides = Screens::languageOverrides(language);
+    overrides.push_back(knowledgeEngineSetupControllerProvider.overrideWithValue(held));
+    ProviderContainer preparing(std::move(overrides));
+    KnowledgeQuickSetupDialog *busy = KnowledgeQuickSetupDialog::open(&window, preparing);
+    busy->primaryAction();
+    QVERIFY(busy->isPreparing() && busy->progress());
+    settle();
+    QVERIFY(shoot(busy->frame(), QStringLiteral("kb_quick_setup_preparing_%1.png").arg(suffix)));
+    expectOneLanguage(busy->frame(), language);
+    held->gate.resolve();
+    QTRY_VERIFY(busy->isCompleted());
+    settle();
+    QVERIFY(shoot(busy->frame(), QStringLiteral("kb_quick_setup_completed_%1.png").arg(suffix)));
+    expectOneLanguage(busy->frame(), language);
+    busy->frame()->reject();
     if (dark)
         applyLook(false);
 }
