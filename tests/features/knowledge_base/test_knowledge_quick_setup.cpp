@@ -119,15 +119,31 @@ private:
     SharedPreferencesKnowledgeQuickSetupPreferences m_inner;
 };
 
-// An index page's container with an empty list and the given preferences.
-std::vector<Override> promptOverrides(std::shared_ptr<KnowledgeQuickSetupPreferences> preferences)
+// Index pages over an empty list, with counted preferences on a store in
+// memory, in a shown window.
+struct PromptHarness
 {
-    static FakeKnowledgeBaseService service;
-    std::vector<Override> overrides = Screens::languageOverrides(QStringLiteral("zh_CN"));
-    overrides.push_back(knowledgeBaseServiceProvider.overrideWithValue(&service));
-    overrides.push_back(knowledgeQuickSetupPreferencesProvider.overrideWithValue(std::move(preferences)));
-    return overrides;
-}
+    PromptHarness()
+        : preferences(std::make_shared<CountingPreferences>(&store)), container(overrides(service, preferences))
+    {
+        window.resize(1280, 800);
+        window.show();
+    }
+    static std::vector<Override> overrides(FakeKnowledgeBaseService &service,
+                                           std::shared_ptr<KnowledgeQuickSetupPreferences> preferences)
+    {
+        std::vector<Override> list = Screens::languageOverrides(QStringLiteral("zh_CN"));
+        list.push_back(knowledgeBaseServiceProvider.overrideWithValue(&service));
+        list.push_back(knowledgeQuickSetupPreferencesProvider.overrideWithValue(std::move(preferences)));
+        return list;
+    }
+
+    InMemoryPreferenceStore store;
+    FakeKnowledgeBaseService service;
+    std::shared_ptr<CountingPreferences> preferences;
+    ProviderContainer container;
+    QWidget window;
+};
 
 KnowledgeQuickSetupDialog *openedDialog(QWidget &window)
 {
@@ -369,12 +385,11 @@ void TestKnowledgeQuickSetup::preparingBlocksClosing()
 
 void TestKnowledgeQuickSetup::promptOnce()
 {
-    InMemoryPreferenceStore store;
-    auto preferences = std::make_shared<CountingPreferences>(&store);
-    ProviderContainer container(promptOverrides(preferences));
-    QWidget window;
-    window.resize(1280, 800);
-    window.show();
+    PromptHarness harness;
+    InMemoryPreferenceStore &store = harness.store;
+    CountingPreferences *preferences = harness.preferences.get();
+    ProviderContainer &container = harness.container;
+    QWidget &window = harness.window;
     auto *page = new KnowledgeIndexPage(container, &window);
     page->resize(window.size());
     page->show();
@@ -410,12 +425,11 @@ void TestKnowledgeQuickSetup::promptOnce()
 
 void TestKnowledgeQuickSetup::pageLeftBeforeTheFlagWritesNothing()
 {
-    InMemoryPreferenceStore store;
-    auto preferences = std::make_shared<CountingPreferences>(&store);
-    ProviderContainer container(promptOverrides(preferences));
-    QWidget window;
-    window.resize(1280, 800);
-    window.show();
+    PromptHarness harness;
+    InMemoryPreferenceStore &store = harness.store;
+    CountingPreferences *preferences = harness.preferences.get();
+    ProviderContainer &container = harness.container;
+    QWidget &window = harness.window;
     delete new KnowledgeIndexPage(container, &window);
     // The next visit offers it again: by the time it shows, the first page's
     // scheduled call has run and read nothing.

@@ -81,6 +81,21 @@ QString messageOf(const std::exception_ptr &error)
     return {};
 }
 
+// The first operation state that shows work under way.
+struct FirstBusyState
+{
+    explicit FirstBusyState(ProviderContainer &container)
+        : subscription(container.listen(pluginOperationProvider,
+                                        [this](const PluginOperationState *, const PluginOperationState &next) {
+                                            if (next.isLoading && !state)
+                                                state = next;
+                                        }))
+    {
+    }
+    std::optional<PluginOperationState> state;
+    Subscription subscription;
+};
+
 } // namespace
 
 class TestPluginCatalog final : public QObject
@@ -244,12 +259,8 @@ void TestPluginCatalog::installState()
     ProviderContainer container({isConnectedProvider.overrideWithValue(true),
                                  managerGrpcServiceProvider.overrideWithValue(&service)});
     PluginOperationNotifier &operations = container.notifier(pluginOperationProvider);
-    std::optional<PluginOperationState> begun;
-    auto subscription = container.listen(pluginOperationProvider,
-                                         [&begun](const PluginOperationState *, const PluginOperationState &next) {
-                                             if (next.isLoading && !begun)
-                                                 begun = next;
-                                         });
+    FirstBusyState first(container);
+    const std::optional<PluginOperationState> &begun = first.state;
     const bool installed = waitForTask(operations.installMarketPluginWithConfirmation(
         MarketPlugin::fromPb(marketEntry(QStringLiteral("analysis")))));
     QVERIFY(!installed);
@@ -292,12 +303,8 @@ void TestPluginCatalog::startState()
     QVERIFY(settled(container, installedPluginsProvider).hasValue());
     QCOMPARE(service.installedCalls, 1);
     PluginOperationNotifier &operations = container.notifier(pluginOperationProvider);
-    std::optional<PluginOperationState> begun;
-    auto subscription = container.listen(pluginOperationProvider,
-                                         [&begun](const PluginOperationState *, const PluginOperationState &next) {
-                                             if (next.isLoading && !begun)
-                                                 begun = next;
-                                         });
+    FirstBusyState first(container);
+    const std::optional<PluginOperationState> &begun = first.state;
     const bool started = waitForTask(operations.startPlugin(QStringLiteral("analysis")));
     QCOMPARE(started, success);
     QCOMPARE(service.starts, QStringList{QStringLiteral("analysis")});
