@@ -1,13 +1,16 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context_x.h"
 #include "core/widgets/cards/progress_ring.h"
+#include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/controls/segmented_button.h"
+#include "core/widgets/controls/stack_pages.h"
 #include "core/widgets/controls/status_badge.h"
 #include "support/app_test.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 
 Q_DECLARE_METATYPE(StatusTone)
 
@@ -21,6 +24,9 @@ private Q_SLOTS:
     void statusBadgeColours();
     void statusBadgeFitsItsText();
     void spinClockRunsOnlyWhenWantedAndShown();
+    void elidingLabelWrapsThenCuts_data();
+    void elidingLabelWrapsThenCuts();
+    void hiddenStackPagesDoNotSizeTheStack();
 };
 
 void TestSharedControls::segmentedButtonSelectsExactlyOne()
@@ -122,6 +128,78 @@ void TestSharedControls::spinClockRunsOnlyWhenWantedAndShown()
     QVERIFY(clock->isRunning());
     host.hide();
     QVERIFY(!clock->isRunning());
+}
+
+void TestSharedControls::elidingLabelWrapsThenCuts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("cut");
+    const QString longLatin = QStringLiteral("Requirements, design notes and release records the team searches "
+                                             "and asks about every single day of the week");
+    const QString longHan = QStringLiteral("产品需求、设计说明与发布记录，供团队日常检索和问答使用，每一天都会用到。");
+    QTest::newRow("short, one line") << QStringLiteral("Short") << 1 << 1 << false;
+    QTest::newRow("long, one line") << longLatin << 1 << 1 << true;
+    QTest::newRow("long, two lines") << longLatin << 2 << 2 << true;
+    QTest::newRow("Han, two lines") << longHan << 2 << 2 << true;
+    QTest::newRow("fits in three") << QStringLiteral("Two short words") << 3 << 1 << false;
+}
+
+void TestSharedControls::elidingLabelWrapsThenCuts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxLines);
+    QFETCH(int, lines);
+    QFETCH(bool, cut);
+    ElidingLabel label;
+    label.setMaximumLines(maxLines);
+    label.setFullText(text);
+    label.resize(160, 200);
+    label.show();
+    const QStringList shown = label.text().split(QLatin1Char('\n'));
+    QCOMPARE(shown.size(), lines);
+    QCOMPARE(shown.last().endsWith(QChar(0x2026)), cut);
+    for (const QString &line : shown)
+        QVERIFY2(label.fontMetrics().horizontalAdvance(line) <= 160, qPrintable(line));
+    // Nothing lost but the cut tail: the lines start the text.
+    QString joined = shown.join(QString());
+    joined.remove(QChar(0x2026));
+    QString compact = text;
+    compact.remove(QLatin1Char(' '));
+    joined.remove(QLatin1Char(' '));
+    QVERIFY2(compact.startsWith(joined), qPrintable(joined));
+    QCOMPARE(label.fullText(), text);
+    // As tall as the lines it shows, so a layout never cuts one through.
+    QVERIFY(label.sizeHint().height() >= label.fontMetrics().lineSpacing() * lines);
+    // Wider: fewer lines, or the same.
+    label.resize(2000, 200);
+    QVERIFY(label.text().count(QLatin1Char('\n')) + 1 <= lines);
+}
+
+void TestSharedControls::hiddenStackPagesDoNotSizeTheStack()
+{
+    QStackedWidget stack;
+    // Minimums that come from the pages' contents, as a wrapped text gives them.
+    const auto page = [](int height) {
+        auto *widget = new QWidget;
+        auto *column = new QVBoxLayout(widget);
+        auto *content = new QWidget(widget);
+        content->setMinimumSize(50, height);
+        column->addWidget(content);
+        return widget;
+    };
+    QWidget *small = page(40);
+    QWidget *tall = page(900);
+    stack.addWidget(small);
+    stack.addWidget(tall);
+    QVERIFY(stack.minimumSizeHint().height() >= 900);
+    showStackPage(&stack, small);
+    QCOMPARE(stack.currentWidget(), small);
+    QVERIFY(stack.minimumSizeHint().height() < 900);
+    showStackPage(&stack, tall);
+    QCOMPARE(stack.currentWidget(), tall);
+    QVERIFY(stack.minimumSizeHint().height() >= 900);
 }
 
 APP_TEST(TestSharedControls)

@@ -1,3 +1,4 @@
+#include "core/async/async_result.h"
 #include "core/state/timer_factory_provider.h"
 #include "features/knowledge_base/presentation/providers/ingest_progress_providers.h"
 #include "features/knowledge_base/presentation/directory_sync/directory_sync_dialog.h"
@@ -6,6 +7,11 @@
 #include "features/knowledge_base/presentation/widgets/ingest_timeline_card.h"
 #include "features/knowledge_base/presentation/widgets/kb_file_records_widget.h"
 #include "file_pool_test_support.h"
+#include "index_page_test_support.h"
+#include "features/knowledge_base/presentation/providers/kb_file_providers.h"
+#include "features/knowledge_base/presentation/widgets/knowledge_base_detail_widget.h"
+#include "features/knowledge_base/presentation/widgets/knowledge_base_list_widget.h"
+#include "features/knowledge_base/presentation/widgets/knowledge_quick_setup_dialog.h"
 #include "knowledge_base_form_test_support.h"
 #include "features/knowledge_base/presentation/widgets/knowledge_base_chunk_config_tab.h"
 #include "features/knowledge_base/presentation/widgets/knowledge_base_form/form_widgets.h"
@@ -103,6 +109,12 @@ private Q_SLOTS:
     void importDialog();
     void knowledgeBaseForm_data();
     void knowledgeBaseForm();
+    void indexPage_data();
+    void indexPage();
+    void detailView_data();
+    void detailView();
+    void quickSetup_data();
+    void quickSetup();
 };
 
 void TestKnowledgeBaseScreens::filePool_data()
@@ -290,13 +302,18 @@ DocumentTypeItem sampleType(const char *id, const char *zh, const char *en)
     return item;
 }
 
-// Everything but the fixed failure texts and the sample data is in the row's language.
-void expectOneLanguage(QWidget *root, const QString &language)
+// Everything but the fixed failure texts (the labels named) and the sample
+// data is in the row's language.
+void expectOneLanguage(QWidget *root, const QString &language, const QStringList &fixedTextLabels = {})
 {
     if (language != QLatin1String("en_US"))
         return;
-    const QString texts = visibleTexts(root).join(QLatin1Char('|'));
-    QVERIFY2(!hasHan(texts), qPrintable(texts));
+    QStringList texts = visibleTexts(root);
+    for (const QString &name : fixedTextLabels) {
+        for (QLabel *label : root->findChildren<QLabel *>(name))
+            texts.removeAll(label->text());
+    }
+    QVERIFY2(!hasHan(texts.join(QLatin1Char('|'))), qPrintable(texts.join(QLatin1Char('|'))));
 }
 
 // Sections that appeared lay out over a few passes of the event loop.
@@ -398,6 +415,225 @@ void TestKnowledgeBaseScreens::knowledgeBaseForm()
             dialog->frame()->reject();
         }
     }
+    if (dark)
+        applyLook(false);
+}
+
+namespace {
+
+// Three bases whose own texts are in the row's language: default and
+// indexed with five labels, one with documents, one long name without any.
+QList<KnowledgeBase> sampleBases(const QString &language)
+{
+    const bool english = language == QLatin1String("en_US");
+    KnowledgeBase first = sampleKnowledgeBase(QStringLiteral("kb1"), english ? QStringLiteral("Product docs")
+                                                                             : QStringLiteral("产品文档库"));
+    first.description = english ? QStringLiteral("Requirements, design notes and release records the team "
+                                                 "searches and asks about every day.")
+                                : QStringLiteral("产品需求、设计说明与发布记录，供团队日常检索和问答使用。");
+    first.labels = english ? QStringList{"product", "design", "requirements", "release", "archive"}
+                           : QStringList{"产品", "设计", "需求", "发布", "归档"};
+    first.isDefault = true;
+    first.isIndexed = true;
+    first.documentCount = 128;
+    first.totalSizeBytes = qint64(56) << 20;
+    first.enableNetworkSharing = true;
+    KnowledgeBase second = sampleKnowledgeBase(QStringLiteral("kb2"), QStringLiteral("Contracts 2026"));
+    second.labels = {QStringLiteral("legal")};
+    second.documentCount = 12;
+    KnowledgeBase third = sampleKnowledgeBase(
+        QStringLiteral("kb3"), english ? QStringLiteral("A knowledge base with a rather long name to check eliding")
+                                       : QStringLiteral("一个名字相当长的知识库用于检查省略号是否正常显示"));
+    return {first, second, third};
+}
+
+} // namespace
+
+void TestKnowledgeBaseScreens::indexPage_data()
+{
+    addLanguageAndThemeRows();
+}
+
+void TestKnowledgeBaseScreens::indexPage()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    applyLook(dark);
+    const QString suffix = dark ? QStringLiteral("dark") : language;
+    FakeClock clock;
+    {
+        // This edition: the list fails.
+        ProviderContainer container(indexPageOverrides(nullptr, nullptr, clock, language));
+        KnowledgeIndexPage page(container);
+        page.resize(1280, 800);
+        page.show();
+        QTRY_COMPARE(page.list()->currentView(), KnowledgeBaseListWidget::View::error);
+        settle();
+        QVERIFY(shoot(&page, QStringLiteral("kb_index_error_%1.png").arg(suffix)));
+        expectOneLanguage(&page, language, {QStringLiteral("knowledge_list_error_message")});
+    }
+    {
+        // Loading: the answer waits on a clock that never moves.
+        FakeKnowledgeBaseService service(&clock);
+        service.listAnswers = {{{}, std::nullopt, std::chrono::milliseconds(1000)}};
+        ProviderContainer container(indexPageOverrides(&service, nullptr, clock, language));
+        KnowledgeIndexPage page(container);
+        page.resize(1280, 800);
+        page.show();
+        QCOMPARE(page.list()->currentView(), KnowledgeBaseListWidget::View::skeleton);
+        settle();
+        QVERIFY(shoot(&page, QStringLiteral("kb_index_loading_%1.png").arg(suffix)));
+    }
+    {
+        FakeKnowledgeBaseService service;
+        ProviderContainer container(indexPageOverrides(&service, nullptr, clock, language));
+        KnowledgeIndexPage page(container);
+        page.resize(900, 700);
+        page.show();
+        QTRY_COMPARE(page.list()->currentView(), KnowledgeBaseListWidget::View::empty);
+        settle();
+        QVERIFY(shoot(&page, QStringLiteral("kb_index_empty_%1.png").arg(suffix)));
+        expectOneLanguage(&page, language);
+    }
+    FakeKnowledgeBaseService service;
+    for (int i = 0; i < 4; ++i)
+        service.listAnswers.push_back({sampleBases(language)});
+    ProviderContainer container(indexPageOverrides(&service, nullptr, clock, language));
+    KnowledgeIndexPage page(container);
+    page.show();
+    // Narrowest last: the page stands alone here, and a window keeps the
+    // minimum height of its narrowest layout until it is laid out again.
+    for (const QSize size : {QSize(1280, 800), QSize(900, 760), QSize(560, 900)}) {
+        page.resize(size);
+        QTRY_COMPARE(page.list()->currentView(), KnowledgeBaseListWidget::View::grid);
+        settle();
+        QVERIFY(shoot(&page, QStringLiteral("kb_index_%1_%2.png").arg(size.width()).arg(suffix)));
+        expectOneLanguage(&page, language);
+        if (size.width() == 900) {
+            page.setHomeView(KnowledgeIndexPage::HomeView::filePool);
+            QTRY_VERIFY(page.filePool()->isVisible());
+            settle();
+            QVERIFY(shoot(&page, QStringLiteral("kb_index_file_pool_%1.png").arg(suffix)));
+            page.setHomeView(KnowledgeIndexPage::HomeView::knowledgeBases);
+        }
+    }
+    if (dark)
+        applyLook(false);
+}
+
+void TestKnowledgeBaseScreens::detailView_data()
+{
+    addLanguageAndThemeRows();
+}
+
+void TestKnowledgeBaseScreens::detailView()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    applyLook(dark);
+    const QString suffix = dark ? QStringLiteral("dark") : language;
+    FakeClock clock;
+    const KnowledgeBase base = sampleBases(language).first();
+    {
+        std::vector<Override> extra;
+        extra.push_back(kbFileListProvider.overrideWith([](Ref &, const QString &) -> QCoro::Task<FileListResult> {
+            const FileListResult page = samplePage();
+            co_return page;
+        }));
+        ProviderContainer container(indexPageOverrides(nullptr, nullptr, clock, language, std::move(extra)));
+        container.notifier(selectedKnowledgeBaseProvider).select(base);
+        KnowledgeIndexPage page(container);
+        page.resize(1280, 800);
+        page.show();
+        QTRY_COMPARE(page.detail()->fileView(), KnowledgeBaseDetailWidget::FileView::content);
+        settle();
+        QVERIFY(shoot(&page, QStringLiteral("kb_detail_%1.png").arg(suffix)));
+        expectOneLanguage(page.detail(), language);
+        page.resize(760, 800);
+        settle();
+        QVERIFY(shoot(&page, QStringLiteral("kb_detail_760_%1.png").arg(suffix)));
+    }
+    {
+        // This edition: the files and the conflicts fail.
+        ProviderContainer container(indexPageOverrides(nullptr, nullptr, clock, language));
+        container.notifier(selectedKnowledgeBaseProvider).select(sampleBases(language).at(1));
+        QWidget window;
+        window.resize(1280, 800);
+        auto *page = new KnowledgeIndexPage(container, &window);
+        page->resize(window.size());
+        window.show();
+        QTRY_COMPARE(page->detail()->fileView(), KnowledgeBaseDetailWidget::FileView::error);
+        settle();
+        QVERIFY(shoot(&window, QStringLiteral("kb_detail_error_%1.png").arg(suffix)));
+        expectOneLanguage(page->detail(), language, {QStringLiteral("kb_detail_files_error_message")});
+        AnalysisResultConflictsDialog *conflicts =
+            AnalysisResultConflictsDialog::open(&window, container, sampleBases(language).at(1));
+        QTRY_VERIFY(conflicts->findChild<QWidget *>(QStringLiteral("kb_analysis_conflicts_error")));
+        settle();
+        QVERIFY(shoot(conflicts->frame(), QStringLiteral("kb_conflicts_error_%1.png").arg(suffix)));
+        expectOneLanguage(conflicts->frame(), language, {QStringLiteral("kb_analysis_conflicts_error_message")});
+        conflicts->frame()->reject();
+    }
+    if (dark)
+        applyLook(false);
+}
+
+void TestKnowledgeBaseScreens::quickSetup_data()
+{
+    addLanguageAndThemeRows();
+}
+
+void TestKnowledgeBaseScreens::quickSetup()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    applyLook(dark);
+    const QString suffix = dark ? QStringLiteral("dark") : language;
+    ProviderContainer container(Screens::languageOverrides(language));
+    QWidget window;
+    window.resize(1100, 760);
+    window.show();
+    KnowledgeQuickSetupDialog *dialog = KnowledgeQuickSetupDialog::open(&window, container);
+    settle();
+    QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_quick_setup_%1.png").arg(suffix)));
+    expectOneLanguage(dialog->frame(), language);
+    // This edition: the start ends with the service-unavailable text.
+    waitForTask(dialog->prepare());
+    QVERIFY(dialog->failure());
+    settle();
+    QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_quick_setup_failed_%1.png").arg(suffix)));
+    expectOneLanguage(dialog->frame(), language);
+    dialog->frame()->reject();
+
+    // Preparing: the first component is done, the run waits for the rest.
+    class HeldController final : public KnowledgeEngineSetupController
+    {
+    public:
+        AsyncResult<void> gate;
+        QCoro::Task<KnowledgeEngineSetupResult> prepare(OnProgress onProgress) override
+        {
+            onProgress({KnowledgeEngineCapability::searchableContent, 1, 3});
+            AsyncResult<void> held = gate;
+            co_await held;
+            co_return KnowledgeEngineSetupResult{};
+        }
+    };
+    auto held = std::make_shared<HeldController>();
+    std::vector<Override> overrides = Screens::languageOverrides(language);
+    overrides.push_back(knowledgeEngineSetupControllerProvider.overrideWithValue(held));
+    ProviderContainer preparing(std::move(overrides));
+    KnowledgeQuickSetupDialog *busy = KnowledgeQuickSetupDialog::open(&window, preparing);
+    busy->primaryAction();
+    QVERIFY(busy->isPreparing() && busy->progress());
+    settle();
+    QVERIFY(shoot(busy->frame(), QStringLiteral("kb_quick_setup_preparing_%1.png").arg(suffix)));
+    expectOneLanguage(busy->frame(), language);
+    held->gate.resolve();
+    QTRY_VERIFY(busy->isCompleted());
+    settle();
+    QVERIFY(shoot(busy->frame(), QStringLiteral("kb_quick_setup_completed_%1.png").arg(suffix)));
+    expectOneLanguage(busy->frame(), language);
+    busy->frame()->reject();
     if (dark)
         applyLook(false);
 }

@@ -42,25 +42,36 @@ public:
     pm::StartPluginResponse startAnswer;
     QStringList installs;
     QStringList starts;
+    QList<WorkerType> startedWorkerTypes;
     int marketCalls = 0;
+    QList<std::optional<QString>> keywords;
     int installedCalls = 0;
 
     QCoro::Task<pm::ListInstalledPluginsResponse> listInstalledPlugins() override
     {
         ++installedCalls;
-        co_return installed;
+        // A copy: co_return of a member would move it out.
+        const pm::ListInstalledPluginsResponse answer = installed;
+        co_return answer;
     }
-    QCoro::Task<pm::ListMarketPluginsResponse> listMarketPlugins(std::optional<QString>, int page,
+    // A keyword keeps the entries whose id contains it.
+    QCoro::Task<pm::ListMarketPluginsResponse> listMarketPlugins(std::optional<QString> keyword, int page,
                                                                  int pageSize) override
     {
         ++marketCalls;
+        keywords << keyword;
+        QList<pm::MarketPluginInfo> hits;
+        for (const pm::MarketPluginInfo &entry : market) {
+            if (!keyword || QString::fromStdString(entry.info().plugin_id()).contains(*keyword))
+                hits << entry;
+        }
         pm::ListMarketPluginsResponse response;
-        response.set_total(market.size());
+        response.set_total(hits.size());
         response.set_page(page);
         response.set_page_size(pageSize);
         response.mutable_catalog_status()->set_snapshot_id("s1");
-        for (int i = (page - 1) * pageSize; i < qMin(int(market.size()), page * pageSize); ++i)
-            *response.add_plugins() = market.at(i);
+        for (int i = (page - 1) * pageSize; i < qMin(int(hits.size()), page * pageSize); ++i)
+            *response.add_plugins() = hits.at(i);
         co_return response;
     }
     QCoro::Task<PluginGrpcService::InstalledInfo> installPlugin(QString pluginId, PluginGrpcService::DevicePreference,
@@ -71,10 +82,12 @@ public:
             throw StateError(*installFailure);
         co_return PluginGrpcService::InstalledInfo{};
     }
-    QCoro::Task<pm::StartPluginResponse> startPlugin(WorkerType, QString pluginId) override
+    QCoro::Task<pm::StartPluginResponse> startPlugin(WorkerType workerType, QString pluginId) override
     {
         starts << pluginId;
-        co_return startAnswer;
+        startedWorkerTypes << workerType;
+        const pm::StartPluginResponse answer = startAnswer;
+        co_return answer;
     }
     Stream<PluginGrpcService::InstalledInfo> watchPluginStatus() override { return {}; }
 };

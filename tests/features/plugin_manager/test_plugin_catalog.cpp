@@ -81,6 +81,21 @@ QString messageOf(const std::exception_ptr &error)
     return {};
 }
 
+// The first operation state that shows work under way.
+struct FirstBusyState
+{
+    explicit FirstBusyState(ProviderContainer &container)
+        : subscription(container.listen(pluginOperationProvider,
+                                        [this](const PluginOperationState *, const PluginOperationState &next) {
+                                            if (next.isLoading && !state)
+                                                state = next;
+                                        }))
+    {
+    }
+    std::optional<PluginOperationState> state;
+    Subscription subscription;
+};
+
 } // namespace
 
 class TestPluginCatalog final : public QObject
@@ -94,7 +109,12 @@ private Q_SLOTS:
     void inconsistentPagesFail();
     void repeatedEntries();
     void fetcherAndInspectorFailuresPassThrough();
+    void marketSearch();
     void installState();
+    void startState_data();
+    void startState();
+    void startNeedsTheCachedWorkerType();
+    void startWhileTheListIsWatched();
     void notConnected();
     void watcherStatusOverridesListed();
 };
@@ -207,6 +227,31 @@ void TestPluginCatalog::fetcherAndInspectorFailuresPassThrough()
              QStringLiteral("rejected"));
 }
 
+void TestPluginCatalog::marketSearch()
+{
+    FakePluginService service;
+    service.market = {marketEntry(QStringLiteral("analysis")), marketEntry(QStringLiteral("image_ocr")),
+                      marketEntry(QStringLiteral("text_embedding"))};
+    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
+                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    const auto ids = [&container] {
+        QStringList list;
+        const AsyncValue<QList<MarketPlugin>> value = settled(container, marketPluginsProvider);
+        for (const MarketPlugin &plugin : value.value())
+            list << plugin.info.pluginId;
+        return list;
+    };
+    // White space only: the full catalogue, read without a keyword.
+    container.notifier(marketPluginSearchProvider).set(QStringLiteral("  "));
+    QCOMPARE(ids(), (QStringList{"analysis", "image_ocr", "text_embedding"}));
+    QCOMPARE(service.keywords, QList<std::optional<QString>>{std::nullopt});
+    container.notifier(marketPluginSearchProvider).set(QStringLiteral(" ocr "));
+    QCOMPARE(ids(), QStringList{"image_ocr"});
+    QCOMPARE(service.keywords.last(), std::optional<QString>(QStringLiteral("ocr")));
+    // The catalogue itself ignores the search text.
+    QCOMPARE(settled(container, marketPluginCatalogProvider).value().size(), 3);
+}
+
 void TestPluginCatalog::installState()
 {
     FakePluginService service;
@@ -214,12 +259,8 @@ void TestPluginCatalog::installState()
     ProviderContainer container({isConnectedProvider.overrideWithValue(true),
                                  managerGrpcServiceProvider.overrideWithValue(&service)});
     PluginOperationNotifier &operations = container.notifier(pluginOperationProvider);
-    std::optional<PluginOperationState> begun;
-    auto subscription = container.listen(pluginOperationProvider,
-                                         [&begun](const PluginOperationState *, const PluginOperationState &next) {
-                                             if (next.isLoading && !begun)
-                                                 begun = next;
-                                         });
+    FirstBusyState first(container);
+    const std::optional<PluginOperationState> &begun = first.state;
     const bool installed = waitForTask(operations.installMarketPluginWithConfirmation(
         MarketPlugin::fromPb(marketEntry(QStringLiteral("analysis")))));
     QVERIFY(!installed);
@@ -233,6 +274,109 @@ void TestPluginCatalog::installState()
     QVERIFY(after.canRetry);
     QVERIFY(after.error && after.error->contains(QStringLiteral("QX-2000")));
     QVERIFY(!after.progress && !after.stageMessage);
+}
+
+void TestPluginCatalog::startState_data()
+{
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("started, no message") << true << "" << "插件启动成功";
+    QTest::newRow("started, own message") << true << "已在运行" << "已在运行";
+    QTest::newRow("refused, no message") << false << "" << "插件启动失败";
+    QTest::newRow("refused, own message") << false << "端口被占用" << "端口被占用";
+}
+
+void TestPluginCatalog::startState()
+{
+    QFETCH(bool, success);
+    QFETCH(QString, answer);
+    QFETCH(QString, text);
+    FakePluginService service;
+    *service.installed.add_plugins() =
+        installedEntry(QStringLiteral("analysis"), plugins::WORKER_TYPE_ANALYSIS, plugins::WORKER_STATUS_STOPPED);
+    service.startAnswer.set_success(success);
+    service.startAnswer.set_message(answer.toStdString());
+    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
+                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    // Listing the installed plug-ins fills the worker-type cache.
+    QVERIFY(settled(container, installedPluginsProvider).hasValue());
+    QCOMPARE(service.installedCalls, 1);
+    PluginOperationNotifier &operations = container.notifier(pluginOperationProvider);
+    FirstBusyState first(container);
+    const std::optional<PluginOperationState> &begun = first.state;
+    const bool started = waitForTask(operations.startPlugin(QStringLiteral("analysis")));
+    QCOMPARE(started, success);
+    QCOMPARE(service.starts, QStringList{QStringLiteral("analysis")});
+    QCOMPARE(service.startedWorkerTypes, QList<WorkerType>{plugins::WORKER_TYPE_ANALYSIS});
+    QVERIFY(begun);
+    QVERIFY(!begun->error && !begun->message && !begun->progress && !begun->stageMessage && !begun->canRetry);
+    const PluginOperationState after = container.read(pluginOperationProvider);
+    QVERIFY(!after.isLoading);
+    QCOMPARE(success ? after.message : after.error, std::optional<QString>(text));
+    QVERIFY(!(success ? after.error : after.message));
+    // Only a started plug-in makes the installed list load again; the
+    // reloaded list keeps the cache, so the plug-in can be started again.
+    const AsyncValue<QList<InstalledPlugin>> reloaded = settled(container, installedPluginsProvider);
+    QCOMPARE(service.installedCalls, success ? 2 : 1);
+    QCOMPARE(reloaded.value().size(), 1);
+    QCOMPARE(container.read(pluginWorkerTypeCacheProvider).value(QStringLiteral("analysis")),
+             plugins::WORKER_TYPE_ANALYSIS);
+    QCOMPARE(waitForTask(operations.startPlugin(QStringLiteral("analysis"))), success);
+    QCOMPARE(service.starts.size(), 2);
+}
+
+void TestPluginCatalog::startWhileTheListIsWatched()
+{
+    // A screen watching the list: a start rebuilds it at once, and the fake
+    // answers at once, so the cache is replaced inside the start.
+    FakePluginService service;
+    *service.installed.add_plugins() =
+        installedEntry(QStringLiteral("analysis"), plugins::WORKER_TYPE_ANALYSIS, plugins::WORKER_STATUS_STOPPED);
+    service.startAnswer.set_success(true);
+    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
+                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    QList<int> sizes;
+    auto watching = container.listen(
+        installedPluginsProvider,
+        [&sizes](const AsyncValue<QList<InstalledPlugin>> *, const AsyncValue<QList<InstalledPlugin>> &next) {
+            if (next.hasValue() && !next.isLoading())
+                sizes << int(next.value().size());
+        },
+        true);
+    QTRY_VERIFY(!container.read(installedPluginsProvider).isLoading());
+    PluginOperationNotifier &operations = container.notifier(pluginOperationProvider);
+    for (int round = 1; round <= 3; ++round) {
+        QVERIFY(waitForTask(operations.startPlugin(QStringLiteral("analysis"))));
+        QTRY_COMPARE(service.installedCalls, round + 1);
+        QTRY_VERIFY(!container.read(installedPluginsProvider).isLoading());
+        QCOMPARE(container.read(pluginWorkerTypeCacheProvider).value(QStringLiteral("analysis")),
+                 plugins::WORKER_TYPE_ANALYSIS);
+    }
+    QCOMPARE(service.starts.size(), 3);
+    QCOMPARE(container.read(installedPluginsProvider).value().size(), 1);
+}
+
+void TestPluginCatalog::startNeedsTheCachedWorkerType()
+{
+    FakePluginService service;
+    *service.installed.add_plugins() =
+        installedEntry(QStringLiteral("analysis"), plugins::WORKER_TYPE_ANALYSIS, plugins::WORKER_STATUS_STOPPED);
+    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
+                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    QVERIFY(settled(container, installedPluginsProvider).hasValue());
+    PluginOperationNotifier &operations = container.notifier(pluginOperationProvider);
+    // The cache keeps the id exactly as sent.
+    for (const QString &id : {QStringLiteral("image_ocr"), QStringLiteral("analysis "), QStringLiteral("Analysis")}) {
+        try {
+            waitForTask(operations.startPlugin(id));
+            QFAIL(qPrintable(id));
+        } catch (const AppException &e) {
+            QCOMPARE(e.message(), QStringLiteral("未找到插件类型，请先刷新已安装插件列表"));
+        }
+    }
+    QCOMPARE(container.read(pluginOperationProvider), PluginOperationState{});
+    QVERIFY(service.starts.isEmpty());
 }
 
 void TestPluginCatalog::notConnected()

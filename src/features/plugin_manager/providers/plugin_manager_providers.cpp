@@ -165,6 +165,7 @@ QCoro::Task<bool> PluginOperationNotifier::installMarketPluginWithConfirmation(M
     begin.stageMessage = QStringLiteral("准备安装...");
     begin.canRetry = false;
     setState(state().copyWith(true, begin));
+    auto self = retain();
     PluginInstallTerminalTracker tracker;
     Q_UNUSED(tracker);
     PluginManagementOperations *service = ref().read(managerGrpcServiceProvider);
@@ -176,6 +177,8 @@ QCoro::Task<bool> PluginOperationNotifier::installMarketPluginWithConfirmation(M
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!mounted())
+        co_return false;
     if (failure) {
         PluginOperationState::Changes failed;
         failed.error = publicErrorMessage(failure);
@@ -194,6 +197,7 @@ QCoro::Task<bool> PluginOperationNotifier::startPlugin(QString pluginId)
     PluginOperationState::Changes begin;
     begin.canRetry = false;
     setState(state().copyWith(true, begin));
+    auto self = retain();
     PluginManagementOperations *service = ref().read(managerGrpcServiceProvider);
     ProviderContainer *container = &ref().container();
     std::optional<pm::StartPluginResponse> response;
@@ -204,6 +208,8 @@ QCoro::Task<bool> PluginOperationNotifier::startPlugin(QString pluginId)
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!mounted())
+        co_return false;
     PluginOperationState::Changes end;
     if (failure) {
         end.error = publicErrorMessage(failure);

@@ -8,7 +8,9 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/feature_guide_card.h"
 #include "core/widgets/cards/wrap_layout.h"
+#include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/controls/segmented_button.h"
+#include "core/widgets/controls/stack_pages.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/knowledge_base/presentation/providers/knowledge_base_providers.h"
 #include "features/knowledge_base/presentation/widgets/kb_file_records_widget.h"
@@ -28,6 +30,39 @@ namespace {
 
 const QString kKnowledgeBasesView = QStringLiteral("knowledgeBases");
 const QString kFilePoolView = QStringLiteral("filePool");
+constexpr int kActionSpacing = 8;
+constexpr int kTitleMinimumWidth = 280;
+
+// The header's actions prefer one row; given less room they wrap.
+class HeaderActions final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override
+    {
+        // Measured as the wrap layout measures its items, so one row fits exactly.
+        QSize row(0, 0);
+        for (int i = 0; layout() && i < layout()->count(); ++i) {
+            const QLayoutItem *item = layout()->itemAt(i);
+            if (item->isEmpty())
+                continue;
+            const QSize hint = item->sizeHint();
+            row.setWidth(row.width() + (row.width() > 0 ? kActionSpacing : 0) + hint.width());
+            row.setHeight(qMax(row.height(), hint.height()));
+        }
+        const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+        return row.grownBy(margins);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // A child's new size changes the row: the header must ask again.
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QWidget::event(event);
+    }
+};
 
 } // namespace
 
@@ -71,17 +106,18 @@ void KnowledgeIndexPage::buildMain()
     titleRow->addWidget(m_iconTile, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_title = new QLabel(header);
+    m_title = new ElidingLabel(header);
     m_title->setObjectName(QStringLiteral("knowledge_page_title"));
     titles->addWidget(m_title);
-    m_subtitle = new QLabel(header);
+    m_subtitle = new ElidingLabel(header);
     m_subtitle->setObjectName(QStringLiteral("knowledge_page_subtitle"));
-    m_subtitle->setWordWrap(true);
     titles->addWidget(m_subtitle);
+    titles->addStretch();
     titleRow->addLayout(titles, 1);
     m_headerLayout->addLayout(titleRow, 1);
-    auto *actions = new QWidget(header);
-    auto *wrap = new WrapLayout(actions, 8, 8);
+    auto *actions = new HeaderActions(header);
+    auto *wrap = new WrapLayout(actions, kActionSpacing, kActionSpacing);
+    m_actionsWrap = wrap;
     wrap->setContentsMargins(0, 0, 0, 0);
     m_viewSelector = new SegmentedButton(actions);
     m_viewSelector->setObjectName(QStringLiteral("knowledge_view_selector"));
@@ -125,8 +161,9 @@ void KnowledgeIndexPage::buildMain()
 
 void KnowledgeIndexPage::retranslate()
 {
-    m_title->setText(text(QStringLiteral("kb.page_title"), QStringLiteral("知识库")));
-    m_subtitle->setText(text(QStringLiteral("kb.page_subtitle"), QStringLiteral("管理您的知识库，上传文档并进行智能检索")));
+    m_title->setFullText(text(QStringLiteral("kb.page_title"), QStringLiteral("知识库")));
+    m_subtitle->setFullText(
+        text(QStringLiteral("kb.page_subtitle"), QStringLiteral("管理您的知识库，上传文档并进行智能检索")));
     m_viewSelector->setSegmentLabel(kKnowledgeBasesView, text(QStringLiteral("kb.page_title"), QStringLiteral("知识库")));
     m_viewSelector->setSegmentLabel(kFilePoolView, text(QStringLiteral("kb.file_pool"), QStringLiteral("文件池")));
     m_refresh->setText(text(QStringLiteral("common.refresh"), QStringLiteral("刷新")));
@@ -158,6 +195,7 @@ void KnowledgeIndexPage::retranslate()
     guide->setObjectName(QStringLiteral("knowledge_guide"));
     host->layout()->addWidget(guide);
     applyTheme();
+    layoutHeader();
 }
 
 void KnowledgeIndexPage::applyTheme()
@@ -165,7 +203,7 @@ void KnowledgeIndexPage::applyTheme()
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
     m_iconTile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }")
-                                  .arg(scheme.primaryContainer.name()));
+                                  .arg(ThemeContextX::cssColor(scheme.primaryContainer)));
     m_iconTile->setPixmap(AppIcons::pixmap(QStringLiteral("library_books"), scheme.onPrimaryContainer, 24,
                                            devicePixelRatioF()));
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.headlineSmall, scheme.onSurface, 1.0, 700));
@@ -173,18 +211,28 @@ void KnowledgeIndexPage::applyTheme()
     m_refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), scheme.primary, 18));
     m_create->setIcon(AppIcons::icon(QStringLiteral("add"), scheme.onPrimary, 18));
     m_main->findChild<QFrame *>(QStringLiteral("knowledge_divider"))
-        ->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.outlineVariant.name()));
+        ->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(scheme.outlineVariant)));
 }
 
 void KnowledgeIndexPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    layoutHeader();
+}
+
+void KnowledgeIndexPage::layoutHeader()
+{
     const bool compact = AppLayoutConstraints::isCompact(width());
     m_headerLayout->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     // One line beside the actions, two when they stand below.
-    const int lines = compact ? 2 : 1;
-    m_subtitle->setWordWrap(compact);
-    m_subtitle->setMaximumHeight(m_subtitle->fontMetrics().lineSpacing() * lines + 2);
+    m_subtitle->setMaximumLines(compact ? 2 : 1);
+    // Beside the title the actions wrap towards the right, and the title keeps
+    // room for itself before they take it.
+    m_actionsWrap->setRunAlignment((compact ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop);
+    m_title->setMinimumWidth(compact ? 0 : qMin(m_title->sizeHint().width(), kTitleMinimumWidth));
+    m_actionsWrap->invalidate();
+    // Its one-row width changes with the texts and the create button.
+    m_actionsWrap->parentWidget()->updateGeometry();
 }
 
 void KnowledgeIndexPage::changeEvent(QEvent *event)
@@ -199,14 +247,15 @@ void KnowledgeIndexPage::setHomeView(HomeView view)
     m_view = view;
     m_viewSelector->setSelected(view == HomeView::filePool ? kFilePoolView : kKnowledgeBasesView);
     m_create->setVisible(view == HomeView::knowledgeBases);
+    layoutHeader();
     if (view == HomeView::filePool) {
         if (!m_filePool) {
             m_filePool = new KBFileRecordsWidget(m_container, m_reloadCount, m_body);
             m_body->addWidget(m_filePool);
         }
-        m_body->setCurrentWidget(m_filePool);
+        showStackPage(m_body, m_filePool);
     } else {
-        m_body->setCurrentWidget(m_list);
+        showStackPage(m_body, m_list);
     }
 }
 
@@ -242,12 +291,12 @@ void KnowledgeIndexPage::showSelection()
         m_detail = nullptr;
     }
     if (!selected) {
-        m_pages->setCurrentWidget(m_main);
+        showStackPage(m_pages, m_main);
         return;
     }
     m_detail = new KnowledgeBaseDetailWidget(m_container, *selected, m_pages);
     m_pages->addWidget(m_detail);
-    m_pages->setCurrentWidget(m_detail);
+    showStackPage(m_pages, m_detail);
 }
 
 QCoro::Task<> KnowledgeIndexPage::promptOnce()

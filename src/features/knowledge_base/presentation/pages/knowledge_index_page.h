@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QtWidgets/QWidget>
 
+class ElidingLabel;
 class KBFileRecordsWidget;
 class KnowledgeBaseDetailWidget;
 class KnowledgeBaseListWidget;
@@ -13,6 +14,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class SegmentedButton;
+class WrapLayout;
 
 // The page of "/knowledge-base": header, guide card and the grid or the file
 // pool, or the detail view of the selected knowledge base in their place.
@@ -46,6 +48,7 @@ private:
     void buildMain();
     void showSelection();
     void retranslate();
+    void layoutHeader();
     void applyTheme();
     QCoro::Task<> promptOnce();
     QString text(const QString &key, const QString &fallback = {}) const;
@@ -57,9 +60,10 @@ private:
     QStackedWidget *m_pages = nullptr;
     QWidget *m_main = nullptr;
     QLabel *m_iconTile = nullptr;
-    QLabel *m_title = nullptr;
-    QLabel *m_subtitle = nullptr;
+    ElidingLabel *m_title = nullptr;
+    ElidingLabel *m_subtitle = nullptr;
     QBoxLayout *m_headerLayout = nullptr;
+    WrapLayout *m_actionsWrap = nullptr;
     SegmentedButton *m_viewSelector = nullptr;
     QPushButton *m_refresh = nullptr;
     QPushButton *m_create = nullptr;

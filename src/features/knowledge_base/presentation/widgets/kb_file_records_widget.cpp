@@ -15,6 +15,7 @@
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/controls/segmented_button.h"
+#include "core/widgets/controls/stack_pages.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/identity/presentation/profile_identity_providers.h"
@@ -440,14 +441,14 @@ void KBFileRecordsWidget::buildErrorView()
 void KBFileRecordsWidget::refreshView()
 {
     if (m_loading) {
-        m_views->setCurrentIndex(0);
+        showStackPage(m_views, m_views->widget(0));
         return;
     }
     if (m_error && m_records.isEmpty()) {
-        m_views->setCurrentIndex(1);
+        showStackPage(m_views, m_views->widget(1));
         return;
     }
-    m_views->setCurrentIndex(2);
+    showStackPage(m_views, m_views->widget(2));
     const bool busy = isBusy();
     QLineEdit *search = m_toolbar->search();
     search->setEnabled(!busy);
@@ -465,7 +466,7 @@ void KBFileRecordsWidget::refreshView()
     m_toolbar->refresh()->setEnabled(!busy);
     m_toolbar->deleteButton()->setEnabled(!m_selectedIds.isEmpty() && !m_deleting);
     m_toolbar->setDeleting(m_deleting);
-    m_body->setCurrentIndex(m_records.isEmpty() ? 1 : 0);
+    showStackPage(m_body, m_body->widget(m_records.isEmpty() ? 1 : 0));
 
     const bool failedMore = m_error && !m_records.isEmpty();
     m_footer->setVisible(failedMore || m_loadingMore || m_nextPageToken.has_value());

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kShownLabels = 3;
+constexpr int kChipMaxWidth = 120;
 
 QLabel *iconLabel(const QString &name, const QColor &color, int size, QWidget *parent)
 {
@@ -46,16 +47,18 @@ KnowledgeBaseCard::KnowledgeBaseCard(ProviderContainer &container, KnowledgeBase
 
 KnowledgeBaseCard::~KnowledgeBaseCard() = default;
 
-QStringList KnowledgeBaseCard::statisticsTexts(const KnowledgeBase &knowledgeBase)
+QStringList KnowledgeBaseCard::statisticsTexts(ProviderContainer *container, const KnowledgeBase &knowledgeBase)
 {
     QStringList texts;
     if (knowledgeBase.documentCount > 0)
-        texts << QString::number(knowledgeBase.documentCount) + QStringLiteral(" 文档");
+        texts << i18n::tr(container, QStringLiteral("kb.card.documents"), QStringLiteral("{count} 文档"),
+                          {{QStringLiteral("count"), knowledgeBase.documentCount}});
     if (knowledgeBase.totalSizeBytes > 0)
         texts << knowledgeBase.formattedSize();
     if (knowledgeBase.documentCount <= 0 && knowledgeBase.totalSizeBytes <= 0) {
         const QDate date = knowledgeBase.createdAt.toLocalTime().date();
-        texts << QStringLiteral("%1/%2 创建").arg(date.month()).arg(date.day());
+        texts << i18n::tr(container, QStringLiteral("kb.card.created"), QStringLiteral("{month}/{day} 创建"),
+                          {{QStringLiteral("month"), date.month()}, {QStringLiteral("day"), date.day()}});
     }
     return texts;
 }
@@ -73,10 +76,11 @@ QString KnowledgeBaseCard::moreLabelsText(const QStringList &labels)
 void KnowledgeBaseCard::build()
 {
     const ThemeData &theme = ThemeContextX::of(this);
+    m_builtTheme = theme;
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     setStyleSheet(QStringLiteral("KnowledgeBaseCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(scheme.surfaceContainerLow.name(), scheme.outlineVariant.name()));
+                      .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow), ThemeContextX::cssColor(scheme.outlineVariant)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
@@ -96,15 +100,18 @@ void KnowledgeBaseCard::build()
     auto *name = elidedLabel(m_knowledgeBase.name, this);
     name->setObjectName(QStringLiteral("knowledge_card_name"));
     name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, scheme.onSurface, 1.0, 700));
-    nameRow->addWidget(name, 1);
+    // As wide as it needs, cut when the row is short; the badge follows it.
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    nameRow->addWidget(name);
     if (m_knowledgeBase.isDefault) {
         auto *badge = new QLabel(i18n::tr(&m_container, QStringLiteral("kb.default_badge"), QStringLiteral("默认")),
                                  this);
         badge->setObjectName(QStringLiteral("knowledge_card_default"));
         badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 1px 6px; }")
-                                 .arg(scheme.primaryContainer.name(), scheme.onPrimaryContainer.name()));
+                                 .arg(ThemeContextX::cssColor(scheme.primaryContainer), ThemeContextX::cssColor(scheme.onPrimaryContainer)));
         nameRow->addWidget(badge);
     }
+    nameRow->addStretch(1);
     titleBlock->addLayout(nameRow);
     if (indexed) {
         auto *indexRow = new QHBoxLayout;
@@ -124,6 +131,7 @@ void KnowledgeBaseCard::build()
     menuButton->setIcon(AppIcons::icon(QStringLiteral("more_vert"), scheme.onSurfaceVariant, 20));
     menuButton->setAutoRaise(true);
     menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(menuButton);
     QAction *edit = menu->addAction(AppIcons::icon(QStringLiteral("edit"), scheme.onSurface, 18),
                                     i18n::tr(&m_container, QStringLiteral("common.edit"), QStringLiteral("编辑")));
@@ -138,14 +146,14 @@ void KnowledgeBaseCard::build()
     column->addLayout(top);
 
     const bool hasDescription = !m_knowledgeBase.description.isEmpty();
-    auto *description = new QLabel(hasDescription ? m_knowledgeBase.description
-                                                  : i18n::tr(&m_container, QStringLiteral("kb.no_description"),
-                                                             QStringLiteral("暂无描述")),
-                                   this);
+    auto *description = new ElidingLabel(this);
     description->setObjectName(QStringLiteral("knowledge_card_description"));
-    description->setWordWrap(true);
-    description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
+    description->setMaximumLines(2);
     description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    description->setFullText(hasDescription ? m_knowledgeBase.description
+                                            : i18n::tr(&m_container, QStringLiteral("kb.no_description"),
+                                                       QStringLiteral("暂无描述")));
+    description->setToolTip(m_knowledgeBase.description);
     description->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium,
                                                       hasDescription ? scheme.onSurface : scheme.onSurfaceVariant));
     column->addWidget(description);
@@ -154,12 +162,16 @@ void KnowledgeBaseCard::build()
         auto *chips = new QHBoxLayout;
         chips->setSpacing(6);
         for (const QString &label : shownLabels(m_knowledgeBase.labels)) {
-            auto *chip = new QLabel(this);
-            chip->setText(chip->fontMetrics().elidedText(label, Qt::ElideRight, 96));
-            chip->setToolTip(label);
+            // Cut with an ellipsis, also when the row is too short for all three.
+            auto *chip = new ElidingLabel(this);
             chip->setObjectName(QStringLiteral("knowledge_card_label"));
-            chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 2px 8px; }")
-                                    .arg(scheme.secondaryContainer.name(), scheme.onSecondaryContainer.name()));
+            chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; }")
+                                    .arg(ThemeContextX::cssColor(scheme.secondaryContainer), ThemeContextX::cssColor(scheme.onSecondaryContainer)));
+            chip->setContentsMargins(8, 2, 8, 2);
+            chip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+            chip->setMaximumWidth(kChipMaxWidth);
+            chip->setFullText(label);
+            chip->setToolTip(label);
             chips->addWidget(chip);
         }
         const QString more = moreLabelsText(m_knowledgeBase.labels);
@@ -176,7 +188,7 @@ void KnowledgeBaseCard::build()
 
     auto *stats = new QHBoxLayout;
     stats->setSpacing(6);
-    const QStringList texts = statisticsTexts(m_knowledgeBase);
+    const QStringList texts = statisticsTexts(&m_container, m_knowledgeBase);
     QStringList icons;
     if (m_knowledgeBase.documentCount > 0)
         icons << QStringLiteral("description");
@@ -204,10 +216,21 @@ void KnowledgeBaseCard::build()
 void KnowledgeBaseCard::changeEvent(QEvent *event)
 {
     TappableCard::changeEvent(event);
-    if (ThemeContextX::isThemeChange(event)) {
-        // Rebuilt whole: it holds only what the knowledge base says.
-        qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-        delete layout();
-        build();
+    // Style sheets being polished send palette changes too, from inside layout
+    // passes: rebuild later, and only for a theme other than the one built with.
+    if (ThemeContextX::isThemeChange(event) && !m_rebuildPending && !(ThemeContextX::of(this) == m_builtTheme)) {
+        m_rebuildPending = true;
+        QMetaObject::invokeMethod(this, &KnowledgeBaseCard::rebuild, Qt::QueuedConnection);
     }
+}
+
+void KnowledgeBaseCard::rebuild()
+{
+    m_rebuildPending = false;
+    if (ThemeContextX::of(this) == m_builtTheme)
+        return;
+    // Rebuilt whole: it holds only what the knowledge base says.
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    delete layout();
+    build();
 }

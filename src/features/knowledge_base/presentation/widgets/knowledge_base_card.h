@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/theme_data.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "features/knowledge_base/domain/models/knowledge_base.h"
 
@@ -29,7 +30,7 @@ public:
     const KnowledgeBase &knowledgeBase() const { return m_knowledgeBase; }
 
     // The statistics row's texts: "12 文档", the size, or "11/9 创建".
-    static QStringList statisticsTexts(const KnowledgeBase &knowledgeBase);
+    static QStringList statisticsTexts(ProviderContainer *container, const KnowledgeBase &knowledgeBase);
     // The chips shown and the "+N" counter (empty for three labels or fewer).
     static QStringList shownLabels(const QStringList &labels);
     static QString moreLabelsText(const QStringList &labels);
@@ -39,8 +40,11 @@ protected:
 
 private:
     void build();
+    void rebuild();
 
     ProviderContainer &m_container;
     KnowledgeBase m_knowledgeBase;
     Actions m_actions;
+    ThemeData m_builtTheme;
+    bool m_rebuildPending = false;
 };

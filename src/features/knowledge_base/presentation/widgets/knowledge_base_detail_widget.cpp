@@ -9,6 +9,7 @@
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/controls/eliding_label.h"
+#include "core/widgets/controls/stack_pages.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/knowledge_base/presentation/directory_sync/directory_sync_dialog.h"
@@ -39,7 +40,7 @@ QFrame *divider(QWidget *parent)
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::of(parent).colorScheme.outlineVariant.name()));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(ThemeContextX::of(parent).colorScheme.outlineVariant)));
     return line;
 }
 
@@ -47,7 +48,7 @@ QLabel *tagLabel(const QString &text, const QColor &background, const QColor &fo
 {
     auto *tag = new QLabel(text, parent);
     tag->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 2px 8px; }")
-                           .arg(background.name(), foreground.name()));
+                           .arg(ThemeContextX::cssColor(background), ThemeContextX::cssColor(foreground)));
     return tag;
 }
 
@@ -83,6 +84,7 @@ QString KnowledgeBaseDetailWidget::text(const QString &key, const QString &fallb
 void KnowledgeBaseDetailWidget::build()
 {
     const ThemeData &theme = ThemeContextX::of(this);
+    m_builtTheme = theme;
     const ColorScheme &scheme = theme.colorScheme;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +97,7 @@ void KnowledgeBaseDetailWidget::build()
     auto *back = new QToolButton(header);
     back->setObjectName(QStringLiteral("kb-detail-back"));
     back->setAutoRaise(true);
-    back->setToolTip(QStringLiteral("返回知识库列表"));
+    back->setToolTip(text(QStringLiteral("kb.detail.back"), QStringLiteral("返回知识库列表")));
     back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), scheme.onSurface, 22));
     connect(back, &QToolButton::clicked, this, &KnowledgeBaseDetailWidget::goBack);
     row->addWidget(back, 0, Qt::AlignTop);
@@ -122,7 +124,7 @@ void KnowledgeBaseDetailWidget::build()
     }
     if (m_knowledgeBase.isIndexed) {
         const StatusVisualTheme status = ThemeContextX::statusVisual(this);
-        auto *badge = tagLabel(QStringLiteral("已索引"), status.successContainer, status.onSuccessContainer, header);
+        auto *badge = tagLabel(text(QStringLiteral("kb.detail.indexed"), QStringLiteral("已索引")), status.successContainer, status.onSuccessContainer, header);
         badge->setObjectName(QStringLiteral("kb_detail_indexed_badge"));
         nameRow->addWidget(badge);
     }
@@ -155,12 +157,14 @@ void KnowledgeBaseDetailWidget::build()
     sync->setIcon(AppIcons::icon(QStringLiteral("sync"), scheme.onSurfaceVariant, 22));
     connect(sync, &QToolButton::clicked, this, &KnowledgeBaseDetailWidget::openDirectorySync);
     row->addWidget(sync, 0, Qt::AlignTop);
-    QPushButton *conflicts = actionButton(QStringLiteral("冲突"), QStringLiteral("merge_type"),
+    QPushButton *conflicts = actionButton(text(QStringLiteral("kb.detail.conflicts"), QStringLiteral("冲突")),
+                                          QStringLiteral("merge_type"),
                                           QStringLiteral("outlined"), scheme.primary, header);
     conflicts->setObjectName(QStringLiteral("kb-analysis-conflicts-open"));
     connect(conflicts, &QPushButton::clicked, this, &KnowledgeBaseDetailWidget::openConflicts);
     row->addWidget(conflicts, 0, Qt::AlignTop);
-    QPushButton *edit = actionButton(QStringLiteral("编辑"), QStringLiteral("edit"), QStringLiteral("outlined"),
+    QPushButton *edit = actionButton(text(QStringLiteral("common.edit"), QStringLiteral("编辑")), QStringLiteral("edit"),
+                                     QStringLiteral("outlined"),
                                      scheme.primary, header);
     edit->setObjectName(QStringLiteral("kb-detail-edit"));
     connect(edit, &QPushButton::clicked, this, &KnowledgeBaseDetailWidget::openEdit);
@@ -178,6 +182,7 @@ void KnowledgeBaseDetailWidget::build()
     infoRow->setContentsMargins(16, 8, 16, 8);
     auto *items = new QWidget(info);
     m_infoItems = new WrapLayout(items, 16, 8);
+    m_infoItems->setRunAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_infoItems->setContentsMargins(0, 0, 0, 0);
     if (!m_knowledgeBase.labels.isEmpty()) {
         auto *labels = new QWidget(items);
@@ -194,19 +199,25 @@ void KnowledgeBaseDetailWidget::build()
         }
         m_infoItems->addWidget(labels);
     }
-    infoRow->addWidget(items, 1);
+    infoRow->addWidget(items, 1, Qt::AlignVCenter);
     auto *refresh = new QPushButton(text(QStringLiteral("common.refresh")), info);
     refresh->setObjectName(QStringLiteral("kb-detail-refresh"));
     refresh->setProperty("variant", QStringLiteral("text"));
     refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), scheme.primary, 18));
     connect(refresh, &QPushButton::clicked, this,
             [this] { m_container.invalidate(kbFileListProvider(m_knowledgeBase.id)); });
-    infoRow->addWidget(refresh, 0, Qt::AlignTop);
+    infoRow->addWidget(refresh, 0, Qt::AlignVCenter);
     column->addWidget(info);
     column->addWidget(divider(this));
-    column->addWidget(new IngestTimelineBanner(m_container, m_knowledgeBase.id, this));
-    m_files = new QStackedWidget(this);
-    column->addWidget(m_files, 1);
+    // The banner and the files keep the header's side margins.
+    auto *content = new QWidget(this);
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(16, 8, 16, 8);
+    contentColumn->setSpacing(8);
+    contentColumn->addWidget(new IngestTimelineBanner(m_container, m_knowledgeBase.id, content));
+    m_files = new QStackedWidget(content);
+    contentColumn->addWidget(m_files, 1);
+    column->addWidget(content, 1);
 }
 
 void KnowledgeBaseDetailWidget::renderFiles()
@@ -215,6 +226,7 @@ void KnowledgeBaseDetailWidget::renderFiles()
     const ThemeData &theme = ThemeContextX::of(this);
     if (m_summary) {
         m_infoItems->removeWidget(m_summary);
+        m_summary->hide();
         m_summary->deleteLater();
         m_summary = nullptr;
     }
@@ -229,7 +241,7 @@ void KnowledgeBaseDetailWidget::renderFiles()
         m_summary = new ProgressRing(theme.colorScheme.primary, 16, 2, items);
         auto *rows = new QWidget;
         auto *column = new QVBoxLayout(rows);
-        column->setContentsMargins(16, 16, 16, 16);
+        column->setContentsMargins(0, 8, 0, 8);
         for (int i = 0; i < kSkeletonRows; ++i) {
             column->addWidget(new ShimmerCardTile(64, rows));
             if (i + 1 < kSkeletonRows)
@@ -240,8 +252,10 @@ void KnowledgeBaseDetailWidget::renderFiles()
         m_fileContent->setObjectName(QStringLiteral("kb_detail_skeleton"));
     } else if (value.hasError()) {
         m_fileView = FileView::error;
-        m_fileContent = createKBLoadErrorView(m_files, m_container, value.error(), QStringLiteral("知识库管理"),
-                                              QStringLiteral("加载失败"), QStringLiteral("重试"),
+        m_fileContent = createKBLoadErrorView(m_files, m_container, value.error(),
+                                              text(QStringLiteral("kb.management"), QStringLiteral("知识库管理")),
+                                              text(QStringLiteral("common.load_failed"), QStringLiteral("加载失败")),
+                                              text(QStringLiteral("common.retry"), QStringLiteral("重试")),
                                               QStringLiteral("kb_detail_files"),
                                               [this] { m_container.invalidate(kbFileListProvider(m_knowledgeBase.id)); });
     } else {
@@ -267,7 +281,7 @@ void KnowledgeBaseDetailWidget::renderFiles()
     if (m_summary)
         m_infoItems->addWidget(m_summary);
     m_files->addWidget(m_fileContent);
-    m_files->setCurrentWidget(m_fileContent);
+    showStackPage(m_files, m_fileContent);
 }
 
 void KnowledgeBaseDetailWidget::goBack()
@@ -312,14 +326,29 @@ void KnowledgeBaseDetailWidget::openDirectorySync()
 void KnowledgeBaseDetailWidget::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (ThemeContextX::isThemeChange(event)) {
-        m_summary = nullptr;
-        m_fileContent = nullptr;
-        qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-        delete layout();
-        build();
-        renderFiles();
+    // Style sheets being polished send palette changes too, from inside layout
+    // passes: rebuild later, and only for a theme other than the one built with.
+    if (ThemeContextX::isThemeChange(event) && !m_rebuildPending && !(ThemeContextX::of(this) == m_builtTheme)) {
+        m_rebuildPending = true;
+        QMetaObject::invokeMethod(this, &KnowledgeBaseDetailWidget::rebuild, Qt::QueuedConnection);
     }
+}
+
+void KnowledgeBaseDetailWidget::rebuild()
+{
+    m_rebuildPending = false;
+    if (ThemeContextX::of(this) == m_builtTheme)
+        return;
+    m_summary = nullptr;
+    m_fileContent = nullptr;
+    // Open dialogs are children too: they stay.
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow())
+            delete child;
+    }
+    delete layout();
+    build();
+    renderFiles();
 }
 
 AnalysisResultConflictsDialog *AnalysisResultConflictsDialog::open(QWidget *parent, ProviderContainer &container,
@@ -349,13 +378,14 @@ AnalysisResultConflictsDialog::AnalysisResultConflictsDialog(ProviderContainer &
     titleRow->addWidget(mark);
     auto *title = new ElidingLabel(this);
     title->setObjectName(QStringLiteral("kb_analysis_conflicts_title"));
-    title->setFullText(m_knowledgeBase.name + QStringLiteral(" · 分析结果冲突"));
+    title->setFullText(i18n::tr(&m_container, QStringLiteral("kb.conflicts.title"), QStringLiteral("{name} · 分析结果冲突"),
+                                {{QStringLiteral("name"), m_knowledgeBase.name}}));
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, theme.colorScheme.onSurface, 1.0, 600));
     titleRow->addWidget(title, 1);
     auto *refresh = new QToolButton(this);
     refresh->setObjectName(QStringLiteral("kb-analysis-conflicts-refresh"));
     refresh->setAutoRaise(true);
-    refresh->setToolTip(QStringLiteral("刷新"));
+    refresh->setToolTip(i18n::tr(&m_container, QStringLiteral("common.refresh"), QStringLiteral("刷新")));
     refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onSurfaceVariant, 20));
     connect(refresh, &QToolButton::clicked, this,
             [this] { m_container.invalidate(analysisResultConflictsProvider(m_knowledgeBase.id)); });
@@ -367,7 +397,7 @@ AnalysisResultConflictsDialog::AnalysisResultConflictsDialog(ProviderContainer &
     m_body = new QVBoxLayout(box);
     m_body->setContentsMargins(0, 0, 0, 0);
     column->addWidget(box);
-    auto *close = new QPushButton(QStringLiteral("关闭"), frame);
+    auto *close = new QPushButton(i18n::tr(&m_container, QStringLiteral("common.close"), QStringLiteral("关闭")), frame);
     close->setObjectName(QStringLiteral("kb-analysis-conflicts-close"));
     close->setProperty("variant", QStringLiteral("text"));
     connect(close, &QPushButton::clicked, frame, &QDialog::reject);
@@ -403,13 +433,14 @@ void AnalysisResultConflictsDialog::render()
         mark->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), ThemeContextX::statusVisual(this).error, 40,
                                          devicePixelRatioF()));
         centre->addWidget(mark);
-        auto *message = new QLabel(publicErrorMessage(value.error()), panel);
+        auto *message = new ElidingLabel(panel);
         message->setObjectName(QStringLiteral("kb_analysis_conflicts_error_message"));
         message->setAlignment(Qt::AlignCenter);
-        message->setWordWrap(true);
-        message->setMaximumHeight(message->fontMetrics().lineSpacing() * 3 + 2);
+        message->setMaximumLines(3);
+        message->setFullText(publicErrorMessage(value.error()));
+        message->setToolTip(message->fullText());
         centre->addWidget(message);
-        auto *retry = new QPushButton(QStringLiteral("重试"), panel);
+        auto *retry = new QPushButton(i18n::tr(&m_container, QStringLiteral("common.retry"), QStringLiteral("重试")), panel);
         retry->setObjectName(QStringLiteral("kb-analysis-conflicts-retry"));
         retry->setProperty("variant", QStringLiteral("outlined"));
         connect(retry, &QPushButton::clicked, this,

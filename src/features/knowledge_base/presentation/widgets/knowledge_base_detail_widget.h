@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/provider_watcher.h"
+#include "core/theme/theme_data.h"
 #include "features/knowledge_base/domain/models/knowledge_base.h"
 
 #include <QCoro/QCoroTask>
@@ -39,6 +40,7 @@ protected:
 
 private:
     void build();
+    void rebuild();
     void renderFiles();
     QString text(const QString &key, const QString &fallback = {}) const;
 
@@ -46,6 +48,8 @@ private:
     ProviderWatcher m_watcher;
     KnowledgeBase m_knowledgeBase;
     FileView m_fileView = FileView::skeleton;
+    ThemeData m_builtTheme;
+    bool m_rebuildPending = false;
     WrapLayout *m_infoItems = nullptr;
     QWidget *m_summary = nullptr;
     QStackedWidget *m_files = nullptr;

@@ -9,6 +9,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/shimmer.h"
+#include "core/widgets/controls/stack_pages.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/knowledge_base/presentation/providers/knowledge_base_providers.h"
@@ -72,19 +73,20 @@ void KnowledgeBaseListWidget::render()
     }
     qDeleteAll(m_cards);
     m_cards.clear();
+    m_skeletonCards.clear();
     const ThemeData &theme = ThemeContextX::of(this);
+    m_renderedTheme = theme;
     if (value.isLoading()) {
         m_view = View::skeleton;
+        // Placed by hand: a placeholder that does not fit is cut, not squeezed.
         auto *grid = new QWidget;
-        auto *layout = new QGridLayout(grid);
-        layout->setContentsMargins(kGap, kGap, kGap, kGap);
-        layout->setSpacing(kGap);
-        const int columns = AppLayoutConstraints::gridCrossAxisCount(width());
         for (int i = 0; i < kSkeletonCards; ++i)
-            layout->addWidget(new ShimmerGridCard(grid), i / columns, i % columns);
-        layout->setRowStretch(kSkeletonCards / columns + 1, 1);
+            m_skeletonCards << new ShimmerGridCard(grid);
         m_stateView = new ShimmerLoading(grid, m_stack);
         m_stateView->setObjectName(QStringLiteral("knowledge_grid_skeleton"));
+        // A placeholder: what does not fit is cut, it never makes the page taller.
+        m_stateView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        layoutGrid();
     } else if (value.hasError()) {
         m_view = View::error;
         m_stateView = createKBLoadErrorView(m_stack, m_container, value.error(),
@@ -136,18 +138,30 @@ void KnowledgeBaseListWidget::render()
             m_cards << new KnowledgeBaseCard(m_container, knowledgeBase, std::move(actions), m_gridHost);
         }
         layoutGrid();
-        m_stack->setCurrentWidget(m_scroll);
+        showStackPage(m_stack, m_scroll);
         return;
     }
     m_stack->addWidget(m_stateView);
-    m_stack->setCurrentWidget(m_stateView);
+    showStackPage(m_stack, m_stateView);
 }
+
+namespace {
+
+// Square tiles in columns across the width, 16 px apart and around.
+int tileSide(int width, int columns)
+{
+    return qMax(1, (width - 2 * kGap - (columns - 1) * kGap) / columns);
+}
+
+} // namespace
 
 void KnowledgeBaseListWidget::layoutGrid()
 {
     m_columns = AppLayoutConstraints::gridCrossAxisCount(width());
-    const int available = width() - 2 * kGap - (m_columns - 1) * kGap;
-    const int side = qMax(1, available / m_columns);
+    const int side = tileSide(width(), m_columns);
+    for (int i = 0; i < m_skeletonCards.size(); ++i)
+        m_skeletonCards.at(i)->setGeometry(kGap + (i % m_columns) * (side + kGap),
+                                           kGap + (i / m_columns) * (side + kGap), side, side);
     for (int i = 0; i < m_cards.size(); ++i) {
         KnowledgeBaseCard *card = m_cards.at(i);
         m_grid->removeWidget(card);
@@ -159,16 +173,28 @@ void KnowledgeBaseListWidget::layoutGrid()
 void KnowledgeBaseListWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_columns = AppLayoutConstraints::gridCrossAxisCount(width());
-    if (m_view == View::grid)
+    if (m_view == View::grid || m_view == View::skeleton)
         layoutGrid();
+    else
+        m_columns = AppLayoutConstraints::gridCrossAxisCount(width());
 }
 
 void KnowledgeBaseListWidget::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (ThemeContextX::isThemeChange(event))
-        render();
+    // A new application style sheet repolishes every widget and sends these
+    // from inside that walk: deleting cards there would leave it dangling.
+    if (ThemeContextX::isThemeChange(event) && !m_renderPending && !(ThemeContextX::of(this) == m_renderedTheme)) {
+        m_renderPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_renderPending = false;
+                if (!(ThemeContextX::of(this) == m_renderedTheme))
+                    render();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void KnowledgeBaseListWidget::editKnowledgeBase(const KnowledgeBase &knowledgeBase)
@@ -200,7 +226,8 @@ void KnowledgeBaseListWidget::confirmDelete(const KnowledgeBase &knowledgeBase)
             if (self && confirmed.value_or(false))
                 fireAndForget(self->deleteKnowledgeBase(id));
         },
-        QStringLiteral("删除"), QStringLiteral("取消"), MCPDebugKeys::knowledgeDeleteConfirm(id),
+        i18n::tr(&m_container, QStringLiteral("common.delete"), QStringLiteral("删除")),
+        i18n::tr(&m_container, QStringLiteral("common.cancel"), QStringLiteral("取消")), MCPDebugKeys::knowledgeDeleteConfirm(id),
         MCPDebugKeys::knowledgeDeleteCancel(id));
 }
 

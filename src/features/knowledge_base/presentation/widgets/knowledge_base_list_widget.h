@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/provider_watcher.h"
+#include "core/theme/theme_data.h"
 #include "features/knowledge_base/domain/models/knowledge_base.h"
 
 #include <QCoro/QCoroTask>
@@ -9,6 +10,7 @@
 #include <functional>
 
 class KnowledgeBaseCard;
+class ShimmerGridCard;
 class QGridLayout;
 class QScrollArea;
 class QStackedWidget;
@@ -47,6 +49,8 @@ private:
     ProviderWatcher m_watcher;
     std::function<void()> m_onCreate;
     View m_view = View::skeleton;
+    ThemeData m_renderedTheme;
+    bool m_renderPending = false;
     int m_columns = 1;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_stateView = nullptr;
@@ -54,4 +58,5 @@ private:
     QWidget *m_gridHost = nullptr;
     QGridLayout *m_grid = nullptr;
     QList<KnowledgeBaseCard *> m_cards;
+    QList<ShimmerGridCard *> m_skeletonCards;
 };

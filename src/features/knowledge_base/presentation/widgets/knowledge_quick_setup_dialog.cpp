@@ -1,5 +1,6 @@
 #include "features/knowledge_base/presentation/widgets/knowledge_quick_setup_dialog.h"
 
+#include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -7,7 +8,6 @@
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 
-#include <QCoro/QCoroSignal>
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
@@ -20,11 +20,11 @@ namespace {
 
 constexpr int kMaxContentWidth = 520;
 
-QWidget *banner(const QString &icon, const QColor &iconColor, const QColor &background, QLabel **textOut,
-                QWidget *parent)
+QWidget *banner(const QString &icon, const QColor &iconColor, const QColor &background, const QColor &textColor,
+                QLabel **textOut, QWidget *parent)
 {
     auto *box = new QFrame(parent);
-    box->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 8px; }").arg(background.name()));
+    box->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 8px; }").arg(ThemeContextX::cssColor(background)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     auto *mark = new QLabel(box);
@@ -32,6 +32,8 @@ QWidget *banner(const QString &icon, const QColor &iconColor, const QColor &back
     row->addWidget(mark, 0, Qt::AlignTop);
     auto *label = new QLabel(box);
     label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("QLabel { background: transparent; color: %1; }")
+                             .arg(ThemeContextX::cssColor(textColor)));
     row->addWidget(label, 1);
     *textOut = label;
     return box;
@@ -56,23 +58,16 @@ KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(ProviderContainer &containe
     const ThemeData &theme = ThemeContextX::of(frame);
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeContextX::statusVisual(frame);
-    frame->setTitle(text(QStringLiteral("kb.quick_setup.title")));
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(scroll);
+    m_body = body;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *titleRow = new QHBoxLayout;
-    auto *wand = new QLabel(body);
-    wand->setPixmap(AppIcons::pixmap(QStringLiteral("auto_fix_high"), scheme.primary, 24, devicePixelRatioF()));
-    titleRow->addWidget(wand);
-    auto *title = new QLabel(text(QStringLiteral("kb.quick_setup.title")), body);
-    title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, scheme.onSurface, 1.0, 600));
-    titleRow->addWidget(title, 1);
-    column->addLayout(titleRow);
     auto *description = new QLabel(text(QStringLiteral("kb.quick_setup.description")), body);
     description->setWordWrap(true);
     column->addWidget(description);
@@ -100,11 +95,13 @@ KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(ProviderContainer &containe
     m_progressLabel->setObjectName(QStringLiteral("knowledge_quick_setup_progress_label"));
     column->addWidget(m_progressLabel);
     QLabel *success = nullptr;
-    m_successBanner = banner(QStringLiteral("check_circle"), scheme.primary, scheme.primaryContainer, &success, body);
+    m_successBanner = banner(QStringLiteral("check_circle"), scheme.primary, scheme.primaryContainer,
+                             scheme.onPrimaryContainer, &success, body);
     m_successBanner->setObjectName(QStringLiteral("knowledge_quick_setup_completed"));
     success->setText(text(QStringLiteral("kb.quick_setup.completed")));
     column->addWidget(m_successBanner);
-    m_errorBanner = banner(QStringLiteral("error_outline"), status.error, status.errorContainer, &m_errorText, body);
+    m_errorBanner = banner(QStringLiteral("error_outline"), status.error, status.errorContainer,
+                           status.onErrorContainer, &m_errorText, body);
     m_errorBanner->setObjectName(QStringLiteral("knowledge_quick_setup_error"));
     m_errorText->setObjectName(QStringLiteral("knowledge_quick_setup_error_text"));
     column->addWidget(m_errorBanner);
@@ -120,8 +117,22 @@ KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(ProviderContainer &containe
     body->setFixedWidth(width);
     const int screenHeight = frame->parentWidget() ? frame->parentWidget()->window()->height() : 800;
     scroll->setMaximumHeight(static_cast<int>(responsiveDialogMaxHeight(screenHeight)));
-    scroll->setMinimumHeight(qMin(body->sizeHint().height(), scroll->maximumHeight()));
     frame->setContent(this);
+    // The frame gives its content the dialog width; this one stays narrower.
+    setFixedWidth(width);
+    // The title: a magic wand and the name.
+    auto *titleWidget = new QWidget(frame);
+    auto *titleRow = new QHBoxLayout(titleWidget);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(8);
+    auto *wand = new QLabel(titleWidget);
+    wand->setPixmap(AppIcons::pixmap(QStringLiteral("auto_fix_high"), scheme.primary, 24, devicePixelRatioF()));
+    titleRow->addWidget(wand);
+    auto *title = new QLabel(text(QStringLiteral("kb.quick_setup.title")), titleWidget);
+    title->setObjectName(QStringLiteral("knowledge_quick_setup_title"));
+    title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, scheme.onSurface, 1.0, 600));
+    titleRow->addWidget(title, 1);
+    frame->setTitleWidget(titleWidget);
 
     m_later = new QPushButton(text(QStringLiteral("kb.quick_setup.later")), frame);
     m_later->setObjectName(QStringLiteral("knowledge_quick_setup_later"));
@@ -195,7 +206,19 @@ void KnowledgeQuickSetupDialog::refresh()
                          : m_completed ? QStringLiteral("done")
                                        : QStringLiteral("download");
     m_start->setIcon(AppIcons::icon(icon, theme.colorScheme.onPrimary, 18));
+    fitHeight();
     Q_EMIT changed();
+}
+
+void KnowledgeQuickSetupDialog::fitHeight()
+{
+    // As tall as what is shown now (banners come and go), scrolling beyond the limit.
+    QLayout *column = m_body->layout();
+    column->activate();
+    const int height = column->hasHeightForWidth() ? column->heightForWidth(m_body->width())
+                                                   : column->sizeHint().height();
+    m_scroll->setMinimumHeight(qMin(height, m_scroll->maximumHeight()));
+    m_frame->adjustSize();
 }
 
 void KnowledgeQuickSetupDialog::primaryAction()
@@ -257,7 +280,10 @@ bool KnowledgeQuickSetupDialog::eventFilter(QObject *watched, QEvent *event)
 QCoro::Task<> showKnowledgeQuickSetupDialog(QWidget *parent, ProviderContainer &container)
 {
     KnowledgeQuickSetupDialog *dialog = KnowledgeQuickSetupDialog::open(parent, container);
-    QPointer<ResponsiveDialog> frame(dialog->frame());
-    auto finished = qCoro(frame.data(), &QDialog::finished);
-    co_await std::move(finished);
+    // Not a queued wait on the frame: it deletes itself on close, which would
+    // drop the queued wake-up and leave the caller waiting for ever.
+    AsyncResult<void> closed;
+    QObject::connect(dialog->frame(), &QDialog::finished, [closed]() mutable { closed.resolve(); });
+    QObject::connect(dialog->frame(), &QObject::destroyed, [closed]() mutable { closed.resolve(); });
+    co_await closed;
 }

@@ -12,6 +12,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class ResponsiveDialog;
 
 // Prepares the knowledge engine's three plug-ins in one step.
@@ -46,6 +47,7 @@ protected:
 private:
     KnowledgeQuickSetupDialog(ProviderContainer &container, ResponsiveDialog *frame);
     void refresh();
+    void fitHeight();
     QString text(const QString &key, const TrArgs &args = {}) const;
 
     ProviderContainer &m_container;
@@ -54,6 +56,8 @@ private:
     bool m_completed = false;
     std::optional<KnowledgeEngineSetupProgress> m_progress;
     std::optional<KnowledgeEngineSetupException> m_failure;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_body = nullptr;
     QProgressBar *m_bar = nullptr;
     QLabel *m_progressLabel = nullptr;
     QWidget *m_successBanner = nullptr;
