@@ -4,7 +4,7 @@
 #include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
-#include "core/widgets/cards/fitted_stack.h"
+#include "core/widgets/controls/stack_pages.h"
 #include "core/widgets/controls/eliding_combo_box.h"
 #include "core/widgets/controls/filter_chip.h"
 #include "core/widgets/controls/segmented_button.h"

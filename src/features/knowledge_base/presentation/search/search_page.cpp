@@ -4,7 +4,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/empty_state.h"
-#include "core/widgets/cards/fitted_stack.h"
+#include "core/widgets/controls/stack_pages.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/cards/wrap_layout.h"

@@ -5,7 +5,7 @@
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
-#include "core/widgets/cards/fitted_stack.h"
+#include "core/widgets/controls/stack_pages.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/controls/segmented_button.h"
 #include "core/widgets/icons/app_icons.h"
