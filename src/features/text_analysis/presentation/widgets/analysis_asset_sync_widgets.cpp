@@ -136,7 +136,7 @@ EmptyState *analysisSyncHint(const QString &icon, const QString &title, const QS
 
 // ---- asset tile ----
 
-AnalysisAssetTile::AnalysisAssetTile(const AnalysisAssetManifestView &asset, QToolButton *action, QWidget *parent)
+AnalysisSyncAssetTile::AnalysisSyncAssetTile(const AnalysisAssetManifestView &asset, QToolButton *action, QWidget *parent)
     : QFrame(parent), m_action(action)
 {
     const QString key = QStringLiteral("text_analysis_asset_sync_asset");
@@ -183,9 +183,9 @@ AnalysisAssetTile::AnalysisAssetTile(const AnalysisAssetManifestView &asset, QTo
     }
 }
 
-AnalysisAssetTile::~AnalysisAssetTile() = default;
+AnalysisSyncAssetTile::~AnalysisSyncAssetTile() = default;
 
-void AnalysisAssetTile::place(bool beside)
+void AnalysisSyncAssetTile::place(bool beside)
 {
     m_beside = beside;
     if (!m_action)
@@ -197,7 +197,7 @@ void AnalysisAssetTile::place(bool beside)
         m_grid->addWidget(m_action, 1, 0, Qt::AlignRight);
 }
 
-void AnalysisAssetTile::resizeEvent(QResizeEvent *event)
+void AnalysisSyncAssetTile::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     const bool beside = width() >= kSideBySideWidth;
@@ -581,7 +581,7 @@ QWidget *AnalysisAssetSyncDetailPanel::buildSection(const QString &key, const QS
                                   .pull(asset, query.language, query.peerId, policy, query.scope, query.spaceId));
             });
         }
-        column->addWidget(new AnalysisAssetTile(asset, action, section));
+        column->addWidget(new AnalysisSyncAssetTile(asset, action, section));
     }
     return section;
 }

@@ -25,16 +25,16 @@ EmptyState *analysisSyncHint(const QString &icon, const QString &title, const QS
 
 // One asset of a diff section: its name and four chips, and the section's
 // pull button beside the content from 360 wide, under it when narrower.
-class AnalysisAssetTile final : public QFrame
+class AnalysisSyncAssetTile final : public QFrame
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(AnalysisAssetTile)
+    Q_DISABLE_COPY_MOVE(AnalysisSyncAssetTile)
 
 public:
     static constexpr int kSideBySideWidth = 360;
 
-    AnalysisAssetTile(const AnalysisAssetManifestView &asset, QToolButton *action, QWidget *parent = nullptr);
-    ~AnalysisAssetTile() override;
+    AnalysisSyncAssetTile(const AnalysisAssetManifestView &asset, QToolButton *action, QWidget *parent = nullptr);
+    ~AnalysisSyncAssetTile() override;
 
     QToolButton *action() const { return m_action; }
     QWidget *content() const { return m_content; }

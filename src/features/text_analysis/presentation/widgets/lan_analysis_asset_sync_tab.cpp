@@ -200,6 +200,7 @@ void LanAnalysisAssetSyncTab::scheduleRender()
 void LanAnalysisAssetSyncTab::render()
 {
     m_renderQueued = false;
+    applyWidth();
     const QString spaceId = spaceIdOf(m_container);
     const QString language = m_container.read(selectedLanguageProvider);
     const QList<LanPeerInfo> eligible = m_container.read(analysisAssetSyncPeersProvider);
