@@ -117,6 +117,9 @@ ResponsiveDialog *promptSpaceText(ProviderContainer *container, QWidget *parent,
     auto *confirm = new QPushButton(i18n::tr(container, QStringLiteral("common.confirm"), QStringLiteral("确定")));
     confirm->setObjectName(QStringLiteral("space_management_prompt_confirm"));
     confirm->setProperty("variant", QStringLiteral("filled"));
+    // Enter belongs to the field, never to a default button.
+    cancel->setAutoDefault(false);
+    confirm->setAutoDefault(false);
     dialog->addAction(cancel);
     dialog->addAction(confirm);
     auto result = std::make_shared<std::optional<QString>>();

@@ -98,6 +98,9 @@ ResponsiveDialog *promptSpaceMemberRemark(ProviderContainer *container, QWidget 
     auto *save = new QPushButton(text(container, "common.save", QStringLiteral("保存")));
     save->setObjectName(QStringLiteral("space_member_remark_save"));
     save->setProperty("variant", QStringLiteral("filled"));
+    // Enter belongs to the field, never to a default button.
+    cancel->setAutoDefault(false);
+    save->setAutoDefault(false);
     dialog->addAction(cancel);
     dialog->addAction(save);
     auto result = std::make_shared<std::optional<QString>>();

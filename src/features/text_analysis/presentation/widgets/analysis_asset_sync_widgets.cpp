@@ -412,7 +412,6 @@ QWidget *AnalysisAssetSyncDetailPanel::buildSelectors(bool running)
         boxColumn->setSpacing(6);
         auto *titleBlock = new QWidget(box);
         titleBlock->setMinimumWidth(180);
-        titleBlock->setMaximumWidth(340);
         auto *titles = new QVBoxLayout(titleBlock);
         titles->setContentsMargins(0, 0, 0, 0);
         titles->setSpacing(2);
