@@ -200,8 +200,8 @@ private Q_SLOTS:
                 ->findChild<QLabel *>("space_management_space_subtitle")
                 ->text();
         };
-        QCOMPARE(subtitle("s-admin"), QStringLiteral("管理员 · 成员 8 / 不限"));
-        QCOMPARE(subtitle("s-owner"), QStringLiteral("所有者 · 成员 5 / 20"));
+        QCOMPARE(subtitle("s-admin"), QStringLiteral("管理员 · 人数 8 / 不限"));
+        QCOMPARE(subtitle("s-owner"), QStringLiteral("所有者 · 人数 5 / 20"));
         // Machines: the current one cannot be unbound; a nameless one shows its id.
         auto *current = page.findChild<QWidget *>(MCPDebugKeys::loginMachineCard("node-1"));
         QVERIFY(!current->findChild<QToolButton *>("space_management_machine_unbind"));

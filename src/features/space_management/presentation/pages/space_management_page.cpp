@@ -352,7 +352,9 @@ QWidget *SpaceManagementPage::buildSectionHeader(const QString &title, const QSt
     auto *wrap = new WrapLayout(header, 16, 8);
     wrap->setContentsMargins(0, 0, 0, 0);
     auto *titles = new QWidget(header);
-    titles->setMaximumWidth(560);
+    // As wide as the text wants up to 560, so the actions wrap below only when narrow.
+    const int available = std::min(kMaxContentWidth, width() - 2 * int(AppLayoutConstraints::pagePadding(width())));
+    titles->setFixedWidth(std::max(160, std::min(560, available)));
     auto *column = new QVBoxLayout(titles);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -433,6 +435,7 @@ QWidget *SpaceManagementPage::buildSpaceCard(const spacepb::SpaceSummary &space,
         menuButton->setAutoRaise(true);
         menuButton->setPopupMode(QToolButton::InstantPopup);
         menuButton->setIcon(AppIcons::icon(QStringLiteral("more_vert"), semantic.textSecondary, 20));
+        menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
         auto *menu = new QMenu(menuButton);
         const QHash<QString, QString> labels{
             {QStringLiteral("invite"), text("space_management.invite")},

@@ -26,6 +26,15 @@
 
 namespace {
 
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                            .arg(ThemeContextX::cssColor(ThemeContextX::semantic(parent).divider)));
+    return line;
+}
+
 QString text(ProviderContainer *container, const char *key, const QString &fallback = {}, const TrArgs &args = {})
 {
     return i18n::tr(container, QString::fromLatin1(key), fallback, args);
@@ -164,9 +173,7 @@ SpaceMembersDialog::SpaceMembersDialog(ProviderContainer &container, spacepb::Sp
     setObjectName(QStringLiteral("space_members"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
+    column->addWidget(divider(this));
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -240,11 +247,8 @@ void SpaceMembersDialog::render()
         centred(label);
     } else {
         for (int i = 0; i < m_members.size(); ++i) {
-            if (i > 0) {
-                auto *divider = new QFrame;
-                divider->setFrameShape(QFrame::HLine);
-                m_list->addWidget(divider);
-            }
+            if (i > 0)
+                m_list->addWidget(divider(this));
             m_list->addWidget(memberTile(m_members.at(i)));
         }
         m_list->addStretch(1);
@@ -293,6 +297,7 @@ QWidget *SpaceMembersDialog::memberTile(const spacepb::SpaceMember &member)
     menuButton->setAutoRaise(true);
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setIcon(AppIcons::icon(QStringLiteral("more_vert"), semantic.textSecondary, 20));
+    menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto *menu = new QMenu(menuButton);
     const QHash<QString, const char *> labels{
         {QStringLiteral("remark"), "space_management.member.remark"},
