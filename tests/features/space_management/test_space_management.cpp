@@ -406,7 +406,7 @@ private Q_SLOTS:
         QVERIFY(remark);
         QCOMPARE(remark->findChild<QLineEdit *>()->text(), QStringLiteral("设计负责人"));
         remark->findChild<QLineEdit *>()->clear();
-        remark->findChild<QPushButton *>("space_member_remark_save")->click();
+        remark->findChild<QPushButton *>("space_member_remark_confirm")->click();
         QTRY_COMPARE(h.client->remarks, QStringList{QString()});
         QTRY_COMPARE(int(h.client->calls.count(QStringLiteral("listMembers:s-owner"))), lists + 1);
         QTRY_COMPARE(h.client->overviews, overviews + 1);

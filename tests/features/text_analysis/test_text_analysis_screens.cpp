@@ -5,6 +5,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "features/classifier_manager/presentation/pages/classifier_management/classifier_management_page.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_operation_notifier.h"
+#include "features/settings/presentation/widgets/lan_password_dialog.h"
 #include "features/settings/presentation/widgets/lan_setup_prompt.h"
 #include "features/text_analysis/presentation/pages/text_analysis_page.h"
 #include "features/text_analysis/presentation/providers/lan_analysis_asset_sync_providers.h"
@@ -197,6 +198,44 @@ private Q_SLOTS:
         QVERIFY(h.client->diffs.isEmpty());
         QVERIFY(tab.guide()->promptState());
         QCOMPARE(tab.guide()->promptState()->action, LanSetupPromptAction::setPassword);
+    }
+
+    void guideStepsAndPasswordFailure()
+    {
+        SyncHarness h({}, QStringLiteral("zh_CN"), false, false);
+        h.lan->configClient->failures.insert(QStringLiteral("setPassword"), 13);
+        LanAnalysisAssetSyncTab tab(h.container());
+        tab.resize(1000, 700);
+        tab.show();
+        settleTab(tab);
+        tab.guide()->actionButton()->click();
+        settle();
+        LanPasswordDialog *form = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->findChild<LanPasswordDialog *>())
+                form = top->findChild<LanPasswordDialog *>();
+        }
+        QVERIFY(form);
+        form->findChild<QLineEdit *>(QStringLiteral("lan_password_input"))->setText(QStringLiteral("lanpass88"));
+        form->findChild<QLineEdit *>(QStringLiteral("lan_password_confirm_input"))->setText(QStringLiteral("lanpass88"));
+        form->submitButton()->click();
+        settle();
+        QCOMPARE(h.lan->configClient->passwords, QStringList{QStringLiteral("lanpass88")});
+        // The refused password is reported.
+        QTRY_VERIFY(lastFeedback(h.container()));
+        QCOMPARE(lastFeedback(h.container())->severity, AppFeedbackSeverity::error);
+
+        // With the password: the channel, then the capability.
+        h.lan->configClient->failures.clear();
+        h.lan->configClient->stored.hasPassword = true;
+        h.lan->configClient->stored.shareAnalysisAssetSync = false;
+        h.container().invalidate(lanShareConfigProvider);
+        settleTab(tab);
+        QTRY_COMPARE(tab.guide()->promptState()->action, LanSetupPromptAction::enableLan);
+        tab.guide()->actionButton()->click();
+        settleTab(tab);
+        QTRY_VERIFY(!h.lan->configClient->updates.isEmpty());
+        QVERIFY(h.lan->configClient->updates.last().enabled());
     }
 
     void runningDisablesEverything()

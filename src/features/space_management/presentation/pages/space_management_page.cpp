@@ -15,6 +15,7 @@
 #include "features/space_management/presentation/providers/space_management_providers.h"
 #include "features/space_management/presentation/widgets/space_management_error_view.h"
 #include "features/space_management/presentation/widgets/space_members_dialog.h"
+#include "features/space_management/presentation/widgets/space_text_prompt.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
 
@@ -98,48 +99,13 @@ ResponsiveDialog *promptSpaceText(ProviderContainer *container, QWidget *parent,
                                   const QString &title, const QString &initialValue,
                                   std::function<void(std::optional<QString>)> done)
 {
-    auto *dialog = new ResponsiveDialog(parent);
-    dialog->setObjectName(QStringLiteral("space_management_prompt"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(title);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new QLabel(label, content));
-    auto *field = new QLineEdit(initialValue, content);
-    field->setObjectName(QStringLiteral("space_management_prompt_field"));
-    field->setMaxLength(100);
-    field->setAccessibleName(label);
-    column->addWidget(field);
-    dialog->setContent(content);
-    auto *cancel = new QPushButton(i18n::tr(container, QStringLiteral("common.cancel"), QStringLiteral("取消")));
-    cancel->setObjectName(QStringLiteral("space_management_prompt_cancel"));
-    auto *confirm = new QPushButton(i18n::tr(container, QStringLiteral("common.confirm"), QStringLiteral("确定")));
-    confirm->setObjectName(QStringLiteral("space_management_prompt_confirm"));
-    confirm->setProperty("variant", QStringLiteral("filled"));
-    // Enter belongs to the field, never to a default button.
-    cancel->setAutoDefault(false);
-    confirm->setAutoDefault(false);
-    dialog->addAction(cancel);
-    dialog->addAction(confirm);
-    auto result = std::make_shared<std::optional<QString>>();
-    const auto submit = [dialog, field, result] {
-        const QString trimmed = field->text().trimmed();
-        if (trimmed.isEmpty())
-            return;
-        *result = trimmed;
-        dialog->accept();
-    };
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, submit);
-    QObject::connect(field, &QLineEdit::returnPressed, dialog, submit);
-    QObject::connect(dialog, &QDialog::finished, dialog, [result, done = std::move(done)](int) {
-        if (done)
-            done(*result);
-    });
-    dialog->open();
-    field->setFocus(Qt::OtherFocusReason);
-    return dialog;
+    SpaceTextPrompt prompt;
+    prompt.key = QStringLiteral("space_management_prompt");
+    prompt.title = title;
+    prompt.label = label;
+    prompt.initialValue = initialValue;
+    prompt.confirmLabel = i18n::tr(container, QStringLiteral("common.confirm"), QStringLiteral("确定"));
+    return showSpaceTextPrompt(container, parent, prompt, std::move(done));
 }
 
 SpaceManagementPage::SpaceManagementPage(ProviderContainer &container, QWidget *parent)

@@ -12,6 +12,7 @@
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/space_management/presentation/providers/space_management_providers.h"
+#include "features/space_management/presentation/widgets/space_text_prompt.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
@@ -85,46 +86,14 @@ QStringList spaceMemberMenuValues(const spacepb::SpaceMember &member, bool canMa
 ResponsiveDialog *promptSpaceMemberRemark(ProviderContainer *container, QWidget *parent, const QString &current,
                                           std::function<void(std::optional<QString>)> done)
 {
-    auto *dialog = new ResponsiveDialog(parent);
-    dialog->setObjectName(QStringLiteral("space_member_remark_dialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(text(container, "space_management.member.remark"));
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *field = new QLineEdit(current, content);
-    field->setObjectName(QStringLiteral("space_member_remark_field"));
-    field->setMaxLength(100);
-    column->addWidget(field);
-    auto *note = new QLabel(text(container, "space_management.member.remark.local"), content);
-    note->setWordWrap(true);
-    note->setStyleSheet(ThemeContextX::textCss(ThemeContextX::of(parent).textTheme.bodySmall,
-                                               ThemeContextX::semantic(parent).textTertiary));
-    column->addWidget(note);
-    dialog->setContent(content);
-    auto *cancel = new QPushButton(text(container, "common.cancel", QStringLiteral("取消")));
-    cancel->setObjectName(QStringLiteral("space_member_remark_cancel"));
-    auto *save = new QPushButton(text(container, "common.save", QStringLiteral("保存")));
-    save->setObjectName(QStringLiteral("space_member_remark_save"));
-    save->setProperty("variant", QStringLiteral("filled"));
-    // Enter belongs to the field, never to a default button.
-    cancel->setAutoDefault(false);
-    save->setAutoDefault(false);
-    dialog->addAction(cancel);
-    dialog->addAction(save);
-    auto result = std::make_shared<std::optional<QString>>();
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(save, &QPushButton::clicked, dialog, [dialog, field, result] {
-        *result = field->text().trimmed();
-        dialog->accept();
-    });
-    QObject::connect(dialog, &QDialog::finished, dialog, [result, done = std::move(done)](int) {
-        if (done)
-            done(*result);
-    });
-    dialog->open();
-    field->setFocus(Qt::OtherFocusReason);
-    return dialog;
+    SpaceTextPrompt prompt;
+    prompt.key = QStringLiteral("space_member_remark");
+    prompt.title = text(container, "space_management.member.remark");
+    prompt.initialValue = current;
+    prompt.note = text(container, "space_management.member.remark.local");
+    prompt.confirmLabel = text(container, "common.save", QStringLiteral("保存"));
+    prompt.allowEmpty = true;
+    return showSpaceTextPrompt(container, parent, prompt, std::move(done));
 }
 
 ResponsiveDialog *SpaceMembersDialog::show(ProviderContainer &container, QWidget *parent, spacepb::SpaceSummary space,
