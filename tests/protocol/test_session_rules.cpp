@@ -338,14 +338,16 @@ void TestSessionRules::assetSync()
     const auto chosen = analysisAssetFilter("space", { ANALYSIS_ASSET_TYPE_KG_SCHEMA }, "zh");
     QCOMPARE(chosen.types_size(), 1);
 
-    auto request = syncAnalysisAssetsRequest(all, std::nullopt, AnalysisSyncConflictChoice::mergeAppendOnly);
+    auto request = syncAnalysisAssetsRequest(true, all, {}, AnalysisSyncConflictChoice::mergeAppendOnly, 2);
     QCOMPARE(request.peer_scope(), lan_share::ANALYSIS_SYNC_PEER_SCOPE_ALL_ELIGIBLE);
+    QCOMPARE(request.peer_ids_size(), 0);
     QCOMPARE(request.conflict_policy(), lan_share::ANALYSIS_SYNC_CONFLICT_POLICY_MERGE_APPEND_ONLY);
     QCOMPARE(request.concurrency_limit(), 2);
     QVERIFY(!request.dry_run());
-    request = syncAnalysisAssetsRequest(all, QStringList { "p1", "p2" }, AnalysisSyncConflictChoice::overwrite);
+    request = syncAnalysisAssetsRequest(false, all, QStringList { "p1", "p2" }, AnalysisSyncConflictChoice::overwrite, 5);
     QCOMPARE(request.peer_scope(), lan_share::ANALYSIS_SYNC_PEER_SCOPE_SELECTED);
     QCOMPARE(request.peer_ids_size(), 2);
+    QCOMPARE(request.concurrency_limit(), 5);
     QCOMPARE(request.conflict_policy(), lan_share::ANALYSIS_SYNC_CONFLICT_POLICY_OVERWRITE);
 }
 

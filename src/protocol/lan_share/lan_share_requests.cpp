@@ -66,18 +66,14 @@ AnalysisAssetFilter analysisAssetFilter(
     return filter;
 }
 
-SyncAnalysisAssetsWithPeersRequest syncAnalysisAssetsRequest(
-    const AnalysisAssetFilter &filter, const std::optional<QStringList> &peerIds, AnalysisSyncConflictChoice conflict)
+SyncAnalysisAssetsWithPeersRequest syncAnalysisAssetsRequest(bool allEligible, const AnalysisAssetFilter &filter,
+    const QStringList &peerIds, AnalysisSyncConflictChoice conflict, int concurrencyLimit)
 {
     SyncAnalysisAssetsWithPeersRequest request;
     request.mutable_filter()->CopyFrom(filter);
-    if (peerIds) {
-        request.set_peer_scope(ANALYSIS_SYNC_PEER_SCOPE_SELECTED);
-        for (const QString &peerId : *peerIds)
-            request.add_peer_ids(peerId.toStdString());
-    } else {
-        request.set_peer_scope(ANALYSIS_SYNC_PEER_SCOPE_ALL_ELIGIBLE);
-    }
+    for (const QString &peerId : peerIds)
+        request.add_peer_ids(peerId.toStdString());
+    request.set_peer_scope(allEligible ? ANALYSIS_SYNC_PEER_SCOPE_ALL_ELIGIBLE : ANALYSIS_SYNC_PEER_SCOPE_SELECTED);
     switch (conflict) {
     case AnalysisSyncConflictChoice::mergeAppendOnly:
         request.set_conflict_policy(ANALYSIS_SYNC_CONFLICT_POLICY_MERGE_APPEND_ONLY);
@@ -89,7 +85,7 @@ SyncAnalysisAssetsWithPeersRequest syncAnalysisAssetsRequest(
         request.set_conflict_policy(ANALYSIS_SYNC_CONFLICT_POLICY_OVERWRITE);
         break;
     }
-    request.set_concurrency_limit(2);
+    request.set_concurrency_limit(concurrencyLimit);
     request.set_dry_run(false);
     return request;
 }

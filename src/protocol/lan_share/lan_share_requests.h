@@ -35,7 +35,8 @@ tessaramundelion::facade::lan_share::AnalysisAssetFilter analysisAssetFilter(con
 
 enum class AnalysisSyncConflictChoice { mergeAppendOnly, rejectIfRemoteOlder, overwrite };
 
-// Without peer ids the sync goes to all eligible peers.
-tessaramundelion::facade::lan_share::SyncAnalysisAssetsWithPeersRequest syncAnalysisAssetsRequest(
-    const tessaramundelion::facade::lan_share::AnalysisAssetFilter &filter, const std::optional<QStringList> &peerIds,
-    AnalysisSyncConflictChoice conflict);
+// A pull of the filtered assets from the listed peers, or from every eligible
+// peer when allEligible is set (then the ids are sent as given, normally none).
+tessaramundelion::facade::lan_share::SyncAnalysisAssetsWithPeersRequest syncAnalysisAssetsRequest(bool allEligible,
+    const tessaramundelion::facade::lan_share::AnalysisAssetFilter &filter, const QStringList &peerIds,
+    AnalysisSyncConflictChoice conflict, int concurrencyLimit);

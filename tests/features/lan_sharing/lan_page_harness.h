@@ -103,7 +103,7 @@ struct LanPageHarness
     std::unique_ptr<ProviderContainer> container;
 
     explicit LanPageHarness(bool open, const QList<LanPeerInfo> &peers = {}, bool hasPassword = true,
-                            const QString &language = QStringLiteral("zh_CN"))
+                            const QString &language = QStringLiteral("zh_CN"), std::vector<Override> extra = {})
     {
         configClient->stored.enabled = open;
         configClient->stored.hasPassword = hasPassword;
@@ -116,6 +116,8 @@ struct LanPageHarness
         overrides.push_back(lanGlobalConfigGrpcServiceProvider.overrideWithValue(&configService));
         overrides.push_back(lanNodesGrpcServiceProvider.overrideWithValue(&nodesService));
         overrides.push_back(networkStatusGrpcServiceProvider.overrideWithValue(&statusService));
+        for (Override &override : extra)
+            overrides.push_back(std::move(override));
         container = std::make_unique<ProviderContainer>(overrides);
     }
 };

@@ -6,7 +6,6 @@
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_operation_notifier.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/import_template_loader.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/stopwords_view.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/text_analysis_host_page.h"
 
 #include "core/async/async_result.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -182,19 +181,6 @@ private Q_SLOTS:
         QTRY_VERIFY(tab.findChild<QComboBox *>(QStringLiteral("dictionary-language-select")));
         QCOMPARE(tab.findChild<QComboBox *>(QStringLiteral("dictionary-language-select"))->currentData().toString(),
             QStringLiteral("en"));
-    }
-
-    // The host turns outcomes into notices and clears them.
-    void hostAnnouncesOutcomes()
-    {
-        ProviderContainer lite({activeSpaceIdProvider.overrideWithValue(QString())});
-        NoticeLog notices(lite);
-        TextAnalysisHostPage page(lite);
-        QCOMPARE(page.tabs()->tabText(0), QStringLiteral("语言资源"));
-        waitForTask(lite.notifier(analysisOperationProvider).deleteDictionary("d", "zh"));
-        flushEvents();
-        QCOMPARE(notices.last(), QStringLiteral("Delete failed"));
-        QCOMPARE(lite.read(analysisOperationProvider), DictionaryOperationState{});
     }
 };
 
@@ -630,7 +616,7 @@ private Q_SLOTS:
             std::vector<Override> lite = languageOverrides(language);
             lite.push_back(activeSpaceIdProvider.overrideWithValue(QString()));
             ProviderContainer liteContainer(std::move(lite));
-            TextAnalysisHostPage page(liteContainer);
+            DictionaryManagementTab page(liteContainer);
             QTRY_VERIFY(page.findChild<QLabel *>(QStringLiteral("analysis-dictionaries-error")));
             shootIt(&page, QStringLiteral("dictionary_tab_lite"), {980, 560});
         }

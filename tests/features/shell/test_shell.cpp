@@ -21,6 +21,7 @@
 #include "features/shell/presentation/router/app_router.h"
 #include "features/shell/presentation/widgets/app_status_bar.h"
 #include "features/task_monitor/presentation/pages/task_monitor_page.h"
+#include "features/text_analysis/presentation/pages/text_analysis_page.h"
 #include "features/task_monitor/presentation/providers/task_monitor_providers.h"
 #include "features/shell/presentation/widgets/app_top_bar.h"
 #include "features/shell/presentation/widgets/navigation_sidebar.h"
@@ -36,6 +37,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
@@ -199,10 +202,10 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::newRow("meeting") << "/meeting" << 10 << "MeetingPage" << "" << "";
     QTest::newRow("voice") << "/voice-production" << 11 << "voice_production_page" << "" << "";
     QTest::newRow("translation") << "/translation" << 12 << "translation_page" << "" << "";
-    QTest::newRow("text analysis") << "/text-analysis" << 13 << "text_analysis_page" << "" << "";
-    QTest::newRow("classifier") << "/text-analysis/classifier" << 13 << "classifier_management_page" << "" << "";
-    QTest::newRow("classifier review") << "/text-analysis/classifier?reviewId=r1" << 13 << "classifier_management_page"
-                                       << "reviewId" << "r1";
+    QTest::newRow("text analysis") << "/text-analysis" << 13 << "text_analysis_page" << "tab" << "0";
+    QTest::newRow("classifier") << "/text-analysis/classifier" << 13 << "text_analysis_page" << "tab" << "1";
+    QTest::newRow("classifier review") << "/text-analysis/classifier?reviewId=R7" << 13 << "text_analysis_page"
+                                       << "reviewId" << "R7";
     QTest::newRow("environment") << "/environment" << 14 << "EnvironmentPage" << "" << "";
     QTest::newRow("gpu") << "/environment/gpu" << 14 << "GpuEnvPage" << "" << "";
     QTest::newRow("cpu") << "/environment/cpu" << 14 << "CpuEnvPage" << "" << "";
@@ -212,7 +215,7 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::newRow("settings") << "/settings" << 15 << "SettingsPage" << "" << "";
     QTest::newRow("support") << "/settings/support" << 15 << "support_page" << "" << "";
     QTest::newRow("profile") << "/settings/profile" << 15 << "ProfileEditPage" << "" << "";
-    QTest::newRow("spaces") << "/settings/spaces" << 15 << "SpaceManagementPage" << "" << "";
+    QTest::newRow("spaces") << "/settings/spaces" << 15 << "space_management_page" << "" << "";
     QTest::newRow("persona") << "/settings/persona" << 15 << "PersonaPage" << "" << "";
     QTest::newRow("auth required") << "/auth/required?returnTo=/llm" << 15 << "AuthRequiredPage" << "" << "";
 }
@@ -239,8 +242,15 @@ void TestShell::routesOpenTheirBranch()
             QCOMPARE(monitor->showsFilterLine(), !value.isEmpty());
             QCOMPARE(harness.scope.read(selectedKnowledgeBaseIdProvider).value_or(QString()), value);
         }
-    } else if (auto *classifier = qobject_cast<ClassifierManagementPage *>(harness.router().currentPage())) {
-        QCOMPARE(classifier->reviewId().value_or(QString()), value);
+    } else if (auto *analysis = qobject_cast<TextAnalysisPage *>(harness.router().currentPage())) {
+        if (argument == QLatin1String("tab")) {
+            QCOMPARE(analysis->tabs()->currentIndex(), value.toInt());
+            QVERIFY(!analysis->classifier()->reviewId());
+        } else {
+            QCOMPARE(analysis->tabs()->currentIndex(), 1);
+            QCOMPARE(analysis->classifier()->reviewId().value_or(QString()), value);
+        }
+        QCOMPARE(analysis->tabs()->tabBar()->tabData(2).toString(), QStringLiteral("text_analysis_asset_sync_tab"));
     } else if (auto *chat = qobject_cast<LLMChatPage *>(harness.router().currentPage())) {
         QCOMPARE(chat->initialPrompt().value_or(QString()), value);
     } else if (!argument.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/providers.h"
+#include "core/state/value_notifier.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/knowledge_base/data/services/search_grpc_service.h"
@@ -17,12 +18,7 @@
 
 // A value the user chose; it lives as long as the container.
 template <typename T, T (*initial)()>
-class SearchChoiceNotifier final : public Notifier<T>
-{
-public:
-    T build() override { return initial(); }
-    void set(T value) { this->setState(std::move(value)); }
-};
+using SearchChoiceNotifier = ValueNotifier<T, initial>;
 
 inline QString initialSearchQuery() { return {}; }
 inline SearchScope initialSearchScope() { return SearchScope::local; }

@@ -2,7 +2,6 @@
 
 #include "features/auth/presentation/pages/auth_required_page.h"
 #include "features/auth/presentation/pages/profile_edit_page.h"
-#include "features/classifier_manager/presentation/pages/classifier_management/classifier_management_page.h"
 #include "features/convert/ui/pages/lite/convert_lite_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/environment/gpu/presentation/gpu_environment_cards.h"
@@ -14,26 +13,18 @@
 #include "features/knowledge_base/presentation/search/search_page.h"
 #include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
 #include "features/llm/ui/pages/llm_chat_page.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/text_analysis_host_page.h"
 #include "features/meeting/presentation/pages/meeting_page.h"
 #include "features/settings/presentation/pages/settings_page/settings_page.h"
+#include "features/space_management/presentation/pages/space_management_page.h"
 #include "features/shell/presentation/pages/home_page.h"
-#include "features/shell/presentation/pages/placeholder_page.h"
 #include "features/support/presentation/pages/support_page.h"
 #include "features/task_monitor/presentation/pages/task_monitor_page.h"
+#include "features/text_analysis/presentation/pages/text_analysis_page.h"
 #include "features/translation/presentation/pages/translation_page.h"
 #include "features/video_tools/presentation/pages/video_tools_page.h"
 #include "features/voice_production/presentation/pages/voice_production_page.h"
 
 namespace {
-
-// Pages of other features stand in as placeholders until each lands: one line each.
-PageBuilder placeholder(const QString &pageName)
-{
-    return [pageName](ProviderContainer &c, const RouteLocation &, QWidget *p) {
-        return new PlaceholderPage(c, pageName, {}, p);
-    };
-}
 
 std::optional<QString> chatPrompt(const RouteLocation &l)
 {
@@ -93,14 +84,16 @@ const QList<RouteDefinition> &appRouteTable()
         {"/translation", "translation", 12,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new TranslationPage(c, p); }},
         {"/text-analysis", "text-analysis", 13,
-         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new TextAnalysisHostPage(c, p); }},
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) {
+             return new TextAnalysisPage(c, TextAnalysisInitialTab::resources, std::nullopt, p);
+         }},
         {"/text-analysis/classifier", "classifier", 13,
          [](ProviderContainer &c, const RouteLocation &l, QWidget *p) {
-             return new ClassifierManagementPage(c, classifierReviewId(l), p);
+             return new TextAnalysisPage(c, TextAnalysisInitialTab::classifier, classifierReviewId(l), p);
          },
          true,
          [](QWidget *page, const RouteLocation &l) {
-             static_cast<ClassifierManagementPage *>(page)->setReviewId(classifierReviewId(l));
+             static_cast<TextAnalysisPage *>(page)->showClassifier(classifierReviewId(l));
          }},
         {"/environment", "environment", 14,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new EnvironmentPage(c, p); }},
@@ -122,7 +115,8 @@ const QList<RouteDefinition> &appRouteTable()
          }},
         {"/settings/profile", "profile-edit", 15,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new ProfileEditPage(c, p); }},
-        {"/settings/spaces", "space-management", 15, placeholder("SpaceManagementPage")},
+        {"/settings/spaces", "space-management", 15,
+         [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new SpaceManagementPage(c, p); }},
         {"/settings/persona", "persona", 15,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new PersonaPage(c, p); }},
         {"/auth/required", "auth-required", 15,

@@ -1,4 +1,4 @@
-#include "features/lan_sharing/presentation/pages/spaces/space_management_error_view.h"
+#include "features/space_management/presentation/widgets/space_management_error_view.h"
 
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
