@@ -2,8 +2,9 @@
 // given the same settings (4:2:0 chroma, no optimised Huffman tables, a tent
 // filter for resizing, the same PNG level and filter), runs alternating,
 // medians of wall time and peak memory. Each run is its own process.
-// Usage: image_bench [convert [filter [runs]]]
+// Usage: image_bench [convert [filter|all [runs]]]
 #include "bench_support.h"
+#include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "features/convert/data/services/image_convert_coordinator.h"
 #include "features/image_tools/data/services/image_compress_service.h"
@@ -17,6 +18,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -53,7 +55,8 @@ const std::vector<Operation> &operations()
         {"rotate 90", {"-rotate", "90", "-quality", "90"}, "<= 0.5"},
         {"strip metadata", {"-strip", "-quality", "90"}, "<= 0.5"},
         {"stitch 2 horiz", {"@input", "+append", "-quality", "90"}},
-        {"gaussian r20", {"-gaussian-blur", "41x13.3", "-quality", "90"}, "<= 0.5"},
+        // The same separable kernel: 41 taps, sigma 2r/3 (-gaussian-blur would run a 41 x 41 one).
+        {"gaussian r20", {"-blur", "20x13.333", "-quality", "90"}, "<= 0.5"},
         {"motion blur r20", {"-motion-blur", "0x13.3+26.6", "-quality", "90"}},
         {"sharpen 50%", {"-sharpen", "0x1", "-quality", "90"}},
         {"text watermark", {"-font", "DejaVu-Sans", "-pointsize", "41", "-gravity", "southeast", "-stroke", "black",
@@ -151,8 +154,30 @@ int runOperation(int index, const QString &input, const QString &output)
 
 using namespace BenchSupport;
 
+// Where one re-encode spends its time, in this process: read, decode, encode.
+int printSteps(const QString &input)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray bytes = readWholeFile(input);
+    const double read = timer.nsecsElapsed() / 1e6;
+    const std::optional<RasterImage> decoded = RasterDecoder::decode(bytes);
+    const double decode = timer.nsecsElapsed() / 1e6 - read;
+    if (!decoded)
+        return 1;
+    const QByteArray jpeg = RasterEncoder::jpeg(decoded->image, 80);
+    const double encode = timer.nsecsElapsed() / 1e6 - read - decode;
+    std::printf("read %.1f ms, decode %.1f ms, encode q80 %.1f ms (%lld bytes)\n", read, decode, encode,
+                qlonglong(jpeg.size()));
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--steps") == 0) {
+        QCoreApplication app(argc, argv);
+        return printSteps(QString::fromLocal8Bit(argv[2]));
+    }
     if (argc == 5 && qstrcmp(argv[1], "--op") == 0) {
         QCoreApplication app(argc, argv);
         return runOperation(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
@@ -169,7 +194,8 @@ int main(int argc, char **argv)
             return 1;
     }
     const QString self = QCoreApplication::applicationFilePath();
-    // Argument 2 keeps only the operations whose name contains it.
+    // Argument 2 keeps only the operations whose name contains it; without it
+    // (or empty) the rows with a target run, "all" runs every row.
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     std::printf("%d alternating runs a row, medians; ideal thread count %d\n", runs, QThread::idealThreadCount());
@@ -178,7 +204,9 @@ int main(int argc, char **argv)
     printComparisonHeader("IM ms");
     for (int i = 0; i < int(operations().size()); ++i) {
         const Operation &op = operations()[i];
-        if (!QString::fromLatin1(op.name).contains(only))
+        const bool wanted = only.isEmpty() ? *op.target != '\0'
+                                           : only == QLatin1String("all") || QString::fromLatin1(op.name).contains(only);
+        if (!wanted)
             continue;
         // Every run writes into a folder of its own that is emptied before the
         // next: the service never replaces a file, so names would pile up.

@@ -5,6 +5,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <functional>
 #include <optional>
 
 struct RasterDecodeOptions
@@ -13,6 +14,11 @@ struct RasterDecodeOptions
     bool applyJpegOrientation = true;
     // Keeps every frame of an animated GIF in RasterImage::frames.
     bool allFrames = false;
+    // The size the caller will resample the upright picture to, given its
+    // full upright size. A JPEG well above it then decodes reduced by 2, 4 or
+    // 8 (libjpeg's scaled IDCT), leaving the caller's filter the rest;
+    // RasterImage::sourceSize keeps the full size.
+    std::function<QSize(QSize)> plannedSize;
 };
 
 // A picture shrunk for display, with the size of the picture itself.

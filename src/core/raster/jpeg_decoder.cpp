@@ -1,0 +1,162 @@
+#include "core/raster/jpeg_decoder.h"
+
+#include "core/raster/raster_bands.h"
+
+#include <atomic>
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct ErrorManager
+{
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void errorExit(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->jump, 1);
+}
+
+// Warnings (a damaged but readable stream) decode as Qt's reader did.
+void silence(j_common_ptr) {}
+void silenceLevel(j_common_ptr, int) {}
+
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_BGRA; // 0xffRRGGBB words in memory, alpha byte 0xff
+#else
+constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_ARGB;
+#endif
+
+// Below this a band's own rows cost less than starting it.
+constexpr int kMinBandRows = 512;
+
+bool decodable(J_COLOR_SPACE space, int components)
+{
+    return (space == JCS_YCbCr && components == 3) || (space == JCS_RGB && components == 3)
+           || (space == JCS_GRAYSCALE && components == 1);
+}
+
+// Plain C state only between setjmp and longjmp: nothing here has a destructor.
+bool header(const QByteArray &bytes, JpegDecoder::Header *out)
+{
+    jpeg_decompress_struct info;
+    ErrorManager errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = errorExit;
+    errors.base.output_message = silence;
+    errors.base.emit_message = silenceLevel;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    out->size = QSize(int(info.image_width), int(info.image_height));
+    out->components = info.num_components;
+    out->direct = decodable(info.jpeg_color_space, info.num_components);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+// Rows [first, last) of the output: the scan before them is entropy-decoded
+// only (jpeg_skip_scanlines), so bands decoded side by side cost each thread
+// the Huffman pass up to its band plus its own rows.
+bool decodeRows(const QByteArray &bytes, int denominator, uchar *base, qsizetype stride, QSize expected, int first,
+                int last)
+{
+    jpeg_decompress_struct info;
+    ErrorManager errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = errorExit;
+    errors.base.output_message = silence;
+    errors.base.emit_message = silenceLevel;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    if (!decodable(info.jpeg_color_space, info.num_components)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    // The settings Qt's reader used: accurate integer IDCT, smooth chroma upsampling.
+    info.dct_method = JDCT_ISLOW;
+    info.do_fancy_upsampling = TRUE;
+    info.out_color_space = kRgb32;
+    info.scale_num = 1;
+    info.scale_denom = unsigned(denominator);
+    jpeg_calc_output_dimensions(&info);
+    if (int(info.output_width) != expected.width() || int(info.output_height) != expected.height()) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_start_decompress(&info);
+    if (first > 0 && jpeg_skip_scanlines(&info, JDIMENSION(first)) != JDIMENSION(first)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    JSAMPROW rows[16];
+    while (int(info.output_scanline) < last) {
+        const int count = std::min(16, last - int(info.output_scanline));
+        for (int i = 0; i < count; ++i)
+            rows[i] = base + qsizetype(info.output_scanline + JDIMENSION(i)) * stride;
+        if (jpeg_read_scanlines(&info, rows, JDIMENSION(count)) == 0) {
+            jpeg_destroy_decompress(&info);
+            return false;
+        }
+    }
+    if (info.output_scanline == info.output_height)
+        jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+} // namespace
+
+namespace JpegDecoder {
+
+std::optional<Header> readHeader(const QByteArray &bytes)
+{
+    if (bytes.size() < 4)
+        return std::nullopt;
+    Header result;
+    if (!header(bytes, &result) || result.size.isEmpty())
+        return std::nullopt;
+    return result;
+}
+
+QSize reducedSize(QSize stored, int denominator)
+{
+    const auto up = [denominator](int v) { return (v + denominator - 1) / denominator; };
+    return QSize(up(stored.width()), up(stored.height()));
+}
+
+std::optional<QImage> decode(const QByteArray &bytes, int denominator)
+{
+    const std::optional<Header> head = readHeader(bytes);
+    if (!head || !head->direct)
+        return std::nullopt;
+    const QSize size = reducedSize(head->size, denominator);
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        return std::nullopt;
+    uchar *base = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    std::atomic_bool ok = true;
+    RasterBands::run(size.height(), [&](int first, int last) {
+        if (!decodeRows(bytes, denominator, base, stride, size, first, last))
+            ok = false;
+    }, kMinBandRows);
+    if (!ok)
+        return std::nullopt;
+    return image;
+}
+
+} // namespace JpegDecoder
