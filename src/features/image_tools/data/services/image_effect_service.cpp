@@ -165,6 +165,23 @@ QImage applyFilter(const QImage &source, FilterType filter, double intensity)
     return blend(source, filtered, std::clamp(intensity, 0.0, 1.0));
 }
 
+// sum[i] += in[i] * weight: the inner loops of the blur, vectorised (and
+// built twice, the wider copy chosen at run time where the processor has it).
+__attribute__((target_clones("avx2", "default"))) void accumulate(int *__restrict sum, const int *__restrict in,
+                                                                  int weight, int n)
+{
+    for (int i = 0; i < n; ++i)
+        sum[i] += in[i] * weight;
+}
+
+__attribute__((target_clones("avx2", "default"))) void accumulateBytes(int *__restrict sum,
+                                                                       const uchar *__restrict in, int weight,
+                                                                       size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        sum[i] += int(in[i]) * weight;
+}
+
 // One separable pass of weights over rows (horizontal) or columns; RGB only,
 // edges clamped, alpha the pixel's own. Integer sums in any order are the
 // same sums, so both passes run tap by tap over whole rows (the loops
@@ -200,13 +217,9 @@ QImage convolve1d(const QImage &source, const std::vector<double> &weights, bool
                 }
                 std::fill(acc.begin(), acc.end(), 0);
                 for (int c = 0; c < 3; ++c) {
-                    int *__restrict sum = acc.data() + size_t(c) * w;
-                    for (int k = 0; k <= 2 * r; ++k) {
-                        const int weight = fixed[size_t(k)];
-                        const int *__restrict in = plane.data() + size_t(c) * padded + k;
-                        for (int x = 0; x < w; ++x)
-                            sum[x] += in[x] * weight;
-                    }
+                    for (int k = 0; k <= 2 * r; ++k)
+                        accumulate(acc.data() + size_t(c) * w, plane.data() + size_t(c) * padded + k,
+                                   fixed[size_t(k)], w);
                 }
                 auto *o = reinterpret_cast<QRgb *>(outBase + y * outStride);
                 for (int x = 0; x < w; ++x)
@@ -219,13 +232,10 @@ QImage convolve1d(const QImage &source, const std::vector<double> &weights, bool
             std::vector<int> acc(n);
             for (int y = y0; y < y1; ++y) {
                 std::fill(acc.begin(), acc.end(), 0);
-                int *__restrict sum = acc.data();
-                for (int k = -r; k <= r; ++k) {
-                    const int weight = fixed[size_t(k + r)];
-                    const uchar *__restrict in = inBase + std::clamp(y + k, 0, h - 1) * inStride;
-                    for (size_t i = 0; i < n; ++i)
-                        sum[i] += in[i] * weight;
-                }
+                const int *sum = acc.data();
+                for (int k = -r; k <= r; ++k)
+                    accumulateBytes(acc.data(), inBase + std::clamp(y + k, 0, h - 1) * inStride,
+                                    fixed[size_t(k + r)], n);
                 const auto *self = reinterpret_cast<const QRgb *>(inBase + y * inStride);
                 auto *o = reinterpret_cast<QRgb *>(outBase + y * outStride);
                 for (int x = 0; x < w; ++x) {
