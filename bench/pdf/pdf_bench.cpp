@@ -255,10 +255,18 @@ int main(int argc, char **argv)
             return out;
         };
         const QString splitDir = d.filePath(QStringLiteral("ours_split"));
+        // The split alone, in a small program (PDF_BENCH_SPLIT names another build of it).
+        const QString step = qEnvironmentVariable("PDF_BENCH_SPLIT", QStringLiteral(PDF_SPLIT_STEP));
         const QStringList ours{"/bin/sh", "-c",
-                               QStringLiteral("rm -rf '%1'; exec '%2' step split '%3'")
-                                   .arg(splitDir, QString::fromStdString(self), dir)};
-        const BenchSupport::Comparison c = BenchSupport::compare(ours, list(cases[1].theirs), runs);
+                               QStringLiteral("rm -rf '%1'; exec '%2' '%3' '%1'")
+                                   .arg(splitDir, step, d.filePath(QStringLiteral("big.pdf")))};
+        // Both write into a fresh folder: replacing existing files makes ext4
+        // flush them on close, which would time the disk instead of the work.
+        const QString qpdfDir = d.filePath(QStringLiteral("qpdf_split"));
+        const QStringList theirs{"/bin/sh", "-c",
+                                 QStringLiteral("rm -rf '%1' && mkdir '%1' && exec qpdf --split-pages=10 '%2' '%1/big.pdf'")
+                                     .arg(qpdfDir, d.filePath(QStringLiteral("big.pdf")))};
+        const BenchSupport::Comparison c = BenchSupport::compare(ours, theirs, runs);
         std::printf("%d alternating runs, medians:\n", runs);
         BenchSupport::printComparisonHeader("qpdf ms");
         BenchSupport::printComparison("split 1000 by 10", c, "<= 1.0");

@@ -2,7 +2,12 @@
 
 #include "core/raster/raster_bands.h"
 
+#include <QtCore/QThread>
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <vector>
 #include <csetjmp>
 #include <cstdio>
 
@@ -149,11 +154,28 @@ std::optional<QImage> decode(const QByteArray &bytes, int denominator)
         return std::nullopt;
     uchar *base = image.bits();
     const qsizetype stride = image.bytesPerLine();
+    // One band a core. Band k first entropy-decodes everything above it, so
+    // later bands get fewer rows of their own: with h the share of the
+    // entropy pass in a full decode, every band then costs about the same.
+    const int height = size.height();
+    const int bands = std::clamp(height / kMinBandRows, 1, std::max(1, QThread::idealThreadCount()));
+    std::vector<int> starts{0};
+    {
+        constexpr double h = 0.45;
+        double c = 1, total = 0;
+        std::vector<double> edges{0};
+        for (int k = 0; k < bands; ++k)
+            edges.push_back(total = c + edges.back() * (1 - h));
+        for (int k = 1; k < bands; ++k)
+            starts.push_back(int(std::lround(edges[size_t(k)] / total * height)));
+        starts.push_back(height);
+    }
     std::atomic_bool ok = true;
-    RasterBands::run(size.height(), [&](int first, int last) {
-        if (!decodeRows(bytes, denominator, base, stride, size, first, last))
-            ok = false;
-    }, kMinBandRows);
+    RasterBands::run(bands, [&](int firstBand, int lastBand) {
+        for (int k = firstBand; k < lastBand; ++k)
+            if (!decodeRows(bytes, denominator, base, stride, size, starts[size_t(k)], starts[size_t(k) + 1]))
+                ok = false;
+    }, 1);
     if (!ok)
         return std::nullopt;
     return image;
