@@ -10,6 +10,8 @@
 #include <vector>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <jpeglib.h>
 
@@ -71,8 +73,23 @@ bool header(const QByteArray &bytes, JpegDecoder::Header *out)
 // Rows [first, last) of the output: the scan before them is entropy-decoded
 // only (jpeg_skip_scanlines), so bands decoded side by side cost each thread
 // the Huffman pass up to its band plus its own rows.
-bool decodeRows(const QByteArray &bytes, int denominator, uchar *base, qsizetype stride, QSize expected, int first,
-                int last)
+// Where decoded rows go: output row y lands at row y - top of base, columns
+// [left, left + width) of it.
+struct Target
+{
+    uchar *base = nullptr;
+    qsizetype stride = 0;
+    int top = 0;
+    int left = 0;
+    int width = 0;
+};
+
+// Columns decoded around a cropped region: libjpeg treats the ends of a
+// cropped row as picture edges when it smooths chroma, so the wanted pixels
+// stay clear of them.
+constexpr int kCropMargin = 16;
+
+bool decodeRows(const QByteArray &bytes, int denominator, const Target &target, QSize expected, int first, int last)
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
@@ -103,19 +120,50 @@ bool decodeRows(const QByteArray &bytes, int denominator, uchar *base, qsizetype
         return false;
     }
     jpeg_start_decompress(&info);
+    // A narrower region: libjpeg decodes whole iMCU columns around it into a
+    // scratch band, and the wanted columns are copied out.
+    const bool columns = target.width < expected.width();
+    JDIMENSION cropX = 0;
+    JDIMENSION cropWidth = info.output_width;
+    if (columns) {
+        cropX = JDIMENSION(std::max(0, target.left - kCropMargin));
+        cropWidth = JDIMENSION(std::min(expected.width(), target.left + target.width + kCropMargin)) - cropX;
+        jpeg_crop_scanline(&info, &cropX, &cropWidth);
+    }
     if (first > 0 && jpeg_skip_scanlines(&info, JDIMENSION(first)) != JDIMENSION(first)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    // Plain C state between setjmp and longjmp: the scratch band is malloc'd
+    // and freed on both paths.
+    const size_t scratchStride = size_t(cropWidth) * 4;
+    unsigned char *scratch = columns ? static_cast<unsigned char *>(std::malloc(scratchStride * 16)) : nullptr;
+    if (columns && !scratch) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     JSAMPROW rows[16];
-    while (int(info.output_scanline) < last) {
-        const int count = std::min(16, last - int(info.output_scanline));
+    bool ok = true;
+    while (ok && int(info.output_scanline) < last) {
+        const int y = int(info.output_scanline);
+        const int count = std::min(16, last - y);
         for (int i = 0; i < count; ++i)
-            rows[i] = base + qsizetype(info.output_scanline + JDIMENSION(i)) * stride;
-        if (jpeg_read_scanlines(&info, rows, JDIMENSION(count)) == 0) {
-            jpeg_destroy_decompress(&info);
-            return false;
+            rows[i] = columns ? scratch + size_t(i) * scratchStride
+                              : target.base + qsizetype(y + i - target.top) * target.stride;
+        // libjpeg may hand back fewer rows than asked (never none while rows remain).
+        const int read = int(jpeg_read_scanlines(&info, rows, JDIMENSION(count)));
+        ok = read > 0;
+        if (ok && columns) {
+            for (int i = 0; i < read; ++i)
+                std::memcpy(target.base + qsizetype(y + i - target.top) * target.stride,
+                            scratch + size_t(i) * scratchStride + size_t(target.left - int(cropX)) * 4,
+                            size_t(target.width) * 4);
         }
+    }
+    std::free(scratch);
+    if (!ok) {
+        jpeg_destroy_decompress(&info);
+        return false;
     }
     if (info.output_scanline == info.output_height)
         jpeg_finish_decompress(&info);
@@ -143,37 +191,42 @@ QSize reducedSize(QSize stored, int denominator)
     return QSize(up(stored.width()), up(stored.height()));
 }
 
-std::optional<QImage> decode(const QByteArray &bytes, int denominator)
+std::optional<QImage> decode(const QByteArray &bytes, int denominator, QRect region)
 {
     const std::optional<Header> head = readHeader(bytes);
     if (!head || !head->direct)
         return std::nullopt;
     const QSize size = reducedSize(head->size, denominator);
-    QImage image(size, QImage::Format_RGB32);
+    const QRect wanted = region.isNull() ? QRect(QPoint(0, 0), size) : region.intersected(QRect(QPoint(0, 0), size));
+    if (wanted.isEmpty())
+        return std::nullopt;
+    QImage image(wanted.size(), QImage::Format_RGB32);
     if (image.isNull())
         return std::nullopt;
-    uchar *base = image.bits();
-    const qsizetype stride = image.bytesPerLine();
+    const Target target{image.bits(), image.bytesPerLine(), wanted.top(), wanted.left(), wanted.width()};
     // One band a core. Band k first entropy-decodes everything above it, so
     // later bands get fewer rows of their own: with h the share of the
     // entropy pass in a full decode, every band then costs about the same.
-    const int height = size.height();
+    const int top = wanted.top();
+    const int height = wanted.height();
     const int bands = std::clamp(height / kMinBandRows, 1, std::max(1, QThread::idealThreadCount()));
-    std::vector<int> starts{0};
+    std::vector<int> starts{top};
     {
         constexpr double h = 0.45;
-        double c = 1, total = 0;
+        // Band edges in units of one band's cost (the rows above the region
+        // cost every band alike, so they do not move the edges).
         std::vector<double> edges{0};
+        double total = 0;
         for (int k = 0; k < bands; ++k)
-            edges.push_back(total = c + edges.back() * (1 - h));
+            edges.push_back(total = 1 + edges.back() * (1 - h));
         for (int k = 1; k < bands; ++k)
-            starts.push_back(int(std::lround(edges[size_t(k)] / total * height)));
-        starts.push_back(height);
+            starts.push_back(top + int(std::lround(edges[size_t(k)] / total * height)));
+        starts.push_back(top + height);
     }
     std::atomic_bool ok = true;
     RasterBands::run(bands, [&](int firstBand, int lastBand) {
         for (int k = firstBand; k < lastBand; ++k)
-            if (!decodeRows(bytes, denominator, base, stride, size, starts[size_t(k)], starts[size_t(k) + 1]))
+            if (!decodeRows(bytes, denominator, target, size, starts[size_t(k)], starts[size_t(k) + 1]))
                 ok = false;
     }, 1);
     if (!ok)

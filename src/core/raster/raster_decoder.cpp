@@ -158,13 +158,24 @@ std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const 
     result.metadata.orientation = exifOrientation(result.metadata.exif);
     QImage first;
     FormatTraits traits;
+    bool regionApplied = false;
     // Most JPEGs go straight through libjpeg into RGB32 rows (CMYK ones through Qt).
     const std::optional<JpegDecoder::Header> jpeg =
         format == "jpeg" ? JpegDecoder::readHeader(bytes) : std::optional<JpegDecoder::Header>();
     if (jpeg && jpeg->direct) {
         const bool transposed = options.applyJpegOrientation && result.metadata.orientation.value_or(1) >= 5;
         const int denominator = reductionFor(jpeg->size, transposed, options);
-        std::optional<QImage> decoded = JpegDecoder::decode(bytes, denominator);
+        // Stored and upright order agree: the region can be cut while decoding.
+        const bool stored = !options.applyJpegOrientation || result.metadata.orientation.value_or(1) == 1;
+        QRect region;
+        if (options.region && stored && denominator == 1) {
+            region = options.region(jpeg->size).intersected(QRect(QPoint(0, 0), jpeg->size));
+            if (region.isEmpty())
+                return std::nullopt;
+            RasterLimits::checkPixels(region.width(), region.height());
+            regionApplied = true;
+        }
+        std::optional<QImage> decoded = JpegDecoder::decode(bytes, denominator, region);
         if (!decoded)
             return std::nullopt;
         first = std::move(*decoded);
@@ -209,6 +220,12 @@ std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const 
     }
     if (result.sourceSize.isEmpty())
         result.sourceSize = result.image.size();
+    if (options.region && !regionApplied) {
+        const QRect region = options.region(result.sourceSize).intersected(result.image.rect());
+        if (region.isEmpty())
+            return std::nullopt;
+        result = result.mapped([&region](const QImage &image) { return image.copy(region); });
+    }
     return result;
 }
 

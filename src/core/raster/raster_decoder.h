@@ -3,6 +3,7 @@
 #include "core/raster/raster_image.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QRect>
 #include <QtCore/QString>
 
 #include <functional>
@@ -19,6 +20,11 @@ struct RasterDecodeOptions
     // 8 (libjpeg's scaled IDCT), leaving the caller's filter the rest;
     // RasterImage::sourceSize keeps the full size.
     std::function<QSize(QSize)> plannedSize;
+    // The part of the upright picture the caller keeps, given its full
+    // upright size: RasterImage::image (and every frame) is then that part
+    // only, and sourceSize the whole. A JPEG without an orientation to apply
+    // decodes just that part.
+    std::function<QRect(QSize)> region;
 };
 
 // A picture shrunk for display, with the size of the picture itself.

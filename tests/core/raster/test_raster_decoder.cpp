@@ -36,6 +36,8 @@ private Q_SLOTS:
     void jpegPixelsAsQtReads();
     void jpegDecodesReducedForPlannedSize_data();
     void jpegDecodesReducedForPlannedSize();
+    void regionDecodesOnlyThatPart_data();
+    void regionDecodesOnlyThatPart();
 };
 
 void TestRasterDecoder::decodesByContent_data()
@@ -330,6 +332,50 @@ void TestRasterDecoder::jpegDecodesReducedForPlannedSize()
     QCOMPARE(asked, source);
     QCOMPARE(image->image.size(), decoded);
     QCOMPARE(image->sourceSize, source);
+}
+
+void TestRasterDecoder::regionDecodesOnlyThatPart_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QRect>("region");
+    const QByteArray colour = Fixtures::jpeg(Fixtures::photo(700, 1700), 90);
+    QTest::newRow("inside") << colour << QRect(37, 101, 300, 1100);
+    QTest::newRow("on block edges") << colour << QRect(48, 64, 160, 1280);
+    QTest::newRow("top rows, whole width") << colour << QRect(0, 0, 700, 100);
+    QTest::newRow("bottom right corner") << colour << QRect(650, 1650, 50, 50);
+    QTest::newRow("one pixel") << colour << QRect(333, 777, 1, 1);
+    QTest::newRow("greyscale") << Fixtures::viaQt(Fixtures::photo(500, 900).convertToFormat(QImage::Format_Grayscale8),
+                                                  "jpeg")
+                               << QRect(17, 300, 211, 500);
+    // Turned by its orientation: decoded whole, turned, then cut.
+    QTest::newRow("turned") << Fixtures::jpegWithExif(colour, Fixtures::exifWithOrientation(6))
+                            << QRect(100, 50, 800, 400);
+    QTest::newRow("png") << Fixtures::png(Fixtures::photo(300, 200)) << QRect(10, 20, 30, 40);
+}
+
+// A region decode gives exactly the pixels of a whole decode cut afterwards.
+void TestRasterDecoder::regionDecodesOnlyThatPart()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QRect, region);
+    const std::optional<RasterImage> whole = RasterDecoder::decode(bytes);
+    QVERIFY(whole);
+    RasterDecodeOptions options;
+    QSize asked;
+    options.region = [&](QSize upright) {
+        asked = upright;
+        return region;
+    };
+    const std::optional<RasterImage> part = RasterDecoder::decode(bytes, options);
+    QVERIFY(part);
+    QCOMPARE(asked, whole->image.size());
+    QCOMPARE(part->sourceSize, whole->image.size());
+    QCOMPARE(part->image.size(), region.size());
+    const QImage expected = whole->image.copy(region);
+    for (int y = 0; y < expected.height(); ++y) {
+        if (std::memcmp(part->image.constScanLine(y), expected.constScanLine(y), size_t(expected.width()) * 4) != 0)
+            QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(y)));
+    }
 }
 
 APP_TEST(TestRasterDecoder)
