@@ -226,6 +226,15 @@ int main(int argc, char **argv)
         } else {
             peer = QStringList{"/bin/true"};
         }
+        // IMAGE_BENCH_BEFORE names an older build of this bench: its row runs
+        // right before ours against the same peer, so both come from one run.
+        const QString before = qEnvironmentVariable("IMAGE_BENCH_BEFORE");
+        if (!before.isEmpty()) {
+            QStringList beforeCommand = oursCommand;
+            beforeCommand.last().replace(self, before);
+            printComparison(qPrintable(QLatin1String(op.name) + QLatin1String(" before")),
+                            compare(beforeCommand, peer, runs), "");
+        }
         printComparison(op.name, compare(oursCommand, peer, runs), op.target);
         QDir(oursDir).removeRecursively();
     }

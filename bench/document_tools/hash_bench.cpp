@@ -82,7 +82,13 @@ int main(int argc, char **argv)
     const char *const algorithms[] = {"-md5", "-sha1", "-sha256", "-sha512"};
     BenchSupport::Comparison slowest;
     QString slowestName;
+    // HASH_BENCH_BEFORE names an older build of this bench, compared in the same run.
+    const QString before = qEnvironmentVariable("HASH_BENCH_BEFORE");
     for (const char *algorithm : algorithms) {
+        if (!before.isEmpty())
+            BenchSupport::printComparison(
+                qPrintable(QStringLiteral("before vs ") + QLatin1String(algorithm + 1)),
+                BenchSupport::compare({before, "--ours", path}, {"openssl", "dgst", algorithm, path}, runs));
         const BenchSupport::Comparison c = BenchSupport::compare(ours, {"openssl", "dgst", algorithm, path}, runs);
         BenchSupport::printComparison(qPrintable(QStringLiteral("all five vs ") + QLatin1String(algorithm + 1)), c);
         if (c.peerMs > slowest.peerMs) {

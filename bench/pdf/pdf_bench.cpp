@@ -269,6 +269,13 @@ int main(int argc, char **argv)
         const BenchSupport::Comparison c = BenchSupport::compare(ours, theirs, runs);
         std::printf("%d alternating runs, medians:\n", runs);
         BenchSupport::printComparisonHeader("qpdf ms");
+        // PDF_BENCH_SPLIT_BEFORE names an older build of the split step, compared in the same run.
+        const QString before = qEnvironmentVariable("PDF_BENCH_SPLIT_BEFORE");
+        if (!before.isEmpty()) {
+            QStringList beforeCommand = ours;
+            beforeCommand.last().replace(step, before);
+            BenchSupport::printComparison("split before", BenchSupport::compare(beforeCommand, theirs, runs), "");
+        }
         BenchSupport::printComparison("split 1000 by 10", c, "<= 1.0");
         std::printf("\nsingle runs:\n");
     }
