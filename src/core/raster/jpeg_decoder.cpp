@@ -47,22 +47,34 @@ bool decodable(J_COLOR_SPACE space, int components)
            || (space == JCS_GRAYSCALE && components == 1);
 }
 
+// Errors jump back to the caller's setjmp; warnings are dropped.
+void routeErrors(jpeg_decompress_struct &info, ErrorManager &errors)
+{
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = errorExit;
+    errors.base.output_message = silence;
+    errors.base.emit_message = silenceLevel;
+}
+
+// Called after the caller's setjmp: a failure here jumps back to it.
+void openStream(jpeg_decompress_struct &info, const QByteArray &bytes)
+{
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+}
+
 // Plain C state only between setjmp and longjmp: nothing here has a destructor.
 bool header(const QByteArray &bytes, JpegDecoder::Header *out)
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = errorExit;
-    errors.base.output_message = silence;
-    errors.base.emit_message = silenceLevel;
+    routeErrors(info, errors);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
+    openStream(info, bytes);
     out->size = QSize(int(info.image_width), int(info.image_height));
     out->components = info.num_components;
     out->direct = decodable(info.jpeg_color_space, info.num_components);
@@ -70,9 +82,6 @@ bool header(const QByteArray &bytes, JpegDecoder::Header *out)
     return true;
 }
 
-// Rows [first, last) of the output: the scan before them is entropy-decoded
-// only (jpeg_skip_scanlines), so bands decoded side by side cost each thread
-// the Huffman pass up to its band plus its own rows.
 // Where decoded rows go: output row y lands at row y - top of base, columns
 // [left, left + width) of it.
 struct Target
@@ -89,21 +98,19 @@ struct Target
 // stay clear of them.
 constexpr int kCropMargin = 16;
 
+// Rows [first, last) of the output: the scan before them is entropy-decoded
+// only (jpeg_skip_scanlines), so bands decoded side by side cost each thread
+// the Huffman pass up to its band plus its own rows.
 bool decodeRows(const QByteArray &bytes, int denominator, const Target &target, QSize expected, int first, int last)
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = errorExit;
-    errors.base.output_message = silence;
-    errors.base.emit_message = silenceLevel;
+    routeErrors(info, errors);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
+    openStream(info, bytes);
     if (!decodable(info.jpeg_color_space, info.num_components)) {
         jpeg_destroy_decompress(&info);
         return false;

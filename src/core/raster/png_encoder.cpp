@@ -83,11 +83,11 @@ bool compress(const QImage &image, int level, const QByteArray &icc, PngSink *si
 }
 
 // Pictures from this many pixels deflate in parallel; smaller ones go through
-// libpng in one piece.
+// libpng in one slice.
 constexpr qint64 kParallelFromPixels = qint64(1) << 20;
-// Input bytes a deflate piece holds; each piece is primed with the 32 KiB
+// Input bytes a deflate slice holds; each slice is primed with the 32 KiB
 // before it, so matches reach across the seams as in one stream.
-constexpr qsizetype kPieceBytes = 2 * 1024 * 1024;
+constexpr qsizetype kSliceBytes = 2 * 1024 * 1024;
 constexpr qsizetype kWindow = 32 * 1024;
 constexpr qsizetype kIdatBytes = 1024 * 1024;
 
@@ -114,10 +114,10 @@ void appendChunk(QByteArray &out, const char *type, const char *data, qsizetype 
     appendBe32(out, quint32(crc));
 }
 
-// The raw deflate data of one piece: ends on a byte boundary with a sync
-// flush (the last one with the final block), so the pieces concatenate into
+// The raw deflate data of one slice: ends on a byte boundary with a sync
+// flush (the last one with the final block), so the slices concatenate into
 // one valid stream. The same settings libpng uses for filtered rows.
-bool deflatePiece(const uchar *data, qsizetype begin, qsizetype end, bool last, int level, QByteArray *out)
+bool deflateSlice(const uchar *data, qsizetype begin, qsizetype end, bool last, int level, QByteArray *out)
 {
     z_stream stream{};
     if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK)
@@ -138,19 +138,19 @@ bool deflatePiece(const uchar *data, qsizetype begin, qsizetype end, bool last, 
     return ok;
 }
 
-// The zlib stream of the filtered rows, deflated in pieces over the cores.
+// The zlib stream of the filtered rows, deflated in slices over the cores.
 std::optional<QByteArray> deflateParallel(const QByteArray &filtered, int level)
 {
     const auto *data = reinterpret_cast<const uchar *>(filtered.constData());
     const qsizetype size = filtered.size();
-    const int pieces = int((size + kPieceBytes - 1) / kPieceBytes);
-    std::vector<QByteArray> parts(static_cast<size_t>(pieces));
+    const int slices = int((size + kSliceBytes - 1) / kSliceBytes);
+    std::vector<QByteArray> parts(static_cast<size_t>(slices));
     std::atomic_bool ok = true;
-    RasterBands::run(pieces, [&](int first, int last) {
+    RasterBands::run(slices, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
-            const qsizetype begin = qsizetype(i) * kPieceBytes;
-            const qsizetype end = std::min(size, begin + kPieceBytes);
-            if (!deflatePiece(data, begin, end, i == pieces - 1, level, &parts[size_t(i)]))
+            const qsizetype begin = qsizetype(i) * kSliceBytes;
+            const qsizetype end = std::min(size, begin + kSliceBytes);
+            if (!deflateSlice(data, begin, end, i == slices - 1, level, &parts[size_t(i)]))
                 ok = false;
         }
     }, 1);
@@ -178,7 +178,7 @@ std::optional<QByteArray> deflateParallel(const QByteArray &filtered, int level)
 
 // libpng chooses the filters (its default heuristic) and writes every chunk
 // at level 0; its stored IDAT data is unpacked and deflated again at the
-// asked level in parallel pieces. Chunks other than IDAT stay as written.
+// asked level in parallel slices. Chunks other than IDAT stay as written.
 std::optional<QByteArray> recompressIdat(QByteArray stored, qsizetype filteredSize, int level)
 {
     QByteArray filtered(filteredSize, Qt::Uninitialized);

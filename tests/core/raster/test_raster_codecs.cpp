@@ -29,8 +29,8 @@ private Q_SLOTS:
     void pngLevelShowsInZlibHeader_data();
     void pngLevelShowsInZlibHeader();
     void pngKeepsAlphaExactly();
-    void largePngDeflatesInPiecesAsOneStream_data();
-    void largePngDeflatesInPiecesAsOneStream();
+    void largePngDeflatesInSlicesAsOneStream_data();
+    void largePngDeflatesInSlicesAsOneStream();
     void gifKeepsFewColoursExactly();
     void gifQuantisesPhotos();
     void bmpHeaderAndPixels();
@@ -134,7 +134,7 @@ QByteArray filteredRows(const QByteArray &png, qsizetype size)
 
 } // namespace
 
-void TestRasterCodecs::largePngDeflatesInPiecesAsOneStream_data()
+void TestRasterCodecs::largePngDeflatesInSlicesAsOneStream_data()
 {
     QTest::addColumn<bool>("alpha");
     QTest::addColumn<int>("level");
@@ -144,9 +144,9 @@ void TestRasterCodecs::largePngDeflatesInPiecesAsOneStream_data()
     QTest::newRow("alpha 9") << true << 9 << 3;
 }
 
-// Large pictures are deflated in pieces over the cores: still one zlib
+// Large pictures are deflated in slices over the cores: still one zlib
 // stream at the asked level, with libpng's own filters and valid chunks.
-void TestRasterCodecs::largePngDeflatesInPiecesAsOneStream()
+void TestRasterCodecs::largePngDeflatesInSlicesAsOneStream()
 {
     QFETCH(bool, alpha);
     QFETCH(int, level);
@@ -168,7 +168,7 @@ void TestRasterCodecs::largePngDeflatesInPiecesAsOneStream()
     const QByteArray ours = filteredRows(png, size);
     QCOMPARE(ours.size(), size);
     QVERIFY(ours == filteredRows(RasterEncoder::png(image, 0, icc), size));
-    if (level == 6) // and the pieces compress as well as one stream would
+    if (level == 6) // and the slices compress as well as one stream would
         QVERIFY(png.size() < qCompress(ours, 6).size() * 1.01);
 }
 
