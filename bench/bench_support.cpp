@@ -92,6 +92,46 @@ QString findConvert(int argc, char **argv)
     return convert;
 }
 
+Comparison compare(const QStringList &ours, const QStringList &peer, int runs, bool quiet)
+{
+    std::vector<double> oursMs, peerMs, oursKiB, peerKiB;
+    bool ok = true;
+    for (int i = 0; i < runs; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            const bool oursNow = (k == 0) == (i % 2 == 0);
+            const Measure m = spawn(oursNow ? ours : peer, quiet);
+            ok = ok && m.ok;
+            (oursNow ? oursMs : peerMs).push_back(m.ms);
+            (oursNow ? oursKiB : peerKiB).push_back(double(m.peakKiB));
+        }
+    }
+    return {median(oursMs), median(peerMs), long(median(oursKiB)), long(median(peerKiB)), ok};
+}
+
+void printComparisonHeader(const char *peerName)
+{
+    std::printf("%-22s %9s %9s %6s %9s %9s %6s  %s\n", "work", "ours ms", peerName, "ratio", "ours MiB", "peer MiB",
+                "ratio", "target");
+}
+
+void printComparison(const char *name, const Comparison &c, const char *target)
+{
+    std::printf("%-22s %9.0f %9.0f %6.2f %9.1f %9.1f %6.2f  %s%s\n", name, c.oursMs, c.peerMs, c.timeRatio(),
+                c.oursPeakKiB / 1024.0, c.peerPeakKiB / 1024.0, c.memoryRatio(), target, c.ok ? "" : " (a run failed)");
+    std::fflush(stdout);
+}
+
+bool writeComparisonJpeg(const QString &path, const QString &convert)
+{
+    if (!convert.isEmpty()
+        && spawn({convert, "-seed", "1", "-size", "6000x4000", "plasma:fractal", "-quality", "92", path}, true).ok) {
+        std::printf("input: 6000x4000 plasma:fractal JPEG at quality 92, %lld bytes\n",
+                    qlonglong(QFile(path).size()));
+        return true;
+    }
+    return writeLargePhotoJpeg(path);
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());

@@ -30,4 +30,25 @@ double median(std::vector<double> values);
 // Smooth ramps with noise and a checker pattern: compresses like a photo.
 QImage photoLike(int width, int height);
 
+// Two commands timed side by side: runs alternate (ours first on even runs,
+// the peer first on odd ones) so drifting machine load hits both alike.
+struct Comparison
+{
+    double oursMs = 0;   // median wall time
+    double peerMs = 0;
+    long oursPeakKiB = 0; // median peak resident set
+    long peerPeakKiB = 0;
+    bool ok = false;
+    double timeRatio() const { return peerMs > 0 ? oursMs / peerMs : 0; }
+    double memoryRatio() const { return peerPeakKiB > 0 ? double(oursPeakKiB) / double(peerPeakKiB) : 0; }
+};
+Comparison compare(const QStringList &ours, const QStringList &peer, int runs, bool quiet = true);
+// Header and one row of the table every comparing bench prints.
+void printComparisonHeader(const char *peerName);
+void printComparison(const char *name, const Comparison &c, const char *target = "");
+// The 6000 x 4000 input of the comparisons: ImageMagick's plasma fractal at
+// quality 92 when convert runs (seeded, so every run gets the same picture),
+// else our own photo-like picture.
+bool writeComparisonJpeg(const QString &path, const QString &convert);
+
 } // namespace BenchSupport

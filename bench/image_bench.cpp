@@ -1,8 +1,12 @@
-// Times the image services on a generated 24-megapixel photo and, when
-// ImageMagick's convert is on the PATH, the same operations done by it.
-// Each operation runs in its own process so peak memory is its own.
+// Times the image services on a 6000 x 4000 JPEG beside ImageMagick's convert
+// given the same settings (4:2:0 chroma, no optimised Huffman tables, a tent
+// filter for resizing, the same PNG level and filter), runs alternating,
+// medians of wall time and peak memory. Each run is its own process.
+// Usage: image_bench [convert [filter|all [runs]]]
 #include "bench_support.h"
+#include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
+#include "features/convert/data/services/image_convert_coordinator.h"
 #include "features/image_tools/data/services/image_compress_service.h"
 #include "features/image_tools/data/services/image_effect_service.h"
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
@@ -14,10 +18,11 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QGuiApplication>
+#include <QtCore/QThread>
 #include <QtGui/QImage>
 
 #include <cstdio>
@@ -30,27 +35,41 @@ struct Operation
 {
     const char *name;
     QStringList magickArgs; // between input and output; empty: no equivalent
+    const char *target = "";
+    const char *extension = "jpg";
 };
+
+// What our JPEG encoder does, said to ImageMagick.
+const QStringList &jpegLike()
+{
+    static const QStringList args{"-sampling-factor", "2x2,1x1,1x1", "-define", "jpeg:optimize-coding=false"};
+    return args;
+}
 
 const std::vector<Operation> &operations()
 {
     static const std::vector<Operation> list = {
-        {"compress q80", {"-quality", "80"}},
-        {"resize 1920w", {"-resize", "1920x", "-quality", "90"}},
-        {"crop centre", {"-crop", "3000x2000+1500+1000", "+repage", "-quality", "90"}},
-        {"rotate 90", {"-rotate", "90", "-quality", "90"}},
-        {"strip metadata", {"-strip", "-quality", "90"}},
+        {"re-encode q80", {"-quality", "80"}, "<= 0.5"},
+        {"resize 1920w", {"-filter", "Triangle", "-resize", "1920x", "-quality", "90"}, "<= 0.4"},
+        {"crop centre", {"-crop", "3000x2000+1500+1000", "+repage", "-quality", "90"}, "<= 0.5"},
+        {"rotate 90", {"-rotate", "90", "-quality", "90"}, "<= 0.5"},
+        {"strip metadata", {"-strip", "-quality", "90"}, "<= 0.5"},
         {"stitch 2 horiz", {"@input", "+append", "-quality", "90"}},
-        {"gaussian r20", {"-gaussian-blur", "41x13.3", "-quality", "90"}},
+        // The same separable kernel: 41 taps, sigma 2r/3 (-gaussian-blur would run a 41 x 41 one).
+        {"gaussian r20", {"-blur", "20x13.333", "-quality", "90"}, "<= 0.5"},
         {"motion blur r20", {"-motion-blur", "0x13.3+26.6", "-quality", "90"}},
         {"sharpen 50%", {"-sharpen", "0x1", "-quality", "90"}},
         {"text watermark", {"-font", "DejaVu-Sans", "-pointsize", "41", "-gravity", "southeast", "-stroke", "black",
                             "-strokewidth", "2", "-fill", "white", "-annotate", "+20+20", "Orvane 2026", "-quality",
-                            "90"}},
+                            "90"}, "<= 0.5"},
         {"text wm tiled", {}},
         {"image watermark", {"(", "@mark", "-resize", "1200x", "-channel", "A", "-evaluate", "multiply", "0.5",
                              "+channel", ")", "-gravity", "southeast", "-geometry", "+20+20", "-composite",
                              "-quality", "90"}},
+        // Uncompressed interleaved RGB in one strip, as ours.
+        {"to TIFF", {"-compress", "none", "-define", "tiff:rows-per-strip=4000", "-strip"}, "<= 0.8", "tiff"},
+        // zlib level 6 and adaptive filtering: quality 65 in ImageMagick's terms.
+        {"to PNG", {"-quality", "65", "-strip"}, "<= 0.8", "png"},
     };
     return list;
 }
@@ -74,6 +93,13 @@ int runOperation(int index, const QString &input, const QString &output)
 {
     bool ok = false;
     switch (index) {
+    case 12:
+    case 13: {
+        const ImageConvertResult result =
+            ImageConvertCoordinator().convert(input, false, output, 90, index == 12 ? "TIFF" : "PNG");
+        ok = result.success;
+        break;
+    }
     case 0: ok = ImageCompressService::instance().compress(input, "_c", 80, {}, {}, output).success; break;
     case 1:
         ok = ImageResizeService::instance()
@@ -128,16 +154,39 @@ int runOperation(int index, const QString &input, const QString &output)
 
 using namespace BenchSupport;
 
+// Where one re-encode spends its time, in this process: read, decode, encode.
+int printSteps(const QString &input)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray bytes = readWholeFile(input);
+    const double read = timer.nsecsElapsed() / 1e6;
+    const std::optional<RasterImage> decoded = RasterDecoder::decode(bytes);
+    const double decode = timer.nsecsElapsed() / 1e6 - read;
+    if (!decoded)
+        return 1;
+    const QByteArray jpeg = RasterEncoder::jpeg(decoded->image, 80);
+    const double encode = timer.nsecsElapsed() / 1e6 - read - decode;
+    std::printf("read %.1f ms, decode %.1f ms, encode q80 %.1f ms (%lld bytes)\n", read, decode, encode,
+                qlonglong(jpeg.size()));
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--steps") == 0) {
+        QCoreApplication app(argc, argv);
+        return printSteps(QString::fromLocal8Bit(argv[2]));
+    }
     if (argc == 5 && qstrcmp(argv[1], "--op") == 0) {
         QCoreApplication app(argc, argv);
         return runOperation(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
     }
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
+    const QString convert = findConvert(argc, argv);
     const QString input = dir.filePath("photo24mp.jpg");
-    if (!writeLargePhotoJpeg(input))
+    if (!writeComparisonJpeg(input, convert))
         return 1;
     {
         QFile mark(markPath(input));
@@ -145,37 +194,50 @@ int main(int argc, char **argv)
             return 1;
     }
     const QString self = QCoreApplication::applicationFilePath();
-    const QString convert = findConvert(argc, argv);
-    const bool haveMagick = !convert.isEmpty();
-    const int runs = 3;
-    std::printf("%-16s %10s %10s %12s %12s\n", "operation", "ours ms", "ours MiB", "convert ms", "convert MiB");
-    // Argument 2 keeps only the operations whose name contains it.
+    // Argument 2 keeps only the operations whose name contains it; without it
+    // (or empty) the rows with a target run, "all" runs every row.
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    std::printf("%d alternating runs a row, medians; ideal thread count %d\n", runs, QThread::idealThreadCount());
+    if (convert.isEmpty())
+        std::printf("convert not found: install Debian imagemagick to compare; only our times are shown\n");
+    printComparisonHeader("IM ms");
     for (int i = 0; i < int(operations().size()); ++i) {
-        if (!QString::fromLatin1(operations()[i].name).contains(only))
+        const Operation &op = operations()[i];
+        const bool wanted = only.isEmpty() ? *op.target != '\0'
+                                           : only == QLatin1String("all") || QString::fromLatin1(op.name).contains(only);
+        if (!wanted)
             continue;
-        const QString ours = dir.filePath(QStringLiteral("ours%1/out.jpg").arg(i));
-        QDir().mkpath(QFileInfo(ours).path());
-        // Quiet: the services' log lines would bury the table.
-        const Measure m = best({self, "--op", QString::number(i), input, ours}, runs, true);
-        std::printf("%-16s %10.0f %10.1f", operations()[i].name, m.ms, m.peakKiB / 1024.0);
-        if (!m.ok)
-            std::printf(" (failed)");
-        if (haveMagick && !operations()[i].magickArgs.isEmpty()) {
-            QStringList command{convert, input};
-            for (const QString &arg : operations()[i].magickArgs)
-                command += arg == QLatin1String("@input") ? input : arg == QLatin1String("@mark") ? markPath(input) : arg;
-            command += dir.filePath(QStringLiteral("magick%1.jpg").arg(i));
-            const Measure c = best(command, runs);
-            std::printf(" %12.0f %12.1f%s", c.ms, c.peakKiB / 1024.0, c.ok ? "" : " (failed)");
+        // Every run writes into a folder of its own that is emptied before the
+        // next: the service never replaces a file, so names would pile up.
+        const QString oursDir = dir.filePath(QStringLiteral("ours%1").arg(i));
+        const QString ours = oursDir + QStringLiteral("/out.") + QLatin1String(op.extension);
+        QDir().mkpath(oursDir);
+        const QStringList oursCommand{"/bin/sh", "-c", QStringLiteral("rm -f '%1'/*; exec '%2' --op %3 '%4' '%5'")
+                                                           .arg(oursDir, self, QString::number(i), input, ours)};
+        QStringList peer;
+        if (!convert.isEmpty() && !op.magickArgs.isEmpty()) {
+            peer = QStringList{convert, input};
+            for (const QString &arg : op.magickArgs)
+                peer += arg == QLatin1String("@input") ? input : arg == QLatin1String("@mark") ? markPath(input) : arg;
+            if (QLatin1String(op.extension) == QLatin1String("jpg"))
+                peer += jpegLike();
+            peer += dir.filePath(QStringLiteral("magick%1.%2").arg(i).arg(QLatin1String(op.extension)));
         } else {
-            std::printf(" %12s %12s", "-", "-");
+            peer = QStringList{"/bin/true"};
         }
-        std::printf("\n");
-        // Output files of earlier runs only take names; clear them between operations.
-        QDir(QFileInfo(ours).path()).removeRecursively();
+        // IMAGE_BENCH_BEFORE names an older build of this bench: its row runs
+        // right before ours against the same peer, so both come from one run.
+        const QString before = qEnvironmentVariable("IMAGE_BENCH_BEFORE");
+        if (!before.isEmpty()) {
+            QStringList beforeCommand = oursCommand;
+            beforeCommand.last().replace(self, before);
+            printComparison(qPrintable(QLatin1String(op.name) + QLatin1String(" before")),
+                            compare(beforeCommand, peer, runs), "");
+        }
+        printComparison(op.name, compare(oursCommand, peer, runs), op.target);
+        QDir(oursDir).removeRecursively();
     }
-    if (!haveMagick)
-        std::printf("convert not found: install Debian imagemagick to compare\n");
+    std::printf("vips resize / vipsthumbnail: not measured (libvips-tools is not installed here)\n");
     return 0;
 }

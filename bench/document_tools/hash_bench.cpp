@@ -1,17 +1,21 @@
-// Times the five file digests against the system's md5sum, sha1sum, sha256sum
-// and sha512sum on the same file (warm page cache).
-// Usage: hash_bench [file]   (without a file, a 1 GiB file is made in the temp folder)
+// Times the five file digests at once against each single openssl dgst on the
+// same file (warm page cache), runs alternating, each in its own process.
+// Usage: hash_bench [file|- [runs]]   (without a file, a 1 GiB file is made in the temp folder)
 
 #include "features/document_tools/data/services/file_hash_service.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
-#include <QtCore/QProcess>
+#include <QtCore/QFileInfo>
+#include <QtCore/QThread>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
+
+#include "bench_support.h"
 
 namespace {
 
@@ -40,26 +44,27 @@ void readOnce(const QString &path)
     }
 }
 
-double runTool(const QString &tool, const QString &path, QString *digest)
+int hashInChild(const QString &path)
 {
-    QProcess process;
-    QElapsedTimer timer;
-    timer.start();
-    process.start(tool, {path});
-    process.waitForFinished(-1);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    *digest = QString::fromLatin1(process.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
-    return seconds;
+    const auto result = FileHashService::instance().calculateHashes(path);
+    if (!result)
+        return 1;
+    std::printf("%s %s %s %s %s\n", qPrintable(result->md5), qPrintable(result->sha1), qPrintable(result->sha256),
+                qPrintable(result->sha512), qPrintable(result->crc32));
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--ours") == 0)
+        return hashInChild(QString::fromLocal8Bit(argv[2]));
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     QString path = app.arguments().value(1);
-    if (path.isEmpty()) {
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    if (path.isEmpty() || path == QLatin1String("-")) {
         path = dir.filePath(QStringLiteral("hash_bench.bin"));
         if (!makeFile(path, qint64(1) << 30)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -67,33 +72,31 @@ int main(int argc, char **argv)
         }
     }
     readOnce(path);
+    std::printf("file: %s, %lld bytes; %d alternating runs, medians; ideal thread count %d\n", qPrintable(path),
+                qlonglong(QFileInfo(path).size()), runs, QThread::idealThreadCount());
 
-    QElapsedTimer timer;
-    timer.start();
-    const auto result = FileHashService::instance().calculateHashes(path);
-    const double ours = timer.nsecsElapsed() / 1e9;
-    if (!result)
-        return 1;
-
-    const struct
-    {
-        const char *tool;
-        QString expected;
-    } tools[] = {{"md5sum", result->md5}, {"sha1sum", result->sha1}, {"sha256sum", result->sha256},
-                 {"sha512sum", result->sha512}};
-    double sequence = 0;
-    double sha512 = 0;
-    std::printf("file: %s, %lld bytes\n", qPrintable(path), static_cast<long long>(result->fileSize));
-    for (const auto &entry : tools) {
-        QString digest;
-        const double seconds = runTool(QString::fromLatin1(entry.tool), path, &digest);
-        sequence += seconds;
-        sha512 = seconds;
-        std::printf("%-10s %7.3f s %s\n", entry.tool, seconds, digest == entry.expected ? "same digest" : "DIGEST DIFFERS");
+    // The peer is the slowest single digest of openssl dgst on the same file.
+    const QString self = QCoreApplication::applicationFilePath();
+    const QStringList ours{self, "--ours", path};
+    BenchSupport::printComparisonHeader("dgst ms");
+    const char *const algorithms[] = {"-md5", "-sha1", "-sha256", "-sha512"};
+    BenchSupport::Comparison slowest;
+    QString slowestName;
+    // HASH_BENCH_BEFORE names an older build of this bench, compared in the same run.
+    const QString before = qEnvironmentVariable("HASH_BENCH_BEFORE");
+    for (const char *algorithm : algorithms) {
+        if (!before.isEmpty())
+            BenchSupport::printComparison(
+                qPrintable(QStringLiteral("before vs ") + QLatin1String(algorithm + 1)),
+                BenchSupport::compare({before, "--ours", path}, {"openssl", "dgst", algorithm, path}, runs));
+        const BenchSupport::Comparison c = BenchSupport::compare(ours, {"openssl", "dgst", algorithm, path}, runs);
+        BenchSupport::printComparison(qPrintable(QStringLiteral("all five vs ") + QLatin1String(algorithm + 1)), c);
+        if (c.peerMs > slowest.peerMs) {
+            slowest = c;
+            slowestName = QLatin1String(algorithm + 1);
+        }
     }
-    std::printf("%-10s %7.3f s\n", "4 in turn", sequence);
-    std::printf("%-10s %7.3f s (MD5, SHA-1, SHA-256, SHA-512, CRC32 %s)\n", "ours", ours, qPrintable(result->crc32));
-    std::printf("ours / 4 in turn: %.2f (target <= 0.5)\n", ours / sequence);
-    std::printf("ours / sha512sum: %.2f (target <= 1.3)\n", ours / sha512);
+    std::printf("slowest single digest: %s; ours / it: %.2f (target <= 1.2)\n", qPrintable(slowestName),
+                slowest.timeRatio());
     return 0;
 }

@@ -74,6 +74,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
+// PDF_BENCH_ENGINE names another build of the engine (to compare two builds).
+QString enginePath()
+{
+    return qEnvironmentVariable("PDF_BENCH_ENGINE", QStringLiteral(PDF_ENGINE_PATH));
+}
+
 constexpr int kPhotos = 30;
 
 // 30 different 4000 x 3000 photos at JPEG quality 90.
@@ -108,7 +114,7 @@ long residentKiB()
 // the grid painted: what the page holds beyond the application around it.
 int runPageStep(const QString &dir)
 {
-    PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH));
+    PdfEngineBindings::setSharedLibraryPath(enginePath());
     ProviderContainer container;
     const long before = residentKiB();
     auto *page = new PdfExtractPage(container);
@@ -141,7 +147,7 @@ int runPageStep(const QString &dir)
 // One step inside this process, through the PDF service.
 int runStep(const QString &step, const QString &dir)
 {
-    PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH));
+    PdfEngineBindings::setSharedLibraryPath(enginePath());
     const QDir d(dir);
     PdfResult result;
     if (step == QLatin1String("render")) {
@@ -231,8 +237,6 @@ int main(int argc, char **argv)
     // pdftoppm fits each page into a 150 px square; ours is 150 px wide.
     const Case render{"page images 300 at 150 px", {self, "step", "render", dir.toStdString()},
                       {"pdftoppm", "-scale-to", "150", "-png", base + "pages300.pdf", base + "pdftoppm/page"}};
-    std::printf("%-26s %10s %10s %7s %10s %10s %7s\n", "step", "ours s", "qpdf s", "ratio", "ours MiB", "qpdf MiB",
-                "ratio");
     auto compare = [](const Case &c) {
         const Measure ours = spawn(c.ours);
         const Measure theirs = spawn(c.theirs);
@@ -241,6 +245,43 @@ int main(int argc, char **argv)
                     double(ours.maxRssKb) / double(theirs.maxRssKb),
                     ours.status == 0 && theirs.status == 0 ? "" : "  (a step failed)");
     };
+    // The split row alone, alternating runs and medians (PDF_BENCH_RUNS, 7 by default).
+    {
+        const int runs = std::max(1, qEnvironmentVariableIntValue("PDF_BENCH_RUNS") ?: 7);
+        const auto list = [](const std::vector<std::string> &args) {
+            QStringList out;
+            for (const auto &a : args)
+                out << QString::fromStdString(a);
+            return out;
+        };
+        const QString splitDir = d.filePath(QStringLiteral("ours_split"));
+        // The split alone, in a small program (PDF_BENCH_SPLIT names another build of it).
+        const QString step = qEnvironmentVariable("PDF_BENCH_SPLIT", QStringLiteral(PDF_SPLIT_STEP));
+        const QStringList ours{"/bin/sh", "-c",
+                               QStringLiteral("rm -rf '%1'; exec '%2' '%3' '%1'")
+                                   .arg(splitDir, step, d.filePath(QStringLiteral("big.pdf")))};
+        // Both write into a fresh folder: replacing existing files makes ext4
+        // flush them on close, which would time the disk instead of the work.
+        const QString qpdfDir = d.filePath(QStringLiteral("qpdf_split"));
+        const QStringList theirs{"/bin/sh", "-c",
+                                 QStringLiteral("rm -rf '%1' && mkdir '%1' && exec qpdf --split-pages=10 '%2' '%1/big.pdf'")
+                                     .arg(qpdfDir, d.filePath(QStringLiteral("big.pdf")))};
+        const BenchSupport::Comparison c = BenchSupport::compare(ours, theirs, runs);
+        std::printf("%d alternating runs, medians:\n", runs);
+        BenchSupport::printComparisonHeader("qpdf ms");
+        // PDF_BENCH_SPLIT_BEFORE names an older build of the split step, compared in the same run.
+        const QString before = qEnvironmentVariable("PDF_BENCH_SPLIT_BEFORE");
+        if (!before.isEmpty()) {
+            QStringList beforeCommand = ours;
+            beforeCommand.last().replace(step, before);
+            BenchSupport::printComparison("split before", BenchSupport::compare(beforeCommand, theirs, runs), "");
+        }
+        BenchSupport::printComparison("split 1000 by 10", c, "<= 1.0");
+        std::printf("\nsingle runs:\n");
+    }
+    std::printf("%-26s %10s %10s %7s %10s %10s %7s\n", "step", "ours s", "qpdf s", "ratio", "ours MiB", "qpdf MiB",
+                "ratio");
+    std::fflush(stdout);
     for (const Case &c : cases)
         compare(c);
     if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {

@@ -89,7 +89,9 @@ JpegStructure walkJpeg(const QByteArray &bytes)
         if (marker == 0xDA) {
             result.reachedScan = true;
             // Entropy-coded data: only 0xFF00 stuffing and restart markers may follow 0xFF.
-            result.hasEndOfImage = bytes.indexOf(QByteArrayView("\xFF\xD9", 2), pos) >= 0;
+            // Searched from the end: the marker normally closes the file, and
+            // the answer is the same as a forward search over megabytes.
+            result.hasEndOfImage = bytes.lastIndexOf(QByteArrayView("\xFF\xD9", 2)) >= pos;
             return result;
         }
     }

@@ -1,6 +1,7 @@
 #include "core/raster/raster_decoder.h"
 
 #include "core/raster/image_containers.h"
+#include "core/raster/jpeg_decoder.h"
 #include "core/raster/raster_transform.h"
 
 #include <QtCore/QBuffer>
@@ -74,6 +75,29 @@ QSize allocatedSize(const QImageReader &reader, const QByteArray &bytes, const Q
     return canvas ? reported.expandedTo(*canvas) : reported;
 }
 
+// The largest reduction (1/2, 1/4, 1/8) that keeps an upright picture at
+// least kShrinkMargin times the size the caller resamples it to, so the
+// final filter still has detail to average; 1 when none does.
+constexpr double kShrinkMargin = 1.5;
+
+int reductionFor(QSize stored, bool transposed, const RasterDecodeOptions &options)
+{
+    if (!options.plannedSize)
+        return 1;
+    const QSize upright = transposed ? stored.transposed() : stored;
+    const QSize planned = options.plannedSize(upright);
+    if (planned.isEmpty())
+        return 1;
+    for (const int denominator : {8, 4, 2}) {
+        QSize reduced = JpegDecoder::reducedSize(stored, denominator);
+        if (transposed)
+            reduced.transpose();
+        if (reduced.width() >= kShrinkMargin * planned.width() && reduced.height() >= kShrinkMargin * planned.height())
+            return denominator;
+    }
+    return 1;
+}
+
 } // namespace
 
 void RasterLimits::checkPixels(qint64 width, qint64 height, qint64 budget)
@@ -128,22 +152,48 @@ std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const 
         return std::nullopt;
 
     const bool animated = options.allFrames && format == "gif" && reader.supportsAnimation() && reader.imageCount() > 1;
-    QImage first = reader.read();
-    if (first.isNull())
-        return std::nullopt;
-    RasterLimits::checkPixels(first.width(), first.height());
-
     RasterImage result;
     result.format = format;
-    const FormatTraits traits = traitsOf(first);
+    result.metadata.exif = extractExif(bytes, format);
+    result.metadata.orientation = exifOrientation(result.metadata.exif);
+    QImage first;
+    FormatTraits traits;
+    bool regionApplied = false;
+    // Most JPEGs go straight through libjpeg into RGB32 rows (CMYK ones through Qt).
+    const std::optional<JpegDecoder::Header> jpeg =
+        format == "jpeg" ? JpegDecoder::readHeader(bytes) : std::optional<JpegDecoder::Header>();
+    if (jpeg && jpeg->direct) {
+        const bool transposed = options.applyJpegOrientation && result.metadata.orientation.value_or(1) >= 5;
+        const int denominator = reductionFor(jpeg->size, transposed, options);
+        // Stored and upright order agree: the region can be cut while decoding.
+        const bool stored = !options.applyJpegOrientation || result.metadata.orientation.value_or(1) == 1;
+        QRect region;
+        if (options.region && stored && denominator == 1) {
+            region = options.region(jpeg->size).intersected(QRect(QPoint(0, 0), jpeg->size));
+            if (region.isEmpty())
+                return std::nullopt;
+            RasterLimits::checkPixels(region.width(), region.height());
+            regionApplied = true;
+        }
+        std::optional<QImage> decoded = JpegDecoder::decode(bytes, denominator, region);
+        if (!decoded)
+            return std::nullopt;
+        first = std::move(*decoded);
+        traits = {8, jpeg->components};
+        result.sourceSize = transposed ? jpeg->size.transposed() : jpeg->size;
+    } else {
+        first = reader.read();
+        if (first.isNull())
+            return std::nullopt;
+        RasterLimits::checkPixels(first.width(), first.height());
+        traits = traitsOf(first);
+    }
     result.bitsPerChannel = traits.bits;
     result.channelCount = traits.channels;
     result.hasAlpha = first.hasAlphaChannel();
-    result.metadata.exif = extractExif(bytes, format);
     result.metadata.iccProfile = extractIccProfile(bytes, format);
     if (result.metadata.iccProfile.isEmpty() && first.colorSpace().isValid())
         result.metadata.iccProfile = first.colorSpace().iccProfile();
-    result.metadata.orientation = exifOrientation(result.metadata.exif);
     const int firstDelay = reader.nextImageDelay();
     result.image = RasterTransform::toCanonical(std::move(first));
 
@@ -167,6 +217,14 @@ std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const 
         if (result.metadata.orientation)
             result.image = RasterTransform::applyOrientation(result.image, *result.metadata.orientation);
         result.metadata.orientation.reset(); // the pixels are upright now
+    }
+    if (result.sourceSize.isEmpty())
+        result.sourceSize = result.image.size();
+    if (options.region && !regionApplied) {
+        const QRect region = options.region(result.sourceSize).intersected(result.image.rect());
+        if (region.isEmpty())
+            return std::nullopt;
+        result = result.mapped([&region](const QImage &image) { return image.copy(region); });
     }
     return result;
 }

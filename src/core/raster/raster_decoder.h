@@ -3,8 +3,10 @@
 #include "core/raster/raster_image.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QRect>
 #include <QtCore/QString>
 
+#include <functional>
 #include <optional>
 
 struct RasterDecodeOptions
@@ -13,6 +15,16 @@ struct RasterDecodeOptions
     bool applyJpegOrientation = true;
     // Keeps every frame of an animated GIF in RasterImage::frames.
     bool allFrames = false;
+    // The size the caller will resample the upright picture to, given its
+    // full upright size. A JPEG well above it then decodes reduced by 2, 4 or
+    // 8 (libjpeg's scaled IDCT), leaving the caller's filter the rest;
+    // RasterImage::sourceSize keeps the full size.
+    std::function<QSize(QSize)> plannedSize;
+    // The part of the upright picture the caller keeps, given its full
+    // upright size: RasterImage::image (and every frame) is then that part
+    // only, and sourceSize the whole. A JPEG without an orientation to apply
+    // decodes just that part.
+    std::function<QRect(QSize)> region;
 };
 
 // A picture shrunk for display, with the size of the picture itself.

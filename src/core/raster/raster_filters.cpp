@@ -1,7 +1,6 @@
 #include "core/raster/raster_filters.h"
 
-#include <QtConcurrent/QtConcurrentMap>
-#include <QtCore/QThread>
+#include "core/raster/raster_bands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -226,23 +225,10 @@ constexpr double kBoxFromSigma = 2.0;
 // Blurs shrink the picture by one for every 2.5 of sigma, at most 8 times.
 constexpr double kShrinkPerSigma = 2.5;
 constexpr int kMaxShrink = 8;
-// Bands a pass is split into at most; the pool is shared with other work.
-constexpr int kMaxBands = 4;
-
-// Splits [0, size) into bands and runs fn(begin, end) on each, the calling
-// thread taking part, so a worker that blurs never waits on an idle pool.
 template<typename Fn>
 void inBands(int size, Fn fn)
 {
-    const int bands = std::clamp(size / 64, 1, std::clamp(QThread::idealThreadCount(), 1, kMaxBands));
-    if (bands == 1) {
-        fn(0, size);
-        return;
-    }
-    std::vector<std::pair<int, int>> ranges;
-    for (int i = 0; i < bands; ++i)
-        ranges.emplace_back(size * i / bands, size * (i + 1) / bands);
-    QtConcurrent::blockingMap(ranges, [&fn](const std::pair<int, int> &range) { fn(range.first, range.second); });
+    RasterBands::run(size, fn);
 }
 
 void blurAxis(Planes &planes, Planes &scratch, double sigma, bool rows)

@@ -58,6 +58,9 @@ struct RasterImage
     // Every frame (the first included) of an animation, only when asked for.
     QList<RasterFrame> frames;
     int loopCount = -1; // -1 forever, as QImageReader reports it
+    // The upright size of the picture in the file: image's size, unless it was
+    // decoded reduced (RasterDecodeOptions::plannedSize).
+    QSize sourceSize;
 
     int width() const { return image.width(); }
     int height() const { return image.height(); }

@@ -1,5 +1,7 @@
 #include "core/raster/raster_transform.h"
 
+#include "core/raster/raster_bands.h"
+
 #include <QtGui/QTransform>
 
 #include <algorithm>
@@ -69,7 +71,7 @@ inline uchar clampByte(int value)
 }
 
 // Horizontal pass over every source row, then a vertical pass: 4 channels
-// of 8 bits, whatever their order.
+// of 8 bits, whatever their order. Both passes run in bands of rows.
 QImage resample4x8(const QImage &src, int width, int height, QImage::Format format)
 {
     const Taps tx = tentTaps(src.width(), width);
@@ -77,44 +79,56 @@ QImage resample4x8(const QImage &src, int width, int height, QImage::Format form
     QImage horizontal(width, src.height(), format);
     if (horizontal.isNull())
         return {};
-    for (int y = 0; y < src.height(); ++y) {
-        const uchar *in = src.constScanLine(y);
-        uchar *out = horizontal.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const int *w = &tx.weights[size_t(x) * tx.maxCount];
-            const uchar *p = in + size_t(tx.start[x]) * 4;
-            int a = 0, b = 0, c = 0, d = 0;
-            for (int k = 0; k < tx.count[x]; ++k, p += 4) {
-                a += p[0] * w[k];
-                b += p[1] * w[k];
-                c += p[2] * w[k];
-                d += p[3] * w[k];
+    // Raw rows, taken once: the bands never touch the QImages themselves.
+    const uchar *srcBase = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    uchar *midBase = horizontal.bits();
+    const qsizetype midStride = horizontal.bytesPerLine();
+    RasterBands::run(src.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uchar *in = srcBase + y * srcStride;
+            uchar *out = midBase + y * midStride;
+            for (int x = 0; x < width; ++x) {
+                const int *w = &tx.weights[size_t(x) * tx.maxCount];
+                const uchar *p = in + size_t(tx.start[x]) * 4;
+                int a = 0, b = 0, c = 0, d = 0;
+                for (int k = 0; k < tx.count[x]; ++k, p += 4) {
+                    a += p[0] * w[k];
+                    b += p[1] * w[k];
+                    c += p[2] * w[k];
+                    d += p[3] * w[k];
+                }
+                out[0] = clampByte(a);
+                out[1] = clampByte(b);
+                out[2] = clampByte(c);
+                out[3] = clampByte(d);
+                out += 4;
             }
-            out[0] = clampByte(a);
-            out[1] = clampByte(b);
-            out[2] = clampByte(c);
-            out[3] = clampByte(d);
-            out += 4;
         }
-    }
+    });
     QImage result(width, height, format);
     if (result.isNull())
         return {};
-    std::vector<int> accumulator(size_t(width) * 4);
-    for (int y = 0; y < height; ++y) {
-        std::fill(accumulator.begin(), accumulator.end(), 0);
-        const int *w = &ty.weights[size_t(y) * ty.maxCount];
-        for (int k = 0; k < ty.count[y]; ++k) {
-            const uchar *in = horizontal.constScanLine(ty.start[y] + k);
-            const int weight = w[k];
-            int *acc = accumulator.data();
+    uchar *outBase = result.bits();
+    const qsizetype outStride = result.bytesPerLine();
+    const uchar *midConst = horizontal.constBits();
+    RasterBands::run(height, [&](int y0, int y1) {
+        std::vector<int> accumulator(size_t(width) * 4);
+        for (int y = y0; y < y1; ++y) {
+            std::fill(accumulator.begin(), accumulator.end(), 0);
+            const int *w = &ty.weights[size_t(y) * ty.maxCount];
+            for (int k = 0; k < ty.count[y]; ++k) {
+                const uchar *in = midConst + (ty.start[y] + k) * midStride;
+                const int weight = w[k];
+                int *acc = accumulator.data();
+                for (int i = 0; i < width * 4; ++i)
+                    acc[i] += in[i] * weight;
+            }
+            uchar *out = outBase + y * outStride;
             for (int i = 0; i < width * 4; ++i)
-                acc[i] += in[i] * weight;
+                out[i] = clampByte(accumulator[i]);
         }
-        uchar *out = result.scanLine(y);
-        for (int i = 0; i < width * 4; ++i)
-            out[i] = clampByte(accumulator[i]);
-    }
+    }, 16);
     return result;
 }
 

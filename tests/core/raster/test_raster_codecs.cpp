@@ -29,6 +29,8 @@ private Q_SLOTS:
     void pngLevelShowsInZlibHeader_data();
     void pngLevelShowsInZlibHeader();
     void pngKeepsAlphaExactly();
+    void largePngDeflatesInSlicesAsOneStream_data();
+    void largePngDeflatesInSlicesAsOneStream();
     void gifKeepsFewColoursExactly();
     void gifQuantisesPhotos();
     void bmpHeaderAndPixels();
@@ -114,6 +116,60 @@ void TestRasterCodecs::pngKeepsAlphaExactly()
     QCOMPARE(decoded(RasterEncoder::png(image, 9)), image);
     const QImage opaque = Fixtures::photo(30, 20);
     QCOMPARE(decoded(RasterEncoder::png(opaque, 0)), opaque);
+}
+
+namespace {
+
+// The filtered rows: every IDAT payload joined and inflated.
+QByteArray filteredRows(const QByteArray &png, qsizetype size)
+{
+    QByteArray stream;
+    for (const PngChunk &chunk : walkPng(png).chunks)
+        if (chunk.type == "IDAT")
+            stream += png.mid(chunk.offset + 8, chunk.dataLength);
+    QByteArray sized(4, '\0');
+    qToBigEndian<quint32>(quint32(size), sized.data());
+    return qUncompress(sized + stream);
+}
+
+} // namespace
+
+void TestRasterCodecs::largePngDeflatesInSlicesAsOneStream_data()
+{
+    QTest::addColumn<bool>("alpha");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("flevel");
+    QTest::newRow("opaque 1") << false << 1 << 0;
+    QTest::newRow("opaque 6") << false << 6 << 2;
+    QTest::newRow("alpha 9") << true << 9 << 3;
+}
+
+// Large pictures are deflated in slices over the cores: still one zlib
+// stream at the asked level, with libpng's own filters and valid chunks.
+void TestRasterCodecs::largePngDeflatesInSlicesAsOneStream()
+{
+    QFETCH(bool, alpha);
+    QFETCH(int, level);
+    QFETCH(int, flevel);
+    const QImage image = Fixtures::photo(1500, 1400, alpha);
+    const QByteArray icc = Fixtures::iccBlob();
+    const QByteArray png = RasterEncoder::png(image, level, icc);
+    QCOMPARE(decoded(RasterEncoder::png(image, level)), image); // (an ICC profile would tag the colour space)
+    QCOMPARE(Fixtures::pngDeflateHeader(png), std::pair(flevel, false));
+    const PngStructure structure = walkPng(png);
+    QVERIFY(structure.complete);
+    for (const PngChunk &chunk : structure.chunks)
+        QVERIFY2(chunk.crcOk, chunk.type.constData());
+    QList<QByteArray> types = Fixtures::pngChunkTypes(png);
+    types.removeAll("IDAT");
+    QCOMPARE(types, (QList<QByteArray>{"IHDR", "iCCP", "IEND"}));
+    // The filter bytes and rows are exactly what libpng wrote at level 0.
+    const qsizetype size = qsizetype(image.height()) * (1 + qsizetype(image.width()) * (alpha ? 4 : 3));
+    const QByteArray ours = filteredRows(png, size);
+    QCOMPARE(ours.size(), size);
+    QVERIFY(ours == filteredRows(RasterEncoder::png(image, 0, icc), size));
+    if (level == 6) // and the slices compress as well as one stream would
+        QVERIFY(png.size() < qCompress(ours, 6).size() * 1.01);
 }
 
 void TestRasterCodecs::gifKeepsFewColoursExactly()

@@ -4,8 +4,12 @@
 #include "core/raster/raster_encoder.h"
 #include "support/app_test.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImageReader>
 #include <QtTest/QtTest>
+
+#include <cstring>
 
 class TestRasterDecoder final : public QObject
 {
@@ -28,6 +32,12 @@ private Q_SLOTS:
     void previewRefusesHugeCanvases();
     void jpegPreviewScalesWhileDecoding();
     void metadataWithoutPixels();
+    void jpegPixelsAsQtReads_data();
+    void jpegPixelsAsQtReads();
+    void jpegDecodesReducedForPlannedSize_data();
+    void jpegDecodesReducedForPlannedSize();
+    void regionDecodesOnlyThatPart_data();
+    void regionDecodesOnlyThatPart();
 };
 
 void TestRasterDecoder::decodesByContent_data()
@@ -257,6 +267,115 @@ void TestRasterDecoder::metadataWithoutPixels()
     const auto gif = RasterDecoder::peekMetadata(tinyGifWithHugeCanvas());
     QVERIFY(gif && gif->isEmpty());
     QVERIFY(!RasterDecoder::peekMetadata("text"));
+}
+
+void TestRasterDecoder::jpegPixelsAsQtReads_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // Tall enough to be decoded in several bands on a machine with cores.
+    const QImage photo = Fixtures::photo(700, 1700);
+    QTest::newRow("colour 4:2:0") << Fixtures::jpeg(photo, 92);
+    QTest::newRow("greyscale") << Fixtures::viaQt(photo.convertToFormat(QImage::Format_Grayscale8), "jpeg");
+    QTest::newRow("odd size") << Fixtures::jpeg(Fixtures::photo(333, 1237), 75);
+}
+
+// Our libjpeg path must give exactly the pixels Qt's reader gave.
+void TestRasterDecoder::jpegPixelsAsQtReads()
+{
+    QFETCH(QByteArray, bytes);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(false);
+    const QImage expected = reader.read().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!expected.isNull());
+    const std::optional<RasterImage> decoded = RasterDecoder::decode(bytes);
+    QVERIFY(decoded);
+    QCOMPARE(decoded->image.format(), QImage::Format_RGB32);
+    QCOMPARE(decoded->image.size(), expected.size());
+    QCOMPARE(decoded->sourceSize, expected.size());
+    for (int y = 0; y < expected.height(); ++y) {
+        if (std::memcmp(decoded->image.constScanLine(y), expected.constScanLine(y), size_t(expected.width()) * 4) != 0)
+            QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(y)));
+    }
+}
+
+void TestRasterDecoder::jpegDecodesReducedForPlannedSize_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("planned");
+    QTest::addColumn<QSize>("decoded");
+    QTest::addColumn<QSize>("source");
+    // Stored 1600 x 1200; a reduction is taken while it stays 1.5 x the plan.
+    QTest::newRow("quarter") << 1 << QSize(260, 190) << QSize(400, 300) << QSize(1600, 1200);
+    QTest::newRow("half") << 1 << QSize(400, 300) << QSize(800, 600) << QSize(1600, 1200);
+    QTest::newRow("none near full size") << 1 << QSize(1200, 900) << QSize(1600, 1200) << QSize(1600, 1200);
+    QTest::newRow("upright plan of a turned photo") << 6 << QSize(300, 400) << QSize(600, 800) << QSize(1200, 1600);
+}
+
+void TestRasterDecoder::jpegDecodesReducedForPlannedSize()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, planned);
+    QFETCH(QSize, decoded);
+    QFETCH(QSize, source);
+    const QByteArray jpeg =
+        Fixtures::jpegWithExif(Fixtures::jpeg(Fixtures::photo(1600, 1200)), Fixtures::exifWithOrientation(orientation));
+    RasterDecodeOptions options;
+    QSize asked;
+    options.plannedSize = [&](QSize upright) {
+        asked = upright;
+        return planned;
+    };
+    const std::optional<RasterImage> image = RasterDecoder::decode(jpeg, options);
+    QVERIFY(image);
+    QCOMPARE(asked, source);
+    QCOMPARE(image->image.size(), decoded);
+    QCOMPARE(image->sourceSize, source);
+}
+
+void TestRasterDecoder::regionDecodesOnlyThatPart_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QRect>("region");
+    const QByteArray colour = Fixtures::jpeg(Fixtures::photo(700, 1700), 90);
+    QTest::newRow("inside") << colour << QRect(37, 101, 300, 1100);
+    QTest::newRow("on block edges") << colour << QRect(48, 64, 160, 1280);
+    QTest::newRow("top rows, whole width") << colour << QRect(0, 0, 700, 100);
+    QTest::newRow("bottom right corner") << colour << QRect(650, 1650, 50, 50);
+    QTest::newRow("one pixel") << colour << QRect(333, 777, 1, 1);
+    QTest::newRow("greyscale") << Fixtures::viaQt(Fixtures::photo(500, 900).convertToFormat(QImage::Format_Grayscale8),
+                                                  "jpeg")
+                               << QRect(17, 300, 211, 500);
+    // Turned by its orientation: decoded whole, turned, then cut.
+    QTest::newRow("turned") << Fixtures::jpegWithExif(colour, Fixtures::exifWithOrientation(6))
+                            << QRect(100, 50, 800, 400);
+    QTest::newRow("png") << Fixtures::png(Fixtures::photo(300, 200)) << QRect(10, 20, 30, 40);
+}
+
+// A region decode gives exactly the pixels of a whole decode cut afterwards.
+void TestRasterDecoder::regionDecodesOnlyThatPart()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QRect, region);
+    const std::optional<RasterImage> whole = RasterDecoder::decode(bytes);
+    QVERIFY(whole);
+    RasterDecodeOptions options;
+    QSize asked;
+    options.region = [&](QSize upright) {
+        asked = upright;
+        return region;
+    };
+    const std::optional<RasterImage> part = RasterDecoder::decode(bytes, options);
+    QVERIFY(part);
+    QCOMPARE(asked, whole->image.size());
+    QCOMPARE(part->sourceSize, whole->image.size());
+    QCOMPARE(part->image.size(), region.size());
+    const QImage expected = whole->image.copy(region);
+    for (int y = 0; y < expected.height(); ++y) {
+        if (std::memcmp(part->image.constScanLine(y), expected.constScanLine(y), size_t(expected.width()) * 4) != 0)
+            QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(y)));
+    }
 }
 
 APP_TEST(TestRasterDecoder)

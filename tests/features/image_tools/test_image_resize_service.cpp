@@ -34,6 +34,8 @@ private Q_SLOTS:
     void modes_data();
     void modes();
     void fillCutsTheCentre();
+    void reducedDecodeMatchesFullDecode_data();
+    void reducedDecodeMatchesFullDecode();
     void maximumFindsHighestFittingQuality();
     void maximumBelowLowestQualityFails_data();
     void maximumBelowLowestQualityFails();
@@ -107,6 +109,52 @@ void TestImageResizeService::fillCutsTheCentre()
     const QString small = Fixtures::write(m_dir, "fill/small.png", Fixtures::png(Fixtures::photo(100, 50)));
     result = run({.inputPath = small, .mode = ResizeMode::fit, .quality = 90, .height = 1000, .width = 1000});
     QCOMPARE(QSize(*result.width, *result.height), QSize(1000, 500)); // enlarging is allowed here
+}
+
+void TestImageResizeService::reducedDecodeMatchesFullDecode_data()
+{
+    QTest::addColumn<ResizeMode>("mode");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<QSize>("resampled");
+    QTest::addColumn<QRect>("kept");
+    // The 4000 x 3000 JPEG decodes at 1/2 for 1280 wide, at 1/4 for 640, at 1/8 for 320.
+    QTest::newRow("fit 1280") << ResizeMode::fit << QSize(1280, 9999) << QSize(1280, 960) << QRect(0, 0, 1280, 960);
+    QTest::newRow("fit 640") << ResizeMode::fit << QSize(640, 640) << QSize(640, 480) << QRect(0, 0, 640, 480);
+    QTest::newRow("fill 320") << ResizeMode::fill << QSize(320, 320) << QSize(427, 320) << QRect(53, 0, 320, 320);
+    QTest::newRow("stretch 300x500") << ResizeMode::stretch << QSize(300, 500) << QSize(300, 500)
+                                     << QRect(0, 0, 300, 500);
+}
+
+// Shrink-on-load followed by the tent filter against a full decode and the
+// same filter: a mean absolute difference of at most one level per channel.
+void TestImageResizeService::reducedDecodeMatchesFullDecode()
+{
+    QFETCH(ResizeMode, mode);
+    QFETCH(QSize, target);
+    QFETCH(QSize, resampled);
+    QFETCH(QRect, kept);
+    const QString output = m_dir.filePath(QStringLiteral("reduced/%1.png").arg(QTest::currentDataTag()));
+    const auto result = run({.inputPath = m_large, .mode = mode, .outputPath = output, .quality = 100,
+                             .height = target.height(), .width = target.width()});
+    QVERIFY2(result.success, qPrintable(result.error.value_or("")));
+    const QImage reduced = RasterDecoder::decodeFile(*result.outputPath)->image;
+    const QImage full =
+        RasterTransform::resizeLinear(RasterDecoder::decodeFile(m_large)->image, resampled.width(), resampled.height())
+            .copy(kept);
+    QCOMPARE(reduced.size(), full.size());
+    double sums[3] = {0, 0, 0};
+    for (int y = 0; y < full.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(reduced.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(full.constScanLine(y));
+        for (int x = 0; x < full.width(); ++x) {
+            sums[0] += std::abs(qRed(a[x]) - qRed(b[x]));
+            sums[1] += std::abs(qGreen(a[x]) - qGreen(b[x]));
+            sums[2] += std::abs(qBlue(a[x]) - qBlue(b[x]));
+        }
+    }
+    const double pixels = double(full.width()) * full.height();
+    for (const double sum : sums)
+        QVERIFY2(sum / pixels <= 1.0, qPrintable(QStringLiteral("mean difference %1").arg(sum / pixels)));
 }
 
 void TestImageResizeService::maximumFindsHighestFittingQuality()

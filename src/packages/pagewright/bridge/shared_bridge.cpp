@@ -105,10 +105,12 @@ PdfTask<void> SharedDocHandle::dispose()
     return runDispose(m_bridge, EngineOp::docDispose, m_handleId, m_resourceId);
 }
 
-SharedEditorHandle::SharedEditorHandle(std::shared_ptr<SharedBridge> bridge, qint32 handleId, qint64 resourceId)
+SharedEditorHandle::SharedEditorHandle(std::shared_ptr<SharedBridge> bridge, qint32 handleId, qint64 resourceId,
+                                       int pageCount)
     : m_bridge(std::move(bridge))
     , m_handleId(handleId)
     , m_resourceId(resourceId)
+    , m_pageCount(pageCount)
 {
 }
 
@@ -191,7 +193,8 @@ PdfTask<std::shared_ptr<SharedEditorHandle>> SharedBridge::openEditor(std::share
     return runKeeping(engineOpWireName(EngineOp::editorOpen), args, std::move(source))
         .map([self](const BridgeReply &reply) {
             const qint32 id = handleIdOf(reply, self->router());
-            return std::make_shared<SharedEditorHandle>(self, id, reply.resourceId);
+            const int pages = int(reply.map.value(QStringLiteral("pageCount")).toInteger().value_or(0));
+            return std::make_shared<SharedEditorHandle>(self, id, reply.resourceId, pages);
         });
 }
 

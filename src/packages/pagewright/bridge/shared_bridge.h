@@ -43,9 +43,11 @@ private:
 class SharedEditorHandle final
 {
 public:
-    SharedEditorHandle(std::shared_ptr<SharedBridge> bridge, qint32 handleId, qint64 resourceId);
+    SharedEditorHandle(std::shared_ptr<SharedBridge> bridge, qint32 handleId, qint64 resourceId, int pageCount = 0);
 
     qint32 handleId() const { return m_handleId; }
+    // Pages of the document the editor was opened on, as the open reply said.
+    int pageCount() const { return m_pageCount; }
     PdfTask<void> mergeFrom(std::shared_ptr<DataSource> source);
     PdfTask<void> extractPages(const QList<int> &pages, std::shared_ptr<DataSink> sink);
     PdfTask<void> save(std::shared_ptr<DataSink> sink, const PdfSaveFullRewrite &options);
@@ -55,6 +57,7 @@ private:
     std::shared_ptr<SharedBridge> m_bridge;
     qint32 m_handleId;
     qint64 m_resourceId;
+    int m_pageCount;
 };
 
 // Turns engine operations into encoded requests on the router and decoded

@@ -1,9 +1,11 @@
 #include "features/convert/data/services/compatible_tiff_writer.h"
 
+#include "core/raster/raster_bands.h"
 #include "core/utils/errors.h"
 
 #include <QtCore/QtEndian>
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -35,8 +37,10 @@ QByteArray CompatibleTiffWriter::encode(const QImage &image)
     const quint32 height = quint32(image.height());
     const quint32 stripBytes = quint32(*size - headerSize);
 
-    QByteArray bytes(qsizetype(*size), '\0');
+    // Only the header needs zeros first; every strip byte is written below.
+    QByteArray bytes(qsizetype(*size), Qt::Uninitialized);
     auto *out = reinterpret_cast<uchar *>(bytes.data());
+    std::memset(out, 0, size_t(headerSize));
     out[0] = 'I';
     out[1] = 'I';
     qToLittleEndian<quint16>(42, out + 2);
@@ -77,14 +81,20 @@ QByteArray CompatibleTiffWriter::encode(const QImage &image)
     const QImage source = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
                               ? image
                               : image.convertToFormat(QImage::Format_ARGB32);
-    for (quint32 y = 0; y < height; ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(source.constScanLine(int(y)));
-        uchar *target = pixels + qsizetype(y) * rowBytes;
-        for (quint32 x = 0; x < width; ++x) {
-            *target++ = uchar(qRed(row[x]));
-            *target++ = uchar(qGreen(row[x]));
-            *target++ = uchar(qBlue(row[x]));
+    const uchar *sourceBits = source.constBits();
+    const qsizetype sourceStride = source.bytesPerLine();
+    RasterBands::run(int(height), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(sourceBits + y * sourceStride);
+            uchar *target = pixels + qsizetype(y) * rowBytes;
+            for (quint32 x = 0; x < width; ++x) {
+                const QRgb p = row[x];
+                target[0] = uchar(qRed(p));
+                target[1] = uchar(qGreen(p));
+                target[2] = uchar(qBlue(p));
+                target += 3;
+            }
         }
-    }
+    });
     return bytes;
 }

@@ -10,14 +10,17 @@
 #include <zlib.h>
 
 #include <array>
-#include <barrier>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr qint64 chunkSize = 4 * 1024 * 1024;
+constexpr qint64 chunkSize = 2 * 1024 * 1024;
+// Chunks in flight: how far the fastest digest may run ahead of the slowest.
+constexpr int kSlots = 8;
 
 // Holds the one value a digest delivers when it is closed.
 class DigestCollector final
@@ -94,12 +97,89 @@ private:
     uLong m_crc = crc32_z(0, nullptr, 0);
 };
 
-// The chunk all workers hash in one round, and whether the round ends the work.
-struct Round
+// Chunks read once and shared read-only by every digest. Each digest walks
+// the ring at its own pace; a slot is read again only when all five are done
+// with it, so fast digests run ahead instead of waiting for the slowest one
+// per chunk, and the reader only waits when the slowest is a whole ring behind.
+class ChunkRing final
 {
-    const char *data = nullptr;
-    qint64 size = 0;
-    bool stop = false;
+public:
+    ChunkRing(int slots, qint64 chunkBytes, int consumers)
+        : m_consumers(consumers)
+    {
+        m_slots.reserve(size_t(slots));
+        for (int i = 0; i < slots; ++i)
+            m_slots.push_back({QByteArray(chunkBytes, Qt::Uninitialized), 0, 0});
+    }
+
+    // Reader: the buffer for chunk number index once every digest released it.
+    char *acquire(qint64 index)
+    {
+        std::unique_lock lock(m_mutex);
+        Slot &slot = slotOf(index);
+        m_free.wait(lock, [&] { return slot.pending == 0; });
+        return slot.data.data();
+    }
+    // Reader: chunk number index holds size bytes now.
+    void publish(qint64 index, qint64 size)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            Slot &slot = slotOf(index);
+            slot.size = size;
+            slot.pending = m_consumers;
+            m_published = index + 1;
+        }
+        m_ready.notify_all();
+    }
+    // Reader: no chunk follows (end of file, cancel or error).
+    void close()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_ready.notify_all();
+    }
+    // Digest: chunk number index, or false when the ring closed before it.
+    bool wait(qint64 index, const char **data, qint64 *size)
+    {
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [&] { return m_published > index || m_closed; });
+        if (m_published <= index)
+            return false;
+        const Slot &slot = slotOf(index);
+        *data = slot.data.constData();
+        *size = slot.size;
+        return true;
+    }
+    void release(qint64 index)
+    {
+        bool freed = false;
+        {
+            std::lock_guard lock(m_mutex);
+            freed = --slotOf(index).pending == 0;
+        }
+        if (freed)
+            m_free.notify_one();
+    }
+
+private:
+    struct Slot
+    {
+        QByteArray data;
+        qint64 size;
+        int pending; // digests that still have to hash it
+    };
+    Slot &slotOf(qint64 index) { return m_slots[size_t(index % qint64(m_slots.size()))]; }
+
+    const int m_consumers;
+    std::vector<Slot> m_slots;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_free;
+    qint64 m_published = 0;
+    bool m_closed = false;
 };
 
 } // namespace
@@ -125,41 +205,38 @@ std::optional<HashResult> FileHashService::calculateHashes(const QString &path, 
     digests.push_back(std::make_unique<EvpDigest>(EVP_sha512()));
     digests.push_back(std::make_unique<Crc32Digest>());
 
-    // Two buffers: the workers hash one while this thread reads the next.
-    std::array<QByteArray, 2> buffers{QByteArray(chunkSize, Qt::Uninitialized),
-                                      QByteArray(chunkSize, Qt::Uninitialized)};
-    Round round;
-    std::barrier sync(std::ptrdiff_t(digests.size() + 1));
+    ChunkRing ring(kSlots, chunkSize, int(digests.size()));
+    std::atomic_bool stop = false;
     std::vector<std::jthread> workers;
     workers.reserve(digests.size());
     for (const auto &digest : digests) {
-        workers.emplace_back([&round, &sync, digest = digest.get()] {
-            for (;;) {
-                sync.arrive_and_wait(); // round published
-                if (round.stop)
-                    return;
-                digest->update(round.data, round.size);
-                sync.arrive_and_wait(); // round hashed
+        workers.emplace_back([&ring, &stop, digest = digest.get()] {
+            const char *data = nullptr;
+            qint64 size = 0;
+            for (qint64 index = 0; ring.wait(index, &data, &size); ++index) {
+                if (!stop.load(std::memory_order_relaxed))
+                    digest->update(data, size);
+                ring.release(index);
             }
         });
     }
+    // Cancel and errors: the digests skip what is queued and end.
     auto stopWorkers = [&] {
-        round.stop = true;
-        sync.arrive_and_wait();
+        stop = true;
+        ring.close();
         workers.clear();
     };
 
     try {
         qint64 done = 0;
-        int current = 0;
-        qint64 size = file.read(buffers[current].data(), chunkSize);
-        while (size > 0) {
-            round.data = buffers[current].constData();
-            round.size = size;
-            sync.arrive_and_wait();
-            const int next = 1 - current;
-            const qint64 nextSize = file.read(buffers[next].data(), chunkSize);
-            sync.arrive_and_wait();
+        for (qint64 index = 0;; ++index) {
+            char *buffer = ring.acquire(index);
+            const qint64 size = file.read(buffer, chunkSize);
+            if (size < 0)
+                throw FileSystemError(file.errorString(), path);
+            if (size == 0)
+                break;
+            ring.publish(index, size);
             done += size;
             if (progress)
                 progress(done, fileSize);
@@ -167,16 +244,13 @@ std::optional<HashResult> FileHashService::calculateHashes(const QString &path, 
                 stopWorkers();
                 return std::nullopt;
             }
-            size = nextSize;
-            current = next;
         }
-        if (size < 0)
-            throw FileSystemError(file.errorString(), path);
     } catch (...) {
         stopWorkers();
         throw;
     }
-    stopWorkers();
+    ring.close();
+    workers.clear(); // joins: every digest has hashed every chunk
 
     std::array<DigestCollector, 5> collectors;
     for (size_t i = 0; i < digests.size(); ++i)

@@ -276,8 +276,9 @@ QCoro::Task<PageRangeResult> extractPageRange(QByteArray bytes, QList<int> indic
 }
 
 // The source of one split in one bridge. Parsing a large source dominates
-// the work, so it is parsed once for the count and once for an editor that
-// every part is extracted from, not twice for each part.
+// the work, so it is parsed once, for the editor that gives the page count
+// and that every part is extracted from (a document opened only for the
+// count would parse it again and describe every page).
 class SplitSource final
 {
 public:
@@ -290,9 +291,11 @@ public:
 
     QCoro::Task<int> countPages()
     {
-        auto counting = countPagesIn(*m_pdf, m_bytes, m_cancel);
-        m_count = co_await counting;
-        co_return m_count;
+        auto opening = openEditor();
+        co_await opening;
+        m_count = m_editor->pageCount();
+        const int count = m_count;
+        co_return count;
     }
 
     // With `single`, the one index is checked against the count first.
@@ -304,14 +307,8 @@ public:
                 throw ArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(m_count - 1));
         }
         const ValidPages pages = validPages(m_count, indices);
-        // Opened on first use; a part whose open failed leaves the next part
-        // to try again, as a part of its own would.
-        if (!m_editor) {
-            const auto source = sourceOf(m_bytes);
-            const auto opening = m_pdf->bridge()->openEditor(source);
-            const CancelForwarder forwarder(m_cancel, opening.hook());
-            m_editor = co_await opening;
-        }
+        auto opening = openEditor();
+        co_await opening;
         auto sink = std::make_shared<MemorySink>();
         const auto extracting = m_editor->extractPages(pages.indices, sink);
         const CancelForwarder forwarder(m_cancel, extracting.hook());
@@ -327,6 +324,18 @@ public:
         const PageRangeResult result = co_await extracting;
         logRangeSaved(result);
         co_return result;
+    }
+
+    // Opened on first use; a part whose open failed leaves the next part to
+    // try again, as a part of its own would.
+    QCoro::Task<> openEditor()
+    {
+        if (m_editor)
+            co_return;
+        const auto source = sourceOf(m_bytes);
+        const auto opening = m_pdf->bridge()->openEditor(source);
+        const CancelForwarder forwarder(m_cancel, opening.hook());
+        m_editor = co_await opening;
     }
 
     // Disposes the editor and then the bridge; a failing dispose changes no

@@ -1,6 +1,7 @@
 #include "features/image_tools/data/services/image_effect_service.h"
 
 #include "core/file/safe_output_file.h"
+#include "core/raster/raster_bands.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_transform.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
@@ -164,36 +165,91 @@ QImage applyFilter(const QImage &source, FilterType filter, double intensity)
     return blend(source, filtered, std::clamp(intensity, 0.0, 1.0));
 }
 
-// One separable pass of weights over rows (horizontal) or columns; RGB only.
+// sum[i] += in[i] * weight: the inner loops of the blur, vectorised (and
+// built twice, the wider copy chosen at run time where the processor has it).
+__attribute__((target_clones("avx2", "default"))) void accumulate(int *__restrict sum, const int *__restrict in,
+                                                                  int weight, int n)
+{
+    for (int i = 0; i < n; ++i)
+        sum[i] += in[i] * weight;
+}
+
+__attribute__((target_clones("avx2", "default"))) void accumulateBytes(int *__restrict sum,
+                                                                       const uchar *__restrict in, int weight,
+                                                                       size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        sum[i] += int(in[i]) * weight;
+}
+
+// One separable pass of weights over rows (horizontal) or columns; RGB only,
+// edges clamped, alpha the pixel's own. Integer sums in any order are the
+// same sums, so both passes run tap by tap over whole rows (the loops
+// vectorise) and in bands of rows over the cores.
 QImage convolve1d(const QImage &source, const std::vector<double> &weights, bool horizontal)
 {
     const int r = int(weights.size() / 2);
     const int w = source.width(), h = source.height();
     QImage out(source.size(), source.format());
+    if (out.isNull() || source.isNull())
+        return out;
     std::vector<int> fixed(weights.size());
     for (size_t i = 0; i < weights.size(); ++i)
         fixed[i] = int(std::lround(weights[i] * 65536));
-    std::vector<int> acc(size_t(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        std::fill(acc.begin(), acc.end(), 0);
-        auto *o = reinterpret_cast<QRgb *>(out.scanLine(y));
-        const auto *self = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-        for (int k = -r; k <= r; ++k) {
-            const int weight = fixed[size_t(k + r)];
-            const auto *row = reinterpret_cast<const QRgb *>(
-                source.constScanLine(horizontal ? y : std::clamp(y + k, 0, h - 1)));
-            for (int x = 0; x < w; ++x) {
-                const QRgb p = row[horizontal ? std::clamp(x + k, 0, w - 1) : x];
-                acc[size_t(x) * 3] += qRed(p) * weight;
-                acc[size_t(x) * 3 + 1] += qGreen(p) * weight;
-                acc[size_t(x) * 3 + 2] += qBlue(p) * weight;
+    const uchar *inBase = source.constBits();
+    const qsizetype inStride = source.bytesPerLine();
+    uchar *outBase = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
+    const auto put = [](int sum) { return std::clamp((sum + 32768) >> 16, 0, 255); };
+    RasterBands::run(h, [&](int y0, int y1) {
+        if (horizontal) {
+            // Each channel of a row, padded with its edge pixels on both sides.
+            const size_t padded = size_t(w) + 2 * size_t(r);
+            std::vector<int> plane(padded * 3);
+            std::vector<int> acc(size_t(w) * 3);
+            for (int y = y0; y < y1; ++y) {
+                const auto *row = reinterpret_cast<const QRgb *>(inBase + y * inStride);
+                for (size_t i = 0; i < padded; ++i) {
+                    const QRgb p = row[std::clamp(int(i) - r, 0, w - 1)];
+                    plane[i] = qRed(p);
+                    plane[padded + i] = qGreen(p);
+                    plane[2 * padded + i] = qBlue(p);
+                }
+                std::fill(acc.begin(), acc.end(), 0);
+                for (int c = 0; c < 3; ++c) {
+                    for (int k = 0; k <= 2 * r; ++k)
+                        accumulate(acc.data() + size_t(c) * w, plane.data() + size_t(c) * padded + k,
+                                   fixed[size_t(k)], w);
+                }
+                auto *o = reinterpret_cast<QRgb *>(outBase + y * outStride);
+                for (int x = 0; x < w; ++x)
+                    o[x] = qRgba(put(acc[size_t(x)]), put(acc[size_t(w) + x]), put(acc[2 * size_t(w) + x]),
+                                 qAlpha(row[x]));
+            }
+        } else {
+            // Whole interleaved rows at a time; the alpha byte is summed too and ignored.
+            const size_t n = size_t(w) * 4;
+            std::vector<int> acc(n);
+            for (int y = y0; y < y1; ++y) {
+                std::fill(acc.begin(), acc.end(), 0);
+                const int *sum = acc.data();
+                for (int k = -r; k <= r; ++k)
+                    accumulateBytes(acc.data(), inBase + std::clamp(y + k, 0, h - 1) * inStride,
+                                    fixed[size_t(k + r)], n);
+                const auto *self = reinterpret_cast<const QRgb *>(inBase + y * inStride);
+                auto *o = reinterpret_cast<QRgb *>(outBase + y * outStride);
+                for (int x = 0; x < w; ++x) {
+                    // QRgb words are B, G, R, A in memory on little-endian machines.
+                    const int *p = sum + size_t(x) * 4;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+                    o[x] = qRgba(put(p[2]), put(p[1]), put(p[0]), qAlpha(self[x]));
+#else
+                    o[x] = qRgba(put(p[1]), put(p[2]), put(p[3]), qAlpha(self[x]));
+#endif
+                }
             }
         }
-        for (int x = 0; x < w; ++x) {
-            const auto c = [&](int i) { return std::clamp((acc[size_t(x) * 3 + i] + 32768) >> 16, 0, 255); };
-            o[x] = qRgba(c(0), c(1), c(2), qAlpha(self[x]));
-        }
-    }
+    }, 16);
     return out;
 }
 

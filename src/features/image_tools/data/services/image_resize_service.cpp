@@ -51,7 +51,15 @@ std::optional<Encoding> encodeWithinMaximum(const RasterImage &image, const QStr
     return std::nullopt;
 }
 
-QImage scaled(const QImage &source, ResizeMode mode, int width, int height)
+// What a mode makes of a source: the size to resample to and the window of
+// that size to keep.
+struct ScalePlan
+{
+    QSize resampled;
+    QRect kept;
+};
+
+ScalePlan planFor(QSize source, ResizeMode mode, int width, int height)
 {
     const double sw = source.width(), sh = source.height();
     const double rw = width / sw, rh = height / sh;
@@ -61,7 +69,7 @@ QImage scaled(const QImage &source, ResizeMode mode, int width, int height)
         const int w = std::clamp(roundHalfAway(sw * s), 1, width);
         const int h = std::clamp(roundHalfAway(sh * s), 1, height);
         RasterLimits::checkPixels(w, h);
-        return RasterTransform::resizeLinear(source, w, h);
+        return {QSize(w, h), QRect(0, 0, w, h)};
     }
     case ResizeMode::fill: {
         const double s = std::isnan(rw) || std::isnan(rh) ? rh : std::max(rw, rh);
@@ -69,16 +77,25 @@ QImage scaled(const QImage &source, ResizeMode mode, int width, int height)
         const int h = std::max(1, roundHalfAway(sh * s));
         RasterLimits::checkPixels(w, h);
         RasterLimits::checkPixels(width, height);
-        const QImage big = RasterTransform::resizeLinear(source, w, h);
         const int left = std::max(0, (w - width) / 2);
         const int top = std::max(0, (h - height) / 2);
-        return big.copy(left, top, std::min(width, w), std::min(height, h));
+        return {QSize(w, h), QRect(left, top, std::min(width, w), std::min(height, h))};
     }
     case ResizeMode::stretch:
         RasterLimits::checkPixels(width, height);
-        return RasterTransform::resizeLinear(source, width, height);
+        return {QSize(width, height), QRect(0, 0, width, height)};
     }
     return {};
+}
+
+// The plan comes from the full source size, so a picture decoded reduced
+// gets exactly the size and window a full decode would.
+QImage scaled(const QImage &decoded, const ScalePlan &plan)
+{
+    const QImage big = RasterTransform::resizeLinear(decoded, plan.resampled.width(), plan.resampled.height());
+    if (big.isNull() || plan.kept == big.rect())
+        return big;
+    return big.copy(plan.kept);
 }
 
 } // namespace
@@ -102,13 +119,21 @@ ImageResizeResult ImageResizeService::resize(const ImageResizeRequest &request) 
     try {
         if (!inputFileExists(request.inputPath))
             return ImageResizeResult::failure(missingInputText(request.inputPath));
-        std::optional<RasterImage> decoded = RasterDecoder::decodeFile(request.inputPath);
+        RasterDecodeOptions options;
+        // A JPEG well above the target decodes reduced (libjpeg's scaled IDCT);
+        // the tent filter does the rest from the plan of the full size.
+        options.plannedSize = [&request](QSize source) {
+            if (request.width < 1 || request.height < 1)
+                return QSize();
+            return planFor(source, request.mode, request.width, request.height).resampled;
+        };
+        std::optional<RasterImage> decoded = RasterDecoder::decodeFile(request.inputPath, options);
         if (!decoded)
             return ImageResizeResult::failure(QStringLiteral("Cannot parse image file"));
         if (request.width < 1 || request.height < 1)
             throw ArgumentError(QStringLiteral("目标尺寸无效"));
         RasterImage image = *decoded;
-        image.image = scaled(decoded->image, request.mode, request.width, request.height);
+        image.image = scaled(decoded->image, planFor(decoded->sourceSize, request.mode, request.width, request.height));
         image.frames.clear();
         decoded.reset();
         if (image.image.isNull())

@@ -32,9 +32,10 @@ QRect ImageCropService::pixelRect(const NormalizedCropRect &rect, int width, int
 ImageCropResult ImageCropService::crop(const QString &inputPath, const std::optional<QString> &outputPath, int quality,
                                        const NormalizedCropRect &rect) const
 {
-    return transformImageFile(inputPath, outputPath, quality, QStringLiteral("_cropped"), [rect](const QImage &image) {
-        return image.copy(pixelRect(rect, image.width(), image.height()));
-    });
+    // The decoder cuts the rectangle (a JPEG decodes only that part).
+    return transformImageFile(
+        inputPath, outputPath, quality, QStringLiteral("_cropped"), [](const QImage &image) { return image; },
+        [rect](QSize size) { return pixelRect(rect, size.width(), size.height()); });
 }
 
 NormalizedCropRect ImageCropService::applyAspectRatio(int imageHeight, int imageWidth, const NormalizedCropRect &rect,

@@ -8,7 +8,8 @@
 using namespace ImageServiceSupport;
 
 ImageOutputResult transformImageFile(const QString &inputPath, const std::optional<QString> &outputPath, int quality,
-                                     const QString &suffix, const std::function<QImage(const QImage &)> &change)
+                                     const QString &suffix, const std::function<QImage(const QImage &)> &change,
+                                     const std::function<QRect(QSize)> &region)
 {
     try {
         if (!inputFileExists(inputPath))
@@ -16,6 +17,7 @@ ImageOutputResult transformImageFile(const QString &inputPath, const std::option
         RasterDecodeOptions options;
         // Frames only matter when they are written back as an animation.
         options.allFrames = lowerExtensionOf(outputPath.value_or(inputPath)) == QLatin1String(".gif");
+        options.region = region;
         std::optional<RasterImage> decoded = RasterDecoder::decodeFile(inputPath, options);
         if (!decoded)
             return ImageOutputResult::failure(QStringLiteral("无法解析图片"));

@@ -1,0 +1,26 @@
+// The split step of pdf_bench in a program of its own that links only what
+// the PDF service needs: the timed process starts like a small tool, not like
+// the bench with every widget library loaded.
+// Usage: pdf_split_step input.pdf output-folder
+#include "features/document_tools/data/services/pdf_service.h"
+#include "packages/pagewright/ffi/pdf_engine_bindings.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    PdfEngineBindings::setSharedLibraryPath(qEnvironmentVariable("PDF_BENCH_ENGINE", QStringLiteral(PDF_ENGINE_PATH)));
+    const PdfResult result = QCoro::waitFor(PdfService::instance().split(
+        QString::fromLocal8Bit(argv[1]), PdfSplitMode::byPageCount, {}, QString::fromLocal8Bit(argv[2]), 10,
+        std::nullopt));
+    if (!result.success)
+        std::fprintf(stderr, "%s\n", qPrintable(result.error.value_or(QString())));
+    return result.success ? 0 : 1;
+}
