@@ -105,6 +105,17 @@ QString localizedWorkspaceFailureMessage(const I18nService &i18n, std::optional<
                    {{QStringLiteral("message"), message}, {QStringLiteral("code"), stableDiagnosticId(value)}});
 }
 
+QString localizedToolFailureMessage(const I18nService &i18n, std::optional<int> code)
+{
+    int value = code.value_or(2000);
+    if (value == 0 || value == 1)
+        value = 2000;
+    const QString message = i18n.tr(QStringLiteral("llm.tool_failure.message"),
+                                    QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试"));
+    return i18n.tr(QStringLiteral("llm.tool_failure.with_diagnostic"), message + QStringLiteral("（诊断编号：{code}）"),
+                   {{QStringLiteral("message"), message}, {QStringLiteral("code"), stableDiagnosticId(value)}});
+}
+
 QString workspaceGitLine(const I18nService &i18n, const WorkspaceInfo &workspace)
 {
     const QString branch = workspace.branch.isEmpty() ? QStringLiteral("git") : workspace.branch;

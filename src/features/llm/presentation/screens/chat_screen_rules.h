@@ -39,6 +39,9 @@ QString workspaceDisplayName(const ChatProject &project);
 
 QString shortHead(const QString &head);
 QString localizedWorkspaceFailureMessage(const I18nService &i18n, std::optional<int> code);
+// A failed tool call's message with its diagnostic id; none, unspecified (0)
+// and success (1) count as the internal error 2000.
+QString localizedToolFailureMessage(const I18nService &i18n, std::optional<int> code);
 QString workspaceGitLine(const I18nService &i18n, const WorkspaceInfo &workspace);
 
 // Session files: every artifact with a path, the last one per path, sorted by base name.
