@@ -131,12 +131,11 @@ ProjectConceptGraph graph(int nodes, int edges)
 QWidget *frameAt(int width, QWidget *content)
 {
     auto *frame = new QWidget;
-    frame->setAttribute(Qt::WA_DontShowOnScreen);
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(12, 12, 12, 12);
     column->addWidget(content);
     column->addStretch(1);
-    frame->setFixedWidth(width);
+    frame->resize(width, 100);
     return frame;
 }
 
@@ -795,7 +794,7 @@ private Q_SLOTS:
                 if (open)
                     open->setExpanded(true);
                 frame->show();
-                frame->adjustSize();
+                frame->resize(width, frame->heightForWidth(width));
                 QVERIFY(Screens::shoot(frame.get(),
                                        QStringLiteral("llm_run_workspace_%1_%2_%3.png").arg(name).arg(width).arg(suffix)));
             };

@@ -3,7 +3,6 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/wrap_layout.h"
-#include "core/widgets/controls/eliding_label.h"
 #include "features/llm/presentation/widgets/chat/workspace/run_workspace_labels.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -43,12 +42,12 @@ ConceptNodeChip::ConceptNodeChip(const ProjectConcept &node, QWidget *parent)
     row->setContentsMargins(6, 2, 8, 2);
     row->setSpacing(4);
     row->addWidget(iconLabel(this, m_icon, theme.colorScheme.onSurfaceVariant, 14));
-    auto *label = new ElidingLabel(this);
-    label->setFullText(node.label);
+    // Cut once to 180 logical pixels, so the chip's size never depends on
+    // when it was first laid out.
+    auto *label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(label->fontMetrics().elidedText(node.label, Qt::ElideRight, 180));
     label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    // Ignored horizontally, so the chip asks for its text's width up to 180.
-    label->setMinimumWidth(qMin(180, label->fontMetrics().horizontalAdvance(node.label) + 2));
-    label->setMaximumWidth(180);
     row->addWidget(label);
 }
 

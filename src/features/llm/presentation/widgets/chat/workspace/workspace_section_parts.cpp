@@ -7,6 +7,7 @@
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -151,16 +152,30 @@ int EntryHeaderButton::heightForWidth(int width) const
 
 void EntryHeaderButton::paintEvent(QPaintEvent *)
 {
-    if (!underMouse() && !hasFocus())
+    const bool focused = hasFocus() && m_keyboardFocus;
+    if (!underMouse() && !focused)
         return;
     const ThemeData &theme = ThemeContextX::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = theme.colorScheme.onSurface;
-    fill.setAlphaF(hasFocus() ? 0.10 : 0.06);
+    fill.setAlphaF(focused ? 0.10 : 0.06);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(rect(), 6, 6);
+}
+
+void EntryHeaderButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+                      || event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void EntryHeaderButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 ExpandableEntry::ExpandableEntry(const QString &icon, const QString &title, QWidget *subtitle, QWidget *parent)

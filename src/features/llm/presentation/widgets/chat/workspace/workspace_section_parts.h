@@ -72,6 +72,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    // Only a keyboard focus is drawn; a click or the window's first focus is not.
+    bool m_keyboardFocus = false;
 };
 
 // One expandable entry: a header (icon, title, subtitle, chevron) that opens
