@@ -113,18 +113,21 @@ RunToolCall toolCall(const QString &name)
     return call;
 }
 
-ProjectConceptGraph graph(int nodes, int edges)
+ProjectConceptGraph graph(int nodes, int edges, bool english = false)
 {
     ProjectConceptGraph g;
     static const char *const kKinds[] = {"file", "task", "decision", "term", "other"};
     for (int i = 1; i <= nodes; ++i)
-        g.concepts.append({QStringLiteral("n%1").arg(i), QStringLiteral("节点 %1").arg(i),
+        g.concepts.append({QStringLiteral("n%1").arg(i),
+                           (english ? QStringLiteral("Node %1") : QStringLiteral("节点 %1")).arg(i),
                            QString::fromLatin1(kKinds[i % 5]),
                            i % 2 ? QStringLiteral("摘要 %1").arg(i) : QString()});
     for (int i = 1; i <= edges; ++i)
         g.relations.append({QStringLiteral("n%1").arg(i), QStringLiteral("n%1").arg(i + 1),
-                            QStringLiteral("depends_on"), i % 2 ? QStringLiteral("依赖") : QString(),
-                            QString(), QStringLiteral("次要 %1").arg(i)});
+                            QStringLiteral("depends_on"),
+                            i % 2 ? (english ? QStringLiteral("depends on") : QStringLiteral("依赖")) : QString(),
+                            QString(),
+                            (english ? QStringLiteral("Secondary %1") : QStringLiteral("次要 %1")).arg(i)});
     return g;
 }
 
@@ -842,6 +845,7 @@ private Q_SLOTS:
             column->addWidget(new RunWorkspaceToolCallTile(i18n, blocked, tiles));
             ArtifactInfo artifact;
             artifact.name = QStringLiteral("quarterly-report-final-version.pdf");
+            // Names and paths are the user's own and stay as they are in every language.
             artifact.kind = QStringLiteral("pdf");
             artifact.path = QStringLiteral("outputs/reports/2026/quarterly-report-final-version.pdf");
             column->addWidget(new RunWorkspaceArtifactTile(artifact, tiles));
@@ -858,8 +862,10 @@ private Q_SLOTS:
             summary.toolFailedCount = 2;
             auto *metrics = new RunWorkspaceRuntimeMetricsSummary(i18n, summary);
             shoot(QStringLiteral("metrics"), metrics, metrics->entry());
-            ProjectConceptGraph g = graph(12, 9);
-            g.concepts[2].label = QStringLiteral("一个很长很长的概念标签名称需要被省略号截断才能放进芯片里");
+            const bool english = language == QLatin1String("en_US");
+            ProjectConceptGraph g = graph(12, 9, english);
+            g.concepts[2].label = english ? QStringLiteral("A very long concept label that has to be cut with an ellipsis")
+                                          : QStringLiteral("一个很长很长的概念标签名称需要被省略号截断才能放进芯片里");
             auto *concepts = new ConceptGraphSection(i18n, g);
             shoot(QStringLiteral("concept_graph"), concepts, concepts->entry());
         }
