@@ -74,9 +74,7 @@ ConceptGraphSection::ConceptGraphSection(const I18nService &i18n, const ProjectC
     const QHash<QString, QString> labels = conceptLabelMap(graph);
     for (const ProjectConceptRelation &edge : graph.relations.mid(0, kConceptEdgeLimit))
         m_entry->body()->addWidget(new ConceptEdgeTile(edge, labels, m_entry));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_entry);
+    plainColumn(this)->addWidget(m_entry);
 }
 
 QList<ConceptNodeChip *> ConceptGraphSection::chips() const

@@ -16,14 +16,6 @@ namespace {
 
 constexpr int kBarSteps = 1000;
 
-QVBoxLayout *plainColumn(QWidget *widget)
-{
-    auto *column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    return column;
-}
-
 }  // namespace
 
 QProgressBar *shareBar(QWidget *parent, double fraction)

@@ -71,9 +71,7 @@ RunWorkspaceRuntimeMetricsSummary::RunWorkspaceRuntimeMetricsSummary(const I18nS
         label->setAlignment(Qt::AlignLeft);
         m_entry->body()->addWidget(label);
     }
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_entry);
+    plainColumn(this)->addWidget(m_entry);
 }
 
 }  // namespace run_workspace

@@ -48,6 +48,14 @@ QLabel *smallText(QWidget *parent, const QString &text)
     return label;
 }
 
+QVBoxLayout *plainColumn(QWidget *widget)
+{
+    auto *column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
 StatusCard::StatusCard(const QString &icon, const QString &title, const QString &detail, bool busy, QWidget *parent)
     : QFrame(parent)
     , m_icon(icon)

@@ -17,6 +17,8 @@ namespace run_workspace {
 QFrame *workspaceCard(QWidget *parent, const QString &objectName);
 QLabel *iconLabel(QWidget *parent, const QString &icon, const QColor &colour, int size);
 QLabel *smallText(QWidget *parent, const QString &text);
+// A margin-free column on the widget: how a section holds its one entry.
+QVBoxLayout *plainColumn(QWidget *widget);
 
 // A card with a spinner (busy) or an icon, the title and an optional detail.
 // For assistive technology it is one live region named by its whole text.
