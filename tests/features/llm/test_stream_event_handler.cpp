@@ -195,7 +195,7 @@ private Q_SLOTS:
         ToolCallInfo first = call(QString(), QStringLiteral("search"));
         first.arguments = QStringLiteral("{\"q\":1}");
         first.durationMs = 40;
-        first.source = ToolCallSource::mcp;
+        first.source = ToolCallSource::coordinator;
         first.requiresApproval = true;
         ToolCallInfo second = call(QStringLiteral("c1"), QStringLiteral("search"));
         second.result = QStringLiteral("ok");
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QCOMPARE(merged.arguments, first.arguments);
         QCOMPARE(merged.result, QStringLiteral("ok"));
         QCOMPARE(merged.durationMs, qint64(40));
-        QCOMPARE(merged.source, ToolCallSource::mcp);
+        QCOMPARE(merged.source, ToolCallSource::coordinator);
         QCOMPARE(merged.outcome, ToolCallOutcome::completed);
         QVERIFY(merged.requiresApproval && merged.isComplete);
     }

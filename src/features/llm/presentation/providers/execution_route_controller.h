@@ -4,6 +4,7 @@
 #include "core/connection/node_agent_connection.h"
 #include "core/state/providers.h"
 #include "features/llm/data/services/node_agent_gateways.h"
+#include "features/llm/domain/models/runtime/run_workspace_records.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -36,10 +37,10 @@ struct ExecutionRouteReceiptView
     qint64 revision = 0;
     ExecutionRouteKind route = ExecutionRouteKind::pending;
     RouteReceiptState state = RouteReceiptState::resolved;
-    QString failureStage;
-    std::optional<QString> failureReason;
-    QString cleanupState;
-    QString chargeDisposition;
+    RouteFailureStage failureStage = RouteFailureStage::unspecified;
+    RouteFailureReason failureReason = RouteFailureReason::none;
+    RouteCleanupState cleanupState = RouteCleanupState::notApplicable;
+    RouteDhtChargeDisposition chargeDisposition = RouteDhtChargeDisposition::notApplicable;
     qint64 maximumChargeUnits = 0;
     qint64 usedChargeUnits = 0;
     qint64 requestBytesBudget = 0;

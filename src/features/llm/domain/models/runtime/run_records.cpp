@@ -35,7 +35,7 @@ QString enumName(RunCancellationReason value)
 
 QString enumName(ToolCallSource value)
 {
-    return qualifiedEnumText("ToolCallSource", {"unspecified", "builtin", "mcp", "skill", "connector", "knowledgeBase"},
+    return qualifiedEnumText("ToolCallSource", {"unspecified", "model", "coordinator", "subAgent", "runtime"},
                              static_cast<int>(value));
 }
 

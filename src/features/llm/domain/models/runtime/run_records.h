@@ -92,7 +92,7 @@ struct RunInterruption
     bool operator==(const RunInterruption &) const = default;
 };
 
-enum class ToolCallSource { unspecified, builtin, mcp, skill, connector, knowledgeBase };
+enum class ToolCallSource { unspecified, model, coordinator, subAgent, runtime };
 QString enumName(ToolCallSource value);
 
 enum class ToolCallOutcome { unspecified, completed, failed, blocked, aborted };

@@ -177,6 +177,8 @@ struct RunRuntimeMetricsSummary
     qint64 contextArchiveInterruptionCount = 0;
     qint64 replayRefusedCount = 0;
     qint64 secretInputRequiredCount = 0;
+    qint64 promptTokenCount = 0;
+    qint64 completionTokenCount = 0;
 
     bool operator==(const RunRuntimeMetricsSummary &) const = default;
 };
@@ -432,6 +434,9 @@ struct ProjectConcept
 {
     QString id;
     QString label;
+    // "file", "task", "decision", "term" or another kind.
+    QString kind;
+    QString summary;
 
     bool operator==(const ProjectConcept &) const = default;
 };
@@ -441,6 +446,9 @@ struct ProjectConceptRelation
     QString fromId;
     QString toId;
     QString kind;
+    QString label;
+    QString summary;
+    QString secondaryText;
 
     bool operator==(const ProjectConceptRelation &) const = default;
 };
