@@ -34,6 +34,7 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -903,6 +904,59 @@ private Q_SLOTS:
         harness.container.invalidate(currentRunCostSummaryProvider);
         drain();
         QVERIFY(!panel->isVisible());
+    }
+
+    void narrowChatPageOpensTheWorkspaceAsASheet()
+    {
+        PanelScript script;
+        script.cost.entries = {RunCostLine{.featureKey = QStringLiteral("k"), .itemCount = 1}};
+        ChatHarness harness(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
+        harness.show();
+        auto window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *page = new LLMChatPage(harness.container, std::nullopt, window.get());
+        layout->addWidget(page);
+        window->resize(800, 800);
+        window->show();
+        drain();
+        auto *beside = find<RunWorkspacePanel>(page, QStringLiteral("llm_run_workspace_panel"));
+        QVERIFY(beside);
+        QVERIFY(!beside->isVisible());
+        auto *open = find<QToolButton>(page, QStringLiteral("llm_open_run_workspace"));
+        QVERIFY(open);
+        QVERIFY(open->isVisible());
+        QCOMPARE(open->toolTip(), QStringLiteral("执行工作区"));
+        // The guide gives way to the run workspace.
+        auto *guide = page->findChild<QWidget *>(QStringLiteral("llm_workspace_guide"));
+        QVERIFY(!guide || !guide->isVisibleTo(window.get()));
+        open->click();
+        drain();
+        auto *sheet = window->findChild<QDialog *>(QStringLiteral("llm_run_workspace_sheet"));
+        QVERIFY(sheet);
+        QVERIFY(sheet->isVisible());
+        QVERIFY(sheet->isModal());
+        QCOMPARE(sheet->height(), 450); // 9/16 of the window
+        QCOMPARE(sheet->width(), 640);
+        auto *inSheet = sheet->findChild<RunWorkspacePanel *>();
+        QVERIFY(inSheet);
+        QCOMPARE(inSheet->height(), 396); // 0.88 of the sheet
+        QVERIFY(inSheet->view() == RunWorkspacePanel::View::content);
+        QVERIFY(Screens::shoot(sheet, QStringLiteral("llm_run_workspace_sheet_zh_CN.png")));
+        sheet->reject();
+        drain();
+        QVERIFY(!window->findChild<QDialog *>(QStringLiteral("llm_run_workspace_sheet")));
+        // Wide again: the panel stands beside and the button goes.
+        window->resize(1600, 850);
+        drain();
+        QVERIFY(beside->isVisible());
+        QVERIFY(!open->isVisible());
+        // Nothing to show: no button either.
+        window->resize(800, 800);
+        script.cost = {};
+        harness.container.invalidate(currentRunCostSummaryProvider);
+        drain();
+        QVERIFY(!open->isVisible());
     }
 
     void screenshots_data() { Screens::addLanguageAndThemeRows(); }

@@ -42,6 +42,7 @@
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_panel.h"
 
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -280,6 +281,12 @@ void LLMChatPage::buildToolbar()
         fireAndForget(m_container.notifier(llmChatControllerProvider).exportConversation());
     });
     row->addWidget(m_save);
+    m_openRunWorkspace = new QToolButton(m_toolbar);
+    m_openRunWorkspace->setObjectName(QStringLiteral("llm_open_run_workspace"));
+    m_openRunWorkspace->setAutoRaise(true);
+    m_openRunWorkspace->hide();
+    connect(m_openRunWorkspace, &QToolButton::clicked, this, [this] { showCompactRunWorkspace(); });
+    row->addWidget(m_openRunWorkspace);
     row->addSpacing(8);
     // Holds the provider selector, the settings and speech buttons and the files button.
     m_actionsViewport = new QScrollArea(m_toolbar);
@@ -391,6 +398,8 @@ void LLMChatPage::applyTexts()
     m_save->setToolTip(text(m_container, "llm.save_result", "保存结果"));
     m_save->setText(m_save->toolTip());
     m_save->setIcon(AppIcons::icon(QStringLiteral("save"), onSurface, 20));
+    m_openRunWorkspace->setToolTip(text(m_container, "llm.run_workspace.title", "执行工作区"));
+    m_openRunWorkspace->setIcon(AppIcons::icon(QStringLiteral("view_sidebar"), onSurface, 20));
     m_agentBadge->setText(text(m_container, "llm.agent_mode_badge", "智能体"));
     arrange();
     updateTitle();
@@ -549,10 +558,14 @@ void LLMChatPage::arrange()
     m_filesPanel->setStyleSheet(QStringLiteral("#llm_project_files_panel { border-%1: 1px solid %2; }")
                                     .arg(beside ? QStringLiteral("left") : QStringLiteral("top"),
                                          theme.colorScheme.outlineVariant.name()));
-    // The files panel wins; the run workspace stands only beside the conversation.
-    const bool runWorkspace = beside && !m_container.read(chatProjectFilesVisibleProvider)
+    // The files panel wins; the run workspace stands beside the conversation
+    // or, when there is no room, opens from the toolbar as a sheet.
+    const bool runWorkspaceWanted = !m_container.read(chatProjectFilesVisibleProvider)
         && m_runWorkspace->view() != RunWorkspacePanel::View::nothing;
+    const bool runWorkspace = beside && runWorkspaceWanted;
     m_runWorkspace->setVisible(runWorkspace);
+    m_openRunWorkspace->setVisible(runWorkspaceWanted && !beside);
+    m_guidePlace->setVisible(!runWorkspaceWanted && !m_guideDismissed);
     if (runWorkspace)
         m_runWorkspace->setFixedWidth(qRound(chat_screens::sidePanelWidth(toolbarWidth)));
 }
@@ -628,6 +641,40 @@ void LLMChatPage::chooseWorkspace(const QList<ChatProject> &projects)
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
     dialog->open();
+}
+
+void LLMChatPage::showCompactRunWorkspace()
+{
+    QWidget *host = window();
+    const ThemeData &theme = ThemeContextX::of(this);
+    auto *sheet = new QDialog(host, Qt::Dialog | Qt::FramelessWindowHint);
+    sheet->setObjectName(QStringLiteral("llm_run_workspace_sheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setAttribute(Qt::WA_StyledBackground);
+    sheet->setStyleSheet(QStringLiteral("#llm_run_workspace_sheet { background: %1; border-top: 1px solid %2; }"
+                                        "#llm_run_workspace_sheet_handle { background: %3; border-radius: 2px; }")
+                             .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerLow),
+                                  ThemeContextX::cssColor(theme.colorScheme.outlineVariant),
+                                  ThemeContextX::cssColor(theme.colorScheme.onSurfaceVariant, 0.4)));
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 12, 0, 0);
+    layout->setSpacing(8);
+    auto *handle = new QFrame(sheet);
+    handle->setObjectName(QStringLiteral("llm_run_workspace_sheet_handle"));
+    handle->setFixedSize(32, 4);
+    layout->addWidget(handle, 0, Qt::AlignHCenter);
+    // A bottom sheet's usual limits: at most 640 wide and 9/16 of the window
+    // high, standing on the window's bottom edge; the panel takes 0.88 of it.
+    const QRect area(host->mapToGlobal(QPoint(0, 0)), host->size());
+    const int sheetWidth = std::min(area.width(), 640);
+    const int sheetHeight = qRound(area.height() * 9.0 / 16.0);
+    auto *panel = new RunWorkspacePanel(m_container, sheet);
+    panel->setFixedHeight(qRound(sheetHeight * 0.88));
+    layout->addWidget(panel);
+    layout->addStretch(1);
+    sheet->setFixedSize(sheetWidth, sheetHeight);
+    sheet->move(area.x() + (area.width() - sheetWidth) / 2, area.y() + area.height() - sheetHeight);
+    sheet->open();
 }
 
 QCoro::Task<> LLMChatPage::createRootThread(ChatProject project)

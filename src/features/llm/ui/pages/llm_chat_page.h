@@ -73,6 +73,8 @@ private:
     void fitActionsViewport();
     void createTask();
     void chooseWorkspace(const QList<ChatProject> &projects);
+    // Below the side-by-side width the run workspace opens as a modal bottom sheet.
+    void showCompactRunWorkspace();
     QCoro::Task<> createRootThread(ChatProject project);
     QCoro::Task<> createProject();
     QCoro::Task<> switchProvider(QString projectId, QString providerId);
@@ -105,6 +107,7 @@ private:
     QLabel *m_agentBadge = nullptr;
     QLabel *m_gitLine = nullptr;
     QToolButton *m_save = nullptr;
+    QToolButton *m_openRunWorkspace = nullptr;
     QScrollArea *m_actionsViewport = nullptr;
     ProgressRing *m_providersLoading = nullptr;
     QLabel *m_providersFailed = nullptr;
