@@ -21,6 +21,7 @@
 #include "features/llm/presentation/providers/llm_providers.h"
 #include "features/llm/presentation/screens/chat_screen_rules.h"
 #include "features/llm/ui/widgets/chat_project_files.h"
+#include "features/llm/ui/widgets/project_list/project_list.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -90,6 +91,7 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     column->setSpacing(0);
     buildToolbar();
     column->addWidget(m_toolbar);
+    column->addWidget(new ThreadBreadcrumb(container, m_column));
     m_guidePlace = new QWidget(m_column);
     auto *guideLayout = new QVBoxLayout(m_guidePlace);
     guideLayout->setContentsMargins(12, 8, 12, 0);
@@ -176,6 +178,9 @@ void LLMChatPage::buildSidebar()
     m_projectListPlace = new QWidget(m_sidebar);
     m_projectListPlace->setObjectName(QStringLiteral("llm_project_list_place"));
     column->addWidget(m_projectListPlace, 1);
+    auto *listLayout = new QVBoxLayout(m_projectListPlace);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(new ProjectList(m_container, [this] { m_addWorkspace->click(); }, m_projectListPlace));
     outer->addLayout(column, 1);
     outer->addWidget(divider(Qt::Vertical, m_sidebar));
 }
