@@ -1,5 +1,6 @@
 #include "chat_test_fakes.h"
 
+#include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/i18n_service.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/llm/presentation/providers/run_session_registry.h"
@@ -14,6 +15,7 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
@@ -63,7 +65,7 @@ private Q_SLOTS:
         QTest::newRow("unpinned idle") << false << int(llmpb::THREAD_STATUS_IDLE) << false << I::chat << "idle";
         QTest::newRow("completed") << false << int(llmpb::THREAD_STATUS_COMPLETED) << false << I::chat << "completed";
         QTest::newRow("cancelled") << false << int(llmpb::THREAD_STATUS_CANCELLED) << false << I::chat << "cancelled";
-        QTest::newRow("unspecified") << false << int(llmpb::THREAD_STATUS_UNSPECIFIED) << false << I::chat << "unknown";
+        QTest::newRow("no status") << false << 0 << false << I::chat << "unknown";
     }
     void statusIcon()
     {
@@ -315,13 +317,49 @@ private Q_SLOTS:
         auto window = openList(harness, &list);
         auto *row = list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_t"));
         QVERIFY(row);
-        const int mutationsBefore = int(harness.threads.mutationErrors.size());
-        Q_UNUSED(mutationsBefore);
         row->triggerAccessibleAction(3); // delete
         QTRY_VERIFY(list->findChild<QDialog *>());
         QDialog *dialog = list->findChild<QDialog *>();
         QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("llm_thread_lifecycle_t_delete_confirm")));
         dialog->reject();
+    }
+
+    void projectRename_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("updates");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("same title") << "P" << false << 0 << "P";
+        QTest::newRow("blank") << "   " << false << 0 << "P";
+        QTest::newRow("new title") << " Q " << false << 1 << "Q";
+        QTest::newRow("failing update keeps the old title") << "Q" << true << 0 << "P";
+    }
+    void projectRename()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, fails);
+        QFETCH(int, updates);
+        QFETCH(QString, title);
+        ChatHarness harness;
+        harness.show();
+        if (fails)
+            harness.projects.updateError = failure(QStringLiteral("boom"));
+        ProjectList *list = nullptr;
+        auto window = openList(harness, &list);
+        auto *project = list->findChild<ProjectSidebarProjectRow *>(QStringLiteral("llm_project_row_p"));
+        QVERIFY(project);
+        QTest::keyClick(project, Qt::Key_F2);
+        auto *dialog = list->findChild<QDialog *>(QStringLiteral("llm_project_rename_dialog"));
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>(QStringLiteral("llm_project_rename_field"))->setText(name);
+        dialog->findChild<QPushButton *>(QStringLiteral("llm_project_rename_confirm"))->click();
+        harness.settle();
+        settle(list);
+        QCOMPARE(int(harness.projects.updatedIds.size()), updates);
+        QCOMPARE(harness.container.read(currentProjectProvider).valueOrNull()->value().title, title);
+        const std::optional<AppFeedbackEvent> notice = harness.container.read(appFeedbackProvider);
+        QCOMPARE(notice.has_value() && notice->severity == AppFeedbackSeverity::error, fails);
     }
 
     void dispositionDialog()
