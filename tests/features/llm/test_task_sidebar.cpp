@@ -10,6 +10,7 @@
 #include "support/app_test.h"
 #include "support/screens.h"
 
+#include <QtCore/QUuid>
 #include <QtGui/QAccessible>
 #include <QtTest/QtTest>
 #include <QtWidgets/QBoxLayout>
@@ -360,6 +361,58 @@ private Q_SLOTS:
         QCOMPARE(harness.container.read(currentProjectProvider).valueOrNull()->value().title, title);
         const std::optional<AppFeedbackEvent> notice = harness.container.read(appFeedbackProvider);
         QCOMPARE(notice.has_value() && notice->severity == AppFeedbackSeverity::error, fails);
+    }
+
+    void projectDeletion()
+    {
+        ChatHarness harness;
+        harness.show();
+        harness.projects.purgeReport.set_status(llmpb::PROJECT_PURGE_STATUS_BLOCKED);
+        harness.projects.purgeReport.set_retry_allowed(true);
+        ProjectList *list = nullptr;
+        auto window = openList(harness, &list);
+        auto *project = list->findChild<ProjectSidebarProjectRow *>(QStringLiteral("llm_project_row_p"));
+        QVERIFY(project);
+        auto openDialog = [&]() -> QDialog * {
+            for (int i = 0; i < 10; ++i) {
+                for (QDialog *dialog : list->findChildren<QDialog *>())
+                    if (dialog->isVisible())
+                        return dialog;
+                QCoreApplication::processEvents();
+            }
+            return nullptr;
+        };
+        // While an answer is generated only the information dialog shows.
+        harness.container.notifier(isGeneratingProvider).set(true);
+        project->triggerAccessibleAction(3);
+        QDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->findChild<QLineEdit *>(QStringLiteral("llm_project_delete_name_p")));
+        dialog->reject();
+        QCoreApplication::processEvents();
+        harness.container.notifier(isGeneratingProvider).set(false);
+
+        project->triggerAccessibleAction(3);
+        dialog = openDialog();
+        QVERIFY(dialog);
+        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("llm_project_delete_confirm_p"));
+        QVERIFY(!confirm->isEnabled());
+        dialog->findChild<QLineEdit *>(QStringLiteral("llm_project_delete_name_p"))->setText(QStringLiteral("P"));
+        confirm->click();
+        QTRY_VERIFY((dialog = openDialog()) && dialog->findChild<QPushButton *>(QStringLiteral("llm_project_delete_execute_p")));
+        dialog->findChild<QPushButton *>(QStringLiteral("llm_project_delete_execute_p"))->click();
+        // The incomplete report offers a retry, which resends the same id.
+        QTRY_VERIFY((dialog = openDialog()) && dialog->findChild<QPushButton *>(QStringLiteral("llm_project_purge_retry")));
+        QCOMPARE(harness.projects.deleteRequestIds.size(), 1);
+        harness.projects.purgeReport.set_status(llmpb::PROJECT_PURGE_STATUS_COMPLETED);
+        dialog->findChild<QPushButton *>(QStringLiteral("llm_project_purge_retry"))->click();
+        QTRY_COMPARE(harness.projects.deleteRequestIds.size(), 2);
+        QCOMPARE(harness.projects.deleteRequestIds[0], harness.projects.deleteRequestIds[1]);
+        QVERIFY(!QUuid::fromString(harness.projects.deleteRequestIds[0]).isNull());
+        // A completed purge shows no further dialog.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(!openDialog() || !openDialog()->findChild<QPushButton *>(QStringLiteral("llm_project_purge_close")));
     }
 
     void dispositionDialog()
