@@ -40,6 +40,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QStandardItemModel>
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_panel.h"
+#include "features/llm/ui/widgets/project_list/project_list.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QDialog>
@@ -121,6 +122,7 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     column->setSpacing(0);
     buildToolbar();
     column->addWidget(m_toolbar);
+    column->addWidget(new ThreadBreadcrumb(container, m_column));
     m_guidePlace = new QWidget(m_column);
     auto *guideLayout = new QVBoxLayout(m_guidePlace);
     guideLayout->setContentsMargins(12, 8, 12, 0);
@@ -232,6 +234,9 @@ void LLMChatPage::buildSidebar()
     m_projectListPlace = new QWidget(m_sidebar);
     m_projectListPlace->setObjectName(QStringLiteral("llm_project_list_place"));
     column->addWidget(m_projectListPlace, 1);
+    auto *listLayout = new QVBoxLayout(m_projectListPlace);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(new ProjectList(m_container, [this] { m_addWorkspace->click(); }, m_projectListPlace));
     outer->addLayout(column, 1);
     outer->addWidget(divider(Qt::Vertical, m_sidebar));
 }

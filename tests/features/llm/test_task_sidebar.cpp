@@ -1,0 +1,523 @@
+#include "chat_test_fakes.h"
+
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/i18n_service.h"
+#include "core/widgets/dialogs/app_dialog.h"
+#include "features/llm/presentation/providers/run_session_registry.h"
+#include "features/llm/presentation/screens/task_sidebar_rules.h"
+#include "features/llm/ui/pages/llm_chat_page.h"
+#include "features/llm/ui/widgets/project_list/project_list.h"
+#include "support/app_test.h"
+#include "support/screens.h"
+
+#include <QtCore/QUuid>
+#include <QtGui/QAccessible>
+#include <QtTest/QtTest>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QToolButton>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(task_sidebar::StatusIcon)
+
+namespace {
+
+llmpb::Thread taskRecord(llmpb::ThreadStatus status, bool pinned = false, const char *title = "任务")
+{
+    llmpb::Thread t = threadRecord(QStringLiteral("p"), QStringLiteral("t"));
+    t.set_status(status);
+    t.set_is_pinned(pinned);
+    t.set_title(title);
+    return t;
+}
+
+ThreadSidebarEntry entry(const QString &threadId)
+{
+    return {chatProject(QStringLiteral("p")), threadRecord(QStringLiteral("p"), threadId)};
+}
+
+}  // namespace
+
+class TestTaskSidebarRules : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void statusIcon_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<task_sidebar::StatusIcon>("icon");
+        QTest::addColumn<QString>("word");
+        using I = task_sidebar::StatusIcon;
+        QTest::newRow("background run over idle") << true << int(llmpb::THREAD_STATUS_IDLE) << false << I::sync << "active";
+        QTest::newRow("background run over failed") << true << int(llmpb::THREAD_STATUS_FAILED) << true << I::sync << "active";
+        QTest::newRow("stored active") << false << int(llmpb::THREAD_STATUS_ACTIVE) << false << I::sync << "active";
+        QTest::newRow("waiting") << false << int(llmpb::THREAD_STATUS_WAITING_USER) << true << I::waiting << "waiting_user";
+        QTest::newRow("failed") << false << int(llmpb::THREAD_STATUS_FAILED) << true << I::failed << "failed";
+        QTest::newRow("pinned idle") << false << int(llmpb::THREAD_STATUS_IDLE) << true << I::pinned << "idle";
+        QTest::newRow("unpinned idle") << false << int(llmpb::THREAD_STATUS_IDLE) << false << I::chat << "idle";
+        QTest::newRow("completed") << false << int(llmpb::THREAD_STATUS_COMPLETED) << false << I::chat << "completed";
+        QTest::newRow("cancelled") << false << int(llmpb::THREAD_STATUS_CANCELLED) << false << I::chat << "cancelled";
+        QTest::newRow("no status") << false << 0 << false << I::chat << "unknown";
+    }
+    void statusIcon()
+    {
+        QFETCH(bool, running);
+        QFETCH(int, status);
+        QFETCH(bool, pinned);
+        QFETCH(task_sidebar::StatusIcon, icon);
+        QFETCH(QString, word);
+        const llmpb::Thread t = taskRecord(llmpb::ThreadStatus(status), pinned);
+        QCOMPARE(task_sidebar::statusIcon(running, t), icon);
+        QCOMPARE(task_sidebar::statusWord(task_sidebar::shownStatus(running, t.status())), word);
+    }
+
+    void rowTexts()
+    {
+        const I18nService i18n({{QStringLiteral("llm.thread_branch.untitled"), QStringLiteral("未命名")},
+                                {QStringLiteral("llm.thread_tree.status.idle"), QStringLiteral("空闲")}},
+                               tessaramundelion::common::LANGUAGE_ZH_CN);
+        llmpb::Thread untitled = taskRecord(llmpb::THREAD_STATUS_IDLE, false, "");
+        QCOMPARE(task_sidebar::threadTitle(i18n, untitled), QStringLiteral("未命名"));
+        QCOMPARE(task_sidebar::threadAccessibleLabel(i18n, untitled, QStringLiteral("proj"), false),
+                 QStringLiteral("未命名，项目 proj，空闲，无未读"));
+        untitled.set_unread_collaboration_count(3);
+        QVERIFY(task_sidebar::threadAccessibleLabel(i18n, untitled, QStringLiteral("proj"), false)
+                    .endsWith(QStringLiteral("3 条未读")));
+        QCOMPARE(task_sidebar::projectAccessibleLabel(i18n, QStringLiteral("proj"), 2, true),
+                 QStringLiteral("项目 proj，2 个任务，包含当前任务"));
+        QCOMPARE(task_sidebar::threadMenuValues(true),
+                 (QStringList{"rename", "unpin", "archive", "", "delete"}));
+        QCOMPARE(task_sidebar::threadMenuValues(false).at(1), QStringLiteral("pin"));
+        QCOMPARE(task_sidebar::projectMenuValues(), (QStringList{"rename", "ai_rename", "", "delete"}));
+        QVERIFY(!task_sidebar::lifecycleActionFor(QStringLiteral("rename")));
+        QCOMPARE(*task_sidebar::lifecycleActionFor(QStringLiteral("delete")), llmpb::THREAD_LIFECYCLE_ACTION_DELETE);
+        QVERIFY(task_sidebar::projectRowCompact(239));
+        QVERIFY(!task_sidebar::projectRowCompact(240));
+    }
+
+    void projectSubtitle_data()
+    {
+        QTest::addColumn<int>("gitState");
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("task list loaded") << int(WorkspaceGitState::dirty) << "" << true << "2 个任务";
+        QTest::newRow("ready") << int(WorkspaceGitState::ready) << "main" << false << "5 条消息 · main";
+        QTest::newRow("dirty without branch") << int(WorkspaceGitState::dirty) << "" << false << "5 条消息 · git · 4 changes";
+        QTest::newRow("unknown") << int(WorkspaceGitState::unknown) << "main" << false << "5 条消息";
+    }
+    void projectSubtitle()
+    {
+        QFETCH(int, gitState);
+        QFETCH(QString, branch);
+        QFETCH(bool, loaded);
+        QFETCH(QString, subtitle);
+        ChatProject project = chatProject(QStringLiteral("p"));
+        project.messageCount = 5;
+        project.workspace.gitState = WorkspaceGitState(gitState);
+        project.workspace.branch = branch;
+        project.workspace.changedFileCount = 4;
+        const ThreadList tasks{taskRecord(llmpb::THREAD_STATUS_IDLE), taskRecord(llmpb::THREAD_STATUS_IDLE)};
+        QCOMPARE(task_sidebar::projectSubtitle(I18nService(), project, loaded ? &tasks : nullptr), subtitle);
+    }
+
+    void treeFilter_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("active root user task") << "" << true;
+        QTest::newRow("archived") << "archived" << false;
+        QTest::newRow("deleted") << "deleted" << false;
+        QTest::newRow("branch") << "branch" << false;
+        QTest::newRow("agent") << "agent" << false;
+        QTest::newRow("other project") << "other" << false;
+        QTest::newRow("no id") << "noid" << false;
+    }
+    void treeFilter()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, shown);
+        llmpb::Thread t = threadRecord(QStringLiteral("p"), QStringLiteral("t"));
+        if (change == QLatin1String("archived"))
+            t.set_lifecycle_state(llmpb::THREAD_LIFECYCLE_STATE_ARCHIVED);
+        else if (change == QLatin1String("deleted"))
+            t.set_lifecycle_state(llmpb::THREAD_LIFECYCLE_STATE_DELETED);
+        else if (change == QLatin1String("branch"))
+            t.set_parent_thread_id("root");
+        else if (change == QLatin1String("agent"))
+            t.set_kind(llmpb::ThreadKind(2));
+        else if (change == QLatin1String("other"))
+            t.set_project_id("q");
+        else if (change == QLatin1String("noid"))
+            t.clear_thread_id();
+        QCOMPARE(task_sidebar::treeShows(t, QStringLiteral("p")), shown);
+        QCOMPARE(task_sidebar::treeThreads({t}, QStringLiteral("p")).size(), shown ? 1 : 0);
+    }
+
+    void sections()
+    {
+        ThreadSidebarProjection value;
+        value.pinned = {entry(QStringLiteral("a"))};
+        value.recent = {entry(QStringLiteral("b"))};
+        value.failedProjectIds = {QStringLiteral("q")};
+        // Empty projection: only the projects heading.
+        task_sidebar::SectionsPlan plan = task_sidebar::planSections(AsyncValue<ThreadSidebarProjection>::data({}));
+        QVERIFY(plan.pinned.isEmpty() && plan.recent.isEmpty() && !plan.progress && !plan.error && !plan.partialWarning);
+        // A reload keeps the earlier rows under the progress bar.
+        plan = task_sidebar::planSections(AsyncValue<ThreadSidebarProjection>::loading().copyWithPrevious(AsyncValue<ThreadSidebarProjection>::data(value)));
+        QVERIFY(plan.progress);
+        QCOMPARE(plan.pinned.size(), 1);
+        QCOMPARE(plan.recent.size(), 1);
+        // A failure after that success: error and warning, no pinned or recent.
+        plan = task_sidebar::planSections(
+            AsyncValue<ThreadSidebarProjection>::error(std::make_exception_ptr(std::runtime_error("x")))
+                .copyWithPrevious(AsyncValue<ThreadSidebarProjection>::data(value)));
+        QVERIFY(plan.error && plan.partialWarning && !plan.progress);
+        QVERIFY(plan.pinned.isEmpty() && plan.recent.isEmpty());
+    }
+
+    void screenOrder()
+    {
+        QCOMPARE(task_sidebar::screenOrder({QPoint(5, 40), QPoint(9, 10), QPoint(2, 10), QPoint(0, 90)}),
+                 (QList<int>{2, 1, 0, 3}));
+        QVERIFY(!task_sidebar::breadcrumbShows(1));
+        QVERIFY(task_sidebar::breadcrumbShows(3));
+    }
+
+    void purgeLines()
+    {
+        llmpb::ProjectPurgeReport report;
+        report.set_status(llmpb::PROJECT_PURGE_STATUS_BLOCKED);
+        auto *resource = report.add_resources();
+        resource->set_kind(llmpb::ProjectPurgeResourceKind(2));
+        resource->set_outcome(llmpb::ProjectPurgeResourceOutcome(3));
+        auto *blocker = report.add_blockers();
+        blocker->set_kind(llmpb::ProjectPurgeBlockerKind(1));
+        blocker->set_count(4);
+        const I18nService i18n({{QStringLiteral("project.delete.blocker"), QStringLiteral("{kind} × {count}")}},
+                               tessaramundelion::common::LANGUAGE_ZH_CN);
+        const QStringList lines = task_sidebar::purgeReportLines(i18n, report);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("project.delete.resource.2: project.delete.outcome.3"));
+        QCOMPARE(lines[1], QStringLiteral("project.delete.blocker_kind.1 × 4"));
+        QCOMPARE(task_sidebar::purgeStatusLine(i18n, report), QStringLiteral("project.delete.blocked_message"));
+    }
+};
+
+class TestTaskSidebar : public QObject
+{
+    Q_OBJECT
+
+private:
+    static std::unique_ptr<QWidget> openList(ChatHarness &harness, ProjectList **list, int width = 320)
+    {
+        auto window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        *list = new ProjectList(harness.container, {}, window.get());
+        layout->addWidget(*list);
+        window->resize(width, 700);
+        window->show();
+        settle(*list);
+        return window;
+    }
+    static void settle(ProjectList *list)
+    {
+        for (int i = 0; i < 6; ++i) {
+            QCoreApplication::processEvents();
+            list->flushRebuild();
+        }
+    }
+
+private Q_SLOTS:
+    void init() { TaskSidebarRow::reducedMotion() = true; }
+
+    void treeShowsTheProjectsTask()
+    {
+        ChatHarness harness;
+        harness.show();
+        ProjectList *list = nullptr;
+        auto window = openList(harness, &list);
+        auto *row = list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_t"));
+        QVERIFY(row);
+        QVERIFY(row->accessibleSelected()); // p's own current thread
+        auto *project = list->findChild<ProjectSidebarProjectRow *>(QStringLiteral("llm_project_row_p"));
+        QVERIFY(project);
+        QCOMPARE(project->subtitleText(), QStringLiteral("1 个任务"));
+        QVERIFY(project->accessibleLabel().endsWith(QStringLiteral("，包含当前任务")));
+        QCOMPARE(project->accessibleActionNames().size(), 4);
+        // No pinned or recent section headings for an empty projection besides the recent one for t.
+        QVERIFY(list->findChild<QLabel *>(QStringLiteral("llm_task_sidebar_section_projects")));
+        QVERIFY(!list->findChild<QLabel *>(QStringLiteral("llm_task_sidebar_section_pinned")));
+
+        // Collapsing survives a reload of the list.
+        project->activate();
+        settle(list);
+        QVERIFY(!list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_t")));
+        harness.container.invalidate(projectListProvider);
+        harness.settle();
+        settle(list);
+        QVERIFY(!list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_t")));
+        // Right on the collapsed project expands it and moves into the tree.
+        project = list->findChild<ProjectSidebarProjectRow *>(QStringLiteral("llm_project_row_p"));
+        project->setFocus();
+        QTest::keyClick(project, Qt::Key_Right);
+        settle(list);
+        row = list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_t"));
+        QVERIFY(row);
+        QTRY_VERIFY(row->hasFocus());
+        // Left on the tree row goes back to the project row.
+        QTest::keyClick(row, Qt::Key_Left);
+        QVERIFY(list->findChild<ProjectSidebarProjectRow *>(QStringLiteral("llm_project_row_p"))->hasFocus());
+    }
+
+    void actionsButtonOnlyWhenUseful()
+    {
+        ChatHarness harness;
+        harness.threads.userThreads[QStringLiteral("p")].append(threadRecord(QStringLiteral("p"), QStringLiteral("u")));
+        harness.show();
+        ProjectList *list = nullptr;
+        auto window = openList(harness, &list);
+        auto *other = list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_u"));
+        QVERIFY(other);
+        QVERIFY(!other->actionsVisible());
+        QVERIFY(other->actionsButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        other->setFocus();
+        QVERIFY(other->actionsVisible());
+        QVERIFY(!other->actionsButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        // Shift+F10 opens the menu: rename, pin, archive, divider, delete.
+        QTest::keyClick(other, Qt::Key_F10, Qt::ShiftModifier);
+        auto *menu = qobject_cast<QMenu *>(other->openMenu());
+        QVERIFY(menu);
+        QStringList values;
+        for (QAction *action : menu->actions())
+            values << (action->isSeparator() ? QString() : action->data().toString());
+        QCOMPARE(values, (QStringList{"rename", "pin", "archive", "", "delete"}));
+        menu->close();
+        // The accessibility node repeats the menu as custom actions.
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(other);
+        QVERIFY(node && node->actionInterface());
+        QCOMPARE(node->actionInterface()->actionNames().size(), 5);
+        QVERIFY(node->text(QAccessible::Name).contains(QStringLiteral("无未读")));
+    }
+
+    void deleteAsksFirst()
+    {
+        ChatHarness harness;
+        harness.show();
+        ProjectList *list = nullptr;
+        auto window = openList(harness, &list);
+        auto *row = list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_t"));
+        QVERIFY(row);
+        row->triggerAccessibleAction(3); // delete
+        QTRY_VERIFY(list->findChild<QDialog *>());
+        QDialog *dialog = list->findChild<QDialog *>();
+        QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("llm_thread_lifecycle_t_delete_confirm")));
+        dialog->reject();
+    }
+
+    void projectRename_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("updates");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("same title") << "P" << false << 0 << "P";
+        QTest::newRow("blank") << "   " << false << 0 << "P";
+        QTest::newRow("new title") << " Q " << false << 1 << "Q";
+        QTest::newRow("failing update keeps the old title") << "Q" << true << 0 << "P";
+    }
+    void projectRename()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, fails);
+        QFETCH(int, updates);
+        QFETCH(QString, title);
+        ChatHarness harness;
+        harness.show();
+        if (fails)
+            harness.projects.updateError = failure(QStringLiteral("boom"));
+        ProjectList *list = nullptr;
+        auto window = openList(harness, &list);
+        auto *project = list->findChild<ProjectSidebarProjectRow *>(QStringLiteral("llm_project_row_p"));
+        QVERIFY(project);
+        QTest::keyClick(project, Qt::Key_F2);
+        auto *dialog = list->findChild<QDialog *>(QStringLiteral("llm_project_rename_dialog"));
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>(QStringLiteral("llm_project_rename_field"))->setText(name);
+        dialog->findChild<QPushButton *>(QStringLiteral("llm_project_rename_confirm"))->click();
+        harness.settle();
+        settle(list);
+        QCOMPARE(int(harness.projects.updatedIds.size()), updates);
+        QCOMPARE(harness.container.read(currentProjectProvider).valueOrNull()->value().title, title);
+        const std::optional<AppFeedbackEvent> notice = harness.container.read(appFeedbackProvider);
+        QCOMPARE(notice.has_value() && notice->severity == AppFeedbackSeverity::error, fails);
+    }
+
+    void projectDeletion()
+    {
+        ChatHarness harness;
+        harness.show();
+        harness.projects.purgeReport.set_status(llmpb::PROJECT_PURGE_STATUS_BLOCKED);
+        harness.projects.purgeReport.set_retry_allowed(true);
+        ProjectList *list = nullptr;
+        auto window = openList(harness, &list);
+        auto *project = list->findChild<ProjectSidebarProjectRow *>(QStringLiteral("llm_project_row_p"));
+        QVERIFY(project);
+        auto openDialog = [&]() -> QDialog * {
+            for (int i = 0; i < 10; ++i) {
+                for (QDialog *dialog : list->findChildren<QDialog *>())
+                    if (dialog->isVisible())
+                        return dialog;
+                QCoreApplication::processEvents();
+            }
+            return nullptr;
+        };
+        // While an answer is generated only the information dialog shows.
+        harness.container.notifier(isGeneratingProvider).set(true);
+        project->triggerAccessibleAction(3);
+        QDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->findChild<QLineEdit *>(QStringLiteral("llm_project_delete_name_p")));
+        dialog->reject();
+        QCoreApplication::processEvents();
+        harness.container.notifier(isGeneratingProvider).set(false);
+
+        project->triggerAccessibleAction(3);
+        dialog = openDialog();
+        QVERIFY(dialog);
+        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("llm_project_delete_confirm_p"));
+        QVERIFY(!confirm->isEnabled());
+        dialog->findChild<QLineEdit *>(QStringLiteral("llm_project_delete_name_p"))->setText(QStringLiteral("P"));
+        confirm->click();
+        QTRY_VERIFY((dialog = openDialog()) && dialog->findChild<QPushButton *>(QStringLiteral("llm_project_delete_execute_p")));
+        dialog->findChild<QPushButton *>(QStringLiteral("llm_project_delete_execute_p"))->click();
+        // The incomplete report offers a retry, which resends the same id.
+        QTRY_VERIFY((dialog = openDialog()) && dialog->findChild<QPushButton *>(QStringLiteral("llm_project_purge_retry")));
+        QCOMPARE(harness.projects.deleteRequestIds.size(), 1);
+        harness.projects.purgeReport.set_status(llmpb::PROJECT_PURGE_STATUS_COMPLETED);
+        dialog->findChild<QPushButton *>(QStringLiteral("llm_project_purge_retry"))->click();
+        QTRY_COMPARE(harness.projects.deleteRequestIds.size(), 2);
+        QCOMPARE(harness.projects.deleteRequestIds[0], harness.projects.deleteRequestIds[1]);
+        QVERIFY(!QUuid::fromString(harness.projects.deleteRequestIds[0]).isNull());
+        // A completed purge shows no further dialog.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(!openDialog() || !openDialog()->findChild<QPushButton *>(QStringLiteral("llm_project_purge_close")));
+    }
+
+    void dispositionDialog()
+    {
+        ChatHarness harness;
+        QWidget parent;
+        ChatProject project = chatProject(QStringLiteral("p"));
+        std::optional<llmpb::ProjectWorkspaceDisposition> answer;
+        bool done = false;
+        ResponsiveDialog *dialog = ProjectDeletionDispositionDialog::show(&parent, harness.container, project,
+                                                                          [&](auto value) { answer = value; done = true; });
+        QVERIFY(!dialog->findChild<QRadioButton *>(QStringLiteral("llm_project_delete_disposition_delete_managed")));
+        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("llm_project_delete_retained")));
+        dialog->findChild<QPushButton *>(QStringLiteral("llm_project_delete_execute_p"))->click();
+        QVERIFY(done);
+        QCOMPARE(answer, std::optional(llmpb::PROJECT_WORKSPACE_DISPOSITION_KEEP));
+
+        project.workspace.ownership = WorkspaceOwnership::managed;
+        done = false;
+        dialog = ProjectDeletionDispositionDialog::show(&parent, harness.container, project,
+                                                        [&](auto value) { answer = value; done = true; });
+        auto *managed = dialog->findChild<QRadioButton *>(QStringLiteral("llm_project_delete_disposition_delete_managed"));
+        QVERIFY(managed);
+        auto *execute = dialog->findChild<QPushButton *>(QStringLiteral("llm_project_delete_execute_p"));
+        const QString keepLabel = execute->text();
+        managed->setChecked(true);
+        QVERIFY(execute->text() != keepLabel);
+        execute->click();
+        QCOMPARE(answer, std::optional(llmpb::PROJECT_WORKSPACE_DISPOSITION_DELETE_MANAGED));
+    }
+
+    void purgeDialog()
+    {
+        ChatHarness harness;
+        QWidget parent;
+        std::optional<llmpb::ThreadPurgeScope> answer;
+        ResponsiveDialog *dialog = ThreadPurgeDialog::show(&parent, harness.container,
+                                                           threadRecord(QStringLiteral("p"), QStringLiteral("t")),
+                                                           [&](auto value) { answer = value; });
+        auto *current = dialog->findChild<QRadioButton *>(QStringLiteral("llm_thread_lifecycle_t_purge_current"));
+        QVERIFY(current && current->isChecked());
+        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("llm_thread_lifecycle_t_purge_confirm"));
+        const QString currentLabel = confirm->text();
+        dialog->findChild<QRadioButton *>(QStringLiteral("llm_thread_lifecycle_t_purge_subtree"))->setChecked(true);
+        QVERIFY(confirm->text() != currentLabel);
+        confirm->click();
+        QCOMPARE(answer, std::optional(llmpb::THREAD_PURGE_SCOPE_SUBTREE));
+
+        // A report without the retry flag offers only close.
+        llmpb::ProjectPurgeReport report;
+        bool retry = true;
+        dialog = ProjectPurgeResultDialog::show(&parent, harness.container, report, [&](bool again) { retry = again; });
+        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("llm_project_purge_retry")));
+        dialog->findChild<QPushButton *>(QStringLiteral("llm_project_purge_close"))->click();
+        QVERIFY(!retry);
+    }
+
+    void bannerTakesNoRoomUntilPending()
+    {
+        ChatHarness harness;
+        QWidget holder;
+        auto &banner = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("sidebar"), std::nullopt, &holder);
+        holder.show();
+        QVERIFY(!banner.isVisible());
+        ThreadLifecyclePendingReconciliation item;
+        item.thread = threadRecord(QStringLiteral("q"), QStringLiteral("x"));
+        item.action = llmpb::THREAD_LIFECYCLE_ACTION_ARCHIVE;
+        item.commitSequence = 1;
+        harness.container.notifier(threadLifecyclePendingReconciliationsProvider).put(item);
+        QCoreApplication::processEvents();
+        QVERIFY(banner.isVisible());
+        QVERIFY(banner.findChild<QToolButton *>(QStringLiteral("llm_thread_lifecycle_retry_sidebar_x")));
+        auto &filtered = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("dialog"), QStringLiteral("p"), &holder);
+        QVERIFY(!filtered.isVisibleTo(&holder));
+    }
+
+    void backgroundRunsOfOtherTasksAreWatched()
+    {
+        ChatHarness harness;
+        harness.show();
+        ProjectList *list = nullptr;
+        auto window = openList(harness, &list);
+        auto &registry = harness.container.notifier(backgroundRunRegistryProvider);
+        registry.track({QStringLiteral("p"), QStringLiteral("a"), QStringLiteral("r1")});
+        registry.track({QStringLiteral("p"), QStringLiteral("b"), QStringLiteral("r2")});
+        registry.track({QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("r3")});
+        QCoreApplication::processEvents();
+        QCOMPARE(list->watchedBackgroundRuns(), 2);
+    }
+
+    void screenshots_data() { Screens::addLanguageAndThemeRows(); }
+    void screenshots()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        Screens::applyLook(dark);
+        ChatHarness harness(Screens::languageOverrides(language));
+        harness.threads.userThreads[QStringLiteral("p")].append(threadRecord(QStringLiteral("p"), QStringLiteral("u")));
+        harness.show();
+        ProjectList *list = nullptr;
+        auto window = openList(harness, &list);
+        QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_task_sidebar_%1%2.png").arg(language, dark ? "_dark" : "")));
+    }
+};
+
+APP_TEST(TestTaskSidebarRules)
+APP_TEST(TestTaskSidebar)
+#include "test_task_sidebar.moc"
