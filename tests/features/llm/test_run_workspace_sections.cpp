@@ -5,6 +5,7 @@
 #include "features/llm/ui/widgets/chat/workspace/run_entity_tiles.h"
 #include "features/llm/presentation/screens/run_workspace_labels.h"
 #include "features/llm/presentation/screens/chat_screen_rules.h"
+#include "features/llm/presentation/screens/message_view_rules.h"
 #include "support/app_test.h"
 #include "support/screens.h"
 
