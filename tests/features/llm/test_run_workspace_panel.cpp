@@ -1129,7 +1129,7 @@ private Q_SLOTS:
         fillReadOnlySections(script, zh);
         ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(language)));
         auto *panel = new RunWorkspacePanel(container);
-        auto window = host(panel, 380, 2600);
+        auto window = host(panel, 380, 1560);
         QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_run_workspace_panel_") + suffix + QStringLiteral(".png")));
