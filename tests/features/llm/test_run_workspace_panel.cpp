@@ -1001,6 +1001,8 @@ private Q_SLOTS:
         QCOMPARE(calls.size(), 2);
         QCOMPARE(calls.at(0)->statusText(), QStringLiteral("已完成"));
         QCOMPARE(calls.at(1)->statusText(), QStringLiteral("执行中"));
+        QVERIFY(calls.at(0)->accessibleName().startsWith(QStringLiteral("read_file，已完成")));
+        QCOMPARE(calls.at(0)->objectName(), QStringLiteral("llm_run_tool_call_tile"));
         // Tool calls only: no artifact under technical details.
         QVERIFY(details->findChildren<run_workspace::RunWorkspaceArtifactTile *>().isEmpty());
         QCOMPARE(entry(panel, "artifacts")->findChildren<run_workspace::RunWorkspaceArtifactTile *>().size(), 1);

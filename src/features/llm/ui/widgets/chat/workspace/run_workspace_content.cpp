@@ -331,7 +331,7 @@ void RunWorkspaceContent::placeSections()
                column->addWidget(sectionTitle(QStringLiteral("inventory_2"),
                                               text(m_container, "llm.run_workspace.artifacts", "产物"), section));
                for (const ArtifactInfo &artifact : s.workspace.artifacts)
-                   column->addWidget(new RunWorkspaceArtifactTile(artifact, section));
+                   column->addWidget(new RunWorkspaceArtifactTile(i18n, artifact, section));
                return section;
            });
 }
