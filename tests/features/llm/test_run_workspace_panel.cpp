@@ -19,7 +19,10 @@
 #include "features/llm/presentation/providers/llm_run_list_providers.h"
 #include "features/llm/presentation/providers/llm_run_workspace_providers.h"
 #include "features/llm/ui/pages/llm_chat_page.h"
+#include "features/llm/ui/widgets/chat/workspace/execution_route_section.h"
 #include "features/llm/ui/widgets/chat/workspace/project_memory_review_section.h"
+#include "features/llm/ui/widgets/chat/workspace/run_context_sections.h"
+#include "features/llm/ui/widgets/chat/workspace/run_entity_tiles.h"
 #include "features/llm/ui/widgets/chat/workspace/run_guidance_dialog.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_content.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_cost_section.h"
@@ -37,6 +40,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
@@ -59,6 +63,8 @@ struct PanelScript
     QList<ProjectMemory> memories;
     ProjectConceptGraph graph;
     bool connectorFails = false;
+    bool routeAuthority = false;
+    std::optional<ExecutionRouteViewState> route;
     QStringList builds;
 };
 
@@ -123,8 +129,11 @@ std::vector<Override> panelOverrides(PanelScript *s, std::vector<Override> extra
         s->builds << QStringLiteral("goals");
         co_return {};
     }));
-    extra.push_back(currentExecutionRouteAuthorityProvider.overrideWithValue(std::optional<ExecutionRouteAuthority>{}));
-    extra.push_back(currentExecutionRouteStateProvider.overrideWithValue(std::optional<ExecutionRouteViewState>{}));
+    extra.push_back(currentExecutionRouteAuthorityProvider.overrideWith([s](Ref &) {
+        return s->routeAuthority ? std::optional(ExecutionRouteAuthority{.runId = QStringLiteral("r1"), .spaceRevision = 1})
+                                 : std::optional<ExecutionRouteAuthority>{};
+    }));
+    extra.push_back(currentExecutionRouteStateProvider.overrideWith([s](Ref &) { return s->route; }));
     return extra;
 }
 
@@ -213,6 +222,52 @@ int noticeId(ProviderContainer &container)
 {
     const std::optional<AppFeedbackEvent> event = container.read(appFeedbackProvider);
     return event ? event->id : 0;
+}
+
+// Data for every read-only section: route, instruction sources, context
+// window, timing, runtime metrics, concept graph, tool calls and artifacts.
+void fillReadOnlySections(PanelScript &s, bool zh)
+{
+    if (!s.workspace.run)
+        s.workspace.run = RunInfo{.runId = QStringLiteral("r1"), .version = 3, .status = QStringLiteral("running")};
+    ExecutionRouteReceiptView receipt;
+    receipt.receiptId = QStringLiteral("receipt-1");
+    receipt.runId = QStringLiteral("r1");
+    receipt.revision = 1;
+    receipt.route = ExecutionRouteKind::lan;
+    receipt.state = RouteReceiptState::executing;
+    receipt.digest = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+    s.routeAuthority = true;
+    s.route = ExecutionRouteViewState{.phase = ExecutionRoutePhase::ready, .receipts = {receipt}};
+    s.workspace.run->instructionSources = {
+        RunInstructionSource{.sourceId = QStringLiteral("project/AGENTS"),
+                             .kind = RunInstructionSourceKind::projectInstructions,
+                             .trustLevel = RunInstructionTrustLevel::userConfigured,
+                             .effectiveContentSha256 = QStringLiteral("ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12"),
+                             .effectiveContentBytes = 2048}};
+    s.workspace.contextWindow = RunContextWindow{.usedTokens = 48000, .maxTokens = 128000};
+    s.workspace.run->executionTiming = RunExecutionTiming{.totalDurationMs = 12345, .timeToFirstOutputMs = 900,
+                                                          .beforeFirstModelRequestMs = 300, .modelSamplingMs = 7000,
+                                                          .toolBlockingMs = 4000, .modelRequestCount = 3,
+                                                          .toolCallCount = 2};
+    s.metrics = RunRuntimeMetricsSummary{.aggregatedRunCount = 3, .windowRunCount = 50, .totalTokenCount = 91000,
+                                         .modelRequestCount = 12, .toolCallCount = 20, .toolFailedCount = 1};
+    s.graph.concepts = {ProjectConcept{QStringLiteral("c1"), zh ? QStringLiteral("季度报告") : QStringLiteral("Quarterly report"),
+                                       QStringLiteral("file"), {}},
+                        ProjectConcept{QStringLiteral("c2"), zh ? QStringLiteral("收入口径") : QStringLiteral("Revenue basis"),
+                                       QStringLiteral("decision"), {}}};
+    s.graph.relations = {ProjectConceptRelation{QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("uses"),
+                                                zh ? QStringLiteral("依据") : QStringLiteral("based on"), {}, {}}};
+    s.workspace.toolCalls = {
+        ToolCallInfo{.id = QStringLiteral("t1"), .name = QStringLiteral("read_file"), .isComplete = true},
+        ToolCallInfo{.id = QStringLiteral("t2"), .name = QStringLiteral("shell"),
+                     .startedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC)}};
+    ArtifactInfo artifact;
+    artifact.id = QStringLiteral("a1");
+    artifact.kind = QStringLiteral("pdf");
+    artifact.name = zh ? QStringLiteral("季度报告.pdf") : QStringLiteral("quarterly-report.pdf");
+    artifact.localPath = QStringLiteral("/work/out/report.pdf");
+    s.workspace.artifacts = {artifact};
 }
 
 bool drawnIn(QLabel *label, const QColor &colour)
@@ -957,6 +1012,132 @@ private Q_SLOTS:
         harness.container.invalidate(currentRunCostSummaryProvider);
         drain();
         QVERIFY(!open->isVisible());
+    void placesTheReadOnlySections()
+    {
+        using run_workspace::ContentEntry;
+        PanelScript script;
+        fillReadOnlySections(script, true);
+        ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
+        auto *panel = new RunWorkspacePanel(container);
+        auto window = host(panel, 380, 3000);
+        QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
+        QCOMPARE(panel->content()->shownEntries(),
+                 (QList<ContentEntry>{ContentEntry::metrics, ContentEntry::executionRoute,
+                                      ContentEntry::instructionSources, ContentEntry::contextWindow,
+                                      ContentEntry::executionTiming, ContentEntry::runtimeMetrics,
+                                      ContentEntry::conceptGraph, ContentEntry::technicalDetails,
+                                      ContentEntry::artifacts}));
+        const std::pair<const char *, const char *> placed[] = {
+            {"execution_route", "llm_execution_routes"},
+            {"instruction_sources", "llm_run_instruction_sources"},
+            {"context_window", "llm_run_context_window"},
+            {"execution_timing", "llm_run_execution_timing"},
+            {"runtime_metrics", "llm_run_runtime_metrics"},
+            {"concept_graph", "llm_run_concept_graph"},
+            {"technical_details", "llm_run_technical_details"},
+            {"artifacts", "llm_run_artifacts"},
+        };
+        int lastTop = entry(panel, "metrics")->y();
+        for (const auto &[place, section] : placed) {
+            QWidget *slot = entry(panel, place);
+            QVERIFY2(slot->isVisible(), place);
+            QVERIFY2(find<QWidget>(slot, QString::fromLatin1(section)), section);
+            QVERIFY2(slot->y() > lastTop, place);
+            lastTop = slot->y();
+        }
+        QCOMPARE(entry(panel, "execution_route")->findChildren<run_workspace::ExecutionRouteReceiptTile *>().size(), 1);
+        auto *details = find<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"));
+        QVERIFY(!details->isExpanded());
+        const QList<run_workspace::RunWorkspaceToolCallTile *> calls =
+            details->findChildren<run_workspace::RunWorkspaceToolCallTile *>();
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls.at(0)->statusText(), QStringLiteral("已完成"));
+        QCOMPARE(calls.at(1)->statusText(), QStringLiteral("执行中"));
+        QVERIFY(calls.at(0)->accessibleName().startsWith(QStringLiteral("read_file，已完成")));
+        QCOMPARE(calls.at(0)->objectName(), QStringLiteral("llm_run_tool_call_tile"));
+        // Tool calls only: no artifact under technical details.
+        QVERIFY(details->findChildren<run_workspace::RunWorkspaceArtifactTile *>().isEmpty());
+        QCOMPARE(entry(panel, "artifacts")->findChildren<run_workspace::RunWorkspaceArtifactTile *>().size(), 1);
+        QCOMPARE(find<run_workspace::RunWorkspaceContextWindow>(panel, QStringLiteral("llm_run_context_window"))
+                     ->bar()->value(),
+                 375);
+
+        // An opened entry stays open when another section's data changes.
+        details->setExpanded(true);
+        script.workspace.artifacts.append(script.workspace.artifacts.first());
+        script.workspace.artifacts.last().id = QStringLiteral("a2");
+        container.invalidate(currentRunWorkspaceProvider);
+        drain();
+        QCOMPARE(entry(panel, "artifacts")->findChildren<run_workspace::RunWorkspaceArtifactTile *>().size(), 2);
+        QVERIFY(find<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"))->isExpanded());
+        // New tool calls rebuild the entry and keep it open.
+        script.workspace.toolCalls.removeLast();
+        container.invalidate(currentRunWorkspaceProvider);
+        drain();
+        details = find<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"));
+        QCOMPARE(details->findChildren<run_workspace::RunWorkspaceToolCallTile *>().size(), 1);
+        QVERIFY(details->isExpanded());
+    }
+
+    void readOnlySectionHidesWithoutItsData_data()
+    {
+        QTest::addColumn<QString>("place");
+        for (const char *place : {"execution_route", "route_without_authority", "instruction_sources", "context_window",
+                                  "execution_timing", "runtime_metrics", "concept_graph", "technical_details",
+                                  "artifacts", "no_run_record"})
+            QTest::newRow(place) << QString::fromLatin1(place);
+    }
+
+    void readOnlySectionHidesWithoutItsData()
+    {
+        QFETCH(QString, place);
+        PanelScript script;
+        fillReadOnlySections(script, true);
+        ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
+        auto *panel = new RunWorkspacePanel(container);
+        auto window = host(panel, 380, 3000);
+        const QStringList all{QStringLiteral("execution_route"),  QStringLiteral("instruction_sources"),
+                              QStringLiteral("context_window"),   QStringLiteral("execution_timing"),
+                              QStringLiteral("runtime_metrics"),  QStringLiteral("concept_graph"),
+                              QStringLiteral("technical_details"), QStringLiteral("artifacts")};
+        for (const QString &name : all)
+            QVERIFY(entry(panel, name.toLatin1().constData())->isVisible());
+
+        QStringList hidden{place};
+        if (place == u"execution_route")
+            script.route.reset();
+        else if (place == u"route_without_authority")
+            script.routeAuthority = false, hidden = {QStringLiteral("execution_route")};
+        else if (place == u"instruction_sources")
+            script.workspace.run->instructionSources.clear();
+        else if (place == u"context_window")
+            script.workspace.contextWindow.reset();
+        else if (place == u"execution_timing")
+            script.workspace.run->executionTiming.reset();
+        else if (place == u"runtime_metrics")
+            script.metrics.aggregatedRunCount = 0;
+        else if (place == u"concept_graph")
+            script.graph = {};
+        else if (place == u"technical_details")
+            script.workspace.toolCalls.clear();
+        else if (place == u"artifacts")
+            script.workspace.artifacts.clear();
+        else if (place == u"no_run_record")
+            script.workspace.run.reset(), hidden = {QStringLiteral("instruction_sources"), QStringLiteral("execution_timing")};
+        container.invalidate(currentExecutionRouteAuthorityProvider);
+        container.invalidate(currentExecutionRouteStateProvider);
+        container.invalidate(currentRunWorkspaceProvider);
+        container.invalidate(currentProjectRuntimeMetricsProvider);
+        container.invalidate(currentProjectConceptGraphProvider);
+        drain();
+        QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
+        for (const QString &name : all) {
+            QWidget *slot = entry(panel, name.toLatin1().constData());
+            QCOMPARE(slot->isVisible(), !hidden.contains(name));
+            // A hidden place holds nothing.
+            if (hidden.contains(name))
+                QCOMPARE(slot->layout()->count(), 0);
+        }
     }
 
     void screenshots_data() { Screens::addLanguageAndThemeRows(); }
@@ -999,9 +1180,10 @@ private Q_SLOTS:
                                            .reservedAmount = 12, .settledAmount = 4, .itemCount = 3, .byteCount = 2048,
                                            .settlement = RunCostSettlementState::pending}};
         script.connectorFails = true;
+        fillReadOnlySections(script, zh);
         ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(language)));
         auto *panel = new RunWorkspacePanel(container);
-        auto window = host(panel, 380, 1500);
+        auto window = host(panel, 380, 1560);
         QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_run_workspace_panel_") + suffix + QStringLiteral(".png")));

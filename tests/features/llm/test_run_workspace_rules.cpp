@@ -14,6 +14,7 @@ Q_DECLARE_METATYPE(RunPlanAttemptOutcome)
 Q_DECLARE_METATYPE(RunGuidanceRuntimeMode)
 Q_DECLARE_METATYPE(run_workspace::Tone)
 Q_DECLARE_METATYPE(run_workspace::PanelSources)
+Q_DECLARE_METATYPE(ToolCallInfo)
 
 namespace {
 
@@ -365,6 +366,59 @@ private Q_SLOTS:
         QCOMPARE(memoryCorrection(QStringLiteral("   "), QStringLiteral("old")), std::optional<QString>());
         QCOMPARE(memoryCorrection(QStringLiteral(" new "), QStringLiteral("old")),
                  std::optional<QString>(QStringLiteral("new")));
+    }
+
+    void toolCallMapping_data()
+    {
+        QTest::addColumn<ToolCallInfo>("call");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("success");
+        const QDateTime started = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+        QTest::newRow("queued") << ToolCallInfo{.id = QStringLiteral("a")} << int(RunToolCallStatus::pending) << true;
+        QTest::newRow("started") << ToolCallInfo{.id = QStringLiteral("a"), .startedAt = started}
+                                 << int(RunToolCallStatus::running) << true;
+        QTest::newRow("done") << ToolCallInfo{.id = QStringLiteral("a"), .isComplete = true}
+                              << int(RunToolCallStatus::completed) << true;
+        QTest::newRow("done with error") << ToolCallInfo{.id = QStringLiteral("a"), .isComplete = true, .isError = true}
+                                         << int(RunToolCallStatus::failed) << false;
+        QTest::newRow("outcome wins") << ToolCallInfo{.id = QStringLiteral("a"), .outcome = ToolCallOutcome::blocked}
+                                      << int(RunToolCallStatus::blocked) << true;
+        QTest::newRow("aborted") << ToolCallInfo{.id = QStringLiteral("a"), .isComplete = true,
+                                                 .outcome = ToolCallOutcome::aborted}
+                                 << int(RunToolCallStatus::aborted) << true;
+        QTest::newRow("completed but failing")
+            << ToolCallInfo{.id = QStringLiteral("a"), .isError = true, .outcome = ToolCallOutcome::completed}
+            << int(RunToolCallStatus::completed) << false;
+    }
+
+    void toolCallMapping()
+    {
+        QFETCH(ToolCallInfo, call);
+        QFETCH(int, status);
+        QFETCH(bool, success);
+        call.name = QStringLiteral("shell");
+        call.source = ToolCallSource::subAgent;
+        call.isReplayed = true;
+        const RunToolCall mapped = runToolCallOf(call);
+        QCOMPARE(int(mapped.status), status);
+        QCOMPARE(mapped.success, success);
+        QCOMPARE(mapped.id, call.id);
+        QCOMPARE(mapped.name, call.name);
+        QCOMPARE(mapped.source, ToolCallSource::subAgent);
+        QCOMPARE(mapped.outcome, call.outcome);
+        QVERIFY(mapped.replayed);
+        QVERIFY(!mapped.terminal);
+        QVERIFY(!mapped.failureCode);
+    }
+
+    void contextWindowMapping()
+    {
+        const RunContextWindowInfo info = contextWindowInfoOf(RunContextWindow{.usedTokens = 300, .maxTokens = 1000});
+        QCOMPARE(info.usedTokens, 300);
+        QCOMPARE(info.limitTokens, 1000);
+        QCOMPARE(info.modelWindowTokens, 0);
+        QVERIFY(info.currentWindowId.isEmpty());
+        QVERIFY(!info.lifecycle);
     }
 };
 

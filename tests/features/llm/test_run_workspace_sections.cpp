@@ -712,26 +712,26 @@ private Q_SLOTS:
         RunWorkspaceToolCallTile tile(kFallbacks, call);
         QCOMPARE(tile.statusText(), QStringLiteral("执行中"));
         QCOMPARE(tile.iconName(), QStringLiteral("sync"));
-        QCOMPARE(tile.detail(), QStringLiteral("PTY 120×30 · 后台终端进程仍在执行"));
-        QCOMPARE(tile.title(), QStringLiteral("run_shell"));
+        QCOMPARE(tile.detailText(), QStringLiteral("PTY 120×30 · 后台终端进程仍在执行"));
+        QCOMPARE(tile.titleText(), QStringLiteral("run_shell"));
 
         RunToolCall failed = toolCall(QString());
         failed.success = false;
         RunWorkspaceToolCallTile failedTile(kFallbacks, failed);
         QCOMPARE(failedTile.iconName(), QStringLiteral("error"));
-        QCOMPARE(failedTile.title(), QStringLiteral("call-1"));
-        QVERIFY(failedTile.detail().endsWith(QStringLiteral("（诊断编号：QX-2000）")));
+        QCOMPARE(failedTile.titleText(), QStringLiteral("call-1"));
+        QVERIFY(failedTile.detailText().endsWith(QStringLiteral("（诊断编号：QX-2000）")));
 
         RunWorkspaceToolCallTile quiet(kFallbacks, toolCall(QStringLiteral("read")));
-        QCOMPARE(quiet.detail(), QString());
+        QCOMPARE(quiet.detailText(), QString());
         QCOMPARE(quiet.iconName(), QStringLiteral("build"));
 
         ArtifactInfo artifact;
         artifact.kind = QStringLiteral("markdown");
         artifact.localPath = QStringLiteral("/tmp/notes.md");
-        RunWorkspaceArtifactTile artifactTile(artifact);
-        QCOMPARE(artifactTile.title(), QStringLiteral("/tmp/notes.md"));
-        QCOMPARE(artifactTile.detail(), QStringLiteral("/tmp/notes.md"));
+        RunWorkspaceArtifactTile artifactTile(kFallbacks, artifact);
+        QCOMPARE(artifactTile.titleText(), QStringLiteral("/tmp/notes.md"));
+        QCOMPARE(artifactTile.detailText(), QStringLiteral("/tmp/notes.md"));
         QCOMPARE(artifactTile.statusText(), QStringLiteral("markdown"));
         QCOMPARE(artifactTile.iconName(), QStringLiteral("description"));
     }
@@ -756,7 +756,7 @@ private Q_SLOTS:
         QCOMPARE(section.chips().size(), 10);
         const QList<ConceptEdgeTile *> tiles = section.edgeTiles();
         QCOMPARE(tiles.size(), 8);
-        QCOMPARE(tiles.at(0)->title(), QStringLiteral("节点 1 → 节点 12"));
+        QCOMPARE(tiles.at(0)->titleText(), QStringLiteral("节点 1 → 节点 12"));
         QCOMPARE(tiles.at(0)->statusText(), QStringLiteral("依赖"));
         QCOMPARE(tiles.at(1)->statusText(), QStringLiteral("depends_on"));
         QCOMPARE(section.chips().at(0)->toolTip(), QStringLiteral("摘要 1"));
@@ -767,7 +767,7 @@ private Q_SLOTS:
         QVERIFY(edgesOnly.hasActivity());
         ConceptGraphSection bare(kFallbacks, edgesOnly);
         QCOMPARE(bare.chips().size(), 0);
-        QCOMPARE(bare.edgeTiles().at(0)->title(), QStringLiteral("n1 → n2"));
+        QCOMPARE(bare.edgeTiles().at(0)->titleText(), QStringLiteral("n1 → n2"));
 
         ProjectConceptGraph odd;
         odd.concepts = {{QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("Task"), QString()}};
@@ -849,7 +849,7 @@ private Q_SLOTS:
             // Names and paths are the user's own and stay as they are in every language.
             artifact.kind = QStringLiteral("pdf");
             artifact.path = QStringLiteral("outputs/reports/2026/quarterly-report-final-version.pdf");
-            column->addWidget(new RunWorkspaceArtifactTile(artifact, tiles));
+            column->addWidget(new RunWorkspaceArtifactTile(i18n, artifact, tiles));
             shoot(QStringLiteral("tiles"), tiles, nullptr);
 
             RunRuntimeMetricsSummary summary;

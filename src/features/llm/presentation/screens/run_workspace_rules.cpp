@@ -424,4 +424,36 @@ std::optional<QString> memoryCorrection(const QString &edited, const QString &or
     return text;
 }
 
+RunToolCall runToolCallOf(const ToolCallInfo &call)
+{
+    RunToolCall mapped;
+    mapped.id = call.id;
+    mapped.name = call.name;
+    mapped.source = call.source;
+    mapped.outcome = call.outcome;
+    mapped.replayed = call.isReplayed;
+    mapped.success = !call.isError;
+    switch (call.outcome) {
+    case ToolCallOutcome::completed: mapped.status = RunToolCallStatus::completed; break;
+    case ToolCallOutcome::failed: mapped.status = RunToolCallStatus::failed; break;
+    case ToolCallOutcome::blocked: mapped.status = RunToolCallStatus::blocked; break;
+    case ToolCallOutcome::aborted: mapped.status = RunToolCallStatus::aborted; break;
+    case ToolCallOutcome::unspecified:
+        if (call.isComplete)
+            mapped.status = call.isError ? RunToolCallStatus::failed : RunToolCallStatus::completed;
+        else
+            mapped.status = call.startedAt ? RunToolCallStatus::running : RunToolCallStatus::pending;
+        break;
+    }
+    return mapped;
+}
+
+RunContextWindowInfo contextWindowInfoOf(const RunContextWindow &window)
+{
+    RunContextWindowInfo info;
+    info.usedTokens = window.usedTokens;
+    info.limitTokens = window.maxTokens;
+    return info;
+}
+
 } // namespace run_workspace

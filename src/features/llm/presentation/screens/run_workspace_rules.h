@@ -2,6 +2,7 @@
 
 #include "core/i18n/app_language.h"
 #include "features/llm/domain/models/catalog/catalog_models.h"
+#include "features/llm/domain/models/runtime/run_workspace_records.h"
 #include "features/llm/domain/models/runtime/runtime_models.h"
 
 #include <QtCore/QHash>
@@ -103,5 +104,10 @@ QString costLineName(const RunCostLine &line, Language language);
 // Memory correction: the text to send, or none when the press does nothing.
 inline constexpr int kMemoryCorrectionMaxLength = 4096;
 std::optional<QString> memoryCorrection(const QString &edited, const QString &original);
+
+// The workspace's records in the form its sections take: the run's tool calls
+// carry no terminal or failure code yet, its context window only used and limit.
+RunToolCall runToolCallOf(const ToolCallInfo &call);
+RunContextWindowInfo contextWindowInfoOf(const RunContextWindow &window);
 
 } // namespace run_workspace

@@ -51,10 +51,10 @@ ConceptNodeChip::ConceptNodeChip(const ProjectConcept &node, QWidget *parent)
     row->addWidget(label);
 }
 
-ConceptEdgeTile::ConceptEdgeTile(const ProjectConceptRelation &edge, const QHash<QString, QString> &labels,
-                                 QWidget *parent)
-    : EntityCard(QStringLiteral("llm_concept_edge_tile"), QStringLiteral("link"), EntityTone::neutral,
-                 conceptEdgeTitle(edge, labels), conceptEdgeStatus(edge), conceptEdgeDetail(edge), parent)
+ConceptEdgeTile::ConceptEdgeTile(const I18nService &i18n, const ProjectConceptRelation &edge,
+                                 const QHash<QString, QString> &labels, QWidget *parent)
+    : RunWorkspaceTile(i18n, QStringLiteral("llm_concept_edge_tile"), QStringLiteral("link"),
+                       conceptEdgeTitle(edge, labels), conceptEdgeDetail(edge), conceptEdgeStatus(edge), {}, parent)
 {
 }
 
@@ -73,7 +73,7 @@ ConceptGraphSection::ConceptGraphSection(const I18nService &i18n, const ProjectC
     m_entry->body()->addWidget(chips);
     const QHash<QString, QString> labels = conceptLabelMap(graph);
     for (const ProjectConceptRelation &edge : graph.relations.mid(0, kConceptEdgeLimit))
-        m_entry->body()->addWidget(new ConceptEdgeTile(edge, labels, m_entry));
+        m_entry->body()->addWidget(new ConceptEdgeTile(i18n, edge, labels, m_entry));
     plainColumn(this)->addWidget(m_entry);
 }
 

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_service.h"
 #include "features/llm/domain/models/runtime/runtime_models.h"
 #include "features/llm/presentation/screens/run_workspace_labels.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_tile.h"
 #include "features/llm/ui/widgets/chat/workspace/workspace_section_parts.h"
 
 #include <QtCore/QHash>
@@ -28,12 +29,12 @@ private:
 };
 
 // One relation, titled by the labels of its ends.
-class ConceptEdgeTile final : public EntityCard
+class ConceptEdgeTile final : public RunWorkspaceTile
 {
     Q_OBJECT
 
 public:
-    ConceptEdgeTile(const ProjectConceptRelation &edge, const QHash<QString, QString> &labels,
+    ConceptEdgeTile(const I18nService &i18n, const ProjectConceptRelation &edge, const QHash<QString, QString> &labels,
                     QWidget *parent = nullptr);
 };
 

@@ -23,34 +23,16 @@ QString toolCallIconName(ToolCallIcon icon)
     }
 }
 
-namespace {
-
-EntityTone toneOf(ToolCallIcon icon)
-{
-    switch (icon) {
-    case ToolCallIcon::sync:
-        return EntityTone::busy;
-    case ToolCallIcon::shield:
-        return EntityTone::warning;
-    case ToolCallIcon::error:
-        return EntityTone::error;
-    default:
-        return EntityTone::neutral;
-    }
-}
-
-}  // namespace
-
 RunWorkspaceToolCallTile::RunWorkspaceToolCallTile(const I18nService &i18n, const RunToolCall &call, QWidget *parent)
-    : EntityCard(QStringLiteral("llm_run_tool_call_tile"), toolCallIconName(toolCallIcon(call)),
-                 toneOf(toolCallIcon(call)), toolCallTitle(call), toolCallOutcomeLabel(i18n, call),
-                 toolCallDetail(i18n, call), parent)
+    : RunWorkspaceTile(i18n, QStringLiteral("llm_run_tool_call_tile"), toolCallIconName(toolCallIcon(call)),
+                       toolCallTitle(call), toolCallDetail(i18n, call), toolCallOutcomeLabel(i18n, call), {}, parent)
 {
 }
 
-RunWorkspaceArtifactTile::RunWorkspaceArtifactTile(const ArtifactInfo &artifact, QWidget *parent)
-    : EntityCard(QStringLiteral("llm_run_artifact_tile"), QStringLiteral("description"), EntityTone::neutral,
-                 artifactTitle(artifact), artifact.kind, artifactDetail(artifact), parent)
+RunWorkspaceArtifactTile::RunWorkspaceArtifactTile(const I18nService &i18n, const ArtifactInfo &artifact,
+                                                   QWidget *parent)
+    : RunWorkspaceTile(i18n, QStringLiteral("llm_run_artifact_tile"), QStringLiteral("description"),
+                       artifactTitle(artifact), artifactDetail(artifact), artifact.kind, {}, parent)
 {
 }
 

@@ -4,6 +4,7 @@
 #include "features/llm/domain/models/runtime/run_workspace_records.h"
 #include "features/llm/domain/models/runtime/runtime_models.h"
 #include "features/llm/presentation/screens/run_workspace_labels.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_tile.h"
 #include "features/llm/ui/widgets/chat/workspace/workspace_section_parts.h"
 
 namespace run_workspace {
@@ -11,7 +12,7 @@ namespace run_workspace {
 QString toolCallIconName(ToolCallIcon icon);
 
 // One tool call of the run, without actions.
-class RunWorkspaceToolCallTile final : public EntityCard
+class RunWorkspaceToolCallTile final : public RunWorkspaceTile
 {
     Q_OBJECT
 
@@ -20,12 +21,12 @@ public:
 };
 
 // One artifact of the run, without actions.
-class RunWorkspaceArtifactTile final : public EntityCard
+class RunWorkspaceArtifactTile final : public RunWorkspaceTile
 {
     Q_OBJECT
 
 public:
-    explicit RunWorkspaceArtifactTile(const ArtifactInfo &artifact, QWidget *parent = nullptr);
+    RunWorkspaceArtifactTile(const I18nService &i18n, const ArtifactInfo &artifact, QWidget *parent = nullptr);
 };
 
 // The health of the project's recent terminal runs.

@@ -5,7 +5,12 @@
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/icons/app_icons.h"
+#include "features/llm/presentation/providers/execution_route_controller.h"
+#include "features/llm/ui/widgets/chat/workspace/concept_graph_section.h"
+#include "features/llm/ui/widgets/chat/workspace/execution_route_section.h"
 #include "features/llm/ui/widgets/chat/workspace/project_memory_review_section.h"
+#include "features/llm/ui/widgets/chat/workspace/run_context_sections.h"
+#include "features/llm/ui/widgets/chat/workspace/run_entity_tiles.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_cost_section.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_plan_section.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_sub_agent_tile.h"
@@ -17,6 +22,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
+
+#include <QtCore/QSet>
 
 using namespace run_workspace;
 
@@ -65,6 +72,53 @@ QPixmap dot(const QColor &color, qreal ratio)
     painter.setBrush(color);
     painter.drawEllipse(QRectF(1, 1, 8, 8));
     return pixmap;
+}
+
+// The name an expandable entry is known by across rebuilds: its own or its
+// nearest named ancestor's inside the place.
+QString entryKey(const ExpandableEntry *entry, const QWidget *place)
+{
+    for (const QWidget *widget = entry; widget && widget != place; widget = widget->parentWidget()) {
+        if (!widget->objectName().isEmpty())
+            return widget->objectName();
+    }
+    return {};
+}
+
+// Rebuilds a read-only section only when its data changed (none: the entry is
+// left out), keeping open what the reader had opened.
+template <typename Data, typename Build>
+void refill(QWidget *place, std::any &last, const Data *data, Build build)
+{
+    if (!data) {
+        clearLayout(place->layout());
+        last.reset();
+        return;
+    }
+    if (const Data *before = std::any_cast<Data>(&last); before && *before == *data)
+        return;
+    QSet<QString> open;
+    for (const ExpandableEntry *entry : place->findChildren<ExpandableEntry *>()) {
+        if (entry->isExpanded())
+            open.insert(entryKey(entry, place));
+    }
+    clearLayout(place->layout());
+    QWidget *section = build(place);
+    place->layout()->addWidget(section);
+    QList<ExpandableEntry *> entries = section->findChildren<ExpandableEntry *>();
+    if (auto *self = qobject_cast<ExpandableEntry *>(section))
+        entries.prepend(self);
+    for (ExpandableEntry *entry : std::as_const(entries)) {
+        if (open.contains(entryKey(entry, place)))
+            entry->setExpanded(true);
+    }
+    last = *data;
+}
+
+template <typename T>
+const T *shownIf(bool shown, const T &value)
+{
+    return shown ? &value : nullptr;
 }
 
 } // namespace
@@ -207,6 +261,7 @@ void RunWorkspaceContent::setInputs(RunWorkspaceContentInputs inputs)
             m_cost->setSummary(s.cost);
         }
     }
+    placeSections();
     rebuildConnectorFailure();
     updateSubAgents();
     // Entries of sections that are not built yet keep an empty place.
@@ -214,6 +269,71 @@ void RunWorkspaceContent::setInputs(RunWorkspaceContentInputs inputs)
         QWidget *place = slot(entry);
         place->setVisible(m_shown.contains(entry) && place->layout()->count() > 0);
     }
+}
+
+void RunWorkspaceContent::placeSections()
+{
+    const PanelSources &s = m_inputs.sources;
+    const I18nService i18n = i18nOf(m_container);
+    const auto has = [this](ContentEntry entry) { return m_shown.contains(entry); };
+    const auto placed = [this](ContentEntry entry) -> std::any & { return m_placed[int(entry)]; };
+
+    std::optional<ExecutionRouteViewState> route;
+    if (has(ContentEntry::executionRoute))
+        route = m_container.read(currentExecutionRouteStateProvider);
+    refill(slot(ContentEntry::executionRoute), placed(ContentEntry::executionRoute), route ? &*route : nullptr,
+           [&](QWidget *place) { return new ExecutionRouteSection(i18n, *route, m_inputs.routeReload, place); });
+
+    const RunInfo run = s.workspace.run.value_or(RunInfo{});
+    refill(slot(ContentEntry::instructionSources), placed(ContentEntry::instructionSources),
+           shownIf(has(ContentEntry::instructionSources), run.instructionSources), [&](QWidget *place) {
+               return new RunWorkspaceInstructionSources(i18n, run.instructionSources, place);
+           });
+
+    const RunContextWindowInfo window = contextWindowInfoOf(s.workspace.contextWindow.value_or(RunContextWindow{}));
+    refill(slot(ContentEntry::contextWindow), placed(ContentEntry::contextWindow),
+           shownIf(has(ContentEntry::contextWindow), window),
+           [&](QWidget *place) { return new RunWorkspaceContextWindow(i18n, window, place); });
+
+    const RunExecutionTiming timing = run.executionTiming.value_or(RunExecutionTiming{});
+    refill(slot(ContentEntry::executionTiming), placed(ContentEntry::executionTiming),
+           shownIf(has(ContentEntry::executionTiming), timing),
+           [&](QWidget *place) { return new RunWorkspaceExecutionTiming(i18n, timing, place); });
+
+    refill(slot(ContentEntry::runtimeMetrics), placed(ContentEntry::runtimeMetrics),
+           shownIf(has(ContentEntry::runtimeMetrics), s.metrics),
+           [&](QWidget *place) { return new RunWorkspaceRuntimeMetricsSummary(i18n, s.metrics, place); });
+
+    refill(slot(ContentEntry::conceptGraph), placed(ContentEntry::conceptGraph),
+           shownIf(has(ContentEntry::conceptGraph), s.conceptGraph),
+           [&](QWidget *place) { return new ConceptGraphSection(i18n, s.conceptGraph, place); });
+
+    refill(slot(ContentEntry::technicalDetails), placed(ContentEntry::technicalDetails),
+           shownIf(has(ContentEntry::technicalDetails), s.workspace.toolCalls), [&](QWidget *place) {
+               auto *subtitle = smallText(place, i18n.tr(QStringLiteral("llm.run_workspace.technical_details_description"),
+                                                         QStringLiteral("工具执行明细默认隐藏，仅用于诊断和审计")));
+               auto *entry = new ExpandableEntry(
+                   QStringLiteral("build"),
+                   i18n.tr(QStringLiteral("llm.run_workspace.technical_details"), QStringLiteral("技术详情")),
+                   subtitle, place);
+               entry->setObjectName(QStringLiteral("llm_run_technical_details"));
+               for (const ToolCallInfo &call : s.workspace.toolCalls)
+                   entry->body()->addWidget(new RunWorkspaceToolCallTile(i18n, runToolCallOf(call), entry));
+               return entry;
+           });
+
+    refill(slot(ContentEntry::artifacts), placed(ContentEntry::artifacts),
+           shownIf(has(ContentEntry::artifacts), s.workspace.artifacts), [&](QWidget *place) {
+               auto *section = new QWidget(place);
+               section->setObjectName(QStringLiteral("llm_run_artifacts"));
+               QVBoxLayout *column = plainColumn(section);
+               column->setSpacing(6);
+               column->addWidget(sectionTitle(QStringLiteral("inventory_2"),
+                                              text(m_container, "llm.run_workspace.artifacts", "产物"), section));
+               for (const ArtifactInfo &artifact : s.workspace.artifacts)
+                   column->addWidget(new RunWorkspaceArtifactTile(i18n, artifact, section));
+               return section;
+           });
 }
 
 void RunWorkspaceContent::applyHeader()

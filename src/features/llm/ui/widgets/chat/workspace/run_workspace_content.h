@@ -7,6 +7,7 @@
 #include <QtCore/QHash>
 #include <QtWidgets/QFrame>
 
+#include <any>
 #include <functional>
 #include <optional>
 
@@ -55,6 +56,7 @@ private:
     void rebuildMetrics();
     void rebuildConnectorFailure();
     void updateSubAgents();
+    void placeSections();
 
     ProviderContainer &m_container;
     RunWorkspaceContentInputs m_inputs;
@@ -73,6 +75,8 @@ private:
     QWidget *m_subAgents = nullptr;
     QVBoxLayout *m_subAgentList = nullptr;
     QHash<QString, RunWorkspaceSubAgentTile *> m_subAgentTiles;
+    // The data each read-only section was last built from, by entry.
+    QHash<int, std::any> m_placed;
 };
 
 // The panel's error view: the message in the error colour and a retry.

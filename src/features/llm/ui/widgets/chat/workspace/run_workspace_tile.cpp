@@ -84,13 +84,22 @@ void LineLimitedLabel::resizeEvent(QResizeEvent *event)
 
 RunWorkspaceTile::RunWorkspaceTile(ProviderContainer &container, const QString &icon, const QString &title, const QString &detail,
                                    const QString &status, QList<QWidget *> actions, QWidget *parent)
+    : RunWorkspaceTile(run_workspace::i18nOf(container), QStringLiteral("run_workspace_tile"), icon, title, detail,
+                       status, std::move(actions), parent)
+{
+    setAccessibleName(QString());
+}
+
+RunWorkspaceTile::RunWorkspaceTile(const I18nService &i18n, const QString &objectName, const QString &icon,
+                                   const QString &title, const QString &detail, const QString &status,
+                                   QList<QWidget *> actions, QWidget *parent)
     : QFrame(parent)
     , m_icon(icon)
 {
-    setObjectName(QStringLiteral("run_workspace_tile"));
+    setObjectName(objectName);
     const ThemeData &theme = ThemeContextX::of(parent);
-    setStyleSheet(QStringLiteral("#run_workspace_tile { border: 1px solid %1; border-radius: 8px; }")
-                      .arg(theme.colorScheme.outlineVariant.name()));
+    setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 8px; }")
+                      .arg(objectName, theme.colorScheme.outlineVariant.name()));
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(10, 8, 10, 8);
     m_row->setSpacing(8);
@@ -99,7 +108,7 @@ RunWorkspaceTile::RunWorkspaceTile(ProviderContainer &container, const QString &
     m_column = new QVBoxLayout;
     m_column->setSpacing(2);
     // An empty title reads as untitled.
-    m_title = new LineLimitedLabel(run_workspace::tileTitle(run_workspace::i18nOf(container), title), 2, this);
+    m_title = new LineLimitedLabel(run_workspace::tileTitle(i18n, title), 2, this);
     m_title->setObjectName(QStringLiteral("run_workspace_tile_title"));
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurface, 1.0, 600));
     m_column->addWidget(m_title);
@@ -127,6 +136,22 @@ RunWorkspaceTile::RunWorkspaceTile(ProviderContainer &container, const QString &
     m_row->addLayout(m_column, 1);
     m_row->addWidget(m_status, 0, Qt::AlignTop);
     arrange(false);
+    QStringList named{m_title->fullText()};
+    for (const QString &part : {status, detail}) {
+        if (!part.isEmpty())
+            named << part;
+    }
+    setAccessibleName(named.join(QStringLiteral("，")));
+}
+
+QString RunWorkspaceTile::statusText() const
+{
+    return m_status->fullText();
+}
+
+QString RunWorkspaceTile::detailText() const
+{
+    return m_detail ? m_detail->fullText() : QString();
 }
 
 RunWorkspaceTile::~RunWorkspaceTile() = default;

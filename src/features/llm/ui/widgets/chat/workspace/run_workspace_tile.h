@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/i18n/i18n_service.h"
 #include "core/state/providers.h"
 
 #include <QtWidgets/QFrame>
@@ -14,7 +15,7 @@ class LineLimitedLabel;
 // The one frame of the run workspace's entity tiles: icon, title, detail,
 // status and actions. Compact below 600 of its own width: the status then
 // sits under the title instead of in a right-hand column.
-class RunWorkspaceTile final : public QFrame
+class RunWorkspaceTile : public QFrame
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RunWorkspaceTile)
@@ -22,7 +23,16 @@ class RunWorkspaceTile final : public QFrame
 public:
     RunWorkspaceTile(ProviderContainer &container, const QString &icon, const QString &title, const QString &detail, const QString &status,
                      QList<QWidget *> actions, QWidget *parent = nullptr);
+    // A tile of its own automation key, named for assistive technology by
+    // its title, status and detail.
+    RunWorkspaceTile(const I18nService &i18n, const QString &objectName, const QString &icon, const QString &title,
+                     const QString &detail, const QString &status, QList<QWidget *> actions,
+                     QWidget *parent = nullptr);
     ~RunWorkspaceTile() override;
+
+    QString iconName() const { return m_icon; }
+    QString statusText() const;
+    QString detailText() const;
 
     bool isCompact() const { return m_compact; }
     QString titleText() const;

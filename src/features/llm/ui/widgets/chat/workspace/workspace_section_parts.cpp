@@ -3,7 +3,6 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
-#include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtGui/QAccessible>
@@ -242,55 +241,6 @@ void ExpandableEntry::setExpanded(bool expanded)
     m_body->setVisible(expanded);
     m_chevron->setPixmap(AppIcons::pixmap(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                           theme.colorScheme.onSurfaceVariant, 18, devicePixelRatioF()));
-}
-
-EntityCard::EntityCard(const QString &objectName, const QString &icon, EntityTone tone, const QString &title,
-                       const QString &status, const QString &detail, QWidget *parent)
-    : QFrame(parent)
-    , m_icon(icon)
-    , m_title(title)
-    , m_status(status)
-    , m_detail(detail)
-{
-    const ThemeData &theme = ThemeContextX::of(parent);
-    const StatusVisualTheme visual = ThemeContextX::statusVisual(parent);
-    setObjectName(objectName);
-    setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; background: %3; }")
-                      .arg(objectName, theme.colorScheme.outlineVariant.name(),
-                           theme.colorScheme.surfaceContainerLow.name()));
-    const QColor colour = tone == EntityTone::error     ? visual.error
-                          : tone == EntityTone::warning ? visual.warning
-                          : tone == EntityTone::busy    ? visual.info
-                                                        : theme.colorScheme.onSurfaceVariant;
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->setSpacing(8);
-    row->addWidget(iconLabel(this, icon, colour, 18), 0, Qt::AlignTop);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(2);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(8);
-    auto *titleLabel = new ElidingLabel(this);
-    titleLabel->setFullText(title);
-    titleLabel->setToolTip(title);
-    titleLabel->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    QFont bold = titleLabel->font();
-    bold.setBold(true);
-    titleLabel->setFont(bold);
-    top->addWidget(titleLabel, 1);
-    if (!status.isEmpty()) {
-        auto *statusLabel = new QLabel(status, this);
-        statusLabel->setTextFormat(Qt::PlainText);
-        statusLabel->setStyleSheet(
-            QStringLiteral("color: %1; background: transparent; border: none;").arg(colour.name()));
-        top->addWidget(statusLabel, 0, Qt::AlignTop);
-    }
-    column->addLayout(top);
-    if (!detail.isEmpty())
-        column->addWidget(smallText(this, detail));
-    row->addLayout(column, 1);
-    setAccessibleName(detail.isEmpty() ? title + QStringLiteral("，") + status
-                                       : title + QStringLiteral("，") + status + QStringLiteral("，") + detail);
 }
 
 }  // namespace run_workspace

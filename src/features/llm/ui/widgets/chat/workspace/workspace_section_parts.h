@@ -9,8 +9,7 @@ class QLabel;
 class QVBoxLayout;
 
 // Pieces the run workspace sections share: the plain card, the status card,
-// the bullet list of facts, the closed-at-first expandable entry and the
-// icon/title/status/detail card of an entity.
+// the bullet list of facts and the closed-at-first expandable entry.
 namespace run_workspace {
 
 // A bordered, rounded card in the theme's outline colour.
@@ -101,30 +100,6 @@ private:
     QLabel *m_chevron = nullptr;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;
-};
-
-enum class EntityTone { neutral, busy, warning, error };
-
-// The tile look of one entity: a leading icon, title with a status text at
-// the right, and a wrapping detail below (left out when empty).
-class EntityCard : public QFrame
-{
-    Q_OBJECT
-
-public:
-    EntityCard(const QString &objectName, const QString &icon, EntityTone tone, const QString &title,
-               const QString &status, const QString &detail, QWidget *parent = nullptr);
-
-    QString iconName() const { return m_icon; }
-    QString title() const { return m_title; }
-    QString statusText() const { return m_status; }
-    QString detail() const { return m_detail; }
-
-private:
-    QString m_icon;
-    QString m_title;
-    QString m_status;
-    QString m_detail;
 };
 
 }  // namespace run_workspace
