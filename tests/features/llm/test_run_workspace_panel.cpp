@@ -1012,6 +1012,8 @@ private Q_SLOTS:
         harness.container.invalidate(currentRunCostSummaryProvider);
         drain();
         QVERIFY(!open->isVisible());
+    }
+
     void placesTheReadOnlySections()
     {
         using run_workspace::ContentEntry;
