@@ -3,6 +3,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "features/lan_sharing/presentation/providers/lan_compute_providers.h"
 #include "features/classifier_manager/presentation/pages/classifier_management/classifier_management_page.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_operation_notifier.h"
 #include "features/settings/presentation/widgets/lan_password_dialog.h"
@@ -16,7 +17,9 @@
 #include "support/screens.h"
 #include "support/wait_for_task.h"
 
+#include <QtGui/QHideEvent>
 #include <QtTest/QtTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -56,12 +59,11 @@ struct SyncHarness
     std::unique_ptr<LanPageHarness> lan;
 
     explicit SyncHarness(const QList<LanPeerInfo> &peers, const QString &language = QStringLiteral("zh_CN"),
-                         bool hasPassword = true, bool open = true)
+                         bool hasPassword = true, bool open = true, std::vector<Override> extra = {})
     {
-        lan = std::make_unique<LanPageHarness>(
-            open, peers, hasPassword, language,
-            std::vector<Override>{lanAnalysisAssetSyncServiceProvider.overrideWithValue(
-                static_cast<LanAnalysisAssetSyncClient *>(client.get()))});
+        extra.push_back(lanAnalysisAssetSyncServiceProvider.overrideWithValue(
+            static_cast<LanAnalysisAssetSyncClient *>(client.get())));
+        lan = std::make_unique<LanPageHarness>(open, peers, hasPassword, language, std::move(extra));
         lan->configClient->stored.shareAnalysisAssetSync = true;
     }
     ProviderContainer &container() { return *lan->container; }
@@ -79,6 +81,13 @@ void settleTab(LanAnalysisAssetSyncTab &tab)
         settle();
         tab.renderNow();
     }
+}
+
+// How far the tile's highlight has come in: 0 none, 1 fully highlighted.
+double highlightOf(QWidget *root, const QString &tileKey)
+{
+    QWidget *tile = root->findChild<QWidget *>(tileKey);
+    return tile ? tile->property("highlight").toDouble() : -1.0;
 }
 
 } // namespace
@@ -104,6 +113,50 @@ private Q_SLOTS:
         resources.showClassifier(std::nullopt);
         QCOMPARE(resources.tabs()->currentIndex(), 1);
         QVERIFY(!resources.classifier()->reviewId());
+    }
+
+    void searchAndScopeLastOneVisitOfTheSyncTab()
+    {
+        SyncHarness h(samplePeers());
+        TextAnalysisPage page(h.container(), TextAnalysisInitialTab::resources);
+        page.resize(1200, 800);
+        page.show();
+        page.tabs()->setCurrentIndex(2);
+        LanAnalysisAssetSyncTab &tab = *page.syncTab();
+        settleTab(tab);
+        h.container().notifier(analysisAssetSyncPeerSearchProvider).set(QStringLiteral("研发"));
+        h.container().notifier(selectedAnalysisAssetSyncScopeProvider).set(AnalysisAssetSyncScope::entities);
+        h.container().notifier(lanAnalysisAssetSyncOperationProvider).setPolicy(AnalysisSyncPolicy::overwrite);
+        h.container().notifier(selectedAnalysisAssetSyncPeerProvider).set(QStringLiteral("node-d"));
+        settleTab(tab);
+        QCOMPARE(tab.searchField()->text(), QStringLiteral("研发"));
+        QCOMPARE(tab.detailPanel()->query()->scope, AnalysisAssetSyncScope::entities);
+
+        // A minimised window still shows the tab: nothing resets.
+        QHideEvent minimised;
+        QSpontaneKeyEvent::setSpontaneous(&minimised);
+        static_cast<QObject &>(tab).event(&minimised); // sendEvent would clear the flag
+        QCOMPARE(h.container().read(analysisAssetSyncPeerSearchProvider), QStringLiteral("研发"));
+
+        // Another tab: search and scope start afresh, peer and policy stay.
+        page.tabs()->setCurrentIndex(0);
+        settle();
+        QCOMPARE(h.container().read(analysisAssetSyncPeerSearchProvider), QString());
+        QCOMPARE(h.container().read(selectedAnalysisAssetSyncScopeProvider), AnalysisAssetSyncScope::all);
+        QCOMPARE(h.container().read(selectedAnalysisAssetSyncPeerProvider), std::optional<QString>(QStringLiteral("node-d")));
+        QCOMPARE(h.container().read(lanAnalysisAssetSyncOperationProvider).policy, AnalysisSyncPolicy::overwrite);
+        page.tabs()->setCurrentIndex(2);
+        settleTab(tab);
+        QVERIFY(tab.searchField()->text().isEmpty());
+        QCOMPARE(tab.detailPanel()->query()->scope, AnalysisAssetSyncScope::all);
+        QCOMPARE(tab.resolvedPeer()->nodeId, QStringLiteral("node-d"));
+
+        // Leaving the page (hidden behind another route) does the same.
+        h.container().notifier(analysisAssetSyncPeerSearchProvider).set(QStringLiteral("设计"));
+        settleTab(tab);
+        page.hide();
+        settle();
+        QCOMPARE(h.container().read(analysisAssetSyncPeerSearchProvider), QString());
     }
 
     void outcomesBecomeNotices()
@@ -182,6 +235,47 @@ private Q_SLOTS:
         tab.resize(700, 800);
         settleTab(tab);
         QVERIFY(!tab.sideBySide());
+    }
+
+    void selectedTileHighlight_data()
+    {
+        QTest::addColumn<bool>("reducedMotion");
+        QTest::newRow("animated") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+
+    void selectedTileHighlight()
+    {
+        QFETCH(bool, reducedMotion);
+        SyncHarness h(samplePeers(), QStringLiteral("zh_CN"), true, true,
+                      {reducedMotionProvider.overrideWithValue(reducedMotion)});
+        LanAnalysisAssetSyncTab tab(h.container());
+        tab.resize(1200, 800);
+        tab.show();
+        settleTab(tab);
+        const QString a = QStringLiteral("text_analysis_asset_sync_peer_node_a");
+        const QString d = QStringLiteral("text_analysis_asset_sync_peer_node_d");
+        // The first frame shows the selection at once.
+        QCOMPARE(highlightOf(&tab, a), 1.0);
+        QCOMPARE(highlightOf(&tab, d), 0.0);
+
+        Screens::tap(child<QWidget>(&tab, d));
+        settleTab(tab);
+        if (reducedMotion) {
+            QCOMPARE(highlightOf(&tab, d), 1.0);
+            QCOMPARE(highlightOf(&tab, a), 0.0);
+        } else {
+            QTRY_COMPARE(highlightOf(&tab, d), 1.0);
+            QTRY_COMPARE(highlightOf(&tab, a), 0.0);
+        }
+        QVERIFY(child<QWidget>(&tab, d)->property("selected").toBool());
+        QVERIFY(!child<QWidget>(&tab, a)->property("selected").toBool());
+
+        // A rebuild while nothing moves keeps the end state.
+        h.container().notifier(analysisAssetSyncPeerSearchProvider).set(QStringLiteral("node"));
+        settleTab(tab);
+        QCOMPARE(highlightOf(&tab, d), 1.0);
+        QCOMPARE(highlightOf(&tab, a), 0.0);
     }
 
     void withoutPeers()

@@ -18,13 +18,17 @@
 #include "features/settings/presentation/providers/lan_share_providers.h"
 #include "features/settings/presentation/widgets/lan_password_dialog.h"
 #include "features/settings/presentation/widgets/lan_setup_prompt.h"
+#include "features/lan_sharing/presentation/providers/lan_compute_providers.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
 #include "features/text_analysis/presentation/providers/lan_analysis_asset_sync_providers.h"
 #include "features/text_analysis/presentation/widgets/analysis_asset_sync_widgets.h"
 #include "core/widgets/cards/empty_state.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtCore/QVariantAnimation>
+#include <QtGui/QHideEvent>
 #include <QtGui/QAction>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
@@ -276,7 +280,11 @@ void LanAnalysisAssetSyncTab::render()
 void LanAnalysisAssetSyncTab::renderPeers(const QList<LanPeerInfo> &eligible, const QList<LanPeerInfo> &filtered,
                                           const std::optional<QString> &selectedId)
 {
+    // A tile rebuilt while its highlight moves carries on from where it is.
+    QHash<QString, double> shown;
     while (QLayoutItem *item = m_tiles->takeAt(0)) {
+        if (QWidget *old = item->widget(); old && old->property("highlight").isValid())
+            shown.insert(old->property("peerId").toString(), old->property("highlight").toDouble());
         delete item->widget();
         delete item;
     }
@@ -294,10 +302,12 @@ void LanAnalysisAssetSyncTab::renderPeers(const QList<LanPeerInfo> &eligible, co
         return;
     }
     for (const LanPeerInfo &peer : filtered)
-        m_tiles->addWidget(peerTile(peer, selectedId && *selectedId == peer.nodeId));
+        m_tiles->addWidget(peerTile(peer, selectedId && *selectedId == peer.nodeId,
+                                    shown.contains(peer.nodeId) ? std::optional<double>(shown.value(peer.nodeId))
+                                                                : std::nullopt));
 }
 
-QWidget *LanAnalysisAssetSyncTab::peerTile(const LanPeerInfo &peer, bool selected)
+QWidget *LanAnalysisAssetSyncTab::peerTile(const LanPeerInfo &peer, bool selected, std::optional<double> shownHighlight)
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
@@ -309,10 +319,27 @@ QWidget *LanAnalysisAssetSyncTab::peerTile(const LanPeerInfo &peer, bool selecte
     const QString key = MCPDebugKeys::textAnalysisAssetSyncPeer(peer.nodeId);
     tile->setObjectName(key);
     tile->setProperty("selected", selected);
+    tile->setProperty("peerId", peer.nodeId);
     tile->setAccessibleName(peer.displayNameWithAddress());
-    tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px; }")
-                            .arg(key, selected ? ThemeContextX::cssColor(theme.colorScheme.primaryContainer)
-                                               : QStringLiteral("transparent")));
+    // The highlight fades in or out only when the selection moves; a tile
+    // seen for the first time shows its state at once.
+    const double target = selected ? 1.0 : 0.0;
+    const double from = shownHighlight.value_or(target);
+    paintHighlight(tile, from);
+    if (from != target) {
+        if (m_container.read(reducedMotionProvider)) {
+            paintHighlight(tile, target);
+        } else {
+            auto *fade = new QVariantAnimation(tile);
+            fade->setDuration(kHighlightMs);
+            fade->setEasingCurve(QEasingCurve::OutCubic);
+            fade->setStartValue(from);
+            fade->setEndValue(target);
+            connect(fade, &QVariantAnimation::valueChanged, tile,
+                    [this, tile](const QVariant &value) { paintHighlight(tile, value.toDouble()); });
+            fade->start(QAbstractAnimation::DeleteWhenStopped);
+        }
+    }
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
@@ -348,6 +375,15 @@ QWidget *LanAnalysisAssetSyncTab::peerTile(const LanPeerInfo &peer, bool selecte
     // Long names end in an ellipsis at the tile's width.
     name->installEventFilter(this);
     return tile;
+}
+
+void LanAnalysisAssetSyncTab::paintHighlight(QWidget *tile, double progress)
+{
+    tile->setProperty("highlight", progress);
+    tile->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px; }")
+            .arg(tile->objectName(),
+                 ThemeContextX::cssColor(ThemeContextX::of(this).colorScheme.primaryContainer, progress)));
 }
 
 bool LanAnalysisAssetSyncTab::eventFilter(QObject *watched, QEvent *event)
@@ -427,6 +463,18 @@ void LanAnalysisAssetSyncTab::changeEvent(QEvent *event)
         applyTheme();
         scheduleRender();
     }
+}
+
+void LanAnalysisAssetSyncTab::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window still shows the tab; leaving it (another tab, or the
+    // page) starts the next visit with no search and the whole scope. The
+    // chosen peer and the conflict policy stay.
+    if (event->spontaneous())
+        return;
+    m_container.notifier(analysisAssetSyncPeerSearchProvider).set(QString());
+    m_container.notifier(selectedAnalysisAssetSyncScopeProvider).set(AnalysisAssetSyncScope::all);
 }
 
 void LanAnalysisAssetSyncTab::applyTheme()

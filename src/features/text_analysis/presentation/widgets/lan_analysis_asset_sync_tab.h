@@ -37,6 +37,7 @@ public:
     static constexpr double kSideMin = 280;
     static constexpr double kSideMax = 360;
     static constexpr int kGap = 16;
+    static constexpr int kHighlightMs = 200;
 
     explicit LanAnalysisAssetSyncTab(ProviderContainer &container, QWidget *parent = nullptr);
     ~LanAnalysisAssetSyncTab() override;
@@ -56,6 +57,7 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -66,7 +68,8 @@ private:
     void applyWidth();
     void arrangeHeader();
     void applyTheme();
-    QWidget *peerTile(const LanPeerInfo &peer, bool selected);
+    QWidget *peerTile(const LanPeerInfo &peer, bool selected, std::optional<double> shownHighlight);
+    void paintHighlight(QWidget *tile, double progress);
     QCoro::Task<> onGuideAction(int action);
 
     ProviderContainer &m_container;
