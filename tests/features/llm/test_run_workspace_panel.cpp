@@ -203,6 +203,21 @@ ResponsiveDialog *openDialog(const QString &name)
     return nullptr;
 }
 
+// Shows the guidance dialog of run "r1" over the anchor and returns it.
+ResponsiveDialog *openGuidanceDialog(QWidget &anchor, ProviderContainer &container)
+{
+    anchor.show();
+    fireAndForget(showRunGuidanceDialog(&anchor, container, QStringLiteral("r1")));
+    drain();
+    return openDialog(QStringLiteral("llm_guide_run_dialog"));
+}
+
+Override sameMachineAnswer(bool same)
+{
+    return sameMachineCheckProvider.overrideWithValue(
+        SameMachineCheck([same]() -> QCoro::Task<bool> { co_return same; }));
+}
+
 QString lastNotice(ProviderContainer &container)
 {
     const std::optional<AppFeedbackEvent> event = container.read(appFeedbackProvider);
@@ -522,16 +537,12 @@ private Q_SLOTS:
                                   QString::number(attachments ? attachments->size() : -1));
                     co_return RunGuidanceRuntime{};
                 })));
-            o.push_back(sameMachineCheckProvider.overrideWithValue(
-                SameMachineCheck([]() -> QCoro::Task<bool> { co_return false; })));
+            o.push_back(sameMachineAnswer(false));
             return o;
         }());
         harness.show();
         QWidget anchor;
-        anchor.show();
-        fireAndForget(showRunGuidanceDialog(&anchor, harness.container, QStringLiteral("r1")));
-        drain();
-        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_guide_run_dialog"));
+        ResponsiveDialog *dialog = openGuidanceDialog(anchor, harness.container);
         QVERIFY(dialog);
         find<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"))->setPlainText(typed);
         find<QComboBox>(dialog, QStringLiteral("llm_guide_run_mode"))->setCurrentIndex(mode);
@@ -578,15 +589,11 @@ private Q_SLOTS:
                     sent << int(attachments ? attachments->size() : -1);
                     co_return RunGuidanceRuntime{};
                 })));
-            o.push_back(sameMachineCheckProvider.overrideWithValue(
-                SameMachineCheck([]() -> QCoro::Task<bool> { co_return true; })));
+            o.push_back(sameMachineAnswer(true));
             return o;
         }());
         QWidget anchor;
-        anchor.show();
-        fireAndForget(showRunGuidanceDialog(&anchor, container, QStringLiteral("r1")));
-        drain();
-        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_guide_run_dialog"));
+        ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
         QVERIFY(dialog);
         find<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
         drain();
@@ -610,15 +617,11 @@ private Q_SLOTS:
     {
         ProviderContainer container([] {
             std::vector<Override> o = Screens::languageOverrides(QStringLiteral("en_US"));
-            o.push_back(sameMachineCheckProvider.overrideWithValue(
-                SameMachineCheck([]() -> QCoro::Task<bool> { co_return false; })));
+            o.push_back(sameMachineAnswer(false));
             return o;
         }());
         QWidget anchor;
-        anchor.show();
-        fireAndForget(showRunGuidanceDialog(&anchor, container, QStringLiteral("r1")));
-        drain();
-        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_guide_run_dialog"));
+        ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
         QVERIFY(dialog);
         auto *caption = find<QLabel>(dialog, QStringLiteral("llm_guide_run_input_label"));
         QVERIFY(caption);
@@ -650,10 +653,7 @@ private Q_SLOTS:
             return o;
         }());
         QWidget anchor;
-        anchor.show();
-        fireAndForget(showRunGuidanceDialog(&anchor, container, QStringLiteral("r1")));
-        drain();
-        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_guide_run_dialog"));
+        ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
         QVERIFY(dialog);
         find<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
         drain();
@@ -1105,16 +1105,12 @@ private Q_SLOTS:
         Screens::applyLook(dark);
         ProviderContainer container([&] {
             std::vector<Override> o = Screens::languageOverrides(language);
-            o.push_back(sameMachineCheckProvider.overrideWithValue(
-                SameMachineCheck([]() -> QCoro::Task<bool> { co_return true; })));
+            o.push_back(sameMachineAnswer(true));
             return o;
         }());
         QWidget anchor;
         anchor.resize(1000, 800);
-        anchor.show();
-        fireAndForget(showRunGuidanceDialog(&anchor, container, QStringLiteral("r1")));
-        drain();
-        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_guide_run_dialog"));
+        ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
         QVERIFY(dialog);
         find<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
         drain();
