@@ -402,6 +402,21 @@ private Q_SLOTS:
         QCOMPARE(error->currentFrame(), 0);
         QVERIFY(!error->isFlat());
 
+        // Not animated: a running state rests on its first frame, glow kept.
+        auto resting = std::make_unique<AiCoreWidget>(AiCoreWidget::Options{
+            .state = AiCoreState::thinking, .activity = 0.5, .size = 256, .animated = false,
+            .now = [this] { return m_now; }});
+        m_now += seconds(3);
+        QCOMPARE(resting->currentFrame(), 0);
+        QVERIFY(!resting->controller().isAnimating());
+        QVERIFY(!resting->isFlat());
+        resting->setState(AiCoreState::executing);
+        m_now += seconds(2);
+        QCOMPARE(resting->currentFrame(), 0);
+        auto moving = mark(AiCoreState::thinking, 0.5);
+        m_now += seconds(3);
+        QVERIFY(moving->currentFrame() > 0);
+
         auto still = mark(AiCoreState::thinking, 0.5);
         still->setAnimationsDisabled(true);
         m_now += seconds(2);

@@ -4,6 +4,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/theme/theme_context_x.h"
+#include "core/widgets/ai_core/ai_core_widget.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/async/uncaught_error.h"
 #include "core/utils/errors.h"
@@ -198,6 +199,22 @@ private Q_SLOTS:
         const std::optional<AppFeedbackEvent> warning = h.container.read(appFeedbackProvider);
         QVERIFY(warning);
         QCOMPARE(warning->message, QStringLiteral("请先创建或选择一个项目"));
+    }
+
+    // The start panel's mark stands still in the unavailable state.
+    void emptyPanelMark()
+    {
+        ChatHarness h;
+        h.show();
+        auto *list = new ChatMessageList(h.container);
+        auto window = hostWindow(list, 700, 500);
+        QCOMPARE(list->state(), ChatMessageList::State::empty);
+        auto *mark = list->findChild<AiCoreWidget *>();
+        QVERIFY(mark);
+        QCOMPARE(mark->state(), AiCoreState::unavailable);
+        QVERIFY(!mark->isAnimated());
+        QVERIFY(!mark->controller().isAnimating());
+        QCOMPARE(mark->edge(), 56);
     }
 
     void quickPromptFailureShowsNotice()
@@ -555,6 +572,61 @@ private Q_SLOTS:
         // A rebuilt block keeps its expansion.
         auto *again = new WebSearchResultsSection(h.container, result, &storage, window.get());
         QVERIFY(again->isExpanded());
+    }
+
+    // The provider badge is at most the header's width less 124, within 72..180.
+    void providerBadgeWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("narrow") << 230 << 106;
+        QTest::newRow("middle") << 280 << 156;
+        QTest::newRow("wide") << 800 << 180;
+    }
+    void providerBadgeWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, limit);
+        ChatHarness h;
+        WebSearchResult result;
+        result.provider = QStringLiteral("A search provider with a rather long name indeed");
+        result.results = {WebSearchItem{QStringLiteral("A"), QStringLiteral("https://example.org/a"), QString()}};
+        auto *section = new WebSearchResultsSection(h.container, result, nullptr);
+        auto window = hostWindow(section, 800, 300);
+        window->resize(width, 300);
+        settleFrames();
+        QCOMPARE(section->width(), width);
+        auto *badge = section->findChild<QLabel *>(QStringLiteral("llm_web_search_provider"));
+        QVERIFY(badge);
+        QCOMPARE(badge->maximumWidth(), limit);
+        QVERIFY(badge->width() <= limit);
+        QVERIFY(badge->text().endsWith(QChar(0x2026)));
+        QCOMPARE(badge->toolTip(), result.provider);
+    }
+
+    // A reference answers a press with a tint and opens nothing.
+    void referencePressFeedback()
+    {
+        FakePlatform platform;
+        ChatHarness h;
+        ChatMessage answer = message(MessageRole::assistant, QString());
+        ReferenceChunk chunk;
+        chunk.documentId = QStringLiteral("guide");
+        answer.ragResult = RAGResultInfo{{chunk}};
+        auto *widget = new RAGReferencesWidget(h.container, answer);
+        auto window = hostWindow(widget, 800, 400);
+        QWidget *item = widget->findChild<QWidget *>(QStringLiteral("rag_reference_1"));
+        QVERIFY(item);
+        const QPoint spot(3, item->height() / 2); // inside the item's inner space
+        const QRgb resting = item->grab().toImage().pixel(spot);
+        QTest::mousePress(item, Qt::LeftButton, {}, spot);
+        const QRgb pressed = item->grab().toImage().pixel(spot);
+        QVERIFY2(pressed != resting, "a press tints the item");
+        QTest::mouseRelease(item, Qt::LeftButton, {}, spot);
+        QCOMPARE(item->grab().toImage().pixel(spot), resting);
+        settleFrames();
+        QVERIFY(platform.opener->openedUrls.isEmpty());
+        QVERIFY(platform.opener->openedFiles.isEmpty());
     }
 
     void references()

@@ -212,6 +212,21 @@ ResponsiveDialog *openDialog(const QString &name)
     return nullptr;
 }
 
+// Shows the guidance dialog of run "r1" over the anchor and returns it.
+ResponsiveDialog *openGuidanceDialog(QWidget &anchor, ProviderContainer &container)
+{
+    anchor.show();
+    fireAndForget(showRunGuidanceDialog(&anchor, container, QStringLiteral("r1")));
+    drain();
+    return openDialog(QStringLiteral("llm_guide_run_dialog"));
+}
+
+Override sameMachineAnswer(bool same)
+{
+    return sameMachineCheckProvider.overrideWithValue(
+        SameMachineCheck([same]() -> QCoro::Task<bool> { co_return same; }));
+}
+
 QString lastNotice(ProviderContainer &container)
 {
     const std::optional<AppFeedbackEvent> event = container.read(appFeedbackProvider);
@@ -577,16 +592,12 @@ private Q_SLOTS:
                                   QString::number(attachments ? attachments->size() : -1));
                     co_return RunGuidanceRuntime{};
                 })));
-            o.push_back(sameMachineCheckProvider.overrideWithValue(
-                SameMachineCheck([]() -> QCoro::Task<bool> { co_return false; })));
+            o.push_back(sameMachineAnswer(false));
             return o;
         }());
         harness.show();
         QWidget anchor;
-        anchor.show();
-        fireAndForget(showRunGuidanceDialog(&anchor, harness.container, QStringLiteral("r1")));
-        drain();
-        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_guide_run_dialog"));
+        ResponsiveDialog *dialog = openGuidanceDialog(anchor, harness.container);
         QVERIFY(dialog);
         find<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"))->setPlainText(typed);
         find<QComboBox>(dialog, QStringLiteral("llm_guide_run_mode"))->setCurrentIndex(mode);
@@ -603,6 +614,87 @@ private Q_SLOTS:
                                                     ->tr(QStringLiteral("llm.guidance.accepted"), QStringLiteral("指导已提交")));
     }
 
+    // The panel's close button drops what was picked; the attach toggle only hides it.
+    void guidancePanelCloseDropsAttachments_data()
+    {
+        QTest::addColumn<QString>("closer");
+        QTest::addColumn<int>("sentAttachments");
+        QTest::newRow("attach toggle keeps") << QStringLiteral("llm_guide_run_attach") << 1;
+        QTest::newRow("panel close drops") << QStringLiteral("chat_attachment_close") << 0;
+    }
+    void guidancePanelCloseDropsAttachments()
+    {
+        QFETCH(QString, closer);
+        QFETCH(int, sentAttachments);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("guidance");
+        file.close();
+        FakePlatform platform;
+        platform.filePicker->answers.push_back({notes});
+        QList<int> sent;
+        ProviderContainer container([&] {
+            std::vector<Override> o = Screens::languageOverrides(QStringLiteral("zh_CN"));
+            o.push_back(runGuidanceSubmitterProvider.overrideWithValue(
+                RunGuidanceSubmitter([&sent](std::optional<QList<llmpb::Attachment>> attachments, QString,
+                                             RunGuidanceRuntimeMode, QString) -> QCoro::Task<RunGuidanceRuntime> {
+                    sent << int(attachments ? attachments->size() : -1);
+                    co_return RunGuidanceRuntime{};
+                })));
+            o.push_back(sameMachineAnswer(true));
+            return o;
+        }());
+        QWidget anchor;
+        ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
+        QVERIFY(dialog);
+        find<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
+        drain();
+        find<QAbstractButton>(dialog, QStringLiteral("chat_attachment_pick_files"))->click();
+        drain();
+        QCOMPARE(dialog->findChildren<QWidget *>(QStringLiteral("chat_attachment_chip")).size(), 1);
+        find<QAbstractButton>(dialog, closer)->click();
+        drain();
+        QVERIFY(!find<QWidget>(dialog, QStringLiteral("chat_attachment_panel")));
+        // Reopened, the panel shows what is still pending.
+        find<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
+        drain();
+        QCOMPARE(dialog->findChildren<QWidget *>(QStringLiteral("chat_attachment_chip")).size(), sentAttachments);
+        find<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"))->setPlainText(QStringLiteral("see notes"));
+        find<QPushButton>(dialog, QStringLiteral("llm_guide_run_submit"))->click();
+        drain(20);
+        QCOMPARE(sent, QList<int>{sentAttachments});
+    }
+
+    void guidanceFieldHasAStandingCaption()
+    {
+        ProviderContainer container([] {
+            std::vector<Override> o = Screens::languageOverrides(QStringLiteral("en_US"));
+            o.push_back(sameMachineAnswer(false));
+            return o;
+        }());
+        QWidget anchor;
+        ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
+        QVERIFY(dialog);
+        auto *caption = find<QLabel>(dialog, QStringLiteral("llm_guide_run_input_label"));
+        QVERIFY(caption);
+        auto *field = find<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"));
+        const QString label =
+            container.read(effectiveI18nProvider)->tr(QStringLiteral("llm.guidance.content"), QStringLiteral("补充说明"));
+        QCOMPARE(caption->text(), label);
+        QCOMPARE(caption->buddy(), field);
+        QCOMPARE(field->accessibleName(), label);
+        field->setPlainText(QStringLiteral("typed"));
+        drain();
+        // Still there once the field holds text, above it.
+        QVERIFY(caption->isVisible());
+        QVERIFY(caption->mapTo(dialog, QPoint(0, caption->height())).y() <= field->mapTo(dialog, QPoint()).y());
+        dialog->reject();
+        drain();
+    }
+
     void guidanceFolderWaitsForTheSameMachineAnswer()
     {
         AsyncResult<bool> answer;
@@ -616,10 +708,7 @@ private Q_SLOTS:
             return o;
         }());
         QWidget anchor;
-        anchor.show();
-        fireAndForget(showRunGuidanceDialog(&anchor, container, QStringLiteral("r1")));
-        drain();
-        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_guide_run_dialog"));
+        ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
         QVERIFY(dialog);
         find<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
         drain();
@@ -1200,16 +1289,12 @@ private Q_SLOTS:
         Screens::applyLook(dark);
         ProviderContainer container([&] {
             std::vector<Override> o = Screens::languageOverrides(language);
-            o.push_back(sameMachineCheckProvider.overrideWithValue(
-                SameMachineCheck([]() -> QCoro::Task<bool> { co_return true; })));
+            o.push_back(sameMachineAnswer(true));
             return o;
         }());
         QWidget anchor;
         anchor.resize(1000, 800);
-        anchor.show();
-        fireAndForget(showRunGuidanceDialog(&anchor, container, QStringLiteral("r1")));
-        drain();
-        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_guide_run_dialog"));
+        ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
         QVERIFY(dialog);
         find<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
         drain();

@@ -188,8 +188,8 @@ bool AiCoreWidget::isFlat() const
 
 bool AiCoreWidget::animate() const
 {
-    return !(m_animationsDisabled || m_highContrast || m_options.state == AiCoreState::unavailable ||
-             m_options.state == AiCoreState::error);
+    return !(!m_options.animated || m_animationsDisabled || m_highContrast ||
+             m_options.state == AiCoreState::unavailable || m_options.state == AiCoreState::error);
 }
 
 void AiCoreWidget::replay()

@@ -53,6 +53,8 @@ public:
         std::optional<QString> semanticLabel;
         AiCoreBrandSource brandSource = AiCoreBrandSource::raster;
         AiCoreDataFlow dataFlow = AiCoreDataFlow::none;
+        // Off: the mark rests on its first frame whatever the state.
+        bool animated = true;
         ProviderContainer *container = nullptr;
         AiCoreController::Now now;
         QString animationPath = kAiCoreAnimationPath;
@@ -66,6 +68,7 @@ public:
     AiCoreState state() const { return m_options.state; }
     double activity() const { return m_options.activity; }
     int edge() const { return m_options.size; }
+    bool isAnimated() const { return m_options.animated; }
 
     // What the platform's accessibility settings ask for.
     void setAnimationsDisabled(bool disabled);

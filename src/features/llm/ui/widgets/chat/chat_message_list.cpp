@@ -489,6 +489,7 @@ void ChatMessageList::buildStartPanel()
     AiCoreWidget::Options options;
     options.state = AiCoreState::unavailable;
     options.size = isCompact ? 44 : 56;
+    options.animated = false;
     options.brandSource = AiCoreBrandSource::raster;
     options.container = &m_container;
     auto *mark = new AiCoreWidget(options, column);

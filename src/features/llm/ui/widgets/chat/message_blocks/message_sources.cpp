@@ -22,6 +22,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -61,33 +62,96 @@ QLabel *linesLabel(const QString &value, int lines, QWidget *parent)
     return label;
 }
 
+// Cuts a chip's text (kept in its tooltip) to one line of at most maxWidth.
+void fitChip(QLabel *chip, int maxWidth)
+{
+    chip->setText(chip->fontMetrics().elidedText(chip->toolTip(), Qt::ElideRight, maxWidth - 12));
+    chip->setMaximumWidth(maxWidth);
+}
+
 QLabel *chipLabel(const QString &value, const QColor &fg, const QColor &bg, int minWidth, int maxWidth, QWidget *parent)
 {
     auto *chip = new QLabel(parent);
     chip->setFont(pixelFont(chip->font(), 10));
     chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 1px 6px;")
                             .arg(ThemeContextX::cssColor(fg), ThemeContextX::cssColor(bg)));
-    const QString elided = chip->fontMetrics().elidedText(value, Qt::ElideRight, std::max(minWidth, maxWidth) - 12);
-    chip->setText(elided);
     chip->setToolTip(value);
-    chip->setMaximumWidth(std::max(minWidth, maxWidth));
+    fitChip(chip, std::max(minWidth, maxWidth));
     return chip;
 }
 
-// A tile the user can press; only tiles with an address react.
+// A tile the user can press; only tiles with an address react. With a
+// feedback colour it also shows hover and press as a tint over its background.
 class PressableFrame final : public QFrame
 {
 public:
     using QFrame::QFrame;
     std::function<void()> onPress;
 
+    void setFeedback(const QColor &tint, int radius)
+    {
+        m_tint = tint;
+        m_radius = radius;
+        setAttribute(Qt::WA_Hover);
+    }
+    bool isPressed() const { return m_pressed; }
+
 protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (m_tint.isValid() && event->button() == Qt::LeftButton) {
+            setPressed(true);
+            event->accept();
+            return;
+        }
+        QFrame::mousePressEvent(event);
+    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
+        setPressed(false);
         if (onPress && rect().contains(event->position().toPoint()))
             onPress();
         QFrame::mouseReleaseEvent(event);
     }
+    void enterEvent(QEnterEvent *event) override
+    {
+        m_hovered = true;
+        update();
+        QFrame::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        m_hovered = false;
+        update();
+        QFrame::leaveEvent(event);
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QFrame::paintEvent(event);
+        if (!m_tint.isValid() || !(m_hovered || m_pressed))
+            return;
+        QColor layer = m_tint;
+        layer.setAlphaF(m_pressed ? 0.12 : 0.08);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(layer);
+        painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    }
+
+private:
+    void setPressed(bool pressed)
+    {
+        if (m_pressed == pressed)
+            return;
+        m_pressed = pressed;
+        update();
+    }
+
+    QColor m_tint;
+    int m_radius = 0;
+    bool m_hovered = false;
+    bool m_pressed = false;
 };
 
 } // namespace
@@ -145,9 +209,10 @@ WebSearchResultsSection::WebSearchResultsSection(ProviderContainer &container, W
     count->setStyleSheet(QStringLiteral("color: %1;").arg(c.secondary.name()));
     headerRow->addWidget(count);
     if (!m_result.provider.isEmpty()) {
-        auto *badge = chipLabel(m_result.provider, c.onSecondaryContainer, c.secondaryContainer, 72, 180, header);
-        badge->setObjectName(QStringLiteral("llm_web_search_provider"));
-        headerRow->addWidget(badge);
+        m_providerBadge = chipLabel(m_result.provider, c.onSecondaryContainer, c.secondaryContainer, 72, 180, header);
+        m_providerBadge->setObjectName(QStringLiteral("llm_web_search_provider"));
+        headerRow->addWidget(m_providerBadge);
+        fitProviderBadge();
     }
     if (m_result.searchTimeMs > 0) {
         auto *time = new QLabel(QString::number(m_result.searchTimeMs) + QStringLiteral("ms"), header);
@@ -185,9 +250,17 @@ void WebSearchResultsSection::setExpanded(bool expanded)
     updateGeometry();
 }
 
+// The header spans the section, so its width is the section's.
+void WebSearchResultsSection::fitProviderBadge()
+{
+    if (m_providerBadge)
+        fitChip(m_providerBadge, std::clamp(width() - 124, 72, 180));
+}
+
 void WebSearchResultsSection::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    fitProviderBadge();
     if (m_tilesCompact && *m_tilesCompact != (width() < 600)) {
         QLayout *layout = m_tiles->layout();
         while (QLayoutItem *item = layout->takeAt(0)) {
@@ -329,7 +402,9 @@ QWidget *RAGReferencesWidget::buildItem(const ReferenceChunk &reference, bool co
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &c = theme.colorScheme;
-    auto *item = new QFrame(this);
+    // Answers a press visually only; opening a reference is not offered yet.
+    auto *item = new PressableFrame(this);
+    item->setFeedback(c.onSurface, 6);
     item->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 6px; }")
                             .arg(QStringLiteral("rag_reference_%1").arg(m_items->count() + 1), c.surface.name()));
     auto *row = new QHBoxLayout(item);

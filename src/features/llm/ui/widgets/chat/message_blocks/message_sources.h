@@ -41,9 +41,11 @@ protected:
 
 private:
     void buildTiles();
+    void fitProviderBadge();
 
     ProviderContainer &m_container;
     WebSearchResult m_result;
+    QLabel *m_providerBadge = nullptr;
     std::optional<bool> m_tilesCompact;
     QHash<QString, bool> *m_storage;
     bool m_expanded = false;

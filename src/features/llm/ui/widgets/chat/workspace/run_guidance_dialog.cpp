@@ -22,6 +22,7 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
@@ -70,13 +71,25 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
+        const ThemeData &theme = ThemeContextX::of(parent);
+        // A caption that stays above the field, also once text is typed.
+        auto *caption = new QLabel(text(container, "llm.guidance.content", "补充说明"), this);
+        caption->setObjectName(QStringLiteral("llm_guide_run_input_label"));
+        caption->setStyleSheet(
+            ThemeContextX::textCss(theme.textTheme.labelMedium, theme.colorScheme.onSurfaceVariant));
+        auto *field = new QVBoxLayout;
+        field->setSpacing(4);
+        field->addWidget(caption);
+        column->addLayout(field);
         m_text = new QPlainTextEdit(this);
         m_text->setObjectName(QStringLiteral("llm_guide_run_input"));
-        m_text->setPlaceholderText(text(container, "llm.guidance.content", "补充说明"));
+        m_text->setAccessibleName(caption->text());
+        m_text->setTabChangesFocus(true);
+        caption->setBuddy(m_text);
         const int line = m_text->fontMetrics().lineSpacing();
         m_text->setMinimumHeight(line * 2 + 16);
         m_text->setMaximumHeight(line * 5 + 16);
-        column->addWidget(m_text);
+        field->addWidget(m_text);
         m_attach = new QToolButton(this);
         m_attach->setObjectName(QStringLiteral("llm_guide_run_attach"));
         m_attach->setAutoRaise(true);
