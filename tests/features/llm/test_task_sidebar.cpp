@@ -2,6 +2,8 @@
 
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/i18n_service.h"
+#include "core/widgets/cards/progress_ring.h"
+#include "core/widgets/cards/shimmer.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/llm/presentation/providers/run_session_registry.h"
 #include "features/llm/presentation/screens/task_sidebar_rules.h"
@@ -487,6 +489,62 @@ private Q_SLOTS:
         QVERIFY(banner.findChild<QToolButton *>(QStringLiteral("llm_thread_lifecycle_retry_sidebar_x")));
         auto &filtered = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("dialog"), QStringLiteral("p"), &holder);
         QVERIFY(!filtered.isVisibleTo(&holder));
+    }
+
+    void bannerRetryRunsOnceBehindARing()
+    {
+        ChatHarness harness;
+        QWidget holder;
+        auto &banner = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("sidebar"), std::nullopt, &holder);
+        holder.show();
+        ThreadLifecyclePendingReconciliation item;
+        item.thread = threadRecord(QStringLiteral("q"), QStringLiteral("x"));
+        item.action = llmpb::THREAD_LIFECYCLE_ACTION_ARCHIVE;
+        item.commitSequence = 1;
+        harness.container.notifier(threadLifecyclePendingReconciliationsProvider).put(item);
+        QCoreApplication::processEvents();
+        const QString key = QStringLiteral("llm_thread_lifecycle_retry_sidebar_x");
+        harness.threads.holds.hold(QStringLiteral("mutateThreadLifecycle"));
+        auto *button = banner.findChild<QToolButton *>(key);
+        QVERIFY(button && button->isEnabled());
+        QVERIFY(!button->findChild<ProgressRing *>());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(harness.threads.holds.waiting(QStringLiteral("mutateThreadLifecycle")), 1);
+        QVERIFY(banner.isRetrying(item.identity()));
+        // The redrawn button turns a ring instead of its icon and takes no second press.
+        button = banner.findChild<QToolButton *>(key);
+        QVERIFY(button);
+        QVERIFY(!button->isEnabled());
+        QVERIFY(button->findChild<ProgressRing *>());
+        QTest::mouseClick(button, Qt::LeftButton);
+        button->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(harness.threads.holds.waiting(QStringLiteral("mutateThreadLifecycle")), 1);
+        harness.threads.holds.release(QStringLiteral("mutateThreadLifecycle"));
+        harness.settle();
+        QTRY_VERIFY(!banner.isRetrying(item.identity()));
+        QCOMPARE(harness.threads.mutations.size(), 1);
+    }
+
+    void loadingShowsSixShimmerRows()
+    {
+        ChatHarness harness;
+        harness.projects.holds.hold(QStringLiteral("listProjects"));
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *list = new ProjectList(harness.container, {}, &window);
+        layout->addWidget(list);
+        window.resize(320, 700);
+        window.show();
+        settle(list);
+        auto *shimmer = list->findChild<QWidget *>(QStringLiteral("llm_project_list_shimmer"));
+        QVERIFY(shimmer);
+        QVERIFY(qobject_cast<ShimmerLoading *>(shimmer));
+        QCOMPARE(shimmer->findChildren<ShimmerListTile *>().size(), 6);
+        harness.projects.holds.release(QStringLiteral("listProjects"));
+        harness.settle();
+        settle(list);
+        QVERIFY(!list->findChild<QWidget *>(QStringLiteral("llm_project_list_shimmer")));
     }
 
     void backgroundRunsOfOtherTasksAreWatched()
