@@ -251,6 +251,16 @@ private:
         settle(*list);
         return window;
     }
+    // An archive of q/x whose local follow-up is still pending.
+    static ThreadLifecyclePendingReconciliation putPendingArchive(ChatHarness &harness)
+    {
+        ThreadLifecyclePendingReconciliation item;
+        item.thread = threadRecord(QStringLiteral("q"), QStringLiteral("x"));
+        item.action = llmpb::THREAD_LIFECYCLE_ACTION_ARCHIVE;
+        item.commitSequence = 1;
+        harness.container.notifier(threadLifecyclePendingReconciliationsProvider).put(item);
+        return item;
+    }
     static void settle(ProjectList *list)
     {
         for (int i = 0; i < 6; ++i) {
@@ -301,8 +311,16 @@ private Q_SLOTS:
         QVERIFY(list->findChild<ProjectSidebarProjectRow *>(QStringLiteral("llm_project_row_p"))->hasFocus());
     }
 
+    void actionsButtonOnlyWhenUseful_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("reduced motion") << true;
+        QTest::newRow("full motion") << false;
+    }
     void actionsButtonOnlyWhenUseful()
     {
+        QFETCH(bool, reduced);
+        TaskSidebarRow::reducedMotion() = reduced;
         ChatHarness harness;
         harness.threads.userThreads[QStringLiteral("p")].append(threadRecord(QStringLiteral("p"), QStringLiteral("u")));
         harness.show();
@@ -312,9 +330,23 @@ private Q_SLOTS:
         QVERIFY(other);
         QVERIFY(!other->actionsVisible());
         QVERIFY(other->actionsButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(other->actionsButton()->graphicsEffect());
+        QVERIFY(effect);
+        QCOMPARE(effect->opacity(), 0.0);
         other->setFocus();
         QVERIFY(other->actionsVisible());
         QVERIFY(!other->actionsButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        // Checked before the event loop runs: a fade has only just started.
+        auto *fade = effect->findChild<QPropertyAnimation *>();
+        if (reduced) {
+            QVERIFY(!fade);
+            QCOMPARE(effect->opacity(), 1.0);
+        } else {
+            QVERIFY(fade);
+            QCOMPARE(fade->duration(), 120);
+            QCOMPARE(fade->endValue().toDouble(), 1.0);
+            QVERIFY(effect->opacity() < 1.0);
+        }
         // Shift+F10 opens the menu: rename, pin, archive, divider, delete.
         QTest::keyClick(other, Qt::Key_F10, Qt::ShiftModifier);
         auto *menu = qobject_cast<QMenu *>(other->openMenu());
@@ -498,11 +530,7 @@ private Q_SLOTS:
         auto &banner = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("sidebar"), std::nullopt, &holder);
         holder.show();
         QVERIFY(!banner.isVisible());
-        ThreadLifecyclePendingReconciliation item;
-        item.thread = threadRecord(QStringLiteral("q"), QStringLiteral("x"));
-        item.action = llmpb::THREAD_LIFECYCLE_ACTION_ARCHIVE;
-        item.commitSequence = 1;
-        harness.container.notifier(threadLifecyclePendingReconciliationsProvider).put(item);
+        const ThreadLifecyclePendingReconciliation item = putPendingArchive(harness);
         QCoreApplication::processEvents();
         QVERIFY(banner.isVisible());
         QVERIFY(banner.findChild<QToolButton *>(QStringLiteral("llm_thread_lifecycle_retry_sidebar_x")));
@@ -516,11 +544,7 @@ private Q_SLOTS:
         QWidget holder;
         auto &banner = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("sidebar"), std::nullopt, &holder);
         holder.show();
-        ThreadLifecyclePendingReconciliation item;
-        item.thread = threadRecord(QStringLiteral("q"), QStringLiteral("x"));
-        item.action = llmpb::THREAD_LIFECYCLE_ACTION_ARCHIVE;
-        item.commitSequence = 1;
-        harness.container.notifier(threadLifecyclePendingReconciliationsProvider).put(item);
+        const ThreadLifecyclePendingReconciliation item = putPendingArchive(harness);
         QCoreApplication::processEvents();
         const QString key = QStringLiteral("llm_thread_lifecycle_retry_sidebar_x");
         harness.threads.holds.hold(QStringLiteral("mutateThreadLifecycle"));
@@ -687,42 +711,6 @@ private Q_SLOTS:
         QCOMPARE(harness.threads.userThreadCalls.count(QStringLiteral("q")), qCalls + 1);
         QCOMPARE(harness.threads.userThreadCalls.count(QStringLiteral("p")), pCalls);
         QVERIFY(list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_t")));
-    }
-
-    void actionsFade_data()
-    {
-        QTest::addColumn<bool>("reduced");
-        QTest::newRow("reduced motion") << true;
-        QTest::newRow("full motion") << false;
-    }
-    void actionsFade()
-    {
-        QFETCH(bool, reduced);
-        TaskSidebarRow::reducedMotion() = reduced;
-        ChatHarness harness;
-        harness.threads.userThreads[QStringLiteral("p")].append(threadRecord(QStringLiteral("p"), QStringLiteral("u")));
-        harness.show();
-        ProjectList *list = nullptr;
-        auto window = openList(harness, &list);
-        auto *row = list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_u"));
-        QVERIFY(row);
-        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(row->actionsButton()->graphicsEffect());
-        QVERIFY(effect);
-        QCOMPARE(effect->opacity(), 0.0);
-        row->setFocus();
-        QVERIFY(row->actionsVisible());
-        // Checked before the event loop runs: a fade has only just started.
-        auto *fade = effect->findChild<QPropertyAnimation *>();
-        if (reduced) {
-            QVERIFY(!fade);
-            QCOMPARE(effect->opacity(), 1.0);
-        } else {
-            QVERIFY(fade);
-            QCOMPARE(fade->duration(), 120);
-            QCOMPARE(fade->endValue().toDouble(), 1.0);
-            QVERIFY(effect->opacity() < 1.0);
-        }
-        TaskSidebarRow::reducedMotion() = true;
     }
 
     void backgroundRunsOfOtherTasksAreWatched()
