@@ -2,6 +2,8 @@
 
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/i18n_service.h"
+#include "core/widgets/cards/progress_ring.h"
+#include "core/widgets/cards/shimmer.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/llm/presentation/providers/run_session_registry.h"
 #include "features/llm/presentation/screens/task_sidebar_rules.h"
@@ -10,7 +12,11 @@
 #include "support/app_test.h"
 #include "support/screens.h"
 
+#include <QtCore/QPropertyAnimation>
 #include <QtCore/QUuid>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtGui/QAccessible>
 #include <QtTest/QtTest>
 #include <QtWidgets/QBoxLayout>
@@ -35,6 +41,21 @@ llmpb::Thread taskRecord(llmpb::ThreadStatus status, bool pinned = false, const 
     t.set_is_pinned(pinned);
     t.set_title(title);
     return t;
+}
+
+// A breadcrumb chain, root first, ending at the project's thread t.
+QCoro::Task<ThreadList> ancestryOf(int length)
+{
+    ThreadList chain;
+    for (int i = length - 1; i >= 1; --i) {
+        llmpb::Thread up = threadRecord(QStringLiteral("p"), QStringLiteral("a%1").arg(i));
+        up.set_title(QStringLiteral("上级 %1").arg(i).toStdString());
+        chain.append(up);
+    }
+    llmpb::Thread own = threadRecord(QStringLiteral("p"), QStringLiteral("t"));
+    own.set_title("当前");
+    chain.append(own);
+    co_return chain;
 }
 
 ThreadSidebarEntry entry(const QString &threadId)
@@ -230,6 +251,16 @@ private:
         settle(*list);
         return window;
     }
+    // An archive of q/x whose local follow-up is still pending.
+    static ThreadLifecyclePendingReconciliation putPendingArchive(ChatHarness &harness)
+    {
+        ThreadLifecyclePendingReconciliation item;
+        item.thread = threadRecord(QStringLiteral("q"), QStringLiteral("x"));
+        item.action = llmpb::THREAD_LIFECYCLE_ACTION_ARCHIVE;
+        item.commitSequence = 1;
+        harness.container.notifier(threadLifecyclePendingReconciliationsProvider).put(item);
+        return item;
+    }
     static void settle(ProjectList *list)
     {
         for (int i = 0; i < 6; ++i) {
@@ -280,8 +311,16 @@ private Q_SLOTS:
         QVERIFY(list->findChild<ProjectSidebarProjectRow *>(QStringLiteral("llm_project_row_p"))->hasFocus());
     }
 
+    void actionsButtonOnlyWhenUseful_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("reduced motion") << true;
+        QTest::newRow("full motion") << false;
+    }
     void actionsButtonOnlyWhenUseful()
     {
+        QFETCH(bool, reduced);
+        TaskSidebarRow::reducedMotion() = reduced;
         ChatHarness harness;
         harness.threads.userThreads[QStringLiteral("p")].append(threadRecord(QStringLiteral("p"), QStringLiteral("u")));
         harness.show();
@@ -291,9 +330,23 @@ private Q_SLOTS:
         QVERIFY(other);
         QVERIFY(!other->actionsVisible());
         QVERIFY(other->actionsButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(other->actionsButton()->graphicsEffect());
+        QVERIFY(effect);
+        QCOMPARE(effect->opacity(), 0.0);
         other->setFocus();
         QVERIFY(other->actionsVisible());
         QVERIFY(!other->actionsButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        // Checked before the event loop runs: a fade has only just started.
+        auto *fade = effect->findChild<QPropertyAnimation *>();
+        if (reduced) {
+            QVERIFY(!fade);
+            QCOMPARE(effect->opacity(), 1.0);
+        } else {
+            QVERIFY(fade);
+            QCOMPARE(fade->duration(), 120);
+            QCOMPARE(fade->endValue().toDouble(), 1.0);
+            QVERIFY(effect->opacity() < 1.0);
+        }
         // Shift+F10 opens the menu: rename, pin, archive, divider, delete.
         QTest::keyClick(other, Qt::Key_F10, Qt::ShiftModifier);
         auto *menu = qobject_cast<QMenu *>(other->openMenu());
@@ -477,16 +530,187 @@ private Q_SLOTS:
         auto &banner = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("sidebar"), std::nullopt, &holder);
         holder.show();
         QVERIFY(!banner.isVisible());
-        ThreadLifecyclePendingReconciliation item;
-        item.thread = threadRecord(QStringLiteral("q"), QStringLiteral("x"));
-        item.action = llmpb::THREAD_LIFECYCLE_ACTION_ARCHIVE;
-        item.commitSequence = 1;
-        harness.container.notifier(threadLifecyclePendingReconciliationsProvider).put(item);
+        const ThreadLifecyclePendingReconciliation item = putPendingArchive(harness);
         QCoreApplication::processEvents();
         QVERIFY(banner.isVisible());
         QVERIFY(banner.findChild<QToolButton *>(QStringLiteral("llm_thread_lifecycle_retry_sidebar_x")));
         auto &filtered = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("dialog"), QStringLiteral("p"), &holder);
         QVERIFY(!filtered.isVisibleTo(&holder));
+    }
+
+    void bannerRetryRunsOnceBehindARing()
+    {
+        ChatHarness harness;
+        QWidget holder;
+        auto &banner = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("sidebar"), std::nullopt, &holder);
+        holder.show();
+        const ThreadLifecyclePendingReconciliation item = putPendingArchive(harness);
+        QCoreApplication::processEvents();
+        const QString key = QStringLiteral("llm_thread_lifecycle_retry_sidebar_x");
+        harness.threads.holds.hold(QStringLiteral("mutateThreadLifecycle"));
+        auto *button = banner.findChild<QToolButton *>(key);
+        QVERIFY(button && button->isEnabled());
+        QVERIFY(!button->findChild<ProgressRing *>());
+        button->click();
+        QCOMPARE(harness.threads.holds.waiting(QStringLiteral("mutateThreadLifecycle")), 1);
+        QVERIFY(banner.isRetrying(item.identity()));
+        // The redrawn button turns a ring instead of its icon and takes no second press.
+        button = banner.findChild<QToolButton *>(key);
+        QVERIFY(button);
+        QVERIFY(!button->isEnabled());
+        QVERIFY(button->findChild<ProgressRing *>());
+        button->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(harness.threads.holds.waiting(QStringLiteral("mutateThreadLifecycle")), 1);
+        harness.threads.holds.release(QStringLiteral("mutateThreadLifecycle"));
+        harness.settle();
+        QTRY_VERIFY(!banner.isRetrying(item.identity()));
+        QCOMPARE(harness.threads.mutations.size(), 1);
+    }
+
+    void loadingShowsSixShimmerRows()
+    {
+        ChatHarness harness;
+        harness.projects.holds.hold(QStringLiteral("listProjects"));
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *list = new ProjectList(harness.container, {}, &window);
+        layout->addWidget(list);
+        window.resize(320, 700);
+        window.show();
+        settle(list);
+        auto *shimmer = list->findChild<QWidget *>(QStringLiteral("llm_project_list_shimmer"));
+        QVERIFY(shimmer);
+        QVERIFY(qobject_cast<ShimmerLoading *>(shimmer));
+        QCOMPARE(shimmer->findChildren<ShimmerListTile *>().size(), 6);
+        harness.projects.holds.release(QStringLiteral("listProjects"));
+        harness.settle();
+        settle(list);
+        QVERIFY(!list->findChild<QWidget *>(QStringLiteral("llm_project_list_shimmer")));
+    }
+
+    void homeAndEndGoByScreenPosition()
+    {
+        ChatHarness harness;
+        for (int i = 0; i < 24; ++i)
+            harness.threads.userThreads[QStringLiteral("p")].append(
+                threadRecord(QStringLiteral("p"), QStringLiteral("n%1").arg(i)));
+        harness.show();
+        ProjectList *list = nullptr;
+        auto window = openList(harness, &list, 320);
+        auto *scroll = list->findChild<QScrollArea *>(QStringLiteral("llm_task_sidebar_scroll"));
+        QVERIFY(scroll);
+        QList<TaskSidebarRow *> rows;
+        for (TaskSidebarRow *row : list->findChildren<TaskSidebarRow *>())
+            if (row->isVisible())
+                rows.append(row);
+        QVERIFY(rows.size() > 20);
+        const auto byY = [](TaskSidebarRow *a, TaskSidebarRow *b) {
+            return a->mapToGlobal(QPoint(0, 0)).y() < b->mapToGlobal(QPoint(0, 0)).y();
+        };
+        TaskSidebarRow *top = *std::min_element(rows.begin(), rows.end(), byY);
+        TaskSidebarRow *bottom = *std::max_element(rows.begin(), rows.end(), byY);
+        QVERIFY(top != bottom);
+        TaskSidebarRow *middle = list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_n3"));
+        QVERIFY(middle && middle != top && middle != bottom);
+        middle->setFocus();
+        QTest::keyClick(middle, Qt::Key_End);
+        QVERIFY(bottom->hasFocus());
+        // The list scrolled so that the bottom row is in view.
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
+        const QPoint bottomInViewport = bottom->mapTo(scroll->viewport(), QPoint(0, bottom->height() - 1));
+        QVERIFY(scroll->viewport()->rect().contains(bottomInViewport));
+        QTest::keyClick(bottom, Qt::Key_Home);
+        QVERIFY(top->hasFocus());
+        QVERIFY(scroll->viewport()->rect().contains(top->mapTo(scroll->viewport(), QPoint(0, 0))));
+    }
+
+    void breadcrumbFollowsTheChain_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("root task") << 1;
+        QTest::newRow("branch of a branch") << 3;
+    }
+    void breadcrumbFollowsTheChain()
+    {
+        QFETCH(int, length);
+        ChatHarness harness({threadAncestryProvider.overrideWith(
+            [length](Ref &, const QString &threadId) { return ancestryOf(threadId == QStringLiteral("t") ? length : 1); })});
+        harness.show();
+        QWidget holder;
+        auto *layout = new QVBoxLayout(&holder);
+        auto *crumb = new ThreadBreadcrumb(harness.container, &holder);
+        layout->addWidget(crumb);
+        holder.resize(600, 80);
+        holder.show();
+        harness.settle();
+        QCoreApplication::processEvents();
+        if (length == 1) {
+            QVERIFY(!crumb->isVisible());
+            QVERIFY(!crumb->findChild<QWidget *>(QStringLiteral("llm_thread_breadcrumb")));
+            return;
+        }
+        QTRY_VERIFY(crumb->isVisible());
+        QVERIFY(crumb->findChild<QWidget *>(QStringLiteral("llm_thread_breadcrumb")));
+        QCOMPARE(crumb->findChildren<QToolButton *>().size(), 3);
+        QCOMPARE(crumb->findChildren<QLabel *>(QStringLiteral("llm_thread_breadcrumb_chevron")).size(), 2);
+        auto *root = crumb->findChild<QToolButton *>(QStringLiteral("llm_thread_breadcrumb_a2"));
+        QVERIFY(root);
+        QCOMPARE(root->text(), QStringLiteral("上级 2"));
+        // Choosing the root selects it; its own chain has one task, so the bar goes.
+        harness.threads.userThreads[QStringLiteral("p")].append(threadRecord(QStringLiteral("p"), QStringLiteral("a2")));
+        root->click();
+        harness.settle();
+        QTRY_COMPARE(harness.container.read(currentProjectProvider).valueOrNull()->value().threadId, QStringLiteral("a2"));
+        QTRY_VERIFY(!crumb->isVisible());
+    }
+
+    void everyExpandedProjectMarksItsOwnLastTask()
+    {
+        ChatHarness harness;
+        harness.projects.pages = {projectPage({projectRecord(QStringLiteral("p")), projectRecord(QStringLiteral("q"), QStringLiteral("Q"))})};
+        harness.threads.userThreads[QStringLiteral("p")].append(threadRecord(QStringLiteral("p"), QStringLiteral("u")));
+        harness.threads.userThreads.insert(QStringLiteral("q"), {threadRecord(QStringLiteral("q"), QStringLiteral("v")),
+                                                                 threadRecord(QStringLiteral("q"), QStringLiteral("w"))});
+        harness.show();
+        ProjectList *list = nullptr;
+        auto window = openList(harness, &list);
+        QCOMPARE(harness.container.read(currentProjectProvider).valueOrNull()->value().id, QStringLiteral("p"));
+        const auto selected = [list](const char *id) {
+            auto *row = list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_") + QLatin1String(id));
+            return row ? std::optional<bool>(row->accessibleSelected()) : std::nullopt;
+        };
+        QCOMPARE(selected("t"), std::optional<bool>(true));
+        QCOMPARE(selected("u"), std::optional<bool>(false));
+        QCOMPARE(selected("v"), std::optional<bool>(true)); // q is not current, yet marks its own
+        QCOMPARE(selected("w"), std::optional<bool>(false));
+    }
+
+    void treeRetryReloadsOnlyItsProject()
+    {
+        ChatHarness harness;
+        harness.projects.pages = {projectPage({projectRecord(QStringLiteral("p")), projectRecord(QStringLiteral("q"), QStringLiteral("Q"))})};
+        harness.threads.userThreads.insert(QStringLiteral("q"), {threadRecord(QStringLiteral("q"), QStringLiteral("v"))});
+        harness.show();
+        ProjectList *list = nullptr;
+        auto window = openList(harness, &list);
+        harness.threads.failingProjects.insert(QStringLiteral("q"));
+        harness.container.invalidate(projectTaskListProvider(QStringLiteral("q")));
+        harness.settle();
+        settle(list);
+        QTRY_VERIFY(list->findChild<QToolButton *>(QStringLiteral("llm_project_task_retry_q")));
+        QVERIFY(!list->findChild<QToolButton *>(QStringLiteral("llm_project_task_retry_p")));
+        QVERIFY(!list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_v")));
+        harness.threads.failingProjects.clear();
+        const qsizetype pCalls = harness.threads.userThreadCalls.count(QStringLiteral("p"));
+        const qsizetype qCalls = harness.threads.userThreadCalls.count(QStringLiteral("q"));
+        list->findChild<QToolButton *>(QStringLiteral("llm_project_task_retry_q"))->click();
+        harness.settle();
+        settle(list);
+        QTRY_VERIFY(list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_v")));
+        QCOMPARE(harness.threads.userThreadCalls.count(QStringLiteral("q")), qCalls + 1);
+        QCOMPARE(harness.threads.userThreadCalls.count(QStringLiteral("p")), pCalls);
+        QVERIFY(list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_t")));
     }
 
     void backgroundRunsOfOtherTasksAreWatched()

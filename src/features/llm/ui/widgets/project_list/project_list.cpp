@@ -6,10 +6,13 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/feedback/async_value_shimmer_x.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/progress_ring.h"
+#include "core/widgets/cards/shimmer.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
@@ -22,6 +25,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QApplication>
@@ -364,8 +368,13 @@ ThreadLifecycleReconciliationBanner::~ThreadLifecycleReconciliationBanner() = de
 
 void ThreadLifecycleReconciliationBanner::rebuild()
 {
+    // A retry redraws from inside its button's click: let the button finish first.
     while (QLayoutItem *item = m_column->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *block = item->widget()) {
+            block->hide();
+            block->setParent(nullptr);
+            block->deleteLater();
+        }
         delete item;
     }
     QList<ThreadLifecyclePendingReconciliation> items;
@@ -376,8 +385,7 @@ void ThreadLifecycleReconciliationBanner::rebuild()
     if (items.isEmpty())
         return;
     const ThemeData &theme = ThemeContextX::of(this);
-    setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
-                      .arg(objectName(), theme.colorScheme.tertiaryContainer.name()));
+    showPanelColor(theme.colorScheme.tertiaryContainer);
     const QString message = text(m_container, "llm.thread_lifecycle.local_reconcile_pending", "远端任务已更新，本机列表仍需同步。");
     setAccessibleName(message);
     for (const ThreadLifecyclePendingReconciliation &item : items) {
@@ -395,13 +403,53 @@ void ThreadLifecycleReconciliationBanner::rebuild()
         const bool busy = m_retrying.contains(item.identity());
         button->setEnabled(!busy);
         button->setProperty("busy", busy);
-        button->setIcon(AppIcons::icon(busy ? QStringLiteral("hourglass_top") : QStringLiteral("sync"),
-                                       theme.colorScheme.primary, 18));
+        if (busy) {
+            // The turning ring stands where the icon would; a blank icon keeps its room.
+            QPixmap blank(18, 18);
+            blank.fill(Qt::transparent);
+            button->setIcon(QIcon(blank));
+            auto *ring = new ProgressRing(theme.colorScheme.primary, 18, 2, button);
+            ring->setObjectName(QStringLiteral("llm_thread_lifecycle_retry_ring"));
+            auto *inside = new QHBoxLayout(button);
+            inside->setContentsMargins(4, 0, 0, 0);
+            inside->addWidget(ring, 0, Qt::AlignLeft | Qt::AlignVCenter);
+            inside->addStretch(1);
+        } else {
+            button->setIcon(AppIcons::icon(QStringLiteral("sync"), theme.colorScheme.primary, 18));
+        }
         connect(button, &QToolButton::clicked, this, [this, item] { fireAndForget(retry(item)); });
         blockColumn->addWidget(button, 0, Qt::AlignRight);
         m_column->addWidget(block);
     }
     announce(this);
+}
+
+void ThreadLifecycleReconciliationBanner::paintPanel(const QColor &color)
+{
+    m_panelColor = color;
+    setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }").arg(objectName(), color.name()));
+}
+
+void ThreadLifecycleReconciliationBanner::showPanelColor(const QColor &target)
+{
+    if (m_panelAnimation && m_panelAnimation->endValue().value<QColor>() == target)
+        return;
+    if (m_panelAnimation)
+        m_panelAnimation->stop();
+    if (!m_panelColor.isValid() || m_panelColor == target || TaskSidebarRow::reducedMotion()) {
+        paintPanel(target);
+        return;
+    }
+    // A theme switch blends the panel over to the new colour.
+    if (!m_panelAnimation) {
+        m_panelAnimation = new QVariantAnimation(this);
+        m_panelAnimation->setDuration(200);
+        connect(m_panelAnimation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &value) { paintPanel(value.value<QColor>()); });
+    }
+    m_panelAnimation->setStartValue(m_panelColor);
+    m_panelAnimation->setEndValue(target);
+    m_panelAnimation->start();
 }
 
 QCoro::Task<> ThreadLifecycleReconciliationBanner::retry(ThreadLifecyclePendingReconciliation item)
@@ -745,20 +793,11 @@ void ProjectList::rebuild()
         column->addStretch(1);
         announce(failure);
     } else {
-        // Loading: six placeholder rows.
-        for (int i = 0; i < 6; ++i) {
-            auto *shimmer = new QWidget(body);
-            shimmer->setObjectName(QStringLiteral("llm_project_list_shimmer"));
-            shimmer->setAttribute(Qt::WA_StyledBackground);
-            shimmer->setFixedHeight(40);
-            shimmer->setStyleSheet(QStringLiteral("#llm_project_list_shimmer { background: %1; border-radius: 8px; }")
-                                       .arg(theme.colorScheme.surfaceContainerHighest.name()));
-            auto *wrap = new QWidget(body);
-            auto *wl = new QVBoxLayout(wrap);
-            wl->setContentsMargins(12, 6, 12, 6);
-            wl->addWidget(shimmer);
-            column->addWidget(wrap);
-        }
+        // Loading: six shimmering rows, sized to their content above a stretch.
+        QWidget *shimmer = AsyncValueShimmerX::placeholders([] { return new ShimmerListTile(); }, 6, false);
+        shimmer->setObjectName(QStringLiteral("llm_project_list_shimmer"));
+        shimmer->setParent(body);
+        column->addWidget(shimmer);
         column->addStretch(1);
     }
     QWidget *old = m_scroll->takeWidget();

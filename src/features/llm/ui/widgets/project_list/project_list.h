@@ -10,6 +10,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
+#include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include <optional>
 
 class QLabel;
+class QVariantAnimation;
 class QScrollArea;
 class QVBoxLayout;
 class ResponsiveDialog;
@@ -64,6 +66,8 @@ public:
 
 private:
     void rebuild();
+    void showPanelColor(const QColor &target);
+    void paintPanel(const QColor &color);
     QCoro::Task<> retry(ThreadLifecyclePendingReconciliation item);
 
     ProviderContainer &m_container;
@@ -72,6 +76,8 @@ private:
     std::optional<QString> m_projectFilter;
     QSet<QString> m_retrying;
     QVBoxLayout *m_column = nullptr;
+    QColor m_panelColor;
+    QVariantAnimation *m_panelAnimation = nullptr;
 };
 
 // The root user tasks of one expanded project.
