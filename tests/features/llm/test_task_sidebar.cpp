@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/i18n_service.h"
+#include "core/state/reduced_motion_provider.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/dialogs/app_dialog.h"
@@ -239,7 +240,14 @@ class TestTaskSidebar : public QObject
     Q_OBJECT
 
 private:
-    static std::unique_ptr<QWidget> openList(ChatHarness &harness, ProjectList **list, int width = 320)
+    // Rows and the banner change at once, without their fades.
+static std::vector<Override> stillScreens(std::vector<Override> extra = {})
+{
+    extra.push_back(reducedMotionProvider.overrideWithValue(true));
+    return extra;
+}
+
+static std::unique_ptr<QWidget> openList(ChatHarness &harness, ProjectList **list, int width = 320)
     {
         auto window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(window.get());
@@ -270,11 +278,9 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { TaskSidebarRow::reducedMotion() = true; }
-
     void treeShowsTheProjectsTask()
     {
-        ChatHarness harness;
+        ChatHarness harness(stillScreens());
         harness.show();
         ProjectList *list = nullptr;
         auto window = openList(harness, &list);
@@ -320,8 +326,7 @@ private Q_SLOTS:
     void actionsButtonOnlyWhenUseful()
     {
         QFETCH(bool, reduced);
-        TaskSidebarRow::reducedMotion() = reduced;
-        ChatHarness harness;
+        ChatHarness harness({reducedMotionProvider.overrideWithValue(reduced)});
         harness.threads.userThreads[QStringLiteral("p")].append(threadRecord(QStringLiteral("p"), QStringLiteral("u")));
         harness.show();
         ProjectList *list = nullptr;
@@ -365,7 +370,7 @@ private Q_SLOTS:
 
     void deleteAsksFirst()
     {
-        ChatHarness harness;
+        ChatHarness harness(stillScreens());
         harness.show();
         ProjectList *list = nullptr;
         auto window = openList(harness, &list);
@@ -395,7 +400,7 @@ private Q_SLOTS:
         QFETCH(bool, fails);
         QFETCH(int, updates);
         QFETCH(QString, title);
-        ChatHarness harness;
+        ChatHarness harness(stillScreens());
         harness.show();
         if (fails)
             harness.projects.updateError = failure(QStringLiteral("boom"));
@@ -418,7 +423,7 @@ private Q_SLOTS:
 
     void projectDeletion()
     {
-        ChatHarness harness;
+        ChatHarness harness(stillScreens());
         harness.show();
         harness.projects.purgeReport.set_status(llmpb::PROJECT_PURGE_STATUS_BLOCKED);
         harness.projects.purgeReport.set_retry_allowed(true);
@@ -470,7 +475,7 @@ private Q_SLOTS:
 
     void dispositionDialog()
     {
-        ChatHarness harness;
+        ChatHarness harness(stillScreens());
         QWidget parent;
         ChatProject project = chatProject(QStringLiteral("p"));
         std::optional<llmpb::ProjectWorkspaceDisposition> answer;
@@ -499,7 +504,7 @@ private Q_SLOTS:
 
     void purgeDialog()
     {
-        ChatHarness harness;
+        ChatHarness harness(stillScreens());
         QWidget parent;
         std::optional<llmpb::ThreadPurgeScope> answer;
         ResponsiveDialog *dialog = ThreadPurgeDialog::show(&parent, harness.container,
@@ -525,7 +530,7 @@ private Q_SLOTS:
 
     void bannerTakesNoRoomUntilPending()
     {
-        ChatHarness harness;
+        ChatHarness harness(stillScreens());
         QWidget holder;
         auto &banner = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("sidebar"), std::nullopt, &holder);
         holder.show();
@@ -540,7 +545,7 @@ private Q_SLOTS:
 
     void bannerRetryRunsOnceBehindARing()
     {
-        ChatHarness harness;
+        ChatHarness harness(stillScreens());
         QWidget holder;
         auto &banner = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("sidebar"), std::nullopt, &holder);
         holder.show();
@@ -570,7 +575,7 @@ private Q_SLOTS:
 
     void loadingShowsSixShimmerRows()
     {
-        ChatHarness harness;
+        ChatHarness harness(stillScreens());
         harness.projects.holds.hold(QStringLiteral("listProjects"));
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
@@ -591,7 +596,7 @@ private Q_SLOTS:
 
     void homeAndEndGoByScreenPosition()
     {
-        ChatHarness harness;
+        ChatHarness harness(stillScreens());
         for (int i = 0; i < 24; ++i)
             harness.threads.userThreads[QStringLiteral("p")].append(
                 threadRecord(QStringLiteral("p"), QStringLiteral("n%1").arg(i)));
@@ -634,8 +639,8 @@ private Q_SLOTS:
     void breadcrumbFollowsTheChain()
     {
         QFETCH(int, length);
-        ChatHarness harness({threadAncestryProvider.overrideWith(
-            [length](Ref &, const QString &threadId) { return ancestryOf(threadId == QStringLiteral("t") ? length : 1); })});
+        ChatHarness harness(stillScreens({threadAncestryProvider.overrideWith(
+            [length](Ref &, const QString &threadId) { return ancestryOf(threadId == QStringLiteral("t") ? length : 1); })}));
         harness.show();
         QWidget holder;
         auto *layout = new QVBoxLayout(&holder);
@@ -667,7 +672,7 @@ private Q_SLOTS:
 
     void everyExpandedProjectMarksItsOwnLastTask()
     {
-        ChatHarness harness;
+        ChatHarness harness(stillScreens());
         harness.projects.pages = {projectPage({projectRecord(QStringLiteral("p")), projectRecord(QStringLiteral("q"), QStringLiteral("Q"))})};
         harness.threads.userThreads[QStringLiteral("p")].append(threadRecord(QStringLiteral("p"), QStringLiteral("u")));
         harness.threads.userThreads.insert(QStringLiteral("q"), {threadRecord(QStringLiteral("q"), QStringLiteral("v")),
@@ -688,7 +693,7 @@ private Q_SLOTS:
 
     void treeRetryReloadsOnlyItsProject()
     {
-        ChatHarness harness;
+        ChatHarness harness(stillScreens());
         harness.projects.pages = {projectPage({projectRecord(QStringLiteral("p")), projectRecord(QStringLiteral("q"), QStringLiteral("Q"))})};
         harness.threads.userThreads.insert(QStringLiteral("q"), {threadRecord(QStringLiteral("q"), QStringLiteral("v"))});
         harness.show();
@@ -715,7 +720,7 @@ private Q_SLOTS:
 
     void backgroundRunsOfOtherTasksAreWatched()
     {
-        ChatHarness harness;
+        ChatHarness harness(stillScreens());
         harness.show();
         ProjectList *list = nullptr;
         auto window = openList(harness, &list);
@@ -733,7 +738,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(bool, dark);
         Screens::applyLook(dark);
-        ChatHarness harness(Screens::languageOverrides(language));
+        ChatHarness harness(stillScreens(Screens::languageOverrides(language)));
         harness.threads.userThreads[QStringLiteral("p")].append(threadRecord(QStringLiteral("p"), QStringLiteral("u")));
         harness.show();
         ProjectList *list = nullptr;

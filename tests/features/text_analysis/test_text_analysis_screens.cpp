@@ -3,7 +3,6 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
-#include "features/lan_sharing/presentation/providers/lan_compute_providers.h"
 #include "features/classifier_manager/presentation/pages/classifier_management/classifier_management_page.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_operation_notifier.h"
 #include "features/settings/presentation/widgets/lan_password_dialog.h"
@@ -12,6 +11,7 @@
 #include "features/text_analysis/presentation/providers/lan_analysis_asset_sync_providers.h"
 #include "features/text_analysis/presentation/widgets/analysis_asset_sync_widgets.h"
 #include "features/text_analysis/presentation/widgets/lan_analysis_asset_sync_tab.h"
+#include "core/state/reduced_motion_provider.h"
 #include "core/widgets/controls/segmented_button.h"
 #include "support/app_test.h"
 #include "support/screens.h"

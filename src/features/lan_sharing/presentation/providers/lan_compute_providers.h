@@ -42,7 +42,3 @@ private:
 
 // Never disposed while the process runs: retries go on without watchers.
 inline const AsyncNotifierProvider<ComputeStatusNotifier> computeStatusProvider;
-
-// The platform's wish for still screens. Qt 6.4 cannot ask it, so it is
-// false here; tests set it.
-inline const Provider<bool> reducedMotionProvider{[](Ref &) { return false; }};

@@ -2,6 +2,7 @@
 
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
+#include "core/state/reduced_motion_provider.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"

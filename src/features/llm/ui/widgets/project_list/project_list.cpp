@@ -9,6 +9,7 @@
 #include "core/feedback/async_value_shimmer_x.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
+#include "core/state/reduced_motion_provider.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
@@ -436,7 +437,7 @@ void ThreadLifecycleReconciliationBanner::showPanelColor(const QColor &target)
         return;
     if (m_panelAnimation)
         m_panelAnimation->stop();
-    if (!m_panelColor.isValid() || m_panelColor == target || TaskSidebarRow::reducedMotion()) {
+    if (!m_panelColor.isValid() || m_panelColor == target || m_container.read(reducedMotionProvider)) {
         paintPanel(target);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
+#include "core/state/reduced_motion_provider.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/context_menu_region.h"
@@ -186,12 +187,6 @@ TaskSidebarRow::~TaskSidebarRow()
         m_focusController->unregisterRow(this);
 }
 
-bool &TaskSidebarRow::reducedMotion()
-{
-    static bool flag = false;
-    return flag;
-}
-
 QString TaskSidebarRow::tr(const char *key, const char *fallback) const
 {
     return i18n::tr(&m_container, QString::fromUtf8(key), fallback ? QString::fromUtf8(fallback) : QString());
@@ -233,7 +228,7 @@ void TaskSidebarRow::updateActionsVisibility()
         return;
     m_shownActions = visible;
     const double target = visible ? 1.0 : 0.0;
-    if (reducedMotion()) {
+    if (m_container.read(reducedMotionProvider)) {
         m_opacity->setOpacity(target);
         return;
     }

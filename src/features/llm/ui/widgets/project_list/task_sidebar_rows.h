@@ -47,9 +47,6 @@ public:
 
     ~TaskSidebarRow() override;
 
-    // Tests switch the 120 ms fade off; Qt has no reduced-motion request.
-    static bool &reducedMotion();
-
     void setFocusController(TaskSidebarFocusController *controller, QScrollArea *scroll);
     bool actionsVisible() const;
     QToolButton *actionsButton() const { return m_actions; }

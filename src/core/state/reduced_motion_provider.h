@@ -1,0 +1,7 @@
+#pragma once
+
+#include "core/state/providers.h"
+
+// The platform's wish for still screens. Qt 6.4 cannot ask it, so it is
+// false here; tests set it.
+inline const Provider<bool> reducedMotionProvider{[](Ref &) { return false; }};
