@@ -131,6 +131,40 @@ std::optional<QSize> RasterDecoder::peekSize(const QByteArray &bytes)
     return size;
 }
 
+std::optional<QSize> RasterDecoder::peekDecodedSize(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (bytes.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return std::nullopt;
+    const QByteArray format = reader.format();
+    if (format != "jpeg" && format != "png") {
+        const std::optional<RasterImage> decoded = decode(bytes);
+        if (!decoded)
+            return std::nullopt;
+        return decoded->image.size();
+    }
+    // What decode() checks before it allocates pixels.
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return std::nullopt;
+    RasterLimits::checkPixels(size.width(), size.height());
+    if (!looksComplete(bytes, format))
+        return std::nullopt;
+    if (format == "jpeg") {
+        const std::optional<JpegDecoder::Header> jpeg = JpegDecoder::readHeader(bytes);
+        if (!jpeg)
+            return std::nullopt;
+        size = jpeg->size;
+        if (exifOrientation(extractExif(bytes, format)).value_or(1) >= 5)
+            size.transpose();
+    }
+    return size;
+}
+
 std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const RasterDecodeOptions &options)
 {
     raiseAllocationLimit();
