@@ -186,9 +186,9 @@ bool decodeRows(const QByteArray &bytes, int denominator, const Target &target, 
 // later bands get fewer rows of their own: with h the share of the entropy
 // pass in a full decode, every band then costs about the same. The starts of
 // the bands over rows [top, top + height), then top + height.
-std::vector<int> bandStarts(int top, int height)
+std::vector<int> bandStarts(int top, int height, int cores = QThread::idealThreadCount())
 {
-    const int bands = std::clamp(height / kMinBandRows, 1, std::max(1, QThread::idealThreadCount()));
+    const int bands = std::clamp(height / kMinBandRows, 1, std::max(1, cores));
     std::vector<int> starts{top};
     constexpr double h = 0.45;
     // Band edges in units of one band's cost (the rows above the region
@@ -300,7 +300,8 @@ bool decodeInto(const QByteArray &bytes, QImage &image, RowProgress &progress)
         return false;
     }
     const Target target{image.bits(), image.bytesPerLine(), 0, 0, image.width()};
-    const std::vector<int> starts = bandStarts(0, image.height());
+    // The encoder that follows has a core of its own.
+    const std::vector<int> starts = bandStarts(0, image.height(), QThread::idealThreadCount() - 1);
     progress.plan(starts);
     std::atomic_bool ok = true;
     RasterBands::run(int(starts.size()) - 1, [&](int firstBand, int lastBand) {
