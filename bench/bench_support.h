@@ -14,6 +14,7 @@ struct Measure
     double ms = 0;
     long peakKiB = 0;
     bool ok = false;
+    double cpuMs = 0; // user + system time of the child
 };
 
 // quiet: the child's standard output goes to /dev/null.
@@ -39,7 +40,12 @@ struct Comparison
     long oursPeakKiB = 0; // median peak resident set
     long peerPeakKiB = 0;
     bool ok = false;
+    // Median CPU time (user + system): on a loaded machine wall time mostly
+    // measures the queue for a core, CPU time still the work.
+    double oursCpuMs = 0;
+    double peerCpuMs = 0;
     double timeRatio() const { return peerMs > 0 ? oursMs / peerMs : 0; }
+    double cpuRatio() const { return peerCpuMs > 0 ? oursCpuMs / peerCpuMs : 0; }
     double memoryRatio() const { return peerPeakKiB > 0 ? double(oursPeakKiB) / double(peerPeakKiB) : 0; }
 };
 Comparison compare(const QStringList &ours, const QStringList &peer, int runs, bool quiet = true);
