@@ -29,11 +29,12 @@ ImageCompressResult ImageCompressService::compress(const QString &inputPath, con
         const bool jpegName = inputExtension == QLatin1String(".jpg") || inputExtension == QLatin1String(".jpeg");
         const QByteArray input = readWholeFile(inputPath);
         // JPEG to JPEG at its own size: encoded while it decodes.
-        if (!maxWidth && !maxHeight && inputExtension != QLatin1String(".png") && inputExtension != QLatin1String(".gif")) {
+        const bool jpegOut = inputExtension != QLatin1String(".png") && inputExtension != QLatin1String(".gif");
+        if (!maxWidth && !maxHeight && jpegOut) {
             if (const std::optional<JpegRecode::Result> recoded =
                     JpegRecode::recode(input, {.quality = std::clamp(quality, 1, 100)})) {
-                const QString path =
-                    resolveOutputPath(jpegName ? inputExtension : QStringLiteral(".jpg"), suffix, inputPath, outputPath);
+                const QString extension = jpegName ? inputExtension : QStringLiteral(".jpg");
+                const QString path = resolveOutputPath(extension, suffix, inputPath, outputPath);
                 return ImageCompressResult::written(SafeOutputFile::writeBytes(path, recoded->bytes),
                                                     recoded->bytes.size());
             }

@@ -43,8 +43,9 @@ ImageMetadataRemoveResult ImageMetadataRemoveService::remove(const QString &inpu
         const QByteArray input = readWholeFile(inputPath);
         // A JPEG that stays in its pixel order: encoded while it decodes.
         if (!pngOutput) {
-            if (const std::optional<JpegRecode::Result> recoded = JpegRecode::recode(
-                    input, {.quality = std::clamp(quality, 1, 100), .applyOrientation = options.applyJpegOrientation})) {
+            const JpegRecode::Request request{.quality = std::clamp(quality, 1, 100),
+                                              .applyOrientation = options.applyJpegOrientation};
+            if (const std::optional<JpegRecode::Result> recoded = JpegRecode::recode(input, request)) {
                 const QString written = SafeOutputFile::writeBytes(QDir(outputDir).filePath(name), recoded->bytes);
                 return ImageMetadataRemoveResult::written(written, recoded->size.width(), recoded->size.height());
             }

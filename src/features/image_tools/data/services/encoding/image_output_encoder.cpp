@@ -52,8 +52,8 @@ int ImageOutputEncoder::pngLevelForQuality(int quality)
     return std::clamp(((100 - q) * 9 + 50) / 100, 0, 9);
 }
 
-std::optional<EncodedImageOutput> ImageOutputEncoder::asJpeg(QByteArray jpeg, const QString &inputPath,
-                                                            const std::optional<QString> &outputPath)
+std::optional<EncodedImageOutput>
+ImageOutputEncoder::asJpeg(QByteArray jpeg, const QString &inputPath, const std::optional<QString> &outputPath)
 {
     const QString extension = lowerExtensionOf(outputPath.value_or(inputPath));
     if (extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg"))
