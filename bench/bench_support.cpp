@@ -112,6 +112,29 @@ Comparison compare(const QStringList &ours, const QStringList &peer, int runs, b
             median(peerCpu)};
 }
 
+std::pair<Comparison, Comparison> compareWithBefore(const QStringList &before, const QStringList &ours,
+                                                    const QStringList &peer, int runs, bool quiet)
+{
+    const QStringList *commands[] = {&before, &ours, &peer};
+    std::vector<double> ms[3], kib[3], cpu[3];
+    bool ok = true;
+    for (int i = 0; i < runs; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const int which = (i + k) % 3;
+            const Measure m = spawn(*commands[which], quiet);
+            ok = ok && m.ok;
+            ms[which].push_back(m.ms);
+            kib[which].push_back(double(m.peakKiB));
+            cpu[which].push_back(m.cpuMs);
+        }
+    }
+    const auto against = [&](int which) {
+        return Comparison{median(ms[which]), median(ms[2]), long(median(kib[which])), long(median(kib[2])),
+                          ok,                median(cpu[which]), median(cpu[2])};
+    };
+    return {against(0), against(1)};
+}
+
 void printComparisonHeader(const char *peerName)
 {
     std::printf("%-22s %9s %9s %6s %9s %9s %6s %9s  %s\n", "work", "ours ms", peerName, "ratio", "ours MiB",

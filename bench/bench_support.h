@@ -3,6 +3,7 @@
 #include <QtCore/QStringList>
 #include <QtGui/QImage>
 
+#include <utility>
 #include <vector>
 
 // What the image benchmarks share: timing a command in a child process (so
@@ -49,6 +50,11 @@ struct Comparison
     double memoryRatio() const { return peerPeakKiB > 0 ? double(oursPeakKiB) / double(peerPeakKiB) : 0; }
 };
 Comparison compare(const QStringList &ours, const QStringList &peer, int runs, bool quiet = true);
+// An older build, ours and the peer in one rotation (each run starts with a
+// different one of the three), so load drifting during the row hits all
+// alike: first the older build against the peer, then ours against it.
+std::pair<Comparison, Comparison> compareWithBefore(const QStringList &before, const QStringList &ours,
+                                                    const QStringList &peer, int runs, bool quiet = true);
 // Header and one row of the table every comparing bench prints.
 void printComparisonHeader(const char *peerName);
 void printComparison(const char *name, const Comparison &c, const char *target = "");
