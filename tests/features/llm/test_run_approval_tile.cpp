@@ -13,6 +13,7 @@
 #include "features/llm/presentation/screens/run_approval_rules.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_approval_tile.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_connector_actions.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_content.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_support.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_tile.h"
 #include "features/llm/ui/widgets/chat/workspace/workspace_section_parts.h"
@@ -983,6 +984,40 @@ private Q_SLOTS:
         QCOMPARE(platform.opener->openedUrls.size(), 1);
     }
 
+    void contentPlaces()
+    {
+        Harness h;
+        auto *content = new RunWorkspaceContent(h.container);
+        auto window = host(content, 420);
+        RunWorkspaceContentInputs inputs;
+        RunApproval ask = base(RunApprovalType::userInput, QStringLiteral("q1"));
+        ask.questions = {question(QStringLiteral("t"), UserInputKind::text)};
+        RunApproval done = base(RunApprovalType::agentStep, QStringLiteral("s0"));
+        done.status = RunApprovalStatus::approved;
+        inputs.sources.workspace.approvals = {done, ask};
+        content->setInputs(inputs);
+        drainEvents();
+        QCOMPARE(content->approvalTiles().size(), 1);
+        RunWorkspaceApprovalTile *tile = content->approvalTiles().first();
+        QVERIFY(content->findChild<QWidget *>(QStringLiteral("llm_run_workspace_entry_pending_approvals"))->isVisible());
+        QVERIFY(!content->connectorActions());
+        tile->findChild<QPlainTextEdit *>(QStringLiteral("llm_run_approval_answer_t"))->setPlainText(QStringLiteral("typed"));
+        // An unchanged approval keeps its tile and what was typed.
+        inputs.connectorRecords = {llmpb::ConnectorActionAuditRecord()};
+        inputs.sources.connectorRecordCount = 1;
+        content->setInputs(inputs);
+        drainEvents();
+        QCOMPARE(content->approvalTiles().first(), tile);
+        QCOMPARE(tile->answerText(QStringLiteral("t")), QStringLiteral("typed"));
+        QVERIFY(content->connectorActions());
+        QVERIFY(content->findChild<QWidget *>(QStringLiteral("llm_run_workspace_entry_connector_actions"))->isVisible());
+        inputs.sources.workspace.approvals = {done};
+        content->setInputs(inputs);
+        drainEvents();
+        QVERIFY(content->approvalTiles().isEmpty());
+        QVERIFY(!content->findChild<QWidget *>(QStringLiteral("llm_run_workspace_entry_pending_approvals"))->isVisible());
+    }
+
     void screens_data() { Screens::addLanguageAndThemeRows(); }
 
     void screens()
@@ -1019,7 +1054,9 @@ private Q_SLOTS:
         refused.connectorBinding->target = {};
         layout->addWidget(new RunWorkspaceApprovalTile(h.container, refused));
         auto window = host(column, 400);
-        window->resize(400, window->sizeHint().height() + 40);
+        window->resize(400, qMax(window->sizeHint().height(), window->layout()->heightForWidth(400)) + 40);
+        drainEvents();
+        window->resize(400, qMax(window->sizeHint().height(), window->layout()->heightForWidth(400)) + 40);
         drainEvents();
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_run_approval_tiles_") + suffix + QStringLiteral(".png")));
@@ -1147,7 +1184,9 @@ private Q_SLOTS:
         auto window = host(section, 400);
         if (auto *events = section->findChild<run_workspace::ExpandableEntry *>(QStringLiteral("connector-action-events-send-1")))
             events->setExpanded(true);
-        window->resize(400, window->sizeHint().height() + 40);
+        window->resize(400, qMax(window->sizeHint().height(), window->layout()->heightForWidth(400)) + 40);
+        drainEvents();
+        window->resize(400, qMax(window->sizeHint().height(), window->layout()->heightForWidth(400)) + 40);
         drainEvents();
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_connector_actions_") + suffix + QStringLiteral(".png")));

@@ -482,6 +482,9 @@ QWidget *RunWorkspaceApprovalTile::textFieldFor(const UserQuestionItem &question
         input = edit;
     }
     input->setObjectName(QStringLiteral("llm_run_approval_answer_") + MCPDebugKeys::slug(question.id));
+    const ThemeData &theme = ThemeContextX::of(this);
+    input->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 6px; padding: 2px 4px; }")
+                             .arg(input->objectName(), theme.colorScheme.outline.name()));
     m_fields.insert(question.id, input);
     return input;
 }

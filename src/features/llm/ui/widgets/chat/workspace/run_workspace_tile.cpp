@@ -68,7 +68,9 @@ int LineLimitedLabel::heightForWidth(int width) const
 {
     const QString shown = elidedFor(width);
     const int count = shown.isEmpty() ? 1 : int(shown.count(QLatin1Char('\n'))) + 1;
-    return count * fontMetrics().lineSpacing();
+    // Glyphs of a fallback font (Han in a Latin font) make lines taller.
+    const int drawn = fontMetrics().boundingRect(QRect(0, 0, qMax(width, 1), QWIDGETSIZE_MAX), Qt::AlignLeft, shown).height();
+    return qMax(count * fontMetrics().lineSpacing(), drawn);
 }
 
 QSize LineLimitedLabel::sizeHint() const
