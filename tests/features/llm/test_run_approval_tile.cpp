@@ -290,6 +290,16 @@ std::unique_ptr<QWidget> host(QWidget *child, int width = 420)
     return window;
 }
 
+// Makes the window as tall as its wrapped content, for a whole picture.
+void fitHeight(QWidget *window)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        window->resize(window->width(),
+                       qMax(window->sizeHint().height(), window->layout()->heightForWidth(window->width())) + 40);
+        drainEvents();
+    }
+}
+
 QPushButton *decision(QWidget *root, const QString &id, const char *word)
 {
     return root->findChild<QPushButton *>(MCPDebugKeys::llmRunApprovalDecision(id, QString::fromLatin1(word)));
@@ -1054,11 +1064,8 @@ private Q_SLOTS:
         refused.connectorBinding->target = {};
         layout->addWidget(new RunWorkspaceApprovalTile(h.container, refused));
         auto window = host(column, 400);
-        window->resize(400, qMax(window->sizeHint().height(), window->layout()->heightForWidth(400)) + 40);
-        drainEvents();
-        window->resize(400, qMax(window->sizeHint().height(), window->layout()->heightForWidth(400)) + 40);
-        drainEvents();
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
+        fitHeight(window.get());
         QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_run_approval_tiles_") + suffix + QStringLiteral(".png")));
         Screens::applyLook(false);
     }
@@ -1184,11 +1191,8 @@ private Q_SLOTS:
         auto window = host(section, 400);
         if (auto *events = section->findChild<run_workspace::ExpandableEntry *>(QStringLiteral("connector-action-events-send-1")))
             events->setExpanded(true);
-        window->resize(400, qMax(window->sizeHint().height(), window->layout()->heightForWidth(400)) + 40);
-        drainEvents();
-        window->resize(400, qMax(window->sizeHint().height(), window->layout()->heightForWidth(400)) + 40);
-        drainEvents();
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
+        fitHeight(window.get());
         QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_connector_actions_") + suffix + QStringLiteral(".png")));
         Screens::applyLook(false);
     }
