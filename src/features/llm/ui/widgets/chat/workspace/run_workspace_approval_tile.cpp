@@ -54,19 +54,6 @@ void wipeField(QWidget *field)
     }
 }
 
-const char *iconForType(RunApprovalType type)
-{
-    switch (type) {
-    case RunApprovalType::runCost:
-    case RunApprovalType::runCostLimit: return "account_balance_wallet";
-    case RunApprovalType::dataProcessing: return "cloud_upload";
-    case RunApprovalType::userInput: return "help";
-    case RunApprovalType::fileChanges: return "edit_document";
-    case RunApprovalType::connectorAction: return "link";
-    default: return "priority_high";
-    }
-}
-
 } // namespace
 
 RunWorkspaceApprovalTile::RunWorkspaceApprovalTile(ProviderContainer &container, RunApproval approval,
@@ -361,7 +348,7 @@ void RunWorkspaceApprovalTile::rebuild()
     }
 
     m_tile = new RunWorkspaceTile(i18n, QStringLiteral("llm_run_approval_tile"),
-                                  QString::fromLatin1(iconForType(m_approval.type)), approvalTitle(i18n, m_approval),
+                                  QStringLiteral("priority_high"), approvalTitle(i18n, m_approval),
                                   approvalSummary(i18n, m_approval, m_now, m_container.read(languageProvider)),
                                   riskLabel(i18n, m_approval.riskLevel), actions, this);
     // What is bound is the point of the tile: it is not cut to two lines.
@@ -430,14 +417,14 @@ QWidget *RunWorkspaceApprovalTile::questionField(const UserQuestionItem &questio
     }
     if (question.kind == UserInputKind::boolean) {
         auto [row, wrap] = chipRow(QStringLiteral("llm_run_approval_yes_no"));
-        const std::optional<bool> answer =
-            m_booleans.contains(qid) ? std::optional<bool>(m_booleans.value(qid)) : std::nullopt;
+        const bool answered = m_booleans.contains(qid);
+        const bool answer = m_booleans.value(qid);
         for (const bool value : {true, false}) {
             auto *chip = new FilterChip(row);
             chip->setObjectName(value ? QStringLiteral("llm_run_approval_yes") : QStringLiteral("llm_run_approval_no"));
             chip->setText(value ? text(m_container, "common.yes", "Yes") : text(m_container, "common.no", "No"));
             chip->setCheckable(true);
-            chip->setChecked(answer == value);
+            chip->setChecked(answered && answer == value);
             chip->setEnabled(!m_busy);
             connect(chip, &FilterChip::clicked, this, [this, qid, value] {
                 m_booleans[qid] = value;
