@@ -489,7 +489,8 @@ struct ProjectMemory
     bool operator==(const ProjectMemory &) const = default;
 };
 
-enum class SkillCategory { general, coding, writing, analysis, research, productivity };
+// The first value holds skills of no named category.
+enum class SkillCategory { other, role, domain, workflow, coding };
 QString enumName(SkillCategory value);
 
 struct SkillRequirement
@@ -506,7 +507,7 @@ struct SkillInfo
     QString name;
     QString summary;
     QString description;
-    SkillCategory category = SkillCategory::general;
+    SkillCategory category = SkillCategory::other;
     bool isBuiltin = false;
     QStringList tags;
     int tokenEstimate = 0;

@@ -1,0 +1,60 @@
+#include "features/llm/ui/widgets/chat/project_config/project_config_parts.h"
+
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
+#include "core/widgets/controls/eliding_label.h"
+#include "core/widgets/icons/app_icons.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_support.h"
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace project_config {
+
+QString text(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args)
+{
+    return run_workspace::text(container, key, fallback, args);
+}
+
+PickerTitle::PickerTitle(ProviderContainer &container, const QString &icon, const QString &title,
+                         const QString &keyPrefix, QWidget *parent)
+    : QWidget(parent)
+{
+    const ThemeData &theme = ThemeContextX::of(parent);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *iconLabel = new QLabel(this);
+    iconLabel->setPixmap(AppIcons::icon(icon, theme.colorScheme.primary, 22).pixmap(22, 22));
+    row->addWidget(iconLabel);
+    auto *titleLabel = new ElidingLabel(this);
+    titleLabel->setFullText(title);
+    titleLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, theme.colorScheme.onSurface));
+    titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(titleLabel, 1);
+    m_selectAll = new QPushButton(text(container, "common.select_all", "全选"), this);
+    m_selectAll->setObjectName(keyPrefix + QStringLiteral("_select_all"));
+    m_selectAll->setProperty("variant", QStringLiteral("text"));
+    row->addWidget(m_selectAll);
+    m_clearAll = new QPushButton(text(container, "common.clear_all", "清除全部"), this);
+    m_clearAll->setObjectName(keyPrefix + QStringLiteral("_clear_all"));
+    m_clearAll->setProperty("variant", QStringLiteral("text"));
+    row->addWidget(m_clearAll);
+}
+
+PickerTitle::~PickerTitle() = default;
+
+QLabel *chipLabel(const QString &text, int maxWidth, QWidget *parent)
+{
+    const ThemeData &theme = ThemeContextX::of(parent);
+    auto *chip = new ElidingLabel(parent);
+    chip->setFullText(text);
+    chip->setMaximumWidth(maxWidth);
+    chip->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, theme.colorScheme.onSecondaryContainer)
+                        + QStringLiteral("background:%1;border-radius:6px;padding:1px 6px;")
+                              .arg(ThemeContextX::cssColor(theme.colorScheme.secondaryContainer)));
+    return chip;
+}
+
+}  // namespace project_config
