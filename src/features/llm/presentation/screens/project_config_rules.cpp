@@ -146,6 +146,12 @@ QStringList shownKnowledgeBaseTags(const QStringList &tags)
     return tags.mid(0, kShownKnowledgeBaseTags);
 }
 
+bool someListedUnselected(const QStringList &listedIds, const QStringList &selection)
+{
+    return std::any_of(listedIds.cbegin(), listedIds.cend(),
+                       [&selection](const QString &id) { return !selection.contains(id); });
+}
+
 QStringList selectAllIds(const QStringList &listedIds, QStringList selection)
 {
     for (const QString &id : listedIds) {

@@ -68,6 +68,8 @@ QStringList knowledgeBaseSelection(const QStringList &toolIds);
 // The other tool ids in their order, then "kb/" and each chosen id.
 QStringList mergeKnowledgeBaseToolIds(const QStringList &toolIds, const QStringList &chosenIds);
 QStringList shownKnowledgeBaseTags(const QStringList &tags);
+// Some listed id is not chosen (ids no longer listed do not count).
+bool someListedUnselected(const QStringList &listedIds, const QStringList &selection);
 // Adds the listed ids not chosen yet.
 QStringList selectAllIds(const QStringList &listedIds, QStringList selection);
 

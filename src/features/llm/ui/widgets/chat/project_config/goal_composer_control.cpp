@@ -182,7 +182,7 @@ void GoalComposerControl::rebuildMenu(const GoalRuntime &goal)
         const QString key = project_config::goalActionKey(item.action);
         QAction *action = m_menu->addAction(
             text(m_container, key.toUtf8().constData(), actionFallback(item.action).toUtf8().constData()));
-        action->setObjectName(QStringLiteral("llm_goal_action_") + key.mid(QStringLiteral("llm.goal.").size()));
+        action->setObjectName(QStringLiteral("llm_goal_action_") + key.section(QLatin1Char('.'), 2));
         action->setEnabled(item.enabled);
         const GoalAction chosen = item.action;
         connect(action, &QAction::triggered, this, [this, goal, chosen] { fireAndForget(handleGoalAction(goal, chosen)); });

@@ -175,7 +175,7 @@ private:
 
     void refreshTitle()
     {
-        m_title->selectAll()->setVisible(project_config::offersSelectAll(m_listedIds, m_selection));
+        m_title->selectAll()->setVisible(project_config::someListedUnselected(m_listedIds, m_selection));
         m_title->clearAll()->setVisible(!m_selection.isEmpty());
     }
 
