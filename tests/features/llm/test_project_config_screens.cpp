@@ -862,7 +862,11 @@ private Q_SLOTS:
             ConfigFixture fixture(false, language);
             fixture.setProject(projectWith({"a", "b"}));
             fixture.skills.inspections.insert("locked", SkillDependencyInspection{"locked", false});
-            fixture.skills.syncReply = RepoSyncState{RepoSyncStatus::failed, liteText(), 0};
+            fixture.skills.syncReply =
+                RepoSyncState{RepoSyncStatus::failed,
+                              language == QStringLiteral("en_US") ? QStringLiteral("the service did not answer")
+                                                                  : QStringLiteral("服务未响应"),
+                              0};
             showSkillPicker(fixture.window.get(), fixture.container);
             QList<SkillInfo> skills = sampleSkills();
             skills[0].isBuiltin = true;

@@ -128,8 +128,8 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     prompt->setPlaceholderText(text(container, "llm.settings.system_prompt_hint", "设置 AI 的角色和行为..."));
     prompt->setAccessibleName(text(container, "llm.settings.system_prompt", "系统提示词"));
     prompt->setTabChangesFocus(true);
-    prompt->setMinimumHeight(prompt->fontMetrics().lineSpacing() * 3 + 16);
-    prompt->setMaximumHeight(prompt->fontMetrics().lineSpacing() * 8 + 16);
+    // Three lines and a little: the dialog scrolls, the field need not grow.
+    prompt->setFixedHeight(prompt->fontMetrics().lineSpacing() * 4 + 16);
     connect(prompt, &QPlainTextEdit::textChanged, this, [this, prompt] { m_draft.systemPrompt = prompt->toPlainText(); });
     promptBlock->addWidget(prompt);
     column->addLayout(promptBlock);

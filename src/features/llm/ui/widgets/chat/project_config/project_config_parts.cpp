@@ -48,12 +48,20 @@ PickerTitle::~PickerTitle() = default;
 QLabel *chipLabel(const QString &text, int maxWidth, QWidget *parent)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
-    auto *chip = new ElidingLabel(parent);
-    chip->setFullText(text);
-    chip->setMaximumWidth(maxWidth);
+    auto *chip = new QLabel(parent);
     chip->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, theme.colorScheme.onSecondaryContainer)
                         + QStringLiteral("background:%1;border-radius:6px;padding:1px 6px;")
                               .arg(ThemeContextX::cssColor(theme.colorScheme.secondaryContainer)));
+    chip->ensurePolished();
+    // Cut to fit inside the padding; the whole text stays as the tooltip.
+    constexpr int kPadding = 12;
+    const QString shown = chip->fontMetrics().elidedText(text, Qt::ElideRight, maxWidth - kPadding);
+    chip->setText(shown);
+    if (shown != text)
+        chip->setToolTip(text);
+    chip->setAccessibleName(text);
+    chip->setMaximumWidth(maxWidth);
+    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return chip;
 }
 

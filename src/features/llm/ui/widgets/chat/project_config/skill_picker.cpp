@@ -280,6 +280,8 @@ private:
         const QColor fg = failed ? theme.colorScheme.onErrorContainer : theme.colorScheme.onPrimaryContainer;
         const QColor bg = failed ? theme.colorScheme.errorContainer : theme.colorScheme.primaryContainer;
         m_bannerText->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, fg));
+        m_bannerIcon->setPixmap(AppIcons::icon(QStringLiteral("cloud_off"), fg, 16).pixmap(16, 16));
+        m_bannerRing->setColor(fg);
         m_banner->setAttribute(Qt::WA_StyledBackground, true);
         m_banner->setStyleSheet(QStringLiteral("#llm_skill_picker_sync_banner{background:%1;border-radius:8px;}")
                                     .arg(ThemeContextX::cssColor(bg)));
