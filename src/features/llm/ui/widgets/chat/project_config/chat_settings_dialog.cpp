@@ -61,6 +61,17 @@ QLabel *iconLabel(const QString &icon, const QColor &color, int size, QWidget *p
     return label;
 }
 
+// A setting's label (one line) over its description (two lines).
+QVBoxLayout *labelAndDescription(const QString &label, const QString &description, QWidget *parent)
+{
+    const ThemeData &theme = ThemeContextX::of(parent);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(styledLabel(label, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, parent, 1));
+    texts->addWidget(styledLabel(description, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, parent, 2));
+    return texts;
+}
+
 // A list of whole numbers with the current value added last when it is not offered.
 void fillNumberBox(QComboBox *box, const QList<int> &choices, int current, const QString &customText,
                    const std::function<QString(int)> &labelOf)
@@ -81,16 +92,12 @@ CodingSettingTile::CodingSettingTile(ProviderContainer &container, bool value, s
                                      QWidget *parent)
     : QWidget(parent)
 {
-    const ThemeData &theme = ThemeContextX::of(parent);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(styledLabel(text(container, "llm.settings.coding_enabled", "编码能力"), theme.textTheme.bodyMedium,
-                                 theme.colorScheme.onSurface, this, 1));
-    texts->addWidget(styledLabel(text(container, "llm.settings.coding_desc", "允许 Agent 在工作区内读写代码并运行命令"),
-                                 theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, this, 2));
-    row->addLayout(texts, 1);
+    row->addLayout(labelAndDescription(text(container, "llm.settings.coding_enabled", "编码能力"),
+                                       text(container, "llm.settings.coding_desc", "允许 Agent 在工作区内读写代码并运行命令"),
+                                       this),
+                   1);
     auto *toggle = new ToggleSwitch(this);
     toggle->setObjectName(QStringLiteral("llm_coding_enabled"));
     toggle->setChecked(value);
@@ -134,6 +141,7 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     promptBlock->addWidget(prompt);
     column->addLayout(promptBlock);
 
+    const QString customToken = text(container, "llm.settings.custom_token_value", "自定义 ({value})");
     column->addWidget(buildSliderSetting(20, QStringLiteral("Temperature"), &m_draft.temperature,
                                          text(container, "llm.settings.temperature_desc",
                                               "控制回复的创造性（0=确定性，1=高随机性）"),
@@ -141,8 +149,8 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     column->addWidget(buildTokenDropdownSetting(project_config::kMaxTokenChoices, QStringLiteral("Max Tokens"),
                                                 &m_draft.maxTokens,
                                                 text(container, "llm.settings.max_tokens_desc", "最大回复长度"),
-                                                QStringLiteral("llm_settings_max_tokens"),
-                                                "llm.settings.custom_token_value"));
+                                                QStringLiteral("llm_settings_max_tokens"), customToken,
+                                                project_config::tokenChoiceLabel));
     column->addWidget(buildSliderSetting(20, QStringLiteral("Top P"), &m_draft.topP,
                                          text(container, "llm.settings.top_p_desc", "核采样概率阈值"), 1,
                                          QStringLiteral("llm_settings_top_p")));
@@ -154,7 +162,7 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
         project_config::kCandidateMemoryTtlChoices, text(container, "llm.settings.candidate_memory_ttl", "候选记忆保留期"),
         &m_draft.candidateMemoryTtlDays,
         text(container, "llm.settings.candidate_memory_ttl_desc", "未经确认的候选记忆将在到期后停止参与上下文（天）"),
-        QStringLiteral("llm_settings_candidate_memory_ttl"), "llm.settings.custom_token_value"));
+        QStringLiteral("llm_settings_candidate_memory_ttl"), customToken, project_config::tokenChoiceLabel));
 
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -271,31 +279,25 @@ QWidget *ChatSettingsDialog::buildSliderSetting(int divisions, const QString &la
 
 QWidget *ChatSettingsDialog::buildTokenDropdownSetting(const QList<int> &choices, const QString &label, int *field,
                                                        const QString &description, const QString &key,
-                                                       const char *customKey)
+                                                       const QString &customText, std::function<QString(int)> labelOf)
 {
-    const ThemeData &theme = ThemeContextX::of(m_dialog);
     auto *block = new QWidget(this);
     QBoxLayout *layout = m_compact ? static_cast<QBoxLayout *>(new QVBoxLayout(block))
                                    : static_cast<QBoxLayout *>(new QHBoxLayout(block));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(styledLabel(label, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, block, 1));
-    texts->addWidget(styledLabel(description, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, block, 2));
-    layout->addLayout(texts, 1);
+    layout->addLayout(labelAndDescription(label, description, block), 1);
     auto *box = new QComboBox(block);
     box->setObjectName(key);
     box->setAccessibleName(label);
-    const QString custom = text(m_container, customKey, "自定义 ({value})");
-    fillNumberBox(box, choices, *field, custom, project_config::tokenChoiceLabel);
-    connect(box, &QComboBox::activated, this, [box, field, choices, custom](int index) {
+    fillNumberBox(box, choices, *field, customText, labelOf);
+    connect(box, &QComboBox::activated, this, [box, field, choices, customText, labelOf](int index) {
         if (index < 0)
             return;
         *field = box->itemData(index).toInt();
         // A listed choice drops the extra entry of a stored value.
-        QTimer::singleShot(0, box, [box, field, choices, custom] {
-            fillNumberBox(box, choices, *field, custom, project_config::tokenChoiceLabel);
+        QTimer::singleShot(0, box, [box, field, choices, customText, labelOf] {
+            fillNumberBox(box, choices, *field, customText, labelOf);
         });
     });
     layout->addWidget(box, 0, m_compact ? Qt::Alignment() : Qt::AlignVCenter);
@@ -305,15 +307,10 @@ QWidget *ChatSettingsDialog::buildTokenDropdownSetting(const QList<int> &choices
 QWidget *ChatSettingsDialog::buildSwitchTile(const QString &title, const QString &subtitle, bool value,
                                              const QString &key, std::function<void(bool)> onChanged)
 {
-    const ThemeData &theme = ThemeContextX::of(m_dialog);
     auto *tile = new QWidget(this);
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(styledLabel(title, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, tile, 1));
-    texts->addWidget(styledLabel(subtitle, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, tile, 2));
-    row->addLayout(texts, 1);
+    row->addLayout(labelAndDescription(title, subtitle, tile), 1);
     auto *toggle = new ToggleSwitch(tile);
     toggle->setObjectName(key);
     toggle->setAccessibleName(title);
@@ -399,34 +396,11 @@ QWidget *ChatSettingsDialog::buildAgentSection()
     planningRow->addLayout(planningTexts, 1);
     column->addWidget(planning);
 
-    auto *steps = new QWidget(section);
-    QBoxLayout *stepsLayout = m_compact ? static_cast<QBoxLayout *>(new QVBoxLayout(steps))
-                                        : static_cast<QBoxLayout *>(new QHBoxLayout(steps));
-    stepsLayout->setContentsMargins(0, 0, 0, 0);
-    stepsLayout->setSpacing(6);
-    auto *stepTexts = new QVBoxLayout;
-    stepTexts->setSpacing(2);
-    stepTexts->addWidget(styledLabel(text(m_container, "llm.settings.max_steps", "最大执行步数"),
-                                     theme.textTheme.bodyMedium, theme.colorScheme.onSurface, steps, 1));
-    stepTexts->addWidget(styledLabel(text(m_container, "llm.settings.max_steps_desc", "防止无限循环"),
-                                     theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, steps, 2));
-    stepsLayout->addLayout(stepTexts, 1);
-    auto *stepBox = new QComboBox(steps);
-    stepBox->setObjectName(QStringLiteral("llm_agent_max_steps"));
-    stepBox->setAccessibleName(text(m_container, "llm.settings.max_steps", "最大执行步数"));
-    const QString custom = text(m_container, "llm.settings.custom_step_value", "自定义 ({value})");
-    const auto numberText = [](int value) { return QString::number(value); };
-    fillNumberBox(stepBox, project_config::kAgentMaxStepChoices, m_draft.agentMaxSteps, custom, numberText);
-    connect(stepBox, &QComboBox::activated, this, [this, stepBox, custom, numberText](int index) {
-        if (index < 0)
-            return;
-        m_draft.agentMaxSteps = stepBox->itemData(index).toInt();
-        QTimer::singleShot(0, stepBox, [this, stepBox, custom, numberText] {
-            fillNumberBox(stepBox, project_config::kAgentMaxStepChoices, m_draft.agentMaxSteps, custom, numberText);
-        });
-    });
-    stepsLayout->addWidget(stepBox, 0, m_compact ? Qt::Alignment() : Qt::AlignVCenter);
-    column->addWidget(steps);
+    column->addWidget(buildTokenDropdownSetting(
+        project_config::kAgentMaxStepChoices, text(m_container, "llm.settings.max_steps", "最大执行步数"),
+        &m_draft.agentMaxSteps, text(m_container, "llm.settings.max_steps_desc", "防止无限循环"),
+        QStringLiteral("llm_agent_max_steps"), text(m_container, "llm.settings.custom_step_value", "自定义 ({value})"),
+        [](int value) { return QString::number(value); }));
 
     column->addWidget(buildSwitchTile(text(m_container, "llm.settings.step_approval", "逐步确认"),
                                       text(m_container, "llm.settings.step_approval_desc", "每步执行前要求用户确认"),

@@ -58,8 +58,10 @@ public:
 private:
     QWidget *buildSliderSetting(int divisions, const QString &label, double *field, const QString &description,
                                 double maximum, const QString &key);
+    // Also the maximum steps list, with its own labels.
     QWidget *buildTokenDropdownSetting(const QList<int> &choices, const QString &label, int *field,
-                                       const QString &description, const QString &key, const char *customKey);
+                                       const QString &description, const QString &key, const QString &customText,
+                                       std::function<QString(int)> labelOf);
     QWidget *buildSwitchTile(const QString &title, const QString &subtitle, bool value, const QString &key,
                              std::function<void(bool)> onChanged);
     QWidget *buildApprovalReviewerSetting();

@@ -243,19 +243,30 @@ void GoalComposerControl::confirmCancel(const GoalRuntime &goal)
 QCoro::Task<> GoalComposerControl::setStatus(GoalRuntime goal, GoalRuntimeStatus status,
                                              std::optional<GoalCompletion> completion)
 {
+    ProviderContainer *container = &m_container;
+    auto change = runGoalChange(
+        [container, goal, status, completion](GoalGateway &gateway) -> QCoro::Task<> {
+            auto call = gateway.setGoalStatus(completion, goal, status);
+            co_await call;
+            if (project_config::isTerminalGoalStatus(status))
+                container->notifier(selectedGoalIdProvider).select(std::nullopt);
+        },
+        text(m_container, "llm.goal.updated", "目标已更新"));
+    co_await change;
+}
+
+QCoro::Task<> GoalComposerControl::runGoalChange(std::function<QCoro::Task<>(GoalGateway &)> change, QString success)
+{
     if (m_busy)
         co_return;
     m_busy = true;
     QPointer<GoalComposerControl> self(this);
     ProviderContainer &container = m_container;
     try {
-        GoalGateway *gateway = container.read(goalGatewayProvider);
-        auto call = gateway->setGoalStatus(std::move(completion), goal, status);
+        auto call = change(*container.read(goalGatewayProvider));
         co_await call;
         container.invalidate(currentProjectGoalsProvider);
-        if (project_config::isTerminalGoalStatus(status))
-            container.notifier(selectedGoalIdProvider).select(std::nullopt);
-        ScaffoldMessengerX::showSuccess(container, text(container, "llm.goal.updated", "目标已更新"));
+        ScaffoldMessengerX::showSuccess(container, success);
     } catch (...) {
         ScaffoldMessengerX::showError(container, publicErrorMessage(std::current_exception()));
     }
@@ -281,22 +292,20 @@ QCoro::Task<> GoalComposerControl::showCreateGoalDialog()
     const GoalDialogs dialogs = container.read(goalDialogsProvider);
     auto ask = dialogs.showGoalEditorDialog(this, std::nullopt);
     const std::optional<GoalEditorResult> result = co_await ask;
-    if (!self || !result || m_busy)
+    if (!self || !result)
         co_return;
-    m_busy = true;
-    try {
-        GoalGateway *gateway = container.read(goalGatewayProvider);
-        auto call = gateway->createGoal(project->id, result->goal);
-        const QString id = co_await call;
-        if (!id.isEmpty())
-            container.notifier(selectedGoalIdProvider).select(id);
-        container.invalidate(currentProjectGoalsProvider);
-        ScaffoldMessengerX::showSuccess(container, text(container, "llm.goal.create_success", "目标已创建"));
-    } catch (...) {
-        ScaffoldMessengerX::showError(container, publicErrorMessage(std::current_exception()));
-    }
-    if (self)
-        m_busy = false;
+    const QString projectId = project->id;
+    const GoalDefinition definition = result->goal;
+    ProviderContainer *scope = &container;
+    auto change = runGoalChange(
+        [scope, projectId, definition](GoalGateway &gateway) -> QCoro::Task<> {
+            auto call = gateway.createGoal(projectId, definition);
+            const QString id = co_await call;
+            if (!id.isEmpty())
+                scope->notifier(selectedGoalIdProvider).select(id);
+        },
+        text(container, "llm.goal.create_success", "目标已创建"));
+    co_await change;
 }
 
 QCoro::Task<> GoalComposerControl::showEditGoalDialog(GoalRuntime goal)
@@ -308,18 +317,14 @@ QCoro::Task<> GoalComposerControl::showEditGoalDialog(GoalRuntime goal)
     const GoalDialogs dialogs = container.read(goalDialogsProvider);
     auto ask = dialogs.showGoalEditorDialog(this, goal);
     const std::optional<GoalEditorResult> result = co_await ask;
-    if (!self || !result || m_busy)
+    if (!self || !result)
         co_return;
-    m_busy = true;
-    try {
-        GoalGateway *gateway = container.read(goalGatewayProvider);
-        auto call = gateway->updateGoal(goal, result->goal, result->unattendedContinuationEnabled);
-        co_await call;
-        container.invalidate(currentProjectGoalsProvider);
-        ScaffoldMessengerX::showSuccess(container, text(container, "llm.goal.updated", "目标已更新"));
-    } catch (...) {
-        ScaffoldMessengerX::showError(container, publicErrorMessage(std::current_exception()));
-    }
-    if (self)
-        m_busy = false;
+    const GoalEditorResult answer = *result;
+    auto change = runGoalChange(
+        [goal, answer](GoalGateway &gateway) -> QCoro::Task<> {
+            auto call = gateway.updateGoal(goal, answer.goal, answer.unattendedContinuationEnabled);
+            co_await call;
+        },
+        text(container, "llm.goal.updated", "目标已更新"));
+    co_await change;
 }

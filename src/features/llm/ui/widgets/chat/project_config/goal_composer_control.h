@@ -61,6 +61,8 @@ private:
     QCoro::Task<> showEditGoalDialog(GoalRuntime goal);
     QCoro::Task<> setStatus(GoalRuntime goal, GoalRuntimeStatus status, std::optional<GoalCompletion> completion);
     void confirmCancel(const GoalRuntime &goal);
+    // One change at a time: the call, then the list reloads and the notice shows.
+    QCoro::Task<> runGoalChange(std::function<QCoro::Task<>(GoalGateway &)> change, QString success);
 
     ProviderContainer &m_container;
     ProviderWatcher m_watch;

@@ -9,7 +9,7 @@
 class QLabel;
 class QPushButton;
 
-// Pieces the pickers, the goal control and the chat settings share.
+// What the pickers, the goal control and the chat settings share.
 namespace project_config {
 
 QString text(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {});
