@@ -885,8 +885,8 @@ private Q_SLOTS:
             ConfigFixture fixture(false, language);
             KnowledgeBase notes = knowledgeBaseNamed(QStringLiteral("notes"), QStringLiteral("Product notes"));
             notes.documentCount = 12;
-            notes.description = QStringLiteral("Specs and meeting minutes");
-            notes.labels = {"spec", "meeting", "2024", "roadmap", "design", "extra", "more"};
+            notes.description = QStringLiteral("Plans and meeting minutes");
+            notes.labels = {"plan", "meeting", "2024", "roadmap", "design", "extra", "more"};
             KnowledgeBase code = knowledgeBaseNamed(QStringLiteral("code"), QStringLiteral("Code base"));
             code.documentCount = 340;
             fixture.loadKnowledgeBases({notes, code});

@@ -31,6 +31,7 @@
 #include <QtWidgets/QSlider>
 #include <QtGui/QStandardItemModel>
 
+using project_config::iconLabel;
 using project_config::text;
 
 namespace {
@@ -50,14 +51,6 @@ QLabel *styledLabel(const QString &content, const TextStyle &style, const QColor
         label->setWordWrap(true);
     }
     label->setStyleSheet(ThemeContextX::textCss(style, color));
-    return label;
-}
-
-QLabel *iconLabel(const QString &icon, const QColor &color, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(AppIcons::icon(icon, color, size).pixmap(size, size));
-    label->setFixedSize(size, size);
     return label;
 }
 

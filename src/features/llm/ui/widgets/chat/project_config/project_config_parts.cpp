@@ -25,9 +25,7 @@ PickerTitle::PickerTitle(ProviderContainer &container, const QString &icon, cons
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto *iconLabel = new QLabel(this);
-    iconLabel->setPixmap(AppIcons::icon(icon, theme.colorScheme.primary, 22).pixmap(22, 22));
-    row->addWidget(iconLabel);
+    row->addWidget(iconLabel(icon, theme.colorScheme.primary, 22, this));
     auto *titleLabel = new ElidingLabel(this);
     titleLabel->setFullText(title);
     titleLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, theme.colorScheme.onSurface));
@@ -44,6 +42,14 @@ PickerTitle::PickerTitle(ProviderContainer &container, const QString &icon, cons
 }
 
 PickerTitle::~PickerTitle() = default;
+
+QLabel *iconLabel(const QString &icon, const QColor &color, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(AppIcons::icon(icon, color, size).pixmap(size, size));
+    label->setFixedSize(size, size);
+    return label;
+}
 
 QLabel *chipLabel(const QString &text, int maxWidth, QWidget *parent)
 {

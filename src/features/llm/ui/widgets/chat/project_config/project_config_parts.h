@@ -4,6 +4,7 @@
 #include "core/state/providers.h"
 
 #include <QtCore/QString>
+#include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
 class QLabel;
@@ -34,6 +35,8 @@ private:
     QPushButton *m_clearAll = nullptr;
 };
 
+// An icon of the given colour and size as a fixed-size label.
+QLabel *iconLabel(const QString &icon, const QColor &color, int size, QWidget *parent);
 // A small rounded label at most maxWidth wide, cut with an ellipsis.
 QLabel *chipLabel(const QString &text, int maxWidth, QWidget *parent);
 

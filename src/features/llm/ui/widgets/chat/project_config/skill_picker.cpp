@@ -27,6 +27,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 
+using project_config::iconLabel;
 using project_config::text;
 
 namespace {
@@ -64,14 +65,6 @@ QColor categoryColor(SkillCategory category, const QWidget *widget)
         break;
     }
     return theme.colorScheme.onSurfaceVariant;
-}
-
-QLabel *iconLabel(const QString &icon, const QColor &color, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(AppIcons::icon(icon, color, size).pixmap(size, size));
-    label->setFixedSize(size, size);
-    return label;
 }
 
 QCoro::Task<> storeSkills(ProviderContainer &container, QString projectId, QStringList ids)
