@@ -125,6 +125,45 @@ public:
     {
         co_return RunGuidanceRuntime{.runId = runId, .content = content, .mode = mode};
     }
+    QCoro::Task<QString> createGoal(QString projectId, GoalDefinition goal) override
+    {
+        created.append({projectId, goal});
+        if (changeError)
+            std::rethrow_exception(changeError);
+        co_return QString(createdId);
+    }
+    QCoro::Task<> updateGoal(GoalRuntime goal, GoalDefinition definition, bool unattended) override
+    {
+        updated.append({goal, definition, unattended});
+        if (changeError)
+            std::rethrow_exception(changeError);
+        co_return;
+    }
+    QCoro::Task<> setGoalStatus(std::optional<GoalCompletion> completion, GoalRuntime goal,
+                                GoalRuntimeStatus status) override
+    {
+        statusChanges.append({completion, goal, status});
+        if (changeError)
+            std::rethrow_exception(changeError);
+        co_return;
+    }
+    struct Update
+    {
+        GoalRuntime goal;
+        GoalDefinition definition;
+        bool unattended = false;
+    };
+    struct StatusChange
+    {
+        std::optional<GoalCompletion> completion;
+        GoalRuntime goal;
+        GoalRuntimeStatus status = GoalRuntimeStatus::unspecified;
+    };
+    QList<std::pair<QString, GoalDefinition>> created;
+    QList<Update> updated;
+    QList<StatusChange> statusChanges;
+    QString createdId = QStringLiteral("new-goal");
+    std::exception_ptr changeError;
     QHash<QString, QList<GoalRuntime>> goals;
     QList<RunGuidanceRuntime> guidance;
     QStringList goalCalls;

@@ -265,10 +265,11 @@ public:
             co_await gate;
         }
     }
-    QCoro::Task<> validateApprovalReviewer(llmpb::ValidateApprovalReviewerRequest request) override
+    QCoro::Task<llmpb::ApprovalReviewerCompatibilityStatus> validateApprovalReviewer(
+        llmpb::ValidateApprovalReviewerRequest request) override
     {
         reviewers.append(request);
-        co_return;
+        co_return llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_COMPATIBLE;
     }
     QCoro::Task<> correctProjectMemory(llmpb::CorrectProjectMemoryRequest request) override
     {

@@ -144,6 +144,8 @@ public:
     }
     QCoro::Task<llmpb::UpdateProjectResponse> updateProject(QString projectId, ProjectUpdate update) override
     {
+        updates.append({projectId, update});
+        co_await holds.pass(QStringLiteral("updateProject"));
         if (updateError)
             std::rethrow_exception(updateError);
         updatedIds.append(projectId);
@@ -169,6 +171,8 @@ public:
     QStringList readIds;
     QStringList updatedIds;
     QStringList updatedTitles;
+    // Every attempt, also a failing one.
+    QList<std::pair<QString, ProjectUpdate>> updates;
     llmpb::ProjectPurgeReport purgeReport;
     QStringList deletedIds;
     QStringList deleteRequestIds;

@@ -25,6 +25,15 @@ public:
                                                                  llmpb::ProjectWorkspaceDisposition disposition) = 0;
 };
 
+// Whether a local model can give the strict approval reviewer answer.
+class ApprovalReviewerCompatibilityGateway
+{
+public:
+    virtual ~ApprovalReviewerCompatibilityGateway();
+    // The id is trimmed before it is sent.
+    virtual QCoro::Task<llmpb::ApprovalReviewerCompatibilityStatus> validateApprovalReviewer(QString providerId) = 0;
+};
+
 class ThreadGateway
 {
 public:

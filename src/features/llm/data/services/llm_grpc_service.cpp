@@ -41,6 +41,7 @@ LLMGrpcService::~LLMGrpcService() = default;
 
 ProjectGateway::~ProjectGateway() = default;
 ThreadGateway::~ThreadGateway() = default;
+ApprovalReviewerCompatibilityGateway::~ApprovalReviewerCompatibilityGateway() = default;
 ProjectInboxGateway::~ProjectInboxGateway() = default;
 LLMRunService::~LLMRunService() = default;
 
@@ -172,13 +173,14 @@ QCoro::Task<llmpb::ProjectPurgeReport> LLMGrpcService::deleteProject(QString pro
     }
 }
 
-QCoro::Task<> LLMGrpcService::validateApprovalReviewer(QString providerId)
+QCoro::Task<llmpb::ApprovalReviewerCompatibilityStatus> LLMGrpcService::validateApprovalReviewer(QString providerId)
 {
     auto init = ensureInitialized();
     co_await init;
     try {
         auto call = projectClient().validateApprovalReviewer(buildValidateApprovalReviewerRequest(providerId));
-        co_await call;
+        const llmpb::ApprovalReviewerCompatibilityStatus status = co_await call;
+        co_return status;
     } catch (const GrpcTransportError &error) {
         logger().e(QStringLiteral("validateApprovalReviewer failed: code=") +
                        GrpcTransportError::statusName(error.statusCode()),

@@ -49,6 +49,9 @@ struct GoalRuntime
     qint64 version = 0;
     std::optional<QDateTime> deadline;
     GoalRuntimeStatus status = GoalRuntimeStatus::unspecified;
+    QString objective;
+    // The run working on the goal now; empty when none.
+    QString activeRunId;
 
     bool operator==(const GoalRuntime &) const = default;
 };
@@ -114,6 +117,7 @@ class LLMGrpcService final : public BaseGrpcService,
                              public ProjectGateway,
                              public ThreadGateway,
                              public ProjectInboxGateway,
+                             public ApprovalReviewerCompatibilityGateway,
                              public LLMRunService
 {
     Q_DISABLE_COPY_MOVE(LLMGrpcService)
@@ -132,7 +136,7 @@ public:
     QCoro::Task<llmpb::UpdateProjectResponse> updateProject(QString projectId, ProjectUpdate update) override;
     QCoro::Task<llmpb::ProjectPurgeReport> deleteProject(QString projectId, QString requestId,
                                                          llmpb::ProjectWorkspaceDisposition disposition) override;
-    QCoro::Task<> validateApprovalReviewer(QString providerId);
+    QCoro::Task<llmpb::ApprovalReviewerCompatibilityStatus> validateApprovalReviewer(QString providerId) override;
 
     // Threads
     QCoro::Task<QList<llmpb::Thread>> listProjectThreads(

@@ -29,9 +29,10 @@ QCoro::Task<T> unavailable()
 
 LlmProjectClient::~LlmProjectClient() = default;
 
-QCoro::Task<> LlmProjectClient::validateApprovalReviewer(llmpb::ValidateApprovalReviewerRequest)
+QCoro::Task<llmpb::ApprovalReviewerCompatibilityStatus> LlmProjectClient::validateApprovalReviewer(
+    llmpb::ValidateApprovalReviewerRequest)
 {
-    return unavailable<void>();
+    return unavailable<llmpb::ApprovalReviewerCompatibilityStatus>();
 }
 
 QCoro::Task<> LlmProjectClient::getProjectConceptGraph(llmpb::GetProjectConceptGraphRequest)

@@ -56,7 +56,8 @@ public:
     virtual QCoro::Task<llmpb::GetProjectResponse> getProject(llmpb::GetProjectRequest request);
     virtual QCoro::Task<llmpb::UpdateProjectResponse> updateProject(llmpb::UpdateProjectRequest request);
     virtual QCoro::Task<llmpb::ProjectPurgeReport> deleteProject(llmpb::DeleteProjectRequest request);
-    virtual QCoro::Task<> validateApprovalReviewer(llmpb::ValidateApprovalReviewerRequest request);
+    virtual QCoro::Task<llmpb::ApprovalReviewerCompatibilityStatus> validateApprovalReviewer(
+        llmpb::ValidateApprovalReviewerRequest request);
     virtual QCoro::Task<> getProjectConceptGraph(llmpb::GetProjectConceptGraphRequest request);
     virtual QCoro::Task<ProjectMemoryPage> listProjectMemories(llmpb::ListProjectMemoriesRequest request);
     // The preview's plan digest (the plan's SHA-256 text).

@@ -39,6 +39,28 @@ QCoro::Task<RunGuidanceRuntime> GrpcGoalGateway::guideRun(QList<llmpb::Attachmen
     co_return RunGuidanceRuntime{.runId = runId, .content = content, .mode = mode};
 }
 
+QCoro::Task<QString> GrpcGoalGateway::createGoal(QString projectId, GoalDefinition goal)
+{
+    auto call = LLMGrpcService::instance().createGoal(projectId, std::move(goal));
+    co_await call;
+    co_return QString();
+}
+
+QCoro::Task<> GrpcGoalGateway::updateGoal(GoalRuntime goal, GoalDefinition definition,
+                                          bool unattendedContinuationEnabled)
+{
+    auto call = LLMGrpcService::instance().updateGoal(std::move(goal), std::move(definition),
+                                                      unattendedContinuationEnabled);
+    co_await call;
+}
+
+QCoro::Task<> GrpcGoalGateway::setGoalStatus(std::optional<GoalCompletion> completion, GoalRuntime goal,
+                                             GoalRuntimeStatus status)
+{
+    auto call = LLMGrpcService::instance().setGoalStatus(std::move(completion), std::move(goal), status);
+    co_await call;
+}
+
 const FutureProvider<QList<GoalRuntime>> currentProjectGoalsProvider{
     [](Ref &ref) -> QCoro::Task<QList<GoalRuntime>> {
         auto watched = watchCurrentProject(ref);

@@ -19,6 +19,13 @@ public:
     virtual QCoro::Task<QList<RunGuidanceRuntime>> listRunGuidance(QString runId) = 0;
     virtual QCoro::Task<RunGuidanceRuntime> guideRun(QList<llmpb::Attachment> attachments, QString content,
                                                      RunGuidanceRuntimeMode mode, QString runId) = 0;
+    // The new goal's id (empty when the reply names none).
+    virtual QCoro::Task<QString> createGoal(QString projectId, GoalDefinition goal) = 0;
+    // The goal's revision goes as the expected version.
+    virtual QCoro::Task<> updateGoal(GoalRuntime goal, GoalDefinition definition,
+                                     bool unattendedContinuationEnabled) = 0;
+    virtual QCoro::Task<> setGoalStatus(std::optional<GoalCompletion> completion, GoalRuntime goal,
+                                        GoalRuntimeStatus status) = 0;
 };
 
 // Over the assistant service, whose goal replies are not read in this edition.
@@ -30,6 +37,10 @@ public:
     QCoro::Task<QList<RunGuidanceRuntime>> listRunGuidance(QString runId) override;
     QCoro::Task<RunGuidanceRuntime> guideRun(QList<llmpb::Attachment> attachments, QString content,
                                              RunGuidanceRuntimeMode mode, QString runId) override;
+    QCoro::Task<QString> createGoal(QString projectId, GoalDefinition goal) override;
+    QCoro::Task<> updateGoal(GoalRuntime goal, GoalDefinition definition, bool unattendedContinuationEnabled) override;
+    QCoro::Task<> setGoalStatus(std::optional<GoalCompletion> completion, GoalRuntime goal,
+                                GoalRuntimeStatus status) override;
 };
 
 // The run streaming in the chat; set and cleared by the message list.

@@ -27,8 +27,8 @@ inline const Provider<LLMGrpcService *> permissionProfileGatewayProvider{
     [](Ref &) { return &LLMGrpcService::instance(); }};
 inline const Provider<ProjectInboxGateway *> projectInboxGatewayProvider{
     [](Ref &) -> ProjectInboxGateway * { return &LLMGrpcService::instance(); }};
-inline const Provider<LLMGrpcService *> approvalReviewerCompatibilityGatewayProvider{
-    [](Ref &) { return &LLMGrpcService::instance(); }};
+inline const Provider<ApprovalReviewerCompatibilityGateway *> approvalReviewerCompatibilityGatewayProvider{
+    [](Ref &) -> ApprovalReviewerCompatibilityGateway * { return &LLMGrpcService::instance(); }};
 inline const Provider<ThreadCollaborationGateway *> threadCollaborationGatewayProvider{
     [](Ref &) { return &LLMGrpcService::instance().threadCollaboration(); }};
 inline const Provider<ConnectorGateway *> connectorGatewayProvider{

@@ -82,7 +82,7 @@ QString enumName(ProjectMemoryStatus value)
 QString enumName(SkillCategory value)
 {
     return qualifiedEnumText("SkillCategory",
-                             {"general", "coding", "writing", "analysis", "research", "productivity"},
+                             {"other", "role", "domain", "workflow", "coding"},
                              static_cast<int>(value));
 }
 

@@ -408,7 +408,8 @@ struct ProjectMemory
     bool operator==(const ProjectMemory &) const = default;
 };
 
-enum class SkillCategory { general, coding, writing, analysis, research, productivity };
+// The first value holds skills of no named category.
+enum class SkillCategory { other, role, domain, workflow, coding };
 QString enumName(SkillCategory value);
 
 struct SkillRequirement
@@ -425,7 +426,7 @@ struct SkillInfo
     QString name;
     QString summary;
     QString description;
-    SkillCategory category = SkillCategory::general;
+    SkillCategory category = SkillCategory::other;
     bool isBuiltin = false;
     QStringList tags;
     int tokenEstimate = 0;
