@@ -201,6 +201,10 @@ QCoro::Task<> SpeechInputController::stop(bool cancelPending, bool clearTranscri
         ++m_startCounter;
     m_waiter.cancel(std::make_exception_ptr(StateError(QStringLiteral("语音会话已关闭"))));
     co_await NextEventLoopPass();
+    // Disposed with its container: the voice session goes with it, and the
+    // closer would reach a container that is gone.
+    if (m_disposed)
+        co_return;
     auto closing = m_closeSession(nullptr);
     co_await closing;
     m_mode = SpeechInputMode::idle;
