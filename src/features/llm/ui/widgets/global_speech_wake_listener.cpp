@@ -159,7 +159,7 @@ GlobalSpeechWakeListener::GlobalSpeechWakeListener(ProviderContainer &container,
         layout->addWidget(child);
     m_status = new GlobalSpeechStatus(this);
 
-    m_controller = container.read(speechInputControllerProvider);
+    m_controller = sharedSpeechInput(container);
     QPointer<GlobalSpeechWakeListener> self(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { handleLifecycleChange(state); });

@@ -260,7 +260,7 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
     connect(m_field, &ChatInputField::pasteRequested, this, [this] { fireAndForget(pasteClipboardImage()); });
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
 
-    m_speech = container.read(speechInputControllerProvider);
+    m_speech = sharedSpeechInput(container);
     QPointer<ChatInput> self(this);
     m_commandListener = std::make_shared<SpeechWorkbenchCommandDispatcher::Listener>(
         [self](SpeechWorkbenchCommand command) -> QCoro::Task<> {

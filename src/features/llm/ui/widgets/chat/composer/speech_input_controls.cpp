@@ -21,7 +21,7 @@ SpeechInputControls::SpeechInputControls(ProviderContainer &container, Transcrip
     setFixedSize(36, 36);
     setIconSize(QSize(18, 18));
     setCursor(Qt::PointingHandCursor);
-    m_controller = container.read(speechInputControllerProvider);
+    m_controller = sharedSpeechInput(container);
     QPointer<SpeechInputControls> self(this);
     m_transcriptListener = std::make_shared<std::function<void(const QString &)>>(
         [self, listener = std::move(listener)](const QString &transcript) {
