@@ -357,26 +357,17 @@ void GlobalSpeechWakeListener::openConfiguration()
 
 QCoro::Task<> GlobalSpeechWakeListener::cancelRun()
 {
-    if (m_controlPending)
-        co_return;
-    QPointer<GlobalSpeechWakeListener> self(this);
-    m_controlPending = true;
-    rebuild();
-    const GlobalSpeechControls controls = m_container.read(globalSpeechControlsProvider);
-    try {
-        auto call = controls.cancelRun();
-        co_await std::move(call);
-    } catch (...) {
-        if (self)
-            publishError(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_controlPending = false;
-    rebuild();
+    auto run = control(false);
+    co_await std::move(run);
 }
 
 QCoro::Task<> GlobalSpeechWakeListener::stopPlayback()
+{
+    auto run = control(true);
+    co_await std::move(run);
+}
+
+QCoro::Task<> GlobalSpeechWakeListener::control(bool playback)
 {
     if (m_controlPending)
         co_return;
@@ -385,11 +376,12 @@ QCoro::Task<> GlobalSpeechWakeListener::stopPlayback()
     rebuild();
     const GlobalSpeechControls controls = m_container.read(globalSpeechControlsProvider);
     try {
-        auto call = controls.stopPlayback();
+        auto call = playback ? controls.stopPlayback() : controls.cancelRun();
         co_await std::move(call);
     } catch (...) {
+        // A failed stop of the spoken answer still had an answer generated.
         if (self)
-            publishError(std::current_exception(), true);
+            publishError(std::current_exception(), playback);
     }
     if (!self)
         co_return;

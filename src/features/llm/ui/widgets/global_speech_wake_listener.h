@@ -103,6 +103,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QCoro::Task<> control(bool playback);
     void setPhase(GlobalSpeechPhase phase, const QString &message, bool focusAction = false);
     void publishError(const std::exception_ptr &error, bool answerGenerated = false);
     void invalidateAuthority(const QString &reason);
