@@ -1,7 +1,6 @@
 #include "host/clipboard_image_channel.h"
 
 #include "core/async/background.h"
-#include "core/file/app_dir.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "platform/clipboard.h"
@@ -126,7 +125,7 @@ MethodResult writePng(const QString &base, const QByteArray &png)
 {
     if (base.isEmpty())
         return readFailed();
-    const QString folder = QDir(base).filePath(QStringLiteral("tessaramundelion-clipboard"));
+    const QString folder = clipboardImageFolder(base);
     if (!ensurePrivateFolder(base, folder))
         return readFailed();
     const QString name =
@@ -167,16 +166,6 @@ QCoro::Task<MethodResult> readImage(const Clipboard &clipboard, QString baseDire
 }
 
 } // namespace
-
-QString clipboardImageBaseDirectory()
-{
-    // Only an absolute runtime folder counts; a relative one is to be ignored.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
-        return runtime;
-    const std::optional<QString> data = AppDir::basePath();
-    return data ? QDir(*data).filePath(QStringLiteral("tmp")) : QString();
-}
 
 QString clipboardImageMimeType(const QString &path)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/file/clipboard_image_folder.h"
+
 #include <QtCore/QString>
 
 class Clipboard;
@@ -13,12 +15,6 @@ class MethodChannelRegistry;
 void registerClipboardImageChannel(MethodChannelRegistry &registry, Clipboard &clipboard, QString baseDirectory);
 
 extern const QString clipboardImageChannelName;
-
-// Where the clipboard folder goes: a place only this user can write to
-// ($XDG_RUNTIME_DIR when set, else the tmp folder of the data directory), so
-// nobody else can plant the folder or a link at its name first. Empty when
-// there is neither.
-QString clipboardImageBaseDirectory();
 
 // The media type the answer gives for a file, by its extension.
 QString clipboardImageMimeType(const QString &path);

@@ -6,6 +6,7 @@
 #include "core/theme/theme_context_x.h"
 #include "features/auth/presentation/widgets/grpc_auth_required_listener.h"
 #include "features/shell/presentation/providers/shell_providers.h"
+#include "features/llm/ui/widgets/global_speech_wake_listener.h"
 #include "features/shell/presentation/router/app_router.h"
 #include "features/shell/presentation/widgets/shell_text.h"
 
@@ -96,7 +97,11 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     auto *authListener = new GrpcAuthRequiredListener(scope, m_router->view());
     // Notices show over the routed view and go when the location changes.
     auto *feedback = new AppFeedbackListener(scope, authListener, this, m_router->location().text);
-    m_view = feedback;
+    // The voice assistant's layer lies around every page.
+    m_view = new GlobalSpeechWakeListener(
+        scope, [this](const QString &location) { m_router->go(location); }, feedback,
+        GlobalSpeechWakeOptions{std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(300), false},
+        this);
     layout->addWidget(m_view, 1);
     connect(m_router, &AppRouter::locationChanged, feedback,
             [this, feedback] { feedback->locationChanged(m_router->location().text); });

@@ -29,6 +29,7 @@
 #include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
 #include "features/llm/presentation/providers/messages/current_message_snapshot_provider.h"
 #include "features/llm/ui/widgets/chat/chat_message_list.h"
+#include "features/llm/ui/widgets/chat/composer/chat_input.h"
 #include "features/llm/presentation/providers/llm_providers.h"
 #include "features/llm/presentation/screens/chat_screen_rules.h"
 #include "features/llm/ui/widgets/chat_project_files.h"
@@ -136,6 +137,10 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     column->addWidget(m_messageListPlace, 1);
     m_composerPlace = new QWidget(m_column);
     m_composerPlace->setObjectName(QStringLiteral("llm_composer_place"));
+    auto *composerLayout = new QVBoxLayout(m_composerPlace);
+    composerLayout->setContentsMargins(0, 0, 0, 0);
+    m_composer = new ChatInput(m_container, m_initialPrompt, m_composerPlace);
+    composerLayout->addWidget(m_composer);
     column->addWidget(m_composerPlace);
     m_workspaceLayout->addWidget(m_column, 1);
     m_filesPanel = new ChatProjectFilesPanel(
@@ -190,6 +195,7 @@ LLMChatPage::~LLMChatPage() = default;
 void LLMChatPage::setInitialPrompt(std::optional<QString> prompt)
 {
     m_initialPrompt = std::move(prompt);
+    m_composer->setInitialText(m_initialPrompt);
 }
 
 bool LLMChatPage::sidebarInline() const

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class ChatInput;
 class ChatProjectFilesButton;
 class ChatProjectFilesPanel;
 class ElidingComboBox;
@@ -26,8 +27,7 @@ class RunWorkspacePanel;
 class WorkspaceSettingsButton;
 
 // The assistant's page: the task sidebar, the conversation column with its
-// toolbar, guide and message list, and one optional side panel. The composer,
-// the sidebar's list and the run workspace fill their places later.
+// toolbar, guide, message list and composer, and one optional side panel.
 class LLMChatPage final : public QWidget
 {
     Q_OBJECT
@@ -49,6 +49,7 @@ public:
     bool sidebarDrawerOpen() const { return m_drawerOpen; }
     void openCompactTaskSidebar();
     void closeCompactTaskSidebar();
+    ChatInput *composer() const { return m_composer; }
     // The whole page is the blocked view while the project list fails that way.
     PermissionBlockedView *blockedView() const { return m_blocked; }
 
@@ -119,6 +120,7 @@ private:
     FeatureGuideCard *m_guide = nullptr;
     QWidget *m_messageListPlace = nullptr;
     QWidget *m_composerPlace = nullptr;
+    ChatInput *m_composer = nullptr;
     QWidget *m_workspace = nullptr;
     QBoxLayout *m_workspaceLayout = nullptr;
     ChatProjectFilesPanel *m_filesPanel = nullptr;

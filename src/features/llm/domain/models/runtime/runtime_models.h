@@ -188,7 +188,16 @@ struct RunRuntimeMetricsSummary
 struct SkillSecretInputRequirement
 {
     QString skillId;
+    // The heading the secret dialog shows.
     QString name;
+    QString dependencyId;
+    QString inputLabel;
+    // Shown joined by " → " (for example the script and what it reaches).
+    QString sourceText;
+    QString targetText;
+    // SHA-256 of the exact script that consumes the value (32 bytes).
+    QByteArray consumerSha256;
+    bool optional = false;
 
     bool operator==(const SkillSecretInputRequirement &) const = default;
 };

@@ -1,5 +1,7 @@
 #include "features/llm/presentation/providers/voice/speech_input_controller.h"
 
+#include "core/log/log.h"
+
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/state/provider_awaiters.h"
@@ -201,6 +203,10 @@ QCoro::Task<> SpeechInputController::stop(bool cancelPending, bool clearTranscri
         ++m_startCounter;
     m_waiter.cancel(std::make_exception_ptr(StateError(QStringLiteral("语音会话已关闭"))));
     co_await NextEventLoopPass();
+    // Disposed with its container: the voice session goes with it, and the
+    // closer would reach a container that is gone.
+    if (m_disposed)
+        co_return;
     auto closing = m_closeSession(nullptr);
     co_await closing;
     m_mode = SpeechInputMode::idle;
@@ -346,6 +352,16 @@ QCoro::Task<VoiceSessionState> startVoiceSession(ProviderContainer *container, V
 }
 
 } // namespace
+
+std::shared_ptr<SpeechInputController> sharedSpeechInput(ProviderContainer &container)
+{
+    try {
+        return container.read(speechInputControllerProvider);
+    } catch (const std::exception &error) {
+        Log::w(QStringLiteral("语音输入不可用"), LogError(error));
+        return nullptr;
+    }
+}
 
 std::shared_ptr<SpeechInputController> makeSpeechInputController(Ref &ref)
 {

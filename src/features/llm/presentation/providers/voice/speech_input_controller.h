@@ -141,3 +141,6 @@ inline const Provider<std::shared_ptr<SpeechInputSettingsStore>> speechInputSett
 std::shared_ptr<SpeechInputController> makeSpeechInputController(Ref &ref);
 inline const Provider<std::shared_ptr<SpeechInputController>> speechInputControllerProvider{
     [](Ref &ref) { return makeSpeechInputController(ref); }};
+// The shared controller for a screen; none (logged) when the speech stack
+// cannot be built, so the screen stands without voice input.
+std::shared_ptr<SpeechInputController> sharedSpeechInput(ProviderContainer &container);

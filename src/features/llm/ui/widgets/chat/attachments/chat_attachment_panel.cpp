@@ -123,7 +123,9 @@ ChatAttachmentPanel::ChatAttachmentPanel(ProviderContainer &container, QList<Pen
         glyph->setPixmap(AppIcons::pixmap(icon, theme.colorScheme.onSurfaceVariant, 16, devicePixelRatioF()));
         row->addWidget(glyph);
         auto *name = new ElidingLabel(chip);
-        name->setStyleSheet(QStringLiteral("font-size: 12pt;"));
+        QFont small = name->font();
+        small.setPixelSize(12);
+        name->setFont(small);
         name->setFullText(item.name);
         name->setToolTip(item.path);
         row->addWidget(name, 1);
@@ -138,6 +140,9 @@ ChatAttachmentPanel::ChatAttachmentPanel(ProviderContainer &container, QList<Pen
         row->addWidget(remove);
         chipRow->addWidget(chip);
         m_chips.append(chip);
+        // Icon, gaps, the whole name and the remove button: wider only cuts.
+        m_naturalWidths.append(8 + 16 + 4 + QFontMetrics(small).horizontalAdvance(item.name) + 8 + 4
+                               + remove->sizeHint().width() + 4);
     }
     column->addWidget(chips);
 }
@@ -148,6 +153,6 @@ void ChatAttachmentPanel::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     const int limit = std::clamp(int(width() * 0.72), 120, 260);
-    for (QWidget *chip : m_chips)
-        chip->setFixedWidth(std::min(limit, chip->sizeHint().width() + 80));
+    for (qsizetype index = 0; index < m_chips.size(); ++index)
+        m_chips.at(index)->setFixedWidth(std::min(limit, m_naturalWidths.value(index, limit)));
 }

@@ -42,4 +42,5 @@ protected:
 
 private:
     QList<QWidget *> m_chips;
+    QList<int> m_naturalWidths;
 };

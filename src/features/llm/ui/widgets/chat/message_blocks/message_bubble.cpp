@@ -11,6 +11,7 @@
 #include "features/llm/presentation/screens/message_view_rules.h"
 #include "features/llm/ui/widgets/chat/message_blocks/chat_markdown.h"
 #include "features/llm/ui/widgets/chat/message_blocks/message_sources.h"
+#include "features/llm/ui/widgets/chat/composer/skill_secret_input_dialog.h"
 #include "features/llm/ui/widgets/chat/thread_branch_actions.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
@@ -21,9 +22,11 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 
-const Provider<SkillSecretDialogFn> skillSecretInputDialogProvider{[](Ref &) -> SkillSecretDialogFn {
-    return [](QWidget *, QList<SkillSecretInputRequirement>)
-               -> QCoro::Task<std::optional<QList<SkillSecretInputFields>>> { co_return std::nullopt; };
+const Provider<SkillSecretDialogFn> skillSecretInputDialogProvider{[](Ref &ref) -> SkillSecretDialogFn {
+    ProviderContainer *container = &ref.container();
+    return [container](QWidget *parent, QList<SkillSecretInputRequirement> requirements) {
+        return showSkillSecretInputDialog(parent, *container, std::move(requirements));
+    };
 }};
 
 namespace {
@@ -95,14 +98,21 @@ RegenerationSecretPrompt regenerationSecretCollector(ProviderContainer &containe
 {
     QPointer<QWidget> guard(owner);
     ProviderContainer *scope = &container;
-    return [guard, scope](QList<SkillSecretInputRequirement> requirements)
+    // The regeneration holds the collector until it ends, and with it the
+    // arrays its inputs point into; they are zeroed when it goes.
+    auto kept = std::make_shared<QList<std::shared_ptr<SkillSecretValues>>>();
+    return [guard, scope, kept](QList<SkillSecretInputRequirement> requirements)
                -> QCoro::Task<std::optional<QList<SkillSecretInputFields>>> {
         if (!guard || !guard->isVisible())
             co_return std::nullopt;
         const SkillSecretDialogFn dialog = scope->read(skillSecretInputDialogProvider);
         auto task = dialog(guard.data(), std::move(requirements));
-        std::optional<QList<SkillSecretInputFields>> answer = co_await std::move(task);
-        co_return answer;
+        std::optional<SkillSecretAnswer> answer = co_await std::move(task);
+        if (!answer)
+            co_return std::nullopt;
+        kept->append(answer->values);
+        const QList<SkillSecretInputFields> inputs = answer->inputs;
+        co_return inputs;
     };
 }
 

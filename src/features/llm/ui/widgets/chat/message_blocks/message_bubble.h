@@ -3,6 +3,7 @@
 #include "core/state/providers.h"
 #include "features/llm/domain/models/chat/chat_message.h"
 #include "features/llm/presentation/providers/llm_providers.h"
+#include "features/llm/presentation/screens/composer_rules.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -16,10 +17,9 @@ class ChatMarkdownLayout;
 class ChatMarkdownView;
 class QVBoxLayout;
 
-// Opens the skill secret dialog for a regeneration's requirements above the
-// given widget; none abandons. The chat composer's dialog replaces the default,
-// which answers none.
-using SkillSecretDialogFn = std::function<QCoro::Task<std::optional<QList<SkillSecretInputFields>>>(
+// Opens the skill secret dialog for the requirements above the given widget;
+// none abandons. The answer's values live as long as its holder.
+using SkillSecretDialogFn = std::function<QCoro::Task<std::optional<SkillSecretAnswer>>(
     QWidget *parent, QList<SkillSecretInputRequirement> requirements)>;
 extern const Provider<SkillSecretDialogFn> skillSecretInputDialogProvider;
 

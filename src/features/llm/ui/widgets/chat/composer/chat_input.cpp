@@ -1,0 +1,836 @@
+#include "features/llm/ui/widgets/chat/composer/chat_input.h"
+
+#include "core/async/uncaught_error.h"
+#include "core/connection/diagnostics/public_error_message.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
+#include "core/navigation/navigator.h"
+#include "core/state/provider_awaiters.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
+#include "core/utils/errors.h"
+#include "core/widgets/cards/progress_ring.h"
+#include "core/widgets/icons/app_icons.h"
+#include "features/identity/presentation/profile_identity_providers.h"
+#include "features/llm/presentation/providers/chat_attachment_messages.h"
+#include "features/llm/presentation/providers/llm_goal_providers.h"
+#include "features/llm/presentation/providers/llm_project_provider.h"
+#include "features/llm/presentation/providers/llm_provider_catalog.h"
+#include "features/llm/presentation/providers/llm_providers.h"
+#include "features/llm/presentation/providers/llm_skill_tool_providers.h"
+#include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
+#include "features/llm/presentation/providers/messages/current_message_snapshot_provider.h"
+#include "features/llm/presentation/providers/messages/first_visible_ai_answer_sender.h"
+#include "features/llm/presentation/providers/voice/speech_input_controller.h"
+#include "features/llm/presentation/screens/composer_rules.h"
+#include "features/llm/ui/widgets/chat/attachments/chat_attachment_panel.h"
+#include "features/llm/ui/widgets/chat/composer/composer_context_bar.h"
+#include "features/llm/ui/widgets/chat/composer/speech_input_controls.h"
+#include "features/llm/ui/widgets/chat/message_blocks/message_bubble.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+QString text(ProviderContainer &container, const char *key, const char *fallback = "")
+{
+    return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+}
+
+const char *const kNotReadyFallback =
+    "The conversation is still loading. Your draft was restored; wait a moment and try again.";
+
+std::optional<ChatProject> currentProject(ProviderContainer &container)
+{
+    const AsyncValue<std::optional<ChatProject>> value = container.read(currentProjectProvider);
+    const std::optional<ChatProject> *project = value.valueOrNull();
+    return project ? *project : std::nullopt;
+}
+
+QToolButton *roundButton(const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setFixedSize(36, 36);
+    button->setIconSize(QSize(18, 18));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// Leaves the sending mark when a send leaves before clearing its draft.
+class SendingMark final
+{
+public:
+    SendingMark(QPointer<ChatInput> owner, bool *flag)
+        : m_owner(std::move(owner)), m_flag(flag)
+    {
+        *m_flag = true;
+    }
+    ~SendingMark() { release(); }
+    Q_DISABLE_COPY_MOVE(SendingMark)
+    void release()
+    {
+        if (m_owner && m_flag)
+            *m_flag = false;
+        m_flag = nullptr;
+    }
+
+private:
+    QPointer<ChatInput> m_owner;
+    bool *m_flag;
+};
+
+} // namespace
+
+ChatInputField::ChatInputField(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setObjectName(QStringLiteral("llm_chat_input"));
+    setFrameShape(QFrame::NoFrame);
+    setTabChangesFocus(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(document(), &QTextDocument::contentsChanged, this, &ChatInputField::fitHeight);
+    fitHeight();
+}
+
+ChatInputField::~ChatInputField() = default;
+
+void ChatInputField::setMaximumGrowth(int height)
+{
+    if (height == m_maxGrowth)
+        return;
+    m_maxGrowth = height;
+    fitHeight();
+}
+
+QSize ChatInputField::sizeHint() const
+{
+    return {200, height()};
+}
+
+QSize ChatInputField::minimumSizeHint() const
+{
+    return {80, height()};
+}
+
+void ChatInputField::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->isAutoRepeat()) {
+        // Holding Enter neither sends again nor fills the draft with lines.
+        event->accept();
+        return;
+    }
+    if (!event->isAutoRepeat() && event->key() == Qt::Key_V
+        && (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        Q_EMIT pasteRequested();
+    if (enter && !m_composing && !(event->modifiers() & Qt::ShiftModifier)) {
+        event->accept();
+        Q_EMIT submitRequested();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void ChatInputField::inputMethodEvent(QInputMethodEvent *event)
+{
+    m_composing = !event->preeditString().isEmpty();
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void ChatInputField::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight();
+}
+
+void ChatInputField::fitHeight()
+{
+    const int line = fontMetrics().lineSpacing();
+    const int margins = int(document()->documentMargin() * 2) + contentsMargins().top() + contentsMargins().bottom();
+    const int content = int(document()->size().height() * line) + margins;
+    const int wanted = std::clamp(content, line * 2 + margins, std::max(line * 2 + margins, m_maxGrowth));
+    if (wanted != height()) {
+        setFixedHeight(wanted);
+        updateGeometry();
+    }
+}
+
+ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initialText, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
+    , m_initialText(std::move(initialText))
+{
+    setObjectName(QStringLiteral("llm_chat_composer"));
+    const ThemeData &theme = ThemeContextX::of(parent);
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(12, 8, 12, 8);
+    m_outer->setSpacing(6);
+    m_panelPlace = new QVBoxLayout;
+    m_panelPlace->setContentsMargins(0, 0, 0, 0);
+    m_outer->addLayout(m_panelPlace);
+
+    m_box = new QFrame(this);
+    m_box->setObjectName(QStringLiteral("llm_composer_box"));
+    m_box->setStyleSheet(
+        QStringLiteral("#llm_composer_box { background: %1; border: 1px solid %2; border-radius: 16px; }")
+            .arg(theme.colorScheme.surfaceContainerLow.name(), theme.colorScheme.outlineVariant.name()));
+    auto *boxColumn = new QVBoxLayout(m_box);
+    boxColumn->setContentsMargins(10, 8, 10, 8);
+    boxColumn->setSpacing(6);
+    m_contextBar = new ComposerContextBar(container, m_box);
+    connect(m_contextBar, &ComposerContextBar::attachmentsToggled, this, [this] { toggleAttachments(); });
+    boxColumn->addWidget(m_contextBar);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(6);
+    m_field = new ChatInputField(m_box);
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
+    if (m_initialText)
+        m_field->setPlainText(*m_initialText);
+    row->addWidget(m_field, 1, Qt::AlignBottom);
+    m_generatingRing = new ProgressRing(theme.colorScheme.primary, 16, 2.0, m_box);
+    m_generatingRing->setObjectName(QStringLiteral("llm_chat_input_generating"));
+    m_generatingRing->hide();
+    row->addWidget(m_generatingRing, 0, Qt::AlignBottom);
+    m_microphone = new SpeechInputControls(
+        container, [self = QPointer<ChatInput>(this)](const QString &transcript) {
+            if (self)
+                self->replaceWithSpeechTranscript(transcript);
+        },
+        m_box);
+    row->addWidget(m_microphone, 0, Qt::AlignBottom);
+
+    m_sendStop = new QStackedWidget(m_box);
+    m_send = roundButton(QStringLiteral("send"), m_sendStop);
+    m_send->setIcon(AppIcons::icon(QStringLiteral("send"), theme.colorScheme.onPrimary, 18));
+    m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 18px; }"
+                                         "QToolButton:disabled { background: %2; }")
+                              .arg(theme.colorScheme.primary.name(),
+                                   ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.12)));
+    connect(m_send, &QToolButton::clicked, this, [this] { fireAndForget(submitComposer()); });
+    m_sendStop->addWidget(m_send);
+    auto *steerAndStop = new QWidget(m_sendStop);
+    steerAndStop->setObjectName(QStringLiteral("steer-and-stop"));
+    auto *steerRow = new QHBoxLayout(steerAndStop);
+    steerRow->setContentsMargins(0, 0, 0, 0);
+    steerRow->setSpacing(4);
+    m_steer = roundButton(QStringLiteral("steer"), steerAndStop);
+    m_steer->setIcon(AppIcons::icon(QStringLiteral("send"), theme.colorScheme.onSecondaryContainer, 18));
+    m_steer->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 18px; }"
+                                          "QToolButton:disabled { background: %2; }")
+                               .arg(theme.colorScheme.secondaryContainer.name(),
+                                    ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.12)));
+    auto *steerLayout = new QHBoxLayout(m_steer);
+    steerLayout->setContentsMargins(9, 9, 9, 9);
+    m_steerRing = new ProgressRing(theme.colorScheme.onSecondaryContainer, 18, 2.0, m_steer);
+    m_steerRing->hide();
+    steerLayout->addWidget(m_steerRing);
+    connect(m_steer, &QToolButton::clicked, this, [this] { fireAndForget(submitComposer()); });
+    steerRow->addWidget(m_steer);
+    m_stop = roundButton(QStringLiteral("stop"), steerAndStop);
+    m_stop->setIcon(AppIcons::icon(QStringLiteral("stop"), theme.colorScheme.onError, 18));
+    m_stop->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 18px; }")
+                              .arg(theme.colorScheme.error.name()));
+    connect(m_stop, &QToolButton::clicked, this, [this] { fireAndForget(stopGeneration()); });
+    steerRow->addWidget(m_stop);
+    m_sendStop->addWidget(steerAndStop);
+    row->addWidget(m_sendStop, 0, Qt::AlignBottom);
+    boxColumn->addLayout(row);
+    m_outer->addWidget(m_box);
+
+    m_disclaimer = new QLabel(this);
+    m_disclaimer->setObjectName(QStringLiteral("llm_chat_input_disclaimer"));
+    m_disclaimer->setAlignment(Qt::AlignCenter);
+    m_disclaimer->setWordWrap(true);
+    m_disclaimer->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, theme.colorScheme.onSurfaceVariant));
+    m_outer->addWidget(m_disclaimer);
+
+    connect(m_field, &ChatInputField::submitRequested, this, [this] { fireAndForget(submitComposer()); });
+    connect(m_field, &ChatInputField::pasteRequested, this, [this] { fireAndForget(pasteClipboardImage()); });
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
+
+    m_speech = sharedSpeechInput(container);
+    QPointer<ChatInput> self(this);
+    m_commandListener = std::make_shared<SpeechWorkbenchCommandDispatcher::Listener>(
+        [self](SpeechWorkbenchCommand command) -> QCoro::Task<> {
+            if (!self)
+                throw StateError(QStringLiteral("AI 工作台已卸载"));
+            auto run = self->handleSpeechCommand(std::move(command));
+            co_await std::move(run);
+        });
+    if (m_speech)
+        m_speech->attachWorkbenchCommandListener(m_commandListener);
+
+    m_watcher.watch(isGeneratingProvider, [this](const bool &) { refresh(); });
+    m_watcher.watch(activeExecutionRunIdProvider, [this](const std::optional<QString> &) { refresh(); });
+    m_watcher.watch(currentProjectProvider, [this](const AsyncValue<std::optional<ChatProject>> &project) {
+        const std::optional<ChatProject> *value = project.valueOrNull();
+        m_contextBar->setProject(value ? *value : std::nullopt);
+        refresh();
+    });
+    m_watcher.watch(currentMessageSnapshotProvider, [this](const std::optional<CurrentMessageSnapshot> &) { refresh(); });
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
+    fireAndForget(detectSameMachine());
+}
+
+ChatInput::~ChatInput()
+{
+    if (m_speech)
+        m_speech->detachWorkbenchCommandListener(m_commandListener);
+}
+
+void ChatInput::setInitialText(std::optional<QString> next)
+{
+    const std::optional<QString> replacement = composer_rules::draftForInitialPrompt(m_initialText, next, draft());
+    m_initialText = std::move(next);
+    if (!replacement)
+        return;
+    m_field->setPlainText(*replacement);
+    m_field->moveCursor(QTextCursor::End);
+}
+
+QString ChatInput::draft() const
+{
+    return m_field->toPlainText();
+}
+
+bool ChatInput::snapshotLoaded() const
+{
+    return m_container.read(currentMessageSnapshotProvider).has_value();
+}
+
+void ChatInput::applyTexts()
+{
+    m_send->setToolTip(text(m_container, "chat.input.send", "发送"));
+    m_steer->setToolTip(text(m_container, "chat.input.send_guidance", "发送引导"));
+    m_stop->setToolTip(text(m_container, "chat.input.stop", "停止"));
+    m_send->setAccessibleName(m_send->toolTip());
+    m_steer->setAccessibleName(m_steer->toolTip());
+    m_stop->setAccessibleName(m_stop->toolTip());
+    m_disclaimer->setText(text(m_container, "chat.input.disclaimer"));
+    m_field->setAccessibleName(text(m_container, "chat.input.semantic_label"));
+    refresh();
+    rebuildPanel();
+}
+
+void ChatInput::refresh()
+{
+    const bool generating = m_container.read(isGeneratingProvider);
+    const bool activeRun = composer_rules::hasActiveRun(m_container.read(activeExecutionRunIdProvider));
+    const bool canSend = composer_rules::canSend(draft(), int(m_attachments.size()), generating, activeRun,
+                                                 snapshotLoaded());
+    m_field->setPlaceholderText(generating ? text(m_container, "chat.input.guidance_hint")
+                                           : text(m_container, "chat.input.hint"));
+    m_field->setAccessibleDescription(generating ? text(m_container, "chat.input.guidance_semantic_hint")
+                                                 : text(m_container, "chat.input.semantic_hint"));
+    m_generatingRing->setVisible(generating);
+    m_sendStop->setCurrentIndex(generating ? 1 : 0);
+    m_send->setEnabled(canSend);
+    m_steer->setEnabled(activeRun && canSend && !m_submittingGuidance);
+    m_steerRing->setVisible(m_submittingGuidance);
+    const ThemeData &theme = ThemeContextX::of(this);
+    m_steer->setIcon(m_submittingGuidance
+                         ? QIcon()
+                         : AppIcons::icon(QStringLiteral("send"), theme.colorScheme.onSecondaryContainer, 18));
+    m_contextBar->setPanelOpen(m_panelOpen);
+}
+
+void ChatInput::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int margin = width() < 600 ? 8 : 12;
+    m_outer->setContentsMargins(margin, 8, margin, 8);
+    m_field->setMaximumGrowth(composer_rules::inputMaxHeight(width()));
+}
+
+void ChatInput::rebuildPanel()
+{
+    while (QLayoutItem *item = m_panelPlace->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            // The pressed chip or button may belong to this panel.
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (!m_panelOpen && m_attachments.isEmpty())
+        return;
+    QPointer<ChatInput> self(this);
+    ChatAttachmentPanelActions actions;
+    actions.pickFiles = [self] {
+        if (self)
+            fireAndForget(self->pickFiles(false));
+    };
+    actions.pickImages = [self] {
+        if (self)
+            fireAndForget(self->pickFiles(true));
+    };
+    actions.pickFolder = [self] {
+        if (self)
+            fireAndForget(self->pickFolder());
+    };
+    actions.close = [self] {
+        if (self)
+            self->closePanel();
+    };
+    actions.remove = [self](int index) {
+        if (self)
+            self->removeAttachment(index);
+    };
+    m_panelPlace->addWidget(new ChatAttachmentPanel(m_container, m_attachments, m_sameMachine, actions, this));
+}
+
+void ChatInput::addAttachments(const QList<PendingChatAttachment> &attachments)
+{
+    if (attachments.isEmpty())
+        return;
+    m_attachments.append(attachments);
+    rebuildPanel();
+    refresh();
+}
+
+void ChatInput::toggleAttachments()
+{
+    m_panelOpen = !m_panelOpen;
+    rebuildPanel();
+    refresh();
+}
+
+void ChatInput::closePanel()
+{
+    // Pictures the host wrote for a paste go with the chips that are dropped.
+    for (const PendingChatAttachment &attachment : std::as_const(m_attachments))
+        discardUnsentClipboardImage(attachment);
+    m_attachments.clear();
+    m_panelOpen = false;
+    rebuildPanel();
+    refresh();
+}
+
+void ChatInput::removeAttachment(int index)
+{
+    if (index < 0 || index >= m_attachments.size())
+        return;
+    discardUnsentClipboardImage(m_attachments.takeAt(index));
+    rebuildPanel();
+    refresh();
+}
+
+void ChatInput::restoreComposer(const QString &draftText, const QList<PendingChatAttachment> &attachments)
+{
+    m_field->setPlainText(draftText);
+    m_field->moveCursor(QTextCursor::End);
+    m_attachments = attachments;
+    m_field->setFocus();
+    rebuildPanel();
+    refresh();
+}
+
+void ChatInput::clearComposer()
+{
+    m_field->clear();
+    m_attachments.clear();
+    m_panelOpen = false;
+    m_field->setFocus();
+    rebuildPanel();
+    refresh();
+}
+
+void ChatInput::replaceWithSpeechTranscript(const QString &transcript)
+{
+    m_field->setPlainText(transcript);
+    m_field->moveCursor(QTextCursor::End);
+    m_field->setFocus();
+    refresh();
+}
+
+QCoro::Task<> ChatInput::detectSameMachine()
+{
+    QPointer<ChatInput> self(this);
+    const SameMachineCheck check = m_container.read(sameMachineCheckProvider);
+    bool same = false;
+    try {
+        auto answer = check();
+        same = co_await answer;
+    } catch (...) {
+        co_return;
+    }
+    if (!self || same == self->m_sameMachine)
+        co_return;
+    self->m_sameMachine = same;
+    self->rebuildPanel();
+}
+
+QCoro::Task<> ChatInput::pickFiles(bool images)
+{
+    QPointer<ChatInput> self(this);
+    auto pick = images ? pickChatImages() : pickChatFiles();
+    const QList<PendingChatAttachment> picked = co_await pick;
+    if (self)
+        self->addAttachments(picked);
+}
+
+QCoro::Task<> ChatInput::pickFolder()
+{
+    QPointer<ChatInput> self(this);
+    auto pick = pickChatFolder();
+    const std::optional<PendingChatAttachment> folder = co_await pick;
+    if (self && folder)
+        self->addAttachments({*folder});
+}
+
+QCoro::Task<> ChatInput::pasteClipboardImage()
+{
+    if (m_pasting)
+        co_return;
+    QPointer<ChatInput> self(this);
+    m_pasting = true;
+    std::optional<PendingChatAttachment> image;
+    try {
+        auto read = m_clipboardImageReader.readImage();
+        image = co_await read;
+    } catch (...) {
+        if (self)
+            self->m_pasting = false;
+        throw;
+    }
+    if (!self)
+        co_return;
+    self->m_pasting = false;
+    if (!image)
+        co_return;
+    self->m_panelOpen = true;
+    self->addAttachments({*image});
+}
+
+QCoro::Task<> ChatInput::stopGeneration()
+{
+    QPointer<ChatInput> self(this);
+    ProviderContainer *container = &m_container;
+    try {
+        auto cancel = container->notifier(messageListProvider).cancelGeneration();
+        co_await std::move(cancel);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (self) {
+            AppFeedbackErrorOptions options;
+            options.title = text(*container, "llm.run.cancel_failed", "取消本轮任务失败");
+            container->notifier(appFeedbackProvider).error(publicErrorMessage(error), options);
+        }
+    }
+}
+
+QCoro::Task<> ChatInput::submitComposer(RunInputBinding inputBinding, bool requireCompletion)
+{
+    QPointer<ChatInput> self(this);
+    ProviderContainer *container = &m_container;
+    if (m_submittingGuidance) {
+        if (requireCompletion)
+            throw StateError(QStringLiteral("AI 工作台正在提交引导信息"));
+        co_return;
+    }
+    if (m_sending) {
+        if (requireCompletion)
+            throw StateError(QStringLiteral("AI 工作台正在发送上一条消息"));
+        co_return;
+    }
+    if (container->read(isGeneratingProvider)) {
+        auto guidance = sendGuidance();
+        co_await std::move(guidance);
+        co_return;
+    }
+    // Nothing to send shows nothing, loaded or not.
+    if (!composer_rules::hasContent(draft(), int(m_attachments.size()))) {
+        if (requireCompletion)
+            throw StateError(QStringLiteral("语音命令为空"));
+        co_return;
+    }
+    if (!snapshotLoaded()) {
+        const ConversationRecovery recovery = container->read(conversationRecoveryProvider);
+        try {
+            auto run = recovery();
+            co_await std::move(run);
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            if (self)
+                container->notifier(appFeedbackProvider).error(publicErrorMessage(error));
+            if (requireCompletion)
+                throw;
+            co_return;
+        }
+        if (!self) {
+            if (requireCompletion)
+                throw StateError(QStringLiteral("AI 工作台已卸载"));
+            co_return;
+        }
+        if (!self->snapshotLoaded()) {
+            container->notifier(appFeedbackProvider).warning(text(*container, "chat.input.not_ready", kNotReadyFallback));
+            if (requireCompletion)
+                throw StateError(QStringLiteral("语音交互记录尚未加载完成"));
+            co_return;
+        }
+    }
+    auto send = self->sendMessage(std::move(inputBinding), requireCompletion);
+    co_await std::move(send);
+}
+
+QCoro::Task<> ChatInput::sendMessage(RunInputBinding inputBinding, bool requireCompletion)
+{
+    QPointer<ChatInput> self(this);
+    ProviderContainer *container = &m_container;
+    const QString untrimmed = draft();
+    const QString content = untrimmed.trimmed();
+    if (content.isEmpty() && m_attachments.isEmpty()) {
+        if (requireCompletion)
+            throw StateError(QStringLiteral("语音命令为空"));
+        co_return;
+    }
+    const std::optional<ChatProject> project = currentProject(*container);
+    if (!project) {
+        if (requireCompletion)
+            throw StateError(QStringLiteral("AI 工作台尚未加载完成"));
+        co_return;
+    }
+    SendingMark sending(self, &m_sending);
+    std::optional<QList<SkillSecretInputRequirement>> requirements =
+        container->read(availableSkillsProvider).secretInputRequirements(project->selectedSkillIds);
+    if (!requirements && !project->selectedSkillIds.isEmpty()) {
+        auto load = container->notifier(availableSkillsProvider).load();
+        co_await std::move(load);
+        if (!self)
+            co_return;
+        requirements = container->read(availableSkillsProvider).secretInputRequirements(project->selectedSkillIds);
+    }
+    if (!requirements) {
+        const QString stale = text(*container, "llm.skill_secret.dependencies_stale",
+            "Skill credential requirements are incomplete. Refresh the Skill list and try again.");
+        container->notifier(appFeedbackProvider).error(stale);
+        if (requireCompletion)
+            throw StateError(stale);
+        co_return;
+    }
+    SkillSecretAnswer secrets;
+    if (!requirements->isEmpty()) {
+        const SkillSecretDialogFn dialog = container->read(skillSecretInputDialogProvider);
+        auto ask = dialog(this, *requirements);
+        std::optional<SkillSecretAnswer> answer = co_await std::move(ask);
+        if (!answer) {
+            if (requireCompletion)
+                throw StateError(QStringLiteral("Agent Run 未启动"));
+            co_return;
+        }
+        secrets = std::move(*answer);
+        if (!self) {
+            secrets.values->wipe();
+            co_return;
+        }
+    }
+    // Every way out from here zeroes the secret values.
+    const std::shared_ptr<SkillSecretValues> secretValues = secrets.values;
+    const auto wipe = qScopeGuard([secretValues] { secretValues->wipe(); });
+
+    QList<llmpb::Attachment> attachmentMessages;
+    try {
+        auto build = buildAttachments(project->id);
+        attachmentMessages = co_await std::move(build);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (self)
+            container->notifier(appFeedbackProvider).error(publicErrorMessage(error));
+        if (requireCompletion)
+            throw;
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const QList<PendingChatAttachment> sentAttachments = m_attachments;
+    clearComposer();
+    sending.release();
+    const QString message = content.isEmpty() ? text(*container, "chat.input.attachment_only", "请查看附件") : content;
+    const std::shared_ptr<FirstVisibleAiAnswerSender> sender = container->read(firstVisibleAiAnswerSenderProvider);
+    MessageSendOutcome outcome = MessageSendOutcome::notStarted;
+    std::exception_ptr error;
+    try {
+        if (inputBinding.origin == RunInputOrigin::voice) {
+            auto run = sender->sendVoice(message, inputBinding, project->id, secrets.inputs);
+            outcome = co_await std::move(run);
+        } else {
+            std::optional<QList<llmpb::Attachment>> attached;
+            if (!attachmentMessages.isEmpty())
+                attached = attachmentMessages;
+            auto run = sender->send(message, project->id, attached, secrets.inputs);
+            outcome = co_await std::move(run);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        if (self)
+            self->restoreComposer(untrimmed, sentAttachments);
+        if (composer_rules::isInvalidRequest(error)) {
+            auto check = isCurrentProviderReady(project->providerId);
+            const bool ready = co_await std::move(check);
+            if (!ready) {
+                if (!self) {
+                    if (requireCompletion)
+                        std::rethrow_exception(error);
+                    co_return;
+                }
+                AppFeedbackActionOptions options;
+                options.actionLabel = text(*container, "chat.input.provider_not_ready_action", "Open Settings");
+                QPointer<ChatInput> target = self;
+                options.onAction = [target] {
+                    if (target)
+                        Navigator::go(target, QStringLiteral("/settings"));
+                };
+                container->notifier(appFeedbackProvider).warning(text(*container, "chat.input.provider_not_ready",
+                    "The current AI Provider has not passed validation. Test the connection in Settings and try again."),
+                    options);
+                if (requireCompletion)
+                    std::rethrow_exception(error);
+                co_return;
+            }
+        }
+        if (self) {
+            AppFeedbackErrorOptions options;
+            options.dataState = composer_rules::sendFailureDataState(error);
+            container->notifier(appFeedbackProvider).error(publicErrorMessage(error), options);
+        }
+        if (requireCompletion)
+            std::rethrow_exception(error);
+        co_return;
+    }
+    if (outcome != MessageSendOutcome::notStarted && outcome != MessageSendOutcome::awaitingConfirmation)
+        co_return;
+    if (!self) {
+        if (requireCompletion)
+            throw StateError(QStringLiteral("Agent Run 未启动"));
+        co_return;
+    }
+    self->restoreComposer(untrimmed, sentAttachments);
+    container->notifier(appFeedbackProvider).warning(
+        outcome == MessageSendOutcome::notStarted ? text(*container, "chat.input.not_ready", kNotReadyFallback)
+                                                  : text(*container, "stream.start_unconfirmed", kNotReadyFallback));
+    if (requireCompletion)
+        throw StateError(QStringLiteral("Agent Run 未启动"));
+}
+
+QCoro::Task<QList<llmpb::Attachment>> ChatInput::buildAttachments(QString projectId)
+{
+    // The list as it stands now: edits of the panel meanwhile never fail the send.
+    const QList<PendingChatAttachment> pending = m_attachments;
+    if (pending.isEmpty())
+        co_return QList<llmpb::Attachment>{};
+    QPointer<ChatInput> self(this);
+    ProviderContainer *container = &m_container;
+    const SameMachineCheck check = container->read(sameMachineCheckProvider);
+    auto ask = check();
+    const bool same = co_await std::move(ask);
+    if (self)
+        self->m_sameMachine = same;
+    auto build = buildAttachmentMessages(pending, same, projectId, container->read(runAttachmentUploadProvider));
+    QList<llmpb::Attachment> messages = co_await std::move(build);
+    co_return messages;
+}
+
+QCoro::Task<bool> ChatInput::isCurrentProviderReady(QString providerId)
+{
+    if (providerId.isEmpty())
+        co_return false;
+    ProviderContainer *container = &m_container;
+    try {
+        container->invalidate(llmProviderListProvider);
+        SettledValue<QList<ProviderDetail>> settled(*container, llmProviderListProvider);
+        const AsyncValue<QList<ProviderDetail>> list = co_await std::move(settled);
+        const QList<ProviderDetail> *providers = list.valueOrNull();
+        if (list.hasError() || !providers)
+            co_return true;
+        const bool found = std::any_of(providers->begin(), providers->end(),
+                                       [&](const ProviderDetail &provider) { return provider.id == providerId; });
+        co_return found;
+    } catch (...) {
+        co_return true;
+    }
+}
+
+QCoro::Task<> ChatInput::sendGuidance()
+{
+    QPointer<ChatInput> self(this);
+    ProviderContainer *container = &m_container;
+    const std::optional<QString> runId = container->read(activeExecutionRunIdProvider);
+    const QString untrimmed = draft();
+    if (!composer_rules::hasActiveRun(runId) || !composer_rules::hasContent(untrimmed, int(m_attachments.size())))
+        co_return;
+    m_submittingGuidance = true;
+    refresh();
+    const std::optional<ChatProject> project = currentProject(*container);
+    if (!project) {
+        m_submittingGuidance = false;
+        refresh();
+        co_return;
+    }
+    try {
+        auto build = buildAttachments(project->id);
+        const QList<llmpb::Attachment> attachments = co_await std::move(build);
+        const QString content = untrimmed.trimmed().isEmpty()
+                                    ? text(*container, "chat.input.attachment_only", "请查看附件")
+                                    : untrimmed.trimmed();
+        std::optional<QList<llmpb::Attachment>> attached;
+        if (!attachments.isEmpty())
+            attached = attachments;
+        const RunGuidanceSubmitter submit = container->read(runGuidanceSubmitterProvider);
+        auto call = submit(attached, content, RunGuidanceRuntimeMode::nextSafeBoundary, *runId);
+        co_await std::move(call);
+        if (!self)
+            co_return;
+        self->clearComposer();
+        container->invalidate(activeRunGuidanceProvider);
+        container->notifier(appFeedbackProvider).info(text(*container, "chat.input.guidance_sent", "引导已发送"));
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (self) {
+            AppFeedbackErrorOptions options;
+            options.title = text(*container, "chat.input.guidance_failed", "引导发送失败");
+            container->notifier(appFeedbackProvider).error(publicErrorMessage(error), options);
+        }
+    }
+    if (self) {
+        self->m_submittingGuidance = false;
+        self->refresh();
+    }
+}
+
+QCoro::Task<> ChatInput::handleSpeechCommand(SpeechWorkbenchCommand command)
+{
+    QPointer<ChatInput> self(this);
+    ProviderContainer *container = &m_container;
+    composer_rules::SpeechCommandContext context;
+    context.scope = container->read(profileIdentityScopeProvider);
+    context.activeSpaceId = container->read(activeSpaceIdProvider);
+    context.project = currentProject(*container);
+    if (const std::optional<QString> failure = composer_rules::speechCommandTargetFailure(command, context))
+        throw StateError(*failure);
+    {
+        SettledValue<QList<ChatMessage>> loaded(*container, messageListProvider);
+        co_await std::move(loaded);
+    }
+    if (!self)
+        throw StateError(QStringLiteral("AI 工作台已卸载"));
+    if (const std::optional<QString> failure =
+            composer_rules::speechCommandSnapshotFailure(command, container->read(currentMessageSnapshotProvider)))
+        throw StateError(*failure);
+    self->replaceWithSpeechTranscript(command.transcript);
+    auto submit = self->submitComposer(command.binding, true);
+    co_await std::move(submit);
+}
