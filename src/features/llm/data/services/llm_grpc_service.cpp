@@ -41,6 +41,7 @@ LLMGrpcService::~LLMGrpcService() = default;
 
 ProjectGateway::~ProjectGateway() = default;
 ThreadGateway::~ThreadGateway() = default;
+PermissionProfileGateway::~PermissionProfileGateway() = default;
 ProjectInboxGateway::~ProjectInboxGateway() = default;
 LLMRunService::~LLMRunService() = default;
 
