@@ -761,6 +761,12 @@ class TestThreadLifecycleDialog : public QObject
     Q_OBJECT
 
 private:
+    static std::vector<Override> still()
+    {
+        std::vector<Override> extra = Screens::languageOverrides(QStringLiteral("zh_CN"));
+        extra.push_back(reducedMotionProvider.overrideWithValue(true));
+        return extra;
+    }
     struct Fixture
     {
         Fixture()
@@ -786,7 +792,7 @@ private:
         {
             return view->findChild<QToolButton *>(MCPDebugKeys::llmThreadLifecycleAction(thread, name));
         }
-        ChatHarness harness{{reducedMotionProvider.overrideWithValue(true)}};
+        ChatHarness harness{still()};
         QWidget window;
         ThreadLifecycleView *view = nullptr;
     };
@@ -920,12 +926,17 @@ private Q_SLOTS:
             button->click();
             QPushButton *confirm = visibleButton(&f.window, QStringLiteral("llm_thread_lifecycle_de_purge_confirm"));
             QVERIFY(confirm);
+            const int sent = f.harness.threads.purges.size();
             if (confirmIt)
                 confirm->click();
             else
                 qobject_cast<QDialog *>(confirm->window())->reject();
+            if (confirmIt)
+                QTRY_COMPARE(f.harness.threads.purges.size(), sent + 1);
+            pump();
             QTRY_COMPARE(f.view->busyThreadId(), QString());
-            f.settle();
+            QTRY_VERIFY(!f.view->loading());
+            pump();
         };
         purge(false);
         QVERIFY(f.harness.threads.purges.isEmpty());
@@ -1178,7 +1189,7 @@ private:
 private Q_SLOTS:
     void startsLoadingThenSettles()
     {
-        Fixture f;
+        Fixture f(Screens::languageOverrides(QStringLiteral("zh_CN")));
         f.client->holds.hold(QStringLiteral("listDevices"));
         std::unique_ptr<RemoteControlSettingsPage> page(f.open());
         QCOMPARE(page->deviceLoad(), RemoteControlSettingsPage::DeviceLoad::loading);
