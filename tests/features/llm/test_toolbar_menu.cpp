@@ -209,6 +209,7 @@ public:
         llmpb::RemotePairingChallenge challenge;
         challenge.set_pairing_id("pair-1");
         challenge.set_pairing_code(draft.pairingCode.toStdString());
+        *challenge.mutable_expires_at() = timestampFromMicros(1'760'000'600'000'000);
         co_return challenge;
     }
 

@@ -74,7 +74,7 @@ UsageAnalyticsPage::UsageAnalyticsPage(ProviderContainer &container, QWidget *pa
     auto *failed = new QWidget(body);
     failed->setObjectName(QStringLiteral("llm_usage_error"));
     auto *failedColumn = new QVBoxLayout(failed);
-    failedColumn->setContentsMargins(32, 24, 32, 24);
+    failedColumn->setContentsMargins(48, 24, 48, 24);
     failedColumn->addStretch(1);
     auto *icon = new QLabel(failed);
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), scheme.error, 40, devicePixelRatioF()));
@@ -84,8 +84,8 @@ UsageAnalyticsPage::UsageAnalyticsPage(ProviderContainer &container, QWidget *pa
     m_error->setObjectName(QStringLiteral("llm_usage_error_text"));
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignCenter);
-    m_error->setMaximumWidth(560);
-    failedColumn->addWidget(m_error, 0, Qt::AlignHCenter);
+    // Full width, so the wrapped lines get the height they need.
+    failedColumn->addWidget(m_error);
     failedColumn->addSpacing(12);
     auto *retry = toolbar_dialogs::dialogButton(failed, uiText(m_container, "common.retry", "重试"), true,
                                                 QStringLiteral("llm_usage_retry"));
