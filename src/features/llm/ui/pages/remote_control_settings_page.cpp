@@ -61,32 +61,14 @@ RemoteControlSettingsPage::RemoteControlSettingsPage(ProviderContainer &containe
     , m_container(container)
     , m_scope(std::move(scope))
 {
-    setObjectName(QStringLiteral("remote_control_page"));
-    setAttribute(Qt::WA_StyledBackground);
+    const auto frame = toolbar_dialogs::fullPageFrame(this, m_container, QStringLiteral("remote_control_page"),
+                                                      uiText(m_container, "remote_control.title"),
+                                                      QStringLiteral("remote_control_back"),
+                                                      QStringLiteral("remote_control_refresh"));
+    connect(frame.refresh, &QToolButton::clicked, this, [this] { fireAndForget(loadDevices()); });
+    QVBoxLayout *outer = frame.column;
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
-    setStyleSheet(QStringLiteral("#remote_control_page { background: %1; }").arg(scheme.surface.name()));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(8, 8, 12, 8);
-    bar->setSpacing(4);
-    QToolButton *back = iconToolButton(this, QStringLiteral("remote_control_back"), QStringLiteral("arrow_back"),
-                                       uiText(m_container, "common.back", "返回"), 22);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->pop();
-    });
-    bar->addWidget(back);
-    auto *title = new QLabel(uiText(m_container, "remote_control.title"), this);
-    title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, scheme.onSurface, 1.0, 600));
-    bar->addWidget(title, 1);
-    QToolButton *refresh = iconToolButton(this, QStringLiteral("remote_control_refresh"), QStringLiteral("refresh"),
-                                          uiText(m_container, "common.refresh", "刷新"));
-    connect(refresh, &QToolButton::clicked, this, [this] { fireAndForget(loadDevices()); });
-    bar->addWidget(refresh);
-    outer->addLayout(bar);
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);

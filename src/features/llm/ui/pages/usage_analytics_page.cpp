@@ -23,32 +23,13 @@ UsageAnalyticsPage::UsageAnalyticsPage(ProviderContainer &container, QWidget *pa
     : QWidget(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("llm_usage_page"));
-    setAttribute(Qt::WA_StyledBackground);
-    const ThemeData &theme = ThemeContextX::of(this);
-    const ColorScheme &scheme = theme.colorScheme;
-    setStyleSheet(QStringLiteral("#llm_usage_page { background: %1; }").arg(scheme.surface.name()));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(8, 8, 12, 8);
-    bar->setSpacing(4);
-    QToolButton *back = iconToolButton(this, QStringLiteral("llm_usage_back"), QStringLiteral("arrow_back"),
-                                       uiText(m_container, "common.back", "返回"), 22);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->pop();
-    });
-    bar->addWidget(back);
-    auto *title = new QLabel(uiText(m_container, "llm.usage.title"), this);
-    title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, scheme.onSurface, 1.0, 600));
-    bar->addWidget(title, 1);
-    QToolButton *refresh = iconToolButton(this, QStringLiteral("llm.usage.refresh"), QStringLiteral("refresh"),
-                                          uiText(m_container, "common.refresh", "刷新"));
-    connect(refresh, &QToolButton::clicked, this, &UsageAnalyticsPage::reload);
-    bar->addWidget(refresh);
-    outer->addLayout(bar);
+    const auto frame = toolbar_dialogs::fullPageFrame(this, m_container, QStringLiteral("llm_usage_page"),
+                                                      uiText(m_container, "llm.usage.title"),
+                                                      QStringLiteral("llm_usage_back"),
+                                                      QStringLiteral("llm.usage.refresh"));
+    connect(frame.refresh, &QToolButton::clicked, this, &UsageAnalyticsPage::reload);
+    QVBoxLayout *outer = frame.column;
+    const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
 
     auto *selectorRow = new QHBoxLayout;
     selectorRow->setContentsMargins(24, 8, 24, 8);

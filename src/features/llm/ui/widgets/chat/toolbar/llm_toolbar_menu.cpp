@@ -227,13 +227,16 @@ QCoro::Task<> LLMToolbarMenu::clearMessages()
         container.notifier(appFeedbackProvider).error(*failure);
 }
 
-QCoro::Task<std::optional<llmpb::Thread>> LLMToolbarMenu::currentThread(ChatProject project)
+QCoro::Task<std::optional<LLMToolbarMenu::CurrentThread>> LLMToolbarMenu::currentThread()
 {
-    auto listing = m_container.read(threadGatewayProvider)->listUserThreads(project.id);
+    const std::optional<ChatProject> project = currentProjectOf(m_container);
+    if (!toolbar_screens::menuEntryActs(toolbar_screens::MenuNeed::projectAndThread, project))
+        co_return std::nullopt;
+    auto listing = m_container.read(threadGatewayProvider)->listUserThreads(project->id);
     const QList<llmpb::Thread> threads = co_await std::move(listing);
     for (const llmpb::Thread &thread : threads) {
-        if (fromWire(thread.thread_id()) == project.threadId) {
-            const std::optional<llmpb::Thread> found = thread;
+        if (fromWire(thread.thread_id()) == project->threadId) {
+            const std::optional<CurrentThread> found = CurrentThread{*project, thread};
             co_return found;
         }
     }
@@ -242,16 +245,15 @@ QCoro::Task<std::optional<llmpb::Thread>> LLMToolbarMenu::currentThread(ChatProj
 
 QCoro::Task<> LLMToolbarMenu::configureThreadToolApproval()
 {
-    const std::optional<ChatProject> project = currentProjectOf(m_container);
-    if (!toolbar_screens::menuEntryActs(toolbar_screens::MenuNeed::projectAndThread, project))
-        co_return;
     QPointer<LLMToolbarMenu> self(this);
     ProviderContainer &container = m_container;
     try {
-        auto finding = currentThread(*project);
-        const std::optional<llmpb::Thread> thread = co_await std::move(finding);
-        if (!thread || !self)
+        auto finding = currentThread();
+        const std::optional<CurrentThread> found = co_await std::move(finding);
+        if (!found || !self)
             co_return;
+        const std::optional<ChatProject> project = found->project;
+        const std::optional<llmpb::Thread> thread = found->thread;
         QList<ListChoice> choices;
         int current = -1;
         const auto &policies = toolbar_screens::toolApprovalChoices();
@@ -281,16 +283,15 @@ QCoro::Task<> LLMToolbarMenu::configureThreadToolApproval()
 
 QCoro::Task<> LLMToolbarMenu::configureThreadPermissionProfile()
 {
-    const std::optional<ChatProject> project = currentProjectOf(m_container);
-    if (!toolbar_screens::menuEntryActs(toolbar_screens::MenuNeed::projectAndThread, project))
-        co_return;
     QPointer<LLMToolbarMenu> self(this);
     ProviderContainer &container = m_container;
     try {
-        auto finding = currentThread(*project);
-        const std::optional<llmpb::Thread> thread = co_await std::move(finding);
-        if (!thread || !self)
+        auto finding = currentThread();
+        const std::optional<CurrentThread> found = co_await std::move(finding);
+        if (!found || !self)
             co_return;
+        const std::optional<ChatProject> project = found->project;
+        const std::optional<llmpb::Thread> thread = found->thread;
         auto listing = container.read(permissionProfileGatewayProvider)->listConfiguredPermissionProfiles();
         const QList<llmpb::AgentConfiguredPermissionProfile> listed = co_await std::move(listing);
         if (!self)
@@ -349,16 +350,15 @@ QCoro::Task<> LLMToolbarMenu::configureThreadPermissionProfile()
 
 QCoro::Task<> LLMToolbarMenu::configureThreadMemory()
 {
-    const std::optional<ChatProject> project = currentProjectOf(m_container);
-    if (!toolbar_screens::menuEntryActs(toolbar_screens::MenuNeed::projectAndThread, project))
-        co_return;
     QPointer<LLMToolbarMenu> self(this);
     ProviderContainer &container = m_container;
     try {
-        auto finding = currentThread(*project);
-        const std::optional<llmpb::Thread> thread = co_await std::move(finding);
-        if (!thread || !self)
+        auto finding = currentThread();
+        const std::optional<CurrentThread> found = co_await std::move(finding);
+        if (!found || !self)
             co_return;
+        const std::optional<ChatProject> project = found->project;
+        const std::optional<llmpb::Thread> thread = found->thread;
         const bool on = toolbar_screens::threadMemoryOn(*thread);
         QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(this, true);
         dialog->setObjectName(QStringLiteral("llm_thread_memory_dialog"));
@@ -404,16 +404,15 @@ QCoro::Task<> LLMToolbarMenu::configureThreadMemory()
 
 QCoro::Task<> LLMToolbarMenu::compactHistory()
 {
-    const std::optional<ChatProject> project = currentProjectOf(m_container);
-    if (!toolbar_screens::menuEntryActs(toolbar_screens::MenuNeed::projectAndThread, project))
-        co_return;
     QPointer<LLMToolbarMenu> self(this);
     ProviderContainer &container = m_container;
     try {
-        auto finding = currentThread(*project);
-        const std::optional<llmpb::Thread> thread = co_await std::move(finding);
-        if (!thread || !self)
+        auto finding = currentThread();
+        const std::optional<CurrentThread> found = co_await std::move(finding);
+        if (!found || !self)
             co_return;
+        const std::optional<ChatProject> project = found->project;
+        const std::optional<llmpb::Thread> thread = found->thread;
         auto compacting = container.read(threadGatewayProvider)->compactThread(thread->version(), project->threadId, {});
         co_await std::move(compacting);
         if (self)

@@ -35,7 +35,13 @@ protected:
 
 private:
     void applyTexts();
-    QCoro::Task<std::optional<llmpb::Thread>> currentThread(ChatProject project);
+    struct CurrentThread
+    {
+        ChatProject project;
+        llmpb::Thread thread;
+    };
+    // The current project's thread as listed, when the project has one.
+    QCoro::Task<std::optional<CurrentThread>> currentThread();
     QCoro::Task<> clearMessages();
     QCoro::Task<> configureThreadToolApproval();
     QCoro::Task<> configureThreadPermissionProfile();

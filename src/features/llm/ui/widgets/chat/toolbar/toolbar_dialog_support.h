@@ -13,8 +13,10 @@
 #include <optional>
 
 class QPushButton;
+class QToolButton;
+class QVBoxLayout;
 
-// Shared pieces of the chat toolbar's dialogs and pages.
+// What the chat toolbar's dialogs and pages share.
 namespace toolbar_dialogs {
 
 QString uiText(ProviderContainer &container, const char *key, const char *fallback = "", const TrArgs &args = {});
@@ -28,5 +30,15 @@ QCoro::Task<> waitUntilFinished(QPointer<QDialog> dialog);
 QCoro::Task<bool> confirmed(std::function<ResponsiveDialog *(AppDialog::Done)> open);
 
 QPushButton *dialogButton(QWidget *parent, const QString &label, bool filled, const QString &key = {});
+
+// The frame of a pushed full page: a surface background, a top bar with a
+// back button, the title and a refresh button, and the column below it.
+struct FullPageFrame
+{
+    QVBoxLayout *column;
+    QToolButton *refresh;
+};
+FullPageFrame fullPageFrame(QWidget *page, ProviderContainer &container, const QString &pageKey, const QString &title,
+                            const QString &backKey, const QString &refreshKey);
 
 }  // namespace toolbar_dialogs
