@@ -113,6 +113,7 @@ void TestMcpDebugKeys::factories_data()
     QTest::newRow("llmTaskSidebarSection") << key1(&MCPDebugKeys::llmTaskSidebarSection, QStringLiteral("Item-1.A")) << QStringLiteral("llm_task_sidebar_section_item_1_a");
     QTest::newRow("llmThreadCollaborationMarkRead") << key1(&MCPDebugKeys::llmThreadCollaborationMarkRead, QStringLiteral("Item-1.A")) << QStringLiteral("llm_thread_collaboration_read_item_1_a");
     QTest::newRow("llmThreadCollaborationOpen") << key1(&MCPDebugKeys::llmThreadCollaborationOpen, QStringLiteral("Item-1.A")) << QStringLiteral("llm_thread_collaboration_open_item_1_a");
+    QTest::newRow("llmThreadLifecycleFilterValue") << key1(&MCPDebugKeys::llmThreadLifecycleFilterValue, QStringLiteral("Archived")) << QStringLiteral("llm_thread_lifecycle_filter_archived");
     QTest::newRow("loginMachineCard") << key1(&MCPDebugKeys::loginMachineCard, QStringLiteral("Item-1.A")) << QStringLiteral("space_management_machine_item_1_a");
     QTest::newRow("navRoute") << key1(&MCPDebugKeys::navRoute, QStringLiteral("Item-1.A")) << QStringLiteral("nav_item_1_a");
     QTest::newRow("p2pRelayEndpointDelete") << key1(&MCPDebugKeys::p2pRelayEndpointDelete, QStringLiteral("Item-1.A")) << QStringLiteral("p2p_relay_endpoint_delete_item_1_a");

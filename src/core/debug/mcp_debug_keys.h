@@ -52,6 +52,7 @@
     X(llmThreadCollaborationMarkRead, "llm_thread_collaboration_read_") \
     X(llmThreadBranch, "llm_thread_branch_") \
     X(llmThreadCollaborationOpen, "llm_thread_collaboration_open_") \
+    X(llmThreadLifecycleFilterValue, "llm_thread_lifecycle_filter_") \
     X(loginMachineCard, "space_management_machine_") \
     X(navRoute, "nav_") \
     X(p2pRelayEndpointDelete, "p2p_relay_endpoint_delete_") \

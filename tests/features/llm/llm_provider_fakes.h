@@ -280,12 +280,93 @@ public:
         co_return llmpb::ClearThreadMessagesResult(clearReply);
     }
 
+    QCoro::Task<QList<llmpb::Thread>> listProjectThreads(QString projectId, llmpb::ThreadLifecycleFilter filter) override
+    {
+        projectThreadCalls.append({projectId, filter});
+        co_await holds.pass(QStringLiteral("listProjectThreads"));
+        if (!projectThreadErrors.isEmpty())
+            std::rethrow_exception(projectThreadErrors.takeFirst());
+        co_return projectThreads.value(filter);
+    }
+    QCoro::Task<llmpb::ThreadPurgeResult> purgeThread(qint64 expectedVersion, QString requestId,
+                                                      llmpb::ThreadPurgeScope scope, QString threadId) override
+    {
+        purges.append({expectedVersion, requestId, scope, threadId});
+        co_await holds.pass(QStringLiteral("purgeThread"));
+        if (!purgeErrors.isEmpty())
+            std::rethrow_exception(purgeErrors.takeFirst());
+        co_return llmpb::ThreadPurgeResult(purgeReply);
+    }
+    QCoro::Task<llmpb::Thread> setThreadPermissionProfile(qint64 expectedVersion, ThreadPermissionProfileChoice profile,
+                                                          QString threadId) override
+    {
+        settings.append({QStringLiteral("permission"), expectedVersion, threadId,
+                         profile.configuredProfileId ? QStringLiteral("configured:") + *profile.configuredProfileId
+                                                     : QStringLiteral("built_in:%1").arg(int(profile.builtIn.value_or(
+                                                           llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_UNSPECIFIED)))});
+        co_return co_await settingReply();
+    }
+    QCoro::Task<llmpb::Thread> setThreadToolApprovalPolicy(qint64 expectedVersion, llmpb::ThreadToolApprovalPolicy policy,
+                                                           QString threadId) override
+    {
+        settings.append({QStringLiteral("policy"), expectedVersion, threadId, QString::number(int(policy))});
+        co_return co_await settingReply();
+    }
+    QCoro::Task<llmpb::Thread> setThreadMemoryMode(qint64 expectedVersion, llmpb::ThreadMemoryMode mode,
+                                                   QString threadId) override
+    {
+        settings.append({QStringLiteral("memory"), expectedVersion, threadId, QString::number(int(mode))});
+        co_return co_await settingReply();
+    }
+    QCoro::Task<llmpb::ThreadCheckpoint> compactThread(qint64 expectedThreadVersion, QString threadId,
+                                                       QString requestId) override
+    {
+        settings.append({QStringLiteral("compact"), expectedThreadVersion, threadId, requestId});
+        co_await settingReply();
+        co_return llmpb::ThreadCheckpoint{};
+    }
+    QCoro::Task<llmpb::Thread> settingReply()
+    {
+        co_await holds.pass(QStringLiteral("setting"));
+        if (settingError)
+            std::rethrow_exception(settingError);
+        co_return llmpb::Thread{};
+    }
+
     struct RenameCall
     {
         qint64 version;
         QString threadId;
         QString title;
     };
+    struct ProjectThreadsCall
+    {
+        QString projectId;
+        llmpb::ThreadLifecycleFilter filter;
+    };
+    struct PurgeCall
+    {
+        qint64 version;
+        QString requestId;
+        llmpb::ThreadPurgeScope scope;
+        QString threadId;
+    };
+    // What a thread setting sent: its kind, the expected version, the thread and the value.
+    struct SettingCall
+    {
+        QString kind;
+        qint64 version;
+        QString threadId;
+        QString value;
+    };
+    QHash<int, QList<llmpb::Thread>> projectThreads;
+    QList<ProjectThreadsCall> projectThreadCalls;
+    QList<std::exception_ptr> projectThreadErrors;
+    QList<PurgeCall> purges;
+    QList<std::exception_ptr> purgeErrors;
+    llmpb::ThreadPurgeResult purgeReply;
+    QList<SettingCall> settings;
+    std::exception_ptr settingError;
 
     QHash<QString, QList<llmpb::Thread>> userThreads;
     QSet<QString> failingProjects;
@@ -306,6 +387,21 @@ public:
     std::exception_ptr clearError;
     QList<std::exception_ptr> mutationErrors;
     CallHolds holds;
+};
+
+class FakePermissionProfiles final : public PermissionProfileGateway
+{
+public:
+    QCoro::Task<QList<llmpb::AgentConfiguredPermissionProfile>> listConfiguredPermissionProfiles() override
+    {
+        ++calls;
+        if (error)
+            std::rethrow_exception(error);
+        co_return QList<llmpb::AgentConfiguredPermissionProfile>(profiles);
+    }
+    QList<llmpb::AgentConfiguredPermissionProfile> profiles;
+    std::exception_ptr error;
+    int calls = 0;
 };
 
 // A container whose gateways are the fakes.

@@ -350,64 +350,6 @@ public:
 };
 const NotifierProvider<TestTargetNotifier> testTargetProvider;
 
-class FakeSystemTTS final : public SystemTTSGateway
-{
-public:
-    FakeSystemTTS()
-    {
-        state.set_available(true);
-        state.mutable_configuration()->set_enabled(true);
-        auto *model = state.add_models();
-        model->set_model_id("voice-a");
-        model->set_installed(false);
-        auto *installed = state.add_models();
-        installed->set_model_id("voice-b");
-        installed->set_installed(true);
-    }
-    QCoro::Task<SystemTTSState> inspect() override
-    {
-        ++inspects;
-        if (holdInspects) {
-            auto waiting = inspectReplies.wait();
-            const auto reply = co_await waiting;
-            co_return reply;
-        }
-        const auto copy = state;
-        co_return copy;
-    }
-    QCoro::Task<SystemTTSState> configure(SystemTTSConfiguration configuration) override
-    {
-        ++configures;
-        auto next = state;
-        *next.mutable_configuration() = configuration;
-        co_return next;
-    }
-    QCoro::Task<SystemTTSState> control(SystemTTSControlAction) override
-    {
-        const auto copy = state;
-        co_return copy;
-    }
-    Stream<SystemTTSPlaybackEvent> watchPlayback(SystemTTSWatchRequest request) override
-    {
-        watches << request.mediaSessionId;
-        playback = StreamController<SystemTTSPlaybackEvent>();
-        return playback.stream();
-    }
-    Stream<SystemTTSModelDownloadProgress> downloadModel(QString) override
-    {
-        download = StreamController<SystemTTSModelDownloadProgress>();
-        return download.stream();
-    }
-
-    SystemTTSState state;
-    bool holdInspects = false;
-    PendingReplies<SystemTTSState> inspectReplies;
-    int inspects = 0;
-    int configures = 0;
-    QStringList watches;
-    StreamController<SystemTTSPlaybackEvent> playback;
-    StreamController<SystemTTSModelDownloadProgress> download;
-};
 
 SystemTTSPlaybackEvent terminalEvent(qint64 sequence, qint64 utterance)
 {
@@ -426,13 +368,6 @@ SystemTTSPlaybackEvent boundaryEvent(qint64 sequence)
     return event;
 }
 
-SystemTTSModelDownloadProgress progress(SystemTTSModelDownloadStage stage)
-{
-    SystemTTSModelDownloadProgress p;
-    p.set_model_id("voice-a");
-    p.set_stage(stage);
-    return p;
-}
 
 } // namespace
 

@@ -262,3 +262,71 @@ inline VoiceSpeechPolicyLoader fixedPolicyLoader()
 {
     return []() -> QCoro::Task<speechpb::SpeechRoutingPolicy> { co_return validSpeechPolicy(); };
 }
+
+// A system speech service with one model to download (voice-a) and one installed.
+class FakeSystemTTS final : public SystemTTSGateway
+{
+public:
+    FakeSystemTTS()
+    {
+        state.set_available(true);
+        state.mutable_configuration()->set_enabled(true);
+        auto *model = state.add_models();
+        model->set_model_id("voice-a");
+        model->set_installed(false);
+        auto *installed = state.add_models();
+        installed->set_model_id("voice-b");
+        installed->set_installed(true);
+    }
+    QCoro::Task<speechpb::SystemTTSState> inspect() override
+    {
+        ++inspects;
+        if (holdInspects) {
+            auto waiting = inspectReplies.wait();
+            const auto reply = co_await waiting;
+            co_return reply;
+        }
+        const auto copy = state;
+        co_return copy;
+    }
+    QCoro::Task<speechpb::SystemTTSState> configure(speechpb::SystemTTSConfiguration configuration) override
+    {
+        ++configures;
+        auto next = state;
+        *next.mutable_configuration() = configuration;
+        co_return next;
+    }
+    QCoro::Task<speechpb::SystemTTSState> control(speechpb::SystemTTSControlAction) override
+    {
+        const auto copy = state;
+        co_return copy;
+    }
+    Stream<speechpb::SystemTTSPlaybackEvent> watchPlayback(SystemTTSWatchRequest request) override
+    {
+        watches << request.mediaSessionId;
+        playback = StreamController<speechpb::SystemTTSPlaybackEvent>();
+        return playback.stream();
+    }
+    Stream<speechpb::SystemTTSModelDownloadProgress> downloadModel(QString) override
+    {
+        download = StreamController<speechpb::SystemTTSModelDownloadProgress>();
+        return download.stream();
+    }
+
+    speechpb::SystemTTSState state;
+    bool holdInspects = false;
+    PendingReplies<speechpb::SystemTTSState> inspectReplies;
+    int inspects = 0;
+    int configures = 0;
+    QStringList watches;
+    StreamController<speechpb::SystemTTSPlaybackEvent> playback;
+    StreamController<speechpb::SystemTTSModelDownloadProgress> download;
+};
+
+inline speechpb::SystemTTSModelDownloadProgress progress(speechpb::SystemTTSModelDownloadStage stage)
+{
+    speechpb::SystemTTSModelDownloadProgress p;
+    p.set_model_id("voice-a");
+    p.set_stage(stage);
+    return p;
+}

@@ -10,9 +10,18 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <optional>
+
 // What the assistant's providers ask of the node agent, one interface per
 // concern. LLMGrpcService implements them all; tests override the gateway
 // providers with fakes.
+
+// What the thread's permission menu chose; valid with exactly one member.
+struct ThreadPermissionProfileChoice
+{
+    std::optional<llmpb::AgentBuiltInPermissionProfile> builtIn;
+    std::optional<QString> configuredProfileId;
+};
 
 class ProjectGateway
 {
@@ -51,6 +60,29 @@ public:
                                                              QString threadId) = 0;
     virtual QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(qint64 expectedVersion,
                                                                               QString requestId, QString threadId) = 0;
+    virtual QCoro::Task<QList<llmpb::Thread>> listProjectThreads(QString projectId,
+                                                                 llmpb::ThreadLifecycleFilter filter) = 0;
+    virtual QCoro::Task<llmpb::ThreadPurgeResult> purgeThread(qint64 expectedVersion, QString requestId,
+                                                              llmpb::ThreadPurgeScope scope, QString threadId) = 0;
+    // Exactly one of a built-in profile and a configured profile id.
+    virtual QCoro::Task<llmpb::Thread> setThreadPermissionProfile(qint64 expectedVersion,
+                                                                  ThreadPermissionProfileChoice profile,
+                                                                  QString threadId) = 0;
+    virtual QCoro::Task<llmpb::Thread> setThreadToolApprovalPolicy(qint64 expectedVersion,
+                                                                   llmpb::ThreadToolApprovalPolicy policy,
+                                                                   QString threadId) = 0;
+    virtual QCoro::Task<llmpb::Thread> setThreadMemoryMode(qint64 expectedVersion, llmpb::ThreadMemoryMode mode,
+                                                           QString threadId) = 0;
+    // An empty request id makes a fresh one.
+    virtual QCoro::Task<llmpb::ThreadCheckpoint> compactThread(qint64 expectedThreadVersion, QString threadId,
+                                                               QString requestId) = 0;
+};
+
+class PermissionProfileGateway
+{
+public:
+    virtual ~PermissionProfileGateway();
+    virtual QCoro::Task<QList<llmpb::AgentConfiguredPermissionProfile>> listConfiguredPermissionProfiles() = 0;
 };
 
 class ProjectInboxGateway

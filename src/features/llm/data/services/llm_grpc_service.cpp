@@ -42,6 +42,7 @@ LLMGrpcService::~LLMGrpcService() = default;
 ProjectGateway::~ProjectGateway() = default;
 ThreadGateway::~ThreadGateway() = default;
 ApprovalReviewerCompatibilityGateway::~ApprovalReviewerCompatibilityGateway() = default;
+PermissionProfileGateway::~PermissionProfileGateway() = default;
 ProjectInboxGateway::~ProjectInboxGateway() = default;
 LLMRunService::~LLMRunService() = default;
 

@@ -56,13 +56,6 @@ struct GoalRuntime
     bool operator==(const GoalRuntime &) const = default;
 };
 
-// What the thread's permission menu chose; valid with exactly one member.
-struct ThreadPermissionProfileChoice
-{
-    std::optional<llmpb::AgentBuiltInPermissionProfile> builtIn;
-    std::optional<QString> configuredProfileId;
-};
-
 // A checked memory file and the plan the node agent made for it; importing
 // sends the bundle parsed again from the bytes and the plan's digest.
 struct ProjectMemoryImportPreview
@@ -118,6 +111,7 @@ class LLMGrpcService final : public BaseGrpcService,
                              public ThreadGateway,
                              public ProjectInboxGateway,
                              public ApprovalReviewerCompatibilityGateway,
+                             public PermissionProfileGateway,
                              public LLMRunService
 {
     Q_DISABLE_COPY_MOVE(LLMGrpcService)
@@ -140,7 +134,7 @@ public:
 
     // Threads
     QCoro::Task<QList<llmpb::Thread>> listProjectThreads(
-        QString projectId, llmpb::ThreadLifecycleFilter filter = llmpb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED);
+        QString projectId, llmpb::ThreadLifecycleFilter filter = llmpb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED) override;
     QCoro::Task<QList<llmpb::Thread>> listUserThreads(QString projectId) override;
     QCoro::Task<QList<llmpb::Thread>> listThreadTree(QString projectId) override;
     QCoro::Task<QList<llmpb::Thread>> getThreadAncestry(QString threadId) override;
@@ -150,19 +144,20 @@ public:
     QCoro::Task<llmpb::Thread> renameThread(qint64 expectedVersion, QString threadId, QString title) override;
     // Exactly one of a built-in profile and a configured profile id.
     QCoro::Task<llmpb::Thread> setThreadPermissionProfile(qint64 expectedVersion, ThreadPermissionProfileChoice profile,
-                                                          QString threadId);
+                                                          QString threadId) override;
     QCoro::Task<llmpb::Thread> setThreadToolApprovalPolicy(qint64 expectedVersion,
-                                                           llmpb::ThreadToolApprovalPolicy policy, QString threadId);
+                                                           llmpb::ThreadToolApprovalPolicy policy,
+                                                           QString threadId) override;
     QCoro::Task<llmpb::Thread> setThreadMemoryMode(qint64 expectedVersion, llmpb::ThreadMemoryMode mode,
-                                                   QString threadId);
+                                                   QString threadId) override;
     QCoro::Task<llmpb::Thread> mutateThreadLifecycle(llmpb::ThreadLifecycleAction action, qint64 expectedVersion,
                                                      QString requestId, QString threadId) override;
     QCoro::Task<llmpb::ThreadPurgeResult> purgeThread(qint64 expectedVersion, QString requestId,
-                                                      llmpb::ThreadPurgeScope scope, QString threadId);
+                                                      llmpb::ThreadPurgeScope scope, QString threadId) override;
     QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(qint64 expectedVersion, QString requestId,
                                                                       QString threadId) override;
     QCoro::Task<llmpb::ThreadCheckpoint> compactThread(qint64 expectedThreadVersion, QString threadId,
-                                                       QString requestId = {});
+                                                       QString requestId = {}) override;
     QCoro::Task<QList<llmpb::ThreadCheckpoint>> listThreadCheckpoints(QString threadId);
     QCoro::Task<llmpb::ThreadCheckpointRestorePreview> previewThreadCheckpointRestore(QString checkpointId,
                                                                                       QString threadId);
@@ -174,7 +169,7 @@ public:
     QCoro::Task<llmpb::ListThreadMessagesResponse> listMessages(std::optional<QString> pageToken,
                                                                 QString threadId) override;
     QCoro::Task<> rateMessage(QString messageId, int rating, QString threadId) override;
-    QCoro::Task<QList<llmpb::AgentConfiguredPermissionProfile>> listConfiguredPermissionProfiles();
+    QCoro::Task<QList<llmpb::AgentConfiguredPermissionProfile>> listConfiguredPermissionProfiles() override;
 
     // Project inbox
     QCoro::Task<ProjectInboxPage> listProjectInbox(QList<llmpb::ProjectInboxItemKind> kinds, QString pageToken,

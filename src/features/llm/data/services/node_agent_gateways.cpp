@@ -172,7 +172,14 @@ RemotePairingDraft RemoteControlGrpcService::createDraft(qint64 scopeFirst, qint
     code.reserve(kPairingCodeLength);
     for (int i = 0; i < kPairingCodeLength; ++i)
         code.append(QLatin1Char(kBase32Alphabet[QRandomGenerator::system()->bounded(32)]));
-    return RemotePairingDraft{freshRequestId(), scopeFirst, scopeSecond, scopeText, code};
+    return RemotePairingDraft{freshRequestId(), scopeFirst, scopeSecond, scopeText, code, {}};
+}
+
+RemotePairingDraft RemoteControlGrpcService::createDraft(const RemotePairingScope &scope) const
+{
+    RemotePairingDraft draft = createDraft(0, 0, QString());
+    draft.scope = scope;
+    return draft;
 }
 
 QCoro::Task<llmpb::RemotePairingChallenge> RemoteControlGrpcService::createPairing(RemotePairingDraft draft)

@@ -54,6 +54,16 @@ private:
     std::shared_ptr<ConnectorClient> m_client;
 };
 
+// What a new pairing is made for: the project, its thread and the run.
+struct RemotePairingScope
+{
+    QString projectId;
+    QString threadId;
+    QString runId;
+
+    bool operator==(const RemotePairingScope &) const = default;
+};
+
 // A pairing made locally before the node agent hears of it.
 struct RemotePairingDraft
 {
@@ -62,6 +72,7 @@ struct RemotePairingDraft
     qint64 scopeSecond = 0;
     QString scopeText;
     QString pairingCode;
+    RemotePairingScope scope;
 };
 
 class RemoteControlClient
@@ -89,6 +100,8 @@ public:
     // Ten characters of the base32 alphabet, each drawn by the system's
     // secure generator.
     RemotePairingDraft createDraft(qint64 scopeFirst, qint64 scopeSecond, const QString &scopeText) const;
+    // A draft for the run of a project's thread.
+    RemotePairingDraft createDraft(const RemotePairingScope &scope) const;
     QCoro::Task<llmpb::RemotePairingChallenge> createPairing(RemotePairingDraft draft);
 
 private:

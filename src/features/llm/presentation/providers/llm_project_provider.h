@@ -23,8 +23,8 @@ inline const Provider<ThreadGateway *> threadGatewayProvider{
     [](Ref &) -> ThreadGateway * { return &LLMGrpcService::instance(); }};
 inline const Provider<LLMRunService *> llmRunServiceProvider{
     [](Ref &) -> LLMRunService * { return &LLMGrpcService::instance(); }};
-inline const Provider<LLMGrpcService *> permissionProfileGatewayProvider{
-    [](Ref &) { return &LLMGrpcService::instance(); }};
+inline const Provider<PermissionProfileGateway *> permissionProfileGatewayProvider{
+    [](Ref &) -> PermissionProfileGateway * { return &LLMGrpcService::instance(); }};
 inline const Provider<ProjectInboxGateway *> projectInboxGatewayProvider{
     [](Ref &) -> ProjectInboxGateway * { return &LLMGrpcService::instance(); }};
 inline const Provider<ApprovalReviewerCompatibilityGateway *> approvalReviewerCompatibilityGatewayProvider{

@@ -30,6 +30,8 @@
 #include "features/llm/presentation/providers/messages/current_message_snapshot_provider.h"
 #include "features/llm/ui/widgets/chat/chat_message_list.h"
 #include "features/llm/ui/widgets/chat/composer/chat_input.h"
+#include "features/llm/ui/widgets/chat/toolbar/llm_toolbar_menu.h"
+#include "features/llm/ui/widgets/chat/toolbar/system_tts_button.h"
 #include "features/llm/presentation/providers/llm_providers.h"
 #include "features/llm/presentation/screens/chat_screen_rules.h"
 #include "features/llm/ui/widgets/chat_project_files.h"
@@ -346,11 +348,14 @@ void LLMChatPage::buildToolbar()
     m_providerSelector->installEventFilter(this);
     m_workspaceSettings = new WorkspaceSettingsButton(m_container, true, actions);
     actionsRow->addWidget(m_workspaceSettings);
+    actionsRow->addWidget(new SystemTTSButton(m_container, actions));
     m_filesButton = new ChatProjectFilesButton(m_container, true, actions);
     m_filesButton->setObjectName(QStringLiteral("llm_project_files_button"));
     actionsRow->addWidget(m_filesButton);
     m_actionsViewport->setWidget(actions);
     row->addWidget(m_actionsViewport);
+    row->addSpacing(4);
+    row->addWidget(new LLMToolbarMenu(m_container, m_toolbar));
     outer->addLayout(row);
     outer->addWidget(divider(Qt::Horizontal, m_toolbar));
 }
