@@ -42,6 +42,21 @@ public:
                                                              QString threadId) = 0;
     virtual QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(qint64 expectedVersion,
                                                                               QString requestId, QString threadId) = 0;
+    // Every thread of the project, or those of one lifecycle state.
+    virtual QCoro::Task<QList<llmpb::Thread>> listProjectThreads(QString projectId,
+                                                                 llmpb::ThreadLifecycleFilter filter) = 0;
+    // Checkpoints: the first page only.
+    virtual QCoro::Task<QList<llmpb::ThreadCheckpoint>> listThreadCheckpoints(QString threadId) = 0;
+    virtual QCoro::Task<llmpb::ThreadCheckpointRestorePreview> previewThreadCheckpointRestore(QString checkpointId,
+                                                                                              QString threadId) = 0;
+    virtual QCoro::Task<> restoreThreadCheckpoint(QString checkpointId, qint64 expectedHistoryRevision,
+                                                  qint64 expectedThreadVersion, QString requestId,
+                                                  QString threadId) = 0;
+    virtual QCoro::Task<llmpb::ThreadCheckpoint> retryThreadCheckpoint(qint64 expectedThreadVersion,
+                                                                       QString failedCheckpointId, QString requestId,
+                                                                       QString threadId) = 0;
+    virtual QCoro::Task<llmpb::ThreadCheckpoint> compactThread(qint64 expectedThreadVersion, QString threadId,
+                                                               QString requestId) = 0;
 };
 
 class ProjectInboxGateway

@@ -65,7 +65,7 @@ struct ThreadPermissionProfileChoice
 struct ProjectMemoryImportPreview
 {
     QByteArray bundleBytes;
-    QString planSha256;
+    ProjectMemoryImportPlan plan;
 };
 
 struct RunStartInput
@@ -136,7 +136,7 @@ public:
 
     // Threads
     QCoro::Task<QList<llmpb::Thread>> listProjectThreads(
-        QString projectId, llmpb::ThreadLifecycleFilter filter = llmpb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED);
+        QString projectId, llmpb::ThreadLifecycleFilter filter = llmpb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED) override;
     QCoro::Task<QList<llmpb::Thread>> listUserThreads(QString projectId) override;
     QCoro::Task<QList<llmpb::Thread>> listThreadTree(QString projectId) override;
     QCoro::Task<QList<llmpb::Thread>> getThreadAncestry(QString threadId) override;
@@ -158,15 +158,15 @@ public:
     QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(qint64 expectedVersion, QString requestId,
                                                                       QString threadId) override;
     QCoro::Task<llmpb::ThreadCheckpoint> compactThread(qint64 expectedThreadVersion, QString threadId,
-                                                       QString requestId = {});
-    QCoro::Task<QList<llmpb::ThreadCheckpoint>> listThreadCheckpoints(QString threadId);
+                                                       QString requestId = {}) override;
+    QCoro::Task<QList<llmpb::ThreadCheckpoint>> listThreadCheckpoints(QString threadId) override;
     QCoro::Task<llmpb::ThreadCheckpointRestorePreview> previewThreadCheckpointRestore(QString checkpointId,
-                                                                                      QString threadId);
+                                                                                      QString threadId) override;
     QCoro::Task<> restoreThreadCheckpoint(QString checkpointId, qint64 expectedHistoryRevision,
-                                          qint64 expectedThreadVersion, QString requestId, QString threadId);
+                                          qint64 expectedThreadVersion, QString requestId, QString threadId) override;
     QCoro::Task<llmpb::ThreadCheckpoint> retryThreadCheckpoint(qint64 expectedThreadVersion,
                                                                QString failedCheckpointId, QString requestId,
-                                                               QString threadId);
+                                                               QString threadId) override;
     QCoro::Task<llmpb::ListThreadMessagesResponse> listMessages(std::optional<QString> pageToken,
                                                                 QString threadId) override;
     QCoro::Task<> rateMessage(QString messageId, int rating, QString threadId) override;

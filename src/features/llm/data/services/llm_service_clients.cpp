@@ -84,9 +84,10 @@ QCoro::Task<ProjectMemoryPage> LlmProjectClient::listProjectMemories(llmpb::List
     return unavailable<ProjectMemoryPage>();
 }
 
-QCoro::Task<QString> LlmProjectClient::previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest)
+QCoro::Task<ProjectMemoryImportPlan> LlmProjectClient::previewProjectMemoryImport(
+    llmpb::PreviewProjectMemoryImportRequest)
 {
-    return unavailable<QString>();
+    return unavailable<ProjectMemoryImportPlan>();
 }
 
 QCoro::Task<> LlmProjectClient::correctProjectMemory(llmpb::CorrectProjectMemoryRequest)
@@ -306,9 +307,10 @@ QCoro::Task<llmpb::ListThreadMessagesResponse> LlmThreadClient::listMessages(llm
     return unavailable<llmpb::ListThreadMessagesResponse>();
 }
 
-QCoro::Task<> LlmThreadClient::listThreadCollaboration(llmpb::ListThreadCollaborationRequest)
+QCoro::Task<ThreadCollaborationPage> LlmThreadClient::listThreadCollaboration(
+    llmpb::ListThreadCollaborationRequest)
 {
-    return unavailable<void>();
+    return unavailable<ThreadCollaborationPage>();
 }
 
 QCoro::Task<int> LlmThreadClient::markAgentMessagesRead(llmpb::MarkAgentMessagesReadRequest)

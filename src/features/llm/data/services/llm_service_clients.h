@@ -33,6 +33,26 @@ struct ProjectInboxPage
 {
     QList<llmpb::ProjectInboxItem> items;
     QString nextPageToken;
+    int unreadCount = 0;
+};
+
+// One page of a thread's collaboration messages; count travels with the page.
+struct ThreadCollaborationPage
+{
+    QList<llmpb::AgentMessage> messages;
+    QString nextPageToken;
+    int count = 0;
+};
+
+// What the node agent plans for a memory bundle; planSha256 goes back with the import.
+struct ProjectMemoryImportPlan
+{
+    QString planSha256;
+    QString digest;
+    int totalCount = 0;
+    int newCount = 0;
+    int duplicateCount = 0;
+    int retentionDays = 0;
 };
 
 struct ProjectMemoryPage
@@ -59,8 +79,7 @@ public:
     virtual QCoro::Task<> validateApprovalReviewer(llmpb::ValidateApprovalReviewerRequest request);
     virtual QCoro::Task<> getProjectConceptGraph(llmpb::GetProjectConceptGraphRequest request);
     virtual QCoro::Task<ProjectMemoryPage> listProjectMemories(llmpb::ListProjectMemoriesRequest request);
-    // The preview's plan digest (the plan's SHA-256 text).
-    virtual QCoro::Task<QString> previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest request);
+    virtual QCoro::Task<ProjectMemoryImportPlan> previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest request);
     virtual QCoro::Task<> importProjectMemories(llmpb::ImportProjectMemoriesRequest request);
     virtual QCoro::Task<> rebuildProjectMemoryIndex(llmpb::RebuildProjectMemoryIndexRequest request);
     virtual QCoro::Task<> setProjectMemoryTrust(llmpb::SetProjectMemoryTrustRequest request);
@@ -124,7 +143,7 @@ public:
     virtual QCoro::Task<llmpb::ThreadCheckpoint> retryThreadCheckpoint(llmpb::RetryThreadCheckpointRequest request);
     virtual QCoro::Task<llmpb::ListThreadMessagesResponse> listMessages(llmpb::ListThreadMessagesRequest request);
     virtual QCoro::Task<> rateMessage(llmpb::RateThreadMessageRequest request);
-    virtual QCoro::Task<> listThreadCollaboration(llmpb::ListThreadCollaborationRequest request);
+    virtual QCoro::Task<ThreadCollaborationPage> listThreadCollaboration(llmpb::ListThreadCollaborationRequest request);
     virtual QCoro::Task<int> markAgentMessagesRead(llmpb::MarkAgentMessagesReadRequest request);
     virtual Stream<llmpb::AgentMessage> watchThreadCollaboration(llmpb::WatchThreadCollaborationRequest request);
 };
