@@ -217,7 +217,7 @@ public:
     QCoro::Task<> getProjectConceptGraph(QString projectId);
     QCoro::Task<ProjectMemoryImportPreview> previewProjectMemoryImport(QByteArray bytes, QString projectId);
     QCoro::Task<> importProjectMemories(ProjectMemoryImportPreview preview, QString projectId);
-    QCoro::Task<> rebuildProjectMemoryIndex(QString projectId);
+    QCoro::Task<ProjectMemoryIndexRebuildReport> rebuildProjectMemoryIndex(QString projectId);
     QCoro::Task<> setProjectMemoryTrust(ProjectMemory memory, QString projectId);
     QCoro::Task<> revokeProjectMemory(ProjectMemory memory, QString projectId);
     QCoro::Task<> correctProjectMemory(QString correctedText, ProjectMemory memory, QString projectId);

@@ -328,12 +328,12 @@ QCoro::Task<> LLMGrpcService::importProjectMemories(ProjectMemoryImportPreview p
     co_await call;
 }
 
-QCoro::Task<> LLMGrpcService::rebuildProjectMemoryIndex(QString projectId)
+QCoro::Task<ProjectMemoryIndexRebuildReport> LLMGrpcService::rebuildProjectMemoryIndex(QString projectId)
 {
     auto init = ensureInitialized();
     co_await init;
     auto call = projectClient().rebuildProjectMemoryIndex(buildRebuildProjectMemoryIndexRequest(projectId));
-    co_await call;
+    co_return co_await call;
 }
 
 QCoro::Task<> LLMGrpcService::setProjectMemoryTrust(ProjectMemory memory, QString projectId)

@@ -44,9 +44,10 @@ QCoro::Task<> LlmProjectClient::importProjectMemories(llmpb::ImportProjectMemori
     return unavailable<void>();
 }
 
-QCoro::Task<> LlmProjectClient::rebuildProjectMemoryIndex(llmpb::RebuildProjectMemoryIndexRequest)
+QCoro::Task<ProjectMemoryIndexRebuildReport> LlmProjectClient::rebuildProjectMemoryIndex(
+    llmpb::RebuildProjectMemoryIndexRequest)
 {
-    return unavailable<void>();
+    return unavailable<ProjectMemoryIndexRebuildReport>();
 }
 
 QCoro::Task<> LlmProjectClient::setProjectMemoryTrust(llmpb::SetProjectMemoryTrustRequest)

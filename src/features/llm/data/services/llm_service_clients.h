@@ -62,6 +62,13 @@ struct ProjectMemoryPage
     std::optional<llmpb::ProjectMemoryCursor> nextCursor;
 };
 
+// What a rebuild of the memory index looked at and mended.
+struct ProjectMemoryIndexRebuildReport
+{
+    int scannedCount = 0;
+    int repairedCount = 0;
+};
+
 struct ConfiguredPermissionProfilePage
 {
     QList<llmpb::AgentConfiguredPermissionProfile> profiles;
@@ -81,7 +88,8 @@ public:
     virtual QCoro::Task<ProjectMemoryPage> listProjectMemories(llmpb::ListProjectMemoriesRequest request);
     virtual QCoro::Task<ProjectMemoryImportPlan> previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest request);
     virtual QCoro::Task<> importProjectMemories(llmpb::ImportProjectMemoriesRequest request);
-    virtual QCoro::Task<> rebuildProjectMemoryIndex(llmpb::RebuildProjectMemoryIndexRequest request);
+    virtual QCoro::Task<ProjectMemoryIndexRebuildReport> rebuildProjectMemoryIndex(
+        llmpb::RebuildProjectMemoryIndexRequest request);
     virtual QCoro::Task<> setProjectMemoryTrust(llmpb::SetProjectMemoryTrustRequest request);
     virtual QCoro::Task<> correctProjectMemory(llmpb::CorrectProjectMemoryRequest request);
     virtual QCoro::Task<> revokeProjectMemory(llmpb::RevokeProjectMemoryRequest request);

@@ -91,7 +91,13 @@ private:
     QCoro::Task<> loadTargets();
     QCoro::Task<> send();
     void copyThreadId();
-    void forgetRequestId() { m_requestId.reset(); }
+    // The pending id is also the form's "pendingRequestId" property, for automation.
+    void setRequestId(std::optional<QString> id)
+    {
+        m_requestId = std::move(id);
+        setProperty("pendingRequestId", m_requestId.value_or(QString()));
+    }
+    void forgetRequestId() { setRequestId(std::nullopt); }
     bool validate();
     void updateControls();
     QLabel *fieldLabel(const QString &text, QWidget *parent);
@@ -393,7 +399,7 @@ QCoro::Task<> CollaborationForm::send()
     m_sending = true;
     updateControls();
     if (!m_requestId)
-        m_requestId = newRequestId();
+        setRequestId(newRequestId());
     const bool triggerTurn = m_triggerTurn;
     ThreadCollaborationGateway *gateway = container.read(threadCollaborationGatewayProvider);
     try {
