@@ -54,11 +54,10 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(ProviderContainer &cont
     m_toggle->setAutoRaise(true);
     m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toggle->setText(localized(m_container, QStringLiteral("llm.collaboration.activity")));
-    m_toggle->setCheckable(true);
     QFont bold = m_toggle->font();
     bold.setBold(true);
     m_toggle->setFont(bold);
-    connect(m_toggle, &QToolButton::toggled, this, [this](bool on) { setExpanded(on); });
+    connect(m_toggle, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
     head->addWidget(m_toggle);
     head->addStretch();
     QToolButton *refreshButton = iconButton(this, QStringLiteral("refresh"),
@@ -134,10 +133,7 @@ void ThreadCollaborationActivity::setExpanded(bool expanded)
     if (expanded == m_expanded)
         return;
     m_expanded = expanded;
-    {
-        const QSignalBlocker block(m_toggle);
-        m_toggle->setChecked(expanded);
-    }
+    m_toggle->setAccessibleDescription(expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
     if (expanded) {
         if (!m_pageState)
             refresh();

@@ -311,6 +311,8 @@ void CollaborationForm::build()
     column->addLayout(hint);
     column->addStretch();
     scroll->setWidget(body);
+    // A long form: as tall as the dialog may be.
+    scroll->setMinimumHeight(scroll->maximumHeight());
     outer->addWidget(scroll);
 }
 
