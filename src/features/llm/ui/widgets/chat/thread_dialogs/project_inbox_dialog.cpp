@@ -176,19 +176,12 @@ void InboxView::render()
     run_workspace::clearLayout(m_body);
     QWidget *list = m_body->parentWidget();
     if (m_loading) {
-        auto *ring = new ProgressRing(ThemeContextX::of(this).colorScheme.primary, 32, 3, list);
-        ring->setObjectName(QStringLiteral("llm_project_inbox_loading"));
-        m_body->addStretch();
-        m_body->addWidget(ring, 0, Qt::AlignCenter);
-        m_body->addStretch();
+        placeLoadingRing(m_body, QStringLiteral("llm_project_inbox_loading"));
         return;
     }
     if (m_items.isEmpty()) {
-        QLabel *empty = centredNote(localized(m_container, QStringLiteral("llm.project_inbox.empty")), list);
-        empty->setObjectName(QStringLiteral("llm_project_inbox_empty"));
-        m_body->addStretch();
-        m_body->addWidget(empty);
-        m_body->addStretch();
+        placeCentredNote(m_body, localized(m_container, QStringLiteral("llm.project_inbox.empty")),
+                         QStringLiteral("llm_project_inbox_empty"));
         return;
     }
     for (const llmpb::ProjectInboxItem &item : std::as_const(m_items))

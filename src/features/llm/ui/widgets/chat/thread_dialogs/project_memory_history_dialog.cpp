@@ -148,13 +148,8 @@ void MemoryHistoryView::render(const AsyncValue<QList<ProjectMemory>> &value)
 {
     run_workspace::clearLayout(m_body);
     QWidget *list = m_body->parentWidget();
-    const ThemeData &theme = ThemeContextX::of(this);
     if (value.isLoading() && !value.hasValue()) {
-        auto *ring = new ProgressRing(theme.colorScheme.primary, 32, 3, list);
-        ring->setObjectName(QStringLiteral("llm_project_memory_history_loading"));
-        m_body->addStretch();
-        m_body->addWidget(ring, 0, Qt::AlignCenter);
-        m_body->addStretch();
+        placeLoadingRing(m_body, QStringLiteral("llm_project_memory_history_loading"));
         return;
     }
     if (value.hasError() && !value.isLoading()) {
@@ -166,11 +161,8 @@ void MemoryHistoryView::render(const AsyncValue<QList<ProjectMemory>> &value)
     }
     m_shown = value.valueOrNull() ? *value.valueOrNull() : QList<ProjectMemory>{};
     if (m_shown.isEmpty()) {
-        QLabel *empty = centredNote(localized(m_container, QStringLiteral("llm.memory_history.empty")), list);
-        empty->setObjectName(QStringLiteral("llm_project_memory_history_empty"));
-        m_body->addStretch();
-        m_body->addWidget(empty);
-        m_body->addStretch();
+        placeCentredNote(m_body, localized(m_container, QStringLiteral("llm.memory_history.empty")),
+                         QStringLiteral("llm_project_memory_history_empty"));
         return;
     }
     for (const ProjectMemory &memory : std::as_const(m_shown))

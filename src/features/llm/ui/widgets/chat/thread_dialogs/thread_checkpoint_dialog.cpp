@@ -121,21 +121,13 @@ void CheckpointView::render()
     m_compact->setEnabled(m_thread.has_value() && m_busy.isEmpty());
     m_refresh->setEnabled(m_busy.isEmpty());
     run_workspace::clearLayout(m_body);
-    QWidget *list = m_body->parentWidget();
     if (m_loading) {
-        auto *spinner = new ProgressRing(ThemeContextX::of(this).colorScheme.primary, 32, 3, list);
-        spinner->setObjectName(QStringLiteral("llm_checkpoint_loading"));
-        m_body->addStretch();
-        m_body->addWidget(spinner, 0, Qt::AlignCenter);
-        m_body->addStretch();
+        placeLoadingRing(m_body, QStringLiteral("llm_checkpoint_loading"));
         return;
     }
     if (m_checkpoints.isEmpty()) {
-        QLabel *empty = centredNote(localized(m_container, QStringLiteral("llm.checkpoint.empty")), list);
-        empty->setObjectName(QStringLiteral("llm_checkpoint_empty"));
-        m_body->addStretch();
-        m_body->addWidget(empty);
-        m_body->addStretch();
+        placeCentredNote(m_body, localized(m_container, QStringLiteral("llm.checkpoint.empty")),
+                         QStringLiteral("llm_checkpoint_empty"));
         return;
     }
     for (const llmpb::ThreadCheckpoint &checkpoint : std::as_const(m_checkpoints))

@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_support.h"
@@ -85,6 +86,26 @@ QLabel *centredNote(const QString &text, QWidget *parent)
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::of(parent).colorScheme.onSurfaceVariant.name()));
     return label;
+}
+
+void placeLoadingRing(QVBoxLayout *layout, const QString &name)
+{
+    QWidget *list = layout->parentWidget();
+    auto *ring = new ProgressRing(ThemeContextX::of(list).colorScheme.primary, 32, 3, list);
+    ring->setObjectName(name);
+    layout->addStretch();
+    layout->addWidget(ring, 0, Qt::AlignCenter);
+    layout->addStretch();
+}
+
+QLabel *placeCentredNote(QVBoxLayout *layout, const QString &text, const QString &name)
+{
+    QLabel *note = centredNote(text, layout->parentWidget());
+    note->setObjectName(name);
+    layout->addStretch();
+    layout->addWidget(note);
+    layout->addStretch();
+    return note;
 }
 
 QWidget *chip(const QString &text, QWidget *parent, const QColor &dot)

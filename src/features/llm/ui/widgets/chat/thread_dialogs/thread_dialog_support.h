@@ -11,6 +11,7 @@
 
 class QLabel;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 class ResponsiveDialog;
 
@@ -31,6 +32,9 @@ QToolButton *textButton(QWidget *parent, const QString &text, const QString &ico
 QToolButton *iconButton(QWidget *parent, const QString &icon, const QString &tooltip, const QString &objectName);
 // A centred label in the muted colour, word-wrapped.
 QLabel *centredNote(const QString &text, QWidget *parent);
+// A list's only content, centred in its column: a loading ring named name, or a note.
+void placeLoadingRing(QVBoxLayout *layout, const QString &name);
+QLabel *placeCentredNote(QVBoxLayout *layout, const QString &text, const QString &name);
 // A small rounded chip with an optional dot of the given colour in front.
 QWidget *chip(const QString &text, QWidget *parent, const QColor &dot = {});
 
