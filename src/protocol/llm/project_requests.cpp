@@ -2,6 +2,7 @@
 
 #include "core/utils/errors.h"
 #include "protocol/llm/wire_text.h"
+#include "protocol/wire/validating_decoder.h"
 
 namespace {
 
@@ -260,10 +261,12 @@ llmpb::ProjectMemoryImportBundle readProjectMemoryFile(QByteArrayView bytes)
 {
     requireArgument(bytes.size() >= kMinMemoryFileBytes && bytes.size() <= kMaxMemoryFileBytes,
                     "Invalid project memory import file size");
-    llmpb::ProjectMemoryImportBundle bundle;
-    if (!bundle.ParseFromArray(bytes.data(), int(bytes.size())))
+    // Checked against the schema: the stock parser files a mistyped field among the unknown ones.
+    std::optional<llmpb::ProjectMemoryImportBundle> bundle =
+        decodeAs<llmpb::ProjectMemoryImportBundle>(QByteArray(bytes.data(), bytes.size()));
+    if (!bundle)
         throw FormatError(QStringLiteral("Invalid project memory protobuf bundle"));
-    return bundle;
+    return *std::move(bundle);
 }
 
 llmpb::PreviewProjectMemoryImportRequest buildPreviewProjectMemoryImportRequest(

@@ -247,10 +247,10 @@ public:
         page.memories.append(ProjectMemory{});
         co_return page;
     }
-    QCoro::Task<QString> previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest) override
+    QCoro::Task<ProjectMemoryImportPlan> previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest) override
     {
         ++previews;
-        co_return QStringLiteral("plan-sha");
+        co_return ProjectMemoryImportPlan{.planSha256 = QStringLiteral("plan-sha")};
     }
     QCoro::Task<> importProjectMemories(llmpb::ImportProjectMemoriesRequest request) override
     {

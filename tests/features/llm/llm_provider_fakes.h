@@ -279,6 +279,23 @@ public:
             std::rethrow_exception(clearError);
         co_return llmpb::ClearThreadMessagesResult(clearReply);
     }
+    // What the sidebar and chat tests never ask: this edition's failure.
+    QCoro::Task<QList<llmpb::ThreadCheckpoint>> listThreadCheckpoints(QString) override
+    {
+        throw StateError(QStringLiteral("listThreadCheckpoints unavailable"));
+    }
+    QCoro::Task<llmpb::ThreadCheckpointRestorePreview> previewThreadCheckpointRestore(QString, QString) override
+    {
+        throw StateError(QStringLiteral("previewThreadCheckpointRestore unavailable"));
+    }
+    QCoro::Task<> restoreThreadCheckpoint(QString, qint64, qint64, QString, QString) override
+    {
+        throw StateError(QStringLiteral("restoreThreadCheckpoint unavailable"));
+    }
+    QCoro::Task<llmpb::ThreadCheckpoint> retryThreadCheckpoint(qint64, QString, QString, QString) override
+    {
+        throw StateError(QStringLiteral("retryThreadCheckpoint unavailable"));
+    }
 
     QCoro::Task<QList<llmpb::Thread>> listProjectThreads(QString projectId, llmpb::ThreadLifecycleFilter filter) override
     {

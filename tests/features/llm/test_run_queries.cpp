@@ -191,7 +191,7 @@ void TestRunQueries::memoryImportAndTrust()
     const ProjectMemoryImportPreview preview =
         waitForTask(gateway.service.previewProjectMemoryImport(bundle, QStringLiteral("p")));
     QCOMPARE(preview.bundleBytes, bundle);
-    QCOMPARE(preview.planSha256, QStringLiteral("plan-sha"));
+    QCOMPARE(preview.plan.planSha256, QStringLiteral("plan-sha"));
     waitForTask(gateway.service.importProjectMemories(preview, QStringLiteral("p")));
     const llmpb::ImportProjectMemoriesRequest &sent = gateway.project->imports.at(0);
     QCOMPARE(QByteArray::fromStdString(sent.bundle().SerializeAsString()), bundle);

@@ -60,6 +60,7 @@ public:
                                                              QString threadId) = 0;
     virtual QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(qint64 expectedVersion,
                                                                               QString requestId, QString threadId) = 0;
+    // Every thread of the project, or those of one lifecycle state.
     virtual QCoro::Task<QList<llmpb::Thread>> listProjectThreads(QString projectId,
                                                                  llmpb::ThreadLifecycleFilter filter) = 0;
     virtual QCoro::Task<llmpb::ThreadPurgeResult> purgeThread(qint64 expectedVersion, QString requestId,
@@ -73,6 +74,16 @@ public:
                                                                    QString threadId) = 0;
     virtual QCoro::Task<llmpb::Thread> setThreadMemoryMode(qint64 expectedVersion, llmpb::ThreadMemoryMode mode,
                                                            QString threadId) = 0;
+    // Checkpoints: the first page only.
+    virtual QCoro::Task<QList<llmpb::ThreadCheckpoint>> listThreadCheckpoints(QString threadId) = 0;
+    virtual QCoro::Task<llmpb::ThreadCheckpointRestorePreview> previewThreadCheckpointRestore(QString checkpointId,
+                                                                                              QString threadId) = 0;
+    virtual QCoro::Task<> restoreThreadCheckpoint(QString checkpointId, qint64 expectedHistoryRevision,
+                                                  qint64 expectedThreadVersion, QString requestId,
+                                                  QString threadId) = 0;
+    virtual QCoro::Task<llmpb::ThreadCheckpoint> retryThreadCheckpoint(qint64 expectedThreadVersion,
+                                                                       QString failedCheckpointId, QString requestId,
+                                                                       QString threadId) = 0;
     // An empty request id makes a fresh one.
     virtual QCoro::Task<llmpb::ThreadCheckpoint> compactThread(qint64 expectedThreadVersion, QString threadId,
                                                                QString requestId) = 0;

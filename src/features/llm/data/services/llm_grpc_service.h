@@ -61,7 +61,7 @@ struct GoalRuntime
 struct ProjectMemoryImportPreview
 {
     QByteArray bundleBytes;
-    QString planSha256;
+    ProjectMemoryImportPlan plan;
 };
 
 struct RunStartInput
@@ -158,14 +158,14 @@ public:
                                                                       QString threadId) override;
     QCoro::Task<llmpb::ThreadCheckpoint> compactThread(qint64 expectedThreadVersion, QString threadId,
                                                        QString requestId = {}) override;
-    QCoro::Task<QList<llmpb::ThreadCheckpoint>> listThreadCheckpoints(QString threadId);
+    QCoro::Task<QList<llmpb::ThreadCheckpoint>> listThreadCheckpoints(QString threadId) override;
     QCoro::Task<llmpb::ThreadCheckpointRestorePreview> previewThreadCheckpointRestore(QString checkpointId,
-                                                                                      QString threadId);
+                                                                                      QString threadId) override;
     QCoro::Task<> restoreThreadCheckpoint(QString checkpointId, qint64 expectedHistoryRevision,
-                                          qint64 expectedThreadVersion, QString requestId, QString threadId);
+                                          qint64 expectedThreadVersion, QString requestId, QString threadId) override;
     QCoro::Task<llmpb::ThreadCheckpoint> retryThreadCheckpoint(qint64 expectedThreadVersion,
                                                                QString failedCheckpointId, QString requestId,
-                                                               QString threadId);
+                                                               QString threadId) override;
     QCoro::Task<llmpb::ListThreadMessagesResponse> listMessages(std::optional<QString> pageToken,
                                                                 QString threadId) override;
     QCoro::Task<> rateMessage(QString messageId, int rating, QString threadId) override;
@@ -216,7 +216,7 @@ public:
     QCoro::Task<> getProjectConceptGraph(QString projectId);
     QCoro::Task<ProjectMemoryImportPreview> previewProjectMemoryImport(QByteArray bytes, QString projectId);
     QCoro::Task<> importProjectMemories(ProjectMemoryImportPreview preview, QString projectId);
-    QCoro::Task<> rebuildProjectMemoryIndex(QString projectId);
+    QCoro::Task<ProjectMemoryIndexRebuildReport> rebuildProjectMemoryIndex(QString projectId);
     QCoro::Task<> setProjectMemoryTrust(ProjectMemory memory, QString projectId);
     QCoro::Task<> revokeProjectMemory(ProjectMemory memory, QString projectId);
     QCoro::Task<> correctProjectMemory(QString correctedText, ProjectMemory memory, QString projectId);

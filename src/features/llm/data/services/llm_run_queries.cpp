@@ -314,8 +314,8 @@ QCoro::Task<ProjectMemoryImportPreview> LLMGrpcService::previewProjectMemoryImpo
     co_await init;
     const llmpb::ProjectMemoryImportBundle bundle = readProjectMemoryFile(bytes);
     auto call = projectClient().previewProjectMemoryImport(buildPreviewProjectMemoryImportRequest(projectId, bundle));
-    const QString planSha256 = co_await call;
-    co_return ProjectMemoryImportPreview{bytes, planSha256};
+    const ProjectMemoryImportPlan plan = co_await call;
+    co_return ProjectMemoryImportPreview{bytes, plan};
 }
 
 QCoro::Task<> LLMGrpcService::importProjectMemories(ProjectMemoryImportPreview preview, QString projectId)
@@ -324,16 +324,16 @@ QCoro::Task<> LLMGrpcService::importProjectMemories(ProjectMemoryImportPreview p
     co_await init;
     const llmpb::ProjectMemoryImportBundle bundle = readProjectMemoryFile(preview.bundleBytes);
     auto call = projectClient().importProjectMemories(
-        buildImportProjectMemoriesRequest(projectId, bundle, preview.planSha256));
+        buildImportProjectMemoriesRequest(projectId, bundle, preview.plan.planSha256));
     co_await call;
 }
 
-QCoro::Task<> LLMGrpcService::rebuildProjectMemoryIndex(QString projectId)
+QCoro::Task<ProjectMemoryIndexRebuildReport> LLMGrpcService::rebuildProjectMemoryIndex(QString projectId)
 {
     auto init = ensureInitialized();
     co_await init;
     auto call = projectClient().rebuildProjectMemoryIndex(buildRebuildProjectMemoryIndexRequest(projectId));
-    co_await call;
+    co_return co_await call;
 }
 
 QCoro::Task<> LLMGrpcService::setProjectMemoryTrust(ProjectMemory memory, QString projectId)

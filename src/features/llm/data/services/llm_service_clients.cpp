@@ -45,9 +45,10 @@ QCoro::Task<> LlmProjectClient::importProjectMemories(llmpb::ImportProjectMemori
     return unavailable<void>();
 }
 
-QCoro::Task<> LlmProjectClient::rebuildProjectMemoryIndex(llmpb::RebuildProjectMemoryIndexRequest)
+QCoro::Task<ProjectMemoryIndexRebuildReport> LlmProjectClient::rebuildProjectMemoryIndex(
+    llmpb::RebuildProjectMemoryIndexRequest)
 {
-    return unavailable<void>();
+    return unavailable<ProjectMemoryIndexRebuildReport>();
 }
 
 QCoro::Task<> LlmProjectClient::setProjectMemoryTrust(llmpb::SetProjectMemoryTrustRequest)
@@ -85,9 +86,10 @@ QCoro::Task<ProjectMemoryPage> LlmProjectClient::listProjectMemories(llmpb::List
     return unavailable<ProjectMemoryPage>();
 }
 
-QCoro::Task<QString> LlmProjectClient::previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest)
+QCoro::Task<ProjectMemoryImportPlan> LlmProjectClient::previewProjectMemoryImport(
+    llmpb::PreviewProjectMemoryImportRequest)
 {
-    return unavailable<QString>();
+    return unavailable<ProjectMemoryImportPlan>();
 }
 
 QCoro::Task<> LlmProjectClient::correctProjectMemory(llmpb::CorrectProjectMemoryRequest)
@@ -307,9 +309,10 @@ QCoro::Task<llmpb::ListThreadMessagesResponse> LlmThreadClient::listMessages(llm
     return unavailable<llmpb::ListThreadMessagesResponse>();
 }
 
-QCoro::Task<> LlmThreadClient::listThreadCollaboration(llmpb::ListThreadCollaborationRequest)
+QCoro::Task<ThreadCollaborationPage> LlmThreadClient::listThreadCollaboration(
+    llmpb::ListThreadCollaborationRequest)
 {
-    return unavailable<void>();
+    return unavailable<ThreadCollaborationPage>();
 }
 
 QCoro::Task<int> LlmThreadClient::markAgentMessagesRead(llmpb::MarkAgentMessagesReadRequest)

@@ -33,6 +33,26 @@ struct ProjectInboxPage
 {
     QList<llmpb::ProjectInboxItem> items;
     QString nextPageToken;
+    int unreadCount = 0;
+};
+
+// One page of a thread's collaboration messages; count travels with the page.
+struct ThreadCollaborationPage
+{
+    QList<llmpb::AgentMessage> messages;
+    QString nextPageToken;
+    int count = 0;
+};
+
+// What the node agent plans for a memory bundle; planSha256 goes back with the import.
+struct ProjectMemoryImportPlan
+{
+    QString planSha256;
+    QString digest;
+    int totalCount = 0;
+    int newCount = 0;
+    int duplicateCount = 0;
+    int retentionDays = 0;
 };
 
 struct ProjectMemoryPage
@@ -40,6 +60,13 @@ struct ProjectMemoryPage
     QList<ProjectMemory> memories;
     bool hasMore = false;
     std::optional<llmpb::ProjectMemoryCursor> nextCursor;
+};
+
+// What a rebuild of the memory index looked at and mended.
+struct ProjectMemoryIndexRebuildReport
+{
+    int scannedCount = 0;
+    int repairedCount = 0;
 };
 
 struct ConfiguredPermissionProfilePage
@@ -60,10 +87,10 @@ public:
         llmpb::ValidateApprovalReviewerRequest request);
     virtual QCoro::Task<> getProjectConceptGraph(llmpb::GetProjectConceptGraphRequest request);
     virtual QCoro::Task<ProjectMemoryPage> listProjectMemories(llmpb::ListProjectMemoriesRequest request);
-    // The preview's plan digest (the plan's SHA-256 text).
-    virtual QCoro::Task<QString> previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest request);
+    virtual QCoro::Task<ProjectMemoryImportPlan> previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest request);
     virtual QCoro::Task<> importProjectMemories(llmpb::ImportProjectMemoriesRequest request);
-    virtual QCoro::Task<> rebuildProjectMemoryIndex(llmpb::RebuildProjectMemoryIndexRequest request);
+    virtual QCoro::Task<ProjectMemoryIndexRebuildReport> rebuildProjectMemoryIndex(
+        llmpb::RebuildProjectMemoryIndexRequest request);
     virtual QCoro::Task<> setProjectMemoryTrust(llmpb::SetProjectMemoryTrustRequest request);
     virtual QCoro::Task<> correctProjectMemory(llmpb::CorrectProjectMemoryRequest request);
     virtual QCoro::Task<> revokeProjectMemory(llmpb::RevokeProjectMemoryRequest request);
@@ -125,7 +152,7 @@ public:
     virtual QCoro::Task<llmpb::ThreadCheckpoint> retryThreadCheckpoint(llmpb::RetryThreadCheckpointRequest request);
     virtual QCoro::Task<llmpb::ListThreadMessagesResponse> listMessages(llmpb::ListThreadMessagesRequest request);
     virtual QCoro::Task<> rateMessage(llmpb::RateThreadMessageRequest request);
-    virtual QCoro::Task<> listThreadCollaboration(llmpb::ListThreadCollaborationRequest request);
+    virtual QCoro::Task<ThreadCollaborationPage> listThreadCollaboration(llmpb::ListThreadCollaborationRequest request);
     virtual QCoro::Task<int> markAgentMessagesRead(llmpb::MarkAgentMessagesReadRequest request);
     virtual Stream<llmpb::AgentMessage> watchThreadCollaboration(llmpb::WatchThreadCollaborationRequest request);
 };

@@ -18,15 +18,15 @@ QCoro::Task<Stream<llmpb::AgentMessage>> ThreadCollaborationGateway::watchThread
         buildWatchThreadCollaborationRequest(threadId, afterActivitySequence));
 }
 
-QCoro::Task<> ThreadCollaborationGateway::listThreadCollaboration(llmpb::AgentMessageDirection direction,
-                                                                  bool needsAttentionOnly, QString pageToken,
-                                                                  QString threadId, bool unreadOnly)
+QCoro::Task<ThreadCollaborationPage> ThreadCollaborationGateway::listThreadCollaboration(
+    llmpb::AgentMessageDirection direction, bool needsAttentionOnly, QString pageToken, QString threadId,
+    bool unreadOnly)
 {
     auto init = m_service.ensureInitialized();
     co_await init;
     auto call = m_service.threadClient().listThreadCollaboration(
         buildListThreadCollaborationRequest(threadId, direction, pageToken, unreadOnly, needsAttentionOnly));
-    co_await call;
+    co_return co_await call;
 }
 
 QCoro::Task<int> ThreadCollaborationGateway::markAgentMessagesRead(QStringList messageIds, QString threadId)

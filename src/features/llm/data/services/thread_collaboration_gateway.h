@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/stream.h"
+#include "features/llm/data/services/llm_service_clients.h"
 #include "protocol/llm/llm_messages.h"
 
 #include <QCoro/QCoroTask>
@@ -20,7 +21,8 @@ public:
 
     // Fails when listened to if the gateway cannot be initialised.
     QCoro::Task<Stream<llmpb::AgentMessage>> watchThreadCollaboration(qint64 afterActivitySequence, QString threadId);
-    QCoro::Task<> listThreadCollaboration(llmpb::AgentMessageDirection direction, bool needsAttentionOnly,
+    // One page of 20.
+    QCoro::Task<ThreadCollaborationPage> listThreadCollaboration(llmpb::AgentMessageDirection direction, bool needsAttentionOnly,
                                           QString pageToken, QString threadId, bool unreadOnly);
     QCoro::Task<int> markAgentMessagesRead(QStringList messageIds, QString threadId);
     // Checks the input and reads the target thread first.
