@@ -47,6 +47,14 @@ QString enumName(RunApprovalHistoryDecision value)
                              static_cast<int>(value));
 }
 
+QString enumName(RunApprovalType value)
+{
+    return qualifiedEnumText("RunApprovalType",
+                             {"unspecified", "manual", "agentStep", "fileChanges", "userInput", "toolExecution",
+                              "runCost", "runCostLimit", "dataProcessing", "lifecycleHook", "connectorAction"},
+                             static_cast<int>(value));
+}
+
 QString enumName(RunApprovalStatus value)
 {
     return qualifiedEnumText("RunApprovalStatus",

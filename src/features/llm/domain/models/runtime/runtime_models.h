@@ -274,9 +274,27 @@ struct RunApprovalReview
 enum class RunApprovalStatus { unspecified, pending, approved, rejected, cancelled, expired };
 QString enumName(RunApprovalStatus value);
 
+enum class RunApprovalType {
+    unspecified,
+    manual,
+    agentStep,
+    fileChanges,
+    userInput,
+    toolExecution,
+    runCost,
+    runCostLimit,
+    dataProcessing,
+    lifecycleHook,
+    connectorAction,
+};
+QString enumName(RunApprovalType value);
+
 struct RunApproval
 {
     QString id;
+    QString projectId;
+    QString runId;
+    RunApprovalType type = RunApprovalType::unspecified;
     QString toolName;
     QString summary;
     RunApprovalStatus status = RunApprovalStatus::unspecified;
