@@ -173,7 +173,7 @@ public:
                           titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
         painter->setFont(pathFont);
         painter->setPen(semantic.textSecondary);
-        painter->drawText(QRect(text.left(), top + titleMetrics.height() + 2, text.width(), pathMetrics.height()),
+        painter->drawText(QRect(text.left(), top + titleMetrics.height() + 2, text.width(), pathMetrics.height() + 2),
                           Qt::AlignLeft | Qt::AlignVCenter,
                           pathMetrics.elidedText(index.data(FileChangeListModel::pathRole).toString(), Qt::ElideMiddle,
                                                  text.width()));
@@ -377,7 +377,7 @@ QWidget *FileChangesReviewDialog::buildActions()
     auto *noticeRow = new QHBoxLayout(notice);
     noticeRow->setContentsMargins(0, 0, 0, 0);
     noticeRow->setSpacing(6);
-    noticeRow->addWidget(iconOnly(QStringLiteral("info_outline"), semantic.textSecondary, 16, notice), 0, Qt::AlignTop);
+    noticeRow->addWidget(iconOnly(QStringLiteral("info_outline"), semantic.textSecondary, 16, notice), 0, Qt::AlignVCenter);
     auto *text = new QLabel(m_i18n.tr(QStringLiteral("file.review.sandbox_notice"),
                                       QStringLiteral("变更仅存在于沙箱中，批准后才会应用到实际文件")),
                             notice);
@@ -393,16 +393,15 @@ QWidget *FileChangesReviewDialog::buildActions()
     auto *reject = new QPushButton(AppIcons::icon(QStringLiteral("close"), status.error, 16),
                                    m_i18n.tr(QStringLiteral("file.review.reject"), QStringLiteral("全部拒绝")), bar);
     reject->setObjectName(QStringLiteral("file_review_reject"));
-    reject->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 6px;"
-                                         " padding: 6px 14px; background: transparent; }")
-                              .arg(ThemeContextX::cssColor(status.error)));
+    reject->setProperty("variant", QStringLiteral("outlined"));
+    reject->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(ThemeContextX::cssColor(status.error)));
     connect(reject, &QPushButton::clicked, this, &FileChangesReviewDialog::confirmReject);
     buttons->addWidget(reject);
     const ColorScheme &c = ThemeContextX::of(this).colorScheme;
     auto *approve = new QPushButton(AppIcons::icon(QStringLiteral("check"), c.onPrimary, 16),
                                     m_i18n.tr(QStringLiteral("file.review.approve"), QStringLiteral("全部批准")), bar);
     approve->setObjectName(QStringLiteral("file_review_approve"));
-    approve->setProperty("variant", QStringLiteral("primary"));
+    approve->setProperty("variant", QStringLiteral("filled"));
     approve->setDefault(true);
     connect(approve, &QPushButton::clicked, this, &FileChangesReviewDialog::confirmApprove);
     buttons->addWidget(approve);

@@ -99,7 +99,7 @@ QWidget *buildDiffPreview(const QString &text, int maxHeight, QWidget *parent)
                                 ThemeContextX::cssColor(c.outlineVariant.isValid() ? c.outlineVariant : c.outline),
                                 ThemeContextX::cssColor(c.onSurface)));
     const int lines = int(std::min<qsizetype>(text.count(QLatin1Char('\n')) + 1, 1000));
-    const int content = int(lines * box->fontMetrics().lineSpacing() * 1.0) + 2 * 8 + 2 * 4 + 16;
+    const int content = lines * box->fontMetrics().lineSpacing() + 2 * 8 + 12;
     box->setFixedHeight(std::min(maxHeight, content));
     return box;
 }
