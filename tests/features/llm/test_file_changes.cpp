@@ -165,9 +165,9 @@ QStringList labelTexts(QWidget *root, const QString &name)
     return out;
 }
 
-DiffLineModel *listModel(QWidget *root, const QString &name)
+FileDiffLineModel *listModel(QWidget *root, const QString &name)
 {
-    auto *view = root->findChild<DiffLineView *>(name);
+    auto *view = root->findChild<FileDiffLineView *>(name);
     return view ? view->lineModel() : nullptr;
 }
 
@@ -232,8 +232,8 @@ private Q_SLOTS:
         const I18nService i18n = chatI18n(container);
         QWidget parent;
         QWidget *view = buildSideBySide(i18n, item(QStringLiteral("p"), FileChangeAction::write, lines(10), lines(12)), &parent);
-        DiffLineModel *left = listModel(view->findChild<QWidget *>(QStringLiteral("file_review_left")), QStringLiteral("file_review_line_list"));
-        DiffLineModel *right = listModel(view->findChild<QWidget *>(QStringLiteral("file_review_right")), QStringLiteral("file_review_line_list"));
+        FileDiffLineModel *left = listModel(view->findChild<QWidget *>(QStringLiteral("file_review_left")), QStringLiteral("file_review_line_list"));
+        FileDiffLineModel *right = listModel(view->findChild<QWidget *>(QStringLiteral("file_review_right")), QStringLiteral("file_review_line_list"));
         QCOMPARE(left->rowCount(), 12);
         QCOMPARE(right->rowCount(), 12);
         QCOMPARE(left->index(9).data().toString(), QStringLiteral("line 10"));
@@ -373,7 +373,7 @@ private Q_SLOTS:
         OpenReview review(container, set);
         // Waits for the worker's result, however long the loaded machine takes.
         QTRY_VERIFY_WITH_TIMEOUT(review.body->findChild<QWidget *>(QStringLiteral("file_review_unified_list")), 60000);
-        DiffLineModel *rows = listModel(review.body, QStringLiteral("file_review_unified_list"));
+        FileDiffLineModel *rows = listModel(review.body, QStringLiteral("file_review_unified_list"));
         QVERIFY(rows);
         QCOMPARE(rows->index(2).data().toString(), QStringLiteral("@@ -1498,7 +1498,7 @@"));
         QCOMPARE(rows->rowCount(), 3 + 8);

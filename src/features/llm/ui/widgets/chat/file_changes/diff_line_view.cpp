@@ -18,17 +18,17 @@ QFont fileChangeMonospaceFont(int pixelSize)
     return font;
 }
 
-DiffLineModel::DiffLineModel(Mode mode, QStringList lines, int rowCount, QObject *parent)
+FileDiffLineModel::FileDiffLineModel(Mode mode, QStringList lines, int rowCount, QObject *parent)
     : QAbstractListModel(parent), m_mode(mode), m_lines(std::move(lines)), m_rows(rowCount)
 {
 }
 
-int DiffLineModel::rowCount(const QModelIndex &parent) const
+int FileDiffLineModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_rows;
 }
 
-QVariant DiffLineModel::data(const QModelIndex &index, int role) const
+QVariant FileDiffLineModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows)
         return {};
@@ -46,21 +46,21 @@ QVariant DiffLineModel::data(const QModelIndex &index, int role) const
     }
 }
 
-DiffLineDelegate::DiffLineDelegate(QObject *parent)
+FileDiffLineDelegate::FileDiffLineDelegate(QObject *parent)
     : QStyledItemDelegate(parent), m_mono(fileChangeMonospaceFont(12)), m_number(fileChangeMonospaceFont(10))
 {
 }
 
-void DiffLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void FileDiffLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const auto *model = static_cast<const DiffLineModel *>(index.model());
+    const auto *model = static_cast<const FileDiffLineModel *>(index.model());
     const QString text = index.data(Qt::DisplayRole).toString();
     QRect area = option.rect;
     painter->save();
     QColor colour = m_colours.text;
-    if (model->mode() == DiffLineModel::Mode::unified) {
+    if (model->mode() == FileDiffLineModel::Mode::unified) {
         QColor background;
-        switch (file_changes::UnifiedRowKind(index.data(DiffLineModel::kindRole).toInt())) {
+        switch (file_changes::UnifiedRowKind(index.data(FileDiffLineModel::kindRole).toInt())) {
         case file_changes::UnifiedRowKind::fileHeader:
             colour = m_colours.secondary;
             break;
@@ -101,16 +101,16 @@ void DiffLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->restore();
 }
 
-QSize DiffLineDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+QSize FileDiffLineDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
     return {1, file_changes::rowHeight};
 }
 
-DiffLineView::DiffLineView(DiffLineModel::Mode mode, QStringList lines, int rowCount, QWidget *parent)
+FileDiffLineView::FileDiffLineView(FileDiffLineModel::Mode mode, QStringList lines, int rowCount, QWidget *parent)
     : QListView(parent)
 {
-    m_model = new DiffLineModel(mode, std::move(lines), rowCount, this);
-    m_delegate = new DiffLineDelegate(this);
+    m_model = new FileDiffLineModel(mode, std::move(lines), rowCount, this);
+    m_delegate = new FileDiffLineDelegate(this);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setUniformItemSizes(true);
@@ -126,14 +126,14 @@ DiffLineView::DiffLineView(DiffLineModel::Mode mode, QStringList lines, int rowC
     applyTheme();
 }
 
-void DiffLineView::changeEvent(QEvent *event)
+void FileDiffLineView::changeEvent(QEvent *event)
 {
     QListView::changeEvent(event);
     if (ThemeContextX::isThemeChange(event))
         applyTheme();
 }
 
-void DiffLineView::applyTheme()
+void FileDiffLineView::applyTheme()
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &c = theme.colorScheme;

@@ -8,7 +8,7 @@
 
 // The rows of a diff or of a numbered listing. A listing may have more rows
 // than lines: the rows past the end show their number alone.
-class DiffLineModel final : public QAbstractListModel
+class FileDiffLineModel final : public QAbstractListModel
 {
     Q_OBJECT
 
@@ -16,7 +16,7 @@ public:
     enum Role { kindRole = Qt::UserRole + 1 };
     enum class Mode { unified, numbered };
 
-    DiffLineModel(Mode mode, QStringList lines, int rowCount, QObject *parent = nullptr);
+    FileDiffLineModel(Mode mode, QStringList lines, int rowCount, QObject *parent = nullptr);
 
     Mode mode() const { return m_mode; }
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -30,7 +30,7 @@ private:
 
 // Paints one 18-pixel row: the unified row in its colours, or the number
 // column and the line. One line, cut with an ellipsis, never wrapped.
-class DiffLineDelegate final : public QStyledItemDelegate
+class FileDiffLineDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
 
@@ -44,7 +44,7 @@ public:
         QColor infoBackground, infoText;
     };
 
-    explicit DiffLineDelegate(QObject *parent = nullptr);
+    explicit FileDiffLineDelegate(QObject *parent = nullptr);
     void setColours(const Colours &colours) { m_colours = colours; }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -56,14 +56,14 @@ private:
 };
 
 // A list of uniform rows over the model; only the visible rows are painted.
-class DiffLineView final : public QListView
+class FileDiffLineView final : public QListView
 {
     Q_OBJECT
 
 public:
-    DiffLineView(DiffLineModel::Mode mode, QStringList lines, int rowCount, QWidget *parent = nullptr);
+    FileDiffLineView(FileDiffLineModel::Mode mode, QStringList lines, int rowCount, QWidget *parent = nullptr);
 
-    DiffLineModel *lineModel() const { return m_model; }
+    FileDiffLineModel *lineModel() const { return m_model; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -71,8 +71,8 @@ protected:
 private:
     void applyTheme();
 
-    DiffLineModel *m_model = nullptr;
-    DiffLineDelegate *m_delegate = nullptr;
+    FileDiffLineModel *m_model = nullptr;
+    FileDiffLineDelegate *m_delegate = nullptr;
 };
 
 // The monospace face of the file-change views at a pixel size.

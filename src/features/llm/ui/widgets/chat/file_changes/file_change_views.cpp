@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_service.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/screens/file_change_rules.h"
 #include "features/llm/ui/widgets/chat/file_changes/diff_line_view.h"
@@ -36,33 +37,6 @@ QLabel *textLabel(const QString &text, const QColor &colour, int pixels, bool se
     label->setStyleSheet(QStringLiteral("color: %1;").arg(css(colour)));
     return label;
 }
-
-// A one-line label whose text is cut with an ellipsis to the width it gets.
-class ElidedLine final : public QLabel
-{
-public:
-    ElidedLine(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
-    {
-        setToolTip(text);
-        setMinimumWidth(24);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-
-    QSize sizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
-};
 
 QWidget *centred(QWidget *parent, const std::function<void(QVBoxLayout *)> &fill)
 {
@@ -100,7 +74,7 @@ public:
         m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
         m_layout->setContentsMargins(12, 6, 12, 6);
         m_layout->setSpacing(6);
-        m_path = new ElidedLine(change.path, this);
+        m_path = elidedLine(change.path, this);
         m_path->setObjectName(QStringLiteral("file_review_diff_path"));
         QFont mono = fileChangeMonospaceFont(12);
         mono.setWeight(QFont::DemiBold);
@@ -126,7 +100,7 @@ protected:
 
 private:
     QBoxLayout *m_layout = nullptr;
-    QLabel *m_path = nullptr;
+    ElidingLabel *m_path = nullptr;
 };
 
 QWidget *column(QWidget *parent, const QString &objectName)
@@ -146,6 +120,16 @@ QString truncatedLinesText(const I18nService &i18n)
 }
 
 }  // namespace
+
+ElidingLabel *elidedLine(const QString &text, QWidget *parent)
+{
+    auto *label = new ElidingLabel(parent);
+    label->setFullText(text);
+    label->setToolTip(text);
+    label->setMinimumWidth(20);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
 
 QFont pixelFont(const QFont &base, int pixels, bool semibold)
 {
@@ -219,7 +203,7 @@ QWidget *columnHeader(const QString &label, const QColor &colour, QWidget *paren
     strip->setStyleSheet(QStringLiteral("#file_review_column_header { background: %1; }").arg(css(colour, 0.08)));
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(12, 6, 12, 6);
-    auto *text = new ElidedLine(label, strip);
+    auto *text = elidedLine(label, strip);
     text->setObjectName(QStringLiteral("file_review_column_label"));
     text->setFont(pixelFont(text->font(), 12, true));
     text->setStyleSheet(QStringLiteral("color: %1;").arg(css(colour)));
@@ -269,7 +253,7 @@ QWidget *buildUnifiedDiff(const I18nService &i18n, const FileChangeItem &change,
                     {{QStringLiteral("count"), unifiedCharLimit / 1000}}),
             box));
     const int count = int(rows.rows.size());
-    auto *list = new DiffLineView(DiffLineModel::Mode::unified, rows.rows, count, box);
+    auto *list = new FileDiffLineView(FileDiffLineModel::Mode::unified, rows.rows, count, box);
     list->setObjectName(QStringLiteral("file_review_unified_list"));
     layout->addWidget(list, 1);
     return box;
@@ -277,7 +261,7 @@ QWidget *buildUnifiedDiff(const I18nService &i18n, const FileChangeItem &change,
 
 QWidget *buildLineListView(const QStringList &lines, int rowCount, QWidget *parent)
 {
-    auto *list = new DiffLineView(DiffLineModel::Mode::numbered, lines, rowCount, parent);
+    auto *list = new FileDiffLineView(FileDiffLineModel::Mode::numbered, lines, rowCount, parent);
     list->setObjectName(QStringLiteral("file_review_line_list"));
     return list;
 }
@@ -359,7 +343,7 @@ QWidget *buildGitLogView(const I18nService &i18n, const QString &gitLog, QWidget
     headerRow->setContentsMargins(12, 8, 12, 8);
     headerRow->setSpacing(8);
     headerRow->addWidget(iconLabel(QStringLiteral("history"), c.primary, 18, header));
-    auto *title = new ElidedLine(i18n.tr(QStringLiteral("file.review.git_log_title"), QStringLiteral("沙箱 Git 操作历史（{count} 次提交）"),
+    auto *title = elidedLine(i18n.tr(QStringLiteral("file.review.git_log_title"), QStringLiteral("沙箱 Git 操作历史（{count} 次提交）"),
                                          {{QStringLiteral("count"), entries.size()}}),
                                  header);
     title->setObjectName(QStringLiteral("file_review_git_title"));

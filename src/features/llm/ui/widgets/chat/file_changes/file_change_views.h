@@ -6,16 +6,19 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 
+class ElidingLabel;
 class I18nService;
 class QLabel;
 class QWidget;
 
-// The views of one staged file change and the pieces the review dialog and
+// The views of one staged file change and the building blocks the review dialog and
 // the file-changes card share: the vocabulary's colour, icon and badge,
 // chips, strips and placeholders.
 namespace file_changes {
 
 QFont pixelFont(const QFont &base, int pixels, bool semibold = false);
+// One line cut with an ellipsis to the width it gets; the whole text as its tooltip.
+ElidingLabel *elidedLine(const QString &text, QWidget *parent);
 QColor actionColor(const QWidget *widget, FileChangeAction action);
 
 QLabel *chip(const QString &text, const QColor &colour, QWidget *parent);

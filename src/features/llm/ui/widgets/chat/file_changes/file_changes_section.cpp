@@ -7,6 +7,7 @@
 #include "core/theme/theme_data.h"
 #include "core/utils/errors.h"
 #include "core/widgets/cards/progress_ring.h"
+#include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/llm_run_workspace_providers.h"
 #include "features/llm/presentation/screens/file_change_rules.h"
@@ -43,30 +44,6 @@ QLabel *actionDot(const QColor &colour, QWidget *parent)
     label->setFixedSize(6, 6);
     return label;
 }
-
-// A one-line label cut with an ellipsis to the width it gets.
-class CutLabel final : public QLabel
-{
-public:
-    CutLabel(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
-    {
-        setToolTip(text);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(20);
-    }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height()}; }
-    QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
-};
 
 run_workspace::ExpandableEntry *previewTile(const QString &title, const QString &text, int maxHeight,
                                             const QString &key, QHash<QString, bool> *storage, QWidget *parent)
@@ -127,7 +104,7 @@ FileChangesSection::FileChangesSection(ProviderContainer &container, FileChanges
     icon->setPixmap(AppIcons::icon(QStringLiteral("description"), status.onWarningContainer, 16).pixmap(16, 16));
     icon->setFixedSize(16, 16);
     header->addWidget(icon);
-    auto *summary = new CutLabel(i18n.tr(QStringLiteral("llm.file_changes.summary"), QStringLiteral("AI 修改了 {count} 个文件"),
+    auto *summary = elidedLine(i18n.tr(QStringLiteral("llm.file_changes.summary"), QStringLiteral("AI 修改了 {count} 个文件"),
                                          {{QStringLiteral("count"), m_changeset.changes.size()}}),
                                  this);
     summary->setObjectName(QStringLiteral("llm_file_changes_summary"));
@@ -164,7 +141,7 @@ FileChangesSection::FileChangesSection(ProviderContainer &container, FileChanges
         row->setContentsMargins(4, 0, 0, 0);
         row->setSpacing(8);
         row->addWidget(actionDot(colour, rowWidget));
-        auto *path = new CutLabel(cardRowPath(change), rowWidget);
+        auto *path = elidedLine(cardRowPath(change), rowWidget);
         path->setObjectName(QStringLiteral("llm_file_changes_path"));
         path->setFont(fileChangeMonospaceFont(11));
         path->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(ThemeContextX::of(this).colorScheme.onSurface)));
