@@ -193,6 +193,29 @@ struct OpenReview
     std::optional<bool> result() { return waitForTask(std::move(*task)); }
 };
 
+// A card over fake gateways in a window, with its review flow started.
+struct CardRig
+{
+    FakeRunWorkspaceGateway workspace;
+    FakeResolutionGateway resolution;
+    ChatHarness h{{runWorkspaceGatewayProvider.overrideWithValue(&workspace),
+                   runApprovalResolutionGatewayProvider.overrideWithValue(&resolution)}};
+    FileChangesSection *card = nullptr;
+    std::unique_ptr<QWidget> window;
+    std::optional<QCoro::Task<>> flow;
+    ResponsiveDialog *dialog = nullptr;
+
+    void open(const FileChangeset &set)
+    {
+        card = new FileChangesSection(h.container, set, QStringLiteral("p"), nullptr);
+        window = host(card, 420, 400);
+        flow.emplace(card->showReviewDialog());
+        dialog = openDialog(QStringLiteral("file_review_dialog"));
+    }
+    void finish() { waitForTask(std::move(*flow)); }
+    QToolButton *reviewButton() const { return card->findChild<QToolButton *>(QStringLiteral("llm_file_changes_review")); }
+};
+
 }  // namespace
 
 class TestFileChanges final : public QObject
@@ -428,70 +451,50 @@ private Q_SLOTS:
         QFETCH(QString, confirm);
         QFETCH(QStringList, calls);
         QFETCH(QString, notice);
-        FakeRunWorkspaceGateway workspace;
-        workspace.pendingApprovals = {pending(QStringLiteral("a1"), QStringLiteral("R1")),
-                                      pending(QStringLiteral("a2"), QStringLiteral("R2"))};
-        FakeResolutionGateway resolution;
-        ChatHarness h({runWorkspaceGatewayProvider.overrideWithValue(&workspace),
-                       runApprovalResolutionGatewayProvider.overrideWithValue(&resolution)});
+        CardRig rig;
+        rig.workspace.pendingApprovals = {pending(QStringLiteral("a1"), QStringLiteral("R1")),
+                                          pending(QStringLiteral("a2"), QStringLiteral("R2"))};
         FileChangeset set = sampleChangeset();
         set.id = runId;
-        auto *card = new FileChangesSection(h.container, set, QStringLiteral("p"), nullptr);
-        auto window = host(card, 420, 400);
-        auto flow = card->showReviewDialog();
-        ResponsiveDialog *dialog = openDialog(QStringLiteral("file_review_dialog"));
-        QVERIFY(dialog);
-        dialog->findChild<QPushButton *>(button)->click();
+        rig.open(set);
+        QVERIFY(rig.dialog);
+        rig.dialog->findChild<QPushButton *>(button)->click();
         QVERIFY(answerConfirmation(confirm));
-        waitForTask(std::move(flow));
-        QCOMPARE(workspace.calls, QStringList{QStringLiteral("approvals:p")});
-        QCOMPARE(resolution.calls, calls);
-        QCOMPARE(lastNotice(h.container), notice);
-        QVERIFY(!card->isResolving());
-        QVERIFY(card->findChild<QToolButton *>(QStringLiteral("llm_file_changes_review"))->isEnabled());
+        rig.finish();
+        QCOMPARE(rig.workspace.calls, QStringList{QStringLiteral("approvals:p")});
+        QCOMPARE(rig.resolution.calls, calls);
+        QCOMPARE(lastNotice(rig.h.container), notice);
+        QVERIFY(!rig.card->isResolving());
+        QVERIFY(rig.reviewButton()->isEnabled());
     }
 
     void cardClosedDialogSendsNothing()
     {
-        FakeRunWorkspaceGateway workspace;
-        FakeResolutionGateway resolution;
-        ChatHarness h({runWorkspaceGatewayProvider.overrideWithValue(&workspace),
-                       runApprovalResolutionGatewayProvider.overrideWithValue(&resolution)});
-        auto *card = new FileChangesSection(h.container, sampleChangeset(), QStringLiteral("p"), nullptr);
-        auto window = host(card, 420, 400);
-        auto flow = card->showReviewDialog();
-        ResponsiveDialog *dialog = openDialog(QStringLiteral("file_review_dialog"));
-        dialog->findChild<QToolButton *>(QStringLiteral("file_review_close"))->click();
-        waitForTask(std::move(flow));
-        QVERIFY(workspace.calls.isEmpty());
-        QVERIFY(resolution.calls.isEmpty());
-        QVERIFY(lastNotice(h.container).isEmpty());
-        QVERIFY(card->findChild<QToolButton *>(QStringLiteral("llm_file_changes_review"))->isEnabled());
+        CardRig rig;
+        rig.open(sampleChangeset());
+        QVERIFY(rig.dialog);
+        rig.dialog->findChild<QToolButton *>(QStringLiteral("file_review_close"))->click();
+        rig.finish();
+        QVERIFY(rig.workspace.calls.isEmpty());
+        QVERIFY(rig.resolution.calls.isEmpty());
+        QVERIFY(lastNotice(rig.h.container).isEmpty());
+        QVERIFY(rig.reviewButton()->isEnabled());
     }
 
     void cardFailingListing()
     {
-        FakeRunWorkspaceGateway workspace;
-        workspace.approvalsFailure = std::make_exception_ptr(StateError(QStringLiteral("本地处理服务在精简版中不可用")));
-        FakeResolutionGateway resolution;
-        ChatHarness h({runWorkspaceGatewayProvider.overrideWithValue(&workspace),
-                       runApprovalResolutionGatewayProvider.overrideWithValue(&resolution)});
-        auto *card = new FileChangesSection(h.container, sampleChangeset(), QStringLiteral("p"), nullptr);
-        auto window = host(card, 420, 400);
-        auto flow = card->showReviewDialog();
-        ResponsiveDialog *dialog = openDialog(QStringLiteral("file_review_dialog"));
-        dialog->findChild<QPushButton *>(QStringLiteral("file_review_reject"))->click();
+        CardRig rig;
+        const StateError failure(QStringLiteral("本地处理服务在精简版中不可用"));
+        rig.workspace.approvalsFailure = std::make_exception_ptr(failure);
+        rig.open(sampleChangeset());
+        QVERIFY(rig.dialog);
+        rig.dialog->findChild<QPushButton *>(QStringLiteral("file_review_reject"))->click();
         QVERIFY(answerConfirmation(QStringLiteral("file_review_confirm_reject")));
-        // While the listing runs the button reads "处理中..." and is disabled.
-        for (int i = 0; i < 50 && !card->isResolving() && lastNotice(h.container).isEmpty(); ++i)
-            QCoreApplication::processEvents();
-        waitForTask(std::move(flow));
-        QVERIFY(resolution.calls.isEmpty());
-        QCOMPARE(lastNotice(h.container),
-                 QStringLiteral("操作失败: ") + publicErrorMessage(StateError(QStringLiteral("本地处理服务在精简版中不可用"))));
-        auto *button = card->findChild<QToolButton *>(QStringLiteral("llm_file_changes_review"));
-        QVERIFY(button->isEnabled());
-        QCOMPARE(button->text(), QStringLiteral("审核变更"));
+        rig.finish();
+        QVERIFY(rig.resolution.calls.isEmpty());
+        QCOMPARE(lastNotice(rig.h.container), QStringLiteral("操作失败: ") + publicErrorMessage(failure));
+        QVERIFY(rig.reviewButton()->isEnabled());
+        QCOMPARE(rig.reviewButton()->text(), QStringLiteral("审核变更"));
     }
 
     void bubblePlacesTheCardUnderAnAnswerWithChanges()
