@@ -40,7 +40,9 @@ Measure spawn(const QStringList &command, bool quiet)
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    return {double(timer.nsecsElapsed()) / 1e6, usage.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return {double(timer.nsecsElapsed()) / 1e6, usage.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0,
+            ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
 Measure best(const QStringList &command, int runs, bool quiet)
@@ -94,7 +96,7 @@ QString findConvert(int argc, char **argv)
 
 Comparison compare(const QStringList &ours, const QStringList &peer, int runs, bool quiet)
 {
-    std::vector<double> oursMs, peerMs, oursKiB, peerKiB;
+    std::vector<double> oursMs, peerMs, oursKiB, peerKiB, oursCpu, peerCpu;
     bool ok = true;
     for (int i = 0; i < runs; ++i) {
         for (int k = 0; k < 2; ++k) {
@@ -103,21 +105,47 @@ Comparison compare(const QStringList &ours, const QStringList &peer, int runs, b
             ok = ok && m.ok;
             (oursNow ? oursMs : peerMs).push_back(m.ms);
             (oursNow ? oursKiB : peerKiB).push_back(double(m.peakKiB));
+            (oursNow ? oursCpu : peerCpu).push_back(m.cpuMs);
         }
     }
-    return {median(oursMs), median(peerMs), long(median(oursKiB)), long(median(peerKiB)), ok};
+    return {median(oursMs), median(peerMs), long(median(oursKiB)), long(median(peerKiB)), ok, median(oursCpu),
+            median(peerCpu)};
+}
+
+std::pair<Comparison, Comparison> compareWithBefore(const QStringList &before, const QStringList &ours,
+                                                    const QStringList &peer, int runs, bool quiet)
+{
+    const QStringList *commands[] = {&before, &ours, &peer};
+    std::vector<double> ms[3], kib[3], cpu[3];
+    bool ok = true;
+    for (int i = 0; i < runs; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const int which = (i + k) % 3;
+            const Measure m = spawn(*commands[which], quiet);
+            ok = ok && m.ok;
+            ms[which].push_back(m.ms);
+            kib[which].push_back(double(m.peakKiB));
+            cpu[which].push_back(m.cpuMs);
+        }
+    }
+    const auto against = [&](int which) {
+        return Comparison{median(ms[which]), median(ms[2]), long(median(kib[which])), long(median(kib[2])),
+                          ok,                median(cpu[which]), median(cpu[2])};
+    };
+    return {against(0), against(1)};
 }
 
 void printComparisonHeader(const char *peerName)
 {
-    std::printf("%-22s %9s %9s %6s %9s %9s %6s  %s\n", "work", "ours ms", peerName, "ratio", "ours MiB", "peer MiB",
-                "ratio", "target");
+    std::printf("%-22s %9s %9s %6s %9s %9s %6s %9s  %s\n", "work", "ours ms", peerName, "ratio", "ours MiB",
+                "peer MiB", "ratio", "cpu ratio", "target");
 }
 
 void printComparison(const char *name, const Comparison &c, const char *target)
 {
-    std::printf("%-22s %9.0f %9.0f %6.2f %9.1f %9.1f %6.2f  %s%s\n", name, c.oursMs, c.peerMs, c.timeRatio(),
-                c.oursPeakKiB / 1024.0, c.peerPeakKiB / 1024.0, c.memoryRatio(), target, c.ok ? "" : " (a run failed)");
+    std::printf("%-22s %9.0f %9.0f %6.2f %9.1f %9.1f %6.2f %9.2f  %s%s\n", name, c.oursMs, c.peerMs, c.timeRatio(),
+                c.oursPeakKiB / 1024.0, c.peerPeakKiB / 1024.0, c.memoryRatio(), c.cpuRatio(), target,
+                c.ok ? "" : " (a run failed)");
     std::fflush(stdout);
 }
 

@@ -3,6 +3,7 @@
 #include <QtCore/QStringList>
 #include <QtGui/QImage>
 
+#include <utility>
 #include <vector>
 
 // What the image benchmarks share: timing a command in a child process (so
@@ -14,6 +15,7 @@ struct Measure
     double ms = 0;
     long peakKiB = 0;
     bool ok = false;
+    double cpuMs = 0; // user + system time of the child
 };
 
 // quiet: the child's standard output goes to /dev/null.
@@ -39,10 +41,20 @@ struct Comparison
     long oursPeakKiB = 0; // median peak resident set
     long peerPeakKiB = 0;
     bool ok = false;
+    // Median CPU time (user + system): on a loaded machine wall time mostly
+    // measures the queue for a core, CPU time still the work.
+    double oursCpuMs = 0;
+    double peerCpuMs = 0;
     double timeRatio() const { return peerMs > 0 ? oursMs / peerMs : 0; }
+    double cpuRatio() const { return peerCpuMs > 0 ? oursCpuMs / peerCpuMs : 0; }
     double memoryRatio() const { return peerPeakKiB > 0 ? double(oursPeakKiB) / double(peerPeakKiB) : 0; }
 };
 Comparison compare(const QStringList &ours, const QStringList &peer, int runs, bool quiet = true);
+// An older build, ours and the peer in one rotation (each run starts with a
+// different one of the three), so load drifting during the row hits all
+// alike: first the older build against the peer, then ours against it.
+std::pair<Comparison, Comparison> compareWithBefore(const QStringList &before, const QStringList &ours,
+                                                    const QStringList &peer, int runs, bool quiet = true);
 // Header and one row of the table every comparing bench prints.
 void printComparisonHeader(const char *peerName);
 void printComparison(const char *name, const Comparison &c, const char *target = "");

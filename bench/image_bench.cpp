@@ -226,16 +226,18 @@ int main(int argc, char **argv)
         } else {
             peer = QStringList{"/bin/true"};
         }
-        // IMAGE_BENCH_BEFORE names an older build of this bench: its row runs
-        // right before ours against the same peer, so both come from one run.
+        // IMAGE_BENCH_BEFORE names an older build of this bench: it runs in
+        // turn with ours and the peer, so both rows come from one run.
         const QString before = qEnvironmentVariable("IMAGE_BENCH_BEFORE");
         if (!before.isEmpty()) {
             QStringList beforeCommand = oursCommand;
             beforeCommand.last().replace(self, before);
-            printComparison(qPrintable(QLatin1String(op.name) + QLatin1String(" before")),
-                            compare(beforeCommand, peer, runs), "");
+            const auto [old, now] = compareWithBefore(beforeCommand, oursCommand, peer, runs);
+            printComparison(qPrintable(QLatin1String(op.name) + QLatin1String(" before")), old, "");
+            printComparison(op.name, now, op.target);
+        } else {
+            printComparison(op.name, compare(oursCommand, peer, runs), op.target);
         }
-        printComparison(op.name, compare(oursCommand, peer, runs), op.target);
         QDir(oursDir).removeRecursively();
     }
     std::printf("vips resize / vipsthumbnail: not measured (libvips-tools is not installed here)\n");

@@ -85,11 +85,15 @@ int main(int argc, char **argv)
     // HASH_BENCH_BEFORE names an older build of this bench, compared in the same run.
     const QString before = qEnvironmentVariable("HASH_BENCH_BEFORE");
     for (const char *algorithm : algorithms) {
-        if (!before.isEmpty())
-            BenchSupport::printComparison(
-                qPrintable(QStringLiteral("before vs ") + QLatin1String(algorithm + 1)),
-                BenchSupport::compare({before, "--ours", path}, {"openssl", "dgst", algorithm, path}, runs));
-        const BenchSupport::Comparison c = BenchSupport::compare(ours, {"openssl", "dgst", algorithm, path}, runs);
+        const QStringList peer{"openssl", "dgst", algorithm, path};
+        BenchSupport::Comparison c;
+        if (!before.isEmpty()) {
+            const auto [old, now] = BenchSupport::compareWithBefore({before, "--ours", path}, ours, peer, runs);
+            BenchSupport::printComparison(qPrintable(QStringLiteral("before vs ") + QLatin1String(algorithm + 1)), old);
+            c = now;
+        } else {
+            c = BenchSupport::compare(ours, peer, runs);
+        }
         BenchSupport::printComparison(qPrintable(QStringLiteral("all five vs ") + QLatin1String(algorithm + 1)), c);
         if (c.peerMs > slowest.peerMs) {
             slowest = c;

@@ -266,17 +266,19 @@ int main(int argc, char **argv)
         const QStringList theirs{"/bin/sh", "-c",
                                  QStringLiteral("rm -rf '%1' && mkdir '%1' && exec qpdf --split-pages=10 '%2' '%1/big.pdf'")
                                      .arg(qpdfDir, d.filePath(QStringLiteral("big.pdf")))};
-        const BenchSupport::Comparison c = BenchSupport::compare(ours, theirs, runs);
         std::printf("%d alternating runs, medians:\n", runs);
         BenchSupport::printComparisonHeader("qpdf ms");
-        // PDF_BENCH_SPLIT_BEFORE names an older build of the split step, compared in the same run.
+        // PDF_BENCH_SPLIT_BEFORE names an older build of the split step, run in turn with both.
         const QString before = qEnvironmentVariable("PDF_BENCH_SPLIT_BEFORE");
         if (!before.isEmpty()) {
             QStringList beforeCommand = ours;
             beforeCommand.last().replace(step, before);
-            BenchSupport::printComparison("split before", BenchSupport::compare(beforeCommand, theirs, runs), "");
+            const auto [old, now] = BenchSupport::compareWithBefore(beforeCommand, ours, theirs, runs);
+            BenchSupport::printComparison("split before", old, "");
+            BenchSupport::printComparison("split 1000 by 10", now, "<= 1.0");
+        } else {
+            BenchSupport::printComparison("split 1000 by 10", BenchSupport::compare(ours, theirs, runs), "<= 1.0");
         }
-        BenchSupport::printComparison("split 1000 by 10", c, "<= 1.0");
         std::printf("\nsingle runs:\n");
     }
     std::printf("%-26s %10s %10s %7s %10s %10s %7s\n", "step", "ours s", "qpdf s", "ratio", "ours MiB", "qpdf MiB",

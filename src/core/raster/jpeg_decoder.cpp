@@ -5,6 +5,7 @@
 #include <QtCore/QThread>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -101,7 +102,8 @@ constexpr int kCropMargin = 16;
 // Rows [first, last) of the output: the scan before them is entropy-decoded
 // only (jpeg_skip_scanlines), so bands decoded side by side cost each thread
 // the Huffman pass up to its band plus its own rows.
-bool decodeRows(const QByteArray &bytes, int denominator, const Target &target, QSize expected, int first, int last)
+bool decodeRows(const QByteArray &bytes, int denominator, const Target &target, QSize expected, int first, int last,
+                const std::function<void(int)> &rowsDone = {})
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
@@ -166,6 +168,8 @@ bool decodeRows(const QByteArray &bytes, int denominator, const Target &target, 
                             scratch + size_t(i) * scratchStride + size_t(target.left - int(cropX)) * 4,
                             size_t(target.width) * 4);
         }
+        if (ok && rowsDone)
+            rowsDone(y + read);
     }
     std::free(scratch);
     if (!ok) {
@@ -176,6 +180,27 @@ bool decodeRows(const QByteArray &bytes, int denominator, const Target &target, 
         jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
+}
+
+// One band a core. Band k first entropy-decodes everything above it, so
+// later bands get fewer rows of their own: with h the share of the entropy
+// pass in a full decode, every band then costs about the same. The starts of
+// the bands over rows [top, top + height), then top + height.
+std::vector<int> bandStarts(int top, int height, int cores = QThread::idealThreadCount())
+{
+    const int bands = std::clamp(height / kMinBandRows, 1, std::max(1, cores));
+    std::vector<int> starts{top};
+    constexpr double h = 0.45;
+    // Band edges in units of one band's cost (the rows above the region
+    // cost every band alike, so they do not move the edges).
+    std::vector<double> edges{0};
+    double total = 0;
+    for (int k = 0; k < bands; ++k)
+        edges.push_back(total = 1 + edges.back() * (1 - h));
+    for (int k = 1; k < bands; ++k)
+        starts.push_back(top + int(std::lround(edges[size_t(k)] / total * height)));
+    starts.push_back(top + height);
+    return starts;
 }
 
 } // namespace
@@ -211,26 +236,9 @@ std::optional<QImage> decode(const QByteArray &bytes, int denominator, QRect reg
     if (image.isNull())
         return std::nullopt;
     const Target target{image.bits(), image.bytesPerLine(), wanted.top(), wanted.left(), wanted.width()};
-    // One band a core. Band k first entropy-decodes everything above it, so
-    // later bands get fewer rows of their own: with h the share of the
-    // entropy pass in a full decode, every band then costs about the same.
-    const int top = wanted.top();
-    const int height = wanted.height();
-    const int bands = std::clamp(height / kMinBandRows, 1, std::max(1, QThread::idealThreadCount()));
-    std::vector<int> starts{top};
-    {
-        constexpr double h = 0.45;
-        // Band edges in units of one band's cost (the rows above the region
-        // cost every band alike, so they do not move the edges).
-        std::vector<double> edges{0};
-        double total = 0;
-        for (int k = 0; k < bands; ++k)
-            edges.push_back(total = 1 + edges.back() * (1 - h));
-        for (int k = 1; k < bands; ++k)
-            starts.push_back(top + int(std::lround(edges[size_t(k)] / total * height)));
-        starts.push_back(top + height);
-    }
+    const std::vector<int> starts = bandStarts(wanted.top(), wanted.height());
     std::atomic_bool ok = true;
+    const int bands = int(starts.size()) - 1;
     RasterBands::run(bands, [&](int firstBand, int lastBand) {
         for (int k = firstBand; k < lastBand; ++k)
             if (!decodeRows(bytes, denominator, target, size, starts[size_t(k)], starts[size_t(k) + 1]))
@@ -239,6 +247,73 @@ std::optional<QImage> decode(const QByteArray &bytes, int denominator, QRect reg
     if (!ok)
         return std::nullopt;
     return image;
+}
+
+
+bool RowProgress::waitFor(int end)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] {
+        if (m_failed || m_starts.empty())
+            return m_failed;
+        for (size_t k = 0; k + 1 < m_starts.size() && m_starts[k] < end; ++k)
+            if (m_done[k] < std::min(end, m_starts[k + 1]))
+                return false;
+        return true;
+    });
+    return !m_failed;
+}
+
+void RowProgress::plan(std::vector<int> bandStarts)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_done.assign(bandStarts.begin(), bandStarts.end() - 1);
+        m_starts = std::move(bandStarts);
+    }
+    m_changed.notify_all();
+}
+
+void RowProgress::advance(int band, int end)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_done[size_t(band)] = end;
+    }
+    m_changed.notify_all();
+}
+
+void RowProgress::fail()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_failed = true;
+    }
+    m_changed.notify_all();
+}
+
+bool decodeInto(const QByteArray &bytes, QImage &image, RowProgress &progress)
+{
+    const std::optional<Header> head = readHeader(bytes);
+    if (!head || !head->direct || head->size != image.size() || image.format() != QImage::Format_RGB32) {
+        progress.fail();
+        return false;
+    }
+    const Target target{image.bits(), image.bytesPerLine(), 0, 0, image.width()};
+    // The encoder that follows has a core of its own.
+    const std::vector<int> starts = bandStarts(0, image.height(), QThread::idealThreadCount() - 1);
+    progress.plan(starts);
+    std::atomic_bool ok = true;
+    RasterBands::run(int(starts.size()) - 1, [&](int firstBand, int lastBand) {
+        for (int k = firstBand; k < lastBand && ok; ++k) {
+            const auto done = [&progress, k](int end) { progress.advance(k, end); };
+            if (!decodeRows(bytes, 1, target, head->size, starts[size_t(k)], starts[size_t(k) + 1], done)) {
+                ok = false;
+                progress.fail();
+            }
+        }
+    }, 1);
+    return ok;
 }
 
 } // namespace JpegDecoder

@@ -5,7 +5,10 @@
 #include <QtCore/QSize>
 #include <QtGui/QImage>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 // libjpeg straight into RGB32 rows: no intermediate buffer, no per-pixel
 // conversion. Part of the raster decoder; use RasterDecoder instead.
@@ -29,5 +32,31 @@ QSize reducedSize(QSize stored, int denominator);
 // outside it mostly skipped); none on corrupt data. The caller has checked
 // the pixel budget for the reduced size.
 std::optional<QImage> decode(const QByteArray &bytes, int denominator = 1, QRect region = {});
+
+// Lets another thread follow a whole-picture decode row by row, so work on
+// the first rows (encoding them) overlaps the decode of the rest.
+class RowProgress final
+{
+public:
+    // Blocks until rows [0, end) hold their decoded pixels; false once the
+    // decode failed (the rows will never come).
+    bool waitFor(int end);
+
+    // Decoder side.
+    void plan(std::vector<int> bandStarts);
+    void advance(int band, int end);
+    void fail();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<int> m_starts; // band k covers [m_starts[k], m_starts[k + 1])
+    std::vector<int> m_done;   // rows of band k decoded up to (absolute row)
+    bool m_failed = false;
+};
+
+// decode(bytes) into image, which has the stored size in RGB32, reporting
+// rows to progress as they come out (and failing it on corrupt data).
+bool decodeInto(const QByteArray &bytes, QImage &image, RowProgress &progress);
 
 } // namespace JpegDecoder

@@ -3,7 +3,9 @@
 #include "core/raster/raster_transform.h"
 #include "core/utils/errors.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,8 +30,10 @@ struct JpegErrorManager
 void jpegSilence(j_common_ptr) {}
 
 // Plain C state only between setjmp and longjmp: nothing here has a destructor.
+// rowsReady (when given) is asked before each group of rows is read; false
+// gives up with an empty message.
 bool compress(const QImage &rgb32, int quality, const QByteArray &icc, unsigned char **out, unsigned long *outSize,
-              char *message)
+              char *message, const std::function<bool(int)> &rowsReady = {})
 {
     jpeg_compress_struct info;
     JpegErrorManager errors;
@@ -56,9 +60,19 @@ bool compress(const QImage &rgb32, int quality, const QByteArray &icc, unsigned 
     jpeg_start_compress(&info, TRUE);
     if (!icc.isEmpty())
         jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(icc.constData()), unsigned(icc.size()));
+    // One iMCU row of 4:2:0 at a time.
+    constexpr int kRows = 16;
+    JSAMPROW rows[kRows];
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb32.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
+        const int y = int(info.next_scanline);
+        const int count = std::min(kRows, int(info.image_height) - y);
+        if (rowsReady && !rowsReady(y + count)) {
+            jpeg_destroy_compress(&info);
+            return false;
+        }
+        for (int i = 0; i < count; ++i)
+            rows[i] = const_cast<JSAMPROW>(rgb32.constScanLine(y + i));
+        jpeg_write_scanlines(&info, rows, JDIMENSION(count));
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
@@ -83,6 +97,26 @@ QByteArray RasterEncoder::jpeg(const QImage &image, int quality, const QByteArra
         bytes = QByteArray(reinterpret_cast<const char *>(out), qsizetype(size));
     std::free(out);
     if (!ok)
+        throw StateError(QStringLiteral("JPEG 编码失败: ") + QString::fromLocal8Bit(message));
+    return bytes;
+}
+
+QByteArray RasterEncoder::jpegFollowing(const QImage &image, int quality, const QByteArray &iccProfile,
+                                        const std::function<bool(int)> &rowsReady)
+{
+    if (image.format() != QImage::Format_RGB32)
+        throw StateError(QStringLiteral("没有可编码的图像"));
+    if (image.width() > 65500 || image.height() > 65500)
+        throw StateError(QStringLiteral("JPEG 图像尺寸过大"));
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+    const bool ok = compress(image, std::clamp(quality, 1, 100), iccProfile, &out, &size, message, rowsReady);
+    QByteArray bytes;
+    if (ok)
+        bytes = QByteArray(reinterpret_cast<const char *>(out), qsizetype(size));
+    std::free(out);
+    if (!ok && message[0] != '\0')
         throw StateError(QStringLiteral("JPEG 编码失败: ") + QString::fromLocal8Bit(message));
     return bytes;
 }

@@ -98,6 +98,17 @@ int reductionFor(QSize stored, bool transposed, const RasterDecodeOptions &optio
     return 1;
 }
 
+// The format a reader recognises in the bytes; empty when none can read them.
+QByteArray readableFormat(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (bytes.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    return reader.canRead() ? reader.format() : QByteArray();
+}
+
 } // namespace
 
 void RasterLimits::checkPixels(qint64 width, qint64 height, qint64 budget)
@@ -128,6 +139,35 @@ std::optional<QSize> RasterDecoder::peekSize(const QByteArray &bytes)
     const QSize size = reader.size();
     if (!size.isValid())
         return std::nullopt;
+    return size;
+}
+
+std::optional<QSize> RasterDecoder::peekDecodedSize(const QByteArray &bytes)
+{
+    const QByteArray format = readableFormat(bytes);
+    if (format.isEmpty())
+        return std::nullopt;
+    if (format != "jpeg" && format != "png") {
+        const std::optional<RasterImage> decoded = decode(bytes);
+        if (!decoded)
+            return std::nullopt;
+        return decoded->image.size();
+    }
+    // What decode() checks before it allocates pixels.
+    QSize size = peekSize(bytes).value_or(QSize());
+    if (size.isEmpty())
+        return std::nullopt;
+    RasterLimits::checkPixels(size.width(), size.height());
+    if (!looksComplete(bytes, format))
+        return std::nullopt;
+    if (format == "jpeg") {
+        const std::optional<JpegDecoder::Header> jpeg = JpegDecoder::readHeader(bytes);
+        if (!jpeg)
+            return std::nullopt;
+        size = jpeg->size;
+        if (exifOrientation(extractExif(bytes, format)).value_or(1) >= 5)
+            size.transpose();
+    }
     return size;
 }
 
@@ -307,14 +347,9 @@ std::optional<QImage> RasterDecoder::previewFile(const QString &path, int maxSid
 
 std::optional<RasterMetadata> RasterDecoder::peekMetadata(const QByteArray &bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (bytes.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+    const QByteArray format = readableFormat(bytes);
+    if (format.isEmpty())
         return std::nullopt;
-    QImageReader reader(&buffer);
-    if (!reader.canRead())
-        return std::nullopt;
-    const QByteArray format = reader.format();
     RasterMetadata metadata;
     metadata.exif = extractExif(bytes, format);
     metadata.iccProfile = extractIccProfile(bytes, format);

@@ -60,6 +60,11 @@ public:
     static std::optional<RasterMetadata> peekMetadata(const QByteArray &bytes);
     // The stored pixel size (before orientation) without decoding pixels.
     static std::optional<QSize> peekSize(const QByteArray &bytes);
+    // The size decode() would give (a JPEG upright by its orientation) read
+    // from the header alone: none when decode() would give no image. JPEG and
+    // PNG only need their header and a walk of their structure; other formats
+    // are decoded. Throws RasterBudgetError as decode() does.
+    static std::optional<QSize> peekDecodedSize(const QByteArray &bytes);
 };
 
 // Reads a whole file; throws FileSystemError.

@@ -4,6 +4,8 @@
 #include <QtCore/QList>
 #include <QtGui/QImage>
 
+#include <functional>
+
 struct RasterFrame;
 
 // Encoders to memory with exact control over what is written: no comments,
@@ -16,6 +18,11 @@ public:
 
     // Baseline JPEG with a JFIF header; quality 1..100; alpha goes onto white.
     static QByteArray jpeg(const QImage &image, int quality, const QByteArray &iccProfile = {});
+    // The bytes jpeg() gives for an RGB32 picture whose rows are still being
+    // written by another thread: rowsReady(end) returns once rows [0, end)
+    // hold their final pixels, or false to give up (the result is then empty).
+    static QByteArray jpegFollowing(const QImage &image, int quality, const QByteArray &iccProfile,
+                                    const std::function<bool(int)> &rowsReady);
     // 8-bit RGB or RGBA; level 0..9; only IHDR, iCCP (when given), IDAT, IEND.
     static QByteArray png(const QImage &image, int level, const QByteArray &iccProfile = {});
     // 256 colours from our own quantiser; several frames make an animation.

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void outputPathExtensionIsItsOwn();
     void emptySuffixNeverReplacesInput();
     void pngLevelFollowsQuality();
+    void jpegBytesAreWholeDecodeOnes_data();
+    void jpegBytesAreWholeDecodeOnes();
     void errors();
     void damagedInputGivesErrorResult_data();
     void damagedInputGivesErrorResult();
@@ -142,6 +144,33 @@ void TestImageCompressService::pngLevelFollowsQuality()
     QCOMPARE(at(90), std::pair(0, false)); // level 1
     QCOMPARE(at(50), std::pair(1, false)); // level 5
     QCOMPARE(at(10), std::pair(3, false)); // level 8
+}
+
+// JPEG to JPEG is encoded while it decodes; the bytes must not change.
+void TestImageCompressService::jpegBytesAreWholeDecodeOnes_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<int>("quality");
+    QTest::newRow("tall, icc, q80") << Fixtures::jpeg(Fixtures::photo(500, 2300), 92, Fixtures::iccBlob()) << 80;
+    QTest::newRow("small q35") << Fixtures::jpeg(Fixtures::photo(90, 70), 92) << 35;
+    // Turned upright first: the general path.
+    QTest::newRow("turned")
+        << Fixtures::jpegWithExif(Fixtures::jpeg(Fixtures::photo(90, 70), 92), Fixtures::exifWithOrientation(6)) << 80;
+}
+
+void TestImageCompressService::jpegBytesAreWholeDecodeOnes()
+{
+    QFETCH(QByteArray, jpeg);
+    QFETCH(int, quality);
+    const QString input =
+        Fixtures::write(m_dir, QStringLiteral("whole/%1.jpg").arg(QTest::currentDataTag()), jpeg);
+    const auto result = ImageCompressService::instance().compress(input, "_c", quality);
+    QVERIFY2(result.success, qPrintable(result.error.value_or("")));
+    const std::optional<RasterImage> whole = RasterDecoder::decode(jpeg);
+    QVERIFY(whole);
+    const QByteArray expected = RasterEncoder::jpeg(whole->image, quality, whole->metadata.iccProfile);
+    QVERIFY(Fixtures::read(*result.outputPath) == expected);
+    QCOMPARE(*result.compressedSize, qint64(expected.size()));
 }
 
 void TestImageCompressService::errors()

@@ -1,6 +1,7 @@
 #include "core/raster/image_containers.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
+#include "core/raster/raster_encoder.h"
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
 #include "support/app_test.h"
 
@@ -84,6 +85,12 @@ void TestImageMetadataRemoveService::jpegLosesPrivateSegments()
     QCOMPARE(out.size(), size);
     // The dark stored corner: top right when turned upright, top left otherwise.
     QVERIFY(qGray(out.pixel(keepOrientation ? 27 : 2, 2)) < 60);
+    // Byte for byte what a whole decode encoded again gives.
+    RasterDecodeOptions options;
+    options.applyJpegOrientation = keepOrientation;
+    const std::optional<RasterImage> whole = RasterDecoder::decode(Fixtures::read(m_rich), options);
+    QVERIFY(whole);
+    QVERIFY(Fixtures::read(*result.outputPath) == RasterEncoder::jpeg(whole->image, 90, Fixtures::iccBlob()));
     QFile::remove(*result.outputPath);
 }
 

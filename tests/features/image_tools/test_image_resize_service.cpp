@@ -47,6 +47,8 @@ private Q_SLOTS:
     void targetAboveBudgetFailsBeforeWork();
     void neverOverwrites();
     void dimensions();
+    void dimensionsAgreeWithDecode_data();
+    void dimensionsAgreeWithDecode();
     void fileSizeRange_data();
     void fileSizeRange();
     void parameters();
@@ -280,6 +282,38 @@ void TestImageResizeService::dimensions()
     QCOMPARE(service.getImageDimensions(m_photo), (ImageDimensions{300, 200}));
     QVERIFY(!service.getImageDimensions("/nonexistent.png"));
     QVERIFY(!service.getImageDimensions(Fixtures::write(m_dir, "dims/t.png", "text")));
+}
+
+// Read from the header, the size must be what a decode gives, and absent
+// exactly where a decode gives nothing.
+void TestImageResizeService::dimensionsAgreeWithDecode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QImage image = Fixtures::photo(40, 24);
+    const QByteArray jpeg = Fixtures::jpeg(image);
+    QTest::newRow("jpeg") << jpeg;
+    QTest::newRow("jpeg turned 6") << Fixtures::jpegWithExif(jpeg, Fixtures::exifWithOrientation(6));
+    QTest::newRow("jpeg turned 3") << Fixtures::jpegWithExif(jpeg, Fixtures::exifWithOrientation(3));
+    QTest::newRow("jpeg turned 8") << Fixtures::jpegWithRichMetadata(jpeg, 8);
+    QTest::newRow("png") << Fixtures::png(image);
+    QTest::newRow("gif") << Fixtures::viaQt(image, "gif");
+    QTest::newRow("webp") << Fixtures::viaQt(image, "webp");
+    for (const auto &[name, bytes] : Fixtures::damagedInputs())
+        QTest::newRow(name) << bytes;
+    QTest::newRow("not a picture") << QByteArray("text");
+}
+
+void TestImageResizeService::dimensionsAgreeWithDecode()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = Fixtures::write(m_dir, QStringLiteral("agree/%1").arg(QTest::currentDataTag()), bytes);
+    std::optional<ImageDimensions> expected;
+    try {
+        if (const std::optional<RasterImage> decoded = RasterDecoder::decode(bytes))
+            expected = ImageDimensions{decoded->width(), decoded->height()};
+    } catch (const RasterBudgetError &) {
+    }
+    QCOMPARE(ImageResizeService::instance().getImageDimensions(path), expected);
 }
 
 void TestImageResizeService::fileSizeRange_data()

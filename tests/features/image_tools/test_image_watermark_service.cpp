@@ -3,6 +3,7 @@
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "features/image_tools/data/services/image_watermark_service.h"
+#include "features/image_tools/domain/models/watermark_layout.h"
 #include "support/app_test.h"
 
 #include <QtCore/QTemporaryDir>
@@ -20,6 +21,8 @@ private Q_SLOTS:
     void outlineColours();
     void tiling();
     void textMarkIsDrawnWithOutline();
+    void jpegTextMarkMatchesWholeDecode_data();
+    void jpegTextMarkMatchesWholeDecode();
     void chineseDefaultTextIsVisible();
     void tiledTextMark();
     void imageMarkOpacity();
@@ -171,6 +174,47 @@ void TestImageWatermarkService::textMarkIsDrawnWithOutline()
         QVERIFY(dark > 30); // black outline (and shadow) around the white text
         QFile::remove(*result.outputPath);
     }
+}
+
+// JPEG to JPEG is encoded while it decodes: the file must hold exactly the
+// bytes of a whole decode, the mark drawn, then encoded.
+void TestImageWatermarkService::jpegTextMarkMatchesWholeDecode_data()
+{
+    QTest::addColumn<WatermarkPosition>("position");
+    QTest::addColumn<bool>("shadow");
+    QTest::newRow("bottom right") << WatermarkPosition::bottomRight << false;
+    QTest::newRow("bottom centre, shadow") << WatermarkPosition::bottomCenter << true;
+    QTest::newRow("centre") << WatermarkPosition::center << true;
+    QTest::newRow("top left") << WatermarkPosition::topLeft << false;
+    QTest::newRow("tiled") << WatermarkPosition::tile << true;
+}
+
+void TestImageWatermarkService::jpegTextMarkMatchesWholeDecode()
+{
+    QFETCH(WatermarkPosition, position);
+    QFETCH(bool, shadow);
+    const QByteArray jpeg = Fixtures::jpeg(Fixtures::photo(640, 1700), 90, Fixtures::iccBlob());
+    const QString input = Fixtures::write(m_dir, QStringLiteral("pipeline/%1.jpg").arg(QTest::currentDataTag()), jpeg);
+    const QString text = QStringLiteral("Orvane 2026");
+    const quint32 argb = 0xC0FFFFFF;
+    const auto result = ImageWatermarkService::instance().addTextWatermark(input, text, argb, 48, position, 20, 30,
+                                                                           shadow, std::nullopt, "_w");
+    QVERIFY2(result.success, qPrintable(result.error.value_or("")));
+
+    std::optional<RasterImage> expected = RasterDecoder::decode(jpeg);
+    QVERIFY(expected);
+    QImage &image = expected->image;
+    const int width = BitmapFont::sans(48).measure(text);
+    if (position == WatermarkPosition::tile) {
+        for (const QPoint &p : ImageWatermarkService::textTiles(image.size(), width, 48, 20, 30))
+            ImageWatermarkService::drawTextMark(image, p.x(), p.y(), text, argb, 48, shadow);
+    } else {
+        const WatermarkOffset at =
+            WatermarkLayout::offsetFor(image.width(), image.height(), width, 48, 20, 30, position);
+        ImageWatermarkService::drawTextMark(image, at.x, at.y, text, argb, 48, shadow);
+    }
+    QVERIFY2(Fixtures::read(*result.outputPath) == RasterEncoder::jpeg(image, 90, expected->metadata.iccProfile),
+             "the written JPEG is not the whole-decode one");
 }
 
 void TestImageWatermarkService::chineseDefaultTextIsVisible()

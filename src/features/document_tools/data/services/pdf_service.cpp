@@ -27,6 +27,9 @@
 #include <QtPdf/QPdfDocument>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
 #include <set>
 
 namespace {
@@ -313,6 +316,9 @@ public:
         const auto extracting = m_editor->extractPages(pages.indices, sink);
         const CancelForwarder forwarder(m_cancel, extracting.hook());
         co_await extracting;
+        // The next part is extracted ahead: after a cancel it writes nothing.
+        if (m_cancel && m_cancel->load())
+            throw StateError(QStringLiteral("拆分已取消"));
         auto writing = writeRange(pages, sink->takeBytes(), outputPath);
         co_return co_await writing;
     }
@@ -454,6 +460,7 @@ std::optional<QByteArray> encodeOnWhite(QImage page)
 // turns it into a warning and goes on with the next part.
 struct PartOutcome
 {
+    bool skipped = false; // nothing to extract
     PageRangeResult result;
     std::exception_ptr failure;
 };
@@ -461,6 +468,10 @@ struct PartOutcome
 QCoro::Task<PartOutcome> extractPart(SplitSource &source, QList<int> indices, QString target, bool single)
 {
     PartOutcome outcome;
+    if (indices.isEmpty()) {
+        outcome.skipped = true;
+        co_return outcome;
+    }
     try {
         auto extracting = single ? source.extract(indices, target, true) : source.extractRange(indices, target);
         outcome.result = co_await extracting;
@@ -495,94 +506,135 @@ QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSp
 
     QStringList outputFiles;
     QStringList warnings;
+    // Every part of the split in order: what to extract (nothing for a range
+    // without valid pages), how its outcome is told, and the progress after it.
+    struct Part
+    {
+        QList<int> indices;
+        QString target;
+        bool single = false;
+        QString started; // logged when its extraction starts
+        std::function<void(const PartOutcome &)> done;
+        int progressDone = 0;
+        int progressTotal = 0;
+    };
+    std::vector<Part> parts;
     if (mode == PdfSplitMode::byRange) {
         if (!ranges || ranges->isEmpty())
             co_return PdfResult::fail(QStringLiteral("未指定页面范围"));
         const int total = int(ranges->size());
         for (int c = 1; c <= total; ++c) {
-            if (cancelled())
-                co_return PdfResult::fail(QStringLiteral("拆分已取消"));
             const PageRange range = (*ranges)[c - 1];
             const QString label = rangeLabel(range);
-            kLog.d(QStringLiteral("处理范围 %1: %2-%3").arg(c).arg(range.start).arg(range.end));
-            QList<int> indices;
+            Part part{.started = QStringLiteral("处理范围 %1: %2-%3").arg(c).arg(range.start).arg(range.end),
+                      .progressDone = c,
+                      .progressTotal = total};
             QList<int> skipped;
             for (int n = std::min(range.start, range.end); n <= std::max(range.start, range.end); ++n) {
                 if (n >= 1 && n <= count)
-                    indices.append(n - 1);
+                    part.indices.append(n - 1);
                 else
                     skipped.append(n);
             }
-            if (indices.isEmpty()) {
-                warnings.append(label + QStringLiteral(" 没有有效页面"));
-            } else {
+            if (!part.indices.isEmpty())
+                part.target =
+                    folder.filePath(QStringLiteral("%1_%2-%3.pdf").arg(base).arg(range.start).arg(range.end));
+            part.done = [&outputFiles, &warnings, range, label, skipped, c](const PartOutcome &outcome) {
+                if (outcome.skipped) {
+                    warnings.append(label + QStringLiteral(" 没有有效页面"));
+                    return;
+                }
                 if (!skipped.isEmpty())
                     warnings.append(label + QStringLiteral(" 跳过无效页面：") + joined(skipped));
-                const QString target = folder.filePath(
-                    QStringLiteral("%1_%2-%3.pdf").arg(base).arg(range.start).arg(range.end));
-                auto extracting = extractPart(source, indices, target, false);
-                const PartOutcome outcome = co_await extracting;
                 const PageRangeResult &result = outcome.result;
-                const std::exception_ptr failure = outcome.failure;
-                if (!failure) {
+                if (!outcome.failure) {
                     outputFiles.append(result.path);
                     if (result.hasWarnings())
-                        warnings.append(label + QStringLiteral(" 仅成功 %1/%2 页").arg(result.extracted).arg(result.requested));
+                        warnings.append(label
+                                        + QStringLiteral(" 仅成功 %1/%2 页").arg(result.extracted).arg(result.requested));
                     kLog.d(label + QStringLiteral(" 已保存: ") + result.path);
                 } else {
-                    kLog.e(QStringLiteral("处理范围 %1-%2 失败").arg(range.start).arg(range.end), LogError(failure, true));
-                    warnings.append(label + QStringLiteral(" 失败：") + errorText(failure));
+                    kLog.e(QStringLiteral("处理范围 %1-%2 失败").arg(range.start).arg(range.end),
+                           LogError(outcome.failure, true));
+                    warnings.append(label + QStringLiteral(" 失败：") + errorText(outcome.failure));
                 }
-            }
-            report(progress, c, total);
+            };
+            parts.push_back(std::move(part));
         }
     } else if (mode == PdfSplitMode::byPageCount) {
         for (int k = 1; (k - 1) * pagesPerFile < count; ++k) {
-            if (cancelled())
-                co_return PdfResult::fail(QStringLiteral("拆分已取消"));
             const int first = (k - 1) * pagesPerFile;
             const int last = std::min(k * pagesPerFile, count);
-            kLog.d(QStringLiteral("处理页面范围: %1 - %2").arg(first + 1).arg(last));
-            QList<int> indices;
+            Part part{.target = folder.filePath(QStringLiteral("%1_part_%2.pdf").arg(base).arg(k)),
+                      .started = QStringLiteral("处理页面范围: %1 - %2").arg(first + 1).arg(last),
+                      .progressDone = last,
+                      .progressTotal = count};
             for (int i = first; i < last; ++i)
-                indices.append(i);
-            const QString target = folder.filePath(QStringLiteral("%1_part_%2.pdf").arg(base).arg(k));
-            auto extracting = extractPart(source, indices, target, false);
-            const PartOutcome outcome = co_await extracting;
-            const PageRangeResult &result = outcome.result;
-            const std::exception_ptr failure = outcome.failure;
-            if (!failure) {
-                outputFiles.append(result.path);
-                if (result.hasWarnings())
-                    warnings.append(QStringLiteral("第 %1 份仅成功 %2/%3 页").arg(k).arg(result.extracted).arg(result.requested));
-                kLog.d(QStringLiteral("部分 %1 已保存: %2").arg(k).arg(result.path));
-            } else {
-                kLog.e(QStringLiteral("处理部分 %1 失败").arg(k), LogError(failure, true));
-                warnings.append(QStringLiteral("第 %1 份失败：").arg(k) + errorText(failure));
-            }
-            report(progress, last, count);
+                part.indices.append(i);
+            part.done = [&outputFiles, &warnings, k](const PartOutcome &outcome) {
+                const PageRangeResult &result = outcome.result;
+                if (!outcome.failure) {
+                    outputFiles.append(result.path);
+                    if (result.hasWarnings())
+                        warnings.append(
+                            QStringLiteral("第 %1 份仅成功 %2/%3 页").arg(k).arg(result.extracted).arg(result.requested));
+                    kLog.d(QStringLiteral("部分 %1 已保存: %2").arg(k).arg(result.path));
+                } else {
+                    kLog.e(QStringLiteral("处理部分 %1 失败").arg(k), LogError(outcome.failure, true));
+                    warnings.append(QStringLiteral("第 %1 份失败：").arg(k) + errorText(outcome.failure));
+                }
+            };
+            parts.push_back(std::move(part));
         }
     } else {
         for (int n = 1; n <= count; ++n) {
-            if (cancelled())
-                co_return PdfResult::fail(QStringLiteral("拆分已取消"));
-            kLog.d(QStringLiteral("处理第 %1/%2 页").arg(n).arg(count));
-            const QString target = folder.filePath(QStringLiteral("%1_page_%2.pdf").arg(base).arg(n));
-            QList<int> one;
-            one.append(n - 1);
-            auto extracting = extractPart(source, one, target, true);
-            const PartOutcome outcome = co_await extracting;
-            const PageRangeResult &result = outcome.result;
-            const std::exception_ptr failure = outcome.failure;
-            if (!failure) {
-                outputFiles.append(result.path);
-                kLog.d(QStringLiteral("页面 %1 已保存: %2").arg(n).arg(result.path));
-            } else {
-                kLog.e(QStringLiteral("处理第 %1 页失败").arg(n), LogError(failure, true));
-                warnings.append(QStringLiteral("第 %1 页失败：").arg(n) + errorText(failure));
-            }
-            report(progress, n, count);
+            Part part{.target = folder.filePath(QStringLiteral("%1_page_%2.pdf").arg(base).arg(n)),
+                      .single = true,
+                      .started = QStringLiteral("处理第 %1/%2 页").arg(n).arg(count),
+                      .progressDone = n,
+                      .progressTotal = count};
+            part.indices.append(n - 1);
+            part.done = [&outputFiles, &warnings, n](const PartOutcome &outcome) {
+                if (!outcome.failure) {
+                    outputFiles.append(outcome.result.path);
+                    kLog.d(QStringLiteral("页面 %1 已保存: %2").arg(n).arg(outcome.result.path));
+                } else {
+                    kLog.e(QStringLiteral("处理第 %1 页失败").arg(n), LogError(outcome.failure, true));
+                    warnings.append(QStringLiteral("第 %1 页失败：").arg(n) + errorText(outcome.failure));
+                }
+            };
+            parts.push_back(std::move(part));
         }
+    }
+
+    // One part ahead: the next part's extraction is queued on the lane
+    // before this part's outcome is awaited, so writing one file overlaps
+    // extracting the next. The editor is open by now (the count opened it),
+    // so parts never race to open it.
+    const auto start = [&source, &parts](size_t i) {
+        const Part &part = parts[i];
+        kLog.d(part.started);
+        return extractPart(source, part.indices, part.target, part.single);
+    };
+    std::optional<QCoro::Task<PartOutcome>> ahead;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (cancelled())
+            co_return PdfResult::fail(QStringLiteral("拆分已取消"));
+        QCoro::Task<PartOutcome> current = ahead ? std::move(*ahead) : start(i);
+        ahead.reset();
+        if (i + 1 < parts.size() && !cancelled())
+            ahead.emplace(start(i + 1));
+        const PartOutcome outcome = co_await current;
+        if (cancelled() && ahead) {
+            // Settled before returning: it wrote nothing (see extract).
+            QCoro::Task<PartOutcome> pending = std::move(*ahead);
+            ahead.reset();
+            const PartOutcome discarded = co_await pending;
+            Q_UNUSED(discarded);
+            co_return PdfResult::fail(QStringLiteral("拆分已取消"));
+        }
+        parts[i].done(outcome);
+        report(progress, parts[i].progressDone, parts[i].progressTotal);
     }
 
     if (outputFiles.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "features/image_tools/data/services/image_compress_service.h"
 
 #include "core/file/safe_output_file.h"
+#include "core/raster/jpeg_recode.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_transform.h"
@@ -24,7 +25,21 @@ ImageCompressResult ImageCompressService::compress(const QString &inputPath, con
     try {
         if (!inputFileExists(inputPath))
             return ImageCompressResult::failure(missingInputText(inputPath));
-        std::optional<RasterImage> decoded = RasterDecoder::decodeFile(inputPath);
+        const QString inputExtension = lowerExtensionOf(inputPath);
+        const bool jpegName = inputExtension == QLatin1String(".jpg") || inputExtension == QLatin1String(".jpeg");
+        const QByteArray input = readWholeFile(inputPath);
+        // JPEG to JPEG at its own size: encoded while it decodes.
+        const bool jpegOut = inputExtension != QLatin1String(".png") && inputExtension != QLatin1String(".gif");
+        if (!maxWidth && !maxHeight && jpegOut) {
+            if (const std::optional<JpegRecode::Result> recoded =
+                    JpegRecode::recode(input, {.quality = std::clamp(quality, 1, 100)})) {
+                const QString extension = jpegName ? inputExtension : QStringLiteral(".jpg");
+                const QString path = resolveOutputPath(extension, suffix, inputPath, outputPath);
+                return ImageCompressResult::written(SafeOutputFile::writeBytes(path, recoded->bytes),
+                                                    recoded->bytes.size());
+            }
+        }
+        std::optional<RasterImage> decoded = RasterDecoder::decode(input);
         if (!decoded)
             return ImageCompressResult::failure(QStringLiteral("Cannot parse image file"));
         QImage image = decoded->image;
@@ -42,7 +57,6 @@ ImageCompressResult ImageCompressService::compress(const QString &inputPath, con
             }
         }
 
-        const QString inputExtension = lowerExtensionOf(inputPath);
         const QByteArray &icc = decoded->metadata.iccProfile;
         QByteArray bytes;
         QString extension;
@@ -54,7 +68,6 @@ ImageCompressResult ImageCompressService::compress(const QString &inputPath, con
             extension = inputExtension;
         } else {
             bytes = RasterEncoder::jpeg(image, std::clamp(quality, 1, 100), icc);
-            const bool jpegName = inputExtension == QLatin1String(".jpg") || inputExtension == QLatin1String(".jpeg");
             extension = jpegName ? inputExtension : QStringLiteral(".jpg");
         }
         decoded.reset();

@@ -2,6 +2,7 @@
 
 #include "core/file/lite_output_file_target.h"
 #include "core/file/safe_output_file.h"
+#include "core/raster/jpeg_recode.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_transform.h"
@@ -36,7 +37,20 @@ ImageMetadataRemoveResult ImageMetadataRemoveService::remove(const QString &inpu
         // Without keepOrientation a JPEG stays in stored pixel order, as if its
         // orientation entry had been deleted before decoding.
         options.applyJpegOrientation = keepOrientation || !jpegName;
-        std::optional<RasterImage> decoded = RasterDecoder::decodeFile(inputPath, options);
+        const bool pngOutput = extension == QLatin1String(".png") || extension == QLatin1String(".webp");
+        const QString name = LiteOutputFileTarget::fileNameFromInput(
+            extension == QLatin1String(".webp") ? QStringLiteral(".png") : extension, inputPath, suffix);
+        const QByteArray input = readWholeFile(inputPath);
+        // A JPEG that stays in its pixel order: encoded while it decodes.
+        if (!pngOutput) {
+            const JpegRecode::Request request{.quality = std::clamp(quality, 1, 100),
+                                              .applyOrientation = options.applyJpegOrientation};
+            if (const std::optional<JpegRecode::Result> recoded = JpegRecode::recode(input, request)) {
+                const QString written = SafeOutputFile::writeBytes(QDir(outputDir).filePath(name), recoded->bytes);
+                return ImageMetadataRemoveResult::written(written, recoded->size.width(), recoded->size.height());
+            }
+        }
+        std::optional<RasterImage> decoded = RasterDecoder::decode(input, options);
         if (!decoded)
             return ImageMetadataRemoveResult::failure(QStringLiteral("无法解码图片"));
         const std::optional<int> orientation = keepOrientation ? decoded->metadata.orientation : std::nullopt;
@@ -48,9 +62,6 @@ ImageMetadataRemoveResult ImageMetadataRemoveService::remove(const QString &inpu
         if (orientation)
             image = applyOrientation(image, *orientation);
 
-        const bool pngOutput = extension == QLatin1String(".png") || extension == QLatin1String(".webp");
-        const QString name = LiteOutputFileTarget::fileNameFromInput(
-            extension == QLatin1String(".webp") ? QStringLiteral(".png") : extension, inputPath, suffix);
         const QByteArray bytes = pngOutput ? RasterEncoder::png(image, 6, icc)
                                            : RasterEncoder::jpeg(image, std::clamp(quality, 1, 100), icc);
         const QString written = SafeOutputFile::writeBytes(QDir(outputDir).filePath(name), bytes);

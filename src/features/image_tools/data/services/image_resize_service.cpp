@@ -175,10 +175,11 @@ std::optional<ImageDimensions> ImageResizeService::getImageDimensions(const QStr
     try {
         if (!inputFileExists(path))
             return std::nullopt;
-        const std::optional<RasterImage> image = RasterDecoder::decodeFile(path);
-        if (!image)
+        // The header says it: the pixels are not decoded.
+        const std::optional<QSize> size = RasterDecoder::peekDecodedSize(readWholeFile(path));
+        if (!size)
             return std::nullopt;
-        return ImageDimensions{image->width(), image->height()};
+        return ImageDimensions{size->width(), size->height()};
     } catch (...) {
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include "core/file/safe_output_file.h"
 #include "core/log/log.h"
 #include "core/raster/bitmap_font.h"
+#include "core/raster/jpeg_recode.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_transform.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
@@ -121,7 +122,45 @@ ImageWatermarkResult ImageWatermarkService::addTextWatermark(const QString &inpu
             log.e(error);
             return ImageWatermarkResult::failure(error);
         }
-        std::optional<RasterImage> decoded = RasterDecoder::decodeFile(inputPath);
+        const QByteArray input = readWholeFile(inputPath);
+        const int pixelSize = fontPixelSize(fontSize);
+        int textWidth = BitmapFont::sans(pixelSize).measure(text);
+        if (textWidth == 0)
+            textWidth = pixelSize * int(text.size());
+        const auto offset = [&](QSize size) {
+            return WatermarkLayout::offsetFor(size.width(), size.height(), textWidth, pixelSize, marginX, marginY,
+                                              position);
+        };
+        const auto draw = [&](QImage &image) {
+            if (position == WatermarkPosition::tile) {
+                for (const QPoint &p : textTiles(image.size(), textWidth, pixelSize, marginX, marginY))
+                    drawTextMark(image, p.x(), p.y(), text, argb, pixelSize, shadow);
+            } else {
+                const WatermarkOffset at = offset(image.size());
+                log.i(QStringLiteral("绘制水印: 位置=(%1, %2)").arg(at.x).arg(at.y));
+                drawTextMark(image, at.x, at.y, text, argb, pixelSize, shadow);
+            }
+        };
+        // JPEG out of JPEG: rows above the mark are encoded while the rest
+        // decodes. Glyphs, outline and shadow stay well within a line above
+        // the mark's top and below.
+        if (ImageOutputEncoder::asJpeg({}, inputPath, outputPath)) {
+            const JpegRecode::Request request{
+                .quality = 90,
+                .paintFrom = [&](QSize size) {
+                    return position == WatermarkPosition::tile ? 0 : offset(size).y - 2 * pixelSize - 4;
+                },
+                .paint = draw};
+            if (std::optional<JpegRecode::Result> recoded = JpegRecode::recode(input, request)) {
+                const std::optional<EncodedImageOutput> encoded =
+                    ImageOutputEncoder::asJpeg(std::move(recoded->bytes), inputPath, outputPath);
+                const QString written =
+                    SafeOutputFile::writeBytes(encoded->resolvePath(suffix, inputPath, outputPath), encoded->bytes());
+                log.i(QStringLiteral("=== 文字水印添加成功: ") + written + QStringLiteral(" ==="));
+                return ImageWatermarkResult::written(written);
+            }
+        }
+        std::optional<RasterImage> decoded = RasterDecoder::decode(input);
         if (!decoded) {
             const QString error = QStringLiteral("Cannot parse image file");
             log.e(error);
@@ -135,21 +174,9 @@ ImageWatermarkResult ImageWatermarkService::addTextWatermark(const QString &inpu
                   .arg(qBlue(argb))
                   .arg(qAlpha(argb)));
 
-        const int pixelSize = fontPixelSize(fontSize);
-        int textWidth = BitmapFont::sans(pixelSize).measure(text);
-        if (textWidth == 0)
-            textWidth = pixelSize * int(text.size());
         log.d(QStringLiteral("文字尺寸: %1 x %2").arg(textWidth).arg(pixelSize));
 
-        if (position == WatermarkPosition::tile) {
-            for (const QPoint &p : textTiles(image.size(), textWidth, pixelSize, marginX, marginY))
-                drawTextMark(image, p.x(), p.y(), text, argb, pixelSize, shadow);
-        } else {
-            const WatermarkOffset at = WatermarkLayout::offsetFor(image.width(), image.height(), textWidth, pixelSize,
-                                                                  marginX, marginY, position);
-            log.i(QStringLiteral("绘制水印: 位置=(%1, %2)").arg(at.x).arg(at.y));
-            drawTextMark(image, at.x, at.y, text, argb, pixelSize, shadow);
-        }
+        draw(image);
 
         const QString written = writeEncoded(*decoded, inputPath, outputPath, suffix);
         log.i(QStringLiteral("=== 文字水印添加成功: ") + written + QStringLiteral(" ==="));

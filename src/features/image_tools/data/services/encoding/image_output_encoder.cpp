@@ -52,6 +52,18 @@ int ImageOutputEncoder::pngLevelForQuality(int quality)
     return std::clamp(((100 - q) * 9 + 50) / 100, 0, 9);
 }
 
+std::optional<EncodedImageOutput>
+ImageOutputEncoder::asJpeg(QByteArray jpeg, const QString &inputPath, const std::optional<QString> &outputPath)
+{
+    const QString extension = lowerExtensionOf(outputPath.value_or(inputPath));
+    if (extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg"))
+        return EncodedImageOutput(std::move(jpeg), extension);
+    for (const char *other : {".png", ".gif", ".bmp", ".webp"})
+        if (extension == QLatin1String(other))
+            return std::nullopt;
+    return EncodedImageOutput(std::move(jpeg), QStringLiteral(".jpg"));
+}
+
 EncodedImageOutput ImageOutputEncoder::encode(const RasterImage &image, const QString &inputPath,
                                               const std::optional<QString> &outputPath, int quality)
 {

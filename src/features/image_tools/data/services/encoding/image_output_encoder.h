@@ -36,6 +36,10 @@ public:
 
     static EncodedImageOutput encode(const RasterImage &image, const QString &inputPath,
                                      const std::optional<QString> &outputPath, int quality);
+    // The JPEG an already encoded picture is, named as encode() names it;
+    // none when encode() would not write JPEG for these paths.
+    static std::optional<EncodedImageOutput> asJpeg(QByteArray jpeg, const QString &inputPath,
+                                                    const std::optional<QString> &outputPath);
     // Quality 1..100 to zlib level 9..0, halves rounded away from zero.
     static int pngLevelForQuality(int quality);
 };

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QSize>
+#include <QtGui/QImage>
+
+#include <functional>
+#include <optional>
+
+// A JPEG decoded and encoded again as JPEG with the encoder following the
+// decode row by row, so the two overlap instead of running one after the
+// other. The bytes are those of RasterDecoder::decode followed by
+// RasterEncoder::jpeg with the file's own ICC profile.
+namespace JpegRecode {
+
+struct Request
+{
+    int quality = 90;
+    // Turn the picture upright by its EXIF orientation, as the decoder's
+    // option of that name: a picture that would turn is not taken.
+    bool applyOrientation = true;
+    // Drawn onto the whole decoded picture before row paintFrom(size) is
+    // encoded; it must change only rows from there on.
+    std::function<int(QSize)> paintFrom;
+    std::function<void(QImage &)> paint;
+};
+
+struct Result
+{
+    QByteArray bytes;
+    QSize size;
+};
+
+// None when the bytes are not a complete JPEG that libjpeg decodes straight
+// (YCbCr, RGB or grey), when it would turn, or when the decode fails: the
+// caller then takes the general path, which gives the same bytes or its own
+// error. Throws RasterBudgetError for a picture above the pixel budget and
+// StateError when the encoder fails.
+std::optional<Result> recode(const QByteArray &bytes, const Request &request);
+
+} // namespace JpegRecode
