@@ -30,6 +30,22 @@ QCoro::Task<llmpb::ListConnectorActionsResponse> ConnectorClient::listConnectorA
     co_return {};
 }
 
+QCoro::Task<> ConnectorClient::startConnectorAction(llmpb::ConnectorAction action)
+{
+    Q_UNUSED(action);
+    takeChannel();
+    co_return;
+}
+
+QCoro::Task<> ConnectorClient::cancelConnectorAction(llmpb::ConnectorAction action)
+{
+    Q_UNUSED(action);
+    takeChannel();
+    co_return;
+}
+
+ConnectorGateway::~ConnectorGateway() = default;
+
 ConnectorGrpcService &ConnectorGrpcService::instance()
 {
     static ConnectorGrpcService service(std::make_shared<ConnectorClient>());
@@ -47,6 +63,26 @@ QCoro::Task<llmpb::ListConnectorActionsResponse> ConnectorGrpcService::listActio
     try {
         auto call = m_client->listConnectorActions(buildListConnectorActionsRequest(runId));
         co_return co_await call;
+    } catch (const GrpcTransportError &error) {
+        throw handleGrpcError(error);
+    }
+}
+
+QCoro::Task<> ConnectorGrpcService::startAction(llmpb::ConnectorAction action)
+{
+    try {
+        auto call = m_client->startConnectorAction(std::move(action));
+        co_await call;
+    } catch (const GrpcTransportError &error) {
+        throw handleGrpcError(error);
+    }
+}
+
+QCoro::Task<> ConnectorGrpcService::cancelAction(llmpb::ConnectorAction action)
+{
+    try {
+        auto call = m_client->cancelConnectorAction(std::move(action));
+        co_await call;
     } catch (const GrpcTransportError &error) {
         throw handleGrpcError(error);
     }

@@ -24,15 +24,31 @@ public:
     virtual ~ConnectorClient();
     virtual QCoro::Task<llmpb::ListConnectorActionsResponse> listConnectorActions(
         llmpb::ListConnectorActionsRequest request);
+    virtual QCoro::Task<> startConnectorAction(llmpb::ConnectorAction action);
+    virtual QCoro::Task<> cancelConnectorAction(llmpb::ConnectorAction action);
 };
 
-class ConnectorGrpcService final : public BaseGrpcService
+// What the screens ask of the connector service; tests put a fake behind
+// `connectorGatewayProvider`.
+class ConnectorGateway
+{
+public:
+    virtual ~ConnectorGateway();
+    virtual QCoro::Task<llmpb::ListConnectorActionsResponse> listActions(QString runId) = 0;
+    // Starts an approved action; the action names its approval.
+    virtual QCoro::Task<> startAction(llmpb::ConnectorAction action) = 0;
+    virtual QCoro::Task<> cancelAction(llmpb::ConnectorAction action) = 0;
+};
+
+class ConnectorGrpcService final : public BaseGrpcService, public ConnectorGateway
 {
 public:
     static ConnectorGrpcService &instance();
     explicit ConnectorGrpcService(std::shared_ptr<ConnectorClient> client);
 
-    QCoro::Task<llmpb::ListConnectorActionsResponse> listActions(QString runId);
+    QCoro::Task<llmpb::ListConnectorActionsResponse> listActions(QString runId) override;
+    QCoro::Task<> startAction(llmpb::ConnectorAction action) override;
+    QCoro::Task<> cancelAction(llmpb::ConnectorAction action) override;
 
 private:
     std::shared_ptr<ConnectorClient> m_client;

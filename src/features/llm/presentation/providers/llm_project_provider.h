@@ -31,8 +31,8 @@ inline const Provider<LLMGrpcService *> approvalReviewerCompatibilityGatewayProv
     [](Ref &) { return &LLMGrpcService::instance(); }};
 inline const Provider<ThreadCollaborationGateway *> threadCollaborationGatewayProvider{
     [](Ref &) { return &LLMGrpcService::instance().threadCollaboration(); }};
-inline const Provider<ConnectorGrpcService *> connectorGatewayProvider{
-    [](Ref &) { return &ConnectorGrpcService::instance(); }};
+inline const Provider<ConnectorGateway *> connectorGatewayProvider{
+    [](Ref &) -> ConnectorGateway * { return &ConnectorGrpcService::instance(); }};
 inline const Provider<RemoteControlGrpcService *> remoteControlGatewayProvider{
     [](Ref &) { return &RemoteControlGrpcService::instance(); }};
 

@@ -147,15 +147,4 @@ public:
 extern const Provider<RunApprovalResolutionGateway *> runApprovalResolutionGatewayProvider;
 extern const Provider<RunSubAgentControlGateway *> runSubAgentControlGatewayProvider;
 
-enum class RunToolApprovalRiskReason {
-    notWhitelisted,
-    ruleRequiresApproval,
-    shellControlSyntax,
-    pathOutsideWorkspace,
-    unrestrictedInterpreter,
-    executableWorkspaceContent,
-    networkAccess,
-    workspaceBoundaryUnproven,
-};
-
 QString runToolApprovalRiskReasonI18nKey(RunToolApprovalRiskReason reason);

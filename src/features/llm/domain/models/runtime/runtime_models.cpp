@@ -22,46 +22,6 @@ QString enumName(RunCostSettlementState value)
     return qualifiedEnumText("RunCostSettlementState", {"noChargeFinal", "pending", "settled", "released", "partial", "uncollected", "unspecified"}, static_cast<int>(value));
 }
 
-QString enumName(RunApprovalReviewerKind value)
-{
-    return qualifiedEnumText("RunApprovalReviewerKind", {"unspecified", "hostPolicy", "localModel"},
-                             static_cast<int>(value));
-}
-
-QString enumName(RunApprovalReviewRecommendation value)
-{
-    return qualifiedEnumText("RunApprovalReviewRecommendation", {"unspecified", "approve", "reject", "askUser"},
-                             static_cast<int>(value));
-}
-
-QString enumName(RunApprovalParameterValidationKind value)
-{
-    return qualifiedEnumText("RunApprovalParameterValidationKind",
-                             {"unspecified", "notApplicable", "boundedStructure", "hostPolicyAnalyzed"},
-                             static_cast<int>(value));
-}
-
-QString enumName(RunApprovalHistoryDecision value)
-{
-    return qualifiedEnumText("RunApprovalHistoryDecision", {"unspecified", "approved", "rejected", "cancelled"},
-                             static_cast<int>(value));
-}
-
-QString enumName(RunApprovalType value)
-{
-    return qualifiedEnumText("RunApprovalType",
-                             {"unspecified", "manual", "agentStep", "fileChanges", "userInput", "toolExecution",
-                              "runCost", "runCostLimit", "dataProcessing", "lifecycleHook", "connectorAction"},
-                             static_cast<int>(value));
-}
-
-QString enumName(RunApprovalStatus value)
-{
-    return qualifiedEnumText("RunApprovalStatus",
-                             {"unspecified", "pending", "approved", "rejected", "cancelled", "expired"},
-                             static_cast<int>(value));
-}
-
 QString enumName(RunPlanRevisionSource value)
 {
     return qualifiedEnumText("RunPlanRevisionSource",
@@ -187,39 +147,6 @@ bool RunInputBinding::isValid() const
         return mediaSessionId.isEmpty() && mediaSessionGeneration.isEmpty() && inputTurnId.isEmpty();
     return isValidBindingId(mediaSessionId, 128) && isValidBindingId(inputTurnId, 128)
         && isValidBindingId(mediaSessionGeneration, 64);
-}
-
-bool RunApprovalParameterSafetySummary::isTrustedProjection() const
-{
-    if (!rawValuesExcluded || !secretValuesExcluded)
-        return false;
-    switch (validationKind) {
-    case RunApprovalParameterValidationKind::notApplicable:
-        return topLevelFieldCount == 0 && boundedValueCount == 0 && validatedCount == 0;
-    case RunApprovalParameterValidationKind::boundedStructure:
-    case RunApprovalParameterValidationKind::hostPolicyAnalyzed:
-        return validatedCount > 0;
-    case RunApprovalParameterValidationKind::unspecified:
-        break;
-    }
-    return false;
-}
-
-bool RunApprovalHistoryEvidence::isTrustedProjection() const
-{
-    if (windowSize < 1 || windowSize > 100 || !advisoryOnly)
-        return false;
-    const qint64 total = qint64(approvedCount) + rejectedCount + cancelledCount;
-    if (total != 0)
-        return lastDecision != RunApprovalHistoryDecision::unspecified && lastDecisionAt.has_value();
-    return lastDecision == RunApprovalHistoryDecision::unspecified && !lastDecisionAt.has_value();
-}
-
-bool RunApprovalReview::isTrustedProjection() const
-{
-    return reviewerKind != RunApprovalReviewerKind::unspecified
-        && recommendation != RunApprovalReviewRecommendation::unspecified && readOnly && isolated && parameterSafety
-        && parameterSafety->isTrustedProjection() && history && history->isTrustedProjection();
 }
 
 bool RunWorkspace::hasActivity() const

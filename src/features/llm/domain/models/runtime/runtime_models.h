@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/llm/domain/models/runtime/run_approval.h"
 #include "features/llm/domain/models/runtime/run_info.h"
 #include "features/llm/domain/models/runtime/run_records.h"
 
@@ -201,106 +202,6 @@ struct RunInputBinding
 
     bool isValid() const;
     bool operator==(const RunInputBinding &) const = default;
-};
-
-enum class RunApprovalReviewerKind { unspecified, hostPolicy, localModel };
-QString enumName(RunApprovalReviewerKind value);
-enum class RunApprovalReviewRecommendation { unspecified, approve, reject, askUser };
-QString enumName(RunApprovalReviewRecommendation value);
-enum class RunApprovalParameterValidationKind { unspecified, notApplicable, boundedStructure, hostPolicyAnalyzed };
-QString enumName(RunApprovalParameterValidationKind value);
-enum class RunApprovalHistoryDecision { unspecified, approved, rejected, cancelled };
-QString enumName(RunApprovalHistoryDecision value);
-
-struct RunApprovalReviewReason
-{
-    QString code;
-    QString detail;
-
-    bool operator==(const RunApprovalReviewReason &) const = default;
-};
-
-struct RunApprovalResourceAccess
-{
-    QString resource;
-    QString access;
-
-    bool operator==(const RunApprovalResourceAccess &) const = default;
-};
-
-struct RunApprovalParameterSafetySummary
-{
-    RunApprovalParameterValidationKind validationKind = RunApprovalParameterValidationKind::unspecified;
-    int topLevelFieldCount = 0;
-    int boundedValueCount = 0;
-    int validatedCount = 0;
-    bool rawValuesExcluded = false;
-    bool secretValuesExcluded = false;
-
-    bool isTrustedProjection() const;
-    bool operator==(const RunApprovalParameterSafetySummary &) const = default;
-};
-
-struct RunApprovalHistoryEvidence
-{
-    int approvedCount = 0;
-    int rejectedCount = 0;
-    int cancelledCount = 0;
-    RunApprovalHistoryDecision lastDecision = RunApprovalHistoryDecision::unspecified;
-    std::optional<QDateTime> lastDecisionAt;
-    int windowSize = 0;
-    bool advisoryOnly = false;
-
-    bool isTrustedProjection() const;
-    bool operator==(const RunApprovalHistoryEvidence &) const = default;
-};
-
-// The safety review the node agent attaches to an approval request.
-struct RunApprovalReview
-{
-    RunApprovalReviewerKind reviewerKind = RunApprovalReviewerKind::unspecified;
-    RunApprovalReviewRecommendation recommendation = RunApprovalReviewRecommendation::unspecified;
-    QList<RunApprovalReviewReason> reasons;
-    QList<RunApprovalResourceAccess> reviewedAccesses;
-    bool readOnly = false;
-    bool isolated = false;
-    std::optional<RunApprovalParameterSafetySummary> parameterSafety;
-    std::optional<RunApprovalHistoryEvidence> history;
-
-    bool isTrustedProjection() const;
-    bool operator==(const RunApprovalReview &) const = default;
-};
-
-enum class RunApprovalStatus { unspecified, pending, approved, rejected, cancelled, expired };
-QString enumName(RunApprovalStatus value);
-
-enum class RunApprovalType {
-    unspecified,
-    manual,
-    agentStep,
-    fileChanges,
-    userInput,
-    toolExecution,
-    runCost,
-    runCostLimit,
-    dataProcessing,
-    lifecycleHook,
-    connectorAction,
-};
-QString enumName(RunApprovalType value);
-
-struct RunApproval
-{
-    QString id;
-    QString projectId;
-    QString runId;
-    RunApprovalType type = RunApprovalType::unspecified;
-    QString toolName;
-    QString summary;
-    RunApprovalStatus status = RunApprovalStatus::unspecified;
-    std::optional<RunApprovalReview> review;
-
-    bool operator==(const RunApproval &) const = default;
 };
 
 struct RunContextWindow

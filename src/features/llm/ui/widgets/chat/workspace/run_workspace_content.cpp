@@ -11,6 +11,8 @@
 #include "features/llm/ui/widgets/chat/workspace/project_memory_review_section.h"
 #include "features/llm/ui/widgets/chat/workspace/run_context_sections.h"
 #include "features/llm/ui/widgets/chat/workspace/run_entity_tiles.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_approval_tile.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_connector_actions.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_cost_section.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_plan_section.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_sub_agent_tile.h"
@@ -262,6 +264,8 @@ void RunWorkspaceContent::setInputs(RunWorkspaceContentInputs inputs)
         }
     }
     placeSections();
+    updateApprovals();
+    updateConnectorActions();
     rebuildConnectorFailure();
     updateSubAgents();
     // Entries of sections that are not built yet keep an empty place.
@@ -428,6 +432,54 @@ void RunWorkspaceContent::rebuildConnectorFailure()
     column->addWidget(message);
     row->addLayout(column, 1);
     place->layout()->addWidget(card);
+}
+
+void RunWorkspaceContent::updateApprovals()
+{
+    QWidget *place = slot(ContentEntry::pendingApprovals);
+    if (!m_approvals) {
+        place->layout()->addWidget(sectionTitle(QStringLiteral("pending_actions"),
+                                                text(m_container, "llm.run_workspace.pending", "待处理"), place));
+        m_approvals = new QWidget(place);
+        m_approvalList = new QVBoxLayout(m_approvals);
+        m_approvalList->setContentsMargins(0, 0, 0, 0);
+        m_approvalList->setSpacing(6);
+        place->layout()->addWidget(m_approvals);
+    }
+    const QList<RunApproval> pending = m_inputs.sources.workspace.pendingApprovals();
+    while (m_approvalTiles.size() > pending.size()) {
+        RunWorkspaceApprovalTile *gone = m_approvalTiles.takeLast();
+        gone->hide();
+        gone->setParent(nullptr);
+        gone->deleteLater();
+    }
+    for (int index = 0; index < pending.size(); ++index) {
+        if (index < m_approvalTiles.size()) {
+            m_approvalTiles.at(index)->setApproval(pending.at(index));
+        } else {
+            auto *tile = new RunWorkspaceApprovalTile(m_container, pending.at(index), m_approvals);
+            m_approvalList->addWidget(tile);
+            m_approvalTiles.append(tile);
+        }
+    }
+}
+
+void RunWorkspaceContent::updateConnectorActions()
+{
+    QWidget *place = slot(ContentEntry::connectorActions);
+    if (!m_shown.contains(ContentEntry::connectorActions)) {
+        if (m_connectorActions) {
+            clearLayout(place->layout());
+            m_connectorActions = nullptr;
+        }
+        return;
+    }
+    if (!m_connectorActions) {
+        m_connectorActions = new RunWorkspaceConnectorActions(m_container, m_inputs.connectorRecords, place);
+        place->layout()->addWidget(m_connectorActions);
+    } else {
+        m_connectorActions->setRecords(m_inputs.connectorRecords);
+    }
 }
 
 void RunWorkspaceContent::updateSubAgents()

@@ -16,6 +16,8 @@ class QLabel;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class RunWorkspaceApprovalTile;
+class RunWorkspaceConnectorActions;
 class RunWorkspaceCostSection;
 class RunWorkspacePlanSection;
 class RunWorkspaceSubAgentTile;
@@ -49,6 +51,8 @@ public:
     // The shown entries, in order.
     QList<run_workspace::ContentEntry> shownEntries() const { return m_shown; }
     RunWorkspaceSubAgentTile *subAgentTile(const QString &id) const { return m_subAgentTiles.value(id); }
+    QList<RunWorkspaceApprovalTile *> approvalTiles() const { return m_approvalTiles; }
+    RunWorkspaceConnectorActions *connectorActions() const { return m_connectorActions; }
 
 private:
     QWidget *slot(run_workspace::ContentEntry entry) const;
@@ -56,6 +60,8 @@ private:
     void rebuildMetrics();
     void rebuildConnectorFailure();
     void updateSubAgents();
+    void updateApprovals();
+    void updateConnectorActions();
     void placeSections();
 
     ProviderContainer &m_container;
@@ -75,6 +81,11 @@ private:
     QWidget *m_subAgents = nullptr;
     QVBoxLayout *m_subAgentList = nullptr;
     QHash<QString, RunWorkspaceSubAgentTile *> m_subAgentTiles;
+    QWidget *m_approvals = nullptr;
+    QVBoxLayout *m_approvalList = nullptr;
+    // By place: an approval shown where another stood reuses its tile.
+    QList<RunWorkspaceApprovalTile *> m_approvalTiles;
+    RunWorkspaceConnectorActions *m_connectorActions = nullptr;
     // The data each read-only section was last built from, by entry.
     QHash<int, std::any> m_placed;
 };

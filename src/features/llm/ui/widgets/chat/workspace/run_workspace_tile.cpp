@@ -33,24 +33,34 @@ QString LineLimitedLabel::elidedFor(int width) const
     if (width <= 0)
         return m_full;
     const QFontMetrics metrics = fontMetrics();
-    QTextLayout layout(m_full, font());
-    layout.beginLayout();
+    // Line breaks of the text start new lines; each paragraph wraps.
+    const QStringList paragraphs = m_full.split(QLatin1Char('\n'));
     QStringList lines;
-    int start = 0;
-    for (int n = 0; n < m_lines; ++n) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        start = line.textStart();
-        if (n == m_lines - 1) {
-            const QString rest = m_full.mid(start).simplified();
-            lines << metrics.elidedText(rest, Qt::ElideRight, width);
-        } else {
-            lines << m_full.mid(start, line.textLength()).trimmed();
+    for (qsizetype p = 0; p < paragraphs.size() && lines.size() < m_lines; ++p) {
+        const QString &paragraph = paragraphs.at(p);
+        QTextLayout layout(paragraph, font());
+        layout.beginLayout();
+        bool any = false;
+        while (lines.size() < m_lines) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            any = true;
+            line.setLineWidth(width);
+            const int start = line.textStart();
+            if (lines.size() == m_lines - 1) {
+                QString rest = paragraph.mid(start);
+                for (qsizetype q = p + 1; q < paragraphs.size(); ++q)
+                    rest += QLatin1Char(' ') + paragraphs.at(q);
+                lines << metrics.elidedText(rest.simplified(), Qt::ElideRight, width);
+            } else {
+                lines << paragraph.mid(start, line.textLength()).trimmed();
+            }
         }
+        layout.endLayout();
+        if (!any)
+            lines << QString();
     }
-    layout.endLayout();
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -58,7 +68,9 @@ int LineLimitedLabel::heightForWidth(int width) const
 {
     const QString shown = elidedFor(width);
     const int count = shown.isEmpty() ? 1 : int(shown.count(QLatin1Char('\n'))) + 1;
-    return count * fontMetrics().lineSpacing();
+    // Glyphs of a fallback font (Han in a Latin font) make lines taller.
+    const int drawn = fontMetrics().boundingRect(QRect(0, 0, qMax(width, 1), QWIDGETSIZE_MAX), Qt::AlignLeft, shown).height();
+    return qMax(count * fontMetrics().lineSpacing(), drawn);
 }
 
 QSize LineLimitedLabel::sizeHint() const
@@ -156,6 +168,43 @@ QString RunWorkspaceTile::detailText() const
 
 RunWorkspaceTile::~RunWorkspaceTile() = default;
 
+void RunWorkspaceTile::setDetailText(const QString &detail)
+{
+    if (!m_detail) {
+        if (detail.isEmpty())
+            return;
+        const ThemeData &theme = ThemeContextX::of(this);
+        m_detail = new LineLimitedLabel(detail, m_compact ? m_detailLinesCompact : m_detailLines, this);
+        m_detail->setObjectName(QStringLiteral("run_workspace_tile_detail"));
+        m_detail->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
+        m_column->insertWidget(m_column->indexOf(m_title) + 1, m_detail);
+        return;
+    }
+    if (m_detail->fullText() == detail)
+        return;
+    const int lines = m_compact ? m_detailLinesCompact : m_detailLines;
+    auto *replacement = new LineLimitedLabel(detail, lines, this);
+    replacement->setObjectName(m_detail->objectName());
+    replacement->setStyleSheet(m_detail->styleSheet());
+    m_column->replaceWidget(m_detail, replacement);
+    m_detail->deleteLater();
+    m_detail = replacement;
+}
+
+void RunWorkspaceTile::setDetailLineLimits(int wide, int compact)
+{
+    m_detailLines = wide;
+    m_detailLinesCompact = compact;
+    if (m_detail)
+        m_detail->setLineLimit(m_compact ? compact : wide);
+}
+
+void RunWorkspaceTile::addBody(QWidget *body)
+{
+    body->setParent(this);
+    m_column->addWidget(body);
+}
+
 QString RunWorkspaceTile::titleText() const
 {
     return m_title->fullText();
@@ -185,7 +234,7 @@ void RunWorkspaceTile::arrange(bool compact)
     m_glyph->setPixmap(AppIcons::pixmap(m_icon, theme.colorScheme.primary, compact ? 18 : 20, devicePixelRatioF()));
     m_title->setLineLimit(compact ? 3 : 2);
     if (m_detail)
-        m_detail->setLineLimit(compact ? 3 : 2);
+        m_detail->setLineLimit(compact ? m_detailLinesCompact : m_detailLines);
     m_row->removeWidget(m_status);
     m_column->removeWidget(m_status);
     if (compact) {

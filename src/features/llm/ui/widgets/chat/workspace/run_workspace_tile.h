@@ -34,6 +34,13 @@ public:
     QString statusText() const;
     QString detailText() const;
 
+    // Replaces the detail text in place (a countdown ticking).
+    void setDetailText(const QString &detail);
+    // How many lines the detail may take (wide, compact); 2 and 3 unless set.
+    void setDetailLineLimits(int wide, int compact);
+    // A full-width part under the actions (the fields of a question).
+    void addBody(QWidget *body);
+
     bool isCompact() const { return m_compact; }
     QString titleText() const;
     // Whether the status stands under the title.
@@ -47,6 +54,8 @@ private:
 
     QString m_icon;
     bool m_compact = false;
+    int m_detailLines = 2;
+    int m_detailLinesCompact = 3;
     bool m_arranged = false;
     QLabel *m_glyph = nullptr;
     LineLimitedLabel *m_title = nullptr;
