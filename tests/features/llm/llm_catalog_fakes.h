@@ -230,7 +230,9 @@ public:
     QCoro::Task<QList<RunApproval>> listPendingRunApprovals(QString projectId) override
     {
         note(u"approvals", projectId);
-        co_return QList<RunApproval>{};
+        if (approvalsFailure)
+            std::rethrow_exception(approvalsFailure);
+        co_return QList<RunApproval>(pendingApprovals);
     }
     QCoro::Task<QList<ProjectMemory>> listProjectMemories(QString projectId, bool, int, QList<ProjectMemoryStatus>,
                                                           QList<ProjectMemoryTrust>) override
@@ -255,6 +257,8 @@ public:
     }
 
     QStringList calls;
+    QList<RunApproval> pendingApprovals;
+    std::exception_ptr approvalsFailure;
 
 private:
     void note(QStringView name, const QString &key) { calls.append(name.toString() + u':' + key); }

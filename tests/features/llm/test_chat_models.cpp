@@ -141,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(!m.hasFileChanges());
         QVERIFY(!m.hasWebSearchResults());
         QVERIFY(!m.hasReferences());
-        m.fileChangeset->files.append(FileChange{.path = QStringLiteral("a")});
+        m.fileChangeset->changes.append(FileChangeItem{.path = QStringLiteral("a")});
         m.webSearchResult->results.append(WebSearchItem{});
         m.ragResult->references.append(ReferenceChunk{});
         m.artifacts.append(ArtifactInfo{});

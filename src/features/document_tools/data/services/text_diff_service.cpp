@@ -1,78 +1,14 @@
 #include "features/document_tools/data/services/text_diff_service.h"
 
-#include "core/utils/errors.h"
+#include "core/utils/line_lcs.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <algorithm>
-#include <cstdint>
 #include <vector>
 
 namespace {
-
-struct Match
-{
-    qsizetype left;
-    qsizetype right;
-};
-
-QStringList splitLines(const QString &text)
-{
-    if (text.isEmpty())
-        return {};
-    return text.split(QLatin1Char('\n'));
-}
-
-// Matches of a longest common subsequence. Walking back from the end, the
-// table takes the common suffix as matches whatever the rest holds, so that
-// suffix is matched up front and left out of the table.
-std::vector<Match> longestCommonSubsequence(const QStringList &left, const QStringList &right, qint64 maxCells)
-{
-    const qsizetype totalLeft = left.size();
-    const qsizetype totalRight = right.size();
-    qsizetype suffix = 0;
-    while (suffix < totalLeft && suffix < totalRight
-           && left.at(totalLeft - 1 - suffix) == right.at(totalRight - 1 - suffix))
-        ++suffix;
-    const qsizetype n = totalLeft - suffix;
-    const qsizetype m = totalRight - suffix;
-
-    const qint64 cells = qint64(n + 1) * qint64(m + 1);
-    if (cells > maxCells)
-        throw ArgumentError(QStringLiteral("texts too large to compare (%1 × %2 lines)").arg(totalLeft).arg(totalRight));
-
-    const auto width = static_cast<size_t>(m + 1);
-    std::vector<uint32_t> table(static_cast<size_t>(cells), 0);
-    auto cell = [&](qsizetype i, qsizetype j) -> uint32_t & { return table[size_t(i) * width + size_t(j)]; };
-    for (qsizetype i = 1; i <= n; ++i) {
-        for (qsizetype j = 1; j <= m; ++j) {
-            if (left.at(i - 1) == right.at(j - 1))
-                cell(i, j) = cell(i - 1, j - 1) + 1;
-            else
-                cell(i, j) = std::max(cell(i - 1, j), cell(i, j - 1));
-        }
-    }
-
-    std::vector<Match> matches;
-    qsizetype i = n;
-    qsizetype j = m;
-    while (i > 0 && j > 0) {
-        if (left.at(i - 1) == right.at(j - 1)) {
-            matches.push_back({i - 1, j - 1});
-            --i;
-            --j;
-        } else if (cell(i - 1, j) > cell(i, j - 1)) {
-            --i;
-        } else {
-            --j;
-        }
-    }
-    std::reverse(matches.begin(), matches.end());
-    for (qsizetype k = 0; k < suffix; ++k)
-        matches.push_back({n + k, m + k});
-    return matches;
-}
 
 class BlockBuilder
 {
@@ -148,13 +84,13 @@ DiffResult TextDiffService::compareTexts(const QString &left, const QString &rig
 {
     const QStringList leftLines = splitLines(left);
     const QStringList rightLines = splitLines(right);
-    const std::vector<Match> matches = longestCommonSubsequence(leftLines, rightLines, m_maxTableCells);
+    const std::vector<LineMatch> matches = longestCommonLineSubsequence(leftLines, rightLines, m_maxTableCells);
 
     DiffResult result;
     BlockBuilder builder(leftLines, rightLines, result);
     qsizetype leftNext = 0;
     qsizetype rightNext = 0;
-    for (const Match &match : matches) {
+    for (const LineMatch &match : matches) {
         builder.gap(leftNext, match.left, rightNext, match.right);
         builder.same(match.left);
         leftNext = match.left + 1;

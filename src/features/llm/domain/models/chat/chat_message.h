@@ -57,7 +57,7 @@ struct ChatMessage
 
     bool hasError() const { return status == MessageStatus::error; }
     bool hasArtifacts() const { return !artifacts.isEmpty(); }
-    bool hasFileChanges() const { return fileChangeset && !fileChangeset->files.isEmpty(); }
+    bool hasFileChanges() const { return fileChangeset && !fileChangeset->changes.isEmpty(); }
     bool hasWebSearchResults() const { return webSearchResult && !webSearchResult->results.isEmpty(); }
     bool hasReferences() const { return ragResult && !ragResult->references.isEmpty(); }
 

@@ -9,6 +9,12 @@ QString enumName(AgentFailureOrigin value)
                              static_cast<int>(value));
 }
 
+QString enumName(FileChangeAction value)
+{
+    return qualifiedEnumText("FileChangeAction", {"unspecified", "write", "append", "delete", "move", "copy", "mkdir"},
+                             static_cast<int>(value));
+}
+
 QString enumName(AgentRecoveryAction value)
 {
     return qualifiedEnumText("AgentRecoveryAction",

@@ -178,20 +178,37 @@ struct WebSearchResult
     bool operator==(const WebSearchResult &) const = default;
 };
 
-struct FileChange
+// The kinds of a staged file change, in wire order.
+enum class FileChangeAction { unspecified, write, append, delete_, move, copy, mkdir };
+// "FileChangeAction." and the value's name ("delete" for delete_).
+QString enumName(FileChangeAction value);
+
+// One staged change of a run's sandbox. An empty original text means a new file.
+struct FileChangeItem
 {
     QString path;
-    QString changeKind;
-    int additions = 0;
-    int deletions = 0;
+    FileChangeAction action = FileChangeAction::unspecified;
+    QString destinationPath;
+    QString originalContent;
+    QString modifiedContent;
+    QString diff;
+    bool isBinary = false;
+    qint64 originalSize = 0;
+    qint64 modifiedSize = 0;
 
-    bool operator==(const FileChange &) const = default;
+    bool operator==(const FileChangeItem &) const = default;
 };
 
+// The staged changes of an agent run. The id is the run that staged them:
+// a decision resolves only that run's file-changes approval.
 struct FileChangeset
 {
     QString id;
-    QList<FileChange> files;
+    QList<FileChangeItem> changes;
+    // The count the service reports; not recomputed from the list.
+    int fileCount = 0;
+    QString diff;
+    QString gitLog;
 
     bool operator==(const FileChangeset &) const = default;
 };

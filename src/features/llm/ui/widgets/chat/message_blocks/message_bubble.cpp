@@ -8,7 +8,9 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"
+#include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/screens/message_view_rules.h"
+#include "features/llm/ui/widgets/chat/file_changes/file_changes_section.h"
 #include "features/llm/ui/widgets/chat/message_blocks/chat_markdown.h"
 #include "features/llm/ui/widgets/chat/message_blocks/message_sources.h"
 #include "features/llm/ui/widgets/chat/composer/skill_secret_input_dialog.h"
@@ -30,6 +32,14 @@ const Provider<SkillSecretDialogFn> skillSecretInputDialogProvider{[](Ref &ref) 
 }};
 
 namespace {
+
+// The file-changes card needs a project to resolve its decision in.
+QString currentProjectId(ProviderContainer &container)
+{
+    const AsyncValue<std::optional<ChatProject>> current = container.read(currentProjectProvider);
+    const std::optional<ChatProject> *project = current.valueOrNull();
+    return project && *project ? (*project)->id : QString();
+}
 
 QString localText(ProviderContainer &container, const char *key, const char *fallback = "")
 {
@@ -228,6 +238,8 @@ struct ChatMessageBubble::Shape
     std::optional<RunCancellation> cancellation;
     std::optional<RAGResultInfo> rag;
     std::optional<WebSearchResult> web;
+    std::optional<FileChangeset> changes;
+    QString projectId;
     qint64 tokens = 0;
     std::optional<int> rating;
     bool contentEmpty = true;
@@ -281,6 +293,8 @@ void ChatMessageBubble::setMessage(const ChatMessage &message)
     shape->cancellation = message.cancellation;
     shape->rag = message.ragResult;
     shape->web = message.webSearchResult;
+    shape->changes = message.fileChangeset;
+    shape->projectId = currentProjectId(m_container);
     shape->tokens = chat_screens::messageTokenCount(message);
     shape->rating = message.rating;
     shape->contentEmpty = message.content.isEmpty();
@@ -335,7 +349,12 @@ void ChatMessageBubble::rebuildBlocks()
             layout->addWidget(new RAGReferencesWidget(m_container, m_message, m_blocks));
         if (m_message.hasWebSearchResults())
             layout->addWidget(new WebSearchResultsSection(m_container, *m_message.webSearchResult, m_storage, m_blocks));
-        // The file-changes block fills this place once the review section exists.
+        if (m_message.hasFileChanges()) {
+            const QString projectId = m_shape ? m_shape->projectId : QString();
+            if (!projectId.isEmpty())
+                layout->addWidget(new FileChangesSection(m_container, *m_message.fileChangeset, projectId, m_storage,
+                                                         m_blocks));
+        }
         if (m_message.status == MessageStatus::error || m_message.status == MessageStatus::connectionInterrupted)
             layout->addWidget(buildStreamErrorBlock(m_container, m_message, m_blocks));
         if (m_message.status == MessageStatus::cancelled && m_message.cancellation)

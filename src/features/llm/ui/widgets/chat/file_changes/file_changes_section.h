@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/state/providers.h"
+#include "features/llm/domain/models/runtime/run_records.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QtCore/QHash>
+#include <QtWidgets/QFrame>
+
+class QLabel;
+class QToolButton;
+class ProgressRing;
+
+// The card under an answer with staged file changes: a summary, the first
+// files, collapsible previews of the combined diff and the sandbox's log,
+// and the review button whose decision resolves the staging run's
+// file-changes approval. The card never changes the changeset.
+class FileChangesSection final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileChangesSection)
+
+public:
+    // storage keeps the previews' expansion while their text stays the same.
+    FileChangesSection(ProviderContainer &container, FileChangeset changeset, QString projectId,
+                       QHash<QString, bool> *storage, QWidget *parent = nullptr);
+    ~FileChangesSection() override;
+
+    bool isResolving() const { return m_resolving; }
+    // Opens the review and sends its decision; over when every call ended.
+    QCoro::Task<> showReviewDialog();
+
+private:
+    void setResolving(bool resolving);
+
+    ProviderContainer &m_container;
+    FileChangeset m_changeset;
+    QString m_projectId;
+    QHash<QString, bool> *m_storage;
+    bool m_resolving = false;
+    QToolButton *m_review = nullptr;
+    ProgressRing *m_spinner = nullptr;
+};
+
+// The scrolling, selectable monospace box of a preview, at most maxHeight high.
+QWidget *buildDiffPreview(const QString &text, int maxHeight, QWidget *parent);

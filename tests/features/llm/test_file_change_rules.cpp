@@ -1,0 +1,244 @@
+#include "core/i18n/i18n_service.h"
+#include "features/llm/presentation/screens/file_change_rules.h"
+#include "support/app_test.h"
+
+#include <QtTest/QtTest>
+
+using namespace file_changes;
+
+Q_DECLARE_METATYPE(FileChangeItem)
+
+namespace {
+
+FileChangeItem change(FileChangeAction action, const QString &before, const QString &after, const QString &path = QStringLiteral("p"))
+{
+    FileChangeItem item;
+    item.path = path;
+    item.action = action;
+    item.originalContent = before;
+    item.modifiedContent = after;
+    return item;
+}
+
+QString numbered(int from, int to, int replaced = -1, const QString &with = {})
+{
+    QStringList lines;
+    for (int i = from; i <= to; ++i)
+        lines.append(i == replaced ? with : QString::number(i));
+    return lines.join(QLatin1Char('\n'));
+}
+
+RunApproval approval(const QString &id, const QString &runId, RunApprovalType type = RunApprovalType::fileChanges,
+                     RunApprovalStatus status = RunApprovalStatus::pending)
+{
+    RunApproval a;
+    a.id = id;
+    a.projectId = QStringLiteral("proj");
+    a.runId = runId;
+    a.type = type;
+    a.status = status;
+    return a;
+}
+
+}  // namespace
+
+class TestFileChangeRules final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fallbackDiff_data()
+    {
+        QTest::addColumn<FileChangeItem>("item");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("new file") << change(FileChangeAction::write, {}, QStringLiteral("a\nb"))
+                                  << QStringLiteral("--- /dev/null\n+++ b/p\n@@ -0,0 +1 @@\n+a\n+b") << false;
+        QTest::newRow("empty modified") << change(FileChangeAction::write, QStringLiteral("x"), {}) << QString() << false;
+        QTest::newRow("nothing") << change(FileChangeAction::write, {}, {}) << QString() << false;
+        QTest::newRow("deleted") << change(FileChangeAction::delete_, QStringLiteral("a\nb"), {})
+                                 << QStringLiteral("--- a/p\n+++ /dev/null\n@@ -1 +0,0 @@\n-a\n-b") << false;
+        QTest::newRow("deleted empty file") << change(FileChangeAction::delete_, {}, {}) << QString() << false;
+        QTest::newRow("changed line") << change(FileChangeAction::write, QStringLiteral("a\nb\nc"), QStringLiteral("a\nB\nc"))
+                                      << QStringLiteral("--- a/p\n+++ b/p\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c") << false;
+        QTest::newRow("same texts") << change(FileChangeAction::write, QStringLiteral("a\nb"), QStringLiteral("a\nb"))
+                                    << QString() << false;
+        QTest::newRow("context of three") << change(FileChangeAction::write, numbered(1, 10), numbered(1, 10, 2, QStringLiteral("B")))
+                                          << QStringLiteral("--- a/p\n+++ b/p\n@@ -1,5 +1,5 @@\n 1\n-2\n+B\n 3\n 4\n 5")
+                                          << false;
+        // Six equal lines between two changes join them; seven part them.
+        QString joined = numbered(1, 10, 2, QStringLiteral("B"));
+        joined.replace(QStringLiteral("\n9\n"), QStringLiteral("\nI\n"));
+        QTest::newRow("one hunk across six")
+            << change(FileChangeAction::write, numbered(1, 10), joined)
+            << QStringLiteral("--- a/p\n+++ b/p\n@@ -1,10 +1,10 @@\n 1\n-2\n+B\n 3\n 4\n 5\n 6\n 7\n 8\n-9\n+I\n 10") << false;
+        QString parted = numbered(1, 12, 2, QStringLiteral("B"));
+        parted.replace(QStringLiteral("\n10\n"), QStringLiteral("\nX\n"));
+        QTest::newRow("two hunks across seven")
+            << change(FileChangeAction::write, numbered(1, 12), parted)
+            << QStringLiteral("--- a/p\n+++ b/p\n@@ -1,5 +1,5 @@\n 1\n-2\n+B\n 3\n 4\n 5\n@@ -7,6 +7,6 @@\n 7\n 8\n 9\n-10\n+X\n 11\n 12")
+            << false;
+        QTest::newRow("insert at start") << change(FileChangeAction::append, QStringLiteral("a"), QStringLiteral("z\na"))
+                                         << QStringLiteral("--- a/p\n+++ b/p\n@@ -1 +1,2 @@\n+z\n a") << false;
+        QTest::newRow("all removed but one") << change(FileChangeAction::write, QStringLiteral("a\nb"), QStringLiteral("c"))
+                                             << QStringLiteral("--- a/p\n+++ b/p\n@@ -1,2 +1 @@\n-a\n-b\n+c") << false;
+    }
+
+    void fallbackDiff()
+    {
+        QFETCH(FileChangeItem, item);
+        QFETCH(QString, expected);
+        QFETCH(bool, whole);
+        const FallbackDiff made = buildFallbackDiff(item);
+        QCOMPARE(made.text, expected);
+        QCOMPARE(made.wholeNewContent, whole);
+    }
+
+    void fallbackPastTheBoundListsTheNewText()
+    {
+        const FileChangeItem item = change(FileChangeAction::write, QStringLiteral("a\nb\nc"), QStringLiteral("x\ny"));
+        const FallbackDiff made = buildFallbackDiff(item, 4);
+        QCOMPARE(made.text, QStringLiteral("--- a/p\n+++ b/p\n@@ -0,0 +1 @@\n+x\n+y"));
+        QVERIFY(made.wholeNewContent);
+    }
+
+    void workerOnlyForLargeComparisons()
+    {
+        const QString big(backgroundDiffChars, QLatin1Char('x'));
+        QVERIFY(fallbackNeedsWorker(change(FileChangeAction::write, big, QStringLiteral("y"))));
+        QVERIFY(!fallbackNeedsWorker(change(FileChangeAction::write, QStringLiteral("a"), QStringLiteral("b"))));
+        QVERIFY(!fallbackNeedsWorker(change(FileChangeAction::write, {}, big)));
+        FileChangeItem withDiff = change(FileChangeAction::write, big, big + QLatin1Char('y'));
+        withDiff.diff = QStringLiteral("@@");
+        QVERIFY(!fallbackNeedsWorker(withDiff));
+    }
+
+    void safeSplit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty") << QString() << QStringList();
+        QTest::newRow("trailing break") << QStringLiteral("a\n") << QStringList{QStringLiteral("a"), QString()};
+        QTest::newRow("two") << QStringLiteral("a\nb") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("one break") << QStringLiteral("\n") << QStringList{QString(), QString()};
+    }
+
+    void safeSplit()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QCOMPARE(file_changes::safeSplit(text), lines);
+    }
+
+    void humanSize_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << QStringLiteral("0 B");
+        QTest::newRow("1023") << qint64(1023) << QStringLiteral("1023 B");
+        QTest::newRow("1024") << qint64(1024) << QStringLiteral("1.0 KB");
+        QTest::newRow("1048575") << qint64(1048575) << QStringLiteral("1024.0 KB");
+        QTest::newRow("1048576") << qint64(1048576) << QStringLiteral("1.0 MB");
+        QTest::newRow("2 GiB stays in MB") << qint64(2) * 1024 * 1024 * 1024 << QStringLiteral("2048.0 MB");
+    }
+
+    void humanSize()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(file_changes::humanSize(bytes), text);
+    }
+
+    void unifiedRowKinds_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("new header") << QStringLiteral("+++ b/p") << int(UnifiedRowKind::fileHeader);
+        QTest::newRow("old header") << QStringLiteral("--- a/p") << int(UnifiedRowKind::fileHeader);
+        QTest::newRow("removed dashes read as header") << QStringLiteral("---- rule") << int(UnifiedRowKind::fileHeader);
+        QTest::newRow("added") << QStringLiteral("+x") << int(UnifiedRowKind::added);
+        QTest::newRow("removed") << QStringLiteral("-x") << int(UnifiedRowKind::removed);
+        QTest::newRow("hunk") << QStringLiteral("@@ -1 +1 @@") << int(UnifiedRowKind::hunk);
+        QTest::newRow("context") << QStringLiteral(" x") << int(UnifiedRowKind::context);
+        QTest::newRow("empty") << QString() << int(UnifiedRowKind::context);
+    }
+
+    void unifiedRowKinds()
+    {
+        QFETCH(QString, row);
+        QFETCH(int, kind);
+        QCOMPARE(int(classifyUnifiedRow(row)), kind);
+    }
+
+    void limits()
+    {
+        const UnifiedRows exact = unifiedRows(QString(unifiedCharLimit, QLatin1Char('x')));
+        QVERIFY(!exact.truncated);
+        QCOMPARE(exact.rows.first().size(), unifiedCharLimit);
+        const UnifiedRows over = unifiedRows(QString(unifiedCharLimit + 1, QLatin1Char('x')));
+        QVERIFY(over.truncated);
+        QCOMPARE(over.rows.first().size(), unifiedCharLimit);
+        QCOMPARE(lineListing(2000).rowCount, 2000);
+        QVERIFY(!lineListing(2000).truncated);
+        QCOMPARE(lineListing(2001).rowCount, 2000);
+        QVERIFY(lineListing(2001).truncated);
+    }
+
+    void gitLog()
+    {
+        const QList<GitLogEntry> entries =
+            parseGitLog(QStringLiteral("abc123 First commit\n\n   \nlonehash\n leading space\ndef456 Second one  "));
+        const QList<GitLogEntry> expected{{QStringLiteral("abc123"), QStringLiteral("First commit")},
+                                          {QStringLiteral("lonehash"), QString()},
+                                          {QStringLiteral(" leading space"), QString()},
+                                          {QStringLiteral("def456"), QStringLiteral("Second one  ")}};
+        QCOMPARE(entries, expected);
+        QVERIFY(parseGitLog(QStringLiteral("\n \n")).isEmpty());
+    }
+
+    void filterMatchesTheFullPathIgnoringCase()
+    {
+        const QList<FileChangeItem> changes{change(FileChangeAction::write, {}, {}, QStringLiteral("app/src/x.cpp")),
+                                            change(FileChangeAction::write, {}, {}, QStringLiteral("docs/readme.md")),
+                                            change(FileChangeAction::write, {}, {}, QStringLiteral("Src/y.h"))};
+        QCOMPARE(filterChanges(changes, QStringLiteral("SRC/")), (QList<int>{0, 2}));
+        QCOMPARE(filterChanges(changes, QString()), (QList<int>{0, 1, 2}));
+        QVERIFY(filterChanges(changes, QStringLiteral("nothing")).isEmpty());
+    }
+
+    void vocabulary()
+    {
+        const I18nService fallbacks;
+        QCOMPARE(actionLabel(fallbacks, FileChangeAction::write), QStringLiteral("修改"));
+        QCOMPARE(actionLabel(fallbacks, FileChangeAction::mkdir), QStringLiteral("创建"));
+        QCOMPARE(actionLabel(fallbacks, FileChangeAction::unspecified), QStringLiteral("未知"));
+        QCOMPARE(actionTone(FileChangeAction::append), ActionTone::warning);
+        QCOMPARE(actionTone(FileChangeAction::delete_), ActionTone::danger);
+        QCOMPARE(actionTone(FileChangeAction::copy), ActionTone::tertiary);
+        QCOMPARE(enumName(FileChangeAction::delete_), QStringLiteral("FileChangeAction.delete"));
+        FileChangeItem moved = change(FileChangeAction::move, {}, {}, QStringLiteral("a"));
+        moved.destinationPath = QStringLiteral("b");
+        QCOMPARE(cardRowPath(moved), QStringLiteral("a → b"));
+        moved.action = FileChangeAction::copy;
+        QCOMPARE(cardRowPath(moved), QStringLiteral("a"));
+        QCOMPARE(fileName(QStringLiteral("app/src/x.cpp")), QStringLiteral("x.cpp"));
+        QCOMPARE(fileName(QStringLiteral("x.cpp")), QStringLiteral("x.cpp"));
+    }
+
+    void approvalOfTheStagingRun()
+    {
+        const QList<RunApproval> pending{approval(QStringLiteral("input"), QStringLiteral("R2"), RunApprovalType::userInput),
+                                         approval(QStringLiteral("done"), QStringLiteral("R2"), RunApprovalType::fileChanges,
+                                                  RunApprovalStatus::approved),
+                                         approval(QStringLiteral("a1"), QStringLiteral("R1")),
+                                         approval(QStringLiteral("a2"), QStringLiteral("R2")),
+                                         approval(QStringLiteral("a3"), QStringLiteral("R2"))};
+        QCOMPARE(approvalForChangeset(pending, QStringLiteral("R2"))->id, QStringLiteral("a2"));
+        QCOMPARE(approvalForChangeset(pending, QStringLiteral("R1"))->id, QStringLiteral("a1"));
+        QVERIFY(!approvalForChangeset(pending, QStringLiteral("R3")));
+        QVERIFY(!approvalForChangeset(pending, QString()));
+    }
+};
+
+APP_TEST(TestFileChangeRules)
+#include "test_file_change_rules.moc"
