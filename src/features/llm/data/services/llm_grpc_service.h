@@ -6,6 +6,7 @@
 #include "features/llm/data/services/llm_gateways.h"
 #include "features/llm/data/services/llm_service_clients.h"
 #include "features/llm/data/services/run_start_recovery.h"
+#include "features/llm/domain/models/goal/goal_models.h"
 #include "features/llm/domain/models/runtime/run_info.h"
 #include "features/llm/domain/models/runtime/runtime_models.h"
 #include "features/llm/domain/models/runtime/stream_event.h"
@@ -49,6 +50,15 @@ struct GoalRuntime
     qint64 version = 0;
     std::optional<QDateTime> deadline;
     GoalRuntimeStatus status = GoalRuntimeStatus::unspecified;
+    QString objective;
+    // The outcome summary written so far (the completion dialog starts from it).
+    QString summary;
+    QList<GoalRuntimeCriterion> criteria;
+    std::optional<GoalBudgetValues> budget;
+    bool unattendedContinuationEnabled = false;
+    llmpb::GoalPriority priority = llmpb::GOAL_PRIORITY_UNSPECIFIED;
+    QList<GoalRuntimeConstraint> constraints;
+    GoalPermissionProfile permissionProfile;
 
     bool operator==(const GoalRuntime &) const = default;
 };
