@@ -18,6 +18,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <QtTest/QtTest>
 
@@ -132,6 +133,19 @@ template <typename T>
 T *in(QWidget *root, const QString &name)
 {
     return root ? root->findChild<T *>(name) : nullptr;
+}
+
+// The scrolled content of a dialog at its full height, to see every control.
+bool shootWholeContent(QDialog *dialog, const QString &name)
+{
+    auto *scroll = dialog->findChild<QScrollArea *>();
+    if (!scroll || !scroll->widget())
+        return false;
+    QWidget *content = scroll->widget();
+    content->resize(content->width(), content->heightForWidth(content->width()) > 0
+                                          ? content->heightForWidth(content->width())
+                                          : content->sizeHint().height());
+    return Screens::shoot(content, name);
 }
 
 QStringList criterionLines(const GoalEditorResult &result)
@@ -692,6 +706,7 @@ private Q_SLOTS:
         editor->adjustSize();
         drainEvents();
         QVERIFY(Screens::shoot(editor, QStringLiteral("llm_goal_editor_%1.png").arg(suffix)));
+        QVERIFY(shootWholeContent(editor, QStringLiteral("llm_goal_editor_content_%1.png").arg(suffix)));
         editor->reject();
         QTRY_VERIFY(fixture.editor->done);
         ResponsiveDialog *fresh = fixture.openEditor();
@@ -705,6 +720,7 @@ private Q_SLOTS:
         completion->adjustSize();
         drainEvents();
         QVERIFY(Screens::shoot(completion, QStringLiteral("llm_goal_completion_%1.png").arg(suffix)));
+        QVERIFY(shootWholeContent(completion, QStringLiteral("llm_goal_completion_content_%1.png").arg(suffix)));
         completion->reject();
         QTRY_VERIFY(fixture.completion->done);
         Screens::applyLook(false);

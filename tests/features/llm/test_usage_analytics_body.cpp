@@ -14,6 +14,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtTest/QtTest>
 
@@ -56,9 +57,14 @@ struct BodyFixture
     explicit BodyFixture(UsageAnalytics analytics, int width = 900, const QString &language = QStringLiteral("zh_CN"))
         : container(overrides(language))
     {
-        body = std::make_unique<UsageAnalyticsBody>(container, std::move(analytics));
-        body->resize(width, 800);
-        body->show();
+        // The page's background behind the body, as the usage page gives it.
+        window.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        body = new UsageAnalyticsBody(container, std::move(analytics), &window);
+        layout->addWidget(body);
+        window.resize(width, 800);
+        window.show();
         drainEvents();
     }
     static std::vector<Override> overrides(const QString &language)
@@ -80,7 +86,8 @@ struct BodyFixture
         return texts;
     }
     ProviderContainer container;
-    std::unique_ptr<UsageAnalyticsBody> body;
+    QWidget window;
+    UsageAnalyticsBody *body = nullptr;
 };
 
 } // namespace
@@ -137,8 +144,13 @@ private Q_SLOTS:
         QCOMPARE(thirty.at(1), (std::pair<int, QString>{6, QStringLiteral("3/7")}));
         QCOMPARE(lineChartDayLabels(report(4).daily).size(), 4);
         const auto ticks = valueAxisLabels(2'000'000);
-        QCOMPARE(ticks.first().second, QStringLiteral("0"));
+        QCOMPARE(ticks.size(), 5);
+        QCOMPARE(ticks.at(1), (std::pair<double, QString>{500'000, QStringLiteral("500K")}));
         QCOMPARE(ticks.last().second, QStringLiteral("2.0M"));
+        // No step below one token.
+        const auto small = valueAxisLabels(1.15);
+        QCOMPARE(small.size(), 2);
+        QCOMPARE(small.last(), (std::pair<double, QString>{1.0, QStringLiteral("1")}));
     }
 
     void listsAndTiles()
@@ -321,7 +333,7 @@ private Q_SLOTS:
             QVERIFY(tiles.at(perRow)->y() > tiles.at(0)->y());
         QVERIFY(qAbs(tiles.at(0)->width() - tiles.at(perRow - 1)->width()) <= 1);
         // The body follows a later resize.
-        f.body->resize(1300, 800);
+        f.window.resize(1300, 800);
         drainEvents();
         QCOMPARE(f.body->summaryTilesPerRow(), 4);
     }
@@ -355,14 +367,14 @@ private Q_SLOTS:
         f.find<run_workspace::ExpandableEntry>(QStringLiteral("llm.usage.model.details"))->setExpanded(true);
         // The whole column, not one screen of it.
         QWidget *column = f.body->widget();
-        f.body->resize(width, column->sizeHint().height() + 4);
+        f.window.resize(width, column->sizeHint().height() + 4);
         drainEvents();
-        f.body->resize(width, column->heightForWidth(width - 2) > 0 ? column->heightForWidth(width - 2) + 4
-                                                                    : column->sizeHint().height() + 4);
+        f.window.resize(width, column->heightForWidth(width - 2) > 0 ? column->heightForWidth(width - 2) + 4
+                                                                     : column->sizeHint().height() + 4);
         drainEvents();
         const QString suffix =
             QStringLiteral("%1_%2%3").arg(width).arg(language, dark ? QStringLiteral("_dark") : QString());
-        QVERIFY(Screens::shoot(f.body.get(), QStringLiteral("llm_usage_body_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(&f.window, QStringLiteral("llm_usage_body_%1.png").arg(suffix)));
         Screens::applyLook(false);
     }
 };

@@ -74,10 +74,19 @@ QList<std::pair<double, QString>> valueAxisLabels(double top, int intervals)
     QList<std::pair<double, QString>> labels;
     if (intervals < 1 || top <= 0)
         return {{0.0, compact(0)}};
-    for (int i = 0; i <= intervals; ++i) {
-        const double value = top * i / intervals;
-        labels.append({value, compact(qint64(std::llround(value)))});
+    // A round step (1, 2, 2.5 or 5 times a power of ten) of at least one token.
+    const double raw = top / intervals;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = magnitude * 10;
+    for (double factor : {1.0, 2.0, 2.5, 5.0}) {
+        if (factor * magnitude >= raw) {
+            step = factor * magnitude;
+            break;
+        }
     }
+    step = std::max(step, 1.0);
+    for (int i = 0; i * step <= top * (1 + 1e-9); ++i)
+        labels.append({i * step, compact(qint64(std::llround(i * step)))});
     return labels;
 }
 

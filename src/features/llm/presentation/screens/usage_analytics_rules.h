@@ -32,7 +32,7 @@ double lineChartMaxX(int days);
 double lineChartMaxY(const QList<DailyTokenUsage> &daily);
 // The bottom axis: every max(n ÷ 5, 1)-th day at its position, "month/day".
 QList<std::pair<int, QString>> lineChartDayLabels(const QList<DailyTokenUsage> &daily);
-// Value axis ticks from 0 to top, labelled with compact of the rounded value.
+// Value axis ticks from 0 on a round step up to top, labelled with compact of the rounded value.
 QList<std::pair<double, QString>> valueAxisLabels(double top, int intervals = 4);
 // A top that the bars fit under, with a little room above the highest.
 double barChartMaxY(const QList<ModelTokenUsage> &models);

@@ -95,7 +95,11 @@ public:
                                            card);
             verification->setObjectName(QStringLiteral("llm_goal_criterion_verification"));
             cardColumn->addWidget(verification);
+            QLabel *evidenceCaption = caption(evidenceLabel, card);
+            cardColumn->addWidget(evidenceCaption);
             QPlainTextEdit *evidence = lineField(m_draft.evidence[i], evidenceLabel, 1, 3, card);
+            evidence->setPlaceholderText({});
+            evidenceCaption->setBuddy(evidence);
             evidence->setObjectName(MCPDebugKeys::llmGoalCriterionEvidence(criterion.criterionId));
             evidence->setReadOnly(goal_dialogs::evidenceReadOnly(criterion));
             cardColumn->addWidget(evidence);
