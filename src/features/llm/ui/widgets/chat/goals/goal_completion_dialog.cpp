@@ -28,6 +28,7 @@ using run_workspace::text;
 QPlainTextEdit *lineField(const QString &value, const QString &label, int minLines, int maxLines, QWidget *parent)
 {
     auto *edit = new QPlainTextEdit(value, parent);
+    edit->setProperty("variant", QStringLiteral("input"));
     edit->setTabChangesFocus(true);
     edit->setAccessibleName(label);
     edit->setPlaceholderText(label);

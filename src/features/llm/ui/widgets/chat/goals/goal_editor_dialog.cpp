@@ -55,6 +55,7 @@ QVBoxLayout *labelled(QVBoxLayout *column, const QString &label, QWidget *field)
 
 void fitLines(QPlainTextEdit *edit, int minLines, int maxLines)
 {
+    edit->setProperty("variant", QStringLiteral("input"));
     const int line = edit->fontMetrics().lineSpacing();
     edit->setMinimumHeight(line * minLines + 16);
     edit->setMaximumHeight(line * maxLines + 16);
