@@ -667,18 +667,7 @@ private Q_SLOTS:
         QCOMPARE(completion.criteria[2].runIds, QStringList{QStringLiteral("bare-run")});
     }
 
-    void screenshots_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<int>("width");
-        for (int width : {480, 1000}) {
-            const QString w = QString::number(width);
-            QTest::newRow(qPrintable(QStringLiteral("zh_CN ") + w)) << QStringLiteral("zh_CN") << false << width;
-            QTest::newRow(qPrintable(QStringLiteral("en_US ") + w)) << QStringLiteral("en_US") << false << width;
-            QTest::newRow(qPrintable(QStringLiteral("dark ") + w)) << QStringLiteral("zh_CN") << true << width;
-        }
-    }
+    void screenshots_data() { Screens::addLanguageThemeAndWidthRows({480, 1000}); }
     void screenshots()
     {
         QFETCH(QString, language);
@@ -707,6 +696,15 @@ private Q_SLOTS:
         drainEvents();
         QVERIFY(Screens::shoot(editor, QStringLiteral("llm_goal_editor_%1.png").arg(suffix)));
         QVERIFY(shootWholeContent(editor, QStringLiteral("llm_goal_editor_content_%1.png").arg(suffix)));
+        in<QToolButton>(editor, QStringLiteral("llm_goal_deadline_select"))->click();
+        drainEvents();
+        ResponsiveDialog *picker = shownDialog(QStringLiteral("llm_goal_deadline_picker"));
+        QVERIFY(picker);
+        picker->adjustSize();
+        drainEvents();
+        QVERIFY(Screens::shoot(picker, QStringLiteral("llm_goal_deadline_picker_%1.png").arg(suffix)));
+        picker->reject();
+        QTRY_VERIFY(!shownDialog(QStringLiteral("llm_goal_deadline_picker")));
         editor->reject();
         QTRY_VERIFY(fixture.editor->done);
         ResponsiveDialog *fresh = fixture.openEditor();

@@ -338,18 +338,7 @@ private Q_SLOTS:
         QCOMPARE(f.body->summaryTilesPerRow(), 4);
     }
 
-    void screenshots_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<int>("width");
-        for (int width : {420, 1280}) {
-            const QString w = QString::number(width);
-            QTest::newRow(qPrintable(QStringLiteral("zh_CN ") + w)) << QStringLiteral("zh_CN") << false << width;
-            QTest::newRow(qPrintable(QStringLiteral("en_US ") + w)) << QStringLiteral("en_US") << false << width;
-            QTest::newRow(qPrintable(QStringLiteral("dark ") + w)) << QStringLiteral("zh_CN") << true << width;
-        }
-    }
+    void screenshots_data() { Screens::addLanguageThemeAndWidthRows({420, 1280}); }
     void screenshots()
     {
         QFETCH(QString, language);

@@ -5,10 +5,9 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/llm/presentation/screens/goal_dialog_rules.h"
+#include "features/llm/ui/widgets/chat/goals/goal_dialog_parts.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_support.h"
 #include "features/llm/ui/widgets/chat/workspace/workspace_section_parts.h"
-
-#include <QCoro/QCoroSignal>
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -24,28 +23,6 @@ namespace {
 
 using goal_dialogs::GoalCompletionDraft;
 using run_workspace::text;
-
-QPlainTextEdit *lineField(const QString &value, const QString &label, int minLines, int maxLines, QWidget *parent)
-{
-    auto *edit = new QPlainTextEdit(value, parent);
-    edit->setProperty("variant", QStringLiteral("input"));
-    edit->setTabChangesFocus(true);
-    edit->setAccessibleName(label);
-    edit->setPlaceholderText(label);
-    const int line = edit->fontMetrics().lineSpacing();
-    edit->setMinimumHeight(line * minLines + 16);
-    edit->setMaximumHeight(line * maxLines + 16);
-    return edit;
-}
-
-QLabel *caption(const QString &label, QWidget *parent)
-{
-    const ThemeData &theme = ThemeContextX::of(parent);
-    auto *title = new QLabel(label, parent);
-    title->setWordWrap(true);
-    title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelMedium, theme.colorScheme.onSurfaceVariant));
-    return title;
-}
 
 class GoalCompletionBody final : public QWidget
 {
@@ -64,10 +41,9 @@ public:
         const QString summaryLabel = i18n.tr(QStringLiteral("llm.goal.outcome_evidence"));
         auto *summaryBlock = new QVBoxLayout;
         summaryBlock->setSpacing(4);
-        QLabel *summaryCaption = caption(summaryLabel, this);
+        QLabel *summaryCaption = goal_dialogs::caption(summaryLabel, this);
         summaryBlock->addWidget(summaryCaption);
-        m_summary = lineField(m_draft.summary, summaryLabel, 2, 4, this);
-        m_summary->setPlaceholderText({});
+        m_summary = goal_dialogs::textField(m_draft.summary, summaryLabel, 2, 4, this);
         m_summary->setObjectName(QStringLiteral("llm_goal_outcome_summary"));
         summaryCaption->setBuddy(m_summary);
         summaryBlock->addWidget(m_summary);
@@ -90,16 +66,15 @@ public:
             description->setStyleSheet(
                 ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface));
             cardColumn->addWidget(description);
-            QLabel *verification = caption(goal_dialogs::systemSettled(criterion)
+            QLabel *verification = goal_dialogs::caption(goal_dialogs::systemSettled(criterion)
                                                ? text(container, "llm.goal.verification.system", "系统验证")
                                                : text(container, "llm.goal.verification.user", "用户确认"),
                                            card);
             verification->setObjectName(QStringLiteral("llm_goal_criterion_verification"));
             cardColumn->addWidget(verification);
-            QLabel *evidenceCaption = caption(evidenceLabel, card);
+            QLabel *evidenceCaption = goal_dialogs::caption(evidenceLabel, card);
             cardColumn->addWidget(evidenceCaption);
-            QPlainTextEdit *evidence = lineField(m_draft.evidence[i], evidenceLabel, 1, 3, card);
-            evidence->setPlaceholderText({});
+            QPlainTextEdit *evidence = goal_dialogs::textField(m_draft.evidence[i], evidenceLabel, 1, 3, card);
             evidenceCaption->setBuddy(evidence);
             evidence->setObjectName(MCPDebugKeys::llmGoalCriterionEvidence(criterion.criterionId));
             evidence->setReadOnly(goal_dialogs::evidenceReadOnly(criterion));
@@ -147,37 +122,23 @@ private:
 QCoro::Task<std::optional<GoalCompletion>> showGoalCompletionDialog(QWidget *context, ProviderContainer &container,
                                                                     GoalRuntime goal)
 {
-    QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
-    // Deleted after the wait below: a sender deleted on close never resumes it.
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setObjectName(QStringLiteral("llm_goal_completion_dialog"));
-    dialog->setTitle(run_workspace::i18nOf(container).tr(QStringLiteral("llm.goal.complete")));
-    QScrollArea *scroll = responsiveDialogScrollArea(dialog, 620);
-    auto *body = new GoalCompletionBody(container, std::move(goal), scroll);
-    scroll->setWidget(body);
-    dialog->setContent(scroll);
-    auto *cancel = new QPushButton(text(container, "common.cancel", "取消"), dialog);
-    cancel->setObjectName(QStringLiteral("llm_goal_complete_cancel"));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    dialog->addAction(cancel);
-    auto *submit = new QPushButton(text(container, "common.ok", "确定"), dialog);
-    submit->setObjectName(QStringLiteral("llm_goal_complete_submit"));
-    submit->setDefault(true);
-    body->setSubmit(submit);
-    QObject::connect(submit, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->addAction(submit);
+    goal_dialogs::GoalDialogFrame frame = goal_dialogs::goalDialogFrame(
+        context, container, QStringLiteral("llm_goal_completion_dialog"),
+        run_workspace::i18nOf(container).tr(QStringLiteral("llm.goal.complete")),
+        QStringLiteral("llm_goal_complete_cancel"), QStringLiteral("llm_goal_complete_submit"));
+    auto *body = new GoalCompletionBody(container, std::move(goal), frame.scroll);
+    frame.scroll->setWidget(body);
+    body->setSubmit(frame.submit);
     auto result = std::make_shared<std::optional<GoalCompletion>>();
     QPointer<GoalCompletionBody> bodyGuard(body);
-    QObject::connect(dialog, &QDialog::accepted, dialog, [result, bodyGuard] {
+    QObject::connect(frame.dialog, &QDialog::accepted, frame.dialog, [result, bodyGuard] {
         if (bodyGuard && goal_dialogs::completionValid(bodyGuard->goal(), bodyGuard->draft()))
             *result = goal_dialogs::buildCompletion(bodyGuard->goal(), bodyGuard->draft());
     });
-    dialog->open();
+    frame.dialog->open();
     body->summary()->setFocus();
-    auto finished = qCoro(dialog.data(), &QDialog::finished);
-    co_await std::move(finished);
-    if (dialog)
-        dialog->deleteLater();
+    auto closed = goal_dialogs::untilClosed(frame.dialog);
+    co_await std::move(closed);
     std::optional<GoalCompletion> outcome = *result;
     co_return outcome;
 }

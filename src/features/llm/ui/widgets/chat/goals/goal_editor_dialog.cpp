@@ -7,12 +7,12 @@
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/screens/goal_dialog_rules.h"
+#include "features/llm/ui/widgets/chat/goals/goal_dialog_parts.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_support.h"
-
-#include <QCoro/QCoroSignal>
 
 #include <QtCore/QPointer>
 #include <QtGui/QRegularExpressionValidator>
+#include <QtGui/QTextCharFormat>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QComboBox>
@@ -30,36 +30,18 @@ namespace {
 using goal_dialogs::GoalEditorDraft;
 using run_workspace::text;
 
-QLabel *caption(const QString &label, QWidget *parent)
-{
-    const ThemeData &theme = ThemeContextX::of(parent);
-    auto *title = new QLabel(label, parent);
-    title->setWordWrap(true);
-    title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelMedium, theme.colorScheme.onSurfaceVariant));
-    return title;
-}
-
 // A caption above its field, both in one block.
 QVBoxLayout *labelled(QVBoxLayout *column, const QString &label, QWidget *field)
 {
     auto *block = new QVBoxLayout;
     block->setSpacing(4);
-    QLabel *title = caption(label, field->parentWidget());
+    QLabel *title = goal_dialogs::caption(label, field->parentWidget());
     title->setBuddy(field);
     field->setAccessibleName(label);
     block->addWidget(title);
     block->addWidget(field);
     column->addLayout(block);
     return block;
-}
-
-void fitLines(QPlainTextEdit *edit, int minLines, int maxLines)
-{
-    edit->setProperty("variant", QStringLiteral("input"));
-    const int line = edit->fontMetrics().lineSpacing();
-    edit->setMinimumHeight(line * minLines + 16);
-    edit->setMaximumHeight(line * maxLines + 16);
-    edit->setTabChangesFocus(true);
 }
 
 // The choices in their order; a stored value that is not offered stays as a last entry.
@@ -98,11 +80,11 @@ public:
             changed();
         });
 
-        m_criteria = new QPlainTextEdit(m_draft.criteria, this);
+        const QString criteriaLabel = i18n.tr(QStringLiteral("llm.goal.criteria"));
+        m_criteria = goal_dialogs::textField(m_draft.criteria, criteriaLabel, 2, 5, this);
         m_criteria->setObjectName(QStringLiteral("llm_goal_criteria"));
-        fitLines(m_criteria, 2, 5);
-        QVBoxLayout *criteriaBlock = labelled(column, i18n.tr(QStringLiteral("llm.goal.criteria")), m_criteria);
-        QLabel *hint = caption(text(container, "llm.goal.criteria_hint", "每行一项；新项目默认由用户验收"), this);
+        QVBoxLayout *criteriaBlock = labelled(column, criteriaLabel, m_criteria);
+        QLabel *hint = goal_dialogs::caption(text(container, "llm.goal.criteria_hint", "每行一项；新项目默认由用户验收"), this);
         hint->setObjectName(QStringLiteral("llm_goal_criteria_hint"));
         criteriaBlock->addWidget(hint);
         connect(m_criteria, &QPlainTextEdit::textChanged, this,
@@ -129,10 +111,10 @@ public:
             m_draft.constraintKindChanged = true;
         });
 
-        m_constraints = new QPlainTextEdit(m_draft.constraints, this);
+        const QString constraintsLabel = text(container, "llm.goal.constraints", "约束（每行一项）");
+        m_constraints = goal_dialogs::textField(m_draft.constraints, constraintsLabel, 2, 4, this);
         m_constraints->setObjectName(QStringLiteral("llm_goal_constraints"));
-        fitLines(m_constraints, 2, 4);
-        labelled(column, text(container, "llm.goal.constraints", "约束（每行一项）"), m_constraints);
+        labelled(column, constraintsLabel, m_constraints);
         connect(m_constraints, &QPlainTextEdit::textChanged, this,
                 [this] { m_draft.constraints = m_constraints->toPlainText(); });
 
@@ -211,7 +193,7 @@ private:
         titleLabel->setWordWrap(true);
         texts->addWidget(titleLabel);
         if (!subtitle.isEmpty())
-            texts->addWidget(caption(subtitle, this));
+            texts->addWidget(goal_dialogs::caption(subtitle, this));
         toggle->setAccessibleName(title);
         row->addLayout(texts, 1);
         row->addWidget(toggle, 0, Qt::AlignVCenter);
@@ -239,7 +221,7 @@ private:
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(new QLabel(text(m_container, "llm.goal.deadline", "截止时间"), row));
-        m_deadlineText = caption(QString(), row);
+        m_deadlineText = goal_dialogs::caption(QString(), row);
         m_deadlineText->setObjectName(QStringLiteral("llm_goal_deadline_value"));
         texts->addWidget(m_deadlineText);
         layout->addLayout(texts, 1);
@@ -282,36 +264,36 @@ private:
             co_return;
         const QDateTime now = QDateTime::currentDateTime();
         const auto [first, last] = goal_dialogs::deadlineDayRange(now);
-        QPointer<ResponsiveDialog> picker = new ResponsiveDialog(self, true);
-        picker->setAttribute(Qt::WA_DeleteOnClose, false);
-        picker->setObjectName(QStringLiteral("llm_goal_deadline_picker"));
-        picker->setTitle(text(self->m_container, "llm.goal.deadline", "截止时间"));
-        auto *calendar = new QCalendarWidget(picker);
+        goal_dialogs::GoalDialogFrame frame =
+            goal_dialogs::goalDialogFrame(self, self->m_container, QStringLiteral("llm_goal_deadline_picker"),
+                                          text(self->m_container, "llm.goal.deadline", "截止时间"),
+                                          QStringLiteral("llm_goal_deadline_cancel"),
+                                          QStringLiteral("llm_goal_deadline_ok"));
+        auto *calendar = new QCalendarWidget(frame.scroll);
         calendar->setObjectName(QStringLiteral("llm_goal_deadline_calendar"));
         calendar->setLocale(AppLanguage::locale(run_workspace::i18nOf(self->m_container).language()));
         calendar->setGridVisible(false);
         calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        // Weekends in the theme's text colour: the default red is unreadable on dark headers.
+        QTextCharFormat weekend;
+        weekend.setForeground(ThemeContextX::of(self).colorScheme.onSurface);
+        calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+        calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
         calendar->setDateRange(first, last);
         calendar->setSelectedDate(goal_dialogs::deadlineInitialDay(self->m_draft.deadline, now));
-        picker->setContent(calendar);
-        auto *cancel = new QPushButton(text(self->m_container, "common.cancel", "取消"), picker);
-        cancel->setObjectName(QStringLiteral("llm_goal_deadline_cancel"));
-        QObject::connect(cancel, &QPushButton::clicked, picker, &QDialog::reject);
-        picker->addAction(cancel);
-        auto *ok = new QPushButton(text(self->m_container, "common.ok", "确定"), picker);
-        ok->setObjectName(QStringLiteral("llm_goal_deadline_ok"));
-        ok->setDefault(true);
-        QObject::connect(ok, &QPushButton::clicked, picker, &QDialog::accept);
-        QObject::connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
-        picker->addAction(ok);
+        frame.scroll->setWidget(calendar);
+        QObject::connect(calendar, &QCalendarWidget::activated, frame.dialog, &QDialog::accept);
         auto picked = std::make_shared<QDate>();
-        QObject::connect(picker, &QDialog::accepted, picker, [picked, calendar] { *picked = calendar->selectedDate(); });
-        picker->open();
+        auto accepted = std::make_shared<bool>(false);
+        QObject::connect(frame.dialog, &QDialog::accepted, frame.dialog, [picked, accepted, calendar] {
+            *accepted = true;
+            *picked = calendar->selectedDate();
+        });
+        frame.dialog->open();
         calendar->setFocus();
-        auto finished = qCoro(picker.data(), &QDialog::finished);
-        const int result = co_await std::move(finished);
-        if (picker)
-            picker->deleteLater();
+        auto closed = goal_dialogs::untilClosed(frame.dialog);
+        co_await std::move(closed);
+        const int result = *accepted ? QDialog::Accepted : QDialog::Rejected;
         if (!self || result != QDialog::Accepted || !picked->isValid())
             co_return;
         self->m_draft.deadline = goal_dialogs::deadlineOfDay(*picked);
@@ -335,39 +317,25 @@ QCoro::Task<std::optional<GoalEditorResult>> showGoalEditorDialog(QWidget *conte
                                                                   std::optional<GoalRuntime> goal)
 {
     const bool editing = goal.has_value();
-    QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
-    // Deleted after the wait below: a sender deleted on close never resumes it.
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setObjectName(QStringLiteral("llm_goal_editor_dialog"));
     const I18nService i18n = run_workspace::i18nOf(container);
-    dialog->setTitle(i18n.tr(editing ? QStringLiteral("llm.goal.edit") : QStringLiteral("llm.goal.create")));
-    QScrollArea *scroll = responsiveDialogScrollArea(dialog, 620);
-    auto *body = new GoalEditorBody(container, std::move(goal), scroll);
-    scroll->setWidget(body);
-    dialog->setContent(scroll);
-    auto *cancel = new QPushButton(text(container, "common.cancel", "取消"), dialog);
-    cancel->setObjectName(QStringLiteral("llm_goal_editor_cancel"));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    dialog->addAction(cancel);
-    auto *submit = new QPushButton(text(container, "common.ok", "确定"), dialog);
-    submit->setObjectName(QStringLiteral("llm_goal_editor_submit"));
-    submit->setDefault(true);
-    body->setSubmit(submit);
-    QObject::connect(submit, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->addAction(submit);
+    goal_dialogs::GoalDialogFrame frame = goal_dialogs::goalDialogFrame(
+        context, container, QStringLiteral("llm_goal_editor_dialog"),
+        i18n.tr(editing ? QStringLiteral("llm.goal.edit") : QStringLiteral("llm.goal.create")),
+        QStringLiteral("llm_goal_editor_cancel"), QStringLiteral("llm_goal_editor_submit"));
+    auto *body = new GoalEditorBody(container, std::move(goal), frame.scroll);
+    frame.scroll->setWidget(body);
+    body->setSubmit(frame.submit);
     // Built while the body still stands; the dialog is gone once the wait ends.
     auto result = std::make_shared<std::optional<GoalEditorResult>>();
     QPointer<GoalEditorBody> bodyGuard(body);
-    QObject::connect(dialog, &QDialog::accepted, dialog, [result, bodyGuard] {
+    QObject::connect(frame.dialog, &QDialog::accepted, frame.dialog, [result, bodyGuard] {
         if (bodyGuard && goal_dialogs::editorCanSubmit(bodyGuard->draft()))
             *result = goal_dialogs::buildEditorResult(bodyGuard->draft(), bodyGuard->goal());
     });
-    dialog->open();
+    frame.dialog->open();
     body->objective()->setFocus();
-    auto finished = qCoro(dialog.data(), &QDialog::finished);
-    co_await std::move(finished);
-    if (dialog)
-        dialog->deleteLater();
+    auto closed = goal_dialogs::untilClosed(frame.dialog);
+    co_await std::move(closed);
     std::optional<GoalEditorResult> outcome = *result;
     co_return outcome;
 }
