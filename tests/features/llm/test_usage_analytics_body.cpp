@@ -14,6 +14,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
+#include <QtGui/QAccessible>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtTest/QtTest>
@@ -191,6 +192,9 @@ private Q_SLOTS:
         a.daily[4].inputTokens = 1234567;
         BodyFixture f(a);
         QCOMPARE(f.body->objectName(), QStringLiteral("llm.usage.content"));
+        QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(f.find<QLabel>(QStringLiteral("llm_usage_scope")));
+        QCOMPARE(heading->role(), QAccessible::Heading);
+        QCOMPARE(heading->text(QAccessible::Name), QStringLiteral("统计范围"));
         auto *details = f.find<run_workspace::ExpandableEntry>(QStringLiteral("llm.usage.daily.details"));
         QVERIFY(details);
         QVERIFY(!details->isExpanded());

@@ -3,6 +3,7 @@
 #include "core/state/reduced_motion_provider.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/controls/heading_label.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/screens/usage_analytics_rules.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_support.h"
@@ -362,10 +363,10 @@ UsageAnalyticsBody::UsageAnalyticsBody(ProviderContainer &container, UsageAnalyt
     column->setSpacing(0);
 
     // Scope and definitions.
-    QLabel *heading = styledLabel(text(container, "llm.usage.scope"), theme.textTheme.titleMedium,
-                                  theme.colorScheme.onSurface, content);
+    auto *heading = new HeadingLabel(text(container, "llm.usage.scope"), content);
+    heading->setWordWrap(true);
+    heading->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, theme.colorScheme.onSurface));
     heading->setObjectName(QStringLiteral("llm_usage_scope"));
-    heading->setAccessibleDescription(QStringLiteral("heading"));
     column->addWidget(heading);
     column->addSpacing(4);
     QLabel *range = styledLabel(text(container, "llm.usage.range",
