@@ -151,7 +151,7 @@ bool shootWholeContent(QDialog *dialog, const QString &name)
 QStringList criterionLines(const GoalEditorResult &result)
 {
     QStringList lines;
-    for (const GoalCriterionFields &c : result.definition.criteria)
+    for (const GoalCriterionFields &c : result.goal.criteria)
         lines.append(c.description);
     return lines;
 }
@@ -240,17 +240,17 @@ private Q_SLOTS:
         draft.criteria = QStringLiteral("a\n\n  b  \n");
         draft.budget[1] = QString();
         const GoalEditorResult result = buildEditorResult(draft, std::nullopt);
-        QCOMPARE(result.definition.objective, QStringLiteral("Goal"));
+        QCOMPARE(result.goal.objective, QStringLiteral("Goal"));
         QCOMPARE(criterionLines(result), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-        for (const GoalCriterionFields &c : result.definition.criteria) {
+        for (const GoalCriterionFields &c : result.goal.criteria) {
             QVERIFY(c.criterionId.isEmpty());
             QCOMPARE(c.verification, kUser);
             QVERIFY(!c.systemVerifier);
         }
-        QCOMPARE(result.definition.budget, GoalBudgetValues{});
-        QCOMPARE(result.definition.priority, llmpb::GOAL_PRIORITY_NORMAL);
-        QCOMPARE(result.definition.permissionProfile.built_in(), llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_STANDARD);
-        QVERIFY(!result.definition.deadline);
+        QCOMPARE(result.goal.budget, GoalBudgetValues{});
+        QCOMPARE(result.goal.priority, llmpb::GOAL_PRIORITY_NORMAL);
+        QCOMPARE(result.goal.permissionProfile.built_in(), llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_STANDARD);
+        QVERIFY(!result.goal.deadline);
     }
 
     // A kept line keeps its criterion; matching is by text, never by position.
@@ -279,9 +279,9 @@ private Q_SLOTS:
         GoalEditorDraft draft = initialEditorDraft(goal);
         draft.criteria = lines;
         const GoalEditorResult result = buildEditorResult(draft, goal);
-        QCOMPARE(result.definition.criteria.size(), ids.size());
+        QCOMPARE(result.goal.criteria.size(), ids.size());
         for (int i = 0; i < ids.size(); ++i) {
-            const GoalCriterionFields &c = result.definition.criteria[i];
+            const GoalCriterionFields &c = result.goal.criteria[i];
             QCOMPARE(c.criterionId, ids[i]);
             QCOMPARE(int(c.verification), verifications[i]);
             QCOMPARE(c.systemVerifier.has_value(), verifiers[i]);
@@ -326,7 +326,7 @@ private Q_SLOTS:
         draft.constraintKindChanged = kindChanged;
         draft.constraintsMandatoryChanged = switchChanged;
         const GoalEditorResult result = buildEditorResult(draft, goal);
-        const QList<llmpb::GoalConstraint> &constraints = result.definition.constraints;
+        const QList<llmpb::GoalConstraint> &constraints = result.goal.constraints;
         QCOMPARE(constraints.size(), 3);
         QCOMPARE(QString::fromStdString(constraints[0].constraint_id()), QStringLiteral("k2"));
         QCOMPARE(QString::fromStdString(constraints[1].constraint_id()), QStringLiteral("k1"));
@@ -343,14 +343,14 @@ private Q_SLOTS:
         GoalRuntime goal = editedGoal();
         goal.permissionProfile = {GoalPermissionProfileKind::configured, QStringLiteral("profile-9")};
         GoalEditorDraft draft = initialEditorDraft(goal);
-        QCOMPARE(buildEditorResult(draft, goal).definition.permissionProfile.configured_profile_id(),
+        QCOMPARE(buildEditorResult(draft, goal).goal.permissionProfile.configured_profile_id(),
                  std::string("profile-9"));
         draft.permissionKind = GoalPermissionProfileKind::restricted;
         const GoalEditorResult restricted = buildEditorResult(draft, goal);
-        QCOMPARE(restricted.definition.permissionProfile.built_in(),
+        QCOMPARE(restricted.goal.permissionProfile.built_in(),
                  llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_RESTRICTED);
         QVERIFY(restricted.unattendedContinuationEnabled);
-        QCOMPARE(restricted.definition.priority, llmpb::GOAL_PRIORITY_HIGH);
+        QCOMPARE(restricted.goal.priority, llmpb::GOAL_PRIORITY_HIGH);
     }
 
     void deadlineDaysAndText()
@@ -496,7 +496,7 @@ private Q_SLOTS:
         submit->click();
         QTRY_VERIFY(fixture.editor->done);
         QVERIFY(fixture.editor->result);
-        const GoalDefinition &definition = fixture.editor->result->definition;
+        const GoalDefinition &definition = fixture.editor->result->goal;
         QCOMPARE(definition.objective, QStringLiteral("Ship"));
         QCOMPARE(definition.budget.maxTokens, 0);
         QCOMPARE(definition.budget.maxRuns, 12);
@@ -543,17 +543,17 @@ private Q_SLOTS:
         QTRY_VERIFY(fixture.editor->done);
         QVERIFY(fixture.editor->result);
         const GoalEditorResult &result = *fixture.editor->result;
-        QCOMPARE(result.definition.criteria.size(), 2);
-        QCOMPARE(result.definition.criteria[0].criterionId, QStringLiteral("cy"));
-        QCOMPARE(result.definition.criteria[0].verification, kUser);
-        QVERIFY(result.definition.criteria[1].criterionId.isEmpty());
-        QCOMPARE(result.definition.criteria[1].verification, kUser);
+        QCOMPARE(result.goal.criteria.size(), 2);
+        QCOMPARE(result.goal.criteria[0].criterionId, QStringLiteral("cy"));
+        QCOMPARE(result.goal.criteria[0].verification, kUser);
+        QVERIFY(result.goal.criteria[1].criterionId.isEmpty());
+        QCOMPARE(result.goal.criteria[1].verification, kUser);
         QVERIFY(!result.unattendedContinuationEnabled);
-        QCOMPARE(result.definition.budget.maxTokens, 5000);
-        for (const llmpb::GoalConstraint &constraint : result.definition.constraints)
+        QCOMPARE(result.goal.budget.maxTokens, 5000);
+        for (const llmpb::GoalConstraint &constraint : result.goal.constraints)
             QCOMPARE(constraint.kind(), llmpb::GOAL_CONSTRAINT_KIND_TIME);
-        QCOMPARE(result.definition.constraints[1].mandatory(), true);
-        QCOMPARE(result.definition.permissionProfile.built_in(), llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_AUTONOMOUS);
+        QCOMPARE(result.goal.constraints[1].mandatory(), true);
+        QCOMPARE(result.goal.permissionProfile.built_in(), llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_AUTONOMOUS);
     }
 
     void deadlinePickerOffersTodayToTenYearsAhead()
@@ -591,7 +591,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!shownDialog(QStringLiteral("llm_goal_deadline_picker")));
         in<QPushButton>(dialog, QStringLiteral("llm_goal_editor_submit"))->click();
         QTRY_VERIFY(fixture.editor->done);
-        QCOMPARE(fixture.editor->result->definition.deadline, deadlineOfDay(chosen));
+        QCOMPARE(fixture.editor->result->goal.deadline, deadlineOfDay(chosen));
 
         // Cleared and submitted: no deadline.
         GoalRuntime goal = editedGoal();
@@ -602,7 +602,7 @@ private Q_SLOTS:
         QCOMPARE(in<QLabel>(dialog, QStringLiteral("llm_goal_deadline_value"))->text(), QStringLiteral("未设置"));
         in<QPushButton>(dialog, QStringLiteral("llm_goal_editor_submit"))->click();
         QTRY_VERIFY(fixture.editor->done);
-        QVERIFY(!fixture.editor->result->definition.deadline);
+        QVERIFY(!fixture.editor->result->goal.deadline);
     }
 
     void completionAsksEveryCriterion()

@@ -91,7 +91,7 @@ GoalEditorResult buildEditorResult(const GoalEditorDraft &draft, const std::opti
     const QList<GoalRuntimeCriterion> oldCriteria = goal ? goal->criteria : QList<GoalRuntimeCriterion>{};
     const QList<GoalRuntimeConstraint> oldConstraints = goal ? goal->constraints : QList<GoalRuntimeConstraint>{};
     GoalEditorResult result;
-    GoalDefinition &definition = result.definition;
+    GoalDefinition &definition = result.goal;
     definition.objective = draft.objective.trimmed();
 
     QList<bool> takenCriteria(oldCriteria.size(), false);

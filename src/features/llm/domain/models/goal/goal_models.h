@@ -55,6 +55,6 @@ struct GoalRuntimeConstraint
 // send, and the unattended-continuation switch that only editing sends.
 struct GoalEditorResult
 {
-    GoalDefinition definition;
+    GoalDefinition goal;
     bool unattendedContinuationEnabled = false;
 };
