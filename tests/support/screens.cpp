@@ -50,6 +50,19 @@ void addLanguageAndThemeRows()
     QTest::newRow("zh_CN_dark") << QStringLiteral("zh_CN") << true;
 }
 
+void addLanguageThemeAndWidthRows(const QList<int> &widths)
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    for (int width : widths) {
+        const QString w = QStringLiteral(" ") + QString::number(width);
+        for (const QString &language : languageTags())
+            QTest::newRow(qPrintable(language + w)) << language << false << width;
+        QTest::newRow(qPrintable(QStringLiteral("zh_CN_dark") + w)) << QStringLiteral("zh_CN") << true << width;
+    }
+}
+
 QString screenshotPath(const QString &name)
 {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));

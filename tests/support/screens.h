@@ -23,6 +23,8 @@ QStringList languageTags();
 // Test data: the columns "language" and "dark", a light row per language
 // and a dark row in zh_CN.
 void addLanguageAndThemeRows();
+// The same rows once per width, with a "width" column.
+void addLanguageThemeAndWidthRows(const QList<int> &widths);
 QString screenshotPath(const QString &name);
 // Grabs the widget into the screenshot folder; false when nothing was written.
 bool shoot(QWidget *widget, const QString &name);

@@ -24,6 +24,8 @@ struct GoalBudgetValues
     qint64 maxDurationSeconds = 0;
     int maxRuns = 0;
     int maxConsecutiveNoProgressRuns = 0;
+
+    bool operator==(const GoalBudgetValues &) const = default;
 };
 
 // A goal as the goal editor defines it.

@@ -8,11 +8,10 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/wrap_layout.h"
+#include "core/widgets/controls/heading_label.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/ad/presentation/providers/promotion_providers.h"
 
-#include <QtGui/QAccessible>
-#include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -22,40 +21,9 @@
 using namespace std::chrono_literals;
 
 // A label that assistive technology reads as a heading.
-class PromotionHeadingLabel final : public QLabel
-{
-    Q_OBJECT
-
-public:
-    using QLabel::QLabel;
-};
-
 namespace {
 
 constexpr int kMaxPauseMinutes = 1'440;
-
-class HeadingAccessible final : public QAccessibleWidget
-{
-public:
-    explicit HeadingAccessible(QWidget *widget)
-        : QAccessibleWidget(widget, QAccessible::Heading)
-    {
-    }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Name)
-            return static_cast<QLabel *>(widget())->text();
-        return QAccessibleWidget::text(kind);
-    }
-};
-
-QAccessibleInterface *headingFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("PromotionHeadingLabel") && object && object->isWidgetType())
-        return new HeadingAccessible(static_cast<QWidget *>(object));
-    return nullptr;
-}
 
 QLabel *wrappedLabel(QWidget *parent, const QString &name)
 {
@@ -72,12 +40,6 @@ PromotionSettingsPage::PromotionSettingsPage(ProviderContainer &container, QWidg
     : QWidget(parent)
     , m_container(container)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(headingFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
-
     setObjectName(QStringLiteral("promotion_settings_page"));
     setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(this);
@@ -115,7 +77,7 @@ PromotionSettingsPage::PromotionSettingsPage(ProviderContainer &container, QWidg
     list->setContentsMargins(16, 16, 16, 16);
     list->setSpacing(8);
 
-    m_heading = new PromotionHeadingLabel(content);
+    m_heading = new HeadingLabel(content);
     m_heading->setObjectName(QStringLiteral("ad_display_heading"));
     list->addWidget(m_heading);
     m_status = wrappedLabel(content, QStringLiteral("ad_status"));
@@ -151,7 +113,7 @@ PromotionSettingsPage::PromotionSettingsPage(ProviderContainer &container, QWidg
     list->addWidget(buttons);
 
     list->addSpacing(24 - list->spacing());
-    m_privacyHeading = new PromotionHeadingLabel(content);
+    m_privacyHeading = new HeadingLabel(content);
     m_privacyHeading->setObjectName(QStringLiteral("ad_privacy_heading"));
     list->addWidget(m_privacyHeading);
     m_privacy = wrappedLabel(content, QStringLiteral("ad_privacy_context"));
@@ -335,4 +297,3 @@ void PromotionSettingsButton::openSettings()
     Navigator::pushFrom(this, page);
 }
 
-#include "promotion_settings_page.moc"

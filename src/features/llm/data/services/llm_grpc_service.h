@@ -6,6 +6,7 @@
 #include "features/llm/data/services/llm_gateways.h"
 #include "features/llm/data/services/llm_service_clients.h"
 #include "features/llm/data/services/run_start_recovery.h"
+#include "features/llm/domain/models/goal/goal_models.h"
 #include "features/llm/domain/models/runtime/run_info.h"
 #include "features/llm/domain/models/runtime/runtime_models.h"
 #include "features/llm/domain/models/runtime/stream_event.h"
@@ -52,6 +53,14 @@ struct GoalRuntime
     QString objective;
     // The run working on the goal now; empty when none.
     QString activeRunId;
+    // The outcome summary written so far (the completion dialog starts from it).
+    QString summary;
+    QList<GoalRuntimeCriterion> criteria;
+    std::optional<GoalBudgetValues> budget;
+    bool unattendedContinuationEnabled = false;
+    llmpb::GoalPriority priority = llmpb::GOAL_PRIORITY_UNSPECIFIED;
+    QList<GoalRuntimeConstraint> constraints;
+    GoalPermissionProfile permissionProfile;
 
     bool operator==(const GoalRuntime &) const = default;
 };

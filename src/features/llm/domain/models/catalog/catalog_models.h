@@ -3,6 +3,8 @@
 #include "features/llm/data/services/llm_grpc_service.h"
 #include "features/llm/domain/models/runtime/runtime_models.h"
 
+#include <QtCore/QDate>
+#include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -106,12 +108,64 @@ struct RunGuidanceRuntime
     bool operator==(const RunGuidanceRuntime &) const = default;
 };
 
-// The usage report of a number of days.
+struct DailyTokenUsage
+{
+    QDate date;
+    qint64 inputTokens = 0;
+    qint64 outputTokens = 0;
+    qint64 responses = 0;
+
+    bool operator==(const DailyTokenUsage &) const = default;
+};
+
+struct ModelTokenUsage
+{
+    QString provider;
+    QString vendor;
+    QString model;
+    qint64 inputTokens = 0;
+    qint64 outputTokens = 0;
+
+    bool operator==(const ModelTokenUsage &) const = default;
+};
+
+struct ToolCallUsage
+{
+    QString toolName;
+    qint64 calls = 0;
+    qint64 completedCalls = 0;
+
+    bool operator==(const ToolCallUsage &) const = default;
+};
+
+struct SkillRunUsage
+{
+    QString skillId;
+    // May be empty: the list then shows the id.
+    QString skillName;
+    qint64 runs = 0;
+
+    bool operator==(const SkillRunUsage &) const = default;
+};
+
+// The usage report of a number of days; lists keep the service's order.
 struct UsageAnalytics
 {
     int days = 0;
     qint64 runCount = 0;
     qint64 totalTokens = 0;
+    QDateTime windowStart;
+    QDateTime windowEnd;
+    qint64 inputTokens = 0;
+    qint64 outputTokens = 0;
+    qint64 responses = 0;
+    // Responses that reported their token usage.
+    qint64 reportedResponses = 0;
+    qint64 toolCalls = 0;
+    QList<DailyTokenUsage> daily;
+    QList<ModelTokenUsage> models;
+    QList<ToolCallUsage> tools;
+    QList<SkillRunUsage> skills;
 
     bool operator==(const UsageAnalytics &) const = default;
 };

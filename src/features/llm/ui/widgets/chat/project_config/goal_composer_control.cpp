@@ -9,6 +9,8 @@
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
+#include "features/llm/ui/widgets/chat/goals/goal_completion_dialog.h"
+#include "features/llm/ui/widgets/chat/goals/goal_editor_dialog.h"
 #include "features/llm/ui/widgets/chat/project_config/project_config_parts.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_support.h"
 
@@ -24,14 +26,14 @@
 using project_config::GoalAction;
 using project_config::text;
 
-const Provider<GoalDialogs> goalDialogsProvider{[](Ref &) {
+const Provider<GoalDialogs> goalDialogsProvider{[](Ref &ref) {
+    ProviderContainer *container = &ref.container();
     GoalDialogs dialogs;
-    dialogs.showGoalEditorDialog = [](QWidget *,
-                                      std::optional<GoalRuntime>) -> QCoro::Task<std::optional<GoalEditorResult>> {
-        co_return std::nullopt;
+    dialogs.showGoalEditorDialog = [container](QWidget *context, std::optional<GoalRuntime> goal) {
+        return showGoalEditorDialog(context, *container, std::move(goal));
     };
-    dialogs.showGoalCompletionDialog = [](QWidget *, GoalRuntime) -> QCoro::Task<std::optional<GoalCompletion>> {
-        co_return std::nullopt;
+    dialogs.showGoalCompletionDialog = [container](QWidget *context, GoalRuntime goal) {
+        return showGoalCompletionDialog(context, *container, std::move(goal));
     };
     return dialogs;
 }};

@@ -2,6 +2,7 @@
 
 #include "core/state/provider_watcher.h"
 #include "core/state/providers.h"
+#include "features/llm/domain/models/goal/goal_models.h"
 #include "features/llm/presentation/providers/llm_goal_providers.h"
 #include "features/llm/presentation/screens/project_config_rules.h"
 #include "protocol/llm/goal_requests.h"
@@ -20,17 +21,8 @@ class QProgressBar;
 class QStackedWidget;
 class QToolButton;
 
-// What the goal editor gives back: the definition and the unattended flag
-// (the flag matters only when editing).
-struct GoalEditorResult
-{
-    GoalDefinition goal;
-    bool unattendedContinuationEnabled = false;
-};
-
 // The goal editor and completion dialogs as the goal control reaches them.
-// Each answers none when cancelled; the defaults answer none at once until
-// the dialogs replace them (tests script them through this provider).
+// Each answers none when cancelled; tests script them through this provider.
 struct GoalDialogs
 {
     std::function<QCoro::Task<std::optional<GoalEditorResult>>(QWidget *context, std::optional<GoalRuntime> goal)>
