@@ -105,6 +105,22 @@ public:
     {
         throw StateError(QStringLiteral("unused"));
     }
+    QCoro::Task<llmpb::ThreadPurgeResult> purgeThread(qint64, QString, llmpb::ThreadPurgeScope, QString) override
+    {
+        throw StateError(QStringLiteral("unused"));
+    }
+    QCoro::Task<llmpb::Thread> setThreadPermissionProfile(qint64, ThreadPermissionProfileChoice, QString) override
+    {
+        throw StateError(QStringLiteral("unused"));
+    }
+    QCoro::Task<llmpb::Thread> setThreadToolApprovalPolicy(qint64, llmpb::ThreadToolApprovalPolicy, QString) override
+    {
+        throw StateError(QStringLiteral("unused"));
+    }
+    QCoro::Task<llmpb::Thread> setThreadMemoryMode(qint64, llmpb::ThreadMemoryMode, QString) override
+    {
+        throw StateError(QStringLiteral("unused"));
+    }
 
     QList<Call> callsNamed(const QString &name) const
     {
