@@ -10,6 +10,7 @@
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/llm_goal_providers.h"
 #include "features/llm/ui/widgets/chat/toolbar/toolbar_dialog_support.h"
+#include "features/llm/ui/widgets/usage/usage_analytics_body.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -138,7 +139,22 @@ void UsageAnalyticsPage::showSelected()
         m_shown = Shown::error;
         m_stack->setCurrentIndex(1);
     } else {
+        if (const UsageAnalytics *analytics = value.valueOrNull())
+            showBody(*analytics);
         m_shown = Shown::result;
         m_stack->setCurrentIndex(2);
     }
+}
+
+void UsageAnalyticsPage::showBody(const UsageAnalytics &analytics)
+{
+    if (m_bodyShows == analytics)
+        return;
+    m_bodyShows = analytics;
+    // The old body may be mid-event (a resize or paint): it goes on a later pass.
+    for (QWidget *old : m_resultPlace->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_resultPlace->layout()->addWidget(new UsageAnalyticsBody(m_container, analytics, m_resultPlace));
 }

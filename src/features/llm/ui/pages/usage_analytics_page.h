@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/providers.h"
+#include "features/llm/domain/models/catalog/catalog_models.h"
 
 #include <QtWidgets/QWidget>
 
@@ -37,6 +38,7 @@ public:
 private:
     void follow(int days);
     void showSelected();
+    void showBody(const UsageAnalytics &analytics);
 
     ProviderContainer &m_container;
     int m_days = 30;
@@ -49,4 +51,6 @@ private:
     QStackedLayout *m_stack = nullptr;
     QLabel *m_error = nullptr;
     QWidget *m_resultPlace = nullptr;
+    // What the body in the result place shows, so an unchanged result keeps it.
+    std::optional<UsageAnalytics> m_bodyShows;
 };

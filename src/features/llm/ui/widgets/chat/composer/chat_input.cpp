@@ -27,6 +27,9 @@
 #include "features/llm/ui/widgets/chat/composer/composer_context_bar.h"
 #include "features/llm/ui/widgets/chat/composer/speech_input_controls.h"
 #include "features/llm/ui/widgets/chat/message_blocks/message_bubble.h"
+#include "features/llm/ui/widgets/chat/project_config/goal_composer_control.h"
+#include "features/llm/ui/widgets/chat/project_config/knowledge_base_picker.h"
+#include "features/llm/ui/widgets/chat/project_config/skill_picker.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QScopeGuard>
@@ -191,6 +194,12 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
     boxColumn->setSpacing(6);
     m_contextBar = new ComposerContextBar(container, m_box);
     connect(m_contextBar, &ComposerContextBar::attachmentsToggled, this, [this] { toggleAttachments(); });
+    connect(m_contextBar, &ComposerContextBar::knowledgeBasePickerRequested, this,
+            [this] { showKnowledgeBasePicker(this, m_container); });
+    connect(m_contextBar, &ComposerContextBar::skillPickerRequested, this,
+            [this] { showSkillPicker(this, m_container); });
+    m_contextBar->setGoalControlFactory(
+        [&container](bool compact) -> QWidget * { return new GoalComposerControl(container, compact); });
     boxColumn->addWidget(m_contextBar);
     auto *row = new QHBoxLayout;
     row->setSpacing(6);

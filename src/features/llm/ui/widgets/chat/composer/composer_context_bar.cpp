@@ -245,6 +245,12 @@ void ComposerContextBar::setGoalControl(QWidget *control)
     rebuild();
 }
 
+void ComposerContextBar::setGoalControlFactory(std::function<QWidget *(bool compact)> factory)
+{
+    m_goalFactory = std::move(factory);
+    rebuild();
+}
+
 void ComposerContextBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -273,6 +279,11 @@ void ComposerContextBar::rebuild()
     m_compact = width() < kCompactBelow;
     const ThemeData &theme = ThemeContextX::of(this);
     const bool agent = m_project && m_project->isAgent();
+    if (m_goalFactory && agent && (!m_goal || m_goalCompact != m_compact)) {
+        m_goalCompact = m_compact;
+        setGoalControl(m_goalFactory(m_compact));
+        return;
+    }
     m_goalSlot->setVisible(agent && m_goal);
 
     m_attachments->setState(m_compact, text(m_container, "chat.input.attachment", "附件"), m_panelOpen);

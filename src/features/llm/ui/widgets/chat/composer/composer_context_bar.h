@@ -7,6 +7,7 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <optional>
 
 class WrapLayout;
@@ -53,6 +54,9 @@ public:
     void setPanelOpen(bool open);
     // Placed first while the project is an agent project; the bar owns it.
     void setGoalControl(QWidget *control);
+    // Makes the goal control for an agent project, again whenever the bar's
+    // width class changes (the control takes it as its compact flag).
+    void setGoalControlFactory(std::function<QWidget *(bool compact)> factory);
     QWidget *goalControl() const { return m_goal; }
     bool isCompact() const { return m_compact; }
 
@@ -83,6 +87,8 @@ private:
     WrapLayout *m_row = nullptr;
     QWidget *m_goalSlot = nullptr;
     QPointer<QWidget> m_goal;
+    std::function<QWidget *(bool compact)> m_goalFactory;
+    bool m_goalCompact = false;
     ContextActionButton *m_attachments = nullptr;
     ContextActionButton *m_knowledgeBases = nullptr;
     ContextActionButton *m_skills = nullptr;

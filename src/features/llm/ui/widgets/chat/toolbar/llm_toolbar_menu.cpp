@@ -15,7 +15,12 @@
 #include "features/llm/presentation/screens/toolbar_screen_rules.h"
 #include "features/llm/ui/pages/remote_control_settings_page.h"
 #include "features/llm/ui/pages/usage_analytics_page.h"
+#include "features/llm/ui/widgets/chat/project_config/chat_settings_dialog.h"
 #include "features/llm/ui/widgets/chat/thread_branch_actions.h"
+#include "features/llm/ui/widgets/chat/thread_dialogs/project_inbox_dialog.h"
+#include "features/llm/ui/widgets/chat/thread_dialogs/project_memory_history_dialog.h"
+#include "features/llm/ui/widgets/chat/thread_dialogs/thread_checkpoint_dialog.h"
+#include "features/llm/ui/widgets/chat/thread_dialogs/thread_collaboration_dialog.h"
 #include "features/llm/ui/widgets/chat/toolbar/diagnostic_export_dialog.h"
 #include "features/llm/ui/widgets/chat/toolbar/thread_lifecycle_dialog.h"
 #include "features/llm/ui/widgets/chat/toolbar/toolbar_dialog_support.h"
@@ -158,8 +163,9 @@ QCoro::Task<> LLMToolbarMenu::choose(QString value)
         auto run = compactHistory();
         co_await std::move(run);
     } else if (value == QStringLiteral("thread_collaboration")) {
-        // ThreadCollaborationDialog.show with the project, once that dialog exists.
         if (acts(MenuNeed::projectAndThread)) {
+            auto run = ThreadCollaborationDialog::show(this, m_container, *project);
+            co_await std::move(run);
         }
     } else if (value == QStringLiteral("thread_branches")) {
         auto run = ThreadBranchActions::showThreadPickerAsync(this, &m_container);
@@ -170,19 +176,22 @@ QCoro::Task<> LLMToolbarMenu::choose(QString value)
             co_await std::move(run);
         }
     } else if (value == QStringLiteral("project_inbox")) {
-        // ProjectInboxDialog.show with the project, once that dialog exists.
         if (acts(MenuNeed::projectAndThread)) {
+            auto run = ProjectInboxDialog::show(this, m_container, *project);
+            co_await std::move(run);
         }
     } else if (value == QStringLiteral("thread_memory")) {
         auto run = configureThreadMemory();
         co_await std::move(run);
     } else if (value == QStringLiteral("project_memory_history")) {
-        // ProjectMemoryHistoryDialog.show with the project's id, once that dialog exists.
         if (acts(MenuNeed::project)) {
+            auto run = ProjectMemoryHistoryDialog::show(this, m_container, project->id);
+            co_await std::move(run);
         }
     } else if (value == QStringLiteral("checkpoint_history")) {
-        // ThreadCheckpointDialog.show with the project, once that dialog exists.
         if (acts(MenuNeed::projectAndThread)) {
+            auto run = ThreadCheckpointDialog::show(this, m_container, *project);
+            co_await std::move(run);
         }
     } else if (value == QStringLiteral("diagnostic_export")) {
         auto run = exportDiagnostic();
@@ -191,8 +200,9 @@ QCoro::Task<> LLMToolbarMenu::choose(QString value)
         auto run = openRemoteControl();
         co_await std::move(run);
     } else if (value == QStringLiteral("settings")) {
-        // showChatSettingsDialog with the project, once that dialog exists.
         if (acts(MenuNeed::project)) {
+            auto run = showChatSettingsDialog(this, m_container, *project);
+            co_await std::move(run);
         }
     } else if (value == QStringLiteral("usage_analytics")) {
         Navigator::pushFrom(this, new UsageAnalyticsPage(m_container));
