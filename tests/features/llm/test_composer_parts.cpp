@@ -12,6 +12,7 @@
 #include "features/llm/presentation/providers/voice/speech_output_waiter.h"
 #include "features/llm/ui/widgets/chat/composer/chat_input.h"
 #include "features/llm/ui/widgets/chat/composer/composer_context_bar.h"
+#include "features/llm/ui/widgets/chat/project_config/goal_composer_control.h"
 #include "features/llm/ui/widgets/chat/composer/skill_secret_input_dialog.h"
 #include "features/llm/ui/widgets/global_speech_wake_listener.h"
 #include "support/app_test.h"
@@ -148,6 +149,37 @@ private Q_SLOTS:
         plan->trigger();
         QCOMPARE(container.read(runCollaborationModeProvider(QStringLiteral("t"))), RunCollaborationMode::plan);
         QCOMPARE(mode->toolTip(), i18n::tr(&container, QStringLiteral("chat.input.collaboration_plan")));
+    }
+
+    void composerPlacesTheGoalControlByWidthClass()
+    {
+        FakePlatform platform;
+        ChatHarness harness(withLanguage(QStringLiteral("zh_CN")));
+        harness.show();
+        harness.container.notifier(currentProjectProvider).setProject(agentProject(true));
+        harness.settle();
+        auto window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        auto *input = new ChatInput(harness.container, std::nullopt, window.get());
+        layout->addWidget(input);
+        window->resize(900, 300);
+        window->show();
+        settle();
+        ComposerContextBar *bar = input->contextBar();
+        QPointer<QWidget> wide = bar->goalControl();
+        QVERIFY(qobject_cast<GoalComposerControl *>(wide));
+        QVERIFY(wide->isVisible());
+        QCOMPARE(wide->maximumWidth(), 320);
+        // Below the width class the control is made again, compact.
+        window->resize(500, 300);
+        settle();
+        QTRY_VERIFY(!wide);
+        QVERIFY(qobject_cast<GoalComposerControl *>(bar->goalControl()));
+        QCOMPARE(bar->goalControl()->maximumWidth(), 220);
+        // A chat project shows none.
+        harness.container.notifier(currentProjectProvider).setProject(agentProject(false));
+        settle();
+        QVERIFY(!bar->goalControl() || !bar->goalControl()->isVisible());
     }
 
     void reasoningMenuAndFailedWebSearchSave()

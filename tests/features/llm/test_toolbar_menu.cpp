@@ -19,6 +19,7 @@
 #include "features/llm/presentation/screens/toolbar_screen_rules.h"
 #include "features/llm/ui/pages/remote_control_settings_page.h"
 #include "features/llm/ui/pages/usage_analytics_page.h"
+#include "features/llm/ui/widgets/usage/usage_analytics_body.h"
 #include "features/llm/ui/widgets/chat/toolbar/diagnostic_export_dialog.h"
 #include "features/llm/ui/widgets/chat/toolbar/llm_toolbar_menu.h"
 #include "features/llm/ui/widgets/chat/toolbar/system_tts_button.h"
@@ -533,6 +534,27 @@ private Q_SLOTS:
         QVERIFY(dialog);
         dialog->findChild<QPushButton *>(QStringLiteral("diagnostic-export-cancel"))->click();
         waitForTask(std::move(exporting));
+    }
+
+    void projectEntriesOpenTheirDialogs_data()
+    {
+        QTest::addColumn<QString>("value");
+        for (const char *value : {"thread_collaboration", "project_inbox", "project_memory_history",
+                                  "checkpoint_history", "settings"})
+            QTest::newRow(value) << QString::fromLatin1(value);
+    }
+    void projectEntriesOpenTheirDialogs()
+    {
+        QFETCH(QString, value);
+        ChatHarness harness(still());
+        harness.show();
+        MenuWindow window(harness.container);
+        auto running = window.menu->choose(value);
+        QDialog *dialog = visibleDialog(window.root);
+        QVERIFY2(dialog, qPrintable(value));
+        dialog->reject();
+        waitForTask(std::move(running));
+        QTRY_VERIFY(!visibleDialog(window.root));
     }
 
     void toolApprovalPolicy_data()
@@ -1376,6 +1398,7 @@ private Q_SLOTS:
         range->segment(QStringLiteral("7"))->click();
         QTRY_COMPARE(page->shown(), UsageAnalyticsPage::Shown::result);
         QVERIFY(page->resultPlace()->isVisible());
+        QVERIFY(page->resultPlace()->findChild<UsageAnalyticsBody *>(QStringLiteral("llm.usage.content")));
         QCOMPARE(f.calls, (QList<int>{30, 90, 7}));
 
         range->segment(QStringLiteral("90"))->click();
