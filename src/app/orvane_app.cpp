@@ -15,7 +15,6 @@
 #include <QtWidgets/QMessageBox>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QStyle>
-#include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -166,7 +165,5 @@ void OrvaneApp::relabel()
 void OrvaneApp::applyTheme()
 {
     const ThemeData theme = m_scope.read(appThemeDataProvider);
-    if (!qApp->style() || qApp->style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     ThemeContextX::apply(theme);
 }

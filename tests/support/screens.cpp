@@ -22,7 +22,6 @@ namespace Screens {
 
 void applyLook(bool dark)
 {
-    QApplication::setStyle(QStringLiteral("Fusion"));
     ThemeContextX::apply(dark ? AppTheme::darkThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor())
                               : AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor()));
 }

@@ -43,6 +43,8 @@ std::optional<DesktopInteractionTheme> ThemeContextX::interaction(const QWidget 
 void ThemeContextX::apply(const ThemeData &theme)
 {
     appliedTheme() = theme;
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) && !ThemeRenderer::isThemeStyle(QApplication::style()))
+        QApplication::setStyle(ThemeRenderer::createStyle());
     // The palette change reaches every widget, which then re-reads the theme.
     QApplication::setPalette(ThemeRenderer::palette(theme));
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))

@@ -2,6 +2,11 @@
 
 #include "core/theme/theme_data.h"
 
+#include <QtGui/QPainter>
+#include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QStyleFactory>
+#include <QtWidgets/QStyleOption>
+
 #include <algorithm>
 
 namespace {
@@ -17,6 +22,46 @@ QColor opaque(const QColor &c, const QColor &over)
                             c.blueF() * a + over.blueF() * (1 - a));
 }
 } // namespace
+
+namespace {
+
+class ThemeStyle final : public QProxyStyle
+{
+public:
+    ThemeStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+        setObjectName(QStringLiteral("theme-fusion"));
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorCheckBox)
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QColor frame = option->palette.color(QPalette::Text);
+        frame.setAlphaF(0.45);
+        painter->setPen(QPen(frame, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        painter->restore();
+    }
+};
+
+} // namespace
+
+QStyle *ThemeRenderer::createStyle()
+{
+    return new ThemeStyle;
+}
+
+bool ThemeRenderer::isThemeStyle(const QStyle *style)
+{
+    return style && style->objectName() == QLatin1String("theme-fusion");
+}
 
 QPalette ThemeRenderer::palette(const ThemeData &theme)
 {
