@@ -550,8 +550,9 @@ private Q_SLOTS:
         harness.show();
         MenuWindow window(harness.container);
         auto running = window.menu->choose(value);
-        QDialog *dialog = visibleDialog(window.root);
-        QVERIFY2(dialog, qPrintable(value));
+        // Some dialogs open after a load on another thread: wait, never count passes.
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY2((dialog = visibleDialog(window.root)), qPrintable(value));
         dialog->reject();
         waitForTask(std::move(running));
         QTRY_VERIFY(!visibleDialog(window.root));
