@@ -4,6 +4,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/dialogs/dialog_await.h"
 #include "features/llm/presentation/screens/goal_dialog_rules.h"
 #include "features/llm/ui/widgets/chat/goals/goal_dialog_parts.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_support.h"
@@ -137,7 +138,7 @@ QCoro::Task<std::optional<GoalCompletion>> showGoalCompletionDialog(QWidget *con
     });
     frame.dialog->open();
     body->summary()->setFocus();
-    auto closed = goal_dialogs::untilClosed(frame.dialog);
+    auto closed = awaitDialogFinished(frame.dialog.data());
     co_await std::move(closed);
     std::optional<GoalCompletion> outcome = *result;
     co_return outcome;

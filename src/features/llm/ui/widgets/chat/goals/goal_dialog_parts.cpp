@@ -59,14 +59,4 @@ GoalDialogFrame goalDialogFrame(QWidget *context, ProviderContainer &container, 
     return frame;
 }
 
-QCoro::Task<> untilClosed(QPointer<ResponsiveDialog> dialog)
-{
-    if (!dialog)
-        co_return;
-    auto finished = qCoro(dialog.data(), &QDialog::finished);
-    co_await std::move(finished);
-    if (dialog)
-        dialog->deleteLater();
-}
-
 } // namespace goal_dialogs

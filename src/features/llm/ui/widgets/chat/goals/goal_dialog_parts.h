@@ -25,7 +25,7 @@ QPlainTextEdit *textField(const QString &value, const QString &accessibleName, i
 
 // A modal dialog over the context that a press outside closes: the title, a
 // scrolling content area, cancel (rejects) and OK (accepts). It is not deleted
-// on close; untilClosed waits for it and deletes it.
+// on close; awaitDialogFinished waits for it and deletes it.
 struct GoalDialogFrame
 {
     QPointer<ResponsiveDialog> dialog;
@@ -34,6 +34,5 @@ struct GoalDialogFrame
 };
 GoalDialogFrame goalDialogFrame(QWidget *context, ProviderContainer &container, const QString &name,
                                 const QString &title, const QString &cancelName, const QString &submitName);
-QCoro::Task<> untilClosed(QPointer<ResponsiveDialog> dialog);
 
 } // namespace goal_dialogs

@@ -5,6 +5,7 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/controls/toggle_switch.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/dialogs/dialog_await.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/screens/goal_dialog_rules.h"
 #include "features/llm/ui/widgets/chat/goals/goal_dialog_parts.h"
@@ -291,7 +292,7 @@ private:
         });
         frame.dialog->open();
         calendar->setFocus();
-        auto closed = goal_dialogs::untilClosed(frame.dialog);
+        auto closed = awaitDialogFinished(frame.dialog.data());
         co_await std::move(closed);
         const int result = *accepted ? QDialog::Accepted : QDialog::Rejected;
         if (!self || result != QDialog::Accepted || !picked->isValid())
@@ -334,7 +335,7 @@ QCoro::Task<std::optional<GoalEditorResult>> showGoalEditorDialog(QWidget *conte
     });
     frame.dialog->open();
     body->objective()->setFocus();
-    auto closed = goal_dialogs::untilClosed(frame.dialog);
+    auto closed = awaitDialogFinished(frame.dialog.data());
     co_await std::move(closed);
     std::optional<GoalEditorResult> outcome = *result;
     co_return outcome;

@@ -4,6 +4,7 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/dialogs/dialog_await.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_support.h"
 
@@ -26,14 +27,9 @@ QString localized(ProviderContainer &container, const QString &key, const QStrin
 QCoro::Task<int> runDialog(QPointer<ResponsiveDialog> dialog)
 {
     if (!dialog)
-        co_return QDialog::Rejected;
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        return awaitDialogFinished(nullptr);
     dialog->open();
-    auto finished = qCoro(dialog.data(), &QDialog::finished);
-    const int code = co_await std::move(finished);
-    if (dialog)
-        dialog->deleteLater();
-    co_return code;
+    return awaitDialogFinished(dialog.data());
 }
 
 QCoro::Task<bool> askConfirmation(QWidget *parent, ProviderContainer &container, QString titleKey, QString message,

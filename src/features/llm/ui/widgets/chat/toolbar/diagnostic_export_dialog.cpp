@@ -3,6 +3,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/dialogs/dialog_await.h"
 #include "features/llm/ui/widgets/chat/toolbar/toolbar_dialog_support.h"
 
 #include <QtCore/QPointer>
@@ -91,7 +92,7 @@ QCoro::Task<std::optional<DiagnosticExportOptions>> DiagnosticExportDialog::show
         dialog->accept();
     });
     dialog->open();
-    auto waiting = toolbar_dialogs::waitUntilFinished(dialog.data());
+    auto waiting = awaitDialogFinished(dialog.data());
     co_await std::move(waiting);
     const std::optional<DiagnosticExportOptions> result = *chosen;
     co_return result;

@@ -8,6 +8,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/dialogs/dialog_await.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/llm_chat_controller.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
@@ -91,7 +92,7 @@ QCoro::Task<std::optional<int>> chooseFromList(QWidget *parent, QString dialogKe
     scroll->setMinimumHeight(std::min(content->sizeHint().height(), scroll->maximumHeight()));
     dialog->setContent(scroll);
     dialog->open();
-    auto waiting = toolbar_dialogs::waitUntilFinished(dialog.data());
+    auto waiting = awaitDialogFinished(dialog.data());
     co_await std::move(waiting);
     const std::optional<int> result = *chosen;
     co_return result;
@@ -391,7 +392,7 @@ QCoro::Task<> LLMToolbarMenu::configureThreadMemory()
             dialog->accept();
         });
         dialog->open();
-        auto waiting = toolbar_dialogs::waitUntilFinished(dialog.data());
+        auto waiting = awaitDialogFinished(dialog.data());
         co_await std::move(waiting);
         if (!*wanted || !self)
             co_return;

@@ -6,6 +6,7 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/dialogs/dialog_await.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/voice/system_tts_provider.h"
 #include "features/llm/ui/widgets/chat/toolbar/toolbar_dialog_support.h"
@@ -332,6 +333,6 @@ QCoro::Task<> SystemTTSModelDownloadDialog::show(QWidget *parent, ProviderContai
         }(&container, modelId, callEnded, update, guard));
     });
     dialog->open();
-    auto waiting = toolbar_dialogs::waitUntilFinished(dialog.data());
+    auto waiting = awaitDialogFinished(dialog.data());
     co_await std::move(waiting);
 }

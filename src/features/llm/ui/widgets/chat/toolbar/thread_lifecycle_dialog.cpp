@@ -11,6 +11,7 @@
 #include "core/widgets/controls/filter_chip.h"
 #include "core/widgets/controls/icon_tool_button.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/dialogs/dialog_await.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/providers/llm_thread_branch_controller.h"
@@ -183,7 +184,7 @@ QCoro::Task<> ThreadLifecycleView::purge(llmpb::Thread thread)
     auto answer = std::make_shared<std::optional<llmpb::ThreadPurgeScope>>();
     QPointer<QDialog> scopeDialog = ThreadPurgeDialog::show(
         this, container, thread, [answer](std::optional<llmpb::ThreadPurgeScope> scope) { *answer = scope; });
-    auto waiting = toolbar_dialogs::waitUntilFinished(scopeDialog);
+    auto waiting = awaitDialogFinished(scopeDialog);
     co_await std::move(waiting);
     if (!*answer || !self || !m_busyThreadId.isEmpty())
         co_return;
@@ -319,6 +320,6 @@ QCoro::Task<> ThreadLifecycleDialog::show(QWidget *parent, ProviderContainer &co
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(close);
     dialog->open();
-    auto waiting = toolbar_dialogs::waitUntilFinished(dialog.data());
+    auto waiting = awaitDialogFinished(dialog.data());
     co_await std::move(waiting);
 }

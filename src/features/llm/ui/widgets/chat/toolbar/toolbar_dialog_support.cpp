@@ -5,6 +5,8 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/controls/icon_tool_button.h"
+#include "core/widgets/dialogs/dialog_await.h"
+#include "features/llm/ui/widgets/chat/workspace/run_workspace_support.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -19,33 +21,19 @@ namespace toolbar_dialogs {
 
 QString uiText(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args)
 {
-    return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
+    return run_workspace::text(container, key, fallback, args);
 }
 
 I18nService i18nOf(ProviderContainer &container)
 {
-    const std::optional<I18nService> service = container.read(effectiveI18nProvider);
-    return service ? *service : I18nService();
-}
-
-QCoro::Task<> waitUntilFinished(QPointer<QDialog> dialog)
-{
-    if (!dialog)
-        co_return;
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (dialog->isVisible()) {
-        auto finished = qCoro(dialog.data(), &QDialog::finished);
-        co_await std::move(finished);
-    }
-    if (dialog)
-        dialog->deleteLater();
+    return run_workspace::i18nOf(container);
 }
 
 QCoro::Task<bool> confirmed(std::function<ResponsiveDialog *(AppDialog::Done)> open)
 {
     auto answer = std::make_shared<std::optional<bool>>();
     QPointer<QDialog> dialog = open([answer](std::optional<bool> value) { *answer = value; });
-    auto waiting = waitUntilFinished(dialog);
+    auto waiting = awaitDialogFinished(dialog);
     co_await std::move(waiting);
     co_return answer->value_or(false);
 }
