@@ -474,6 +474,11 @@ private Q_SLOTS:
                                                           + QLatin1Char(' ')
                                                           + locale.toString(local.time(), QLocale::ShortFormat));
         QVERIFY(!formatRemoteTimestamp(utc, locale).contains(QStringLiteral(":07")));
+        // zh_TW writes its day period as "B", which must not reach the screen.
+        const QLocale taiwan(QLocale::Chinese, QLocale::Taiwan);
+        const QString taiwanese = formatRemoteTimestamp(utc, taiwan);
+        QVERIFY2(!taiwanese.contains(QLatin1Char('B')), qPrintable(taiwanese));
+        QVERIFY(taiwanese.contains(taiwan.amText()) || taiwanese.contains(taiwan.pmText()));
     }
 };
 

@@ -354,8 +354,12 @@ QString remoteDeviceLabel(const llmpb::RemoteDevice &device)
 QString formatRemoteTimestamp(const QDateTime &utc, const QLocale &locale)
 {
     const QDateTime local = utc.toLocalTime();
+    // Some locales (zh_TW) write the day period as "B", which this Qt prints
+    // as a letter; "AP" gives the same locale's 上午/下午.
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.replace(QLatin1Char('B'), QLatin1String("AP"));
     return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + locale.toString(local.time(), QLocale::ShortFormat);
+        + locale.toString(local.time(), timeFormat);
 }
 
 }  // namespace toolbar_screens

@@ -4,6 +4,7 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/app_language.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
@@ -51,6 +52,12 @@ QLabel *wrapped(const QString &value, QWidget *parent)
     auto *label = new QLabel(value, parent);
     label->setWordWrap(true);
     return label;
+}
+
+// Dates follow the app's language, not the system's.
+QLocale shownLocale(ProviderContainer &container)
+{
+    return AppLanguage::locale(toolbar_dialogs::i18nOf(container).language());
 }
 
 }  // namespace
@@ -300,7 +307,7 @@ void RemoteControlSettingsPage::rebuildPairing()
         m_code->setText(fromWire(m_challenge->pairing_code()));
         const QDateTime expiry = m_challenge->has_expires_at() ? dateTimeFromTimestamp(m_challenge->expires_at()) : QDateTime();
         m_expires->setText(uiText(m_container, "remote_control.pairing.expires", "",
-                                {{QStringLiteral("time"), toolbar_screens::formatRemoteTimestamp(expiry, QLocale())}}));
+                                {{QStringLiteral("time"), toolbar_screens::formatRemoteTimestamp(expiry, shownLocale(m_container))}}));
     }
     const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     m_create->setText(m_challenge ? uiText(m_container, "remote_control.pairing.replace")
@@ -361,7 +368,7 @@ QWidget *RemoteControlSettingsPage::deviceCard(const llmpb::RemoteDevice &device
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, scheme.onSurface, 1.0, 600));
     texts->addWidget(title);
     const QString when = device.has_last_seen_at()
-                             ? toolbar_screens::formatRemoteTimestamp(dateTimeFromTimestamp(device.last_seen_at()), QLocale())
+                             ? toolbar_screens::formatRemoteTimestamp(dateTimeFromTimestamp(device.last_seen_at()), shownLocale(m_container))
                              : uiText(m_container, "remote_control.time.never");
     auto *subtitle = wrapped(i18n::tr(&m_container, QStringLiteral("remote_control.platform.")
                                                         + toolbar_screens::remotePlatformKey(device))
