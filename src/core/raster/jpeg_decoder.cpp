@@ -83,13 +83,11 @@ bool header(const QByteArray &bytes, JpegDecoder::Header *out)
     return true;
 }
 
-// Where decoded rows go: output row y lands at row y - top of base, columns
-// [left, left + width) of it.
+// Where decoded rows go: columns [left, left + width) of output row y land
+// at row(y).
 struct Target
 {
-    uchar *base = nullptr;
-    qsizetype stride = 0;
-    int top = 0;
+    std::function<uchar *(int)> row;
     int left = 0;
     int width = 0;
 };
@@ -102,8 +100,8 @@ constexpr int kCropMargin = 16;
 // Rows [first, last) of the output: the scan before them is entropy-decoded
 // only (jpeg_skip_scanlines), so bands decoded side by side cost each thread
 // the Huffman pass up to its band plus its own rows.
-bool decodeRows(const QByteArray &bytes, int denominator, const Target &target, QSize expected, int first, int last,
-                const std::function<void(int)> &rowsDone = {})
+bool decodeBand(const QByteArray &bytes, int denominator, const Target &target, QSize expected, int first, int last,
+                const std::function<bool(int, int)> &rowsDone = {})
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
@@ -157,19 +155,18 @@ bool decodeRows(const QByteArray &bytes, int denominator, const Target &target, 
         const int y = int(info.output_scanline);
         const int count = std::min(16, last - y);
         for (int i = 0; i < count; ++i)
-            rows[i] = columns ? scratch + size_t(i) * scratchStride
-                              : target.base + qsizetype(y + i - target.top) * target.stride;
+            rows[i] = columns ? scratch + size_t(i) * scratchStride : target.row(y + i);
         // libjpeg may hand back fewer rows than asked (never none while rows remain).
         const int read = int(jpeg_read_scanlines(&info, rows, JDIMENSION(count)));
         ok = read > 0;
         if (ok && columns) {
             for (int i = 0; i < read; ++i)
-                std::memcpy(target.base + qsizetype(y + i - target.top) * target.stride,
+                std::memcpy(target.row(y + i),
                             scratch + size_t(i) * scratchStride + size_t(target.left - int(cropX)) * 4,
                             size_t(target.width) * 4);
         }
         if (ok && rowsDone)
-            rowsDone(y + read);
+            ok = rowsDone(y, read);
     }
     std::free(scratch);
     if (!ok) {
@@ -184,21 +181,24 @@ bool decodeRows(const QByteArray &bytes, int denominator, const Target &target, 
 
 // One band a core. Band k first entropy-decodes everything above it, so
 // later bands get fewer rows of their own: with h the share of the entropy
-// pass in a full decode, every band then costs about the same. The starts of
-// the bands over rows [top, top + height), then top + height.
-std::vector<int> bandStarts(int top, int height, int cores = QThread::idealThreadCount())
+// pass in a row's cost, every band then costs about the same. The starts of
+// the bands over rows [top, top + height), each moved to a multiple of align
+// from top, then top + height.
+std::vector<int> planBands(int top, int height, int cores, int align = 1, double h = 0.45)
 {
     const int bands = std::clamp(height / kMinBandRows, 1, std::max(1, cores));
-    std::vector<int> starts{top};
-    constexpr double h = 0.45;
     // Band edges in units of one band's cost (the rows above the region
     // cost every band alike, so they do not move the edges).
     std::vector<double> edges{0};
     double total = 0;
     for (int k = 0; k < bands; ++k)
         edges.push_back(total = 1 + edges.back() * (1 - h));
-    for (int k = 1; k < bands; ++k)
-        starts.push_back(top + int(std::lround(edges[size_t(k)] / total * height)));
+    std::vector<int> starts{top};
+    for (int k = 1; k < bands; ++k) {
+        const int start = int(std::lround(edges[size_t(k)] / total * height / align)) * align;
+        if (start > starts.back() - top && start < height)
+            starts.push_back(top + start);
+    }
     starts.push_back(top + height);
     return starts;
 }
@@ -235,13 +235,16 @@ std::optional<QImage> decode(const QByteArray &bytes, int denominator, QRect reg
     QImage image(wanted.size(), QImage::Format_RGB32);
     if (image.isNull())
         return std::nullopt;
-    const Target target{image.bits(), image.bytesPerLine(), wanted.top(), wanted.left(), wanted.width()};
-    const std::vector<int> starts = bandStarts(wanted.top(), wanted.height());
+    uchar *const base = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const Target target{[base, stride, top = wanted.top()](int y) { return base + qsizetype(y - top) * stride; },
+                        wanted.left(), wanted.width()};
+    const std::vector<int> starts = planBands(wanted.top(), wanted.height(), QThread::idealThreadCount());
     std::atomic_bool ok = true;
     const int bands = int(starts.size()) - 1;
     RasterBands::run(bands, [&](int firstBand, int lastBand) {
         for (int k = firstBand; k < lastBand; ++k)
-            if (!decodeRows(bytes, denominator, target, size, starts[size_t(k)], starts[size_t(k) + 1]))
+            if (!decodeBand(bytes, denominator, target, size, starts[size_t(k)], starts[size_t(k) + 1]))
                 ok = false;
     }, 1);
     if (!ok)
@@ -250,70 +253,18 @@ std::optional<QImage> decode(const QByteArray &bytes, int denominator, QRect reg
 }
 
 
-bool RowProgress::waitFor(int end)
+std::vector<int> bandStarts(int height, int align, double entropyShare)
 {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] {
-        if (m_failed || m_starts.empty())
-            return m_failed;
-        for (size_t k = 0; k + 1 < m_starts.size() && m_starts[k] < end; ++k)
-            if (m_done[k] < std::min(end, m_starts[k + 1]))
-                return false;
-        return true;
-    });
-    return !m_failed;
+    return planBands(0, height, QThread::idealThreadCount(), align, entropyShare);
 }
 
-void RowProgress::plan(std::vector<int> bandStarts)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_done.assign(bandStarts.begin(), bandStarts.end() - 1);
-        m_starts = std::move(bandStarts);
-    }
-    m_changed.notify_all();
-}
-
-void RowProgress::advance(int band, int end)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_done[size_t(band)] = end;
-    }
-    m_changed.notify_all();
-}
-
-void RowProgress::fail()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_failed = true;
-    }
-    m_changed.notify_all();
-}
-
-bool decodeInto(const QByteArray &bytes, QImage &image, RowProgress &progress)
+bool decodeRows(const QByteArray &bytes, int first, int last, const std::function<uchar *(int)> &rowAddress,
+                const std::function<bool(int, int)> &rowsDone)
 {
     const std::optional<Header> head = readHeader(bytes);
-    if (!head || !head->direct || head->size != image.size() || image.format() != QImage::Format_RGB32) {
-        progress.fail();
+    if (!head || !head->direct)
         return false;
-    }
-    const Target target{image.bits(), image.bytesPerLine(), 0, 0, image.width()};
-    // The encoder that follows has a core of its own.
-    const std::vector<int> starts = bandStarts(0, image.height(), QThread::idealThreadCount() - 1);
-    progress.plan(starts);
-    std::atomic_bool ok = true;
-    RasterBands::run(int(starts.size()) - 1, [&](int firstBand, int lastBand) {
-        for (int k = firstBand; k < lastBand && ok; ++k) {
-            const auto done = [&progress, k](int end) { progress.advance(k, end); };
-            if (!decodeRows(bytes, 1, target, head->size, starts[size_t(k)], starts[size_t(k) + 1], done)) {
-                ok = false;
-                progress.fail();
-            }
-        }
-    }, 1);
-    return ok;
+    return decodeBand(bytes, 1, Target{rowAddress, 0, head->size.width()}, head->size, first, last, rowsDone);
 }
 
 } // namespace JpegDecoder

@@ -5,8 +5,7 @@
 #include <QtCore/QSize>
 #include <QtGui/QImage>
 
-#include <condition_variable>
-#include <mutex>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,30 +32,18 @@ QSize reducedSize(QSize stored, int denominator);
 // the pixel budget for the reduced size.
 std::optional<QImage> decode(const QByteArray &bytes, int denominator = 1, QRect region = {});
 
-// Lets another thread follow a whole-picture decode row by row, so work on
-// the first rows (encoding them) overlaps the decode of the rest.
-class RowProgress final
-{
-public:
-    // Blocks until rows [0, end) hold their decoded pixels; false once the
-    // decode failed (the rows will never come).
-    bool waitFor(int end);
+// Where bands of a stored-size decode side by side start: band k covers
+// rows [starts[k], starts[k + 1]), every start but the last a multiple of
+// align. Each band also entropy-decodes the rows above it; entropyShare is
+// that pass's part of what a row of the caller's work costs.
+std::vector<int> bandStarts(int height, int align, double entropyShare);
 
-    // Decoder side.
-    void plan(std::vector<int> bandStarts);
-    void advance(int band, int end);
-    void fail();
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<int> m_starts; // band k covers [m_starts[k], m_starts[k + 1])
-    std::vector<int> m_done;   // rows of band k decoded up to (absolute row)
-    bool m_failed = false;
-};
-
-// decode(bytes) into image, which has the stored size in RGB32, reporting
-// rows to progress as they come out (and failing it on corrupt data).
-bool decodeInto(const QByteArray &bytes, QImage &image, RowProgress &progress);
+// Rows [first, last) of a stored-size decode in RGB32, a group at a time:
+// row y goes to rowAddress(y), and rowsDone(y, count) is told once rows
+// [y, y + count) hold their pixels (their memory may be used again after);
+// its false stops the decode. A group is at most 16 rows. False on corrupt
+// data or when stopped.
+bool decodeRows(const QByteArray &bytes, int first, int last, const std::function<uchar *(int)> &rowAddress,
+                const std::function<bool(int, int)> &rowsDone);
 
 } // namespace JpegDecoder

@@ -1,13 +1,15 @@
 #include "core/raster/raster_encoder.h"
 
+#include "core/raster/jpeg_segments.h"
+#include "core/raster/raster_bands.h"
 #include "core/raster/raster_transform.h"
 #include "core/utils/errors.h"
 
 #include <algorithm>
 #include <csetjmp>
-#include <functional>
-#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include <jpeglib.h>
 
@@ -29,57 +31,199 @@ struct JpegErrorManager
 
 void jpegSilence(j_common_ptr) {}
 
-// Plain C state only between setjmp and longjmp: nothing here has a destructor.
-// rowsReady (when given) is asked before each group of rows is read; false
-// gives up with an empty message.
-bool compress(const QImage &rgb32, int quality, const QByteArray &icc, unsigned char **out, unsigned long *outSize,
-              char *message, const std::function<bool(int)> &rowsReady = {})
+// Fixed-size state between setjmp and longjmp: nothing in those frames has
+// a destructor. Each call that enters libjpeg sets its own jump point.
+struct Compressor
 {
     jpeg_compress_struct info;
     JpegErrorManager errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = jpegErrorExit;
-    errors.base.output_message = jpegSilence;
-    if (setjmp(errors.jump)) {
-        std::snprintf(message, JMSG_LENGTH_MAX, "%s", errors.message);
-        jpeg_destroy_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long outSize = 0;
+    bool created = false;
+};
+
+[[noreturn]] void fail(const Compressor &c)
+{
+    throw StateError(QStringLiteral("JPEG 编码失败: ") + QString::fromLocal8Bit(c.errors.message));
+}
+
+bool startCompressor(Compressor &c, int width, int height, int quality, const QByteArray &icc)
+{
+    c.info.err = jpeg_std_error(&c.errors.base);
+    c.errors.base.error_exit = jpegErrorExit;
+    c.errors.base.output_message = jpegSilence;
+    if (setjmp(c.errors.jump))
         return false;
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, out, outSize);
-    info.image_width = JDIMENSION(rgb32.width());
-    info.image_height = JDIMENSION(rgb32.height());
-    info.input_components = 4;
+    jpeg_create_compress(&c.info);
+    c.created = true;
+    jpeg_mem_dest(&c.info, &c.out, &c.outSize);
+    c.info.image_width = JDIMENSION(width);
+    c.info.image_height = JDIMENSION(height);
+    c.info.input_components = 4;
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    info.in_color_space = JCS_EXT_BGRX; // 0xffRRGGBB words in memory
+    c.info.in_color_space = JCS_EXT_BGRX; // 0xffRRGGBB words in memory
 #else
-    info.in_color_space = JCS_EXT_XRGB;
+    c.info.in_color_space = JCS_EXT_XRGB;
 #endif
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
+    jpeg_set_defaults(&c.info);
+    jpeg_set_quality(&c.info, quality, TRUE);
+    jpeg_start_compress(&c.info, TRUE);
     if (!icc.isEmpty())
-        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(icc.constData()), unsigned(icc.size()));
-    // One iMCU row of 4:2:0 at a time.
-    constexpr int kRows = 16;
-    JSAMPROW rows[kRows];
-    while (info.next_scanline < info.image_height) {
-        const int y = int(info.next_scanline);
-        const int count = std::min(kRows, int(info.image_height) - y);
-        if (rowsReady && !rowsReady(y + count)) {
-            jpeg_destroy_compress(&info);
-            return false;
-        }
-        for (int i = 0; i < count; ++i)
-            rows[i] = const_cast<JSAMPROW>(rgb32.constScanLine(y + i));
-        jpeg_write_scanlines(&info, rows, JDIMENSION(count));
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
+        jpeg_write_icc_profile(&c.info, reinterpret_cast<const JOCTET *>(icc.constData()), unsigned(icc.size()));
     return true;
 }
 
+bool writeRows(Compressor &c, const uchar *const *rows, int count)
+{
+    if (setjmp(c.errors.jump))
+        return false;
+    jpeg_write_scanlines(&c.info, const_cast<JSAMPARRAY>(rows), JDIMENSION(count));
+    return true;
+}
+
+bool finishCompressor(Compressor &c)
+{
+    if (setjmp(c.errors.jump))
+        return false;
+    jpeg_finish_compress(&c.info);
+    return true;
+}
+
+// Where the entropy-coded data of one libjpeg stream lies: from the end of
+// its SOS header to its EOI. Sets sosAt to the SOS marker and sofAt to the
+// SOF0 marker; none for anything libjpeg would not write.
+std::optional<std::pair<qsizetype, qsizetype>> scanData(const QByteArray &jpeg, qsizetype *sosAt = nullptr,
+                                                         qsizetype *sofAt = nullptr)
+{
+    const auto byte = [&jpeg](qsizetype i) { return uchar(jpeg.at(i)); };
+    const qsizetype size = jpeg.size();
+    if (size < 6 || byte(0) != 0xFF || byte(1) != 0xD8 || byte(size - 2) != 0xFF || byte(size - 1) != 0xD9)
+        return std::nullopt;
+    qsizetype at = 2;
+    while (at + 4 <= size && byte(at) == 0xFF) {
+        const uchar marker = byte(at + 1);
+        const qsizetype length = (qsizetype(byte(at + 2)) << 8) | byte(at + 3);
+        if (marker == 0xC0 && sofAt)
+            *sofAt = at;
+        if (marker == 0xDA) {
+            if (sosAt)
+                *sosAt = at;
+            const qsizetype begin = at + 2 + length;
+            if (begin > size - 2)
+                return std::nullopt;
+            return std::pair{begin, size - 2};
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+namespace JpegSegments {
+
+struct Encoder::State
+{
+    Compressor c;
+    int rows = 0;
+};
+
+Encoder::Encoder(int width, int rows, int quality, const QByteArray &iccProfile)
+    : d(std::make_unique<State>())
+{
+    d->rows = rows;
+    if (!startCompressor(d->c, width, rows, std::clamp(quality, 1, 100), iccProfile))
+        fail(d->c);
+}
+
+Encoder::~Encoder()
+{
+    if (d->c.created)
+        jpeg_destroy_compress(&d->c.info);
+    std::free(d->c.out);
+}
+
+void Encoder::write(const uchar *const *rows, int count)
+{
+    if (!writeRows(d->c, rows, count))
+        fail(d->c);
+}
+
+QByteArray Encoder::finish()
+{
+    if (!finishCompressor(d->c))
+        fail(d->c);
+    return QByteArray(reinterpret_cast<const char *>(d->c.out), qsizetype(d->c.outSize));
+}
+
+QByteArray join(const std::vector<QByteArray> &intervals, int width, int height)
+{
+    const auto malformed = [] { return StateError(QStringLiteral("JPEG 编码失败: 分段数据无效")); };
+    if (intervals.empty())
+        throw malformed();
+    if (intervals.size() == 1)
+        return intervals.front();
+    qsizetype sosAt = -1;
+    qsizetype sofAt = -1;
+    const QByteArray &head = intervals.front();
+    const auto firstScan = scanData(head, &sosAt, &sofAt);
+    if (!firstScan || sofAt < 0)
+        throw malformed();
+    qsizetype total = head.size() + 6;
+    for (const QByteArray &interval : intervals)
+        total += interval.size();
+    QByteArray out;
+    out.reserve(total);
+    out.append(head.constData(), sosAt);
+    // SOF0: length (2), precision (1), then the height.
+    out[sofAt + 5] = char(height >> 8);
+    out[sofAt + 6] = char(height & 0xFF);
+    // Where libjpeg puts its DRI: after the Huffman tables, before SOS.
+    const int restart = kRows / 16 * ((width + 15) / 16);
+    const char dri[] = {char(0xFF), char(0xDD), 0, 4, char(restart >> 8), char(restart & 0xFF)};
+    out.append(dri, sizeof dri);
+    out.append(head.constData() + sosAt, firstScan->second - sosAt);
+    for (size_t k = 1; k < intervals.size(); ++k) {
+        const auto scan = scanData(intervals[k]);
+        if (!scan)
+            throw malformed();
+        out.append(char(0xFF));
+        out.append(char(0xD0 + ((k - 1) & 7)));
+        out.append(intervals[k].constData() + scan->first, scan->second - scan->first);
+    }
+    out.append(char(0xFF));
+    out.append(char(0xD9));
+    return out;
+}
+
+void encodeMissing(const QImage &rgb32, int quality, const QByteArray &iccProfile, std::vector<QByteArray> &parts)
+{
+    const int height = rgb32.height();
+    const int width = rgb32.width();
+    RasterBands::FirstFailure failure;
+    RasterBands::run(int(parts.size()), [&](int begin, int end) {
+        for (int k = begin; k < end && !failure.failed(); ++k) {
+            if (!parts[size_t(k)].isEmpty())
+                continue;
+            failure.guard([&] {
+                const int top = first(k, height);
+                const int bottom = last(k, height);
+                Encoder encoder(width, bottom - top, quality, k == 0 ? iccProfile : QByteArray());
+                const uchar *rows[16];
+                for (int y = top; y < bottom; y += 16) {
+                    const int count = std::min(16, bottom - y);
+                    for (int i = 0; i < count; ++i)
+                        rows[i] = rgb32.constScanLine(y + i);
+                    encoder.write(rows, count);
+                }
+                parts[size_t(k)] = encoder.finish();
+            });
+        }
+    }, 1);
+    failure.rethrow();
+}
+
+} // namespace JpegSegments
 
 QByteArray RasterEncoder::jpeg(const QImage &image, int quality, const QByteArray &iccProfile)
 {
@@ -87,36 +231,8 @@ QByteArray RasterEncoder::jpeg(const QImage &image, int quality, const QByteArra
         throw StateError(QStringLiteral("没有可编码的图像"));
     if (image.width() > 65500 || image.height() > 65500)
         throw StateError(QStringLiteral("JPEG 图像尺寸过大"));
-    const QImage rgb = RasterTransform::flattenOnWhite(image);
-    unsigned char *out = nullptr;
-    unsigned long size = 0;
-    char message[JMSG_LENGTH_MAX] = {};
-    const bool ok = compress(rgb, std::clamp(quality, 1, 100), iccProfile, &out, &size, message);
-    QByteArray bytes;
-    if (ok)
-        bytes = QByteArray(reinterpret_cast<const char *>(out), qsizetype(size));
-    std::free(out);
-    if (!ok)
-        throw StateError(QStringLiteral("JPEG 编码失败: ") + QString::fromLocal8Bit(message));
-    return bytes;
-}
-
-QByteArray RasterEncoder::jpegFollowing(const QImage &image, int quality, const QByteArray &iccProfile,
-                                        const std::function<bool(int)> &rowsReady)
-{
-    if (image.format() != QImage::Format_RGB32)
-        throw StateError(QStringLiteral("没有可编码的图像"));
-    if (image.width() > 65500 || image.height() > 65500)
-        throw StateError(QStringLiteral("JPEG 图像尺寸过大"));
-    unsigned char *out = nullptr;
-    unsigned long size = 0;
-    char message[JMSG_LENGTH_MAX] = {};
-    const bool ok = compress(image, std::clamp(quality, 1, 100), iccProfile, &out, &size, message, rowsReady);
-    QByteArray bytes;
-    if (ok)
-        bytes = QByteArray(reinterpret_cast<const char *>(out), qsizetype(size));
-    std::free(out);
-    if (!ok && message[0] != '\0')
-        throw StateError(QStringLiteral("JPEG 编码失败: ") + QString::fromLocal8Bit(message));
-    return bytes;
+    const QImage rgb32 = RasterTransform::flattenOnWhite(image);
+    std::vector<QByteArray> parts(size_t(JpegSegments::count(rgb32.height())));
+    JpegSegments::encodeMissing(rgb32, std::clamp(quality, 1, 100), iccProfile, parts);
+    return JpegSegments::join(parts, rgb32.width(), rgb32.height());
 }

@@ -2,11 +2,13 @@
 
 #include "core/raster/image_containers.h"
 #include "core/raster/jpeg_decoder.h"
-#include "core/raster/raster_encoder.h"
+#include "core/raster/jpeg_segments.h"
+#include "core/raster/raster_bands.h"
 #include "core/raster/raster_image.h"
 
-#include <exception>
-#include <thread>
+#include <algorithm>
+#include <atomic>
+#include <vector>
 
 namespace JpegRecode {
 
@@ -21,41 +23,77 @@ std::optional<Result> recode(const QByteArray &bytes, const Request &request)
         return std::nullopt;
     if (request.applyOrientation && exifOrientation(extractExif(bytes, "jpeg")).value_or(1) != 1)
         return std::nullopt;
-    QImage image(size, QImage::Format_RGB32);
-    if (image.isNull())
-        return std::nullopt;
+    const int width = size.width();
+    const int height = size.height();
+    const int quality = std::clamp(request.quality, 1, 100);
     const QByteArray icc = extractIccProfile(bytes, "jpeg");
-    const int paintFrom = request.paint && request.paintFrom ? std::max(0, request.paintFrom(size)) : size.height();
+    const bool painting = request.paint && request.paintFrom;
+    const int paintFrom = painting ? std::max(0, request.paintFrom(size)) : height;
+    // Painting needs the whole picture; without it a band keeps only the
+    // rows its encoder is about to copy.
+    QImage image;
+    uchar *base = nullptr;
+    if (painting) {
+        image = QImage(size, QImage::Format_RGB32);
+        if (image.isNull())
+            return std::nullopt;
+        base = image.bits();
+    }
+    const qsizetype stride = qsizetype(width) * 4;
 
-    // The encoder runs on a thread of its own and only ever waits for rows;
-    // the decode runs here (its bands on the pool with this thread taking
-    // part), so every row it waits for is sure to come.
-    JpegDecoder::RowProgress progress;
-    QByteArray encoded;
-    std::exception_ptr failure;
-    bool painted = false;
-    std::thread encoder([&] {
-        try {
-            encoded = RasterEncoder::jpegFollowing(image, request.quality, icc, [&](int end) {
-                if (end > paintFrom && !painted) {
-                    if (!progress.waitFor(size.height()))
-                        return false;
-                    request.paint(image);
-                    painted = true;
-                }
-                return progress.waitFor(end);
-            });
-        } catch (...) {
-            failure = std::current_exception();
+    // Intervals that end above the paint are encoded by the band that decodes
+    // them, as their rows come out; the others once the picture is painted.
+    // A row's cost is then its decode and its encode, of which the entropy
+    // pass every later band repeats is about a third.
+    std::vector<QByteArray> parts(size_t(JpegSegments::count(height)));
+    const auto direct = [&](int k) { return JpegSegments::last(k, height) <= paintFrom; };
+    const int align = JpegSegments::segmented(height) ? JpegSegments::kRows : height;
+    const std::vector<int> starts = JpegDecoder::bandStarts(height, align, painting ? 0.45 : 0.33);
+    RasterBands::FirstFailure failure;
+    std::atomic_bool decoded = true;
+    RasterBands::run(int(starts.size()) - 1, [&](int firstBand, int lastBand) {
+        for (int band = firstBand; band < lastBand && decoded; ++band) {
+            std::vector<uchar> scratch(painting ? 0 : size_t(stride) * 16);
+            std::optional<JpegSegments::Encoder> encoder;
+            // Groups are at most 16 rows, so row y % 16 of the scratch is free.
+            const auto rowAddress = [&](int y) {
+                return painting ? base + qsizetype(y) * stride : scratch.data() + qsizetype(y % 16) * stride;
+            };
+            const auto rowsDone = [&](int y, int count) {
+                return failure.guard([&] {
+                    for (const int end = y + count; y < end;) {
+                        const int k = JpegSegments::of(y, height);
+                        const int stop = std::min(end, JpegSegments::last(k, height));
+                        if (direct(k)) {
+                            if (!encoder) {
+                                const int intervalRows = JpegSegments::last(k, height) - JpegSegments::first(k, height);
+                                encoder.emplace(width, intervalRows, quality, k == 0 ? icc : QByteArray());
+                            }
+                            const uchar *rows[16];
+                            for (int i = y; i < stop; ++i)
+                                rows[i - y] = rowAddress(i);
+                            encoder->write(rows, stop - y);
+                            if (stop == JpegSegments::last(k, height)) {
+                                parts[size_t(k)] = encoder->finish();
+                                encoder.reset();
+                            }
+                        }
+                        y = stop;
+                    }
+                });
+            };
+            if (!JpegDecoder::decodeRows(bytes, starts[size_t(band)], starts[size_t(band) + 1], rowAddress, rowsDone))
+                decoded = false;
         }
-    });
-    const bool decoded = JpegDecoder::decodeInto(bytes, image, progress);
-    encoder.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    if (!decoded || encoded.isEmpty())
+    }, 1);
+    failure.rethrow();
+    if (!decoded)
         return std::nullopt;
-    return Result{std::move(encoded), size};
+    if (painting) {
+        request.paint(image);
+        JpegSegments::encodeMissing(image, quality, icc, parts);
+    }
+    return Result{JpegSegments::join(parts, width, height), size};
 }
 
 } // namespace JpegRecode

@@ -7,10 +7,11 @@
 #include <functional>
 #include <optional>
 
-// A JPEG decoded and encoded again as JPEG with the encoder following the
-// decode row by row, so the two overlap instead of running one after the
-// other. The bytes are those of RasterDecoder::decode followed by
-// RasterEncoder::jpeg with the file's own ICC profile.
+// A JPEG decoded and encoded again as JPEG in bands on the cores, each band
+// encoding its restart intervals while their rows are still in the cache,
+// without a whole decoded picture unless something is painted on it. The
+// bytes are those of RasterDecoder::decode followed by RasterEncoder::jpeg
+// with the file's own ICC profile.
 namespace JpegRecode {
 
 struct Request

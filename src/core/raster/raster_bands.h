@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -67,5 +68,40 @@ void run(int size, Fn &&fn, int minBand = 64)
     std::unique_lock lock(shared->mutex);
     shared->finished.wait(lock, [&] { return shared->done == shared->bands; });
 }
+
+// An exception must not leave a band (on a pool thread it would end the
+// program): bands run their work through guard(), and the caller raises the
+// first failure once run() returned.
+class FirstFailure final
+{
+public:
+    template<typename Fn>
+    bool guard(Fn &&fn) noexcept
+    {
+        try {
+            fn();
+            return true;
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            if (!m_failure)
+                m_failure = std::current_exception();
+            m_failed = true;
+        }
+        return false;
+    }
+
+    bool failed() const { return m_failed; }
+
+    void rethrow() const
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::exception_ptr m_failure;
+    std::atomic_bool m_failed = false;
+};
 
 } // namespace RasterBands

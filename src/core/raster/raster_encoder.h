@@ -4,7 +4,6 @@
 #include <QtCore/QList>
 #include <QtGui/QImage>
 
-#include <functional>
 
 struct RasterFrame;
 
@@ -16,13 +15,9 @@ class RasterEncoder final
 public:
     RasterEncoder() = delete;
 
-    // Baseline JPEG with a JFIF header; quality 1..100; alpha goes onto white.
+    // Baseline 4:2:0 JPEG with a JFIF header; quality 1..100; alpha goes onto
+    // white. Tall pictures carry restart markers (see JpegSegments).
     static QByteArray jpeg(const QImage &image, int quality, const QByteArray &iccProfile = {});
-    // The bytes jpeg() gives for an RGB32 picture whose rows are still being
-    // written by another thread: rowsReady(end) returns once rows [0, end)
-    // hold their final pixels, or false to give up (the result is then empty).
-    static QByteArray jpegFollowing(const QImage &image, int quality, const QByteArray &iccProfile,
-                                    const std::function<bool(int)> &rowsReady);
     // 8-bit RGB or RGBA; level 0..9; only IHDR, iCCP (when given), IDAT, IEND.
     static QByteArray png(const QImage &image, int level, const QByteArray &iccProfile = {});
     // 256 colours from our own quantiser; several frames make an animation.

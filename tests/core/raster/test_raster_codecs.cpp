@@ -6,9 +6,46 @@
 #include "support/app_test.h"
 
 #include <QtCore/QtEndian>
+#include <QtGui/QColorSpace>
 #include <QtTest/QtTest>
 
+#include <cstdlib>
+
+#include <jpeglib.h>
+
 namespace {
+
+// libjpeg on its own with the settings our encoder uses, a restart marker
+// every restartMcuRows rows of 16-pixel MCUs (0: none).
+QByteArray libjpegEncode(const QImage &rgb32, int quality, int restartMcuRows, const QByteArray &icc = {})
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(rgb32.width());
+    info.image_height = JDIMENSION(rgb32.height());
+    info.input_components = 4;
+    info.in_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.restart_in_rows = restartMcuRows;
+    jpeg_start_compress(&info, TRUE);
+    if (!icc.isEmpty())
+        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(icc.constData()), unsigned(icc.size()));
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb32.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(size));
+    std::free(out);
+    return bytes;
+}
 
 QImage decoded(const QByteArray &bytes)
 {
@@ -25,6 +62,8 @@ class TestRasterCodecs final : public QObject
 private Q_SLOTS:
     void jpegHasOnlyJfifAndOptionalIcc();
     void jpegFlattensAlphaOnWhite();
+    void tallJpegIsLibjpegsRestartStream_data();
+    void tallJpegIsLibjpegsRestartStream();
     void pngHasOnlyImageChunks();
     void pngLevelShowsInZlibHeader_data();
     void pngLevelShowsInZlibHeader();
@@ -71,6 +110,38 @@ void TestRasterCodecs::jpegFlattensAlphaOnWhite()
     const QImage out = decoded(RasterEncoder::jpeg(image, 95));
     QVERIFY(qGray(out.pixel(8, 8)) > 250);
     QCOMPARE(decoded(RasterEncoder::bmp(image)).pixel(3, 3), qRgb(255, 255, 255));
+}
+
+void TestRasterCodecs::tallJpegIsLibjpegsRestartStream_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("withIcc");
+    QTest::addColumn<int>("restartMcuRows");
+    QTest::newRow("one interval short of restarts") << QSize(300, 1023) << false << 0;
+    QTest::newRow("eight whole intervals") << QSize(320, 1024) << false << 8;
+    QTest::newRow("odd width, last interval partial") << QSize(701, 1531) << false << 8;
+    QTest::newRow("with icc") << QSize(96, 2100) << true << 8;
+}
+
+// Tall pictures are encoded in intervals side by side and joined: the file
+// must be what libjpeg writes with restart markers, and decode (with our
+// band decoder, which skips over restarts) to a single stream's pixels.
+void TestRasterCodecs::tallJpegIsLibjpegsRestartStream()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, withIcc);
+    QFETCH(int, restartMcuRows);
+    const QImage image = Fixtures::photo(size.width(), size.height()).convertToFormat(QImage::Format_RGB32);
+    const QByteArray icc = withIcc ? Fixtures::iccBlob() : QByteArray();
+    const QByteArray ours = RasterEncoder::jpeg(image, 85, icc);
+    QVERIFY2(ours == libjpegEncode(image, 85, restartMcuRows, icc), "not libjpeg's own restart stream");
+    const auto pixels = [](QImage picture) {
+        picture.setColorSpace(QColorSpace());
+        return picture.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage single = pixels(QImage::fromData(libjpegEncode(image, 85, 0)));
+    QCOMPARE(pixels(QImage::fromData(ours)), single);
+    QCOMPARE(pixels(decoded(ours)), single);
 }
 
 void TestRasterCodecs::pngHasOnlyImageChunks()
