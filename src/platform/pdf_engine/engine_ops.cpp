@@ -168,7 +168,10 @@ EngineReply describe(int64_t handle, QPDF &pdf, EngineJobContext &job)
     return reply;
 }
 
-// Hands QPDFWriter's output to sink 0 in 256 KiB chunks.
+// Hands QPDFWriter's output to sink 0 in 256 KiB chunks. The writer
+// finishes its pipeline at the end of every stream it writes; sending the
+// pending bytes there would cost a round trip to the host each time, so the
+// last chunk goes out when the job ends.
 class SinkPipeline final : public Pipeline
 {
 public:
@@ -183,7 +186,7 @@ public:
         m_job.write(0, reinterpret_cast<const char *>(data), length);
     }
 
-    void finish() override { m_job.flush(0); }
+    void finish() override {}
 
 private:
     EngineJobContext &m_job;

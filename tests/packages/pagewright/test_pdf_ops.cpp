@@ -291,6 +291,44 @@ private Q_SLOTS:
         QCOMPARE(ops().count(QStringLiteral("editorDispose")), 2);
     }
 
+    // The writer finishes its pipeline at the end of every stream; the host
+    // still gets whole 256 KiB chunks and the rest once, when the job ends
+    // (a chunk per stream was a round trip to the host each time).
+    void sinkGetsWholeChunks()
+    {
+        struct CountingSink final : DataSink
+        {
+            QList<qsizetype> sizes;
+            QByteArray bytes;
+            QCoro::Task<> write(QByteArray chunk) override
+            {
+                sizes.append(chunk.size());
+                bytes += chunk;
+                co_return;
+            }
+        };
+        auto small = std::make_shared<CountingSink>();
+        QVERIFY(settle(PdfStandalone::extractPages(*m_pdf, src(makePdf(widthsFrom(101, 20))), small,
+                                                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 9})).ok());
+        QCOMPARE(small->sizes.size(), 1);
+        QCOMPARE(pageWidths(small->bytes), widthsFrom(101, 10));
+
+        QList<int> all;
+        for (int i = 0; i < 2500; ++i)
+            all.append(i);
+        QList<double> widths;
+        for (int i = 0; i < 2500; ++i)
+            widths.append(100 + i % 400);
+        auto large = std::make_shared<CountingSink>();
+        QVERIFY(settle(PdfStandalone::extractPages(*m_pdf, src(makePdf(widths)), large, all)).ok());
+        constexpr qsizetype kChunk = 262144;
+        QVERIFY(large->bytes.size() > 2 * kChunk);
+        QCOMPARE(large->sizes.size(), (large->bytes.size() + kChunk - 1) / kChunk);
+        for (qsizetype i = 0; i + 1 < large->sizes.size(); ++i)
+            QCOMPARE(large->sizes[i], kChunk);
+        QVERIFY(qpdfCheck(large->bytes));
+    }
+
     void saveArguments_data()
     {
         QTest::addColumn<bool>("encrypted");
