@@ -277,7 +277,21 @@ int main(int argc, char **argv)
             BenchSupport::printComparison("split before", old, "");
             BenchSupport::printComparison("split 1000 by 10", now, "<= 1.0");
         } else {
-            BenchSupport::printComparison("split 1000 by 10", BenchSupport::compare(ours, theirs, runs), "<= 1.0");
+            const BenchSupport::Comparison split = BenchSupport::compare(ours, theirs, runs);
+            BenchSupport::printComparison("split 1000 by 10", split, "<= 1.0");
+            // Each program started and ended at once, through the same shell
+            // steps: the split without its process start (in the app the
+            // libraries are loaded once, at launch).
+            const QStringList oursStart{"/bin/sh", "-c",
+                                        QStringLiteral("rm -rf '%1'; exec '%2' --start").arg(splitDir, step)};
+            const QStringList theirsStart{
+                "/bin/sh", "-c", QStringLiteral("rm -rf '%1' && mkdir '%1' && exec qpdf --version").arg(qpdfDir)};
+            const BenchSupport::Comparison start = BenchSupport::compare(oursStart, theirsStart, runs);
+            BenchSupport::printComparison("start alone", start);
+            const double oursWork = split.oursMs - start.oursMs;
+            const double theirsWork = split.peerMs - start.peerMs;
+            std::printf("%-20s %9.0f %9.0f %6.2f\n", "split minus start", oursWork, theirsWork,
+                        theirsWork > 0 ? oursWork / theirsWork : 0.0);
         }
         std::printf("\nsingle runs:\n");
     }

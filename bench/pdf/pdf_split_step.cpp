@@ -2,6 +2,7 @@
 // the PDF service needs: the timed process starts like a small tool, not like
 // the bench with every widget library loaded.
 // Usage: pdf_split_step input.pdf output-folder
+//        pdf_split_step --start   (starts and ends: the process start alone)
 #include "features/document_tools/data/services/pdf_service.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 
@@ -14,6 +15,8 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], "--start") == 0)
+        return 0;
     if (argc != 3)
         return 2;
     PdfEngineBindings::setSharedLibraryPath(qEnvironmentVariable("PDF_BENCH_ENGINE", QStringLiteral(PDF_ENGINE_PATH)));
