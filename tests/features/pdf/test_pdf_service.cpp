@@ -129,8 +129,12 @@ private Q_SLOTS:
         const PdfResult stopped = QCoro::waitFor(PdfService::instance().split(
             input, PdfSplitMode::everyPage,
             [cancel](int done, int) {
-                if (done == 3)
+                if (done == 3) {
+                    // The part after it is extracted ahead meanwhile; it must
+                    // not be written once the cancel comes.
+                    QTest::qWait(100);
                     cancel->store(true);
+                }
             },
             out, 0, std::nullopt, cancel));
         QVERIFY(!stopped.success);

@@ -301,35 +301,30 @@ public:
         co_return count;
     }
 
+    // A part's pages taken out of the source; nothing is written yet.
+    struct Extracted
+    {
+        ValidPages pages;
+        QByteArray bytes;
+    };
+
     // With `single`, the one index is checked against the count first.
-    QCoro::Task<PageRangeResult> extract(QList<int> indices, QString outputPath, bool single)
+    QCoro::Task<Extracted> extract(QList<int> indices, bool single)
     {
         if (single) {
             const int index = indices.value(0);
             if (index < 0 || index >= m_count)
                 throw ArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(m_count - 1));
         }
-        const ValidPages pages = validPages(m_count, indices);
+        Extracted extracted{validPages(m_count, indices), {}};
         auto opening = openEditor();
         co_await opening;
         auto sink = std::make_shared<MemorySink>();
-        const auto extracting = m_editor->extractPages(pages.indices, sink);
+        const auto extracting = m_editor->extractPages(extracted.pages.indices, sink);
         const CancelForwarder forwarder(m_cancel, extracting.hook());
         co_await extracting;
-        // The next part is extracted ahead: after a cancel it writes nothing.
-        if (m_cancel && m_cancel->load())
-            throw StateError(QStringLiteral("拆分已取消"));
-        auto writing = writeRange(pages, sink->takeBytes(), outputPath);
-        co_return co_await writing;
-    }
-
-    QCoro::Task<PageRangeResult> extractRange(QList<int> indices, QString outputPath)
-    {
-        logRangeStart(indices, outputPath);
-        auto extracting = extract(indices, outputPath, false);
-        const PageRangeResult result = co_await extracting;
-        logRangeSaved(result);
-        co_return result;
+        extracted.bytes = sink->takeBytes();
+        co_return extracted;
     }
 
     // Opened on first use; a part whose open failed leaves the next part to
@@ -456,25 +451,52 @@ std::optional<QByteArray> encodeOnWhite(QImage page)
     return png;
 }
 
-// One part of a split; its failure comes back as a value, since the caller
-// turns it into a warning and goes on with the next part.
-struct PartOutcome
+// One part of a split, extracted and then written; failures come back as
+// values, since the caller turns them into a warning and goes on with the
+// next part.
+struct PartExtraction
 {
     bool skipped = false; // nothing to extract
+    SplitSource::Extracted extracted;
+    std::exception_ptr failure;
+};
+
+struct PartOutcome
+{
+    bool skipped = false;
     PageRangeResult result;
     std::exception_ptr failure;
 };
 
-QCoro::Task<PartOutcome> extractPart(SplitSource &source, QList<int> indices, QString target, bool single)
+// Ranges of several pages are logged as a range extraction of their own is.
+QCoro::Task<PartExtraction> extractPart(SplitSource &source, QList<int> indices, QString target, bool single)
 {
-    PartOutcome outcome;
+    PartExtraction part;
     if (indices.isEmpty()) {
-        outcome.skipped = true;
-        co_return outcome;
+        part.skipped = true;
+        co_return part;
     }
+    if (!single)
+        logRangeStart(indices, target);
     try {
-        auto extracting = single ? source.extract(indices, target, true) : source.extractRange(indices, target);
-        outcome.result = co_await extracting;
+        auto extracting = source.extract(indices, single);
+        part.extracted = co_await extracting;
+    } catch (...) {
+        part.failure = std::current_exception();
+    }
+    co_return part;
+}
+
+QCoro::Task<PartOutcome> writePart(PartExtraction part, QString target, bool single)
+{
+    PartOutcome outcome{.skipped = part.skipped, .failure = part.failure};
+    if (outcome.skipped || outcome.failure)
+        co_return outcome;
+    try {
+        auto writing = writeRange(part.extracted.pages, std::move(part.extracted.bytes), target);
+        outcome.result = co_await writing;
+        if (!single)
+            logRangeSaved(outcome.result);
     } catch (...) {
         outcome.failure = std::current_exception();
     }
@@ -608,33 +630,41 @@ QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSp
     }
 
     // One part ahead: the next part's extraction is queued on the lane
-    // before this part's outcome is awaited, so writing one file overlaps
-    // extracting the next. The editor is open by now (the count opened it),
-    // so parts never race to open it.
+    // behind this one's, so writing one file overlaps extracting the next.
+    // Only this loop writes, and only after checking for a cancel, so a part
+    // extracted ahead of a cancel is never written. The editor is open by
+    // now (the count opened it), so parts never race to open it.
     const auto start = [&source, &parts](size_t i) {
         const Part &part = parts[i];
         kLog.d(part.started);
         return extractPart(source, part.indices, part.target, part.single);
     };
-    std::optional<QCoro::Task<PartOutcome>> ahead;
+    std::optional<QCoro::Task<PartExtraction>> ahead;
+    bool stopped = false;
     for (size_t i = 0; i < parts.size(); ++i) {
-        if (cancelled())
-            co_return PdfResult::fail(QStringLiteral("拆分已取消"));
-        QCoro::Task<PartOutcome> current = ahead ? std::move(*ahead) : start(i);
+        if ((stopped = cancelled()))
+            break;
+        QCoro::Task<PartExtraction> current = ahead ? std::move(*ahead) : start(i);
         ahead.reset();
-        if (i + 1 < parts.size() && !cancelled())
+        if (i + 1 < parts.size())
             ahead.emplace(start(i + 1));
-        const PartOutcome outcome = co_await current;
-        if (cancelled() && ahead) {
-            // Settled before returning: it wrote nothing (see extract).
-            QCoro::Task<PartOutcome> pending = std::move(*ahead);
-            ahead.reset();
-            const PartOutcome discarded = co_await pending;
-            Q_UNUSED(discarded);
-            co_return PdfResult::fail(QStringLiteral("拆分已取消"));
-        }
+        PartExtraction extraction = co_await current;
+        if ((stopped = cancelled()))
+            break;
+        auto writing = writePart(std::move(extraction), parts[i].target, parts[i].single);
+        const PartOutcome outcome = co_await writing;
         parts[i].done(outcome);
         report(progress, parts[i].progressDone, parts[i].progressTotal);
+    }
+    if (stopped) {
+        // Settled before returning: it wrote nothing.
+        if (ahead) {
+            QCoro::Task<PartExtraction> pending = std::move(*ahead);
+            ahead.reset();
+            const PartExtraction discarded = co_await pending;
+            Q_UNUSED(discarded);
+        }
+        co_return PdfResult::fail(QStringLiteral("拆分已取消"));
     }
 
     if (outputFiles.isEmpty()) {
