@@ -252,19 +252,15 @@ std::optional<QImage> decode(const QByteArray &bytes, int denominator, QRect reg
     return image;
 }
 
-
 std::vector<int> bandStarts(int height, int align, double entropyShare)
 {
     return planBands(0, height, QThread::idealThreadCount(), align, entropyShare);
 }
 
-bool decodeRows(const QByteArray &bytes, int first, int last, const std::function<uchar *(int)> &rowAddress,
+bool decodeRows(const QByteArray &bytes, QSize size, int first, int last, const std::function<uchar *(int)> &rowAddress,
                 const std::function<bool(int, int)> &rowsDone)
 {
-    const std::optional<Header> head = readHeader(bytes);
-    if (!head || !head->direct)
-        return false;
-    return decodeBand(bytes, 1, Target{rowAddress, 0, head->size.width()}, head->size, first, last, rowsDone);
+    return decodeBand(bytes, 1, Target{rowAddress, 0, size.width()}, size, first, last, rowsDone);
 }
 
 } // namespace JpegDecoder

@@ -38,12 +38,12 @@ std::optional<QImage> decode(const QByteArray &bytes, int denominator = 1, QRect
 // that pass's part of what a row of the caller's work costs.
 std::vector<int> bandStarts(int height, int align, double entropyShare);
 
-// Rows [first, last) of a stored-size decode in RGB32, a group at a time:
-// row y goes to rowAddress(y), and rowsDone(y, count) is told once rows
-// [y, y + count) hold their pixels (their memory may be used again after);
-// its false stops the decode. A group is at most 16 rows. False on corrupt
-// data or when stopped.
-bool decodeRows(const QByteArray &bytes, int first, int last, const std::function<uchar *(int)> &rowAddress,
+// Rows [first, last) of a decode at the stored size (readHeader's) in RGB32,
+// a group at a time: row y goes to rowAddress(y), and rowsDone(y, count) is
+// told once rows [y, y + count) hold their pixels (their memory may be used
+// again after); its false stops the decode. A group is at most 16 rows.
+// False on corrupt data or when stopped.
+bool decodeRows(const QByteArray &bytes, QSize size, int first, int last, const std::function<uchar *(int)> &rowAddress,
                 const std::function<bool(int, int)> &rowsDone);
 
 } // namespace JpegDecoder

@@ -1,5 +1,6 @@
 #include "core/raster/raster_encoder.h"
 
+#include "core/raster/image_containers.h"
 #include "core/raster/jpeg_segments.h"
 #include "core/raster/raster_bands.h"
 #include "core/raster/raster_transform.h"
@@ -9,7 +10,6 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <optional>
-#include <utility>
 
 #include <jpeglib.h>
 
@@ -89,59 +89,42 @@ bool finishCompressor(Compressor &c)
     return true;
 }
 
-// Where the entropy-coded data of one libjpeg stream lies: from the end of
-// its SOS header to its EOI. Sets sosAt to the SOS marker and sofAt to the
-// SOF0 marker; none for anything libjpeg would not write.
-std::optional<std::pair<qsizetype, qsizetype>> scanData(const QByteArray &jpeg, qsizetype *sosAt = nullptr,
-                                                         qsizetype *sofAt = nullptr)
+// The segments of one whole libjpeg stream, up to its SOS; its
+// entropy-coded data runs from there to the EOI that closes it. None for
+// anything libjpeg would not write.
+std::optional<JpegStructure> libjpegStream(const QByteArray &bytes)
 {
-    const auto byte = [&jpeg](qsizetype i) { return uchar(jpeg.at(i)); };
-    const qsizetype size = jpeg.size();
-    if (size < 6 || byte(0) != 0xFF || byte(1) != 0xD8 || byte(size - 2) != 0xFF || byte(size - 1) != 0xD9)
+    JpegStructure jpeg = walkJpeg(bytes);
+    if (!jpeg.reachedScan || !bytes.endsWith(QByteArrayView("\xFF\xD9", 2)))
         return std::nullopt;
-    qsizetype at = 2;
-    while (at + 4 <= size && byte(at) == 0xFF) {
-        const uchar marker = byte(at + 1);
-        const qsizetype length = (qsizetype(byte(at + 2)) << 8) | byte(at + 3);
-        if (marker == 0xC0 && sofAt)
-            *sofAt = at;
-        if (marker == 0xDA) {
-            if (sosAt)
-                *sosAt = at;
-            const qsizetype begin = at + 2 + length;
-            if (begin > size - 2)
-                return std::nullopt;
-            return std::pair{begin, size - 2};
-        }
-        at += 2 + length;
-    }
-    return std::nullopt;
+    return jpeg;
 }
 
 } // namespace
 
 namespace JpegSegments {
 
+// Freed here, so a constructor that throws leaves nothing behind either.
 struct Encoder::State
 {
     Compressor c;
-    int rows = 0;
+
+    ~State()
+    {
+        if (c.created)
+            jpeg_destroy_compress(&c.info);
+        std::free(c.out);
+    }
 };
 
 Encoder::Encoder(int width, int rows, int quality, const QByteArray &iccProfile)
     : d(std::make_unique<State>())
 {
-    d->rows = rows;
     if (!startCompressor(d->c, width, rows, std::clamp(quality, 1, 100), iccProfile))
         fail(d->c);
 }
 
-Encoder::~Encoder()
-{
-    if (d->c.created)
-        jpeg_destroy_compress(&d->c.info);
-    std::free(d->c.out);
-}
+Encoder::~Encoder() = default;
 
 void Encoder::write(const uchar *const *rows, int count)
 {
@@ -163,33 +146,39 @@ QByteArray join(const std::vector<QByteArray> &intervals, int width, int height)
         throw malformed();
     if (intervals.size() == 1)
         return intervals.front();
-    qsizetype sosAt = -1;
-    qsizetype sofAt = -1;
     const QByteArray &head = intervals.front();
-    const auto firstScan = scanData(head, &sosAt, &sofAt);
-    if (!firstScan || sofAt < 0)
+    const std::optional<JpegStructure> first = libjpegStream(head);
+    if (!first)
+        throw malformed();
+    const auto frame = std::find_if(first->segments.cbegin(), first->segments.cend(),
+                                    [](const JpegSegment &segment) { return segment.marker == 0xC0; });
+    if (frame == first->segments.cend())
         throw malformed();
     qsizetype total = head.size() + 6;
     for (const QByteArray &interval : intervals)
         total += interval.size();
     QByteArray out;
     out.reserve(total);
+    const qsizetype sosAt = first->segments.last().offset;
     out.append(head.constData(), sosAt);
     // SOF0: length (2), precision (1), then the height.
-    out[sofAt + 5] = char(height >> 8);
-    out[sofAt + 6] = char(height & 0xFF);
+    out[frame->offset + 5] = char(height >> 8);
+    out[frame->offset + 6] = char(height & 0xFF);
     // Where libjpeg puts its DRI: after the Huffman tables, before SOS.
     const int restart = kRows / 16 * ((width + 15) / 16);
     const char dri[] = {char(0xFF), char(0xDD), 0, 4, char(restart >> 8), char(restart & 0xFF)};
     out.append(dri, sizeof dri);
-    out.append(head.constData() + sosAt, firstScan->second - sosAt);
+    out.append(head.constData() + sosAt, head.size() - 2 - sosAt);
     for (size_t k = 1; k < intervals.size(); ++k) {
-        const auto scan = scanData(intervals[k]);
-        if (!scan)
+        const QByteArray &interval = intervals[k];
+        const std::optional<JpegStructure> stream = libjpegStream(interval);
+        if (!stream)
             throw malformed();
+        const JpegSegment &sos = stream->segments.last();
+        const qsizetype begin = sos.offset + sos.size;
         out.append(char(0xFF));
         out.append(char(0xD0 + ((k - 1) & 7)));
-        out.append(intervals[k].constData() + scan->first, scan->second - scan->first);
+        out.append(interval.constData() + begin, interval.size() - 2 - begin);
     }
     out.append(char(0xFF));
     out.append(char(0xD9));

@@ -82,7 +82,8 @@ std::optional<Result> recode(const QByteArray &bytes, const Request &request)
                     }
                 });
             };
-            if (!JpegDecoder::decodeRows(bytes, starts[size_t(band)], starts[size_t(band) + 1], rowAddress, rowsDone))
+            if (!JpegDecoder::decodeRows(bytes, size, starts[size_t(band)], starts[size_t(band) + 1], rowAddress,
+                                         rowsDone))
                 decoded = false;
         }
     }, 1);
