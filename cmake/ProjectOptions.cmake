@@ -106,7 +106,9 @@ function(app_test name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
   target_precompile_headers(${name} REUSE_FROM project_pch)
   add_test(NAME ${name} COMMAND ${name})
+  # No stack dump on a crash: the debugger it starts cannot attach here and
+  # hangs until the timeout, so a crash would read as a slow test.
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;QTEST_DISABLE_STACK_DUMP=1"
     TIMEOUT 300)
 endfunction()

@@ -709,7 +709,12 @@ private Q_SLOTS:
         harness.threads.failingProjects.clear();
         const qsizetype pCalls = harness.threads.userThreadCalls.count(QStringLiteral("p"));
         const qsizetype qCalls = harness.threads.userThreadCalls.count(QStringLiteral("q"));
-        list->findChild<QToolButton *>(QStringLiteral("llm_project_task_retry_q"))->click();
+        // The retry redraws the tree from inside its own click: the pressed
+        // button leaves the tree at once but lives until the click is over.
+        QPointer<QToolButton> retry = list->findChild<QToolButton *>(QStringLiteral("llm_project_task_retry_q"));
+        retry->click();
+        QVERIFY(retry);
+        QVERIFY(!list->findChild<QToolButton *>(QStringLiteral("llm_project_task_retry_q")));
         harness.settle();
         settle(list);
         QTRY_VERIFY(list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_v")));

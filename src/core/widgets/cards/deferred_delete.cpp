@@ -1,5 +1,6 @@
 #include "core/widgets/cards/deferred_delete.h"
 
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QWidget>
 
 void deleteWidgetLater(QWidget *widget)
@@ -9,4 +10,15 @@ void deleteWidgetLater(QWidget *widget)
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            deleteWidgetLater(widget);
+        else if (QLayout *child = item->layout())
+            clearLayout(child);
+        delete item;
+    }
 }

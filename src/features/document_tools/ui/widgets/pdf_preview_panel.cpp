@@ -71,11 +71,7 @@ void PdfFileInfoCard::setChips(const QList<PdfInfoChip> &chips)
         return;
     m_shown = chips;
     QLayout *wrap = m_chips->layout();
-    while (QLayoutItem *item = wrap->takeAt(0)) {
-        if (QWidget *old = item->widget())
-            deleteWidgetLater(old);
-        delete item;
-    }
+    clearLayout(wrap);
     m_chipTexts.clear();
     for (const PdfInfoChip &chip : chips) {
         auto *box = new QFrame(m_chips);

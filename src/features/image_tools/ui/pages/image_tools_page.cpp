@@ -420,10 +420,7 @@ void ImageToolsLitePage::rebuildList()
     m_builtWidthClass = widthClass();
     const int margin = m_builtWidthClass == 0 ? 12 : 20;
     m_listLayout->setContentsMargins(margin, 0, margin, 0);
-    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
-        deleteWidgetLater(item->widget());
-        delete item;
-    }
+    clearLayout(m_listLayout);
     const ColorScheme &scheme = m_theme.colorScheme;
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);

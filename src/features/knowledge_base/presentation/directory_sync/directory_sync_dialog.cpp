@@ -7,6 +7,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_extensions.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/controls/icon_tool_button.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
@@ -405,15 +406,7 @@ void DirectorySyncDialog::refresh()
 
 void DirectorySyncDialog::rebuildTiles()
 {
-    while (QLayoutItem *item = m_tiles->takeAt(0)) {
-        // A tile may be mid-click: detach now, free later.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_tiles);
     const QString reconcileTip = text(QStringLiteral("kb.directory_sync.reconcile"), QStringLiteral("立即校验"));
     const QString deleteTip = text(QStringLiteral("kb.directory_sync.delete.action"), QStringLiteral("停止监控"));
     for (const Watch &watch : std::as_const(m_watches)) {

@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/controls/stack_pages.h"
 #include "core/widgets/controls/eliding_combo_box.h"
 #include "core/widgets/controls/filter_chip.h"
@@ -315,10 +316,7 @@ void KnowledgeBaseFilterChips::show(const AsyncValue<QList<KnowledgeBase>> &valu
     }
     const QList<KnowledgeBase> list = value.value();
     m_container.notifier(selectedSearchKbIdsProvider).retainListed(list);
-    while (QLayoutItem *item = m_chips->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_chips);
     setVisible(!list.isEmpty());
     if (list.isEmpty())
         return;

@@ -8,6 +8,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/busy_spinner.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/controls/status_badge.h"
@@ -193,10 +194,7 @@ void IngestTimelineCard::refresh()
 
 void IngestTimelineCard::rebuildStats()
 {
-    while (QLayoutItem *item = m_statsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_statsLayout);
     struct Stat
     {
         QString key;

@@ -25,16 +25,6 @@ QString noticeText(ProviderContainer *container, const char *key, const char *fa
     return i18n::tr(container, QLatin1String(key), QString::fromUtf8(fallback), args);
 }
 
-// Old tiles go from the event loop: a rebuild runs inside theme changes,
-// while Qt walks every widget.
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        deleteWidgetLater(item->widget());
-        delete item;
-    }
-}
-
 } // namespace
 
 QString pluginNoticeBundleSummary(ProviderContainer *container, const InstalledPluginNoticeBundleView &bundle)

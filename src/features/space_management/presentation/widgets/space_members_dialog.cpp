@@ -8,6 +8,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
@@ -189,10 +190,7 @@ QCoro::Task<> SpaceMembersDialog::load(quint64 generation)
 
 void SpaceMembersDialog::render()
 {
-    while (QLayoutItem *item = m_list->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_list);
     const ThemeData &theme = ThemeContextX::of(this);
     const auto centred = [&](QWidget *widget) {
         m_list->addStretch(1);

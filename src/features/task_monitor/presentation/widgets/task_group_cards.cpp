@@ -4,6 +4,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/utils/format_utils.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/controls/status_badge.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/task_monitor/presentation/widgets/unified_task_tile.h"
@@ -244,10 +245,7 @@ void TaskGroupCard::setSections(const QList<Section> &sections, int shown, int t
     for (UnifiedTaskTile *row : std::as_const(m_rows))
         m_bodyLayout->removeWidget(row);
     m_rows.clear();
-    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_bodyLayout);
     m_notice = nullptr;
     m_body->setVisible(m_expanded);
     if (!m_expanded) {

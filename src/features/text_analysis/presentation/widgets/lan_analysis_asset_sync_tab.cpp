@@ -9,6 +9,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/access/access_block.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/access/permission_blocked_view.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/tappable_card.h"
@@ -285,7 +286,7 @@ void LanAnalysisAssetSyncTab::renderPeers(const QList<LanPeerInfo> &eligible, co
     while (QLayoutItem *item = m_tiles->takeAt(0)) {
         if (QWidget *old = item->widget(); old && old->property("highlight").isValid())
             shown.insert(old->property("peerId").toString(), old->property("highlight").toDouble());
-        delete item->widget();
+        deleteWidgetLater(item->widget());
         delete item;
     }
     if (eligible.isEmpty()) {

@@ -204,11 +204,7 @@ void LanguageDetectTab::render(const LanguageDetectState &state)
 
 void LanguageDetectTab::renderResults(const LanguageDetectState &state)
 {
-    while (QLayoutItem *item = m_resultLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            deleteWidgetLater(w);
-        delete item;
-    }
+    clearLayout(m_resultLayout);
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     const ColorScheme &c = theme.colorScheme;

@@ -399,11 +399,7 @@ QWidget *DocumentStatsPanel::buildReadingInfo(QWidget *parent)
 void DocumentStatsPanel::buildWordFrequency(const QList<WordFrequency> &frequency)
 {
     auto *wrap = static_cast<WrapLayout *>(m_chips->layout());
-    while (QLayoutItem *item = wrap->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            deleteWidgetLater(widget);
-        delete item;
-    }
+    clearLayout(wrap);
     m_chipTexts.clear();
     const ColorScheme &scheme = m_theme.colorScheme;
     for (const WordFrequency &entry : frequency) {

@@ -124,11 +124,7 @@ void ColorAnalysisResultPanel::setValues(const ColorAnalysisPanelValues &values)
 
 void ColorAnalysisResultPanel::rebuildRightPanel(const ColorAnalysisPanelValues &values)
 {
-    while (QLayoutItem *item = m_rightColumn->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            deleteWidgetLater(widget);
-        delete item;
-    }
+    clearLayout(m_rightColumn);
     m_rightColumn->addWidget(makeAnalysisSection(
         m_theme, QStringLiteral("color_dominant_section"), QStringLiteral("palette"),
         analysisText(m_container, "image_tools.color_analysis.dominant_colors", "主色调"),

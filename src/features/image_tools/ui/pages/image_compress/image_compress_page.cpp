@@ -536,10 +536,7 @@ QCoro::Task<> ImageCompressPage::openOutputFolder(QString output)
 
 void ImageCompressPage::buildResultsView()
 {
-    while (QLayoutItem *item = m_resultsLayout->takeAt(0)) {
-        deleteWidgetLater(item->widget());
-        delete item;
-    }
+    clearLayout(m_resultsLayout);
     qint64 original = 0;
     qint64 processed = 0;
     int completed = 0;

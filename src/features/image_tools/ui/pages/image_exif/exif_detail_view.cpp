@@ -146,11 +146,7 @@ void ExifDetailView::setTags(const std::optional<ExifTagMap> &tags, const QStrin
 {
     for (QAbstractButton *button : m_chips->buttons())
         button->setChecked(button->objectName() == QStringLiteral("exif_tab_") + category);
-    while (QLayoutItem *item = m_listColumn->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            deleteWidgetLater(widget);
-        delete item;
-    }
+    clearLayout(m_listColumn);
     m_gpsCard = nullptr;
     m_mapButton = nullptr;
     if (!tags) {

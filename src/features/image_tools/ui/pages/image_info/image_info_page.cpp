@@ -177,11 +177,7 @@ void ImageInfoPage::clearImage()
 
 void ImageInfoPage::rebuildSections()
 {
-    while (QLayoutItem *item = m_sectionColumn->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            deleteWidgetLater(widget);
-        delete item;
-    }
+    clearLayout(m_sectionColumn);
     const QString dash = QStringLiteral("-");
     const auto text = [&](const QString &value) { return m_facts ? value : dash; };
     const auto number = [&](const char *key, const char *fallback, int value) {

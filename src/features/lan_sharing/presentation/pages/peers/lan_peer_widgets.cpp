@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/icons/app_icons.h"
 
@@ -181,14 +182,7 @@ void limitLabelLines(QLabel *label, int lines)
 void replaceLanContent(QWidget *host, QWidget *content)
 {
     QLayout *layout = host->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(layout);
     layout->addWidget(content);
 }
 

@@ -223,10 +223,7 @@ void P2PRelayEndpointsPanel::render()
     m_add->setIcon(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.primary, 20));
     m_add->setToolTip(lanText(&m_container, "lan.relay_add"));
     m_add->setAccessibleName(m_add->toolTip());
-    while (QLayoutItem *item = m_body->takeAt(0)) {
-        deleteWidgetLater(item->widget());
-        delete item;
-    }
+    clearLayout(m_body);
     const AsyncValue<QList<P2PEndpoint>> state = m_container.read(p2pRelayEndpointsProvider);
     if (!state.hasValue() && !state.hasError()) {
         m_body->addWidget(thinBar(this, QStringLiteral("p2p_relay_loading")));

@@ -12,6 +12,7 @@
 #include "core/state/reduced_motion_provider.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/dialogs/app_dialog.h"
@@ -370,14 +371,7 @@ ThreadLifecycleReconciliationBanner::~ThreadLifecycleReconciliationBanner() = de
 void ThreadLifecycleReconciliationBanner::rebuild()
 {
     // A retry redraws from inside its button's click: let the button finish first.
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *block = item->widget()) {
-            block->hide();
-            block->setParent(nullptr);
-            block->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_column);
     QList<ThreadLifecyclePendingReconciliation> items;
     for (const ThreadLifecyclePendingReconciliation &item : m_container.read(threadLifecyclePendingReconciliationsProvider))
         if (!m_projectFilter || QString::fromStdString(item.thread.project_id()) == *m_projectFilter)
@@ -510,10 +504,7 @@ QList<TaskSidebarThreadRow *> ProjectThreadTree::rows() const
 
 void ProjectThreadTree::rebuild()
 {
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_column);
     const AsyncValue<ThreadList> tasks = m_container.read(projectTaskListProvider(m_project.id));
     const ThemeData &theme = ThemeContextX::of(this);
     if (tasks.isLoading()) {

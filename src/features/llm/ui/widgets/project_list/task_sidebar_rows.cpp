@@ -130,6 +130,7 @@ void installTaskSidebarAccessibility()
 
 void TaskSidebarFocusController::registerRow(QWidget *row)
 {
+    m_rows.removeIf([](const QPointer<QWidget> &known) { return known.isNull(); });
     if (row && !m_rows.contains(row))
         m_rows.append(row);
 }
@@ -181,11 +182,10 @@ TaskSidebarRow::TaskSidebarRow(ProviderContainer &container, QWidget *parent)
     outer->addWidget(new DesktopFocusOutline(m_body, 8, this, this));
 }
 
-TaskSidebarRow::~TaskSidebarRow()
-{
-    if (m_focusController)
-        m_focusController->unregisterRow(this);
-}
+// No unregistering here: the list that owns the controller destroys it before
+// its child rows, and a rebuilt row is freed later still. The controller holds
+// its rows weakly instead.
+TaskSidebarRow::~TaskSidebarRow() = default;
 
 QString TaskSidebarRow::tr(const char *key, const char *fallback) const
 {

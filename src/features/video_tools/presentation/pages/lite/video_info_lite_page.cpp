@@ -110,11 +110,7 @@ void VideoInfoLitePage::resizeEvent(QResizeEvent *event)
 void VideoInfoLitePage::rebuild()
 {
     auto *column = static_cast<QVBoxLayout *>(m_column->layout());
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (item->widget())
-            deleteWidgetLater(item->widget());
-        delete item;
-    }
+    clearLayout(column);
     column->addWidget(buildSelector(m_column));
     if (m_selectedPath && m_fileStat)
         column->addWidget(buildInfoCard(m_column));

@@ -7,6 +7,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/screens/message_view_rules.h"
@@ -340,10 +341,7 @@ void ChatMessageBubble::setGenerating(bool generating)
 void ChatMessageBubble::rebuildBlocks()
 {
     QLayout *layout = m_blocks->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(layout);
     if (!isUser()) {
         if (m_message.hasReferences())
             layout->addWidget(new RAGReferencesWidget(m_container, m_message, m_blocks));

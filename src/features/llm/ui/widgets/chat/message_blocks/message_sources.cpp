@@ -9,6 +9,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/utils/file_utils_providers.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
@@ -263,10 +264,7 @@ void WebSearchResultsSection::resizeEvent(QResizeEvent *event)
     fitProviderBadge();
     if (m_tilesCompact && *m_tilesCompact != (width() < 600)) {
         QLayout *layout = m_tiles->layout();
-        while (QLayoutItem *item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        clearLayout(layout);
         buildTiles();
     }
 }
@@ -386,10 +384,7 @@ void RAGReferencesWidget::rebuild()
 {
     const bool compact = width() > 0 && width() - 24 < 600;
     m_compact = compact;
-    while (QLayoutItem *item = m_items->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_items);
     int index = 0;
     for (const ReferenceChunk &reference : m_references) {
         QWidget *item = buildItem(reference, compact);

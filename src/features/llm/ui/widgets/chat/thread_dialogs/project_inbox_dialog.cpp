@@ -173,7 +173,7 @@ void InboxView::render()
     for (const auto &[kind, button] : std::as_const(m_kindButtons))
         button->setChecked(kind == m_kind);
     m_unreadChip->setChecked(m_unreadOnly);
-    run_workspace::clearLayout(m_body);
+    clearLayout(m_body);
     QWidget *list = m_body->parentWidget();
     if (m_loading) {
         placeLoadingRing(m_body, QStringLiteral("llm_project_inbox_loading"));

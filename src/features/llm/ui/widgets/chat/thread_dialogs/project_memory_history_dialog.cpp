@@ -146,7 +146,7 @@ private:
 
 void MemoryHistoryView::render(const AsyncValue<QList<ProjectMemory>> &value)
 {
-    run_workspace::clearLayout(m_body);
+    clearLayout(m_body);
     QWidget *list = m_body->parentWidget();
     if (value.isLoading() && !value.hasValue()) {
         placeLoadingRing(m_body, QStringLiteral("llm_project_memory_history_loading"));

@@ -120,7 +120,7 @@ void CheckpointView::render()
 {
     m_compact->setEnabled(m_thread.has_value() && m_busy.isEmpty());
     m_refresh->setEnabled(m_busy.isEmpty());
-    run_workspace::clearLayout(m_body);
+    clearLayout(m_body);
     if (m_loading) {
         placeLoadingRing(m_body, QStringLiteral("llm_checkpoint_loading"));
         return;

@@ -325,7 +325,7 @@ void ThreadCollaborationActivity::render()
     m_toggle->setIcon(AppIcons::icon(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                      ThemeContextX::of(this).colorScheme.onSurfaceVariant, 20));
     m_content->setVisible(m_expanded);
-    run_workspace::clearLayout(m_pageLayout);
+    clearLayout(m_pageLayout);
     if (!m_pageState)
         return;
     QWidget *box = m_pageLayout->parentWidget();

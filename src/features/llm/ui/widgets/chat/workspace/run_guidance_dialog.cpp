@@ -124,7 +124,7 @@ public:
 
     void rebuildPanel()
     {
-        run_workspace::clearLayout(m_panelPlace);
+        clearLayout(m_panelPlace);
         if (!m_draft->panelOpen)
             return;
         QPointer<GuidanceDialogBody> self(this);

@@ -213,7 +213,7 @@ void RunWorkspaceApprovalTile::rebuild()
         if (field)
             field->setParent(this);
     }
-    run_workspace::clearLayout(m_layout);
+    clearLayout(m_layout);
     m_tile = nullptr;
     const I18nService i18n = run_workspace::i18nOf(m_container);
     const ThemeData &theme = ThemeContextX::of(this);

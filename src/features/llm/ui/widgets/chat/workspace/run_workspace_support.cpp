@@ -83,19 +83,4 @@ QCoro::Task<std::optional<ChatProject>> awaitCurrentProject(ProviderContainer &c
     co_return project;
 }
 
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        // A pressed button may be among them: it goes after its signal.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        else if (QLayout *child = item->layout())
-            clearLayout(child);
-        delete item;
-    }
-}
-
 } // namespace run_workspace

@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_service.h"
 #include "core/state/providers.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "features/llm/domain/models/chat/chat_project.h"
 #include "features/llm/presentation/screens/run_workspace_rules.h"
 
@@ -28,7 +29,5 @@ QLabel *smallLabel(const QString &text, const QColor &color, QWidget *parent);
 QWidget *sectionTitle(const QString &icon, const QString &text, QWidget *parent);
 // The current project once it no longer loads; a failed load is rethrown.
 QCoro::Task<std::optional<ChatProject>> awaitCurrentProject(ProviderContainer &container);
-// Empties a layout; its widgets leave the tree at once and are deleted later.
-void clearLayout(QLayout *layout);
 
 } // namespace run_workspace

@@ -7,6 +7,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
 #include "core/utils/file_utils_providers.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "features/convert/data/services/image_convert_coordinator.h"
 #include "features/convert/ui/pages/lite/image_convert/widgets/image_convert_file_preview.h"
 #include "features/convert/ui/widgets/convert_result_card.h"
@@ -308,10 +309,7 @@ void ImageConvertPage::refresh()
 
 void ImageConvertPage::rebuildResult()
 {
-    while (QLayoutItem *item = m_resultLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_resultLayout);
     m_resultHolder->setVisible(m_resultShown && m_lastResult);
     if (!m_resultShown || !m_lastResult)
         return;
