@@ -162,7 +162,8 @@ void TestTaskMap::clearTerminalKeepsActiveTasksAndSendsNothing()
     container.notifier(selectedCategoryProvider).set(TaskCategory::other);
     container.notifier(unifiedTaskMapProvider).clearTerminal();
     QStringList left;
-    for (const TaskSnapshotInfo &task : container.read(unifiedTaskMapProvider).values())
+    const TaskMap map = container.read(unifiedTaskMapProvider);
+    for (const TaskSnapshotInfo &task : map.values())
         left.append(task.id);
     QCOMPARE(left, (QStringList{"processing", "paused"}));
     QCOMPARE(container.read(selectedCategoryProvider), TaskCategory::other);

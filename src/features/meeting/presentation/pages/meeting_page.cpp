@@ -313,7 +313,8 @@ void MeetingPage::renderWorkspace()
     m_recordingDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
                                       .arg((recording == RecordingState::recording ? visual.error : visual.warning).name()));
     QString title = text(m_container, QStringLiteral("meeting.default_title"), QStringLiteral("会议"));
-    if (const QList<MeetingInfo> *meetings = m_container.read(meetingListProvider).valueOrNull()) {
+    const AsyncValue<QList<MeetingInfo>> list = m_container.read(meetingListProvider);
+    if (const QList<MeetingInfo> *meetings = list.valueOrNull()) {
         for (const MeetingInfo &meeting : *meetings) {
             if (meeting.id == *selected) {
                 title = meeting.title;

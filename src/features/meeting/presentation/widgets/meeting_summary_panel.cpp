@@ -289,7 +289,8 @@ void MeetingSummaryPanel::syncFromMeeting(const std::optional<QString> &meetingI
     m_generating = false;
     m_editing = false;
     m_text.clear();
-    if (const QList<MeetingInfo> *meetings = m_container.read(meetingListProvider).valueOrNull()) {
+    const AsyncValue<QList<MeetingInfo>> list = m_container.read(meetingListProvider);
+    if (const QList<MeetingInfo> *meetings = list.valueOrNull()) {
         for (const MeetingInfo &meeting : *meetings) {
             if (meetingId && meeting.id == *meetingId) {
                 m_text = meeting.summary;
