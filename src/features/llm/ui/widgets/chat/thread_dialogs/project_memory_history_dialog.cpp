@@ -10,6 +10,7 @@
 #include "core/theme/theme_data.h"
 #include "core/utils/errors.h"
 #include "core/widgets/cards/busy_spinner.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/dialogs/app_dialog.h"

@@ -6,6 +6,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/utils/errors.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/dialogs/app_dialog.h"

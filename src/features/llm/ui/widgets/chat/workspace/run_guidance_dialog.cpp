@@ -5,6 +5,7 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/utils/errors.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/theme/theme_context_x.h"

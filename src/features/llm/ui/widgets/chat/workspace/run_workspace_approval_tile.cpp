@@ -10,6 +10,7 @@
 #include "core/theme/theme_data.h"
 #include "core/utils/file_utils_providers.h"
 #include "core/utils/file_utils_service.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/controls/filter_chip.h"
 #include "core/widgets/icons/app_icons.h"

@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/icons/app_icons.h"

@@ -4,6 +4,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "features/llm/presentation/screens/run_workspace_rules.h"
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_support.h"
 

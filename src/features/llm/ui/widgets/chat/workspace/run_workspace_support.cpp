@@ -11,7 +11,6 @@
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QLayout>
 
 namespace run_workspace {
 

@@ -2,7 +2,6 @@
 
 #include "core/i18n/i18n_service.h"
 #include "core/state/providers.h"
-#include "core/widgets/cards/deferred_delete.h"
 #include "features/llm/domain/models/chat/chat_project.h"
 #include "features/llm/presentation/screens/run_workspace_rules.h"
 
@@ -14,7 +13,6 @@
 #include <QtCore/QString>
 
 class QLabel;
-class QLayout;
 class QWidget;
 
 // Helpers the run workspace's sections share.
