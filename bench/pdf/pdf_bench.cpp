@@ -248,12 +248,6 @@ int main(int argc, char **argv)
     // The split row alone, alternating runs and medians (PDF_BENCH_RUNS, 7 by default).
     {
         const int runs = std::max(1, qEnvironmentVariableIntValue("PDF_BENCH_RUNS") ?: 7);
-        const auto list = [](const std::vector<std::string> &args) {
-            QStringList out;
-            for (const auto &a : args)
-                out << QString::fromStdString(a);
-            return out;
-        };
         const QString splitDir = d.filePath(QStringLiteral("ours_split"));
         // The split alone, in a small program (PDF_BENCH_SPLIT names another build of it).
         const QString step = qEnvironmentVariable("PDF_BENCH_SPLIT", QStringLiteral(PDF_SPLIT_STEP));

@@ -1,436 +1,21 @@
 #include "features/document_tools/data/services/pdf_service.h"
 
 #include "core/async/background.h"
-#include "core/file/safe_output_file.h"
 #include "core/log/log.h"
 #include "core/raster/raster_image.h"
-#include "core/utils/errors.h"
 #include "features/document_tools/data/services/pdf_image_writer.h"
-#include "packages/pagewright/bridge/create_bridge.h"
-#include "packages/pagewright/bridge/protocol/binary_codec.h"
-#include "packages/pagewright/bridge/shared_bridge.h"
-#include "packages/pagewright/io/memory_sink.h"
-#include "packages/pagewright/io/memory_source.h"
-#include "packages/pagewright/ops/pdf.h"
-#include "packages/pagewright/ops/pdf_doc.h"
-#include "packages/pagewright/ops/pdf_standalone.h"
-#include "packages/pagewright/ops/pdf_sugar.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtPdf/QPdfDocument>
 
-#include <algorithm>
-#include <functional>
-#include <optional>
-#include <vector>
-#include <set>
+#include <cmath>
 
 namespace {
 
 const TaggedLogger kLog(QStringLiteral("PdfService"));
-
-// A failure whose text form is "Exception: " and the message.
-class PdfServiceException final : public AppException
-{
-public:
-    using AppException::AppException;
-};
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PdfError &e) {
-        return e.toString();
-    } catch (const ArgumentError &e) {
-        return QStringLiteral("Invalid argument(s): ") + e.message();
-    } catch (const StateError &e) {
-        return QStringLiteral("Bad state: ") + e.message();
-    } catch (const FileSystemError &e) {
-        return QStringLiteral("FileSystemException: %1, path = '%2'").arg(e.message(), e.path());
-    } catch (const WireTypeError &e) {
-        return QStringLiteral("TypeError: ") + e.message();
-    } catch (const WireFormatError &e) {
-        return QStringLiteral("FormatException: ") + e.message();
-    } catch (const AppException &e) {
-        return QStringLiteral("Exception: ") + e.message();
-    } catch (const std::exception &e) {
-        return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Exception: unknown error");
-    }
-}
-
-template <typename T>
-QString listText(const QList<T> &values)
-{
-    QStringList parts;
-    for (const T &v : values)
-        parts.append(QString::number(v));
-    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-template <typename T>
-QString joined(const QList<T> &values)
-{
-    QStringList parts;
-    for (const T &v : values)
-        parts.append(QString::number(v));
-    return parts.join(QStringLiteral(", "));
-}
-
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(QStringLiteral("Cannot open file"), path, int(file.error()));
-    return file.readAll();
-}
-
-QCoro::Task<QByteArray> readFile(QString path)
-{
-    auto reading = runInBackground([path] { return readWhole(path); });
-    co_return co_await reading;
-}
-
-QCoro::Task<QString> writeFile(QString path, QByteArray bytes)
-{
-    auto writing = runInBackground([path, bytes] { return SafeOutputFile::writeBytes(path, bytes); });
-    co_return co_await writing;
-}
-
-std::shared_ptr<DataSource> sourceOf(const QByteArray &bytes)
-{
-    return std::make_shared<MemorySource>(bytes);
-}
-
-QList<std::shared_ptr<DataSource>> onlySource(const std::shared_ptr<DataSource> &source)
-{
-    QList<std::shared_ptr<DataSource>> out;
-    out.append(source);
-    return out;
-}
-
-// Cancels an engine call once the flag is set; the engine then stops at its
-// next page. The flag is a plain atomic, so it is polled while the call runs.
-class CancelForwarder final
-{
-public:
-    CancelForwarder(const PdfService::CancelFlag &flag, const std::shared_ptr<CancelHook> &hook)
-    {
-        if (!flag)
-            return;
-        if (flag->load()) {
-            hook->cancel();
-            return;
-        }
-        m_timer = std::make_unique<QTimer>();
-        m_timer->setInterval(20);
-        QObject::connect(m_timer.get(), &QTimer::timeout, [flag, hook] {
-            if (flag->load())
-                hook->cancel();
-        });
-        m_timer->start();
-    }
-
-private:
-    std::unique_ptr<QTimer> m_timer;
-};
-
-// The page count, read with an open document of the given Pdf. Operands of
-// co_await are named locals: g++ 12 mishandles temporaries that live across
-// a suspension.
-QCoro::Task<int> countPagesIn(Pdf &pdf, QByteArray bytes, PdfService::CancelFlag cancel)
-{
-    const auto source = sourceOf(bytes);
-    const auto opening = pdf.open(source);
-    const CancelForwarder forwarder(cancel, opening.hook());
-    const auto doc = co_await opening;
-    const int count = doc->pageCount();
-    const auto disposing = doc->dispose();
-    co_await disposing;
-    co_return count;
-}
-
-QCoro::Task<int> countPages(QByteArray bytes, PdfService::CancelFlag cancel)
-{
-    // One unit of PDF work: a bridge of its own, disposed also after a failure.
-    auto pdf = std::make_shared<Pdf>(createBridge());
-    std::exception_ptr failure;
-    int count = 0;
-    try {
-        auto counting = countPagesIn(*pdf, bytes, cancel);
-        count = co_await counting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    pdf->dispose();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return count;
-}
-
-struct PageRangeResult
-{
-    QString path;
-    int extracted = 0;
-    int requested = 0;
-    QList<int> outOfRange;
-    qint64 bytes = 0;
-
-    bool hasWarnings() const { return !outOfRange.isEmpty() || extracted != requested; }
-};
-
-struct ValidPages
-{
-    QList<int> indices;
-    QList<int> outOfRange;
-    int requested = 0;
-};
-
-// The indices from 0 to count - 1 in the given order (repeats stay); the
-// others are noted as page numbers.
-ValidPages validPages(int count, const QList<int> &indices)
-{
-    ValidPages pages;
-    pages.requested = int(indices.size());
-    for (int i : indices) {
-        if (i >= 0 && i < count)
-            pages.indices.append(i);
-        else
-            pages.outOfRange.append(i + 1);
-    }
-    if (pages.indices.isEmpty())
-        throw PdfServiceException(QStringLiteral("没有成功提取任何页面"));
-    return pages;
-}
-
-QCoro::Task<PageRangeResult> writeRange(ValidPages pages, QByteArray bytes, QString outputPath)
-{
-    PageRangeResult result;
-    auto writing = writeFile(outputPath, bytes);
-    result.path = co_await writing;
-    result.extracted = int(pages.indices.size());
-    result.requested = pages.requested;
-    result.outOfRange = pages.outOfRange;
-    result.bytes = bytes.size();
-    co_return result;
-}
-
-QCoro::Task<PageRangeResult> extractInto(Pdf &pdf, QByteArray bytes, QList<int> indices, QString outputPath,
-                                         PdfService::CancelFlag cancel)
-{
-    auto counting = countPagesIn(pdf, bytes, cancel);
-    const int count = co_await counting;
-    const ValidPages pages = validPages(count, indices);
-    auto sink = std::make_shared<MemorySink>();
-    const auto source = sourceOf(bytes);
-    const auto extracting = PdfStandalone::extractPages(pdf, source, sink, pages.indices);
-    const CancelForwarder forwarder(cancel, extracting.hook());
-    co_await extracting;
-    auto writing = writeRange(pages, sink->takeBytes(), outputPath);
-    co_return co_await writing;
-}
-
-// Extracts the zero-based indices into one new file, in a unit of its own.
-QCoro::Task<PageRangeResult> extractUnit(QByteArray bytes, QList<int> indices, QString outputPath,
-                                         PdfService::CancelFlag cancel)
-{
-    auto pdf = std::make_shared<Pdf>(createBridge());
-    std::exception_ptr failure;
-    PageRangeResult result;
-    try {
-        auto extracting = extractInto(*pdf, bytes, indices, outputPath, cancel);
-        result = co_await extracting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    pdf->dispose();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return result;
-}
-
-void logRangeStart(const QList<int> &indices, const QString &outputPath)
-{
-    kLog.d(QStringLiteral("_extractPageRange: 页面索引=%1, 输出=%2").arg(listText(indices), outputPath));
-}
-
-void logRangeSaved(const PageRangeResult &result)
-{
-    kLog.d(QStringLiteral("范围保存成功: %1/%2 页, %3 字节").arg(result.extracted).arg(result.requested).arg(result.bytes));
-}
-
-QCoro::Task<PageRangeResult> extractPageRange(QByteArray bytes, QList<int> indices, QString outputPath,
-                                              PdfService::CancelFlag cancel)
-{
-    logRangeStart(indices, outputPath);
-    auto extracting = extractUnit(bytes, indices, outputPath, cancel);
-    const PageRangeResult result = co_await extracting;
-    logRangeSaved(result);
-    co_return result;
-}
-
-// The source of one split in one bridge. Parsing a large source dominates
-// the work, so it is parsed once, for the editor that gives the page count
-// and that every part is extracted from (a document opened only for the
-// count would parse it again and describe every page).
-class SplitSource final
-{
-public:
-    SplitSource(QByteArray bytes, PdfService::CancelFlag cancel)
-        : m_pdf(std::make_shared<Pdf>(createBridge()))
-        , m_bytes(std::move(bytes))
-        , m_cancel(std::move(cancel))
-    {
-    }
-
-    QCoro::Task<int> countPages()
-    {
-        auto opening = openEditor();
-        co_await opening;
-        m_count = m_editor->pageCount();
-        const int count = m_count;
-        co_return count;
-    }
-
-    // A part's pages taken out of the source; nothing is written yet.
-    struct Extracted
-    {
-        ValidPages pages;
-        QByteArray bytes;
-    };
-
-    // With `single`, the one index is checked against the count first.
-    QCoro::Task<Extracted> extract(QList<int> indices, bool single)
-    {
-        if (single) {
-            const int index = indices.value(0);
-            if (index < 0 || index >= m_count)
-                throw ArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(m_count - 1));
-        }
-        Extracted extracted{validPages(m_count, indices), {}};
-        auto opening = openEditor();
-        co_await opening;
-        auto sink = std::make_shared<MemorySink>();
-        const auto extracting = m_editor->extractPages(extracted.pages.indices, sink);
-        const CancelForwarder forwarder(m_cancel, extracting.hook());
-        co_await extracting;
-        extracted.bytes = sink->takeBytes();
-        co_return extracted;
-    }
-
-    // Opened on first use; a part whose open failed leaves the next part to
-    // try again, as a part of its own would.
-    QCoro::Task<> openEditor()
-    {
-        if (m_editor)
-            co_return;
-        const auto source = sourceOf(m_bytes);
-        const auto opening = m_pdf->bridge()->openEditor(source);
-        const CancelForwarder forwarder(m_cancel, opening.hook());
-        m_editor = co_await opening;
-    }
-
-    // Disposes the editor and then the bridge; a failing dispose changes no
-    // result, since killing the bridge's lanes frees what is left.
-    QCoro::Task<> close()
-    {
-        if (m_editor) {
-            try {
-                const auto disposing = m_editor->dispose();
-                co_await disposing;
-            } catch (...) {
-            }
-            m_editor.reset();
-        }
-        m_pdf->dispose();
-    }
-
-private:
-    std::shared_ptr<Pdf> m_pdf;
-    QByteArray m_bytes;
-    PdfService::CancelFlag m_cancel;
-    std::shared_ptr<SharedEditorHandle> m_editor;
-    int m_count = 0;
-};
-
-QList<int> mergeIndices(int count, const QList<PageRange> &ranges)
-{
-    QList<int> out;
-    if (count < 1)
-        return out;
-    if (ranges.isEmpty()) {
-        for (int i = 0; i < count; ++i)
-            out.append(i);
-        return out;
-    }
-    std::set<int> pages;
-    for (const PageRange &r : ranges) {
-        for (int n = std::min(r.start, r.end); n <= std::max(r.start, r.end); ++n) {
-            if (n >= 1 && n <= count)
-                pages.insert(n - 1);
-        }
-    }
-    for (int i : pages)
-        out.append(i);
-    return out;
-}
-
-void report(const PdfService::Progress &progress, int done, int total)
-{
-    if (progress)
-        progress(done, total);
-}
-
-QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfService::Progress progress,
-                                 QString outputPath)
-{
-    QList<std::shared_ptr<DataSource>> sources;
-    int totalPages = 0;
-    const int total = int(inputs.size());
-    for (int i = 0; i < total; ++i) {
-        const PdfMergeInput &input = inputs[i];
-        kLog.d(QStringLiteral("处理文件: ") + input.path);
-        auto reading = readFile(input.path);
-        QByteArray bytes = co_await reading;
-        auto counting = countPagesIn(pdf, bytes, {});
-        const int count = co_await counting;
-        const QList<int> indices = mergeIndices(count, input.ranges);
-        if (indices.isEmpty())
-            throw ArgumentError(QFileInfo(input.path).fileName() + QStringLiteral(" 没有有效的页面范围"));
-        if (indices.size() < count) {
-            auto sink = std::make_shared<MemorySink>();
-            const auto source = sourceOf(bytes);
-            const auto extracting = PdfStandalone::extractPages(pdf, source, sink, indices);
-            co_await extracting;
-            bytes = sink->takeBytes();
-        }
-        sources.append(sourceOf(bytes));
-        totalPages += int(indices.size());
-        report(progress, i + 1, total);
-    }
-    auto sink = std::make_shared<MemorySink>();
-    const auto merging = PdfSugar::merge(pdf, sources, sink);
-    co_await merging;
-    const QByteArray out = sink->takeBytes();
-    auto writing = writeFile(outputPath, out);
-    const QString written = co_await writing;
-    kLog.i(QStringLiteral("合并完成: %1 页, %2 字节").arg(totalPages).arg(out.size()));
-    co_return PdfResult::ok(totalPages, written, std::nullopt, out.size());
-}
-
-QString rangeLabel(const PageRange &r)
-{
-    return QStringLiteral("范围 %1-%2").arg(r.start).arg(r.end);
-}
 
 // The page on white, PNG encoded.
 // The page is put on white in its own pixels: a second full-size picture
@@ -451,293 +36,7 @@ std::optional<QByteArray> encodeOnWhite(QImage page)
     return png;
 }
 
-// One part of a split, extracted and then written; failures come back as
-// values, since the caller turns them into a warning and goes on with the
-// next part.
-struct PartExtraction
-{
-    bool skipped = false; // nothing to extract
-    SplitSource::Extracted extracted;
-    std::exception_ptr failure;
-};
-
-struct PartOutcome
-{
-    bool skipped = false;
-    PageRangeResult result;
-    std::exception_ptr failure;
-};
-
-// Ranges of several pages are logged as a range extraction of their own is.
-QCoro::Task<PartExtraction> extractPart(SplitSource &source, QList<int> indices, QString target, bool single)
-{
-    PartExtraction part;
-    if (indices.isEmpty()) {
-        part.skipped = true;
-        co_return part;
-    }
-    if (!single)
-        logRangeStart(indices, target);
-    try {
-        auto extracting = source.extract(indices, single);
-        part.extracted = co_await extracting;
-    } catch (...) {
-        part.failure = std::current_exception();
-    }
-    co_return part;
-}
-
-QCoro::Task<PartOutcome> writePart(PartExtraction part, QString target, bool single)
-{
-    PartOutcome outcome{.skipped = part.skipped, .failure = part.failure};
-    if (outcome.skipped || outcome.failure)
-        co_return outcome;
-    try {
-        auto writing = writeRange(part.extracted.pages, std::move(part.extracted.bytes), target);
-        outcome.result = co_await writing;
-        if (!single)
-            logRangeSaved(outcome.result);
-    } catch (...) {
-        outcome.failure = std::current_exception();
-    }
-    co_return outcome;
-}
-
-// Everything of a split after reading its input; failures of single parts
-// become warnings, any other failure is raised.
-QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSplitMode mode,
-                                   PdfService::Progress progress, QString outputFolder, int pagesPerFile,
-                                   std::optional<QList<PageRange>> ranges, PdfService::CancelFlag cancel)
-{
-    const auto cancelled = [&cancel] { return cancel && cancel->load(); };
-    auto counting = source.countPages();
-    const int count = co_await counting;
-    kLog.d(QStringLiteral("PDF 总页数: %1").arg(count));
-    if (count < 1)
-        co_return PdfResult::fail(QStringLiteral("PDF 文件没有页面"));
-    if (mode == PdfSplitMode::byPageCount && pagesPerFile < 1)
-        co_return PdfResult::fail(QStringLiteral("每份页数必须大于 0"));
-
-    const QString base = QFileInfo(inputPath).completeBaseName();
-    auto making = runInBackground([outputFolder] { return QDir().mkpath(outputFolder); });
-    const bool madeFolder = co_await making;
-    if (!madeFolder)
-        throw FileSystemError(QStringLiteral("Creation failed"), outputFolder);
-    kLog.d(QStringLiteral("输出目录已创建: ") + outputFolder);
-    const QDir folder(outputFolder);
-
-    QStringList outputFiles;
-    QStringList warnings;
-    // Every part of the split in order: what to extract (nothing for a range
-    // without valid pages), how its outcome is told, and the progress after it.
-    struct Part
-    {
-        QList<int> indices;
-        QString target;
-        bool single = false;
-        QString started; // logged when its extraction starts
-        std::function<void(const PartOutcome &)> done;
-        int progressDone = 0;
-        int progressTotal = 0;
-    };
-    std::vector<Part> parts;
-    if (mode == PdfSplitMode::byRange) {
-        if (!ranges || ranges->isEmpty())
-            co_return PdfResult::fail(QStringLiteral("未指定页面范围"));
-        const int total = int(ranges->size());
-        for (int c = 1; c <= total; ++c) {
-            const PageRange range = (*ranges)[c - 1];
-            const QString label = rangeLabel(range);
-            Part part{.started = QStringLiteral("处理范围 %1: %2-%3").arg(c).arg(range.start).arg(range.end),
-                      .progressDone = c,
-                      .progressTotal = total};
-            QList<int> skipped;
-            for (int n = std::min(range.start, range.end); n <= std::max(range.start, range.end); ++n) {
-                if (n >= 1 && n <= count)
-                    part.indices.append(n - 1);
-                else
-                    skipped.append(n);
-            }
-            if (!part.indices.isEmpty())
-                part.target =
-                    folder.filePath(QStringLiteral("%1_%2-%3.pdf").arg(base).arg(range.start).arg(range.end));
-            part.done = [&outputFiles, &warnings, range, label, skipped, c](const PartOutcome &outcome) {
-                if (outcome.skipped) {
-                    warnings.append(label + QStringLiteral(" 没有有效页面"));
-                    return;
-                }
-                if (!skipped.isEmpty())
-                    warnings.append(label + QStringLiteral(" 跳过无效页面：") + joined(skipped));
-                const PageRangeResult &result = outcome.result;
-                if (!outcome.failure) {
-                    outputFiles.append(result.path);
-                    if (result.hasWarnings())
-                        warnings.append(label
-                                        + QStringLiteral(" 仅成功 %1/%2 页").arg(result.extracted).arg(result.requested));
-                    kLog.d(label + QStringLiteral(" 已保存: ") + result.path);
-                } else {
-                    kLog.e(QStringLiteral("处理范围 %1-%2 失败").arg(range.start).arg(range.end),
-                           LogError(outcome.failure, true));
-                    warnings.append(label + QStringLiteral(" 失败：") + errorText(outcome.failure));
-                }
-            };
-            parts.push_back(std::move(part));
-        }
-    } else if (mode == PdfSplitMode::byPageCount) {
-        for (int k = 1; (k - 1) * pagesPerFile < count; ++k) {
-            const int first = (k - 1) * pagesPerFile;
-            const int last = std::min(k * pagesPerFile, count);
-            Part part{.target = folder.filePath(QStringLiteral("%1_part_%2.pdf").arg(base).arg(k)),
-                      .started = QStringLiteral("处理页面范围: %1 - %2").arg(first + 1).arg(last),
-                      .progressDone = last,
-                      .progressTotal = count};
-            for (int i = first; i < last; ++i)
-                part.indices.append(i);
-            part.done = [&outputFiles, &warnings, k](const PartOutcome &outcome) {
-                const PageRangeResult &result = outcome.result;
-                if (!outcome.failure) {
-                    outputFiles.append(result.path);
-                    if (result.hasWarnings())
-                        warnings.append(
-                            QStringLiteral("第 %1 份仅成功 %2/%3 页").arg(k).arg(result.extracted).arg(result.requested));
-                    kLog.d(QStringLiteral("部分 %1 已保存: %2").arg(k).arg(result.path));
-                } else {
-                    kLog.e(QStringLiteral("处理部分 %1 失败").arg(k), LogError(outcome.failure, true));
-                    warnings.append(QStringLiteral("第 %1 份失败：").arg(k) + errorText(outcome.failure));
-                }
-            };
-            parts.push_back(std::move(part));
-        }
-    } else {
-        for (int n = 1; n <= count; ++n) {
-            Part part{.target = folder.filePath(QStringLiteral("%1_page_%2.pdf").arg(base).arg(n)),
-                      .single = true,
-                      .started = QStringLiteral("处理第 %1/%2 页").arg(n).arg(count),
-                      .progressDone = n,
-                      .progressTotal = count};
-            part.indices.append(n - 1);
-            part.done = [&outputFiles, &warnings, n](const PartOutcome &outcome) {
-                if (!outcome.failure) {
-                    outputFiles.append(outcome.result.path);
-                    kLog.d(QStringLiteral("页面 %1 已保存: %2").arg(n).arg(outcome.result.path));
-                } else {
-                    kLog.e(QStringLiteral("处理第 %1 页失败").arg(n), LogError(outcome.failure, true));
-                    warnings.append(QStringLiteral("第 %1 页失败：").arg(n) + errorText(outcome.failure));
-                }
-            };
-            parts.push_back(std::move(part));
-        }
-    }
-
-    // One part ahead: the next part's extraction is queued on the lane
-    // behind this one's, so writing one file overlaps extracting the next.
-    // Only this loop writes, and only after checking for a cancel, so a part
-    // extracted ahead of a cancel is never written. The editor is open by
-    // now (the count opened it), so parts never race to open it.
-    const auto start = [&source, &parts](size_t i) {
-        const Part &part = parts[i];
-        kLog.d(part.started);
-        return extractPart(source, part.indices, part.target, part.single);
-    };
-    std::optional<QCoro::Task<PartExtraction>> ahead;
-    bool stopped = false;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if ((stopped = cancelled()))
-            break;
-        QCoro::Task<PartExtraction> current = ahead ? std::move(*ahead) : start(i);
-        ahead.reset();
-        if (i + 1 < parts.size())
-            ahead.emplace(start(i + 1));
-        PartExtraction extraction = co_await current;
-        if ((stopped = cancelled()))
-            break;
-        auto writing = writePart(std::move(extraction), parts[i].target, parts[i].single);
-        const PartOutcome outcome = co_await writing;
-        parts[i].done(outcome);
-        report(progress, parts[i].progressDone, parts[i].progressTotal);
-    }
-    if (stopped) {
-        // Settled before returning: it wrote nothing.
-        if (ahead) {
-            QCoro::Task<PartExtraction> pending = std::move(*ahead);
-            ahead.reset();
-            const PartExtraction discarded = co_await pending;
-            Q_UNUSED(discarded);
-        }
-        co_return PdfResult::fail(QStringLiteral("拆分已取消"));
-    }
-
-    if (outputFiles.isEmpty()) {
-        QString text = QStringLiteral("没有成功拆分任何页面");
-        if (!warnings.isEmpty())
-            text += QStringLiteral("：") + warnings.mid(0, 3).join(QStringLiteral("；"));
-        co_return PdfResult::fail(text);
-    }
-    kLog.i(QStringLiteral("拆分完成，生成 %1 个文件，警告 %2 条").arg(outputFiles.size()).arg(warnings.size()));
-    co_return PdfResult::ok(int(outputFiles.size()), std::nullopt, outputFiles, std::nullopt, warnings);
-}
-
 } // namespace
-
-PdfResult PdfResult::ok(int pageCount, std::optional<QString> outputPath, std::optional<QStringList> outputFiles,
-                        std::optional<qint64> fileSize, QStringList warnings)
-{
-    PdfResult r;
-    r.success = true;
-    r.pageCount = pageCount;
-    r.outputPath = std::move(outputPath);
-    r.outputFiles = std::move(outputFiles);
-    r.fileSize = fileSize;
-    r.warnings = std::move(warnings);
-    return r;
-}
-
-PdfResult PdfResult::fail(QString error)
-{
-    PdfResult r;
-    r.error = std::move(error);
-    return r;
-}
-
-QList<PageRange> PageRange::parse(const QString &text)
-{
-    QList<PageRange> out;
-    for (const QString &raw : text.split(QLatin1Char(','))) {
-        const QString chunk = raw.trimmed();
-        if (chunk.isEmpty())
-            continue;
-        bool ok = false;
-        if (!chunk.contains(QLatin1Char('-'))) {
-            const int n = chunk.toInt(&ok);
-            if (ok)
-                out.append({n, n});
-            continue;
-        }
-        const QStringList bounds = chunk.split(QLatin1Char('-'));
-        if (bounds.size() != 2)
-            continue;
-        bool okStart = false;
-        bool okEnd = false;
-        const int start = bounds[0].trimmed().toInt(&okStart);
-        const int end = bounds[1].trimmed().toInt(&okEnd);
-        if (okStart && okEnd)
-            out.append({start, end});
-    }
-    return out;
-}
-
-QString pdfSplitModeName(PdfSplitMode mode)
-{
-    switch (mode) {
-    case PdfSplitMode::everyPage:
-        return QStringLiteral("everyPage");
-    case PdfSplitMode::byPageCount:
-        return QStringLiteral("byPageCount");
-    case PdfSplitMode::byRange:
-        return QStringLiteral("byRange");
-    }
-    return {};
-}
 
 std::pair<double, double> pdfImagePageSizePoints(PdfImagePageSize size)
 {
@@ -762,137 +61,45 @@ PdfService &PdfService::instance()
 
 QCoro::Task<PdfResult> PdfService::mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath)
 {
-    kLog.i(QStringLiteral("开始合并 PDF: %1 个文件 -> %2").arg(inputs.size()).arg(outputPath));
-    if (inputs.isEmpty()) {
-        kLog.w(QStringLiteral("没有要合并的文件"));
-        co_return PdfResult::fail(QStringLiteral("没有要合并的文件"));
-    }
-    // The whole merge is one unit with one bridge.
-    auto pdf = std::make_shared<Pdf>(createBridge());
-    std::exception_ptr failure;
-    PdfResult result;
-    try {
-        auto merging = mergeUnit(*pdf, inputs, progress, outputPath);
-        result = co_await merging;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    pdf->dispose();
-    if (failure) {
-        const auto error = failure;
-        kLog.e(QStringLiteral("合并 PDF 失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("合并 PDF 失败: ") + errorText(error));
-    }
-    co_return result;
+    return PdfWork::mergeInputs(std::move(inputs), std::move(progress), std::move(outputPath));
 }
 
 QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers)
 {
-    return extractPages(std::move(inputPath), std::move(outputPath), std::move(pageNumbers), {});
+    return PdfWork::extractPages(std::move(inputPath), std::move(outputPath), std::move(pageNumbers), {});
 }
 
 QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers,
                                                 CancelFlag cancel)
 {
-    kLog.i(QStringLiteral("提取页面: %1 -> %2, 页码: %3").arg(inputPath, outputPath, listText(pageNumbers)));
-    try {
-        auto reading = readFile(inputPath);
-        const QByteArray bytes = co_await reading;
-        auto counting = countPages(bytes, cancel);
-        const int count = co_await counting;
-        kLog.d(QStringLiteral("源文件总页数: %1").arg(count));
-        QList<int> kept;
-        QList<int> invalid;
-        for (int n : pageNumbers) {
-            if (n >= 1 && n <= count) {
-                kept.append(n - 1);
-            } else {
-                invalid.append(n);
-                kLog.w(QStringLiteral("页码 %1 超出范围 (1-%2)").arg(n).arg(count));
-            }
-        }
-        if (kept.isEmpty())
-            co_return PdfResult::fail(QStringLiteral("没有有效的页码可提取"));
-        auto extracting = extractPageRange(bytes, kept, outputPath, cancel);
-        const PageRangeResult range = co_await extracting;
-        const qint64 size = QFileInfo(range.path).size();
-        QString message = QStringLiteral("成功提取 %1 页").arg(kept.size());
-        if (!invalid.isEmpty())
-            message += QStringLiteral("，忽略了 %1 个无效页码").arg(invalid.size());
-        kLog.i(QStringLiteral("提取完成: ") + message);
-        QStringList warnings;
-        if (!invalid.isEmpty())
-            warnings.append(QStringLiteral("忽略无效页码：") + joined(invalid));
-        if (range.hasWarnings())
-            warnings.append(QStringLiteral("部分页面提取失败：") + joined(range.outOfRange));
-        co_return PdfResult::ok(int(kept.size()), range.path, std::nullopt, size, warnings);
-    } catch (...) {
-        const auto error = std::current_exception();
-        kLog.e(QStringLiteral("提取页面失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("提取页面失败: ") + errorText(error));
-    }
+    return PdfWork::extractPages(std::move(inputPath), std::move(outputPath), std::move(pageNumbers),
+                                 std::move(cancel));
 }
 
 QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, Progress progress,
                                          QString outputFolder, int pagesPerFile,
                                          std::optional<QList<PageRange>> ranges)
 {
-    return split(std::move(inputPath), mode, std::move(progress), std::move(outputFolder), pagesPerFile,
-                 std::move(ranges), {});
+    return PdfWork::split(std::move(inputPath), mode, std::move(progress), std::move(outputFolder), pagesPerFile,
+                          std::move(ranges), {});
 }
 
 QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, Progress progress,
                                          QString outputFolder, int pagesPerFile,
                                          std::optional<QList<PageRange>> ranges, CancelFlag cancel)
 {
-    kLog.i(QStringLiteral("开始拆分 PDF: %1 -> %2 (模式: PdfSplitMode.%3)")
-               .arg(inputPath, outputFolder, pdfSplitModeName(mode)));
-    try {
-        auto reading = readFile(inputPath);
-        const QByteArray bytes = co_await reading;
-        kLog.d(QStringLiteral("PDF 文件大小: %1 字节").arg(bytes.size()));
-        SplitSource source(bytes, cancel);
-        std::exception_ptr failure;
-        PdfResult result;
-        try {
-            auto splitting =
-                splitSource(source, inputPath, mode, progress, outputFolder, pagesPerFile, ranges, cancel);
-            result = co_await splitting;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        auto closing = source.close();
-        co_await closing;
-        if (failure)
-            std::rethrow_exception(failure);
-        co_return result;
-    } catch (...) {
-        const auto error = std::current_exception();
-        kLog.e(QStringLiteral("拆分 PDF 失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + errorText(error));
-    }
+    return PdfWork::split(std::move(inputPath), mode, std::move(progress), std::move(outputFolder), pagesPerFile,
+                          std::move(ranges), std::move(cancel));
 }
 
 QCoro::Task<PdfResult> PdfService::getInfo(QString inputPath)
 {
-    return getInfo(std::move(inputPath), {});
+    return PdfWork::getInfo(std::move(inputPath), {});
 }
 
 QCoro::Task<PdfResult> PdfService::getInfo(QString inputPath, CancelFlag cancel)
 {
-    kLog.d(QStringLiteral("getInfo: ") + inputPath);
-    try {
-        auto reading = readFile(inputPath);
-        const QByteArray bytes = co_await reading;
-        auto counting = countPages(bytes, cancel);
-        const int count = co_await counting;
-        kLog.d(QStringLiteral("PDF 页数: %1").arg(count));
-        co_return PdfResult::ok(count, std::nullopt, std::nullopt, bytes.size());
-    } catch (...) {
-        const auto error = std::current_exception();
-        kLog.e(QStringLiteral("读取 PDF 失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("读取 PDF 失败: ") + errorText(error));
-    }
+    return PdfWork::getInfo(std::move(inputPath), std::move(cancel));
 }
 
 std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pageNumber, int width)
@@ -977,16 +184,16 @@ QCoro::Task<PdfResult> PdfService::imagesToPdf(bool fitToPage, QStringList image
         auto building = runInBackground([imagePaths, width = size.first, height = size.second] {
             QList<QByteArray> images;
             for (const QString &path : imagePaths)
-                images.append(readWhole(path));
+                images.append(PdfWork::readWhole(path));
             return buildImagesPdf(images, width, height);
         });
         const QByteArray bytes = co_await building;
-        auto writing = writeFile(outputPath, bytes);
+        auto writing = PdfWork::writeFile(outputPath, bytes);
         const QString written = co_await writing;
         co_return PdfResult::ok(int(imagePaths.size()), written, std::nullopt, bytes.size());
     } catch (...) {
         const auto error = std::current_exception();
         kLog.e(QStringLiteral("图片转 PDF 失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("图片转 PDF 失败: ") + errorText(error));
+        co_return PdfResult::fail(QStringLiteral("图片转 PDF 失败: ") + PdfWork::errorText(error));
     }
 }

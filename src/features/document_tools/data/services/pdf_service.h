@@ -1,45 +1,8 @@
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-
-#include <QCoro/QCoroTask>
-
-#include <functional>
-#include <atomic>
-#include <memory>
-#include <optional>
+#include "features/document_tools/data/services/pdf_work.h"
 
 class QPdfDocument;
-
-// A 1-based page range as typed; start may exceed end.
-struct PageRange
-{
-    int start = 0;
-    int end = 0;
-
-    // Comma-separated chunks "n" or "a-b"; anything else is skipped.
-    static QList<PageRange> parse(const QString &text);
-
-    bool operator==(const PageRange &) const = default;
-};
-
-struct PdfMergeInput
-{
-    QString path;
-    // Empty: every page.
-    QList<PageRange> ranges;
-
-    bool operator==(const PdfMergeInput &) const = default;
-};
-
-enum class PdfSplitMode {
-    everyPage,
-    byPageCount,
-    byRange,
-};
 
 enum class PdfImagePageSize {
     a4,
@@ -48,34 +11,12 @@ enum class PdfImagePageSize {
     a5,
 };
 
-// The outcome of every PDF service operation; failures carry the
-// user-facing text instead of raising.
-struct PdfResult
-{
-    bool success = false;
-    std::optional<QString> outputPath;
-    std::optional<QStringList> outputFiles;
-    int pageCount = 0;
-    std::optional<qint64> fileSize;
-    std::optional<QString> error;
-    QStringList warnings;
-
-    bool hasWarnings() const { return !warnings.isEmpty(); }
-
-    static PdfResult ok(int pageCount, std::optional<QString> outputPath = std::nullopt,
-                        std::optional<QStringList> outputFiles = std::nullopt,
-                        std::optional<qint64> fileSize = std::nullopt, QStringList warnings = {});
-    static PdfResult fail(QString error);
-
-    bool operator==(const PdfResult &) const = default;
-};
-
 // What the PDF tool pages ask of the PDF service; tests put a scripted one
 // behind pdfServiceProvider.
 class PdfDocumentOperations
 {
 public:
-    using Progress = std::function<void(int done, int total)>;
+    using Progress = PdfWork::Progress;
 
     virtual ~PdfDocumentOperations() = default;
 
@@ -114,7 +55,7 @@ public:
     // with "拆分已取消" and keeps the parts it wrote; a stopped rendering
     // returns the pages it rendered; stopped information or extraction fails
     // as cancelled and writes nothing.
-    using CancelFlag = std::shared_ptr<const std::atomic_bool>;
+    using CancelFlag = PdfWork::CancelFlag;
     QCoro::Task<PdfResult> getInfo(QString inputPath, CancelFlag cancel);
     QCoro::Task<PdfResult> extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers,
                                         CancelFlag cancel);
@@ -130,6 +71,5 @@ private:
     PdfService() = default;
 };
 
-QString pdfSplitModeName(PdfSplitMode mode);
 // The page size in points, portrait.
 std::pair<double, double> pdfImagePageSizePoints(PdfImagePageSize size);

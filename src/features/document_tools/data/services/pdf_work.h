@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A 1-based page range as typed; start may exceed end.
+struct PageRange
+{
+    int start = 0;
+    int end = 0;
+
+    // Comma-separated chunks "n" or "a-b"; anything else is skipped.
+    static QList<PageRange> parse(const QString &text);
+
+    bool operator==(const PageRange &) const = default;
+};
+
+struct PdfMergeInput
+{
+    QString path;
+    // Empty: every page.
+    QList<PageRange> ranges;
+
+    bool operator==(const PdfMergeInput &) const = default;
+};
+
+enum class PdfSplitMode {
+    everyPage,
+    byPageCount,
+    byRange,
+};
+
+// The outcome of every PDF service operation; failures carry the
+// user-facing text instead of raising.
+struct PdfResult
+{
+    bool success = false;
+    std::optional<QString> outputPath;
+    std::optional<QStringList> outputFiles;
+    int pageCount = 0;
+    std::optional<qint64> fileSize;
+    std::optional<QString> error;
+    QStringList warnings;
+
+    bool hasWarnings() const { return !warnings.isEmpty(); }
+
+    static PdfResult ok(int pageCount, std::optional<QString> outputPath = std::nullopt,
+                        std::optional<QStringList> outputFiles = std::nullopt,
+                        std::optional<qint64> fileSize = std::nullopt, QStringList warnings = {});
+    static PdfResult fail(QString error);
+
+    bool operator==(const PdfResult &) const = default;
+};
+
+QString pdfSplitModeName(PdfSplitMode mode);
+
+// The PDF service's work through the engine bridge: merge, split, page
+// extraction and page counts. It needs nothing of Qt but its core, so a
+// small tool can link it alone.
+namespace PdfWork {
+
+using Progress = std::function<void(int done, int total)>;
+// Set to stop between pages.
+using CancelFlag = std::shared_ptr<const std::atomic_bool>;
+
+QCoro::Task<PdfResult> mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath);
+QCoro::Task<PdfResult> extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers, CancelFlag cancel);
+QCoro::Task<PdfResult> split(QString inputPath, PdfSplitMode mode, Progress progress, QString outputFolder,
+                             int pagesPerFile, std::optional<QList<PageRange>> ranges, CancelFlag cancel);
+QCoro::Task<PdfResult> getInfo(QString inputPath, CancelFlag cancel);
+
+// The text a failure shows after its operation's prefix.
+QString errorText(const std::exception_ptr &error);
+// Blocking; raises FileSystemError.
+QByteArray readWhole(const QString &path);
+// Written off the event loop with SafeOutputFile; yields the path written.
+QCoro::Task<QString> writeFile(QString path, QByteArray bytes);
+
+} // namespace PdfWork
