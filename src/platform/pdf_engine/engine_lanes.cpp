@@ -200,6 +200,22 @@ public:
             sendChunk(ref);
     }
 
+    // Leaves a sink's last bytes in its buffer for the host to take with the
+    // reply: the lane goes on to its next job instead of waiting for the
+    // host to take them.
+    void leaveWithReply(size_t sink)
+    {
+        SinkRef &ref = m_job.sinks.at(sink);
+        if (ref.pending.empty())
+            return;
+        if (!ref.buffer)
+            throw EngineFailure("channel not prepared");
+        writeField<int64_t>(ref.buffer, L::kWriteChunkLength, int64_t(ref.pending.size()));
+        std::memcpy(static_cast<char *>(ref.buffer) + L::kWriteData, ref.pending.data(), ref.pending.size());
+        flagsOf(ref.buffer, L::kWriteFlags).fetch_or(L::kWriteLeftWithReply);
+        ref.pending.clear();
+    }
+
     void checkCancelled() const override
     {
         std::lock_guard lock(m_lane.mutex);
@@ -269,9 +285,10 @@ std::vector<uint8_t> runJob(EngineLane &lane, EngineJob &job)
         LaneJobContext context(lane, job);
         const EngineRequest request = EngineRequest::decode(job.request.data(), job.request.size());
         EngineReply reply = runEngineOperation(request, context);
+        std::vector<uint8_t> bytes = reply.successBytes();
         for (size_t i = 0; i < context.sinkCount(); ++i)
-            context.flush(i);
-        return reply.successBytes();
+            context.leaveWithReply(i);
+        return bytes;
     } catch (const EngineCancelled &) {
         return EngineReply::cancelledBytes();
     } catch (const std::exception &e) {

@@ -72,5 +72,8 @@ struct PdfChannelLayout
     static constexpr uint32_t kFailed = 2;
     static constexpr uint32_t kReadEngineMark = 4;
     static constexpr uint32_t kWriteConsumed = 8;
+    // Set by the engine on a write buffer whose last chunk it left there
+    // when the job ended: the host hands it to the sink with the reply.
+    static constexpr uint32_t kWriteLeftWithReply = 16;
 };
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "packages/pagewright/io/memory_source.h"
+#include "packages/pagewright/types/data_sink.h"
 #include "packages/pagewright/types/pdf_task.h"
 
 #include <QtTest/QTest>
@@ -75,6 +76,21 @@ Settled<T> settle(const PdfTask<T> &task, int timeoutMs = 20000)
 }
 
 // Serves real bytes, but holds every read until the test opens the gate.
+// Takes its chunks only once the gate opens.
+class GatedSink final : public DataSink
+{
+public:
+    QCoro::Task<> write(QByteArray chunk) override
+    {
+        ++asked;
+        co_await gate;
+        bytes += chunk;
+    }
+    int asked = 0;
+    QByteArray bytes;
+    AsyncResult<void> gate;
+};
+
 class GatedSource final : public DataSource
 {
 public:

@@ -1,3 +1,4 @@
+#include "core/utils/errors.h"
 #include "packages/pagewright/bridge/shared_bridge.h"
 #include "packages/pagewright/ffi/native_memory.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
@@ -327,6 +328,39 @@ private Q_SLOTS:
         for (qsizetype i = 0; i + 1 < large->sizes.size(); ++i)
             QCOMPARE(large->sizes[i], kChunk);
         QVERIFY(qpdfCheck(large->bytes));
+    }
+
+    // A job's last chunk goes to its sink with the reply: the lane runs the
+    // next job while the host is still taking it, and a sink that fails on
+    // it fails its job like any other chunk.
+    void lastChunkComesWithTheReply()
+    {
+        const auto editor = settle(m_pdf->bridge()->openEditor(src(makePdf(widthsFrom(101, 6)))));
+        QVERIFY(editor.ok());
+        auto gated = std::make_shared<GatedSink>();
+        auto first = (*editor.value)->extractPages({0, 1}, gated);
+        auto next = std::make_shared<MemorySink>();
+        const auto second = settle((*editor.value)->extractPages({2}, next));
+        QVERIFY(second.ok());
+        QCOMPARE(pageWidths(next->takeBytes()), widthsFrom(103, 1));
+        QCOMPARE(gated->asked, 1);
+        QVERIFY(!first.isDone());
+        gated->gate.resolve();
+        QVERIFY(settle(first).ok());
+        QCOMPARE(pageWidths(gated->bytes), widthsFrom(101, 2));
+
+        struct FailingSink final : DataSink
+        {
+            QCoro::Task<> write(QByteArray) override
+            {
+                throw FileSystemError(QStringLiteral("disk full"), QStringLiteral("/x"));
+                co_return;
+            }
+        };
+        const auto failed = settle((*editor.value)->extractPages({3}, std::make_shared<FailingSink>()));
+        QVERIFY(failed.failedWith<PdfEngineError>());
+        QCOMPARE(failed.errorMessage(), QStringLiteral("sink write failed"));
+        QVERIFY(settle((*editor.value)->dispose()).ok());
     }
 
     void saveArguments_data()

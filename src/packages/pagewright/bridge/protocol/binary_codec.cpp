@@ -458,6 +458,13 @@ QByteArray encodeRequest(const QString &op, const WireMap &args)
     return out;
 }
 
+QByteArray encodeErrorResponse(const QString &message)
+{
+    QByteArray out(1, char(0));
+    putBlock(out, message.toUtf8());
+    return out;
+}
+
 WireMap decodeResponse(const QByteArray &reply)
 {
     if (reply.isEmpty())

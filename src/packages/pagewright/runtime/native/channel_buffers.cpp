@@ -22,6 +22,17 @@ std::atomic_ref<uint32_t> flagWord(char *block, int offset)
 {
     return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t *>(block + offset));
 }
+
+// Enough for the jobs a few lanes have queued; never destroyed, since a
+// buffer can come back while the process ends. A reused buffer starts with
+// cleared fields; its data area is read only up to the chunk the engine
+// wrote.
+NativeBlockPool &writeBuffers()
+{
+    static auto *pool = new NativeBlockPool(L::kWriteBufferSize, L::kWriteData, 8);
+    return *pool;
+}
+
 } // namespace
 
 ReadChannelBuffer ReadChannelBuffer::allocate()
@@ -74,7 +85,7 @@ void ReadChannelBuffer::free()
 
 WriteChannelBuffer WriteChannelBuffer::allocate()
 {
-    return WriteChannelBuffer(nativeAllocZeroed(L::kWriteBufferSize));
+    return WriteChannelBuffer(writeBuffers().take());
 }
 
 qint64 WriteChannelBuffer::chunkLength() const
@@ -85,6 +96,11 @@ qint64 WriteChannelBuffer::chunkLength() const
 void WriteChannelBuffer::setFlags(uint32_t bits)
 {
     flagWord(m_block, L::kWriteFlags).fetch_or(bits);
+}
+
+void WriteChannelBuffer::clearFlags(uint32_t bits)
+{
+    flagWord(m_block, L::kWriteFlags).fetch_and(~bits);
 }
 
 uint32_t WriteChannelBuffer::flags() const
@@ -101,6 +117,6 @@ QByteArray WriteChannelBuffer::readChunkData(qint64 length) const
 
 void WriteChannelBuffer::free()
 {
-    nativeFree(m_block);
+    writeBuffers().give(m_block);
     m_block = nullptr;
 }

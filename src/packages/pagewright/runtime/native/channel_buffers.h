@@ -42,6 +42,7 @@ public:
     void *block() const { return m_block; }
     qint64 chunkLength() const;
     void setFlags(uint32_t bits);
+    void clearFlags(uint32_t bits);
     uint32_t flags() const;
     // Throws ArgumentError for a negative or oversized length.
     QByteArray readChunkData(qint64 length) const;

@@ -1,6 +1,7 @@
 #include "packages/pagewright/runtime/native/lane.h"
 
 #include "core/log/log.h"
+#include "packages/pagewright/bridge/protocol/binary_codec.h"
 #include "packages/pagewright/ffi/native_callbacks.h"
 #include "packages/pagewright/ffi/native_memory.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
@@ -53,6 +54,21 @@ public:
 
     PdfEngineChannelFn function() const { return m_callback.function; }
     void *buffer() const { return m_buffer; }
+
+    // A sink's last chunk, which the engine leaves in the buffer when its
+    // job ends instead of raising it.
+    bool hasChunkLeftWithReply() const
+    {
+        return m_sink && m_buffer && (WriteChannelBuffer(m_buffer).flags() & L::kWriteLeftWithReply);
+    }
+
+    // Hands that chunk to the sink; false when the sink or the chunk failed.
+    QCoro::Task<bool> deliverChunkLeftWithReply()
+    {
+        WriteChannelBuffer(m_buffer).clearFlags(L::kWriteLeftWithReply);
+        auto writing = writeChunk();
+        co_return co_await writing;
+    }
 
     // Closes the callback and frees the buffer once no run is in flight.
     void destroy()
@@ -107,20 +123,27 @@ private:
 
     QCoro::Task<> serveWrite()
     {
-        WriteChannelBuffer buffer(m_buffer);
-        bool ok = true;
+        auto writing = writeChunk();
+        const bool ok = co_await writing;
+        if (m_closed)
+            co_return;
+        WriteChannelBuffer(m_buffer).setFlags(ok ? L::kWriteConsumed : L::kFailed);
+        signal(false);
+    }
+
+    // The buffer's chunk into the sink; false when the sink or the chunk failed.
+    QCoro::Task<bool> writeChunk()
+    {
+        const WriteChannelBuffer buffer(m_buffer);
         try {
             QByteArray chunk = buffer.readChunkData(buffer.chunkLength());
             auto writing = m_sink->write(std::move(chunk));
             co_await writing;
         } catch (const std::exception &e) {
             kLog.w(QStringLiteral("sink write failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
-            ok = false;
+            co_return false;
         }
-        if (m_closed)
-            co_return;
-        buffer.setFlags(ok ? L::kWriteConsumed : L::kFailed);
-        signal(false);
+        co_return true;
     }
 
     void signal(bool read)
@@ -147,7 +170,10 @@ private:
         } catch (const std::exception &e) {
             kLog.e(QStringLiteral("channel destroy failed"), LogError(e));
         }
-        nativeFree(m_buffer);
+        if (m_source)
+            ReadChannelBuffer(m_buffer).free();
+        else
+            WriteChannelBuffer(m_buffer).free();
         m_buffer = nullptr;
     }
 
@@ -221,6 +247,8 @@ struct PendingJob
 {
     AsyncResult<LaneSubmitResult> promise;
     JobBlocks blocks;
+    // The reply came and the sinks' last chunks are being handed over.
+    bool delivering = false;
 };
 
 LaneSubmitResult cancelledResult()
@@ -247,7 +275,37 @@ struct NativeLaneState
         held.clear();
     }
 
-    void onReply(qint64 jobId, const QByteArray &message)
+    // The job stays pending while its sinks take their last chunks, so its
+    // blocks stay the lane's and a kill still settles it at once.
+    static void onReply(const std::shared_ptr<NativeLaneState> &state, qint64 jobId, const QByteArray &message)
+    {
+        auto it = state->pending.find(jobId);
+        if (it == state->pending.end() || it->second.delivering)
+            return;
+        const auto &sinks = it->second.blocks.sinks;
+        if (std::none_of(sinks.begin(), sinks.end(), [](const auto &sink) { return sink->hasChunkLeftWithReply(); })) {
+            state->settle(jobId, message);
+            return;
+        }
+        it->second.delivering = true;
+        deliverThenSettle(state, jobId, message, sinks);
+    }
+
+    static QCoro::Task<> deliverThenSettle(std::shared_ptr<NativeLaneState> state, qint64 jobId, QByteArray message,
+                                           std::vector<std::shared_ptr<ChannelListener>> sinks)
+    {
+        bool ok = true;
+        for (const auto &sink : sinks) {
+            if (!ok || !sink->hasChunkLeftWithReply())
+                continue;
+            auto delivering = sink->deliverChunkLeftWithReply();
+            ok = co_await delivering;
+        }
+        // As the engine answers a job whose sink failed.
+        state->settle(jobId, ok ? message : encodeErrorResponse(QStringLiteral("sink write failed")));
+    }
+
+    void settle(qint64 jobId, const QByteArray &message)
     {
         auto it = pending.find(jobId);
         if (it == pending.end())
@@ -350,7 +408,7 @@ AsyncResult<LaneSubmitResult> NativeLane::submit(LaneJob job)
         const qint64 jobId = job.jobId;
         // The handler keeps the state alive until the reply, wherever the lane is.
         blocks.port = ReceivePorts::open([state = m_state, jobId](const QByteArray &message) {
-            state->onReply(jobId, message);
+            NativeLaneState::onReply(state, jobId, message);
         });
         const qint64 port = blocks.port;
         auto &record = state.pending[jobId];
