@@ -281,7 +281,8 @@ public:
         co_return count;
     }
 
-    int editorCount() const { return std::max<int>(1, int(m_editors.size())); }
+    // At least one once countPages() succeeded.
+    int editorCount() const { return int(m_editors.size()); }
 
     // A part's pages taken out of the source; nothing is written yet.
     struct Extracted
@@ -290,8 +291,9 @@ public:
         QByteArray bytes;
     };
 
-    // Extracts with editor `slot` (below editorCount()). With `single`, the
-    // one index is checked against the count first.
+    // Extracts with editor `slot` (below editorCount()), once countPages()
+    // opened the editors. With `single`, the one index is checked against
+    // the count first.
     QCoro::Task<Extracted> extract(QList<int> indices, bool single, int slot)
     {
         if (single) {
@@ -300,11 +302,6 @@ public:
                 throw ArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(m_count - 1));
         }
         Extracted extracted{validPages(m_count, indices), {}};
-        if (m_editors.empty()) {
-            // The count's open failed; a part tries again, as a part of its own would.
-            auto opening = open();
-            m_editors.push_back(co_await opening);
-        }
         const auto editor = m_editors[size_t(slot) % m_editors.size()];
         auto sink = std::make_shared<MemorySink>();
         const auto extracting = editor->extractPages(extracted.pages.indices, sink);
@@ -314,20 +311,31 @@ public:
         co_return extracted;
     }
 
-    // Disposes the editors and then the bridge; a failing dispose changes
-    // no result, since killing the bridge's lanes frees what is left.
+    // Queues the editors' disposal behind the extractions already on their
+    // lanes, so it runs while the last parts are still being written. No
+    // part may be extracted after it.
+    void retire()
+    {
+        if (m_retired)
+            return;
+        m_retired = true;
+        for (const auto &editor : m_editors)
+            m_disposing.push_back(editor->dispose());
+    }
+
+    // Disposes the editors (each on its own lane, side by side) and then
+    // the bridge; a failing dispose changes no result, since killing the
+    // bridge's lanes frees what is left.
     QCoro::Task<> close()
     {
-        // Each on its own lane, so they are disposed side by side.
-        std::vector<PdfTask<void>> disposing;
-        for (const auto &editor : m_editors)
-            disposing.push_back(editor->dispose());
-        for (const auto &task : disposing) {
+        retire();
+        for (const auto &task : m_disposing) {
             try {
                 co_await task;
             } catch (...) {
             }
         }
+        m_disposing.clear();
         m_editors.clear();
         m_pdf->dispose();
     }
@@ -345,6 +353,8 @@ private:
     QByteArray m_bytes;
     CancelFlag m_cancel;
     std::vector<std::shared_ptr<SharedEditorHandle>> m_editors;
+    std::vector<PdfTask<void>> m_disposing;
+    bool m_retired = false;
     int m_count = 0;
 };
 
@@ -622,6 +632,8 @@ QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSp
         if ((stopped = cancelled()))
             break;
         fill(i + window);
+        if (started == parts.size())
+            source.retire();
         QCoro::Task<PartExtraction> current = std::move(ahead.front());
         ahead.pop_front();
         PartExtraction extraction = co_await current;
