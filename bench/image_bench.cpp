@@ -1,7 +1,9 @@
 // Times the image services on a 6000 x 4000 JPEG beside ImageMagick's convert
 // given the same settings (4:2:0 chroma, no optimised Huffman tables, a tent
 // filter for resizing, the same PNG level and filter), runs alternating,
-// medians of wall time and peak memory. Each run is its own process.
+// medians of wall time and peak memory. Each run is its own process. The
+// resize also runs beside vips resize and vipsthumbnail when libvips-tools is
+// installed.
 // Usage: image_bench [convert [filter|all [runs]]]
 #include "bench_support.h"
 #include "core/raster/raster_decoder.h"
@@ -21,6 +23,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtGui/QImage>
@@ -240,6 +243,29 @@ int main(int argc, char **argv)
         }
         QDir(oursDir).removeRecursively();
     }
-    std::printf("vips resize / vipsthumbnail: not measured (libvips-tools is not installed here)\n");
+    // Resizing against libvips, when its command line is installed: the same
+    // tent filter, quality and 4:2:0 sampling, no optimised Huffman tables.
+    // vipsthumbnail shrinks on load as ours does.
+    if (only.isEmpty() || only == QLatin1String("all") || QStringLiteral("resize 1920w").contains(only)) {
+        const QString vips = QStandardPaths::findExecutable(QStringLiteral("vips"));
+        const QString thumbnail = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
+        if (vips.isEmpty() || thumbnail.isEmpty()) {
+            std::printf("vips resize / vipsthumbnail: not measured (install Debian libvips-tools to compare)\n");
+            return 0;
+        }
+        const QString oursDir = dir.filePath(QStringLiteral("ours_vips"));
+        QDir().mkpath(oursDir);
+        const QStringList oursCommand{"/bin/sh", "-c", QStringLiteral("rm -f '%1'/*; exec '%2' --op 1 '%3' '%1/out.jpg'")
+                                                           .arg(oursDir, self, input)};
+        const QString save = QStringLiteral("[Q=90,optimize_coding=false,subsample_mode=on,strip=false]");
+        const QStringList vipsResize{vips, QStringLiteral("resize"), input, dir.filePath(QStringLiteral("vips.jpg")) + save,
+                                     QStringLiteral("0.32"), QStringLiteral("--kernel"), QStringLiteral("linear")};
+        const QStringList vipsThumbnail{thumbnail, input, QStringLiteral("--size"), QStringLiteral("1920x"),
+                                        QStringLiteral("-o"), dir.filePath(QStringLiteral("thumb.jpg")) + save};
+        printComparisonHeader("vips ms");
+        printComparison("resize vs vips resize", compare(oursCommand, vipsResize, runs), "<= 1.0");
+        printComparison("resize vs vipsthumbnail", compare(oursCommand, vipsThumbnail, runs), "<= 1.0");
+        QDir(oursDir).removeRecursively();
+    }
     return 0;
 }
