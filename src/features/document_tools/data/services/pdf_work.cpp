@@ -627,22 +627,31 @@ QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSp
                 extractPart(source, part.indices, part.target, part.single, int(started % size_t(editors))));
         }
     };
+    // The file of the part before is written while this part's extraction
+    // is awaited. A part is written only once the part before has been told
+    // and its progress reported, and only without a cancel.
+    std::optional<QCoro::Task<PartOutcome>> writing; // of part i - 1
     bool stopped = false;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if ((stopped = cancelled()))
+    for (size_t i = 0; i <= parts.size(); ++i) {
+        std::optional<PartExtraction> extraction;
+        if (i < parts.size() && !(stopped = cancelled())) {
+            fill(i + window);
+            if (started == parts.size())
+                source.retire();
+            QCoro::Task<PartExtraction> current = std::move(ahead.front());
+            ahead.pop_front();
+            extraction = co_await current;
+        }
+        if (writing) {
+            QCoro::Task<PartOutcome> pending = std::move(*writing);
+            writing.reset();
+            const PartOutcome outcome = co_await pending;
+            parts[i - 1].done(outcome);
+            report(progress, parts[i - 1].progressDone, parts[i - 1].progressTotal);
+        }
+        if (!extraction || (stopped = cancelled()))
             break;
-        fill(i + window);
-        if (started == parts.size())
-            source.retire();
-        QCoro::Task<PartExtraction> current = std::move(ahead.front());
-        ahead.pop_front();
-        PartExtraction extraction = co_await current;
-        if ((stopped = cancelled()))
-            break;
-        auto writing = writePart(std::move(extraction), parts[i].target, parts[i].single);
-        const PartOutcome outcome = co_await writing;
-        parts[i].done(outcome);
-        report(progress, parts[i].progressDone, parts[i].progressTotal);
+        writing.emplace(writePart(std::move(*extraction), parts[i].target, parts[i].single));
     }
     if (stopped) {
         // Settled before returning: they wrote nothing.
