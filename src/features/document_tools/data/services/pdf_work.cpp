@@ -255,34 +255,24 @@ public:
     // Every extra editor holds its own copy of the source in the engine.
     static constexpr qsizetype kSideBySideBytes = 64 * 1024 * 1024;
 
+    // Editors wanted: one per lane of the bridge for a source of moderate
+    // size.
+    int laneCount() const { return m_bytes.size() <= kSideBySideBytes ? defaultLaneCount() : 1; }
+
+    // The count comes with the first editor; the others open meanwhile, each
+    // on a lane of its own (all opens are queued before any is awaited), and
+    // take parts from the moment they are open.
     QCoro::Task<int> countPages()
     {
-        const int wanted = m_bytes.size() <= kSideBySideBytes ? defaultLaneCount() : 1;
-        // All opens are queued before the first is awaited, so the router
-        // puts each on a lane of its own.
-        std::vector<QCoro::Task<std::shared_ptr<SharedEditorHandle>>> opening;
-        for (int i = 0; i < wanted; ++i)
-            opening.push_back(open());
-        std::exception_ptr failure;
-        for (auto &task : opening) {
-            try {
-                m_editors.push_back(co_await task);
-            } catch (...) {
-                // Only the first editor is needed; an extra one that failed
-                // to open is left out.
-                if (!failure && m_editors.empty())
-                    failure = std::current_exception();
-            }
-        }
-        if (m_editors.empty())
-            std::rethrow_exception(failure);
-        m_count = m_editors.front()->pageCount();
+        auto first = open();
+        for (int i = 1; i < laneCount(); ++i)
+            m_opening.push_back(openExtra());
+        auto editor = co_await first;
+        m_count = editor->pageCount();
+        m_editors.push_back(std::make_shared<Editor>(Editor{std::move(editor)}));
         const int count = m_count;
         co_return count;
     }
-
-    // At least one once countPages() succeeded.
-    int editorCount() const { return int(m_editors.size()); }
 
     // A part's pages taken out of the source; nothing is written yet.
     struct Extracted
@@ -291,10 +281,10 @@ public:
         QByteArray bytes;
     };
 
-    // Extracts with editor `slot` (below editorCount()), once countPages()
-    // opened the editors. With `single`, the one index is checked against
-    // the count first.
-    QCoro::Task<Extracted> extract(QList<int> indices, bool single, int slot)
+    // Extracts with the open editor that has the fewest parts in flight,
+    // once countPages() succeeded. With `single`, the one index is checked
+    // against the count first.
+    QCoro::Task<Extracted> extract(QList<int> indices, bool single)
     {
         if (single) {
             const int index = indices.value(0);
@@ -302,25 +292,34 @@ public:
                 throw ArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(m_count - 1));
         }
         Extracted extracted{validPages(m_count, indices), {}};
-        const auto editor = m_editors[size_t(slot) % m_editors.size()];
+        const auto editor = *std::min_element(m_editors.begin(), m_editors.end(),
+                                              [](const auto &a, const auto &b) { return a->inFlight < b->inFlight; });
         auto sink = std::make_shared<MemorySink>();
-        const auto extracting = editor->extractPages(extracted.pages.indices, sink);
+        const auto extracting = editor->handle->extractPages(extracted.pages.indices, sink);
         const CancelForwarder forwarder(m_cancel, extracting.hook());
-        co_await extracting;
+        ++editor->inFlight;
+        try {
+            co_await extracting;
+        } catch (...) {
+            --editor->inFlight;
+            throw;
+        }
+        --editor->inFlight;
         extracted.bytes = sink->takeBytes();
         co_return extracted;
     }
 
     // Queues the editors' disposal behind the extractions already on their
     // lanes, so it runs while the last parts are still being written. No
-    // part may be extracted after it.
+    // part may be extracted after it; an editor still opening is disposed
+    // once open.
     void retire()
     {
         if (m_retired)
             return;
         m_retired = true;
         for (const auto &editor : m_editors)
-            m_disposing.push_back(editor->dispose());
+            m_disposing.push_back(editor->handle->dispose());
     }
 
     // Disposes the editors (each on its own lane, side by side) and then
@@ -329,18 +328,27 @@ public:
     QCoro::Task<> close()
     {
         retire();
+        for (auto &task : m_opening)
+            co_await task;
         for (const auto &task : m_disposing) {
             try {
                 co_await task;
             } catch (...) {
             }
         }
+        m_opening.clear();
         m_disposing.clear();
         m_editors.clear();
         m_pdf->dispose();
     }
 
 private:
+    struct Editor
+    {
+        std::shared_ptr<SharedEditorHandle> handle;
+        int inFlight = 0;
+    };
+
     QCoro::Task<std::shared_ptr<SharedEditorHandle>> open()
     {
         const auto source = sourceOf(m_bytes);
@@ -349,10 +357,28 @@ private:
         co_return co_await opening;
     }
 
+    // An extra editor joins the others once open; one that fails to open is
+    // left out, since the first is enough.
+    QCoro::Task<> openExtra()
+    {
+        std::shared_ptr<SharedEditorHandle> editor;
+        try {
+            auto opening = open();
+            editor = co_await opening;
+        } catch (...) {
+            co_return;
+        }
+        if (m_retired)
+            m_disposing.push_back(editor->dispose());
+        else
+            m_editors.push_back(std::make_shared<Editor>(Editor{std::move(editor)}));
+    }
+
     std::shared_ptr<Pdf> m_pdf;
     QByteArray m_bytes;
     CancelFlag m_cancel;
-    std::vector<std::shared_ptr<SharedEditorHandle>> m_editors;
+    std::vector<std::shared_ptr<Editor>> m_editors;
+    std::vector<QCoro::Task<>> m_opening;
     std::vector<PdfTask<void>> m_disposing;
     bool m_retired = false;
     int m_count = 0;
@@ -447,8 +473,7 @@ struct PartOutcome
 };
 
 // Ranges of several pages are logged as a range extraction of their own is.
-QCoro::Task<PartExtraction> extractPart(SplitSource &source, QList<int> indices, QString target, bool single,
-                                        int slot)
+QCoro::Task<PartExtraction> extractPart(SplitSource &source, QList<int> indices, QString target, bool single)
 {
     PartExtraction part;
     if (indices.isEmpty()) {
@@ -458,7 +483,7 @@ QCoro::Task<PartExtraction> extractPart(SplitSource &source, QList<int> indices,
     if (!single)
         logRangeStart(indices, target);
     try {
-        auto extracting = source.extract(indices, single, slot);
+        auto extracting = source.extract(indices, single);
         part.extracted = co_await extracting;
     } catch (...) {
         part.failure = std::current_exception();
@@ -615,16 +640,14 @@ QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSp
     // only after checking for a cancel, so a part extracted ahead of a
     // cancel is never written. The editors are open by now (the count
     // opened them), so parts never race to open one.
-    const int editors = source.editorCount();
-    const size_t window = size_t(kPartsPerLane * editors);
+    const size_t window = size_t(kPartsPerLane * source.laneCount());
     std::deque<QCoro::Task<PartExtraction>> ahead;
     size_t started = 0;
     const auto fill = [&](size_t upTo) {
         for (; started < std::min(upTo, parts.size()); ++started) {
             const Part &part = parts[started];
             kLog.d(part.started);
-            ahead.push_back(
-                extractPart(source, part.indices, part.target, part.single, int(started % size_t(editors))));
+            ahead.push_back(extractPart(source, part.indices, part.target, part.single));
         }
     };
     // The file of the part before is written while this part's extraction
