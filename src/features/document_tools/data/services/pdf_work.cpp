@@ -33,8 +33,8 @@ namespace {
 
 const TaggedLogger kLog(QStringLiteral("PdfService"));
 
-// Parts queued per editor while the loop writes: enough that a lane never
-// runs dry, few enough that pending outputs stay small.
+// Parts in flight per editor when editors work side by side: enough that a
+// lane never runs dry, few enough that pending outputs stay small.
 constexpr int kPartsPerLane = 4;
 
 // A failure whose text form is "Exception: " and the message.
@@ -633,14 +633,15 @@ QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSp
         }
     }
 
-    // Parts go round the editors, a few per editor in flight: each lane has
-    // its next parts queued behind the current one, so writing one file
-    // overlaps extracting the next ones and a lane never waits for the
-    // loop. Only this loop writes, in order and
-    // only after checking for a cancel, so a part extracted ahead of a
-    // cancel is never written. The editors are open by now (the count
-    // opened them), so parts never race to open one.
-    const size_t window = size_t(kPartsPerLane * source.laneCount());
+    // A few parts per editor in flight: each lane has its next parts queued
+    // behind the current one, so writing one file overlaps extracting the
+    // next ones and a lane never waits for the loop. A large source, with
+    // one editor, keeps a single part ahead, so few of its large outputs
+    // wait in memory. Only this loop writes, in order and only after
+    // checking for a cancel, so a part extracted ahead of a cancel is never
+    // written.
+    const int lanes = source.laneCount();
+    const size_t window = lanes > 1 ? size_t(kPartsPerLane * lanes) : 2;
     std::deque<QCoro::Task<PartExtraction>> ahead;
     size_t started = 0;
     const auto fill = [&](size_t upTo) {
