@@ -18,6 +18,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 
 #include <algorithm>
@@ -255,9 +256,14 @@ public:
     // Every extra editor holds its own copy of the source in the engine.
     static constexpr qsizetype kSideBySideBytes = 64 * 1024 * 1024;
 
-    // Editors wanted: one per lane of the bridge for a source of moderate
-    // size.
-    int laneCount() const { return m_bytes.size() <= kSideBySideBytes ? defaultLaneCount() : 1; }
+    // Editors wanted: for a source of moderate size, one per lane of the
+    // bridge that a core can run (on one core a second parse only costs).
+    int laneCount() const
+    {
+        if (m_bytes.size() > kSideBySideBytes)
+            return 1;
+        return std::clamp(QThread::idealThreadCount(), 1, defaultLaneCount());
+    }
 
     // The count comes with the first editor; the others open meanwhile, each
     // on a lane of its own (all opens are queued before any is awaited), and
