@@ -250,20 +250,12 @@ public:
         : m_pdf(std::make_shared<Pdf>(createBridge()))
         , m_bytes(std::move(bytes))
         , m_cancel(std::move(cancel))
+        , m_lanes(lanesFor(m_bytes.size()))
     {
     }
 
-    // Every extra editor holds its own copy of the source in the engine.
-    static constexpr qsizetype kSideBySideBytes = 64 * 1024 * 1024;
-
-    // Editors wanted: for a source of moderate size, one per lane of the
-    // bridge that a core can run (on one core a second parse only costs).
-    int laneCount() const
-    {
-        if (m_bytes.size() > kSideBySideBytes)
-            return 1;
-        return std::clamp(QThread::idealThreadCount(), 1, defaultLaneCount());
-    }
+    // Editors wanted, decided once for the split.
+    int laneCount() const { return m_lanes; }
 
     // The count comes with the first editor; the others open meanwhile, each
     // on a lane of its own (all opens are queued before any is awaited), and
@@ -271,7 +263,7 @@ public:
     QCoro::Task<int> countPages()
     {
         auto first = open();
-        for (int i = 1; i < laneCount(); ++i)
+        for (int i = 1; i < m_lanes; ++i)
             m_opening.push_back(openExtra());
         auto editor = co_await first;
         m_count = editor->pageCount();
@@ -349,6 +341,18 @@ public:
     }
 
 private:
+    // Every extra editor holds its own copy of the source in the engine.
+    static constexpr qsizetype kSideBySideBytes = 64 * 1024 * 1024;
+
+    // For a source of moderate size, one editor per lane of the bridge that
+    // a core can run (on one core a second parse only costs).
+    static int lanesFor(qsizetype bytes)
+    {
+        if (bytes > kSideBySideBytes)
+            return 1;
+        return std::clamp(QThread::idealThreadCount(), 1, defaultLaneCount());
+    }
+
     struct Editor
     {
         std::shared_ptr<SharedEditorHandle> handle;
@@ -386,6 +390,7 @@ private:
     std::vector<std::shared_ptr<Editor>> m_editors;
     std::vector<QCoro::Task<>> m_opening;
     std::vector<PdfTask<void>> m_disposing;
+    const int m_lanes;
     bool m_retired = false;
     int m_count = 0;
 };
