@@ -222,24 +222,24 @@ void TestDocumentToolPages::homeCardsOpenTheirPages()
     navigator.show();
     struct Target
     {
-        const char *id, *objectName, *pageName, *tab;
+        const char *id, *objectName, *tab;
     };
     const QList<Target> targets{
-        {"merge_pdf", "pdf_merge_page", "", ""},
-        {"split_pdf", "pdf_split_page", "", ""},
-        {"extract_pdf_pages", "pdf_extract_page", "", ""},
-        {"images_to_pdf", "images_to_pdf_page", "", ""},
-        {"md_editor", "markdown_editor_page", "", ""},
-        {"text_diff", "text_diff_page", "", ""},
-        {"doc_stats", "document_stats_page", "", ""},
-        {"text_transform", "text_transform_page", "", "caseConvert"},
-        {"file_hash", "file_hash_page", "", ""},
-        {"pinyin_convert", "text_transform_page", "", "pinyin"},
-        {"chinese_convert", "text_transform_page", "", "chinese"},
-        {"case_convert", "text_transform_page", "", "caseConvert"},
-        {"text_clean", "text_transform_page", "", "clean"},
-        {"line_sort", "text_transform_page", "", "lines"},
-        {"width_convert", "text_transform_page", "", "width"},
+        {"merge_pdf", "pdf_merge_page", ""},
+        {"split_pdf", "pdf_split_page", ""},
+        {"extract_pdf_pages", "pdf_extract_page", ""},
+        {"images_to_pdf", "images_to_pdf_page", ""},
+        {"md_editor", "markdown_editor_page", ""},
+        {"text_diff", "text_diff_page", ""},
+        {"doc_stats", "document_stats_page", ""},
+        {"text_transform", "text_transform_page", "caseConvert"},
+        {"file_hash", "file_hash_page", ""},
+        {"pinyin_convert", "text_transform_page", "pinyin"},
+        {"chinese_convert", "text_transform_page", "chinese"},
+        {"case_convert", "text_transform_page", "caseConvert"},
+        {"text_clean", "text_transform_page", "clean"},
+        {"line_sort", "text_transform_page", "lines"},
+        {"width_convert", "text_transform_page", "width"},
     };
     for (const Target &target : targets) {
         auto *card = home->findChild<ToolCard *>(QStringLiteral("document_lite_tool_") + QString::fromLatin1(target.id));
@@ -248,11 +248,6 @@ void TestDocumentToolPages::homeCardsOpenTheirPages()
         QCOMPARE(navigator.depth(), 2);
         QWidget *top = navigator.top();
         QCOMPARE(top->objectName(), QString::fromLatin1(target.objectName));
-        if (auto *placeholder = qobject_cast<DocumentToolPlaceholderPage *>(top)) {
-            QCOMPARE(placeholder->pageName(), QString::fromLatin1(target.pageName));
-            QCOMPARE(placeholder->tab(), QString::fromLatin1(target.tab));
-            QCOMPARE(placeholder->toolId(), QString::fromLatin1(target.id));
-        }
         if (auto *transform = qobject_cast<TextTransformPage *>(top))
             QCOMPARE(textTransformTabText(transform->initialTab()),
                      QStringLiteral("TextTransformTab.") + QString::fromLatin1(target.tab));

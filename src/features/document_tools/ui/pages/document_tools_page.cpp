@@ -16,7 +16,6 @@
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
 #include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_page.h"
-#include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -152,28 +151,3 @@ DocumentToolsPage::DocumentToolsPage(ProviderContainer &container, QWidget *pare
 }
 
 DocumentToolsPage::~DocumentToolsPage() = default;
-
-DocumentToolPlaceholderPage::DocumentToolPlaceholderPage(ProviderContainer &container, const QString &toolId,
-                                                         const QString &title, const QString &pageName,
-                                                         const QString &tab, QWidget *parent)
-    : QWidget(parent)
-    , m_toolId(toolId)
-    , m_pageName(pageName)
-    , m_tab(tab)
-{
-    setObjectName(QStringLiteral("document_tool_placeholder_page"));
-    const ThemeData theme = imageToolTheme(container);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#document_tool_placeholder_page { background: %1; }")
-                      .arg(cssColor(theme.colorScheme.surface)));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(buildDocumentAppBar(container, theme, title, this, nullptr));
-    QLabel *message = makeTextLabel(
-        i18n::tr(&container, QStringLiteral("document_tools.coming_soon"), QStringLiteral("该工具即将推出")),
-        theme.textTheme.bodyLarge, ThemeDataVisualX::semantic(theme).textSecondary, this);
-    message->setAlignment(Qt::AlignCenter);
-    column->addWidget(message, 1);
-}
-
-DocumentToolPlaceholderPage::~DocumentToolPlaceholderPage() = default;

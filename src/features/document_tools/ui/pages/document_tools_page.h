@@ -64,25 +64,3 @@ public:
 private:
     DocumentToolsLitePage *m_lite = nullptr;
 };
-
-// Stands in for the document tool pages that come later: the page's name
-// (and for the text transform page its tab) with a back button.
-class DocumentToolPlaceholderPage final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(DocumentToolPlaceholderPage)
-
-public:
-    DocumentToolPlaceholderPage(ProviderContainer &container, const QString &toolId, const QString &title,
-                                const QString &pageName, const QString &tab = {}, QWidget *parent = nullptr);
-    ~DocumentToolPlaceholderPage() override;
-
-    QString toolId() const { return m_toolId; }
-    QString pageName() const { return m_pageName; }
-    QString tab() const { return m_tab; }
-
-private:
-    QString m_toolId;
-    QString m_pageName;
-    QString m_tab;
-};
