@@ -187,12 +187,20 @@ QString ImageBarcodePage::outputFileName() const
     return LiteOutputFileTarget::normalizeFileName(m_settings.format, QStringLiteral("barcode"), requested);
 }
 
-void ImageBarcodePage::setBarcodeError(const QString &error)
+void ImageBarcodePage::setBarcodeError(const QString &type, const QString &data, const QString &error)
 {
+    // A report posted before the latest edit or symbology change is stale.
+    if (type != m_settings.type || data != m_data)
+        return;
     if (m_error == error)
         return;
     m_error = error;
     refresh();
+}
+
+bool ImageBarcodePage::contentRefused() const
+{
+    return m_error || (m_stack->currentWidget() == m_view && m_view->error());
 }
 
 void ImageBarcodePage::refresh()
@@ -219,7 +227,7 @@ void ImageBarcodePage::refresh()
         m_stack->setCurrentWidget(m_view);
     }
     m_stack->setFixedSize(size);
-    const bool showsCode = !m_error && !m_data.isEmpty();
+    const bool showsCode = !m_data.isEmpty() && !contentRefused();
     m_sizeLabel->setVisible(showsCode);
     m_sizeLabel->setText(QStringLiteral("%1 × %2 px").arg(m_settings.width).arg(m_settings.height));
     m_save->setEnabled(showsCode && !m_isSaving);
@@ -243,12 +251,12 @@ QCoro::Task<> ImageBarcodePage::selectOutputDir()
 QCoro::Task<> ImageBarcodePage::saveBarcode()
 {
     const QPointer<ImageBarcodePage> self(this);
-    if (m_data.isEmpty() || m_error || m_isSaving)
+    if (m_data.isEmpty() || contentRefused() || m_isSaving)
         co_return;
     if (m_settings.outputDir.isEmpty()) {
         auto pick = selectOutputDir();
         co_await pick;
-        if (!self || m_settings.outputDir.isEmpty() || m_isSaving)
+        if (!self || m_settings.outputDir.isEmpty() || m_isSaving || contentRefused())
             co_return;
     }
     m_isSaving = true;
