@@ -1,9 +1,9 @@
 #include "core/file/text_file_io.h"
 
+#include "core/file/file_read_budget.h"
 #include "core/utils/errors.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStringDecoder>
 
@@ -11,9 +11,10 @@ namespace TextFileIo {
 
 QString readUtf8(const QString &path)
 {
+    // A folder opens on Linux and reads as nothing: refused here.
+    FileReadBudget::check(path, FileReadBudget::textBytes);
     QFile file(path);
-    // A folder opens on Linux and reads as nothing.
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly))
         throw FileSystemError(file.errorString(), path);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

@@ -3,6 +3,7 @@
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
+#include "core/file/file_read_budget.h"
 
 namespace pb = tessaramundelion::client::common;
 
@@ -14,6 +15,9 @@ QString publicErrorMessage(const std::exception &error)
         return grpc->safeFallbackMessage();
     if (const auto *transport = dynamic_cast<const GrpcTransportError *>(&error))
         return grpcPublicFailureFromError(*transport).safeFallbackMessage();
+    // A local refusal the user can act on: its text names the file and why.
+    if (const auto *refused = dynamic_cast<const FileRefusedError *>(&error))
+        return refused->message();
     return commonPublicFailureFromError(nullptr).safeFallbackMessage();
 }
 

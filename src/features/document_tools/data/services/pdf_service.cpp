@@ -184,7 +184,7 @@ QCoro::Task<PdfResult> PdfService::imagesToPdf(bool fitToPage, QStringList image
         auto building = runInBackground([imagePaths, width = size.first, height = size.second] {
             QList<QByteArray> images;
             for (const QString &path : imagePaths)
-                images.append(PdfWork::readWhole(path));
+                images.append(PdfWork::readWhole(path, FileReadBudget::pictureBytes));
             return buildImagesPdf(images, width, height);
         });
         const QByteArray bytes = co_await building;

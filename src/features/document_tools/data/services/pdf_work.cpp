@@ -721,6 +721,8 @@ QString PdfWork::errorText(const std::exception_ptr &error)
         return QStringLiteral("Invalid argument(s): ") + e.message();
     } catch (const StateError &e) {
         return QStringLiteral("Bad state: ") + e.message();
+    } catch (const FileRefusedError &e) {
+        return e.message(); // already the user's text
     } catch (const FileSystemError &e) {
         return QStringLiteral("FileSystemException: %1, path = '%2'").arg(e.message(), e.path());
     } catch (const WireTypeError &e) {
@@ -736,8 +738,9 @@ QString PdfWork::errorText(const std::exception_ptr &error)
     }
 }
 
-QByteArray PdfWork::readWhole(const QString &path)
+QByteArray PdfWork::readWhole(const QString &path, qint64 budget)
 {
+    FileReadBudget::check(path, budget);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileSystemError(QStringLiteral("Cannot open file"), path, int(file.error()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/file/file_read_budget.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -81,8 +83,9 @@ QCoro::Task<PdfResult> getInfo(QString inputPath, CancelFlag cancel);
 
 // The text a failure shows after its operation's prefix.
 QString errorText(const std::exception_ptr &error);
-// Blocking; raises FileSystemError.
-QByteArray readWhole(const QString &path);
+// Blocking; raises FileRefusedError for a folder, an undecodable name or more
+// than budget bytes (FileReadBudget), FileSystemError when it cannot be read.
+QByteArray readWhole(const QString &path, qint64 budget = FileReadBudget::pdfBytes);
 // Written off the event loop with SafeOutputFile; yields the path written.
 QCoro::Task<QString> writeFile(QString path, QByteArray bytes);
 
