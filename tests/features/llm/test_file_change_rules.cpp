@@ -104,7 +104,9 @@ private Q_SLOTS:
         if (diff.isEmpty())
             QSKIP("no diff on this machine");
         // 30,000 lines with repeated braces and blank lines; about 1 % edited,
-        // removed or inserted at seeded places.
+        // removed or inserted at seeded places. (Where a run of equal lines
+        // grows or shrinks, diff -u moves the change to the run's end while
+        // the table walk takes its start, so the inserted lines are new ones.)
         QRandomGenerator random(5);
         QStringList before;
         QStringList after;
@@ -115,9 +117,9 @@ private Q_SLOTS:
             if (roll == 0)
                 after.append(line + QStringLiteral(" edited"));
             else if (roll == 1)
-                after << line << QStringLiteral("}");
+                after << line << QStringLiteral("added %1").arg(i);
             else if (roll == 2)
-                after << QString() << line;
+                after << QStringLiteral("new %1").arg(i) << line;
             else if (roll != 3)
                 after.append(line);
         }
