@@ -6,6 +6,7 @@
 #include <QtCore/QStringList>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,6 +30,38 @@ bool isCountedPunctuation(char32_t codePoint)
 bool isSentenceEnd(char16_t unit)
 {
     return unit == u'.' || unit == u'。' || unit == u'!' || unit == u'！' || unit == u'?' || unit == u'？';
+}
+
+enum AsciiKind : unsigned char {
+    letterKind = 1,
+    digitKind = 2,
+    punctuationKind = 4,
+    spaceKind = 8,
+    sentenceEndKind = 16,
+};
+
+// The classes of every ASCII unit, from the same tests as the other units.
+const std::array<unsigned char, 128> &asciiKinds()
+{
+    static const std::array<unsigned char, 128> kinds = [] {
+        std::array<unsigned char, 128> table{};
+        for (char16_t unit = 0; unit < 128; ++unit) {
+            unsigned char kind = 0;
+            if (isAsciiLetter(unit))
+                kind |= letterKind;
+            else if (isAsciiDigit(unit))
+                kind |= digitKind;
+            else if (isCountedPunctuation(unit))
+                kind |= punctuationKind;
+            if (isWhitespace(unit))
+                kind |= spaceKind;
+            if (isSentenceEnd(unit))
+                kind |= sentenceEndKind;
+            table[unit] = kind;
+        }
+        return table;
+    }();
+    return kinds;
 }
 
 // English words: a run of ASCII letters, optionally an apostrophe and a further run.
@@ -265,38 +298,38 @@ DocumentStats DocumentStatsService::analyzeText(const QString &text) const
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = units[i];
         if (unit < 0x80) {
-            // The common case first: one test per class of an ASCII unit.
-            if (isAsciiLetter(unit))
-                ++stats.englishChars;
-            else if (isAsciiDigit(unit))
-                ++stats.digitChars;
-            else if (isCountedPunctuation(unit))
-                ++stats.punctuationChars;
-            if (!isWhitespace(unit))
-                ++stats.charCountNoSpaces;
+            // One table look-up classes an ASCII unit.
+            const unsigned char kind = asciiKinds()[unit];
+            stats.englishChars += kind & letterKind ? 1 : 0;
+            stats.digitChars += kind & digitKind ? 1 : 0;
+            stats.punctuationChars += kind & punctuationKind ? 1 : 0;
+            stats.charCountNoSpaces += kind & spaceKind ? 0 : 1;
             if (unit == u'\n') {
                 stats.longestLine = std::max(stats.longestLine, int(i - lineStart));
                 lineStart = i + 1;
                 ++stats.lineCount;
             }
-        } else {
-            if (!isWhitespace(unit))
-                ++stats.charCountNoSpaces;
-            char32_t codePoint = unit;
-            if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
-                codePoint = QChar::surrogateToUcs4(unit, units[i + 1]);
-                // The low half is no white space and ends no sentence.
-                ++stats.charCountNoSpaces;
-                inSentenceEnd = false;
-                ++i;
-            }
-            if (codePoint >= 0x4E00 && codePoint <= 0x9FFF)
-                ++stats.chineseChars;
-            else if (isCountedPunctuation(codePoint))
-                ++stats.punctuationChars;
-            if (codePoint != unit)
-                continue;
+            const bool end = kind & sentenceEndKind;
+            sentenceEnds += end && !inSentenceEnd ? 1 : 0;
+            inSentenceEnd = end;
+            continue;
         }
+        if (!isWhitespace(unit))
+            ++stats.charCountNoSpaces;
+        char32_t codePoint = unit;
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+            codePoint = QChar::surrogateToUcs4(unit, units[i + 1]);
+            // The low half is no white space and ends no sentence.
+            ++stats.charCountNoSpaces;
+            inSentenceEnd = false;
+            ++i;
+        }
+        if (codePoint >= 0x4E00 && codePoint <= 0x9FFF)
+            ++stats.chineseChars;
+        else if (isCountedPunctuation(codePoint))
+            ++stats.punctuationChars;
+        if (codePoint != unit)
+            continue;
         const bool end = isSentenceEnd(unit);
         if (end && !inSentenceEnd)
             ++sentenceEnds;
