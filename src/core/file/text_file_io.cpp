@@ -7,6 +7,12 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QStringDecoder>
 
+NotUtf8Error::NotUtf8Error(QString path)
+    : FormatError(QStringLiteral("The file is not valid UTF-8"))
+    , m_path(std::move(path))
+{
+}
+
 namespace TextFileIo {
 
 QString readUtf8(const QString &path)
@@ -22,7 +28,7 @@ QString readUtf8(const QString &path)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
-        throw FormatError(QStringLiteral("The file is not valid UTF-8"));
+        throw NotUtf8Error(path);
     return text;
 }
 

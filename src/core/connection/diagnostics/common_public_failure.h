@@ -50,6 +50,8 @@ public:
     bool retryable() const noexcept { return m_fields.retryable; }
     QString diagnosticId() const;
     const QString &safeFallbackMessage() const noexcept { return message(); }
+    // The same message in the interface language (setPublicFailureLookup).
+    QString localizedMessage() const;
 
 private:
     Fields m_fields;
@@ -57,5 +59,5 @@ private:
 
 // Never fails; a missing record gives the internal failure with code 2000.
 CommonPublicFailure commonPublicFailureFromError(const tessaramundelion::client::common::Error *error);
-// The message of the failure made from the record.
+// The message of the failure made from the record, in the interface language.
 QString safePublicMessage(const tessaramundelion::client::common::Error &error);

@@ -9,12 +9,12 @@ namespace pb = tessaramundelion::client::common;
 QString publicErrorMessage(const std::exception &error)
 {
     if (const auto *common = dynamic_cast<const CommonPublicFailure *>(&error))
-        return common->safeFallbackMessage();
+        return common->localizedMessage();
     if (const auto *grpc = dynamic_cast<const GrpcPublicFailure *>(&error))
-        return grpc->safeFallbackMessage();
+        return grpc->localizedMessage();
     if (const auto *transport = dynamic_cast<const GrpcTransportError *>(&error))
-        return grpcPublicFailureFromError(*transport).safeFallbackMessage();
-    return commonPublicFailureFromError(nullptr).safeFallbackMessage();
+        return grpcPublicFailureFromError(*transport).localizedMessage();
+    return commonPublicFailureFromError(nullptr).localizedMessage();
 }
 
 QString publicErrorMessage(const std::exception_ptr &error)
@@ -29,5 +29,5 @@ QString publicErrorMessage(const std::exception_ptr &error)
         } catch (...) {
         }
     }
-    return commonPublicFailureFromError(nullptr).safeFallbackMessage();
+    return commonPublicFailureFromError(nullptr).localizedMessage();
 }
