@@ -264,8 +264,8 @@ void TestPublicFailures::publicErrorMessageOfAnything()
 void TestPublicFailures::publicErrorMessageInTheInterfaceLanguage_data()
 {
     QTest::addColumn<int>("language");
-    QTest::newRow("en_US") << int(pb::LANGUAGE_EN_US);
-    QTest::newRow("zh_TW") << int(pb::LANGUAGE_ZH_TW);
+    QTest::newRow("en_US") << int(tessaramundelion::common::LANGUAGE_EN_US);
+    QTest::newRow("zh_TW") << int(tessaramundelion::common::LANGUAGE_ZH_TW);
 }
 
 // Every line of the shared failure text, and the id line, follow the tables
@@ -284,12 +284,12 @@ void TestPublicFailures::publicErrorMessageInTheInterfaceLanguage()
     for (const QString &text : {internal, transport, stream}) {
         QVERIFY2(text.contains(QStringLiteral("QX-")), qPrintable(text));
         QCOMPARE(text.count(QLatin1Char('\n')) >= 3, true);
-        if (language == int(pb::LANGUAGE_EN_US)) {
+        if (language == int(tessaramundelion::common::LANGUAGE_EN_US)) {
             const bool han = std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Han; });
             QVERIFY2(!han, qPrintable(text));
         }
     }
-    if (language == int(pb::LANGUAGE_EN_US)) {
+    if (language == int(tessaramundelion::common::LANGUAGE_EN_US)) {
         QVERIFY2(internal.endsWith(QStringLiteral(" (diagnostic ID: QX-2000)")), qPrintable(internal));
         QVERIFY(stream.contains(QStringLiteral("after 3 parts")));
     } else {
