@@ -152,9 +152,9 @@ CommonPublicFailure::CommonPublicFailure(Fields fields)
 {
 }
 
-QString CommonPublicFailure::localizedMessage() const
+QString localizedPublicMessage(const CommonPublicFailure &failure)
 {
-    return composeMessage(m_fields, true);
+    return composeMessage(failure.fields(), true);
 }
 
 QString CommonPublicFailure::diagnosticId() const
@@ -188,5 +188,5 @@ CommonPublicFailure commonPublicFailureFromError(const pb::Error *error)
 
 QString safePublicMessage(const pb::Error &error)
 {
-    return commonPublicFailureFromError(&error).localizedMessage();
+    return localizedPublicMessage(commonPublicFailureFromError(&error));
 }

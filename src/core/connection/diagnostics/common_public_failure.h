@@ -50,8 +50,6 @@ public:
     bool retryable() const noexcept { return m_fields.retryable; }
     QString diagnosticId() const;
     const QString &safeFallbackMessage() const noexcept { return message(); }
-    // The same message in the interface language (setPublicFailureLookup).
-    QString localizedMessage() const;
 
 private:
     Fields m_fields;
@@ -59,5 +57,5 @@ private:
 
 // Never fails; a missing record gives the internal failure with code 2000.
 CommonPublicFailure commonPublicFailureFromError(const tessaramundelion::client::common::Error *error);
-// The message of the failure made from the record, in the interface language.
+// The message of the failure made from the record.
 QString safePublicMessage(const tessaramundelion::client::common::Error &error);

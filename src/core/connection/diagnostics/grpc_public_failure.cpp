@@ -69,9 +69,9 @@ GrpcPublicFailure::GrpcPublicFailure(ErrorCode code, GrpcPublicFailureKind kind,
 {
 }
 
-QString GrpcPublicFailure::localizedMessage() const
+QString localizedPublicMessage(const GrpcPublicFailure &failure)
 {
-    return composeMessage(m_code, m_kind, m_retryable, m_completionUnknown, true);
+    return composeMessage(failure.code(), failure.kind(), failure.retryable(), failure.completionUnknown(), true);
 }
 
 QString GrpcPublicFailure::diagnosticId() const

@@ -34,8 +34,6 @@ public:
     bool completionUnknown() const noexcept { return m_completionUnknown; }
     QString diagnosticId() const;
     const QString &safeFallbackMessage() const noexcept { return message(); }
-    // The same message in the interface language (setPublicFailureLookup).
-    QString localizedMessage() const;
 
     static const GrpcPublicFailure &forStatus(int statusCode);
 

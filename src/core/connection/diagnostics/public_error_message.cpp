@@ -2,6 +2,7 @@
 
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/grpc_public_failure.h"
+#include "core/connection/diagnostics/public_failure_text.h"
 #include "core/connection/grpc_transport_error.h"
 
 namespace pb = tessaramundelion::client::common;
@@ -9,12 +10,12 @@ namespace pb = tessaramundelion::client::common;
 QString publicErrorMessage(const std::exception &error)
 {
     if (const auto *common = dynamic_cast<const CommonPublicFailure *>(&error))
-        return common->localizedMessage();
+        return localizedPublicMessage(*common);
     if (const auto *grpc = dynamic_cast<const GrpcPublicFailure *>(&error))
-        return grpc->localizedMessage();
+        return localizedPublicMessage(*grpc);
     if (const auto *transport = dynamic_cast<const GrpcTransportError *>(&error))
-        return grpcPublicFailureFromError(*transport).localizedMessage();
-    return commonPublicFailureFromError(nullptr).localizedMessage();
+        return localizedPublicMessage(grpcPublicFailureFromError(*transport));
+    return localizedPublicMessage(commonPublicFailureFromError(nullptr));
 }
 
 QString publicErrorMessage(const std::exception_ptr &error)
@@ -29,5 +30,5 @@ QString publicErrorMessage(const std::exception_ptr &error)
         } catch (...) {
         }
     }
-    return commonPublicFailureFromError(nullptr).localizedMessage();
+    return localizedPublicMessage(commonPublicFailureFromError(nullptr));
 }
