@@ -30,6 +30,7 @@
 #include "features/image_tools/ui/widgets/follow_theme_and_language.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
+#include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -42,6 +43,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -221,7 +223,7 @@ void ImageToolsLitePage::refresh()
     applyTextStyle(m_title, m_theme.textTheme.titleLarge, scheme.onSurface);
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
-    titleFont.setPixelSize(m_theme.textTheme.titleLarge.size + 4);
+    titleFont.setPixelSize(int(std::lround(m_theme.textTheme.titleLarge.size)) + 4);
     m_title->setFont(titleFont);
 
     m_search->setPlaceholderText(
