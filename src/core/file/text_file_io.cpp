@@ -9,6 +9,12 @@
 
 #include <cstring>
 
+NotUtf8Error::NotUtf8Error(QString path)
+    : FormatError(QStringLiteral("The file is not valid UTF-8"))
+    , m_path(std::move(path))
+{
+}
+
 namespace TextFileIo {
 
 QString readUtf8(const QString &path)
@@ -53,7 +59,7 @@ QString readUtf8(const QString &path)
         QChar *end = decoder.appendToBuffer(text.data() + before, QByteArrayView(block.constData(), whole));
         text.truncate(end - text.constData());
         if (decoder.hasError())
-            throw FormatError(QStringLiteral("The file is not valid UTF-8"));
+            throw NotUtf8Error(path);
         if (last)
             break;
         carried = filled - whole;

@@ -2,6 +2,7 @@
 
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/grpc_public_failure.h"
+#include "core/connection/diagnostics/public_failure_text.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/file/file_read_budget.h"
 
@@ -10,15 +11,15 @@ namespace pb = tessaramundelion::client::common;
 QString publicErrorMessage(const std::exception &error)
 {
     if (const auto *common = dynamic_cast<const CommonPublicFailure *>(&error))
-        return common->safeFallbackMessage();
+        return localizedPublicMessage(*common);
     if (const auto *grpc = dynamic_cast<const GrpcPublicFailure *>(&error))
-        return grpc->safeFallbackMessage();
+        return localizedPublicMessage(*grpc);
     if (const auto *transport = dynamic_cast<const GrpcTransportError *>(&error))
-        return grpcPublicFailureFromError(*transport).safeFallbackMessage();
+        return localizedPublicMessage(grpcPublicFailureFromError(*transport));
     // A local refusal the user can act on: its text names the file and why.
     if (const auto *refused = dynamic_cast<const FileRefusedError *>(&error))
         return refused->message();
-    return commonPublicFailureFromError(nullptr).safeFallbackMessage();
+    return localizedPublicMessage(commonPublicFailureFromError(nullptr));
 }
 
 QString publicErrorMessage(const std::exception_ptr &error)
@@ -33,5 +34,5 @@ QString publicErrorMessage(const std::exception_ptr &error)
         } catch (...) {
         }
     }
-    return commonPublicFailureFromError(nullptr).safeFallbackMessage();
+    return localizedPublicMessage(commonPublicFailureFromError(nullptr));
 }

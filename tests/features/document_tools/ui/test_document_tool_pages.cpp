@@ -22,7 +22,9 @@
 #include "../../image_tools/ui/drop_events.h"
 #include "page_test_support.h"
 #include "pdf_fixtures.h"
+#include "packages/pagewright/types/errors.h"
 #include "support/app_test.h"
+#include "support/screens.h"
 #include "support/fake_platform.h"
 #include "support/wait_for_task.h"
 
@@ -152,6 +154,8 @@ class TestDocumentToolPages final : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void pdfFailuresNameTheFile_data();
+    void pdfFailuresNameTheFile();
     // A language chosen by one test must not carry over to the next.
     void init() { m_platform.preferences->values.clear(); }
     void homeCardsInGroups();
@@ -429,6 +433,42 @@ void TestDocumentToolPages::mergeRefusesRangeWithoutPages()
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
     QCOMPARE(event->message, QStringLiteral("Merge failed: five.pdf 没有有效的页面范围"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"five.pdf"});
+}
+
+void TestDocumentToolPages::pdfFailuresNameTheFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("engine missing") << 0 << "The PDF engine is not available, so \"in.pdf\" was not processed";
+    QTest::newRow("damaged") << 1 << "\"in.pdf\" cannot be read: it is not a valid PDF file";
+    QTest::newRow("file access") << 2 << "\"other.pdf\" cannot be read or written";
+    QTest::newRow("own text stays") << 3 << "合并 PDF 失败: b.pdf 没有有效的页面范围";
+}
+
+// What the PDF notices say: the kind of failure and the file, in English
+// here, never the engine's or the file system's own text.
+void TestDocumentToolPages::pdfFailuresNameTheFile()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, expected);
+    ProviderContainer container;
+    useEnglish(container);
+    std::exception_ptr cause;
+    if (kind == 0)
+        cause = std::make_exception_ptr(PdfEngineError(QStringLiteral("Engine function unavailable: lane_spawn")));
+    else if (kind == 1)
+        cause = std::make_exception_ptr(PdfEngineError(QStringLiteral("bad xref")));
+    else if (kind == 2)
+        cause = std::make_exception_ptr(FileSystemError(QStringLiteral("Permission denied"), QStringLiteral("/tmp/other.pdf")));
+    else
+        cause = std::make_exception_ptr(ArgumentError(QStringLiteral("b.pdf 没有有效的页面范围")));
+    const QString technical = kind == 3 ? QStringLiteral("合并 PDF 失败: b.pdf 没有有效的页面范围")
+                                        : QStringLiteral("合并 PDF 失败: PdfEngineError: x");
+    const PdfResult result = PdfResult::fail(technical, cause, QStringLiteral("/tmp/in.pdf"));
+    const QString text = documentFailureText(container, result);
+    QVERIFY2(text.startsWith(expected), qPrintable(text));
+    if (kind != 3)
+        QVERIFY(!Screens::hasHan(text) && !text.contains(QStringLiteral("PdfEngineError")));
 }
 
 void TestDocumentToolPages::mergeNotPdfFails()

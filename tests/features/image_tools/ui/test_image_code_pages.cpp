@@ -20,6 +20,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
+#include "core/i18n/i18n_service.h"
 #include "support/wait_for_task.h"
 
 #include <QtCore/QDir>
@@ -133,6 +134,8 @@ class TestImageCodePages final : public QObject
 private Q_SLOTS:
     void initTestCase();
     void catalogueOpensThePages();
+    void barcodeRefusalInTheInterfaceLanguage_data();
+    void barcodeRefusalInTheInterfaceLanguage();
     void barcodeRefusalAndEdits();
     void barcodeRefusalEachKey_data();
     void barcodeRefusalEachKey();
@@ -168,6 +171,44 @@ void TestImageCodePages::catalogueOpensThePages()
     QVERIFY(qobject_cast<ImageBarcodePage *>(barcode.get()));
     QVERIFY(qobject_cast<ImageBatchBarcodePage *>(batchBarcode.get()));
     QVERIFY(qobject_cast<ImageBatchQrcodePage *>(batchQr.get()));
+}
+
+void TestImageCodePages::barcodeRefusalInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &tag : Screens::languageTags())
+        QTest::newRow(qPrintable(tag)) << tag;
+}
+
+// The code rules' English refusal never reaches the screen: the preview and
+// the batch preview say why in the interface language, naming the type.
+void TestImageCodePages::barcodeRefusalInTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    ProviderContainer container(Screens::languageOverrides(language));
+    const I18nService tables = I18nService::load(language == QLatin1String("en_US")   ? tessaramundelion::common::LANGUAGE_EN_US
+                                                 : language == QLatin1String("zh_TW") ? tessaramundelion::common::LANGUAGE_ZH_TW
+                                                                                      : tessaramundelion::common::LANGUAGE_ZH_CN);
+    ImageBarcodePage page(container);
+    page.show();
+    page.settingsWidgets()->typeTile()->chip(QStringLiteral("EAN13"))->click();
+    typeInto(page.contentField(), QStringLiteral("5901234123458"));
+    QTRY_VERIFY(page.barcodeError().has_value());
+    const QString expected = tables.tr(QStringLiteral("image_tools.barcode.refusal.wrong_checksum"), {},
+                                       {{QStringLiteral("type"), QStringLiteral("EAN 13")},
+                                        {QStringLiteral("character"), QStringLiteral("8")},
+                                        {QStringLiteral("count"), 7}});
+    QCOMPARE(page.placeholderText(), expected);
+    QVERIFY(!page.placeholderText().contains(QStringLiteral("BarcodeException")));
+    QCOMPARE(Screens::hasHan(page.placeholderText()), language != QLatin1String("en_US"));
+
+    ImageBatchBarcodePage batch(container);
+    batch.show();
+    batch.contentArea()->field()->setPlainText(QStringLiteral("Item 1\n"));
+    batch.settingsWidgets()->typeTile()->chip(QStringLiteral("EAN13"))->click();
+    QVERIFY(batch.previewError()->isVisible());
+    QVERIFY2(!batch.previewError()->text().contains(QStringLiteral("Unable to encode")), qPrintable(batch.previewError()->text()));
+    QVERIFY(batch.previewError()->text().contains(QStringLiteral("EAN 13")));
 }
 
 void TestImageCodePages::barcodeRefusalAndEdits()

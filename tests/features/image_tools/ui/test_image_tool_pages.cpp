@@ -24,7 +24,9 @@
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 #include "features/image_tools/ui/widgets/tool_option_widgets.h"
 #include "drop_events.h"
+#include "core/i18n/language_providers.h"
 #include "support/fake_platform.h"
+#include "support/screens.h"
 #include "support/wait_for_task.h"
 #include "support/app_test.h"
 
@@ -123,6 +125,8 @@ class TestImageToolPages final : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void compressUnreadablePictureIsTranslated_data();
+    void compressUnreadablePictureIsTranslated();
     void catalogueSearch_data();
     void catalogueSearch();
     void catalogueNavigation();
@@ -323,6 +327,32 @@ void TestImageToolPages::compressWholeRun()
     button(&page, QStringLiteral("compress_continue"))->click();
     QVERIFY(page.files().isEmpty());
     QVERIFY(!page.showResults());
+}
+
+void TestImageToolPages::compressUnreadablePictureIsTranslated_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &tag : Screens::languageTags())
+        QTest::newRow(qPrintable(tag)) << tag;
+}
+
+// A picture that cannot be decoded is named with the reason in the interface
+// language, not the service's English text.
+void TestImageToolPages::compressUnreadablePictureIsTranslated()
+{
+    QFETCH(QString, language);
+    QTemporaryDir dir;
+    Fixtures::write(dir, QStringLiteral("bad.jpg"), QByteArray("not a picture"));
+    ProviderContainer container(Screens::languageOverrides(language));
+    ImageCompressPage page(container);
+    m_platform.filePicker->answers.push_back({dir.path()});
+    waitForTask(page.selectFolder());
+    QCOMPARE(page.files().size(), 1);
+    waitForTask(page.startCompress());
+    const QString reason = i18n::tr(&container, QStringLiteral("image_tools.common.cannot_parse_image"));
+    QCOMPARE(page.failedItems(), QStringList{QStringLiteral("bad.jpg: ") + reason});
+    QVERIFY(!reason.contains(QStringLiteral("Cannot parse")));
+    QCOMPARE(Screens::hasHan(reason), language != QLatin1String("en_US"));
 }
 
 void TestImageToolPages::compressEveryFileFails()

@@ -194,6 +194,6 @@ QCoro::Task<PdfResult> PdfService::imagesToPdf(bool fitToPage, QStringList image
     } catch (...) {
         const auto error = std::current_exception();
         kLog.e(QStringLiteral("图片转 PDF 失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("图片转 PDF 失败: ") + PdfWork::errorText(error));
+        co_return PdfResult::fail(QStringLiteral("图片转 PDF 失败: ") + PdfWork::errorText(error), error, outputPath);
     }
 }

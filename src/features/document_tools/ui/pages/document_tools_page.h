@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/state/provider_watcher.h"
 #include "core/theme/theme_data.h"
 
 #include <QtCore/QList>
 #include <QtWidgets/QWidget>
 
 class ProviderContainer;
+class QLabel;
+class QVBoxLayout;
 
 // One card of the document tools catalogue.
 struct DocumentToolEntry
@@ -39,14 +42,22 @@ public:
     explicit DocumentToolsLitePage(ProviderContainer &container, QWidget *parent = nullptr);
     ~DocumentToolsLitePage() override;
 
-    static QList<DocumentToolGroup> groups(const ThemeData &theme);
+    // Titles in the language of the container's tables (the built-in Chinese
+    // without a container).
+    static QList<DocumentToolGroup> groups(const ThemeData &theme, ProviderContainer *container = nullptr);
     // The page a tool id opens, or null for an id outside the catalogue.
     static QWidget *createToolPage(ProviderContainer &container, const QString &id);
     // Pushes the tool's page; an unknown id pushes nothing and warns.
     bool openTool(const QString &id);
 
 private:
+    // Reads the theme and the tables again and rebuilds the groups.
+    void refresh();
+
     ProviderContainer &m_container;
+    ProviderWatcher m_watcher;
+    QLabel *m_title = nullptr;
+    QVBoxLayout *m_column = nullptr;
 };
 
 // What the "/document-tools" route shows.

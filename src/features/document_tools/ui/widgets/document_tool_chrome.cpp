@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -173,6 +174,29 @@ QString documentErrorText(const std::exception_ptr &error)
     } catch (...) {
         return QStringLiteral("unknown error");
     }
+}
+
+QString documentFailureText(ProviderContainer &container, const PdfResult &result)
+{
+    if (!result.failure)
+        return result.error.value_or(QString());
+    const TrArgs args{{QStringLiteral("file"), QFileInfo(result.failure->path).fileName()}};
+    const auto text = [&](const char *key, const char *fallback) {
+        return i18n::tr(&container, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+    };
+    switch (result.failure->kind) {
+    case PdfFailureKind::engineUnavailable:
+        return text("document_tools.failure.engine_unavailable", "PDF 引擎不可用，“{file}”未处理。请重新安装本应用");
+    case PdfFailureKind::damaged:
+        return text("document_tools.failure.damaged", "无法读取“{file}”：它不是有效的 PDF 文件，或已损坏");
+    case PdfFailureKind::fileAccess:
+        return text("document_tools.failure.file_access", "无法读取或写入“{file}”，请检查文件是否存在以及访问权限");
+    case PdfFailureKind::cancelled:
+        return text("document_tools.failure.cancelled", "已取消，“{file}”未完成");
+    case PdfFailureKind::other:
+        break;
+    }
+    return text("document_tools.failure.other", "处理“{file}”时出错，详情已写入日志");
 }
 
 QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title)

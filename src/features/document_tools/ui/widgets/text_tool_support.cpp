@@ -1,9 +1,9 @@
 #include "features/document_tools/ui/widgets/text_tool_support.h"
 
 #include "core/async/background.h"
-#include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
+#include "core/i18n/local_failure_text.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/file/text_file_io.h"
@@ -49,7 +49,7 @@ void reportOpenFileFailed(ProviderContainer &container, const std::exception_ptr
 {
     container.notifier(appFeedbackProvider)
         .error(i18n::tr(&container, QStringLiteral("document_tools.open_file_failed"),
-            QStringLiteral("Open file failed: {error}"), { { QStringLiteral("error"), publicErrorMessage(error) } }));
+            QStringLiteral("Open file failed: {error}"), { { QStringLiteral("error"), localFailureText(&container, error) } }));
 }
 
 QPlainTextEdit *makeMonospaceEditor(const ThemeData &theme, int pixelSize, const QString &placeholder, QWidget *parent)

@@ -10,6 +10,7 @@
 #include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/theme/theme_follower.h"
 #include "core/navigation/navigator.h"
 #include "core/state/provider_awaiters.h"
 #include "core/widgets/access/access_block.h"
@@ -190,6 +191,8 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
                 fireAndForget(recoverAfterReconnect(m_container.read(conversationRecoveryProvider)));
         });
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
+    // The toolbar's colours and the provider notice follow a theme switch.
+    new ThemeFollower(this, [this] { applyTexts(); });
 }
 
 LLMChatPage::~LLMChatPage() = default;
@@ -775,15 +778,16 @@ void LLMChatPage::updateProviderWidgets()
     const bool empty = !failed && list && list->isEmpty();
     m_noProvider->setVisible(empty);
     if (empty) {
+        // The container pair keeps the text readable in light and dark.
         m_noProvider->setStyleSheet(QStringLiteral("#llm_no_provider_button { background: %1; border-radius: 8px; }")
-                                        .arg(ThemeContextX::cssColor(scheme.errorContainer, 0.5)));
+                                        .arg(ThemeContextX::cssColor(scheme.errorContainer)));
         m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_icon"))
-            ->setPixmap(AppIcons::pixmap(QStringLiteral("warning_amber"), scheme.error, 18, devicePixelRatioF()));
+            ->setPixmap(AppIcons::pixmap(QStringLiteral("warning_amber"), scheme.onErrorContainer, 18, devicePixelRatioF()));
         auto *label = m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_text"));
         label->setText(text(m_container, "llm.no_provider", "未配置模型服务"));
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(scheme.onErrorContainer.name()));
         m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_arrow"))
-            ->setPixmap(AppIcons::pixmap(QStringLiteral("arrow_forward"), scheme.error, 16, devicePixelRatioF()));
+            ->setPixmap(AppIcons::pixmap(QStringLiteral("arrow_forward"), scheme.onErrorContainer, 16, devicePixelRatioF()));
     }
     const bool selector = !failed && list && !list->isEmpty();
     m_providerSelector->setVisible(selector);

@@ -366,7 +366,7 @@ QCoro::Task<> ImagesToPdfPage::startConvert()
         } else {
             feedback.error(i18n::tr(&container, QStringLiteral("document_tools.convert_failed"),
                                     QStringLiteral("转换失败：{error}"),
-                                    {{QStringLiteral("error"), result.error.value_or(QString())}}));
+                                    {{QStringLiteral("error"), documentFailureText(container, result)}}));
         }
         Q_EMIT convertFinished();
     } catch (...) {

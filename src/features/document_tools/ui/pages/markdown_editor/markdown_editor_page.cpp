@@ -2,10 +2,10 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
-#include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/safe_output_file.h"
 #include "core/i18n/language_providers.h"
+#include "core/i18n/local_failure_text.h"
 #include "core/navigation/navigator.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
@@ -349,7 +349,7 @@ QCoro::Task<bool> MarkdownEditorPage::write(QString path, bool keepExisting)
                 QStringLiteral("Saved to: {path}"), { { QStringLiteral("path"), QFileInfo(written).fileName() } }));
         co_return true;
     } catch (...) {
-        failure = publicErrorMessage(std::current_exception());
+        failure = localFailureText(&m_container, std::current_exception(), path);
     }
     if (!self)
         co_return false;

@@ -357,7 +357,7 @@ QCoro::Task<> PdfMergePage::startMerge()
         } else {
             feedback.error(i18n::tr(&container, QStringLiteral("document_tools.merge_failed"),
                                     QStringLiteral("Merge failed: {error}"),
-                                    {{QStringLiteral("error"), result.error.value_or(QString())}}));
+                                    {{QStringLiteral("error"), documentFailureText(container, result)}}));
         }
         Q_EMIT mergeFinished();
     } catch (...) {

@@ -313,7 +313,7 @@ QCoro::Task<> PdfSplitPage::startSplit()
             co_return;
         m_processing = false;
         SplitProcessResult shown;
-        const QString error = result.error.value_or(QString());
+        const QString error = documentFailureText(container, result);
         if (!result.success) {
             shown = {.success = false, .title = tr("document_tools.split_failed", "拆分失败"), .message = error};
         } else {

@@ -6,6 +6,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/safe_output_file.h"
 #include "core/i18n/language_providers.h"
+#include "core/i18n/local_failure_text.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
@@ -285,7 +286,7 @@ QCoro::Task<> TextTransformPage::saveFile()
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
     if (failure) {
         feedback.error(i18n::tr(&m_container, QStringLiteral("document_tools.save_failed"),
-            QStringLiteral("Save failed: {error}"), { { QStringLiteral("error"), publicErrorMessage(failure) } }));
+            QStringLiteral("Save failed: {error}"), { { QStringLiteral("error"), localFailureText(&m_container, failure, target) } }));
         co_return;
     }
     feedback.success(i18n::tr(&m_container, QStringLiteral("document_tools.saved_to"),

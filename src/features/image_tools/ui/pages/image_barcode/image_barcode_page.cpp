@@ -6,11 +6,13 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/file/safe_output_file.h"
+#include "core/log/log.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/data/services/code/image_barcode_service.h"
+#include "features/image_tools/ui/pages/image_barcode/barcode_refusal_text.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_symbology_table.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_view.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
@@ -173,9 +175,13 @@ QString ImageBarcodePage::placeholderText() const
 
 QString ImageBarcodePage::errorMessage(const QString &error) const
 {
-    if (error.contains(QLatin1String("Invalid")))
-        return qrText(m_container, "image_tools.barcode.invalid_content", "输入内容格式不正确\n请检查是否符合所选条形码类型的要求");
-    return error;
+    // The code rules say why in their own words; the user reads it in the
+    // interface language, and anything else as the generic text.
+    const BarcodeContentCheck checked =
+        BarcodeContentRules::check(ImageBarcodeService::barcodeForType(m_settings.type), m_data);
+    if (checked.refusal && !error.contains(QLatin1String("Invalid")))
+        return barcodeRefusalText(m_container, *checked.refusal, error);
+    return qrText(m_container, "image_tools.barcode.invalid_content", "输入内容格式不正确\n请检查是否符合所选条形码类型的要求");
 }
 
 QString ImageBarcodePage::outputFileName() const
@@ -194,6 +200,7 @@ void ImageBarcodePage::setBarcodeError(const QString &type, const QString &data,
         return;
     if (m_error == error)
         return;
+    Log::d(QStringLiteral("条形码无法生成: ") + error);
     m_error = error;
     refresh();
 }

@@ -14,6 +14,7 @@
 #include "features/image_tools/ui/widgets/image_file_cards.h"
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
 #include "features/image_tools/ui/widgets/image_tool_pickers.h"
+#include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QEasingCurve>
@@ -384,7 +385,7 @@ QCoro::Task<> ImageCompressPage::startCompress()
             const QString error = result.error.value_or(QString()).isEmpty()
                                       ? i18n::tr(&m_container, QStringLiteral("image_tools.compress.failed_short"),
                                                  QStringLiteral("压缩失败"))
-                                      : *result.error;
+                                      : imageResultErrorText(m_container, *result.error);
             m_failedItems << m_files[index].name + QStringLiteral(": ") + error;
             m_files[index] = m_files[index].copyWith({.status = CompressStatus::failed, .progress = 0, .error = error});
             ++failures;
