@@ -4,6 +4,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/i18n/qt_translations.h"
 #include "core/theme/theme_context_x.h"
+#include "core/widgets/dialogs/dialog_await.h"
 #include "features/auth/presentation/widgets/grpc_auth_required_listener.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/llm/ui/widgets/global_speech_wake_listener.h"
@@ -114,6 +115,7 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
                                     title, QMessageBox::Ok, window());
         box->setObjectName(QStringLiteral("about_dialog"));
         box->setAttribute(Qt::WA_DeleteOnClose);
+        returnFocusAfterClose(box);
         box->open();
     });
     connect(m_preferences, &QAction::triggered, this, [this] { m_router->go(QStringLiteral("/settings")); });
