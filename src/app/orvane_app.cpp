@@ -7,6 +7,7 @@
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
 #include "core/update/client_update_service.h"
+#include "core/widgets/dialogs/dialog_await.h"
 #include "features/auth/presentation/widgets/grpc_auth_required_listener.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/llm/ui/widgets/global_speech_wake_listener.h"
@@ -161,6 +162,8 @@ void OrvaneApp::showAbout()
                                 shellText(m_tables, QStringLiteral("menu.about"), {}, {{QStringLiteral("app"), title}}),
                                 title, QMessageBox::Ok, window());
     box->setObjectName(QStringLiteral("about_dialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    returnFocusAfterClose(box);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(
         shellText(m_tables, QStringLiteral("about.version"), QStringLiteral("版本 {version}"),
@@ -176,7 +179,6 @@ void OrvaneApp::showAbout()
         if (QWidget *settings = m_router->currentPage())
             Navigator::pushFrom(settings, new OpenSourceLicensesPage(m_scope));
     });
-    box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
 

@@ -1,6 +1,7 @@
 #include "core/widgets/dialogs/app_dialog.h"
 
 #include "core/layout/app_layout_constraints.h"
+#include "core/widgets/dialogs/dialog_await.h"
 
 #include <QtGui/QScreen>
 #include <QtWidgets/QHBoxLayout>
@@ -18,6 +19,7 @@ ResponsiveDialog::ResponsiveDialog(QWidget *parent, bool barrierDismissible)
 {
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
+    returnFocusAfterClose(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(16);

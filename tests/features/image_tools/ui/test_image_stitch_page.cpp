@@ -128,6 +128,7 @@ private Q_SLOTS:
     void panelSliders();
     void formatKeepsQuality();
     void transparentBar();
+    void transparentWithJpgSaysWhite();
     void statistics_data();
     void statistics();
     void barHeight_data();
@@ -474,6 +475,26 @@ void TestImageStitchPage::transparentBar()
     panel->colorPicker()->swatches().at(2)->click(); // red
     QCOMPARE(page.settings().backgroundColor, std::optional<QColor>(QColor(0xFFF44336)));
     QVERIFY(!panel->showsTransparentCheck());
+}
+
+void TestImageStitchPage::transparentWithJpgSaysWhite()
+{
+    ProviderContainer container(fallbackTexts());
+    ImageStitchHorizontalPage page(container);
+    StitchSettingsPanel *panel = page.settingsPanel();
+    QLabel *note = panel->transparentJpgNote();
+    QVERIFY(note);
+    QVERIFY(!note->isVisibleTo(panel));
+    panel->transparentBar()->click();
+    QCOMPARE(page.settings().outputFormat, QStringLiteral("jpg"));
+    QVERIFY(note->isVisibleTo(panel));
+    QVERIFY(note->text().contains(QStringLiteral("白色")));
+    panel->formatTile(QStringLiteral("png"))->click();
+    QVERIFY(!note->isVisibleTo(panel));
+    panel->formatTile(QStringLiteral("jpg"))->click();
+    QVERIFY(note->isVisibleTo(panel));
+    panel->colorPicker()->swatches().at(2)->click();
+    QVERIFY(!note->isVisibleTo(panel));
 }
 
 void TestImageStitchPage::statistics_data()

@@ -2,6 +2,7 @@
 
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/navigation/leave_guard.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/icons/app_icons.h"
@@ -75,8 +76,11 @@ QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &them
     QObject::connect(back, &QToolButton::clicked, page, [page, onBack = std::move(onBack)] {
         if (onBack)
             onBack();
-        else if (Navigator *navigator = Navigator::of(page))
-            navigator->pop();
+        else
+            LeaveGuards::leave(page, [page = QPointer<QWidget>(page)] {
+                if (Navigator *navigator = page ? Navigator::of(page) : nullptr)
+                    navigator->pop();
+            });
     });
     row->addWidget(back);
     auto *titleLabel = new ElidedLabel(bar);
@@ -219,12 +223,12 @@ QCoro::Task<std::optional<QString>> pickDocumentFile(QStringList extensions, QSt
     co_return co_await pick;
 }
 
-QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title)
+QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title, QString initialDirectory)
 {
     FilePicker *picker = Platform::instance().filePicker.get();
     if (!picker)
         co_return std::nullopt;
-    FolderPickRequest request(title);
+    FolderPickRequest request(title, initialDirectory);
     auto pick = picker->pickFolder(request);
     co_return co_await pick;
 }

@@ -48,7 +48,7 @@ QIcon documentSpinnerIcon(const QColor &color, int angle, int size = 20);
 // The platform's pickers with a title; a cancel (or no picker) gives nothing.
 QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title);
 QCoro::Task<std::optional<QString>> pickDocumentFile(QStringList extensions, QString title);
-QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title);
+QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title, QString initialDirectory = {});
 QCoro::Task<std::optional<QString>> pickDocumentSavePath(QString suggestedName, QStringList extensions, QString title,
                                                         QString initialDirectory = {});
 

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/connection_provider.h"
+#include "core/connection/node_agent_connection.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -322,7 +323,7 @@ void LLMChatPage::buildToolbar()
     m_providersFailed = new QLabel(actions);
     m_providersFailed->setObjectName(QStringLiteral("llm_provider_failed"));
     actionsRow->addWidget(m_providersFailed);
-    auto *noProvider = new TappableCard([this] { Navigator::go(this, QStringLiteral("/settings")); }, actions);
+    auto *noProvider = new TappableCard([this] { goToModelSettings(); }, actions);
     noProvider->setObjectName(QStringLiteral("llm_no_provider_button"));
     noProvider->setCursor(Qt::PointingHandCursor);
     auto *noProviderRow = new QHBoxLayout(noProvider);
@@ -841,6 +842,17 @@ QCoro::Task<> LLMChatPage::switchProvider(QString projectId, QString providerId)
         container.notifier(appFeedbackProvider).error(*failure);
 }
 
+void LLMChatPage::goToModelSettings()
+{
+    ProviderContainer &container = m_container;
+    if (!Navigator::go(this, QStringLiteral("/settings")) || isChannelAvailable())
+        return;
+    // Published after the move: a location change hides the bar shown before it.
+    container.notifier(appFeedbackProvider)
+        .info(text(container, "llm.no_provider.needs_local_service",
+                   "模型服务由本地处理服务提供，精简版中无法添加。请升级到完整版后在设置中配置模型服务。"));
+}
+
 QCoro::Task<> LLMChatPage::createProject()
 {
     QPointer<LLMChatPage> self(this);
@@ -868,7 +880,7 @@ QCoro::Task<> LLMChatPage::createProject()
         text(container, "llm.no_provider.go_settings", "去设置"),
         [self](std::optional<bool> answer) {
             if (answer.value_or(false) && self)
-                Navigator::go(self, QStringLiteral("/settings"));
+                self->goToModelSettings();
         },
         text(container, "common.cancel", "取消"), QStringLiteral("llm_no_provider_go_settings"),
         QStringLiteral("llm_no_provider_cancel"));

@@ -245,7 +245,7 @@ QCoro::Task<> PdfMergePage::selectOutputDirectory()
 {
     QPointer<PdfMergePage> self(this);
     auto pick = pickDocumentFolder(i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"),
-                                            QStringLiteral("Select Output Folder")));
+                                            QStringLiteral("Select Output Folder")), m_outputDirectory.value_or(QString()));
     const std::optional<QString> folder = co_await pick;
     if (self && folder)
         mutate([this, folder] { m_outputDirectory = folder; });

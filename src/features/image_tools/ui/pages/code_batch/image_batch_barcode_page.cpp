@@ -141,7 +141,7 @@ void ImageBatchBarcodePage::refresh()
 QCoro::Task<> ImageBatchBarcodePage::selectOutputDir()
 {
     const QPointer<ImageBatchBarcodePage> self(this);
-    auto pick = pickOutputFolder();
+    auto pick = pickOutputFolder(m_settings.outputDir);
     const std::optional<QString> folder = co_await pick;
     if (!self || !folder)
         co_return;

@@ -247,7 +247,7 @@ void ImageBarcodePage::refresh()
 QCoro::Task<> ImageBarcodePage::selectOutputDir()
 {
     const QPointer<ImageBarcodePage> self(this);
-    auto pick = pickOutputFolder();
+    auto pick = pickOutputFolder(m_settings.outputDir);
     const std::optional<QString> folder = co_await pick;
     if (!self || !folder)
         co_return;

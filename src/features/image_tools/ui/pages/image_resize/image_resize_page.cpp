@@ -540,7 +540,7 @@ void ImageResizePage::syncFields()
 QCoro::Task<> ImageResizePage::chooseOutputFolder()
 {
     QPointer<ImageResizePage> self(this);
-    auto pick = pickOutputFolder();
+    auto pick = pickOutputFolder(m_customFolder);
     const std::optional<QString> folder = co_await pick;
     if (self && folder) {
         m_customFolder = *folder;

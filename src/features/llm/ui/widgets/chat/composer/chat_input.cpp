@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/connection/node_agent_connection.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
@@ -596,7 +597,13 @@ QCoro::Task<> ChatInput::submitComposer(RunInputBinding inputBinding, bool requi
             co_return;
         }
         if (!self->snapshotLoaded()) {
-            container->notifier(appFeedbackProvider).warning(text(*container, "chat.input.not_ready", kNotReadyFallback));
+            // Without the local service the conversation never loads: "still
+            // loading" would not be true. The draft stays in the composer.
+            container->notifier(appFeedbackProvider)
+                .warning(isChannelAvailable()
+                        ? text(*container, "chat.input.not_ready", kNotReadyFallback)
+                        : text(*container, "chat.input.local_service_unavailable",
+                              kNodeAgentUnavailableText.toUtf8().constData()));
             if (requireCompletion)
                 throw StateError(QStringLiteral("语音交互记录尚未加载完成"));
             co_return;
