@@ -45,6 +45,15 @@ QList<QByteArray> pngChunkTypes(const QByteArray &png, bool withIdat = true);
 // deflate block is stored (level 0).
 std::pair<int, bool> pngDeflateHeader(const QByteArray &png);
 
+// How far two pictures are apart once both are scaled (smoothly) to `size`:
+// the largest channel difference of any pixel and the mean over all channels.
+struct PixelDifference
+{
+    int max = 0;
+    double mean = 0;
+};
+PixelDifference pixelDifference(const QImage &a, const QImage &b, QSize size);
+
 QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
 QByteArray read(const QString &path);
 QStringList files(const QTemporaryDir &dir);
