@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include <exiv2/exiv2.hpp>
 
@@ -227,7 +228,7 @@ QStringList files(const QTemporaryDir &dir)
     return QDir(dir.path()).entryList(QDir::Files, QDir::Name);
 }
 
-PixelDifference pixelDifference(const QImage &a, const QImage &b, QSize size)
+PixelDifference pixelDifference(const QImage &a, const QImage &b, QSize size, int tolerance)
 {
     const auto prepared = [size](const QImage &image) {
         // Transparent pixels count as what they show over white.
@@ -242,6 +243,7 @@ PixelDifference pixelDifference(const QImage &a, const QImage &b, QSize size)
     const QImage x = prepared(a), y = prepared(b);
     PixelDifference difference;
     double sum = 0;
+    qint64 outside = 0;
     for (int row = 0; row < size.height(); ++row) {
         const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
         const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
@@ -252,9 +254,11 @@ PixelDifference pixelDifference(const QImage &a, const QImage &b, QSize size)
                 difference.max = std::max(difference.max, v);
                 sum += v;
             }
+            outside += *std::max_element(std::begin(d), std::end(d)) > tolerance;
         }
     }
     difference.mean = sum / (3.0 * std::max(1, size.width() * size.height()));
+    difference.outside = double(outside) / std::max(1, size.width() * size.height());
     return difference;
 }
 
