@@ -145,8 +145,8 @@ void TestBitmapFont::drawing()
     const QRgb grey = qRgb(90, 90, 90);
     QImage image(60, 40, QImage::Format_RGB32);
     image.fill(grey);
-    font.draw(image, 2, 2, QStringLiteral("龘"), qRgb(255, 0, 0));
-    QCOMPARE(inkedPixels(image, grey), 0); // missing character: nothing
+    font.draw(image, 2, 2, QStringLiteral("\u0378"), qRgb(255, 0, 0));
+    QCOMPARE(inkedPixels(image, grey), 0); // a character no face has: nothing
     font.draw(image, 2, 2, QStringLiteral("H"), qRgba(255, 0, 0, 0));
     QCOMPARE(inkedPixels(image, grey), 0); // alpha 0: nothing
 
