@@ -29,6 +29,7 @@
 #include "shell_harness.h"
 #include "support/fake_clock.h"
 #include "support/app_test.h"
+#include "support/screens.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -93,6 +94,8 @@ private Q_SLOTS:
     void routesOpenTheirBranch_data();
     void routesOpenTheirBranch();
     void unmatchedLocationShowsNotFound();
+    void topBarTitleAtMediumWidths_data();
+    void topBarTitleAtMediumWidths();
     void routeChangesFadeThePage();
     void rootViewWrapsTheRoutedView();
     void locationsWaitForStorageReadiness();
@@ -290,6 +293,38 @@ void TestShell::branchKeepsItsStack()
     // A page's own navigation reaches the router.
     QVERIFY(Navigator::go(profile, QStringLiteral("/convert")));
     QCOMPARE(harness.pageName(), QStringLiteral("convert_page"));
+}
+
+void TestShell::topBarTitleAtMediumWidths_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("1280") << 1280 << true;
+    QTest::newRow("900") << 900 << true;
+    QTest::newRow("700") << 700 << true;
+    QTest::newRow("compact") << 560 << false;
+}
+
+void TestShell::topBarTitleAtMediumWidths()
+{
+    QFETCH(int, width);
+    QFETCH(bool, shown);
+    ShellHarness harness(QSize(width, 700));
+    harness.router().go(QStringLiteral("/settings/profile"));
+    auto *bar = harness.shell()->findChild<AppTopBar *>();
+    QTRY_COMPARE(bar->title(), QStringLiteral("设置"));
+    QCoreApplication::processEvents();
+    QLabel *title = bar->titleLabel();
+    QCOMPARE(title->isVisible(), shown);
+    if (!shown)
+        return;
+    QCOMPARE(title->text(), QStringLiteral("设置"));
+    // Centred over the bar and clear of the user menu.
+    QVERIFY(std::abs(title->geometry().center().x() - bar->rect().center().x()) <= 1);
+    QVERIFY(!title->geometry().intersects(bar->userMenu()->geometry()));
+    QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->width());
+    if (width == 900)
+        QVERIFY(Screens::shoot(harness.app.get(), QStringLiteral("shell_top_bar_900.png")));
 }
 
 void TestShell::sidebarGroupsAndHighlight()

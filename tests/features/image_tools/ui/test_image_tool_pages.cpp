@@ -29,6 +29,7 @@
 #include "support/screens.h"
 #include "support/wait_for_task.h"
 #include "support/app_test.h"
+#include "support/screens.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -140,6 +141,7 @@ private Q_SLOTS:
     void resizePage();
     void cropGestures();
     void cropSavesUnderFreeNames();
+    void cropOutputChoiceIsOneControl();
     void cropUndecodableReturnsToDropZone();
     void rotatePage();
     void rotatePreviewMatchesWrittenFile();
@@ -585,6 +587,37 @@ void TestImageToolPages::cropGestures()
     QCOMPARE(page.presetKey(), QStringLiteral("free"));
     QVERIFY(!page.lockedRatio());
     QCOMPARE(page.cropRect(), CropRectF{});
+}
+
+void TestImageToolPages::cropOutputChoiceIsOneControl()
+{
+    QTemporaryDir dir;
+    const QString path = Fixtures::write(dir, QStringLiteral("wide.png"), Fixtures::png(Fixtures::photo(400, 200)));
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_TW")));
+    ImageCropPage page(container);
+    page.resize(1200, 800);
+    page.show();
+    waitForTask(page.loadImage(path));
+    auto *same = page.findChild<QPushButton *>(QStringLiteral("output_mode_same"));
+    auto *custom = page.findChild<QPushButton *>(QStringLiteral("output_mode_custom"));
+    QVERIFY(same && custom);
+    QCOMPARE(same->text(), QStringLiteral("原目錄"));
+    QWidget *row = same->parentWidget();
+    QCOMPARE(custom->parentWidget(), row);
+    const QImage shot = row->grab().toImage();
+    // Where the halves meet there is one line, not two borders side by side.
+    const int y = same->geometry().center().y();
+    const QColor fill = shot.pixelColor(same->geometry().right() - 8, y);
+    int lines = 0;
+    for (int x = same->geometry().right() - 4; x <= custom->geometry().left() + 4; ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        lines += std::abs(c.lightness() - fill.lightness()) > 30;
+    }
+    QCOMPARE(lines, 1);
+    // The outer corners are rounded: the very corner pixel is not the border.
+    const QColor corner = shot.pixelColor(same->geometry().topLeft());
+    const QColor edge = shot.pixelColor(same->geometry().left(), y);
+    QVERIFY(corner != edge);
 }
 
 void TestImageToolPages::cropSavesUnderFreeNames()

@@ -37,9 +37,27 @@ QLabel *makeTileLabel(const ThemeData &theme, const QString &text, QWidget *pare
 }
 
 // Chips left to right, wrapping onto further rows when the panel is narrow.
+// A wrapping row that asks for the height of all its rows: the panels that
+// hold it lay out by size hints, which know nothing of the wrap, and would
+// cut the last row off.
+class WrapRow final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (layout())
+            setMinimumHeight(layout()->heightForWidth(width()));
+    }
+};
+
 QWidget *chipRow(const QList<QPushButton *> &chips, QWidget *parent)
 {
-    auto *row = new QWidget(parent);
+    auto *row = new WrapRow(parent);
+    row->setObjectName(QStringLiteral("chip_row"));
     auto *flow = new WrapLayout(row, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (QPushButton *chip : chips)
