@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/raster/raster_image.h"
 #include "features/document_tools/data/services/pdf_image_writer.h"
+#include "packages/pagewright/ffi/pdf_engine_bindings.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
@@ -90,6 +91,11 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
 {
     return PdfWork::split(std::move(inputPath), mode, std::move(progress), std::move(outputFolder), pagesPerFile,
                           std::move(ranges), std::move(cancel));
+}
+
+bool PdfService::engineLoaded()
+{
+    return PdfEngineBindings::shared()->isLoaded();
 }
 
 QCoro::Task<PdfResult> PdfService::getInfo(QString inputPath)
