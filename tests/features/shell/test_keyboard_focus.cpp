@@ -6,6 +6,7 @@
 
 #include <QtCore/QPointer>
 #include <QtTest/QtTest>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -32,16 +33,6 @@ struct FocusHarness
     ProviderContainer scope;
     std::unique_ptr<OrvaneApp> app;
 };
-
-// Draws a ring when focused, by its own paint or a focus outline around it.
-bool showsFocus(QWidget *widget)
-{
-    for (QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->property("desktopFocusRing").toBool() || w->metaObject()->className() == QByteArray("DesktopFocusOutline"))
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -104,10 +95,13 @@ void TestKeyboardFocus::homeTabAfterSettingsTileShowsFocus()
     settingsTile->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), settingsTile);
     QTest::keyClick(settingsTile, Qt::Key_Tab);
+    // The next stop is a control that draws its ring, never a bare scrolling frame.
     QWidget *next = QApplication::focusWidget();
     QVERIFY(next);
-    QVERIFY2(next->isVisible(), qPrintable(next->objectName()));
-    qInfo() << "after the settings tile:" << next->metaObject()->className() << next->objectName();
+    const QString name = QString::fromLatin1(next->metaObject()->className()) + QLatin1Char(' ') + next->objectName();
+    QVERIFY2(next->isVisible(), qPrintable(name));
+    QVERIFY2(!qobject_cast<QAbstractScrollArea *>(next), qPrintable(name));
+    QVERIFY2(next != settingsTile, qPrintable(name));
 }
 
 #include "test_keyboard_focus.moc"

@@ -333,10 +333,7 @@ private Q_SLOTS:
         const QString gone = QDir(QDir::tempPath()).filePath(QStringLiteral("no-such-folder/libpdf_engine.so"));
         auto engine = PdfEngineBindings::forLibrary(gone);
         QVERIFY(!engine->isLoaded());
-        auto bridge = std::make_shared<SharedBridge>(Router::create(createLaneHost(engine), 2));
-        const auto out = settle(bridge->run(QStringLiteral("open"), {}, {std::make_shared<MemorySource>(QByteArray("x"))}));
-        QVERIFY(out.failedWith<PdfEngineError>());
-        bridge->dispose();
+        QVERIFY_THROWS_EXCEPTION(PdfEngineError, engine->laneSpawn());
         QVERIFY(!engine->isLoaded());
         // Once, however many calls fail after it.
         QCOMPARE(log.settledLinesWith(QStringLiteral("PDF 引擎加载失败，已尝试: ") + gone).size(), 1);

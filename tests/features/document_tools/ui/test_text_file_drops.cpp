@@ -3,6 +3,7 @@
 #include "core/state/providers.h"
 #include "features/document_tools/ui/pages/document_stats/document_stats_page.h"
 #include "features/document_tools/ui/pages/file_hash/file_hash_page.h"
+#include "features/document_tools/ui/pages/file_hash/file_hash_widgets.h"
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_page.h"
 #include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_page.h"
