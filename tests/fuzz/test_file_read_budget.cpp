@@ -16,6 +16,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QLocale>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
 #include <QtTest/QTest>
 
 #include <fcntl.h>
@@ -143,15 +144,15 @@ private Q_SLOTS:
     void refusesAnUndecodableName()
     {
         QFETCH(int, reader);
-        // The name's bytes are Latin-1, as an old archive leaves them; Qt
-        // lists it with a replacement character.
+        // The name's bytes are Latin-1, as an old archive leaves them. Qt
+        // does not list it; a drop gives its path with a replacement character.
         const QByteArray native =
             QFile::encodeName(m_dir.path()) + "/caf\xe9_" + QByteArray::number(reader) + '.' + readers().at(reader).suffix;
         const int fd = ::open(native.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
         QVERIFY(fd >= 0);
         QCOMPARE(::write(fd, "x", 1), ssize_t(1));
         ::close(fd);
-        const QString listed = m_dir.filePath(QFile::decodeName(native.mid(native.lastIndexOf('/') + 1)));
+        const QString listed = QUrl::fromEncoded("file://" + native.toPercentEncoding("/")).toLocalFile();
         QVERIFY(!QFile::exists(listed));
         const QString shown = readers().at(reader).read(listed);
         const QString expected = QStringLiteral("The file name cannot be read (it is not valid UTF-8): %1")
