@@ -63,7 +63,9 @@ void TestKeyboardFocus::closedDialogGivesFocusBack()
     opener->show();
     opener->setFocus();
     QCOMPARE(QApplication::focusWidget(), opener.data());
-    QPointer<ResponsiveDialog> dialog = AppDialog::info(opener, QStringLiteral("t"), QStringLiteral("m"));
+    // Parented to the page: the opener may go while the dialog is open.
+    QPointer<ResponsiveDialog> dialog =
+        AppDialog::info(h.app->router().currentPage(), QStringLiteral("t"), QStringLiteral("m"));
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QApplication::setActiveWindow(dialog);
     QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));

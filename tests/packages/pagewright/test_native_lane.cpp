@@ -336,7 +336,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(PdfEngineError, engine->laneSpawn());
         QVERIFY(!engine->isLoaded());
         // Once, however many calls fail after it.
-        QCOMPARE(log.settledLinesWith(QStringLiteral("PDF 引擎加载失败，已尝试: ") + gone).size(), 1);
+        // The log redacts the path itself.
+        QCOMPARE(log.settledLinesWith(QStringLiteral("PDF 引擎加载失败，已尝试: ")).size(), 1);
     }
 
     void candidatesGoFromProgramToLoader()

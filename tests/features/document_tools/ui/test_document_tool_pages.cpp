@@ -490,7 +490,8 @@ void TestDocumentToolPages::mergeNotPdfFails()
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
     const std::optional<AppFeedbackEvent> event = notice(container);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
-    QVERIFY2(event->message.startsWith(QStringLiteral("Merge failed: 合并 PDF 失败: ")), qPrintable(event->message));
+    // The reader's refusal, translated and naming the file, not the engine's text.
+    QCOMPARE(event->message, QStringLiteral("Merge failed: \"fake.pdf\" cannot be read: it is not a valid PDF file, or it is damaged"));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("merged.pdf"))));
 }
 
