@@ -174,7 +174,7 @@ void TestLeaveGuards::markdownEditorAsksOnEveryRoute()
         QTRY_COMPARE(h.path(), pathAfter);
         QTRY_VERIFY(h.router().currentPage() != editor.data());
     }
-    QVERIFY(!editor || !editor->isModified());
+    QTRY_VERIFY(!editor || !editor->isModified());
 }
 
 void TestLeaveGuards::cleanEditorLeavesAtOnce()

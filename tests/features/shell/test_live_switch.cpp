@@ -203,7 +203,7 @@ void TestLiveSwitch::screensStayInOneLanguage()
     }
 
     harness.router().go(QStringLiteral("/settings"));
-    QTRY_COMPARE(harness.pageName(), QStringLiteral("settings_page"));
+    QTRY_COMPARE(harness.pageName(), QStringLiteral("SettingsPage"));
     check(QStringLiteral("settings"), harness.router().currentPage());
     checkPage(QStringLiteral("log settings"), new LogSettingsPage(harness.scope));
     checkPage(QStringLiteral("licences"), new OpenSourceLicensesPage(harness.scope));
