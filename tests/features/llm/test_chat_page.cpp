@@ -669,7 +669,11 @@ private Q_SLOTS:
         auto *field = shown.page->findChild<ChatInputField *>();
         QVERIFY(field);
         field->setFocus();
-        QTest::keyClicks(field, QStringLiteral("整理一下报告"));
+        // Qt Test only clicks ASCII keys: each character comes as a key press of its own text.
+        for (const QChar ch : QStringLiteral("整理一下报告")) {
+            QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(field, &typed);
+        }
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QApplication::sendEvent(field, &press);
         QTRY_VERIFY(container.read(appFeedbackProvider));

@@ -230,32 +230,36 @@ void TestLiveSwitch::themeSwitchReachesOpenPages()
     AppRouter &router = harness.router();
     router.go(QStringLiteral("/document-tools"));
     QTRY_COMPARE(harness.pageName(), QStringLiteral("document_tools_page"));
+    const int documentsBranch = router.currentBranch();
     router.go(QStringLiteral("/llm"));
     QTRY_VERIFY(router.currentPage());
     const QString chatName = harness.pageName();
+    const int chatBranch = router.currentBranch();
     router.go(QStringLiteral("/image-tools"));
     QTRY_COMPARE(harness.pageName(), QStringLiteral("image_tools_page"));
+    const int imagesBranch = router.currentBranch();
     auto *catalogue = router.currentPage()->findChild<ImageToolsLitePage *>();
     QVERIFY(catalogue);
     QVERIFY(catalogue->navigateToTool(QStringLiteral("compress")));
     QTRY_COMPARE(harness.pageName(), QStringLiteral("image_compress_page"));
     QVERIFY(!ThemeContextX::of().colorScheme.isDark());
 
+    // Each stop is reached as the sidebar does: the branch with the stack it kept.
     struct Stop
     {
-        QString route;
+        int branch;
         QString page;
         QString shot;
     };
-    const QList<Stop> stops{{QStringLiteral("/image-tools"), QStringLiteral("image_compress_page"), QStringLiteral("compress")},
-                            {QStringLiteral("/document-tools"), QStringLiteral("document_tools_page"), QStringLiteral("document_tools")},
-                            {QStringLiteral("/llm"), chatName, QStringLiteral("chat")}};
+    const QList<Stop> stops{{imagesBranch, QStringLiteral("image_compress_page"), QStringLiteral("compress")},
+                            {documentsBranch, QStringLiteral("document_tools_page"), QStringLiteral("document_tools")},
+                            {chatBranch, chatName, QStringLiteral("chat")}};
     for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
         const bool dark = mode == ThemeMode::dark;
         auto set = harness.root.notifier(themeModeProvider).set(mode);
         QTRY_COMPARE(ThemeContextX::of().colorScheme.isDark(), dark);
         for (const Stop &stop : stops) {
-            router.go(stop.route);
+            router.goBranch(stop.branch);
             QTRY_COMPARE(harness.pageName(), stop.page);
             QWidget *page = router.currentPage();
             QTRY_VERIFY2(dark ? pageLightness(harness, page) < 80 : pageLightness(harness, page) > 200,
@@ -266,7 +270,7 @@ void TestLiveSwitch::themeSwitchReachesOpenPages()
                 Screens::shoot(harness.app.get(), QStringLiteral("live_dark_%1_%2.png").arg(stop.shot, language));
         }
         // The catalogue below the tool page follows too.
-        router.go(QStringLiteral("/image-tools"));
+        router.goBranch(imagesBranch);
         Navigator::of(catalogue)->pop();
         QTRY_COMPARE(harness.pageName(), QStringLiteral("image_tools_page"));
         QWidget *page = router.currentPage();

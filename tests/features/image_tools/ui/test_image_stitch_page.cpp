@@ -10,6 +10,7 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_actions.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_fullscreen_preview_dialog.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_image_grid.h"
+#include "features/image_tools/ui/pages/image_stitch/stitch_picture_view.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_preview.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_settings_panel.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_toolbar.h"
@@ -657,8 +658,11 @@ void TestImageStitchPage::previewMatchesWrittenFile()
     QTRY_VERIFY(!bar->tiles().isEmpty() && bar->tiles().first()->hasPicture() && bar->tiles().last()->hasPicture());
     QWidget *block = bar->block();
     const double ratio = double(file->image.width()) / file->image.height();
-    QVERIFY2(std::abs(double(block->width()) / block->height() - ratio) < 0.02,
-             qPrintable(QStringLiteral("%1 x %2").arg(block->width()).arg(block->height())));
+    // Proportions within the pixel either side rounds to.
+    QVERIFY2(std::abs(block->height() - block->width() / ratio) <= 1.0
+                 || std::abs(block->width() - block->height() * ratio) <= 1.0,
+             qPrintable(QStringLiteral("%1 x %2 for %3 x %4").arg(block->width()).arg(block->height())
+                                 .arg(file->image.width()).arg(file->image.height())));
     const QImage shown = block->grab().toImage();
     const Fixtures::PixelDifference difference = Fixtures::pixelDifference(shown, file->image, shown.size() / 2);
     // A picture's edge may fall a pixel apart once rounded; nothing else differs much.

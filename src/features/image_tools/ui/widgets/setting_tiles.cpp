@@ -337,7 +337,9 @@ void ColorPickerTile::restyle()
         const QColor swatch = m_presets[i];
         const bool selected = swatch.rgba() == m_color.rgba();
         m_swatches[i]->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; border: %2px solid %3; border-radius: 8px; }")
+            // No padding or minimum height from the window's button rule: a swatch keeps its fixed size.
+            QStringLiteral("QPushButton { background: %1; border: %2px solid %3; border-radius: 8px;"
+                           " padding: 0px; min-height: 0px; }")
                 .arg(cssColor(swatch), selected ? QStringLiteral("2") : QStringLiteral("1"),
                      cssColor(selected ? m_theme.colorScheme.primary : m_theme.divider.color)));
         m_swatches[i]->setIcon(selected ? AppIcons::icon(QStringLiteral("check"), checkMarkColorOn(swatch), 16)
