@@ -244,7 +244,8 @@ void TestLiveSwitch::themeSwitchReachesOpenPages()
     QTRY_COMPARE(harness.pageName(), QStringLiteral("image_compress_page"));
     QVERIFY(!ThemeContextX::of().colorScheme.isDark());
 
-    // Each stop is reached as the sidebar does: the branch with the stack it kept.
+    // Each stop is shown again with the stack its branch kept, so the pages
+    // checked are the ones built before the switch.
     struct Stop
     {
         int branch;
