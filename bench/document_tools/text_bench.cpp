@@ -2,7 +2,9 @@
 // peak memory is its own:
 // - the line diff of two generated 5,000-line files with 5 % of the lines
 //   changed, beside the system's diff on the same files;
-// - every text transform over a 5 MB text of mixed Chinese and English.
+// - every text transform over a 50 MB text of mixed Chinese and English,
+//   read from a file and written to standard output; those that coreutils (or
+//   sed, awk) also do beside that tool in alternating runs, medians.
 // Usage: text_bench [runs]
 
 #include "bench_support.h"
@@ -16,6 +18,7 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -83,13 +86,35 @@ int runDiff(const QString &leftPath, const QString &rightPath)
 int runTransform(const QString &key, const QString &path)
 {
     const QString text = TextFileIo::readUtf8(path);
-    QElapsedTimer timer;
-    timer.start();
-    const QString result = TextTransformCatalog::run(key, text);
-    std::printf("  %-24s in process %9.1f ms, %9lld chars out", qPrintable(key), timer.nsecsElapsed() / 1e6,
-        static_cast<long long>(result.size()));
-    return 0;
+    const QByteArray out = TextTransformCatalog::run(key, text).toUtf8();
+    return std::fwrite(out.constData(), 1, size_t(out.size()), stdout) == size_t(out.size()) ? 0 : 1;
 }
+
+// The transforms a shell user would do with a stock tool, and that tool.
+struct Peer
+{
+    const char *key;
+    const char *command; // run by sh -c with the input as $0
+};
+constexpr Peer peers[] = {
+    {"toUpperCase", "tr a-z A-Z < \"$0\""},
+    {"toLowerCase", "tr A-Z a-z < \"$0\""},
+    {"toTitleCase", "sed 's/\\b./\\u&/g' \"$0\""},
+    {"trimSpaces", "tr -s ' ' < \"$0\""},
+    {"trimEmptyLines", "sed '/^[[:space:]]*$/d' \"$0\""},
+    {"collapseWhitespace", "tr -s ' \\t\\n' ' ' < \"$0\""},
+    {"removeAllWhitespace", "tr -d ' \\t\\n\\r\\v\\f' < \"$0\""},
+    {"stripHtmlTags", "sed 's/<[^>]*>//g' \"$0\""},
+    {"removeNumbers", "tr -d 0-9 < \"$0\""},
+    {"keepOnlyNumbers", "tr -cd 0-9 < \"$0\""},
+    {"keepOnlyLetters", "tr -cd a-zA-Z < \"$0\""},
+    {"sortLinesAsc", "LC_ALL=C sort \"$0\""},
+    {"sortLinesDesc", "LC_ALL=C sort -r \"$0\""},
+    {"removeDuplicateLines", "awk '!seen[$0]++' \"$0\""},
+    {"reverseLines", "tac \"$0\""},
+    {"addLineNumbers", "nl -b a -w 1 -s '. ' \"$0\""},
+    {"removeLineNumbers", "sed -E 's/^[0-9]+[.:)[:space:]]+//' \"$0\""},
+};
 
 } // namespace
 
@@ -111,7 +136,7 @@ int main(int argc, char **argv)
     QString right;
     diffInputs(&left, &right);
     if (!writeText(leftPath, left) || !writeText(rightPath, right)
-        || !writeText(mixedPath, mixedText(5 * 1000 * 1000))) {
+        || !writeText(mixedPath, mixedText(50 * 1000 * 1000))) {
         std::fprintf(stderr, "cannot write the inputs\n");
         return 1;
     }
@@ -125,12 +150,25 @@ int main(int argc, char **argv)
         = BenchSupport::best({ QStringLiteral("diff"), leftPath, rightPath }, runs, true);
     std::printf("  diff            %9.1f ms, peak %7ld KiB\n", system.ms, system.peakKiB);
 
-    std::printf("\nTransforms over %lld bytes of mixed text (one run each, whole process):\n",
-        static_cast<long long>(QFile(mixedPath).size()));
+    const qint64 bytes = QFile(mixedPath).size();
+    std::printf("\nTransforms over %lld bytes of mixed text, file to standard output (medians of %d alternating runs):\n",
+        static_cast<long long>(bytes), runs);
+    BenchSupport::printComparisonHeader("tool");
+    for (const Peer &peer : peers) {
+        const BenchSupport::Comparison c = BenchSupport::compare(
+            { self, QStringLiteral("--transform"), QString::fromLatin1(peer.key), mixedPath },
+            { QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(peer.command), mixedPath }, runs);
+        BenchSupport::printComparison(peer.key, c, "<= 2 time");
+    }
+    std::printf("\nThe others, one run each:\n");
     for (const TextTransformInfo &info : TextTransformCatalog::transforms()) {
+        if (std::any_of(std::begin(peers), std::end(peers),
+                [&](const Peer &peer) { return info.key == QLatin1String(peer.key); }))
+            continue;
         const BenchSupport::Measure m
-            = BenchSupport::spawn({ self, QStringLiteral("--transform"), info.key, mixedPath });
-        std::printf(" | process %9.1f ms, peak %7ld KiB%s\n", m.ms, m.peakKiB, m.ok ? "" : " (failed)");
+            = BenchSupport::spawn({ self, QStringLiteral("--transform"), info.key, mixedPath }, true);
+        std::printf("  %-24s %9.1f ms, peak %7ld KiB%s\n", qPrintable(info.key), m.ms, m.peakKiB,
+            m.ok ? "" : " (failed)");
     }
     return 0;
 }

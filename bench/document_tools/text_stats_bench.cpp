@@ -1,7 +1,7 @@
 // Times the text tools on large inputs, each run in a child process so its
 // peak memory is its own:
-//   statistics: analyzeText plus getWordFrequency of a 10 MB mixed Chinese and
-//   English text, beside `wc -lwm` on the same file;
+//   statistics: analyzeText plus getWordFrequency of a 50 MB mixed Chinese and
+//   English text, beside `wc -lwm` on the same file (alternating runs, medians);
 //   markdown: one preview render (parse and styling) of a 1 MB document.
 // Usage: text_stats_bench [runs]
 
@@ -126,17 +126,23 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString text = dir.filePath(QStringLiteral("mixed.txt"));
     const QString markdown = dir.filePath(QStringLiteral("document.md"));
-    if (!writeText(text, mixedText(10 * 1024 * 1024)) || !writeText(markdown, markdownDocument(1024 * 1024))) {
+    if (!writeText(text, mixedText(50 * 1000 * 1000)) || !writeText(markdown, markdownDocument(1024 * 1024))) {
         std::fprintf(stderr, "cannot write the inputs\n");
         return 1;
     }
     const QString self = QString::fromLocal8Bit(argv[0]);
-    std::printf("best of %d runs (whole child process: start, read, work)\n", runs);
+    std::printf("%d runs each (whole child process: start, read, work)\n", runs);
     std::printf("statistics of %lld bytes of mixed text\n", static_cast<long long>(QFile(text).size()));
-    report("analyzeText + getWordFrequency", BenchSupport::best({self, QStringLiteral("--stats"), text}, runs));
     const QString wc = QStandardPaths::findExecutable(QStringLiteral("wc"));
-    if (!wc.isEmpty())
-        report("wc -lwm", BenchSupport::best({wc, QStringLiteral("-lwm"), text}, runs));
+    if (!wc.isEmpty()) {
+        BenchSupport::printComparisonHeader("wc -lwm");
+        BenchSupport::printComparison("statistics 50 MB",
+                                      BenchSupport::compare({self, QStringLiteral("--stats"), text},
+                                                            {wc, QStringLiteral("-lwm"), text}, runs),
+                                      "<= 1.5 time");
+    } else {
+        report("analyzeText + getWordFrequency", BenchSupport::best({self, QStringLiteral("--stats"), text}, runs));
+    }
     std::printf("markdown render of %lld bytes\n", static_cast<long long>(QFile(markdown).size()));
     report("preview render", BenchSupport::best({self, QStringLiteral("--markdown"), markdown}, runs));
     return 0;

@@ -137,7 +137,10 @@ QCoro::Task<> bootstrapApp()
     windowStateService() = std::make_unique<WindowStateService>(windowManager, platform.preferences.get(),
                                                                platform.screens.get(), systemTimers());
     windowStateService()->setCloseHandler(persistAndExit);
+    // Typed work anywhere in the window is asked about before it closes or quits.
+    const WindowStateService::CloseGuard guard = WindowStateService::typedWorkGuard(window);
+    windowStateService()->setCloseGuard(guard);
     windowStateService()->init();
-    OrvaneApp::setQuitHandler(persistAndExit);
+    OrvaneApp::setQuitHandler([guard] { guard(persistAndExit); });
     co_return;
 }

@@ -1,18 +1,24 @@
 #include "app/orvane_app.h"
 
+#include "core/connection/diagnostics/public_failure_text.h"
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/language_providers.h"
 #include "core/i18n/qt_translations.h"
+#include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
+#include "core/update/client_update_service.h"
+#include "core/widgets/dialogs/dialog_await.h"
 #include "features/auth/presentation/widgets/grpc_auth_required_listener.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/llm/ui/widgets/global_speech_wake_listener.h"
+#include "features/settings/presentation/pages/licenses_page.h"
 #include "features/shell/presentation/router/app_router.h"
 #include "features/shell/presentation/widgets/shell_text.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QVBoxLayout>
@@ -106,16 +112,7 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
             [this, feedback] { feedback->locationChanged(m_router->location().text); });
     AppShortcutBindings::install(this, *m_router);
 
-    connect(m_about, &QAction::triggered, this, [this] {
-        // Opened without a nested event loop.
-        const QString title = shellText(m_tables, QStringLiteral("app.title"), QStringLiteral("Orvane"));
-        auto *box = new QMessageBox(QMessageBox::NoIcon,
-                                    shellText(m_tables, QStringLiteral("menu.about"), {}, {{QStringLiteral("app"), title}}),
-                                    title, QMessageBox::Ok, window());
-        box->setObjectName(QStringLiteral("about_dialog"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    });
+    connect(m_about, &QAction::triggered, this, [this] { showAbout(); });
     connect(m_preferences, &QAction::triggered, this, [this] { m_router->go(QStringLiteral("/settings")); });
     connect(m_quit, &QAction::triggered, this, [] {
         if (quitHandler())
@@ -129,6 +126,10 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &tables) {
         m_tables = tables;
         relabel();
+        // Failure notices are composed in the interface language too.
+        setPublicFailureLookup([tables](const QString &key, const QString &fallback) {
+            return tables ? tables->tr(key, fallback) : fallback;
+        });
     });
     m_watcher.watch(localeProvider, [this](const QLocale &locale) {
         setLocale(locale);
@@ -139,6 +140,7 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
 
 OrvaneApp::~OrvaneApp()
 {
+    setPublicFailureLookup({});
     // The routed view reads the router until it goes.
     delete m_view;
     m_view = nullptr;
@@ -149,6 +151,35 @@ OrvaneApp::~OrvaneApp()
 void OrvaneApp::setQuitHandler(std::function<void()> handler)
 {
     quitHandler() = std::move(handler);
+}
+
+void OrvaneApp::showAbout()
+{
+    // Opened without a nested event loop.
+    const QString title = shellText(m_tables, QStringLiteral("app.title"), QStringLiteral("Orvane"));
+    const QString version = QString::fromLatin1(ClientUpdateService::uiVersion);
+    auto *box = new QMessageBox(QMessageBox::NoIcon,
+                                shellText(m_tables, QStringLiteral("menu.about"), {}, {{QStringLiteral("app"), title}}),
+                                title, QMessageBox::Ok, window());
+    box->setObjectName(QStringLiteral("about_dialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    returnFocusAfterClose(box);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(
+        shellText(m_tables, QStringLiteral("about.version"), QStringLiteral("版本 {version}"),
+                  {{QStringLiteral("version"), version}})
+        + QLatin1Char('\n')
+        + shellText(m_tables, QStringLiteral("about.edition.lite"), QStringLiteral("精简版：本地工具完整可用，不含本地处理服务")));
+    QPushButton *licences = box->addButton(
+        shellText(m_tables, QStringLiteral("settings.about.license"), QStringLiteral("开源许可")), QMessageBox::ActionRole);
+    licences->setObjectName(QStringLiteral("about_licenses"));
+    // The licences page of the settings, over the settings page.
+    connect(licences, &QPushButton::clicked, this, [this] {
+        m_router->go(QStringLiteral("/settings"));
+        if (QWidget *settings = m_router->currentPage())
+            Navigator::pushFrom(settings, new OpenSourceLicensesPage(m_scope));
+    });
+    box->open();
 }
 
 void OrvaneApp::relabel()

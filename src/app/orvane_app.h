@@ -62,6 +62,8 @@ public:
 
 private:
     void relabel();
+    // Product name, version and edition, with the way to the licences.
+    void showAbout();
     void applyTheme();
 
     ProviderContainer &m_scope;

@@ -1,6 +1,7 @@
 #include "app/window_state_service.h"
 
 #include "core/async/clock.h"
+#include "core/navigation/leave_guard.h"
 #include "platform/preference_store.h"
 #include "platform/screen_retriever.h"
 #include "platform/window_manager.h"
@@ -139,7 +140,26 @@ void WindowStateService::schedulePersist()
     });
 }
 
+WindowStateService::CloseGuard WindowStateService::typedWorkGuard(QWidget *window)
+{
+    QPointer<QWidget> guarded(window);
+    return [guarded](std::function<void()> proceed) { LeaveGuards::leave(guarded, std::move(proceed)); };
+}
+
 void WindowStateService::onCloseRequested()
+{
+    if (!m_closeGuard) {
+        close();
+        return;
+    }
+    QPointer<WindowStateService> self(this);
+    m_closeGuard([self] {
+        if (self)
+            self->close();
+    });
+}
+
+void WindowStateService::close()
 {
     persist();
     if (m_window)

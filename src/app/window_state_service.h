@@ -22,7 +22,8 @@ inline const QString kWindowHeightKey = QStringLiteral("window_height");
 
 // Remembers the main window's bounds across runs. Moves and resizes are saved
 // at most every 500 ms; a maximised or full-screen window saves nothing. A
-// close request saves, hides the window and then calls the close handler.
+// close request first passes the close guard (which may ask the user and
+// never call back), then saves, hides the window and calls the close handler.
 class WindowStateService final : public QObject
 {
     Q_OBJECT
@@ -42,12 +43,18 @@ public:
     void init();
     void persist();
     void setCloseHandler(std::function<void()> handler) { m_closeHandler = std::move(handler); }
+    using CloseGuard = std::function<void(std::function<void()> proceed)>;
+    void setCloseGuard(CloseGuard guard) { m_closeGuard = std::move(guard); }
+    // The guard of the application: every page in window holding typed work
+    // asks first (LeaveGuards).
+    static CloseGuard typedWorkGuard(QWidget *window);
     bool persistPending() const { return m_pendingTimer != nullptr; }
 
 private:
     void restorePosition();
     void schedulePersist();
     void onCloseRequested();
+    void close();
 
     QPointer<WindowManager> m_window;
     PreferenceStore *m_store;
@@ -55,4 +62,5 @@ private:
     TimerFactory &m_timers;
     std::unique_ptr<Timer> m_pendingTimer;
     std::function<void()> m_closeHandler;
+    CloseGuard m_closeGuard;
 };

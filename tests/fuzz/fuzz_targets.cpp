@@ -1,19 +1,24 @@
-#include "fuzz_targets.h"
+#include "fuzz/fuzz_targets.h"
 
+#include "core/file/text_file_io.h"
 #include "core/raster/image_containers.h"
 #include "core/raster/raster_decoder.h"
 #include "core/theme/theme_preferences.h"
+#include "core/utils/errors.h"
 #include "features/convert/data/services/format_detection_service.h"
 #include "features/document_tools/data/services/document_stats_service.h"
 #include "features/document_tools/data/services/pdf_service.h"
-#include "core/file/text_file_io.h"
+#include "features/document_tools/data/services/pdf_work.h"
 #include "features/image_tools/data/services/image_exif_service.h"
 #include "features/image_tools/data/services/image_info_service.h"
+#include "fuzz/fuzz_support.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
+#include "protocol/plugins/plugin_notice_reader.h"
 #include "protocol/wire/validating_decoder.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QBuffer>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryFile>
@@ -23,31 +28,11 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
-#include <cstring>
-
 namespace {
 
-QByteArray copyOf(QByteArrayView bytes)
-{
-    return QByteArray(bytes.data(), bytes.size());
-}
-
-// Path-based services read the bytes from a file of their own.
-class FileOf final
-{
-public:
-    explicit FileOf(QByteArrayView bytes, const char *suffix)
-        : m_file(QDir::temp().filePath(QStringLiteral("fuzz_XXXXXX.") + QString::fromLatin1(suffix)))
-    {
-        if (!m_file.open() || m_file.write(bytes.data(), bytes.size()) != bytes.size())
-            qFatal("cannot write the input file");
-        m_file.flush();
-    }
-    QString path() const { return m_file.fileName(); }
-
-private:
-    QTemporaryFile m_file;
-};
+using Fuzz::copyOf;
+using Fuzz::FileOf;
+using Fuzz::require;
 
 void raster(QByteArrayView view)
 {
@@ -132,6 +117,8 @@ void textDocument(QByteArrayView bytes)
 
 void pdf(QByteArrayView bytes)
 {
+    static const bool engineReady = (Fuzz::prepare(), true);
+    Q_UNUSED(engineReady)
     const FileOf file(bytes, "pdf");
     QCoro::waitFor(PdfService::instance().getInfo(file.path()));
     QPdfDocument document;
@@ -142,26 +129,73 @@ void pdf(QByteArrayView bytes)
         PdfService::renderPage(document, page, 150);
 }
 
+// The typed ranges of the PDF merge, split and extract: what parse gives
+// reads back the same once written as the page fields write it.
+void pdfPageRanges(QByteArrayView bytes)
+{
+    const std::optional<QString> text = Fuzz::utf8Text(bytes);
+    if (!text)
+        return;
+    const QList<PageRange> ranges = PageRange::parse(*text);
+    QStringList written;
+    for (const PageRange &range : ranges)
+        written << (range.start == range.end ? QString::number(range.start)
+                                             : QStringLiteral("%1-%2").arg(range.start).arg(range.end));
+    require(PageRange::parse(written.join(QStringLiteral(", "))) == ranges, "page ranges read back as written");
+}
+
+// A plug-in notice as the node agent answers it: the first byte chooses
+// between a whole reply in wire form (its own digest as the listed one) and
+// bare content with its true digest, which is accepted exactly when it is
+// UTF-8 and then reads as that text.
+void pluginNotice(QByteArrayView bytes)
+{
+    namespace pm = tessaramundelion::client::plugins::management;
+    if (bytes.isEmpty())
+        return;
+    const QByteArrayView rest = bytes.sliced(1);
+    pm::ReadInstalledPluginNoticeResponse response;
+    if (bytes[0] & 1) {
+        if (!response.ParseFromArray(rest.data(), int(rest.size())))
+            return;
+        const QString listed = QString::fromStdString(response.sha256());
+        const QString text = readPluginNoticeText(response, listed);
+        const QByteArray digest = QCryptographicHash::hash(QByteArrayView(response.utf8_content().data(),
+                                                                          qsizetype(response.utf8_content().size())),
+                                                           QCryptographicHash::Sha256)
+                                      .toHex();
+        require(listed.compare(QString::fromLatin1(digest), Qt::CaseInsensitive) == 0,
+                "an accepted notice hashes to its digest");
+        return;
+    }
+    response.set_utf8_content(rest.data(), size_t(rest.size()));
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(rest, QCryptographicHash::Sha256).toHex());
+    response.set_sha256(digest.toStdString());
+    const std::optional<QString> utf8 = Fuzz::utf8Text(rest);
+    try {
+        const QString text = readPluginNoticeText(response, digest);
+        require(utf8 && text == *utf8, "an accepted notice is its bytes read as UTF-8");
+    } catch (const FormatError &) {
+        require(!utf8, "a notice with its true digest is refused only for its encoding");
+    }
+}
+
 } // namespace
 
 namespace Fuzz {
 
-const std::vector<Target> &targets()
+const std::vector<Target> &mediaTargets()
 {
-    static const std::vector<Target> all{{"raster", raster},   {"image_metadata", imageMetadata},
-                                         {"format_detection", formatDetection}, {"protocol", protocol},
-                                         {"theme", theme},     {"pdf", pdf},
-                                         {"text_document", textDocument}};
+    static const std::vector<Target> all{{"raster", raster},
+                                         {"image_metadata", imageMetadata},
+                                         {"format_detection", formatDetection},
+                                         {"protocol", protocol},
+                                         {"theme", theme},
+                                         {"pdf", pdf},
+                                         {"text_document", textDocument},
+                                         {"pdf_page_ranges", pdfPageRanges},
+                                         {"plugin_notice", pluginNotice}};
     return all;
-}
-
-const Target *find(const char *name)
-{
-    for (const Target &target : targets()) {
-        if (std::strcmp(target.name, name) == 0)
-            return &target;
-    }
-    return nullptr;
 }
 
 void prepare()

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_file_picker.h"
 #include "support/app_test.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void cancelGivesNothing();
     void acceptedFileIsAnswered();
     void savePathGetsTheExtension();
+    void folderPickerOpensWhereTheInputOrLastChoiceIs();
     void nameFilter_data();
     void nameFilter();
 };
@@ -97,6 +99,46 @@ void TestQtFilePicker::savePathGetsTheExtension()
     static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept validates the choice
     QTRY_VERIFY(saved);
     QCOMPARE(*saved, std::optional<QString>(dir.filePath(QStringLiteral("untitled.md"))));
+}
+
+void TestQtFilePicker::folderPickerOpensWhereTheInputOrLastChoiceIs()
+{
+    QTemporaryDir chosen;
+    QTemporaryDir shown;
+    QtFilePicker picker;
+    auto pick = [&picker](const QString &initial, const std::function<void(QFileDialog *)> &act) {
+        std::optional<std::optional<QString>> folder;
+        auto pending = picker.pickFolder(FolderPickRequest(QString(), initial))
+                           .then([&](std::optional<QString> result) { folder = result; });
+        QFileDialog *dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = openDialog()) != nullptr; }))
+            return std::optional<QString>(QStringLiteral("no dialog"));
+        act(dialog);
+        QTest::qWaitFor([&] { return folder.has_value(); });
+        return folder ? *folder : std::optional<QString>(QStringLiteral("no answer"));
+    };
+    const QString chosenPath = QDir(chosen.path()).canonicalPath();
+    // A first choice, started where the page's input points.
+    const std::optional<QString> first = pick(chosen.path(), [&](QFileDialog *dialog) {
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), chosenPath);
+        dialog->selectFile(chosen.path());
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QVERIFY(first);
+    QCOMPARE(QDir(*first).canonicalPath(), chosenPath);
+    // No folder of the caller's, or one that is gone: the last choice.
+    for (const QString &initial : {QString(), chosen.filePath(QStringLiteral("gone"))}) {
+        pick(initial, [&](QFileDialog *dialog) {
+            QCOMPARE(QDir(dialog->directory()).canonicalPath(), chosenPath);
+            dialog->reject();
+        });
+    }
+    // The caller's folder wins over the last choice.
+    pick(shown.path(), [&](QFileDialog *dialog) {
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(shown.path()).canonicalPath());
+        dialog->reject();
+    });
+    QCOMPARE(QtFilePicker::folderPickStart(QString()), first.value());
 }
 
 void TestQtFilePicker::nameFilter_data()

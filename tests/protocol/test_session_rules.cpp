@@ -144,32 +144,57 @@ void TestSessionRules::liveSnapshots()
 void TestSessionRules::liveSnapshotIdentity_data()
 {
     QTest::addColumn<QString>("sessionId");
+    QTest::addColumn<QString>("generation");
     QTest::addColumn<int>("revision");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("lower") << "s1" << 4 << false;
-    QTest::newRow("equal") << "s1" << 5 << true;
-    QTest::newRow("higher") << "s1" << 6 << true;
-    QTest::newRow("other session, lower") << "s2" << 1 << false;
-    QTest::newRow("other session, equal") << "s2" << 5 << true;
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("lower") << "s1" << "g1" << 4 << false << false;
+    QTest::newRow("equal") << "s1" << "g1" << 5 << true << false;
+    QTest::newRow("higher") << "s1" << "g1" << 6 << true << false;
+    QTest::newRow("other session, lower") << "s2" << "g1" << 1 << false << true;
+    QTest::newRow("other session, equal") << "s2" << "g1" << 5 << false << true;
+    QTest::newRow("other session, higher") << "s2" << "g1" << 9 << false << true;
+    QTest::newRow("other generation, lower") << "s1" << "g2" << 1 << false << true;
+    QTest::newRow("other generation, equal") << "s1" << "g2" << 5 << false << true;
+    QTest::newRow("other generation, higher") << "s1" << "g2" << 9 << false << true;
 }
 
 void TestSessionRules::liveSnapshotIdentity()
 {
     using namespace meeting;
     QFETCH(QString, sessionId);
+    QFETCH(QString, generation);
     QFETCH(int, revision);
     QFETCH(bool, accepted);
+    QFETCH(bool, refused);
     MeetingLiveSessionSnapshot initial;
     initial.set_session_id("s1");
+    initial.set_session_generation("g1");
     initial.set_revision(5);
     MeetingLiveSnapshotHolder holder(initial);
     MeetingLiveSessionResponse response;
-    response.mutable_session()->set_session_id(sessionId.toStdString());
-    response.mutable_session()->set_revision(static_cast<quint64>(revision));
-    QCOMPARE(holder.accept(response), accepted);
-    // Only the revision decides.
-    QCOMPARE(holder.held()->session_id(), accepted ? sessionId.toStdString() : std::string("s1"));
+    auto *session = response.mutable_session();
+    session->set_session_id(sessionId.toStdString());
+    session->set_session_generation(generation.toStdString());
+    session->set_revision(static_cast<quint64>(revision));
+    bool result = false;
+    const QString error = appErrorOf([&] { result = holder.accept(response); });
+    QCOMPARE(error.isEmpty(), !refused);
+    if (refused)
+        QCOMPARE(error, QStringLiteral("Node 会议会话快照身份冲突"));
+    QCOMPARE(result, accepted);
+    // The held snapshot keeps its identity whatever arrived.
+    QCOMPARE(holder.held()->session_id(), std::string("s1"));
+    QCOMPARE(holder.held()->session_generation(), std::string("g1"));
     QCOMPARE(holder.held()->revision(), quint64(accepted ? revision : 5));
+
+    // An empty holder takes any session first; a cleared one starts again.
+    MeetingLiveSnapshotHolder empty;
+    QVERIFY(empty.accept(response));
+    QCOMPARE(empty.held()->session_id(), sessionId.toStdString());
+    holder.clear();
+    QVERIFY(holder.accept(response));
+    QCOMPARE(holder.held()->session_generation(), generation.toStdString());
 }
 
 void TestSessionRules::postprocessSnapshots()

@@ -32,7 +32,11 @@ public:
         co_return stored;
     }
 
+    bool available() const override { return hasService; }
+
     bool accept = true;
+    // False: an edition without the service.
+    bool hasService = true;
     bool failReads = false;
     // When set, each read waits for its slot of readGate.
     bool holdReads = false;

@@ -110,8 +110,30 @@ QString fallbackText(const QString &key, const QString &fallback, const TrArgs &
     return fillPlaceholders(fallback.isEmpty() ? key : fallback, args);
 }
 
+namespace {
+// Whether the "count" argument is exactly one.
+bool countsOne(const TrArgs &args)
+{
+    for (const auto &[name, value] : args) {
+        if (name == QLatin1String("count")) {
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            return ok && number == 1.0;
+        }
+    }
+    return false;
+}
+} // namespace
+
 QString I18nService::tr(const QString &key, const QString &fallback, const TrArgs &args) const
 {
+    // With a "count" argument of 1, the entry key + ".one" (the singular form)
+    // wins when the tables have one.
+    if (countsOne(args)) {
+        const auto one = m_translations.constFind(key + QStringLiteral(".one"));
+        if (one != m_translations.cend())
+            return fillPlaceholders(*one, args);
+    }
     const auto it = m_translations.constFind(key);
     if (it != m_translations.cend())
         return fillPlaceholders(*it, args);

@@ -1,5 +1,6 @@
 #include "core/raster/bitmap_font.h"
 
+#include "core/raster/fallback_glyphs.h"
 #include "core/utils/errors.h"
 
 #include <QtCore/QFile>
@@ -22,9 +23,9 @@ int hexValue(char c)
 
 const BitmapFont &BitmapFont::sans(int pixelSize)
 {
-    static const BitmapFont s14 = load(QStringLiteral(":/raster_fonts/sans_14.txt"));
-    static const BitmapFont s24 = load(QStringLiteral(":/raster_fonts/sans_24.txt"));
-    static const BitmapFont s48 = load(QStringLiteral(":/raster_fonts/sans_48.txt"));
+    static const BitmapFont s14 = load(QStringLiteral(":/raster_fonts/sans_14.txt"), true);
+    static const BitmapFont s24 = load(QStringLiteral(":/raster_fonts/sans_24.txt"), true);
+    static const BitmapFont s48 = load(QStringLiteral(":/raster_fonts/sans_48.txt"), true);
     switch (pixelSize) {
     case 14: return s14;
     case 24: return s24;
@@ -35,17 +36,18 @@ const BitmapFont &BitmapFont::sans(int pixelSize)
 
 const BitmapFont &BitmapFont::label14()
 {
-    static const BitmapFont font = load(QStringLiteral(":/raster_fonts/label_14.txt"));
+    static const BitmapFont font = load(QStringLiteral(":/raster_fonts/label_14.txt"), false);
     return font;
 }
 
-BitmapFont BitmapFont::load(const QString &resource)
+BitmapFont BitmapFont::load(const QString &resource, bool withFallback)
 {
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
         throw StateError(QStringLiteral("内置字体缺失: ") + resource);
     const QList<QByteArray> lines = file.readAll().split('\n');
     BitmapFont font;
+    font.m_withFallback = withFallback;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QList<QByteArray> f = lines[i].split(' ');
         if (f[0] == "size" && f.size() == 2) {
@@ -54,7 +56,7 @@ BitmapFont BitmapFont::load(const QString &resource)
             font.m_lineHeight = f[1].toInt();
         } else if (f[0] == "glyph" && f.size() == 7) {
             const uint code = f[1].toUInt(nullptr, 16);
-            Glyph g{f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt(), f[6].toInt(), {}};
+            BitmapGlyph g{f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt(), f[6].toInt(), {}};
             if (code > 0xFFFF || g.width < 0 || g.height < 0 || i + g.height >= lines.size())
                 throw StateError(QStringLiteral("内置字体损坏: ") + resource);
             g.coverage.reserve(size_t(g.width) * size_t(g.height));
@@ -77,17 +79,50 @@ BitmapFont BitmapFont::load(const QString &resource)
     return font;
 }
 
-int BitmapFont::advance(QChar c) const
+const BitmapGlyph *BitmapFont::find(char32_t code) const
 {
-    const auto it = m_glyphs.constFind(c.unicode());
-    return it == m_glyphs.cend() ? m_pixelSize : it->advance;
+    if (code <= 0xFFFF) {
+        const auto it = m_glyphs.constFind(char16_t(code));
+        if (it != m_glyphs.cend())
+            return &*it;
+    }
+    if (!m_withFallback || code < 0x20 || QChar::isSurrogate(code))
+        return nullptr;
+    return FallbackGlyphs::instance().glyph(code, m_pixelSize);
 }
+
+int BitmapFont::advance(char32_t code) const
+{
+    const BitmapGlyph *glyph = find(code);
+    return glyph ? glyph->advance : m_pixelSize;
+}
+
+namespace {
+
+// Calls f(code point, UTF-16 code units) for each character; a lone
+// surrogate stands for itself.
+template<typename F>
+void forEachCharacter(const QString &text, F f)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            f(QChar::surrogateToUcs4(text[i], text[i + 1]), 2);
+            ++i;
+        } else {
+            f(char32_t(text[i].unicode()), 1);
+        }
+    }
+}
+
+} // namespace
 
 int BitmapFont::measure(const QString &text) const
 {
     int width = 0;
-    for (QChar c : text)
-        width += advance(c);
+    forEachCharacter(text, [&](char32_t code, int units) {
+        const BitmapGlyph *glyph = find(code);
+        width += glyph ? glyph->advance : m_pixelSize * units;
+    });
     return width;
 }
 
@@ -100,21 +135,21 @@ void BitmapFont::draw(QImage &image, int x, int y, const QString &text, QRgb arg
     if (qAlpha(argb) == 0)
         return;
     int penX = x, penY = y;
-    for (QChar c : text) {
-        if (c == QLatin1Char('\n')) {
+    forEachCharacter(text, [&](char32_t code, int) {
+        if (code == U'\n') {
             penX = x;
             penY += m_lineHeight;
-            continue;
+            return;
         }
-        const auto it = m_glyphs.constFind(c.unicode());
-        if (it == m_glyphs.cend())
-            continue; // missing characters draw nothing, and take no room when drawn
-        drawGlyph(image, penX, penY, *it, argb);
-        penX += it->advance;
-    }
+        const BitmapGlyph *glyph = find(code);
+        if (!glyph)
+            return; // missing characters draw nothing, and take no room when drawn
+        drawGlyph(image, penX, penY, *glyph, argb);
+        penX += glyph->advance;
+    });
 }
 
-void BitmapFont::drawGlyph(QImage &image, int x, int y, const Glyph &glyph, QRgb argb) const
+void BitmapFont::drawGlyph(QImage &image, int x, int y, const BitmapGlyph &glyph, QRgb argb) const
 {
     const int left = x + glyph.left, top = y + glyph.top;
     const int x0 = std::max(0, left), x1 = std::min(image.width(), left + glyph.width);

@@ -6,9 +6,22 @@
 
 #include <vector>
 
+// One glyph's coverage box: `left` and `top` from the pen's line top-left.
+struct BitmapGlyph
+{
+    int advance = 0;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<quint8> coverage; // 0..255, row-major
+};
+
 // Built-in bitmap fonts, compiled in from the tables in fonts/: one sans face
 // at 14, 24 and 48 pixels (watermarks) and a 14-pixel label face (barcode
-// captions). Loaded on first use; thread-safe after that.
+// captions). The sans faces draw the characters their tables lack from the
+// system's CJK face at the same pixel size (FallbackGlyphs). Loaded on first
+// use; thread-safe after that.
 class BitmapFont final
 {
 public:
@@ -18,10 +31,13 @@ public:
 
     int pixelSize() const { return m_pixelSize; }
     int lineHeight() const { return m_lineHeight; }
-    bool hasGlyph(QChar c) const { return m_glyphs.contains(c.unicode()); }
+    bool hasGlyph(char32_t code) const { return find(code) != nullptr; }
+    bool hasGlyph(QChar c) const { return hasGlyph(char32_t(c.unicode())); }
     // A missing character measures as the pixel size.
-    int advance(QChar c) const;
-    // Sum of the advances of the UTF-16 code units, as one line.
+    int advance(char32_t code) const;
+    int advance(QChar c) const { return advance(char32_t(c.unicode())); }
+    // Sum of the advances of the characters, as one line; a missing one
+    // counts the pixel size for each of its UTF-16 code units.
     int measure(const QString &text) const;
 
     // Draws text with its line's top-left corner at (x, y): coverage tinted by
@@ -31,21 +47,13 @@ public:
     void draw(QImage &image, int x, int y, const QString &text, QRgb argb) const;
 
 private:
-    struct Glyph
-    {
-        int advance = 0;
-        int left = 0;
-        int top = 0;
-        int width = 0;
-        int height = 0;
-        std::vector<quint8> coverage; // 0..255, row-major
-    };
-
     BitmapFont() = default;
-    static BitmapFont load(const QString &resource);
-    void drawGlyph(QImage &image, int x, int y, const Glyph &glyph, QRgb argb) const;
+    static BitmapFont load(const QString &resource, bool withFallback);
+    const BitmapGlyph *find(char32_t code) const;
+    void drawGlyph(QImage &image, int x, int y, const BitmapGlyph &glyph, QRgb argb) const;
 
     int m_pixelSize = 0;
     int m_lineHeight = 0;
-    QHash<char16_t, Glyph> m_glyphs;
+    bool m_withFallback = false;
+    QHash<char16_t, BitmapGlyph> m_glyphs;
 };

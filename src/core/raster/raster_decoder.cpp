@@ -1,5 +1,6 @@
 #include "core/raster/raster_decoder.h"
 
+#include "core/file/file_read_budget.h"
 #include "core/raster/image_containers.h"
 #include "core/raster/jpeg_decoder.h"
 #include "core/raster/raster_transform.h"
@@ -359,6 +360,7 @@ std::optional<RasterMetadata> RasterDecoder::peekMetadata(const QByteArray &byte
 
 QByteArray readWholeFile(const QString &path)
 {
+    FileReadBudget::check(path, FileReadBudget::pictureBytes);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileSystemError(file.errorString(), path);

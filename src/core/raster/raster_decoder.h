@@ -67,5 +67,7 @@ public:
     static std::optional<QSize> peekDecodedSize(const QByteArray &bytes);
 };
 
-// Reads a whole file; throws FileSystemError.
+// Reads a whole picture file; throws FileRefusedError for a folder, an
+// undecodable name or more than FileReadBudget::pictureBytes, FileSystemError
+// when it cannot be read.
 QByteArray readWholeFile(const QString &path);

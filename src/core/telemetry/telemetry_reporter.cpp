@@ -307,12 +307,16 @@ QCoro::Task<> TelemetryReporter::flushOnce()
             + response.rejected_count();
         const bool settled = disposition == TELEMETRY_BATCH_DISPOSITION_ACCEPTED
             || disposition == TELEMETRY_BATCH_DISPOSITION_REJECTED;
+        m_waitingReason.reset();
         if (settled && accounted >= snapshot.size())
             removeSnapshot(snapshot);
     } catch (const TelemetryTransportException &error) {
         if (!*alive)
             co_return;
-        Log::i(QStringLiteral("匿名使用统计等待本地服务就绪，已保留有界队列: ") + error.code());
+        if (m_waitingReason != error.code()) {
+            m_waitingReason = error.code();
+            Log::i(QStringLiteral("匿名使用统计等待本地服务就绪，已保留有界队列: ") + error.code());
+        }
     } catch (const std::exception &error) {
         if (!*alive)
             co_return;

@@ -96,5 +96,8 @@ private:
     std::unique_ptr<Timer> m_flushTimer;
     std::optional<QByteArray> m_installationHash;
     bool m_enabled = true;
+    // Why sending waits, as last logged: the line is written again only
+    // when the reason changes, not on every retry.
+    std::optional<QString> m_waitingReason;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

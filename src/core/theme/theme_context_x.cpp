@@ -2,12 +2,16 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_data.h"
+#include "core/theme/theme_follower.h"
 #include "core/theme/theme_renderer.h"
 
 #include <QtCore/QEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
 
 namespace {
+quint64 appliedGeneration = 0;
+
 ThemeData &appliedTheme()
 {
     static ThemeData theme = AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());
@@ -43,6 +47,7 @@ std::optional<DesktopInteractionTheme> ThemeContextX::interaction(const QWidget 
 void ThemeContextX::apply(const ThemeData &theme)
 {
     appliedTheme() = theme;
+    ++appliedGeneration;
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) && !ThemeRenderer::isThemeStyle(QApplication::style()))
         QApplication::setStyle(ThemeRenderer::createStyle());
     // The palette change reaches every widget, which then re-reads the theme.
@@ -54,6 +59,36 @@ void ThemeContextX::apply(const ThemeData &theme)
 bool ThemeContextX::isThemeChange(const QEvent *event)
 {
     return event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
+}
+
+ThemeFollower::ThemeFollower(QWidget *widget, std::function<void()> refresh)
+    : QObject(widget)
+    , m_refresh(std::move(refresh))
+    , m_generation(appliedGeneration)
+{
+    widget->installEventFilter(this);
+}
+
+void ThemeFollower::schedule()
+{
+    if (m_pending)
+        return;
+    m_pending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pending = false;
+            m_generation = appliedGeneration;
+            m_refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+bool ThemeFollower::eventFilter(QObject *watched, QEvent *event)
+{
+    if (ThemeContextX::isThemeChange(event) && appliedGeneration != m_generation)
+        schedule();
+    return QObject::eventFilter(watched, event);
 }
 
 QString ThemeContextX::cssColor(const QColor &color, double opacity)

@@ -101,6 +101,11 @@ QString ThemeRenderer::styleSheet(const ThemeData &theme)
     const BorderSide focus = theme.desktopInteraction ? theme.filledButton.side->focused : BorderSide{};
     QString out;
     out += QStringLiteral("QDialog { background: %1; }\n").arg(css(theme.dialog.background));
+    // A dialog's edge: the theme's border, else the outline variant, so the
+    // box never melts into a page of the same colour.
+    const BorderSide &dialogSide = theme.dialog.shape.side;
+    out += QStringLiteral("ResponsiveDialog { border: 1px solid %1; }\n")
+               .arg(css(dialogSide.width > 0 && dialogSide.color.isValid() ? dialogSide.color : c.outlineVariant));
     out += QStringLiteral("QLabel#dialog_title { font-size: %1px; font-weight: %2; color: %3; }\n")
                .arg(theme.dialog.title.size)
                .arg(theme.dialog.title.weight)

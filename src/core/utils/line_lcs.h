@@ -16,7 +16,9 @@ struct LineMatch
     qsizetype right = 0;
 };
 
-// The matches of a longest common subsequence of two line lists, in order.
-// The table holds one count per pair of lines outside the common suffix;
-// throws ArgumentError when it would exceed maxCells instead of exhausting memory.
+// The matches of a longest common subsequence of two line lists, in order:
+// those of the walk back through the full table of counts, found without the
+// table. The search keeps one position per diagonal and edit count (about
+// D² / 2 for D edits outside the common suffix); throws ArgumentError when
+// they would exceed maxCells instead of exhausting memory.
 std::vector<LineMatch> longestCommonLineSubsequence(const QStringList &left, const QStringList &right, qint64 maxCells);

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_file_picker.h"
 
 #include <QCoro/QCoroSignal>
+#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
@@ -20,7 +21,9 @@ struct DialogSetup
 // The selected paths, or an empty list when the dialog was cancelled.
 QCoro::Task<QStringList> runDialog(const DialogSetup &setup)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), setup.title, setup.directory);
+    QPointer<QWidget> opener = QApplication::focusWidget();
+    QPointer<QWidget> host = QApplication::activeWindow();
+    QPointer<QFileDialog> dialog = new QFileDialog(host, setup.title, setup.directory);
     dialog->setFileMode(setup.fileMode);
     dialog->setAcceptMode(setup.acceptMode);
     if (setup.fileMode == QFileDialog::Directory)
@@ -36,11 +39,22 @@ QCoro::Task<QStringList> runDialog(const DialogSetup &setup)
     }
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    // Back to the window and the control that asked, so its shortcuts work at once.
+    if (host)
+        host->activateWindow();
+    if (opener && opener->isVisible())
+        opener->setFocus(Qt::OtherFocusReason);
     if (!dialog)
         co_return QStringList{};
     const QStringList selected = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList{};
     dialog->deleteLater();
     co_return selected;
+}
+
+QString &lastChosenFolder()
+{
+    static QString folder;
+    return folder;
 }
 
 std::optional<QString> firstOf(const QStringList &paths)
@@ -95,11 +109,22 @@ QCoro::Task<std::optional<QString>> QtFilePicker::pickFile(FilePickRequest reque
     co_return firstOf(co_await runDialog(setup));
 }
 
+QString QtFilePicker::folderPickStart(const QString &requested)
+{
+    if (!requested.isEmpty() && QFileInfo(requested).isDir())
+        return requested;
+    const QString last = lastChosenFolder();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QString();
+}
+
 QCoro::Task<std::optional<QString>> QtFilePicker::pickFolder(FolderPickRequest request)
 {
     const DialogSetup setup{
-        .title = request.title, .directory = request.initialDirectory, .fileMode = QFileDialog::Directory};
-    co_return firstOf(co_await runDialog(setup));
+        .title = request.title, .directory = folderPickStart(request.initialDirectory), .fileMode = QFileDialog::Directory};
+    std::optional<QString> chosen = firstOf(co_await runDialog(setup));
+    if (chosen)
+        lastChosenFolder() = *chosen;
+    co_return chosen;
 }
 
 QCoro::Task<std::optional<QString>> QtFilePicker::pickSavePath(SavePathRequest request)

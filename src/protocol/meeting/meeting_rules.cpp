@@ -53,7 +53,16 @@ bool MeetingLiveSnapshotHolder::accept(const MeetingLiveSessionResponse &respons
 {
     if (!response.has_session())
         throw StateError(QStringLiteral("会议会话响应无效"));
-    if (m_held && response.session().revision() < m_held->revision())
+    if (!m_held) {
+        m_held = response.session();
+        return true;
+    }
+    // Another session's answer must never replace ours: later control and ICE
+    // requests would carry its identity.
+    if (response.session().session_id() != m_held->session_id()
+        || response.session().session_generation() != m_held->session_generation())
+        throw StateError(QStringLiteral("Node 会议会话快照身份冲突"));
+    if (response.session().revision() < m_held->revision())
         return false;
     m_held = response.session();
     return true;

@@ -47,11 +47,13 @@ public:
         : m_held(initial)
     {
     }
-    // A response without session throws StateError "会议会话响应无效"; a
-    // lower revision than the held one is ignored (false); an equal or
-    // higher one, or any while none is held, replaces it (true).
+    // A response without session throws StateError "会议会话响应无效".
+    // While a snapshot is held, one of another session id or generation
+    // throws StateError "Node 会议会话快照身份冲突" whatever its revision and
+    // leaves the held one; a lower revision is ignored (false); an equal or
+    // higher one replaces it (true). An empty holder takes the first one: a
+    // new session starts from clear().
     bool accept(const tessaramundelion::facade::meeting::MeetingLiveSessionResponse &response);
-    void replace(const tessaramundelion::facade::meeting::MeetingLiveSessionSnapshot &snapshot) { m_held = snapshot; }
     void clear() { m_held.reset(); }
     const std::optional<tessaramundelion::facade::meeting::MeetingLiveSessionSnapshot> &held() const { return m_held; }
 

@@ -3,10 +3,16 @@
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/error_response_x.h"
+#include "core/connection/diagnostics/public_failure_text.h"
 #include "core/connection/grpc_transport_error.h"
+#include "core/i18n/i18n_service.h"
+#include "core/utils/errors.h"
 #include "support/app_test.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
+
+#include <algorithm>
 
 namespace pb = tessaramundelion::client::common;
 using Metadata = QMap<QString, QString>;
@@ -56,6 +62,8 @@ private Q_SLOTS:
     void streamStateLine_data();
     void streamStateLine();
     void publicErrorMessageOfAnything();
+    void publicErrorMessageInTheInterfaceLanguage_data();
+    void publicErrorMessageInTheInterfaceLanguage();
     void hasFailure();
 };
 
@@ -251,6 +259,46 @@ void TestPublicFailures::publicErrorMessageOfAnything()
     QCOMPARE(publicErrorMessage(std::make_exception_ptr(commonPublicFailureFromError(&notFound))),
              safePublicMessage(notFound));
     QVERIFY(safePublicMessage(notFound).endsWith(QStringLiteral("（诊断编号：QX-1005）")));
+}
+
+void TestPublicFailures::publicErrorMessageInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("en_US") << int(tessaramundelion::common::LANGUAGE_EN_US);
+    QTest::newRow("zh_TW") << int(tessaramundelion::common::LANGUAGE_ZH_TW);
+}
+
+// Every line of the shared failure text, and the id line, follow the tables
+// the application installs; the stored message stays the built-in Chinese.
+void TestPublicFailures::publicErrorMessageInTheInterfaceLanguage()
+{
+    QFETCH(int, language);
+    const I18nService tables = I18nService::load(Language(language));
+    setPublicFailureLookup([tables](const QString &key, const QString &fallback) { return tables.tr(key, fallback); });
+    const auto restore = qScopeGuard([] { setPublicFailureLookup({}); });
+    const QString internal = publicErrorMessage(std::make_exception_ptr(StateError(QStringLiteral("x"))));
+    const QString transport = publicErrorMessage(std::make_exception_ptr(GrpcTransportError(14, QStringLiteral("down"))));
+    pb::Error streamed = record(5007, {{QStringLiteral("plugin_stream_interrupted"), QStringLiteral("true")},
+                                       {QStringLiteral("received_messages"), QStringLiteral("3")}});
+    const QString stream = safePublicMessage(streamed);
+    for (const QString &text : {internal, transport, stream}) {
+        QVERIFY2(text.contains(QStringLiteral("QX-")), qPrintable(text));
+        QCOMPARE(text.count(QLatin1Char('\n')) >= 3, true);
+        if (language == int(tessaramundelion::common::LANGUAGE_EN_US)) {
+            const bool han = std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Han; });
+            QVERIFY2(!han, qPrintable(text));
+        }
+    }
+    if (language == int(tessaramundelion::common::LANGUAGE_EN_US)) {
+        QVERIFY2(internal.endsWith(QStringLiteral(" (diagnostic ID: QX-2000)")), qPrintable(internal));
+        QVERIFY(stream.contains(QStringLiteral("after 3 parts")));
+    } else {
+        QVERIFY2(internal.endsWith(QStringLiteral("（診斷編號：QX-2000）")), qPrintable(internal));
+    }
+    // What logs and callers of message() see is unchanged.
+    QCOMPARE(commonPublicFailureFromError(nullptr).safeFallbackMessage(), kGenericInternal);
+    setPublicFailureLookup({});
+    QCOMPARE(publicErrorMessage(std::make_exception_ptr(StateError(QStringLiteral("x")))), kGenericInternal);
 }
 
 void TestPublicFailures::hasFailure()

@@ -1,6 +1,10 @@
 #include "core/i18n/app_language.h"
 #include "core/i18n/i18n_service.h"
+#include "core/file/text_file_io.h"
+#include "core/i18n/language_providers.h"
+#include "core/i18n/local_failure_text.h"
 #include "core/i18n/localized_text.h"
+#include "core/state/provider_container.h"
 #include "core/i18n/qt_translations.h"
 #include "core/utils/errors.h"
 #include "support/app_test.h"
@@ -34,6 +38,10 @@ private Q_SLOTS:
     void placeholders_data();
     void placeholders();
     void localizedText();
+    void singularForCountOfOne_data();
+    void singularForCountOfOne();
+    void localFailuresNameTheFile_data();
+    void localFailuresNameTheFile();
     void shippedTablesHoldReferenceKeys_data();
     void shippedTablesHoldReferenceKeys();
     void shippedTablesKeepPlaceholders();
@@ -162,6 +170,67 @@ void TestI18n::placeholders()
     QFETCH(QString, expected);
     const TrArgs args{{QStringLiteral("error"), 42}, {QStringLiteral("name"), QStringLiteral("{error}")}};
     QCOMPARE(I18nService().tr(QStringLiteral("no.such.key"), text, args), expected);
+}
+
+void TestI18n::singularForCountOfOne_data()
+{
+    QTest::addColumn<QVariant>("count");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("one") << QVariant(1) << "1 file";
+    QTest::newRow("one as text") << QVariant(QStringLiteral("1")) << "1 file";
+    QTest::newRow("none") << QVariant(0) << "0 files";
+    QTest::newRow("two") << QVariant(2) << "2 files";
+    QTest::newRow("one and a half") << QVariant(1.5) << "1.5 files";
+}
+
+void TestI18n::singularForCountOfOne()
+{
+    QFETCH(QVariant, count);
+    QFETCH(QString, expected);
+    const I18nService en = I18nService::load(pb::LANGUAGE_EN_US);
+    QCOMPARE(en.tr(QStringLiteral("document_tools.file_count"), {}, {{QStringLiteral("count"), count}}), expected);
+    QCOMPARE(en.tr(QStringLiteral("settings.logs.files_value"), {}, {{QStringLiteral("count"), count}}), expected);
+    // Chinese has one form; the entry is the same text.
+    const I18nService zh = I18nService::load(pb::LANGUAGE_ZH_CN);
+    QCOMPARE(zh.tr(QStringLiteral("document_tools.file_count"), {}, {{QStringLiteral("count"), 1}}),
+             zh.tr(QStringLiteral("document_tools.file_count"), {}, {{QStringLiteral("count"), 2}}).replace(u'2', u'1'));
+    // Without a singular entry the key's own text stays.
+    QCOMPARE(I18nService({{QStringLiteral("k"), QStringLiteral("{count} x")}}, pb::LANGUAGE_EN_US)
+                 .tr(QStringLiteral("k"), {}, {{QStringLiteral("count"), 1}}),
+             QStringLiteral("1 x"));
+}
+
+void TestI18n::localFailuresNameTheFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("not utf-8") << 0 << "/tmp/notes.txt" << "\"notes.txt\" is not UTF-8 text and cannot be opened";
+    QTest::newRow("no access") << 1 << "/tmp/locked.md" << "\"locked.md\" cannot be accessed";
+    QTest::newRow("other") << 2 << "/tmp/a.txt" << "Something went wrong with \"a.txt\"";
+    QTest::newRow("other without a file") << 2 << "" << "Something went wrong with the file;";
+}
+
+// Local work says what happened to which file, never the service guidance.
+void TestI18n::localFailuresNameTheFile()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    ProviderContainer container({bootstrapLanguageProvider.overrideWithValue(pb::LANGUAGE_EN_US),
+                                 bootstrapI18nProvider.overrideWithValue(
+                                     std::optional<I18nService>(I18nService::load(pb::LANGUAGE_EN_US)))});
+    std::exception_ptr error;
+    if (kind == 0)
+        error = std::make_exception_ptr(NotUtf8Error(path));
+    else if (kind == 1)
+        error = std::make_exception_ptr(FileSystemError(QStringLiteral("Permission denied"), path));
+    else
+        error = std::make_exception_ptr(StateError(QStringLiteral("boom")));
+    const QString text = localFailureText(&container, error, kind == 2 ? path : QString());
+    QVERIFY2(text.startsWith(expected), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("QX-")));
+    QVERIFY(!text.contains(QStringLiteral("Permission denied")));
 }
 
 void TestI18n::localizedText()

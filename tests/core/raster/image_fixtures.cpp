@@ -10,6 +10,11 @@
 #include <QtCore/QtEndian>
 #include <QtGui/QColorSpace>
 #include <QtGui/QImageWriter>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 
 #include <exiv2/exiv2.hpp>
 
@@ -221,6 +226,40 @@ QByteArray read(const QString &path)
 QStringList files(const QTemporaryDir &dir)
 {
     return QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+}
+
+PixelDifference pixelDifference(const QImage &a, const QImage &b, QSize size, int tolerance)
+{
+    const auto prepared = [size](const QImage &image) {
+        // Transparent pixels count as what they show over white.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        {
+            QPainter painter(&flat);
+            painter.drawImage(0, 0, image);
+        }
+        return flat.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const QImage x = prepared(a), y = prepared(b);
+    PixelDifference difference;
+    double sum = 0;
+    qint64 outside = 0;
+    for (int row = 0; row < size.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int column = 0; column < size.width(); ++column) {
+            const int d[] = {std::abs(qRed(p[column]) - qRed(q[column])), std::abs(qGreen(p[column]) - qGreen(q[column])),
+                             std::abs(qBlue(p[column]) - qBlue(q[column]))};
+            for (int v : d) {
+                difference.max = std::max(difference.max, v);
+                sum += v;
+            }
+            outside += *std::max_element(std::begin(d), std::end(d)) > tolerance;
+        }
+    }
+    difference.mean = sum / (3.0 * std::max(1, size.width() * size.height()));
+    difference.outside = double(outside) / std::max(1, size.width() * size.height());
+    return difference;
 }
 
 } // namespace Fixtures

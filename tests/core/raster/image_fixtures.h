@@ -45,6 +45,17 @@ QList<QByteArray> pngChunkTypes(const QByteArray &png, bool withIdat = true);
 // deflate block is stored (level 0).
 std::pair<int, bool> pngDeflateHeader(const QByteArray &png);
 
+// How far two pictures are apart once both are scaled (smoothly) to `size`:
+// the largest channel difference of any pixel, the mean over all channels
+// and the share of pixels with a channel more than `tolerance` apart.
+struct PixelDifference
+{
+    int max = 0;
+    double mean = 0;
+    double outside = 0;
+};
+PixelDifference pixelDifference(const QImage &a, const QImage &b, QSize size, int tolerance = 32);
+
 QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
 QByteArray read(const QString &path);
 QStringList files(const QTemporaryDir &dir);

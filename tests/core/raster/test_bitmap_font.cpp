@@ -1,4 +1,5 @@
 #include "core/raster/bitmap_font.h"
+#include "core/raster/fallback_glyphs.h"
 #include "core/utils/errors.h"
 #include "support/app_test.h"
 
@@ -12,6 +13,8 @@ private Q_SLOTS:
     void facesCoverPrintableAscii_data();
     void facesCoverPrintableAscii();
     void measuring();
+    void systemFaceFillsTheGaps_data();
+    void systemFaceFillsTheGaps();
     void drawing();
     void blendsOverStraightAlpha();
     void unknownSizeIsRefused();
@@ -69,10 +72,71 @@ void TestBitmapFont::measuring()
     const BitmapFont &font = BitmapFont::sans(24);
     QCOMPARE(font.measure(QString()), 0);
     QCOMPARE(font.measure(QStringLiteral("AB")), font.advance(QChar('A')) + font.advance(QChar('B')));
-    // A character the font lacks measures as the pixel size.
-    QVERIFY(!font.hasGlyph(QChar(u'龘')));
-    QCOMPARE(font.advance(QChar(u'龘')), 24);
-    QCOMPARE(font.measure(QStringLiteral("A龘")), font.advance(QChar('A')) + 24);
+    // A character no face has (an unassigned code point) measures as the pixel size.
+    const QChar none(u'\u0378');
+    QVERIFY(!font.hasGlyph(none));
+    QCOMPARE(font.advance(none), 24);
+    QCOMPARE(font.measure(QStringLiteral("A") + none), font.advance(QChar('A')) + 24);
+    // So do both halves of a pair whose character no face has (the CJK face has no emoji).
+    if (FallbackGlyphs::instance().available()) {
+        QVERIFY(!font.hasGlyph(char32_t(0x1F600)));
+        QCOMPARE(font.measure(QStringLiteral("\U0001F600")), 48);
+    }
+}
+
+void TestBitmapFont::systemFaceFillsTheGaps_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("14") << 14;
+    QTest::newRow("24") << 24;
+    QTest::newRow("48") << 48;
+}
+
+void TestBitmapFont::systemFaceFillsTheGaps()
+{
+    QFETCH(int, size);
+    if (!FallbackGlyphs::instance().available())
+        QSKIP("no CJK system font (fonts-noto-cjk)");
+    const BitmapFont &font = BitmapFont::sans(size);
+    const QString text = QStringLiteral("版权所有 2026");
+    for (QChar c : QStringLiteral("版权所有龘"))
+        QVERIFY2(font.hasGlyph(c), qPrintable(QString(c)));
+    // Ideographs fill the cell like the table's own.
+    QCOMPARE(font.advance(QChar(u'版')), size);
+    QCOMPARE(font.advance(QChar(u'版')), font.advance(QChar(u'水')));
+    // Every character leaves ink in its own cell, inside the line, in the colour asked for.
+    QImage image(font.measure(text) + 4, size, QImage::Format_RGB32);
+    image.fill(qRgb(0, 0, 0));
+    font.draw(image, 0, 0, text, qRgb(255, 0, 0));
+    int x = 0;
+    for (QChar c : text) {
+        const int advance = font.advance(c);
+        if (!c.isSpace()) {
+            const QImage cell = image.copy(x, 0, advance, size);
+            QVERIFY2(inkedPixels(cell, qRgb(0, 0, 0)) > advance, qPrintable(QString(c)));
+        }
+        x += advance;
+    }
+    for (int py = 0; py < image.height(); ++py)
+        for (int px = 0; px < image.width(); ++px)
+            QCOMPARE(qGreen(image.pixel(px, py)), 0);
+    // The system face's ideograph sits where the table's would: ink in the same rows.
+    const auto inkRows = [&](QChar c) {
+        QImage one(size * 2, size, QImage::Format_RGB32);
+        one.fill(qRgb(0, 0, 0));
+        font.draw(one, 0, 0, QString(c), qRgb(255, 255, 255));
+        int top = size, bottom = -1;
+        for (int py = 0; py < size; ++py)
+            for (int px = 0; px < one.width(); ++px)
+                if (qRed(one.pixel(px, py)) > 0) {
+                    top = std::min(top, py);
+                    bottom = std::max(bottom, py);
+                }
+        return std::pair(top, bottom);
+    };
+    const auto table = inkRows(QChar(u'水')), system = inkRows(QChar(u'永'));
+    QVERIFY2(std::abs(table.first - system.first) <= std::max(2, size / 8), qPrintable(QString::number(system.first)));
+    QVERIFY2(std::abs(table.second - system.second) <= std::max(2, size / 8), qPrintable(QString::number(system.second)));
 }
 
 void TestBitmapFont::drawing()
@@ -81,8 +145,8 @@ void TestBitmapFont::drawing()
     const QRgb grey = qRgb(90, 90, 90);
     QImage image(60, 40, QImage::Format_RGB32);
     image.fill(grey);
-    font.draw(image, 2, 2, QStringLiteral("龘"), qRgb(255, 0, 0));
-    QCOMPARE(inkedPixels(image, grey), 0); // missing character: nothing
+    font.draw(image, 2, 2, QStringLiteral("\u0378"), qRgb(255, 0, 0));
+    QCOMPARE(inkedPixels(image, grey), 0); // a character no face has: nothing
     font.draw(image, 2, 2, QStringLiteral("H"), qRgba(255, 0, 0, 0));
     QCOMPARE(inkedPixels(image, grey), 0); // alpha 0: nothing
 

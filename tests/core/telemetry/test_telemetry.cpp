@@ -591,6 +591,14 @@ void TestTelemetry::emptyEndpointKeepsQueue()
     QCOMPARE(rig.storedEntries().size(), 1);
     QVERIFY(reporter->hasPendingFlushTimer());
     QTRY_VERIFY(log.contains(QStringLiteral("匿名使用统计等待本地服务就绪，已保留有界队列: invalid_endpoint")));
+    // Every later retry waits for the same reason: the line is not repeated.
+    for (int retry = 0; retry < 3; ++retry) {
+        rig.clock.advance(16s);
+        QCoreApplication::processEvents();
+        waitForTask(reporter->flush());
+    }
+    QCOMPARE(reporter->queuedCount(), std::size_t(1));
+    QCOMPARE(int(log.lines().filter(QStringLiteral("匿名使用统计等待本地服务就绪")).size()), 1);
 }
 
 void TestTelemetry::badSeedDisablesTelemetry()

@@ -7,9 +7,12 @@
 #include "support/app_test.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStyleFactory>
 
@@ -70,6 +73,56 @@ private Q_SLOTS:
         // The dialog background is the theme's own.
         QCOMPARE(image.pixelColor(4, image.height() / 2).rgb(), theme.dialog.background.rgb());
         dialog->reject();
+    }
+
+    // A dialog over a page of its own colour: framed, raised and with the
+    // window behind dimmed, as a person sees the two together.
+    void dialogStandsOut_data() { themeRows(); }
+    void dialogStandsOut()
+    {
+        QFETCH(int, family);
+        QFETCH(bool, dark);
+        const ThemeData theme = themeOf(family, dark);
+        ThemeContextX::apply(theme);
+        QWidget window;
+        window.setObjectName(QStringLiteral("page"));
+        window.setStyleSheet(QStringLiteral("#page { background: %1; }").arg(theme.dialog.background.name()));
+        window.setAttribute(Qt::WA_StyledBackground);
+        window.resize(1000, 700);
+        auto *text = new QLabel(QStringLiteral("页面内容 Page content"), &window);
+        text->move(40, 40);
+        window.show();
+        ResponsiveDialog *dialog = AppDialog::confirm(&window, QStringLiteral("未保存的更改"),
+                                                      QStringLiteral("离开前要保存更改吗？"), QStringLiteral("保存"), {});
+        QTRY_VERIFY(dialog->isVisible());
+        QPointer<QWidget> scrim = dialog->scrim();
+        QVERIFY(scrim);
+        QVERIFY(scrim->isVisible());
+        QCOMPARE(scrim->geometry(), window.rect());
+        dialog->move(window.mapToGlobal(QPoint((window.width() - dialog->width()) / 2,
+                                               (window.height() - dialog->height()) / 2)));
+        QCoreApplication::processEvents();
+        // The page behind is dimmed: no longer the dialog's own colour.
+        const QImage behind = window.grab().toImage();
+        QVERIFY(behind.pixelColor(8, window.height() - 8).rgb() != theme.dialog.background.rgb());
+        // The dialog's edge is a line of its own.
+        const QImage box = dialog->grab().toImage();
+        const QColor edge = box.pixelColor(0, box.height() / 2);
+        QVERIFY(edge.rgb() != theme.dialog.background.rgb());
+        const QColor expected = theme.dialog.shape.side.width > 0 ? theme.dialog.shape.side.color
+                                                                  : theme.colorScheme.outlineVariant;
+        QCOMPARE(edge.rgb(), expected.rgb());
+        // Below the dialog its shadow lies on the scrim.
+        const QPoint under = window.mapFromGlobal(dialog->frameGeometry().bottomLeft()) + QPoint(dialog->width() / 2, 4);
+        QVERIFY(behind.pixelColor(under).lightness() < behind.pixelColor(8, window.height() - 8).lightness());
+        QImage together = behind;
+        {
+            QPainter painter(&together);
+            painter.drawImage(window.mapFromGlobal(dialog->frameGeometry().topLeft()), box);
+        }
+        QVERIFY(together.save(savePath("dialog_over_window_")));
+        dialog->reject();
+        QTRY_VERIFY(!scrim);
     }
 
     void renderSnackBars_data() { themeRows(); }

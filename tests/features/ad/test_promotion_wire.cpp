@@ -225,6 +225,11 @@ void TestPromotionWire::safeUri_data()
     QTest::newRow("8 no dot") << QStringLiteral("https://intranet/") << false;
     QTest::newRow("8 dot local") << QStringLiteral("https://printer.local/") << false;
     QTest::newRow("8 dot localhost") << QStringLiteral("https://shop.localhost/") << false;
+    QTest::newRow("8 localhost, trailing dot") << QStringLiteral("https://localhost./x") << false;
+    QTest::newRow("8 dot localhost, trailing dot") << QStringLiteral("https://a.localhost./x") << false;
+    QTest::newRow("8 dot local, trailing dot") << QStringLiteral("https://shop.local./x") << false;
+    QTest::newRow("8 trailing dot only") << QStringLiteral("https://./x") << false;
+    QTest::newRow("trailing dot of a public host") << QStringLiteral("https://item.example.com./x") << true;
     QTest::newRow("8 ipv4") << QStringLiteral("https://192.168.1.20/") << false;
     QTest::newRow("8 ipv6") << QStringLiteral("https://[2001:db8::1]/") << false;
 }

@@ -3,7 +3,9 @@
 #include "features/auth/presentation/widgets/auth_form_widgets.h"
 
 #include "features/auth/auth_screen_harness.h"
+#include "core/widgets/dialogs/app_dialog.h"
 #include "support/app_test.h"
+#include "support/screens.h"
 
 #include <QtGui/QAction>
 #include <QtTest/QtTest>
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void enterInThePasswordLogsInOnce();
     void secretFieldsHideWithBullets();
     void editingClearsOnlyTheLocalMessage();
+    void messageMovesNoField();
+    void passwordResetIsFramedOverTheLogin();
     void failedCaptchaShowsLoadFailed();
 };
 
@@ -355,6 +359,53 @@ void TestLoginPage::editingClearsOnlyTheLocalMessage()
     // A tab tap clears every message.
     t.tap(QStringLiteral("auth_register_tab"));
     QCOMPARE(t.errorBanner(), QString());
+}
+
+void TestLoginPage::messageMovesNoField()
+{
+    AuthScreenHarness h;
+    PageUnderTest t(h);
+    const auto top = [&](const QString &name) { return t.field(name)->mapTo(t.page, QPoint(0, 0)).y(); };
+    const QStringList names = {QStringLiteral("auth_login_email"), QStringLiteral("auth_login_password"),
+                               QStringLiteral("auth_login_captcha_answer")};
+    QList<int> before;
+    for (const QString &name : names)
+        before << top(name);
+    QVERIFY(Screens::shoot(&t.window, QStringLiteral("login_form_before_submit.png")));
+    t.tap(QStringLiteral("auth_login_submit"));
+    QCOMPARE(t.errorBanner(), QStringLiteral("请填写邮箱"));
+    QCoreApplication::processEvents();
+    QVERIFY(Screens::shoot(&t.window, QStringLiteral("login_form_after_empty_submit.png")));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QCOMPARE(top(names[i]), before[i]);
+    // Focus moving between fields and the message going leave them where they are.
+    t.field(QStringLiteral("auth_login_password"))->setFocus();
+    QTest::keyClicks(t.field(QStringLiteral("auth_login_email")), QStringLiteral("a"));
+    QCOMPARE(t.errorBanner(), QString());
+    QCoreApplication::processEvents();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QCOMPARE(top(names[i]), before[i]);
+    // The message sits above the fields, whole.
+    auto *banner = child<AuthMessageBanner>(t.page, QStringLiteral("auth_message_banner"));
+    t.tap(QStringLiteral("auth_login_submit"));
+    QVERIFY(banner->isVisible());
+    QVERIFY(banner->mapTo(t.page, QPoint(0, banner->height())).y() <= before[0]);
+}
+
+void TestLoginPage::passwordResetIsFramedOverTheLogin()
+{
+    AuthScreenHarness h;
+    PageUnderTest t(h);
+    t.tap(QStringLiteral("auth_open_password_reset"));
+    ResponsiveDialog *reset = nullptr;
+    QTRY_VERIFY((reset = t.page->findChild<ResponsiveDialog *>()) && reset->isVisible());
+    // The window behind is dimmed and the dialog has an edge of its own.
+    QVERIFY(reset->scrim());
+    QCOMPARE(reset->scrim()->parentWidget(), t.page->window());
+    QCOMPARE(reset->scrim()->geometry(), t.page->window()->rect());
+    const QImage box = reset->grab().toImage();
+    QVERIFY(box.pixelColor(0, box.height() / 2).rgb() != box.pixelColor(6, box.height() / 2).rgb());
+    reset->reject();
 }
 
 void TestLoginPage::failedCaptchaShowsLoadFailed()

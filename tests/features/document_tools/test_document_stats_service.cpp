@@ -16,6 +16,8 @@ private Q_SLOTS:
     void readingTime();
     void frequency();
     void frequencyLimit();
+    void frequencyRangeEnds();
+    void frequencyTiesKeepFirstAppearance();
 };
 
 void TestDocumentStatsService::helloWorld()
@@ -119,6 +121,30 @@ void TestDocumentStatsService::frequencyLimit()
     QCOMPARE(entries.size(), 15);
     // The total counts every entry that reached 2, also those cut from the list.
     QCOMPARE(entries.first().percentage, 2.0 / 40.0 * 100.0);
+}
+
+void TestDocumentStatsService::frequencyRangeEnds()
+{
+    // U+4E00 and U+9FA5, the ends of the counted range, across a removed letter and line break.
+    const QList<WordFrequency> entries
+        = DocumentStatsService::instance().getWordFrequency(QStringLiteral("\u4e00x\u9fa5\n\u4e00\u9fa5\u9fa6"));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.at(0).word, QStringLiteral("\u4e00\u9fa5"));
+    QCOMPARE(entries.at(0).count, 2);
+    QCOMPARE(entries.at(0).percentage, 100.0);
+}
+
+void TestDocumentStatsService::frequencyTiesKeepFirstAppearance()
+{
+    // Words first, in text order; then the sequences by length and by start.
+    const QList<WordFrequency> entries = DocumentStatsService::instance().getWordFrequency(
+        QStringLiteral("zz 甲乙丙丁 yy 甲乙丙丁 zz yy Zz"));
+    QStringList words;
+    for (const WordFrequency &entry : entries)
+        words << QStringLiteral("%1:%2").arg(entry.word).arg(entry.count);
+    QCOMPARE(words, (QStringList{QStringLiteral("zz:3"), QStringLiteral("yy:2"), QStringLiteral("甲乙:2"),
+                                 QStringLiteral("乙丙:2"), QStringLiteral("丙丁:2"), QStringLiteral("甲乙丙:2"),
+                                 QStringLiteral("乙丙丁:2"), QStringLiteral("甲乙丙丁:2")}));
 }
 
 APP_TEST(TestDocumentStatsService)

@@ -1,7 +1,10 @@
 #include "features/document_tools/data/services/text_diff_service.h"
 
 #include "core/utils/errors.h"
+#include "core/utils/line_lcs.h"
 #include "support/app_test.h"
+
+#include <QtCore/QRandomGenerator>
 
 #include <QtTest/QTest>
 
@@ -20,7 +23,50 @@ private Q_SLOTS:
     void blockText();
     void tableBound();
     void commonSuffixKeepsTieRule();
+    void matchesTheTableWalk_data();
+    void matchesTheTableWalk();
+    void largeTextsWithFewChanges();
 };
+
+namespace {
+
+// The walk back through the full table of counts, as the comparison is defined.
+std::vector<LineMatch> tableWalk(const QStringList &left, const QStringList &right)
+{
+    const qsizetype n = left.size();
+    const qsizetype m = right.size();
+    std::vector<std::vector<int>> cell(size_t(n + 1), std::vector<int>(size_t(m + 1), 0));
+    for (qsizetype i = 1; i <= n; ++i)
+        for (qsizetype j = 1; j <= m; ++j)
+            cell[i][j] = left.at(i - 1) == right.at(j - 1) ? cell[i - 1][j - 1] + 1
+                                                           : std::max(cell[i - 1][j], cell[i][j - 1]);
+    std::vector<LineMatch> matches;
+    qsizetype i = n;
+    qsizetype j = m;
+    while (i > 0 && j > 0) {
+        if (left.at(i - 1) == right.at(j - 1)) {
+            matches.insert(matches.begin(), LineMatch{i - 1, j - 1});
+            --i;
+            --j;
+        } else if (cell[i - 1][j] > cell[i][j - 1]) {
+            --i;
+        } else {
+            --j;
+        }
+    }
+    return matches;
+}
+
+QStringList randomLines(QRandomGenerator &random, int alphabet)
+{
+    QStringList lines;
+    const int count = random.bounded(40);
+    for (int i = 0; i < count; ++i)
+        lines.append(QString(QChar(u'a' + random.bounded(alphabet))));
+    return lines;
+}
+
+} // namespace
 
 void TestTextDiffService::compare_data()
 {
@@ -128,6 +174,52 @@ void TestTextDiffService::commonSuffixKeepsTieRule()
     const DiffResult result = TextDiffService::instance().compareTexts(QStringLiteral("a\na"), QStringLiteral("a"));
     QCOMPARE(result.leftBlocks, (Blocks{{DiffType::removed, "a", 1, 1}, {DiffType::same, "a", 2, 2}}));
     QCOMPARE(result.rightBlocks, (Blocks{{DiffType::same, "a", 1, 1}}));
+}
+
+void TestTextDiffService::matchesTheTableWalk_data()
+{
+    QTest::addColumn<int>("alphabet");
+    // Few distinct lines make many ties between equally long matchings.
+    for (int alphabet : {1, 2, 3, 5, 26})
+        QTest::addRow("%d distinct lines", alphabet) << alphabet;
+}
+
+void TestTextDiffService::matchesTheTableWalk()
+{
+    QFETCH(int, alphabet);
+    QRandomGenerator random(quint32(alphabet) * 7919u);
+    for (int round = 0; round < 400; ++round) {
+        const QStringList left = randomLines(random, alphabet);
+        QStringList right = random.bounded(2) ? randomLines(random, alphabet) : left;
+        // Some pairs differ by a few edits only.
+        for (int edits = random.bounded(4); edits > 0 && !right.isEmpty(); --edits)
+            right[random.bounded(int(right.size()))] = QString(QChar(u'a' + random.bounded(alphabet)));
+        const std::vector<LineMatch> expected = tableWalk(left, right);
+        const std::vector<LineMatch> actual = longestCommonLineSubsequence(left, right, qint64(1) << 20);
+        QCOMPARE(actual.size(), expected.size());
+        for (size_t k = 0; k < expected.size(); ++k) {
+            QVERIFY2(actual[k].left == expected[k].left && actual[k].right == expected[k].right,
+                     qPrintable(left.join(QLatin1Char(',')) + QStringLiteral(" / ") + right.join(QLatin1Char(','))));
+        }
+    }
+}
+
+void TestTextDiffService::largeTextsWithFewChanges()
+{
+    // 100,000 lines with every hundredth changed: far past any table of
+    // line pairs, well within the search's bound.
+    QStringList left;
+    QStringList right;
+    for (int i = 0; i < 100000; ++i) {
+        left.append(QStringLiteral("line %1").arg(i));
+        right.append(i % 100 == 50 ? QStringLiteral("changed %1").arg(i) : left.last());
+    }
+    const DiffResult result = TextDiffService::instance().compareTexts(left.join(QLatin1Char('\n')),
+                                                                       right.join(QLatin1Char('\n')));
+    QCOMPARE(result.modifiedLines, 1000);
+    QCOMPARE(result.sameLines, 99000);
+    QCOMPARE(result.addedLines + result.removedLines, 0);
+    QCOMPARE(result.leftBlocks.size(), 100000);
 }
 
 APP_TEST(TestTextDiffService)

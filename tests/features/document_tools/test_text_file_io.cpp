@@ -29,6 +29,8 @@ private Q_SLOTS:
     void refusesMalformed_data();
     void refusesMalformed();
     void missingFileFails();
+    void readsLargeFilesWhole_data();
+    void readsLargeFilesWhole();
     void replaceWritesWhole();
     void replaceIntoMissingFolderFails();
 };
@@ -55,6 +57,32 @@ void TestTextFileIo::refusesMalformed()
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     QVERIFY_THROWS_EXCEPTION(FormatError, TextFileIo::readUtf8(write(dir, QStringLiteral("bad.txt"), bytes)));
+}
+
+void TestTextFileIo::readsLargeFilesWhole_data()
+{
+    // Characters of one to four bytes fall across the reader's 1 MiB blocks at every offset.
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<bool>("valid");
+    for (int shift = 0; shift < 4; ++shift)
+        QTest::addRow("shift %d", shift) << shift << QByteArray() << true;
+    QTest::newRow("cut-off sequence at the end") << 1 << QByteArray("\xe4\xb8") << false;
+    QTest::newRow("malformed byte past the first block") << 2 << QByteArray("\xff!") << false;
+}
+
+void TestTextFileIo::readsLargeFilesWhole()
+{
+    QFETCH(int, shift);
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, valid);
+    const QString text = QString(shift, u'x') + QStringLiteral("中文a😀é").repeated(300000);
+    QTemporaryDir dir;
+    const QString path = write(dir, QStringLiteral("big.txt"), text.toUtf8() + tail);
+    if (valid)
+        QCOMPARE(TextFileIo::readUtf8(path), text);
+    else
+        QVERIFY_THROWS_EXCEPTION(FormatError, TextFileIo::readUtf8(path));
 }
 
 void TestTextFileIo::missingFileFails()

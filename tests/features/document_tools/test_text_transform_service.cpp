@@ -98,6 +98,8 @@ private Q_SLOTS:
     void annotation_data();
     void annotation();
     void lineNumbersRoundTrip();
+    void caseMappingsOfEveryKind_data();
+    void caseMappingsOfEveryKind();
 };
 
 void TestTextTransformService::emptyText()
@@ -303,6 +305,39 @@ void TestTextTransformService::lineNumbersRoundTrip()
     const auto &service = TextTransformService::instance();
     const QString text = QStringLiteral("alpha\n\nbeta gamma\n");
     QCOMPARE(service.removeLineNumbers(service.addLineNumbers(text)), text);
+}
+
+void TestTextTransformService::caseMappingsOfEveryKind_data()
+{
+    QTest::addColumn<QString>("text");
+    // Mappings that lengthen a unit (ß, ŉ, ﬁ, İ), a title-case digraph, Greek,
+    // a surrogate pair with its own case (Deseret), a lone surrogate and CJK.
+    QTest::newRow("long mappings") << QStringLiteral("straße ŉ ﬁne İstanbul ǅemal");
+    QTest::newRow("greek") << QStringLiteral("ΣΊΣΥΦΟΣ. όλα καλά! ΐ");
+    QTest::newRow("surrogates") << (QStringLiteral("a \U00010428b \U00010400C ") + QChar(0xD800) + QStringLiteral("x"));
+    QTest::newRow("mixed") << QStringLiteral("中文 Hello wORLD. ｆｕｌｌ ＷＩＤＴＨ? 1st\n  next line");
+}
+
+void TestTextTransformService::caseMappingsOfEveryKind()
+{
+    // The mappings are QString's own, piece by piece as the rules say.
+    QFETCH(QString, text);
+    const auto &service = TextTransformService::instance();
+    const auto firstUpperRestLower = [](const QString &piece) {
+        return piece.isEmpty() ? piece : QString(piece.at(0)).toUpper() + piece.mid(1).toLower();
+    };
+    QStringList pieces = text.split(QLatin1Char(' '));
+    for (QString &piece : pieces)
+        piece = firstUpperRestLower(piece);
+    QCOMPARE(service.toTitleCase(text), pieces.join(QLatin1Char(' ')));
+    QString toggled;
+    for (const QChar c : text) {
+        const QString unit(c);
+        toggled += c.isSurrogate() ? unit : unit.toUpper() == unit ? unit.toLower() : unit.toUpper();
+    }
+    QCOMPARE(service.toggleCase(text), toggled);
+    QCOMPARE(service.toUpperCase(text), text.toUpper());
+    QCOMPARE(service.toLowerCase(text), text.toLower());
 }
 
 APP_TEST(TestTextTransformService)

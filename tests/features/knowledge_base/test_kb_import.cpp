@@ -140,6 +140,8 @@ private Q_SLOTS:
     void dialogListsDroppedFiles();
     void dialogDropWithFolder();
     void dialogDuplicates();
+    void dialogOneFileUnderSeveralSpellings_data();
+    void dialogOneFileUnderSeveralSpellings();
     void dialogSelection();
     void dialogLimitsAndEmptyImport();
     void dialogConsentErrorKeepsList();
@@ -470,6 +472,50 @@ void TestKBImport::dialogDuplicates()
     waitForTask(dialog->pickFiles());
     QCOMPARE(dialog->files().size(), 2);
     QCOMPARE(platform.filePicker->fileRequests.constFirst().extensions, acceptedImportExtensions());
+}
+
+void TestKBImport::dialogOneFileUnderSeveralSpellings_data()
+{
+    QTest::addColumn<QStringList>("spellings"); // relative to the temp dir; "link" is made beside a.pdf
+    QTest::addColumn<bool>("dropped");          // dropped at once, or added by two scans
+    const QStringList spellings{QStringLiteral("d/a.pdf"), QStringLiteral("d/./a.pdf"), QStringLiteral("/d/a.pdf"),
+                                QStringLiteral("d/link.pdf")};
+    QTest::newRow("one drop") << spellings << true;
+    QTest::newRow("one scan each") << spellings << false;
+    QTest::newRow("link first") << QStringList{QStringLiteral("d/link.pdf"), QStringLiteral("d/a.pdf")} << true;
+}
+
+void TestKBImport::dialogOneFileUnderSeveralSpellings()
+{
+    QFETCH(QStringList, spellings);
+    QFETCH(bool, dropped);
+    FakePlatform platform;
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("d/a.pdf"));
+    QVERIFY(writeFile(target));
+    QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("d/link.pdf"))));
+    QStringList paths;
+    for (const QString &spelling : std::as_const(spellings))
+        paths << dir.path() + QLatin1Char('/') + spelling; // "/d/a.pdf" gives a doubled slash
+    Recorder recorder;
+    recorder.consentAnswers = {true};
+    ProviderContainer container(recorder.overrides());
+    QWidget window;
+    window.show();
+    KBImportDialog *dialog = KBImportDialog::open(&window, container, QStringLiteral("kb"), QStringLiteral("kb"));
+    if (dropped) {
+        waitForTask(dialog->handleDroppedPaths(paths));
+    } else {
+        for (const QString &path : std::as_const(paths))
+            waitForTask(dialog->scanPathsToList({path}));
+    }
+    // Listed once, under the spelling added first.
+    QCOMPARE(dialog->files().size(), 1);
+    QCOMPARE(dialog->files().constFirst().path, paths.constFirst());
+    waitForTask(dialog->startUploadSelected());
+    QCOMPARE(recorder.fileCalls.size(), 1);
+    QCOMPARE(recorder.fileCalls.constFirst().size(), 1);
+    QCOMPARE(recorder.fileCalls.constFirst().constFirst().path, paths.constFirst());
 }
 
 void TestKBImport::dialogSelection()

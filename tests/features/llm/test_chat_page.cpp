@@ -2,6 +2,8 @@
 #include "llm_catalog_fakes.h"
 
 #include "core/connection/connection_provider.h"
+#include "core/connection/node_agent_connection.h"
+#include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/widgets/access/permission_blocked_view.h"
 #include "core/widgets/controls/eliding_combo_box.h"
@@ -13,10 +15,12 @@
 #include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
 #include "support/log_capture.h"
 #include "features/llm/ui/pages/llm_chat_page.h"
+#include "features/llm/ui/widgets/chat/composer/chat_input.h"
 #include "features/llm/ui/widgets/chat_project_files.h"
 #include "support/app_test.h"
 #include "support/screens.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtTest/QtTest>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QDialog>
@@ -640,6 +644,62 @@ private Q_SLOTS:
             QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_blocked_%1.png").arg(suffix)));
         }
         Screens::applyLook(false);
+    }
+
+    // This edition, with nothing faked: the project list and the send fail
+    // because the local service is missing, and the page says so.
+    void liteFailuresSayWhatIsTrue()
+    {
+        LogCapture log;
+        ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
+        NavigatedPage shown(container, QSize(1280, 850));
+        QTRY_VERIFY(find<QWidget>(shown.page, "llm_project_list_failure"));
+        auto *reason = find<QLabel>(shown.page, "llm_project_list_failure_reason");
+        QVERIFY(reason && reason->isVisible());
+        QCOMPARE(reason->text(), kNodeAgentUnavailableText);
+        auto *retry = find<QPushButton>(shown.page, "llm_project_list_retry");
+        QVERIFY(retry && retry->isVisible());
+        const QString failed = QStringLiteral("加载 Project 列表失败: ") + kNodeAgentUnavailableText;
+        QTRY_COMPARE(log.lines().filter(failed).size(), 1);
+        retry->click();
+        QTRY_COMPARE(log.lines().filter(failed).size(), 2);
+        QTRY_VERIFY(find<QWidget>(shown.page, "llm_project_list_retry"));
+
+        // A typed message stays in the composer with the edition's text, not "still loading".
+        auto *field = shown.page->findChild<ChatInputField *>();
+        QVERIFY(field);
+        field->setFocus();
+        // Qt Test only clicks ASCII keys: each character comes as a key press of its own text.
+        for (const QChar ch : QStringLiteral("整理一下报告")) {
+            QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(field, &typed);
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(field, &press);
+        QTRY_VERIFY(container.read(appFeedbackProvider));
+        const AppFeedbackEvent notice = *container.read(appFeedbackProvider);
+        QCOMPARE(notice.severity, AppFeedbackSeverity::warning);
+        QCOMPARE(notice.message, kNodeAgentUnavailableText);
+        QVERIFY(!notice.message.contains(QStringLiteral("仍在加载")));
+        QCOMPARE(field->toPlainText(), QStringLiteral("整理一下报告"));
+    }
+
+    void noProviderSaysModelsNeedTheLocalService()
+    {
+        ChatHarness harness(withLanguage({providers({})}));
+        harness.show();
+        NavigatedPage shown(harness.container, QSize(1280, 850));
+        QSignalSpy locations(&shown.navigator, &Navigator::locationRequested);
+        QWidget *button = find<QWidget>(shown.page, "llm_no_provider_button");
+        QTRY_VERIFY(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(locations.size(), 1);
+        QCOMPARE(locations.first().first().toString(), QStringLiteral("/settings"));
+        QVERIFY(harness.container.read(appFeedbackProvider));
+        QCOMPARE(harness.container.read(appFeedbackProvider)->severity, AppFeedbackSeverity::info);
+        QCOMPARE(harness.container.read(appFeedbackProvider)->message,
+                 i18n::tr(&harness.container, QStringLiteral("llm.no_provider.needs_local_service")));
+        QVERIFY(harness.container.read(appFeedbackProvider)->message.contains(QStringLiteral("本地处理服务")));
     }
 };
 

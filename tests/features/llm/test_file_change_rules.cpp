@@ -2,6 +2,10 @@
 #include "features/llm/presentation/screens/file_change_rules.h"
 #include "support/app_test.h"
 
+#include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
 using namespace file_changes;
@@ -92,6 +96,49 @@ private Q_SLOTS:
         const FallbackDiff made = buildFallbackDiff(item);
         QCOMPARE(made.text, expected);
         QCOMPARE(made.wholeNewContent, whole);
+    }
+
+    void largeFilesGetTheHunksOfDiffU()
+    {
+        const QString diff = QStandardPaths::findExecutable(QStringLiteral("diff"));
+        if (diff.isEmpty())
+            QSKIP("no diff on this machine");
+        // 30,000 lines with repeated braces and blank lines; about 1 % edited,
+        // removed or inserted at seeded places. (Where a run of equal lines
+        // grows or shrinks, diff -u moves the change to the run's end while
+        // the table walk takes its start, so the inserted lines are new ones.)
+        QRandomGenerator random(5);
+        QStringList before;
+        QStringList after;
+        for (int i = 0; i < 30000; ++i) {
+            const QString line = i % 7 == 6 ? QStringLiteral("}") : i % 5 == 4 ? QString() : QStringLiteral("code %1").arg(i);
+            before.append(line);
+            const int roll = random.bounded(300);
+            if (roll == 0)
+                after.append(line + QStringLiteral(" edited"));
+            else if (roll == 1)
+                after << line << QStringLiteral("added %1").arg(i);
+            else if (roll == 2)
+                after << QStringLiteral("new %1").arg(i) << line;
+            else if (roll != 3)
+                after.append(line);
+        }
+        QTemporaryDir dir;
+        const auto write = [&](const QString &name, const QStringList &lines) {
+            QFile file(dir.filePath(name));
+            return file.open(QIODevice::WriteOnly) && file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) > 0;
+        };
+        QVERIFY(write(QStringLiteral("old"), before) && write(QStringLiteral("new"), after));
+        QProcess process;
+        process.start(diff, {QStringLiteral("-u"), dir.filePath(QStringLiteral("old")), dir.filePath(QStringLiteral("new"))});
+        QVERIFY(process.waitForFinished(60000));
+        const QString expected = QString::fromUtf8(process.readAllStandardOutput());
+        const FallbackDiff made = buildFallbackDiff(change(FileChangeAction::write, before.join(QLatin1Char('\n')) + QLatin1Char('\n'),
+                                                           after.join(QLatin1Char('\n')) + QLatin1Char('\n')));
+        QVERIFY(!made.wholeNewContent);
+        const auto hunks = [](const QString &text) { return text.mid(text.indexOf(QStringLiteral("\n@@ ")) + 1); };
+        QVERIFY(expected.contains(QStringLiteral("\n@@ ")));
+        QCOMPARE(hunks(made.text) + QLatin1Char('\n'), hunks(expected));
     }
 
     void fallbackPastTheBoundListsTheNewText()

@@ -283,7 +283,8 @@ void TestLlmGateway::collaborationInput()
     };
     QCOMPARE(send(QStringLiteral("t1"), QStringLiteral(" t1 ")), QStringLiteral("invalid thread collaboration input"));
     QVERIFY(gateway.thread->reads.isEmpty());
-    QCOMPARE(send(QStringLiteral("t1"), QStringLiteral(" t2 ")), QString());
+    // A reachable service reads the target thread, then fails: there is no send request to make.
+    QCOMPARE(send(QStringLiteral("t1"), QStringLiteral(" t2 ")), kNodeAgentUnavailableText);
     QCOMPARE(gateway.thread->reads.size(), 1);
     QCOMPARE(gateway.thread->reads[0].thread_id(), std::string("t2"));
 }

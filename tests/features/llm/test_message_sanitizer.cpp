@@ -116,6 +116,13 @@ private Q_SLOTS:
         QTest::newRow("only white space") << QStringLiteral(" \n \n\t\n");
         QTest::newRow("blank lines between") << QStringLiteral("a\n\n\n") + payload + QStringLiteral("\n\n  \nb");
         QTest::newRow("prose naming a tool") << QStringLiteral("Use extract_relations next time.\nOk\n");
+        QTest::newRow("long open fence with arrows")
+            << QStringLiteral("Code:\n```cpp\n") + QStringLiteral("if (a->b > c) x = y;\n").repeated(40)
+                   + QStringLiteral("```\nDone.\n");
+        // Removing the DSML block joins "</tool_" and "calls>" into a closer.
+        QTest::newRow("closer formed across a removed block")
+            << QStringLiteral("x\n<tool_calls>```\n</tool_<\uFF5C\uFF5CDSML\uFF5C\uFF5Ctool_calls>y\n"
+                              "</\uFF5C\uFF5CDSML\uFF5C\uFF5Ctool_calls>calls> after\n");
     }
 
     void growingMatchesWholeText()

@@ -334,10 +334,14 @@ private Q_SLOTS:
         child<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))->setPlainText(QStringLiteral("请同步进度"));
         child<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->click();
         settleDialogs();
-        QCOMPARE(lastNoticeText(h.container), QStringLiteral("消息已发送"));
-        QVERIFY(!visibleDialog(QStringLiteral("llm_thread_collaboration_dialog")));
+        // The target is read, but this edition has no send request: the form
+        // reports the failure and stays, never "消息已发送".
+        QVERIFY2(lastNoticeText(h.container).startsWith(u"发送失败："), qPrintable(lastNoticeText(h.container)));
+        QVERIFY(visibleDialog(QStringLiteral("llm_thread_collaboration_dialog")));
         QCOMPARE(h.svc.thread->reads.size(), 1);
         QCOMPARE(h.svc.thread->reads[0].thread_id(), "a");
+        dialog->reject();
+        settleDialogs();
     }
 
     void validationStopsASend()

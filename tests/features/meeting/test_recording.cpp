@@ -261,6 +261,79 @@ private Q_SLOTS:
         QCOMPARE(toString(h.state()), toString(RecordingState::paused));
     }
 
+    void anotherSessionsSnapshotIsRefused_data()
+    {
+        QTest::addColumn<QString>("sessionId");
+        QTest::addColumn<QString>("generation");
+        QTest::newRow("other session") << "s2" << "g1";
+        QTest::newRow("other generation") << "s1" << "g2";
+    }
+    void anotherSessionsSnapshotIsRefused()
+    {
+        QFETCH(QString, sessionId);
+        QFETCH(QString, generation);
+        RecordingHarness h;
+        QCOMPARE(h.startRecording(), std::optional<QString>());
+        // An event of another session, even at a higher revision, leaves ours held.
+        auto stray = liveEvent(9);
+        stray.mutable_session()->set_session_id(sessionId.toStdString());
+        stray.mutable_session()->set_session_generation(generation.toStdString());
+        h.client->emitLiveEvent(stray);
+        pump();
+        QCOMPARE(h.container->read(meetingLiveSnapshotProvider)->session_id(), std::string("s1"));
+        QCOMPARE(h.container->read(meetingLiveSnapshotProvider)->revision(), quint64(3));
+        QCOMPARE(toString(h.state()), toString(RecordingState::recording));
+        // So the next control still names our session and its revision; an
+        // answer for another session fails the pause.
+        auto answer = liveResponse(10);
+        *answer.mutable_session() = stray.session();
+        h.client->controlAnswers << answer;
+        waitForTask(h.controller().pauseRecording());
+        QCOMPARE(h.client->controlRequests.at(1).session_id(), std::string("s1"));
+        QCOMPARE(h.client->controlRequests.at(1).session_generation(), std::string("g1"));
+        QCOMPARE(h.client->controlRequests.at(1).expected_revision(), quint64(3));
+        QCOMPARE(h.lastError(), std::optional<QString>(kGeneric));
+        QCOMPARE(toString(h.state()), toString(RecordingState::idle));
+    }
+
+    void aNewSessionStartsFromAClearedHolder()
+    {
+        RecordingHarness h;
+        QCOMPARE(h.startRecording(), std::optional<QString>());
+        h.client->controlAnswers << liveResponse(4);
+        QVERIFY(waitForTask(h.controller().stopRecording(false)));
+        QVERIFY(!h.container->read(meetingLiveSnapshotProvider));
+        // The next recording gets a session of its own.
+        const auto second = [](quint64 revision) {
+            auto snapshot = liveSnapshot(revision);
+            snapshot.set_session_id("s2");
+            snapshot.set_session_generation("g2");
+            return snapshot;
+        };
+        auto created = createdSession();
+        *created.mutable_session() = second(1);
+        h.client->liveCreateAnswers << created;
+        meetingpb::MeetingLiveSessionResponse answered, started;
+        *answered.mutable_session() = second(2);
+        *started.mutable_session() = second(3);
+        h.client->answerAnswers << answered;
+        h.client->controlAnswers << started;
+        auto run = launch(h.controller().startRecording(QStringLiteral("m1")));
+        QVERIFY(pumpUntil([&] { return run->done || h.client->liveWatchRequests.size() == 2; }));
+        h.endpoint->ready.resolve(AudioEndpointEvidence{});
+        pump();
+        meetingpb::MeetingLiveSessionEvent ready;
+        *ready.mutable_session() = second(2);
+        h.client->emitLiveEvent(ready);
+        QVERIFY(pumpUntil([&] { return run->done; }));
+        QCOMPARE(*run->value, std::optional<QString>());
+        QCOMPARE(toString(h.state()), toString(RecordingState::recording));
+        QCOMPARE(h.client->liveWatchRequests.at(1).session_id(), std::string("s2"));
+        QCOMPARE(h.client->controlRequests.last().session_id(), std::string("s2"));
+        QCOMPARE(h.container->read(meetingLiveSnapshotProvider)->session_generation(), std::string("g2"));
+        QCOMPARE(h.container->read(meetingLiveSnapshotProvider)->revision(), quint64(3));
+    }
+
     void interpretationSwitchesBothWays()
     {
         RecordingHarness h;

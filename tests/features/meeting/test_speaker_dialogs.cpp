@@ -409,7 +409,8 @@ void TestSpeakerDialogs::oversizedSampleIsRefused()
     RegisterSpeakerDialog *dialog = RegisterSpeakerDialog::open(&h.window, *h.container, QStringLiteral("m1"), {});
     waitForTask(dialog->pickAudioFile());
     QVERIFY(h.last(AppFeedbackSeverity::warning).has_value());
-    QVERIFY2(h.last(AppFeedbackSeverity::warning)->message.contains(QStringLiteral("10 MB")),
+    // The limit checked is 10 × 1024 × 1024 bytes, and the text says so.
+    QVERIFY2(h.last(AppFeedbackSeverity::warning)->message.contains(QStringLiteral("10 MiB")),
         qPrintable(h.last(AppFeedbackSeverity::warning)->message));
     QVERIFY(!dialog->sample());
     QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("meeting_register_speaker_format_hint"))->isVisible());

@@ -105,7 +105,7 @@ void TestPluginNotices::liteCardCannotVerify()
     QVERIFY(card);
     QTRY_VERIFY(card->isUnavailable());
     QCOMPARE(card->findChild<QLabel *>(QStringLiteral("plugin_notices_state"))->text(),
-             QStringLiteral("暂时无法核验本机第三方许可证通知。"));
+             QStringLiteral("本版本不含插件，没有需要核验的插件许可证通知；本应用所用组件的许可见下方列表。"));
     QVERIFY(card->findChildren<QPushButton *>().isEmpty());
 }
 

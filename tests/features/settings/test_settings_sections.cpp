@@ -5,6 +5,7 @@
 
 #include "features/settings/settings_test_support.h"
 #include "support/app_test.h"
+#include "support/log_capture.h"
 #include "support/wait_for_task.h"
 
 #include <QtWidgets/QComboBox>
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void themeChangesWithAnUnwritableFolder();
     void languageChangeSwitchesAtOnce();
     void languageRefusedByTheNodeAgentIsLocalOnly();
+    void languageWithoutServiceIsNoWarning();
     void flagsReadExactly_data();
     void flagsReadExactly();
     void developerSwitchesReportRefusals();
@@ -127,6 +129,22 @@ void TestSettingsSections::languageRefusedByTheNodeAgentIsLocalOnly()
     QTRY_VERIFY(h.last(AppFeedbackSeverity::warning));
     QVERIFY(!h.last(AppFeedbackSeverity::success));
     QCOMPARE(h.languageStore.values.value(kBootstrapLanguageKey).toInt(), int(tc::LANGUAGE_ZH_TW));
+}
+
+// An edition without the service has nowhere else to keep the language: the
+// switch is simply done, and the missing copy is only logged.
+void TestSettingsSections::languageWithoutServiceIsNoWarning()
+{
+    SettingsHarness h;
+    h.agentSettings.accept = false;
+    h.agentSettings.hasService = false;
+    LogCapture log;
+    choose(SettingsSectionBuilder::dropdownOf(h.find<SettingsTile>(QStringLiteral("settings_language_tile"))),
+           int(tc::LANGUAGE_EN_US));
+    QTRY_VERIFY(h.last(AppFeedbackSeverity::success));
+    QVERIFY(!h.last(AppFeedbackSeverity::warning));
+    QTRY_VERIFY(log.contains(QStringLiteral("语言已切换，但未能同步到本地处理服务")));
+    QCOMPARE(h.languageStore.values.value(kBootstrapLanguageKey).toInt(), int(tc::LANGUAGE_EN_US));
 }
 
 void TestSettingsSections::flagsReadExactly_data()

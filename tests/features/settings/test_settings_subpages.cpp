@@ -96,6 +96,7 @@ private Q_SLOTS:
     void logClearCancelledDeletesNothing();
     void logClearConfirmedDeletesTheLogs();
     void logPreviewStartsWithTheNewestLines();
+    void logPreviewKeepsLinesWhole();
     void logsWithoutAFolder();
     void logControlsDisabledWhileSaving();
 };
@@ -300,6 +301,27 @@ void TestSettingsSubpages::logPreviewStartsWithTheNewestLines()
     QVERIFY(page->cardsSideBySide());
     const qint64 total = lines.size() + 1536 - lines.size() % 1536;
     QVERIFY(page->findChild<QLabel *>(QStringLiteral("log_settings_usage"))->text().contains(LogSettingsPage::formatSize(total)));
+}
+
+// A last line wider than the box leaves every line shown from its start.
+void TestSettingsSubpages::logPreviewKeepsLinesWhole()
+{
+    LogFolder logs;
+    QByteArray lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "entry " + QByteArray::number(i) + "\n";
+    lines += "last " + QByteArray(400, 'x') + "\n";
+    writeFile(QDir(logs.logs()).filePath(QStringLiteral("daskel.log")), lines);
+    SubpageHost host({appLogServiceProvider.overrideWithValue(&logs.service)}, 1100);
+    auto *page = new LogSettingsPage(host.scope);
+    host.show(page);
+    QTRY_COMPARE(page->view(), LogSettingsPage::View::content);
+    auto *preview = page->findChild<QPlainTextEdit *>(QStringLiteral("log_settings_preview"));
+    QTRY_VERIFY(preview->isVisible());
+    QScrollBar *vertical = preview->verticalScrollBar();
+    QTRY_COMPARE(vertical->value(), vertical->maximum());
+    QVERIFY(preview->horizontalScrollBar()->maximum() > 0);
+    QCOMPARE(preview->horizontalScrollBar()->value(), 0);
 }
 
 void TestSettingsSubpages::logsWithoutAFolder()

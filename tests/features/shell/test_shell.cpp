@@ -26,8 +26,10 @@
 #include "features/shell/presentation/widgets/app_top_bar.h"
 #include "features/shell/presentation/widgets/navigation_sidebar.h"
 #include "features/shell/presentation/widgets/user_menu_button.h"
+#include "shell_harness.h"
 #include "support/fake_clock.h"
 #include "support/app_test.h"
+#include "support/screens.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -47,46 +49,6 @@
 namespace tc = tessaramundelion::common;
 
 namespace {
-
-// The root container and the start-up scope the gate would make, around an
-// application window.
-struct ShellHarness
-{
-    explicit ShellHarness(QSize size = QSize(1280, 850), bool dark = false, std::vector<Override> extra = {})
-        : root(rootOverrides(dark, std::move(extra))),
-          scope(std::vector<Override>{bootstrapLanguageProvider.overrideWithValue(tc::LANGUAGE_ZH_CN),
-                                      bootstrapI18nProvider.overrideWithValue(
-                                          std::optional<I18nService>(I18nService::load(tc::LANGUAGE_ZH_CN)))},
-                &root)
-    {
-        app = std::make_unique<OrvaneApp>(scope);
-        app->resize(size);
-        app->show();
-        QApplication::setActiveWindow(app.get());
-    }
-
-    std::vector<Override> rootOverrides(bool dark, std::vector<Override> extra)
-    {
-        extra.push_back(routeVisitRecorderProvider.overrideWithValue(
-            [this](TelemetryRouteId id) { visits.append(id); }));
-        extra.push_back(systemDarkAppearanceProvider.overrideWithValue(dark));
-        return extra;
-    }
-
-    AppRouter &router() const { return app->router(); }
-    ShellPage *shell() const { return router().shellPage(); }
-    NavigationSidebar *sidebar() const { return shell()->sidebar(); }
-    QString pageName() const
-    {
-        QWidget *page = router().currentPage();
-        return page ? page->objectName() : QString();
-    }
-
-    QList<TelemetryRouteId> visits;
-    ProviderContainer root;
-    ProviderContainer scope;
-    std::unique_ptr<OrvaneApp> app;
-};
 
 // Routes the log pipeline's console lines into capture until the guard goes.
 std::shared_ptr<void> captureLog(ConsoleCapture &capture)
@@ -122,30 +84,6 @@ KBImportGroup finishedGroup(const QString &id, int tasks)
     return group;
 }
 
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-// The strongest contrast between any pixel of the label's box and the box's
-// corner, which shows the background: the text's contrast, or about 1 when
-// nothing is drawn.
-double drawnContrast(const QImage &window, QWidget *windowWidget, QLabel *label)
-{
-    const double scale = double(window.width()) / windowWidget->width();
-    const QRect box(label->mapTo(windowWidget, QPoint(0, 0)) * scale, label->size() * scale);
-    const double background = luminance(window.pixelColor(box.topLeft())) + 0.05;
-    double best = 1;
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const double l = luminance(window.pixelColor(x, y)) + 0.05;
-            best = std::max(best, std::max(l, background) / std::min(l, background));
-        }
-    }
-    return best;
-}
-
 } // namespace
 
 class TestShell final : public QObject
@@ -156,6 +94,8 @@ private Q_SLOTS:
     void routesOpenTheirBranch_data();
     void routesOpenTheirBranch();
     void unmatchedLocationShowsNotFound();
+    void topBarTitleAtMediumWidths_data();
+    void topBarTitleAtMediumWidths();
     void routeChangesFadeThePage();
     void rootViewWrapsTheRoutedView();
     void locationsWaitForStorageReadiness();
@@ -353,6 +293,38 @@ void TestShell::branchKeepsItsStack()
     // A page's own navigation reaches the router.
     QVERIFY(Navigator::go(profile, QStringLiteral("/convert")));
     QCOMPARE(harness.pageName(), QStringLiteral("convert_page"));
+}
+
+void TestShell::topBarTitleAtMediumWidths_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("1280") << 1280 << true;
+    QTest::newRow("900") << 900 << true;
+    QTest::newRow("700") << 700 << true;
+    QTest::newRow("compact") << 560 << false;
+}
+
+void TestShell::topBarTitleAtMediumWidths()
+{
+    QFETCH(int, width);
+    QFETCH(bool, shown);
+    ShellHarness harness(QSize(width, 700));
+    harness.router().go(QStringLiteral("/settings/profile"));
+    auto *bar = harness.shell()->findChild<AppTopBar *>();
+    QTRY_COMPARE(bar->title(), QStringLiteral("设置"));
+    QCoreApplication::processEvents();
+    QLabel *title = bar->titleLabel();
+    QCOMPARE(title->isVisible(), shown);
+    if (!shown)
+        return;
+    QCOMPARE(title->text(), QStringLiteral("设置"));
+    // Centred over the bar and clear of the user menu.
+    QVERIFY(std::abs(title->geometry().center().x() - bar->rect().center().x()) <= 1);
+    QVERIFY(!title->geometry().intersects(bar->userMenu()->geometry()));
+    QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->width());
+    if (width == 900)
+        QVERIFY(Screens::shoot(harness.app.get(), QStringLiteral("shell_top_bar_900.png")));
 }
 
 void TestShell::sidebarGroupsAndHighlight()

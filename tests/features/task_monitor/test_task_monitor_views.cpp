@@ -111,6 +111,9 @@ void TestTaskMonitorViews::knowledgeBaseLine_data()
     QTest::newRow("12 whole") << "abcdefghijkl" << "abcdefghijkl";
     QTest::newRow("13 cut") << "abcdefghijklm" << "abcdefghijkl...";
     QTest::newRow("20 cut") << "abcdefghijklmnopqrst" << "abcdefghijkl...";
+    // A character of two UTF-16 units across the cut is left out whole.
+    QTest::newRow("pair across the cut") << QStringLiteral("abcdefghijk\U0001F600tail") << "abcdefghijk...";
+    QTest::newRow("pair before the cut") << QStringLiteral("abcdefghij\U0001F600tail") << QStringLiteral("abcdefghij\U0001F600...");
     QTest::newRow("empty") << "" << "";
 }
 

@@ -10,6 +10,7 @@
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
 #include "features/text_analysis/presentation/providers/lan_analysis_asset_sync_providers.h"
 #include "support/app_test.h"
+#include "support/screens.h"
 #include "support/log_capture.h"
 #include "support/wait_for_task.h"
 
@@ -219,13 +220,13 @@ class TestAnalysisAssetSyncOperation : public QObject
         FakeAssetSyncClient client;
         std::shared_ptr<QHash<QString, int>> builds = std::make_shared<QHash<QString, int>>();
         std::unique_ptr<ProviderContainer> container;
-        Fixture()
+        explicit Fixture(std::vector<Override> extra = {})
         {
             const auto name = [](const char *kind, const LanguageSpaceKey &key) {
                 return QString::fromLatin1(kind) + QLatin1Char(':') + key.language + QLatin1Char(':') + key.spaceId;
             };
             auto builds = this->builds;
-            container = std::make_unique<ProviderContainer>(std::vector<Override>{
+            std::vector<Override> overrides({
                 lanAnalysisAssetSyncServiceProvider.overrideWithValue(&client),
                 activeSpaceIdProvider.overrideWithValue(QStringLiteral("space-1")),
                 dictionariesBySpaceProvider.overrideWith(
@@ -244,6 +245,9 @@ class TestAnalysisAssetSyncOperation : public QObject
                         co_return QList<SynonymGroup>{};
                     }),
             });
+            for (Override &o : extra)
+                overrides.push_back(std::move(o));
+            container = std::make_unique<ProviderContainer>(std::move(overrides));
         }
         int built(const QString &name) const { return builds->value(name); }
         LanAnalysisAssetSyncOperationNotifier &notifier()
@@ -322,6 +326,24 @@ private Q_SLOTS:
         QVERIFY(!f.container->read(lanAnalysisAssetSyncOperationProvider).running);
         // The stored policy was never touched by the pull's own.
         QCOMPARE(f.container->read(lanAnalysisAssetSyncOperationProvider).policy, AnalysisSyncPolicy::mergeAppendOnly);
+    }
+
+    void syncNoticeFollowsTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("zh_CN") << QStringLiteral("zh_CN") << QStringLiteral("同步已完成");
+        QTest::newRow("zh_TW") << QStringLiteral("zh_TW") << QStringLiteral("同步已完成");
+        QTest::newRow("en_US") << QStringLiteral("en_US") << QStringLiteral("Sync completed");
+    }
+    void syncNoticeFollowsTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, notice);
+        Fixture f(Screens::languageOverrides(language));
+        waitForTask(f.notifier().syncPeers("zh", {"peer-1"}, AnalysisAssetSyncScope::all, "space-1"));
+        QCOMPARE(f.last()->severity, AppFeedbackSeverity::success);
+        QCOMPARE(f.last()->message, notice);
     }
 
     void syncOutcomes()

@@ -53,6 +53,10 @@ private Q_SLOTS:
         QTest::newRow("timing trimmed verbatim") << "1\n  00:01 -->  garbage  \nA" << "1|00:01 -->  garbage|A";
         QTest::newRow("bare carriage returns give nothing") << "1\r" + t + "\rA\r\r2\r" + t + "\rB" << "";
         QTest::newRow("empty") << "" << "";
+        QTest::newRow("hexadecimal index with a character above a byte skipped")
+            << "0x中\n" + t + "\nA\n\n0x\uFFFF\n" + t + "\nB\n\n0xa\n" + t + "\nC" << "10|" + t + "|C";
+        QTest::newRow("two carriage returns end a line like one")
+            << "1\r\r\n" + t + "\r\r\nline one\r\r\nline two\r\r\n" << "1|" + t + "|line one\nline two";
     }
 
     void reads()
@@ -70,6 +74,26 @@ private Q_SLOTS:
         QList<SubtitleEntry> untranslated{{5, "T", "source", "", false}};
         QCOMPARE(Srt::write(untranslated), QStringLiteral("5\nT\n\n"));
         QCOMPARE(Srt::write({}), QString());
+    }
+
+    // Parse, write the text as its translation, parse again: the same cues.
+    void roundTrips_data()
+    {
+        QTest::addColumn<QString>("content");
+        const QString t = QStringLiteral("00:00:01,000 --> 00:00:02,000");
+        QTest::newRow("two carriage returns") << "1\r\r\n" + t + "\r\r\nline one\r\r\nline two\r\r\n";
+        QTest::newRow("carriage return inside a line") << "1\n" + t + "\na\rb\nc\n";
+        QTest::newRow("hexadecimal and signed indexes") << "0x1F\n" + t + "\nA\n\n-3\n" + t + "\nB";
+        QTest::newRow("wide blank line inside the text") << "1\n" + t + "\nA\n\u3000\nB";
+    }
+    void roundTrips()
+    {
+        QFETCH(QString, content);
+        QList<SubtitleEntry> first = Srt::parse(content);
+        QVERIFY(!first.isEmpty());
+        for (SubtitleEntry &cue : first)
+            cue.translatedText = cue.originalText;
+        QCOMPARE(described(Srt::parse(Srt::write(first))), described(first));
     }
 
     void readBackWhatItWrites()

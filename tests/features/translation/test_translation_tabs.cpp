@@ -455,6 +455,7 @@ private Q_SLOTS:
         QTest::newRow("half") << 0.5 << "50.0%" << "50.0%" << 500;
         QTest::newRow("rounded") << 0.973 << "97.3%" << "97.3%" << 973;
         QTest::newRow("above one") << 1.2 << "120.0%" << "100.0%" << 1000;
+        QTest::newRow("not a number") << qQNaN() << "" << "" << 0;
     }
     void confidences()
     {

@@ -5,6 +5,7 @@
 #include "features/video_tools/presentation/pages/lite/video_tools_lite_page.h"
 #include "features/video_tools/presentation/pages/video_tools_page.h"
 #include "features/video_tools/utils/video_format_utils.h"
+#include "../image_tools/ui/drop_events.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void homeOpensInfo();
     void pickShowsFacts();
     void pickLeavesPageOnCancelOrMissing();
+    void droppedVideoShowsFacts();
     void compactLayout();
     void screenshots_data();
     void screenshots();
@@ -181,6 +183,28 @@ void TestVideoTools::pickLeavesPageOnCancelOrMissing()
     QCOMPARE(*page.selectedPath(), path);
     QCOMPARE(page.fileStat(), stat);
     QCOMPARE(page.rowValue(2), QStringLiteral("5.0 MB"));
+}
+
+void TestVideoTools::droppedVideoShowsFacts()
+{
+    QTemporaryDir dir;
+    const QString video = writeFile(dir, QStringLiteral("trip.mkv"), 2048);
+    const QString other = writeFile(dir, QStringLiteral("notes.txt"), 10);
+    ProviderContainer container;
+    VideoInfoLitePage page(container);
+    page.resize(1000, 700);
+    page.show();
+    const qsizetype picks = m_platform.filePicker->fileRequests.size();
+    // Not a video, or a folder: nothing changes.
+    dropPaths(&page, {other});
+    dropPaths(&page, {dir.path()});
+    QVERIFY(!page.selectedPath());
+    dropPaths(&page, {video});
+    QCOMPARE(page.selectedPath(), std::optional<QString>(video));
+    QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
+    QCOMPARE(page.rowValue(1), QStringLiteral("MKV"));
+    QCOMPARE(page.rowValue(2), QStringLiteral("2.0 KB"));
+    QCOMPARE(m_platform.filePicker->fileRequests.size(), picks);
 }
 
 void TestVideoTools::compactLayout()

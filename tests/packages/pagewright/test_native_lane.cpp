@@ -11,7 +11,10 @@
 #include "packages/pagewright/runtime/wire_peek.h"
 #include "pdf_test_support.h"
 #include "support/app_test.h"
+#include "support/log_capture.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRandomGenerator>
 #include <QtTest/QTest>
@@ -322,6 +325,28 @@ private Q_SLOTS:
         QCOMPARE(bridge->router()->inFlight(), QList<int>{0});
         bridge->dispose();
         QCOMPARE(g_fake.kills, 1);
+    }
+
+    void missingLibraryIsLoggedWithItsPath()
+    {
+        LogCapture log;
+        const QString gone = QDir(QDir::tempPath()).filePath(QStringLiteral("no-such-folder/libpdf_engine.so"));
+        auto engine = PdfEngineBindings::forLibrary(gone);
+        QVERIFY(!engine->isLoaded());
+        QVERIFY_THROWS_EXCEPTION(PdfEngineError, engine->laneSpawn());
+        QVERIFY(!engine->isLoaded());
+        // Once, however many calls fail after it.
+        // The log redacts the path itself.
+        QCOMPARE(log.settledLinesWith(QStringLiteral("PDF 引擎加载失败，已尝试: ")).size(), 1);
+    }
+
+    void candidatesGoFromProgramToLoader()
+    {
+        const QString dir = QCoreApplication::applicationDirPath();
+        const QStringList candidates = PdfEngineBindings::libraryCandidates();
+        QCOMPARE(candidates, (QStringList{dir + QStringLiteral("/libpdf_engine.so"),
+                                          QDir::cleanPath(dir + QStringLiteral("/../lib/libpdf_engine.so")),
+                                          QStringLiteral("pdf_engine")}));
     }
 
     void secondReplyIsIgnored()

@@ -46,68 +46,77 @@ Classification classify(int code)
     }
 }
 
-QString kindSentence(Kind kind)
+QString kindSentence(Kind kind, bool localized)
 {
+    const auto text = [localized](const char *key, const QString &fallback) {
+        return publicFailureText(localized, QString::fromLatin1(key), fallback);
+    };
     switch (kind) {
     case Kind::authentication:
-        return QStringLiteral("登录状态已失效，本次操作未执行。请重新登录后再试");
+        return text("common.public_failure.common.authentication", QStringLiteral("登录状态已失效，本次操作未执行。请重新登录后再试"));
     case Kind::authorization:
-        return QStringLiteral("当前账号无权执行此操作，本次操作未执行。请检查权限");
+        return text("common.public_failure.common.authorization", QStringLiteral("当前账号无权执行此操作，本次操作未执行。请检查权限"));
     case Kind::invalidRequest:
-        return QStringLiteral("提交的信息无效，本次操作未执行。请检查输入后重试");
+        return text("common.public_failure.common.invalid_request", QStringLiteral("提交的信息无效，本次操作未执行。请检查输入后重试"));
     case Kind::notFound:
-        return QStringLiteral("请求的内容不存在或已被移除。请刷新页面后重试");
+        return text("common.public_failure.common.not_found", QStringLiteral("请求的内容不存在或已被移除。请刷新页面后重试"));
     case Kind::conflict:
-        return QStringLiteral("当前状态已经发生变化，本次操作未完成。请刷新后重试");
+        return text("common.public_failure.common.conflict", QStringLiteral("当前状态已经发生变化，本次操作未完成。请刷新后重试"));
     case Kind::timeout:
-        return QStringLiteral("请求超时，无法确认操作是否已经完成。请先刷新状态，再决定是否重试");
+        return text("common.public_failure.common.timeout", QStringLiteral("请求超时，无法确认操作是否已经完成。请先刷新状态，再决定是否重试"));
     case Kind::connection:
-        return QStringLiteral("暂时无法连接本地服务，本次操作未继续提交。请稍后重试或打开连接诊断");
+        return text("common.public_failure.common.connection", QStringLiteral("暂时无法连接本地服务，本次操作未继续提交。请稍后重试或打开连接诊断"));
     case Kind::resourceExhausted:
-        return QStringLiteral("当前资源或配额不足，本次操作未完成。请检查资源状态后重试");
+        return text("common.public_failure.common.resource_exhausted", QStringLiteral("当前资源或配额不足，本次操作未完成。请检查资源状态后重试"));
     case Kind::security:
-        return QStringLiteral("安全校验未通过，本次操作未执行。请检查证书或登录状态");
+        return text("common.public_failure.common.security", QStringLiteral("安全校验未通过，本次操作未执行。请检查证书或登录状态"));
     case Kind::plugin:
-        return QStringLiteral("所需组件当前不可用，本次操作未完成。请检查组件健康状态");
+        return text("common.public_failure.common.plugin", QStringLiteral("所需组件当前不可用，本次操作未完成。请检查组件健康状态"));
     case Kind::internal:
         break;
     }
-    return QStringLiteral("服务未能完成请求，无法确认操作是否完成。请刷新状态；若问题持续，请联系支持");
+    return text("common.public_failure.internal",
+                QStringLiteral("服务未能完成请求，无法确认操作是否完成。请刷新状态；若问题持续，请联系支持"));
 }
 
-QString dataStateLine(Kind kind)
+QString dataStateLine(Kind kind, bool localized)
 {
     switch (kind) {
     case Kind::conflict:
     case Kind::timeout:
     case Kind::plugin:
     case Kind::internal:
-        return QStringLiteral("数据状态：结果需要刷新确认，已有结果不会仅因本提示被删除。");
+        return publicFailureText(localized, QStringLiteral("common.public_failure.data.refresh"),
+                                 QStringLiteral("数据状态：结果需要刷新确认，已有结果不会仅因本提示被删除。"));
     default:
-        return QStringLiteral("数据状态：本次操作未完成，原有数据保持不变。");
+        return publicFailureText(localized, QStringLiteral("common.public_failure.data.unchanged"),
+                                 QStringLiteral("数据状态：本次操作未完成，原有数据保持不变。"));
     }
 }
 
-QString streamStateLine(const CommonPublicFailure::Fields &f)
+QString streamStateLine(const CommonPublicFailure::Fields &f, bool localized)
 {
     if (!f.pluginStreamInterrupted)
         return {};
     if (f.receivedMessages >= 1)
-        return QStringLiteral("流状态：组件在返回 %1 段结果后中断；已返回内容不会自动重复，未完成部分需要重新提交。")
-            .arg(f.receivedMessages);
+        return publicFailureText(localized, QStringLiteral("common.public_failure.stream.partial"),
+                                 QStringLiteral("流状态：组件在返回 {count} 段结果后中断；已返回内容不会自动重复，未完成部分需要重新提交。"))
+            .replace(QStringLiteral("{count}"), QString::number(f.receivedMessages));
     if (f.replayFromStart && f.replayRequestAvailable && f.sentMessages == 0)
-        return QStringLiteral("流状态：组件在返回结果前中断；保留了安全的请求快照，可以从头手动重试。");
-    return QStringLiteral("流状态：组件流已中断，无法确认远端处理进度；不会自动重复提交。");
+        return publicFailureText(localized, QStringLiteral("common.public_failure.stream.replay"),
+                                 QStringLiteral("流状态：组件在返回结果前中断；保留了安全的请求快照，可以从头手动重试。"));
+    return publicFailureText(localized, QStringLiteral("common.public_failure.stream.unknown"),
+                             QStringLiteral("流状态：组件流已中断，无法确认远端处理进度；不会自动重复提交。"));
 }
 
-QString composeMessage(const CommonPublicFailure::Fields &f)
+QString composeMessage(const CommonPublicFailure::Fields &f, bool localized = false)
 {
-    QString text = kindSentence(f.kind) + QLatin1Char('\n') + dataStateLine(f.kind) + QLatin1Char('\n') +
-                   publicRetryLines(f.retryable);
-    const QString stream = streamStateLine(f);
+    QString text = kindSentence(f.kind, localized) + QLatin1Char('\n') + dataStateLine(f.kind, localized) +
+                   QLatin1Char('\n') + publicRetryLines(f.retryable, localized);
+    const QString stream = streamStateLine(f, localized);
     if (!stream.isEmpty())
         text += QLatin1Char('\n') + stream;
-    return withDiagnosticId(text, f.code);
+    return withDiagnosticId(text, f.code, localized);
 }
 
 QString metadataValue(const pb::Error &error, const char *key)
@@ -143,6 +152,11 @@ CommonPublicFailure::CommonPublicFailure(Fields fields)
 {
 }
 
+QString localizedPublicMessage(const CommonPublicFailure &failure)
+{
+    return composeMessage(failure.fields(), true);
+}
+
 QString CommonPublicFailure::diagnosticId() const
 {
     return stableDiagnosticId(m_fields.code);
@@ -174,5 +188,5 @@ CommonPublicFailure commonPublicFailureFromError(const pb::Error *error)
 
 QString safePublicMessage(const pb::Error &error)
 {
-    return commonPublicFailureFromError(&error).safeFallbackMessage();
+    return localizedPublicMessage(commonPublicFailureFromError(&error));
 }

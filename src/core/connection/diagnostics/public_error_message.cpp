@@ -2,19 +2,24 @@
 
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/grpc_public_failure.h"
+#include "core/connection/diagnostics/public_failure_text.h"
 #include "core/connection/grpc_transport_error.h"
+#include "core/file/file_read_budget.h"
 
 namespace pb = tessaramundelion::client::common;
 
 QString publicErrorMessage(const std::exception &error)
 {
     if (const auto *common = dynamic_cast<const CommonPublicFailure *>(&error))
-        return common->safeFallbackMessage();
+        return localizedPublicMessage(*common);
     if (const auto *grpc = dynamic_cast<const GrpcPublicFailure *>(&error))
-        return grpc->safeFallbackMessage();
+        return localizedPublicMessage(*grpc);
     if (const auto *transport = dynamic_cast<const GrpcTransportError *>(&error))
-        return grpcPublicFailureFromError(*transport).safeFallbackMessage();
-    return commonPublicFailureFromError(nullptr).safeFallbackMessage();
+        return localizedPublicMessage(grpcPublicFailureFromError(*transport));
+    // A local refusal the user can act on: its text names the file and why.
+    if (const auto *refused = dynamic_cast<const FileRefusedError *>(&error))
+        return refused->message();
+    return localizedPublicMessage(commonPublicFailureFromError(nullptr));
 }
 
 QString publicErrorMessage(const std::exception_ptr &error)
@@ -29,5 +34,5 @@ QString publicErrorMessage(const std::exception_ptr &error)
         } catch (...) {
         }
     }
-    return commonPublicFailureFromError(nullptr).safeFallbackMessage();
+    return localizedPublicMessage(commonPublicFailureFromError(nullptr));
 }

@@ -4,7 +4,8 @@
 
 #include <exception>
 
-// The user-facing text for any failure: public failures give their own
-// message; anything else gives the generic internal message (QX-2000).
+// The user-facing text for any failure: public failures and refused files
+// (FileRefusedError) give their own message; anything else gives the generic
+// internal message (QX-2000).
 QString publicErrorMessage(const std::exception_ptr &error);
 QString publicErrorMessage(const std::exception &error);

@@ -165,9 +165,12 @@ void FeatureGuideCard::applyTheme()
     if (m_dismiss)
         m_dismiss->setIcon(AppIcons::icon(QStringLiteral("close"), scheme.onSurfaceVariant, 20));
     m_description->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, scheme.onSurface));
+    // Tonal: small digits on the primary colour itself fall below 4.5:1 in light themes.
     for (QLabel *badge : m_stepBadges)
-        badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 14px; font-size: 12px;")
-                                 .arg(ThemeContextX::cssColor(scheme.primary), ThemeContextX::cssColor(scheme.onPrimary)));
+        badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 14px; font-size: 12px;"
+                                            " font-weight: 700;")
+                                 .arg(ThemeContextX::cssColor(scheme.primaryContainer),
+                                      ThemeContextX::cssColor(scheme.onPrimaryContainer)));
     for (QLabel *t : m_stepTitles)
         t->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelLarge, scheme.onSurface, 1.0, 700));
     for (QLabel *d : m_stepDescriptions)

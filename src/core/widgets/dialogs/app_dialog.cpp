@@ -1,7 +1,12 @@
 #include "core/widgets/dialogs/app_dialog.h"
 
 #include "core/layout/app_layout_constraints.h"
+#include "core/widgets/dialogs/dialog_await.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
 
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -11,13 +16,77 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+
+namespace {
+
+// Dims the window behind a dialog and draws the dialog's shadow on it, so a
+// dialog stands out from a page of the same colour with or without a window
+// manager's frame. Passes every press through (the dialog is modal anyway).
+class DialogScrim final : public QWidget
+{
+public:
+    DialogScrim(QWidget *window, QWidget *dialog)
+        : QWidget(window)
+        , m_dialog(dialog)
+    {
+        setObjectName(QStringLiteral("dialog_scrim"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == parentWidget() && type == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        if (type == QEvent::Move || type == QEvent::Resize)
+            update();
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeData &theme = ThemeContextX::of(this);
+        const ColorScheme &c = theme.colorScheme;
+        QColor scrim = c.scrim.isValid() ? c.scrim : QColor(0, 0, 0);
+        // Theme generators give an opaque scrim; the page must stay readable behind it.
+        if (scrim.alpha() == 255)
+            scrim.setAlpha(c.isDark() ? 150 : 90);
+        QPainter painter(this);
+        painter.fillRect(rect(), scrim);
+        if (!m_dialog || !m_dialog->isVisible())
+            return;
+        // Elevation: a soft shadow under the dialog, larger below than above.
+        const QRect box(mapFromGlobal(m_dialog->frameGeometry().topLeft()), m_dialog->frameGeometry().size());
+        const QColor shadow = c.shadow.isValid() ? c.shadow : QColor(0, 0, 0);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        constexpr int kSpread = 14;
+        for (int ring = kSpread; ring >= 1; --ring) {
+            QColor tone = shadow;
+            tone.setAlpha(int(std::lround(70.0 * (kSpread - ring + 1) / kSpread / kSpread * 2)));
+            painter.setBrush(tone);
+            painter.drawRoundedRect(QRectF(box.adjusted(-ring, -ring + 4, ring, ring + 4)), 8 + ring, 8 + ring);
+        }
+    }
+
+private:
+    QPointer<QWidget> m_dialog;
+};
+
+} // namespace
 
 ResponsiveDialog::ResponsiveDialog(QWidget *parent, bool barrierDismissible)
     : QDialog(parent), m_barrierDismissible(barrierDismissible)
 {
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
+    returnFocusAfterClose(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(16);
@@ -34,7 +103,27 @@ ResponsiveDialog::ResponsiveDialog(QWidget *parent, bool barrierDismissible)
     layout->addLayout(m_actions);
 }
 
-ResponsiveDialog::~ResponsiveDialog() = default;
+ResponsiveDialog::~ResponsiveDialog()
+{
+    delete m_scrim;
+}
+
+void ResponsiveDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!window || m_scrim)
+        return;
+    m_scrim = new DialogScrim(window, this);
+    m_scrim->show();
+    m_scrim->raise();
+}
+
+void ResponsiveDialog::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    delete m_scrim;
+}
 
 void ResponsiveDialog::setTitle(const QString &title)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 
 #include <functional>
@@ -12,7 +13,9 @@ class QHBoxLayout;
 
 // The frame of every modal dialog: title, content exactly as wide as the
 // window's width class allows, and the action buttons. A widget, not a
-// native dialog, so it is testable offscreen.
+// native dialog, so it is testable offscreen. While shown, a scrim in the
+// theme's scrim colour covers the window behind and carries the dialog's
+// shadow; the border is the theme's (style sheet).
 class ResponsiveDialog final : public QDialog
 {
     Q_OBJECT
@@ -33,8 +36,15 @@ public:
 
     // The content width for a window: the layout rule of dialogs.
     static int contentWidthFor(const QWidget *window);
+    // The dimming layer over the window behind, while the dialog is shown.
+    QWidget *scrim() const { return m_scrim; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    QPointer<QWidget> m_scrim;
     bool m_barrierDismissible = false;
     QLabel *m_title = nullptr;
     QVBoxLayout *m_body = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 
 QCoro::Task<int> awaitDialogFinished(QPointer<QDialog> dialog)
@@ -17,4 +18,24 @@ QCoro::Task<int> awaitDialogFinished(QPointer<QDialog> dialog)
     if (dialog)
         dialog->deleteLater();
     co_return code;
+}
+
+void returnFocusAfterClose(QDialog *dialog)
+{
+    QPointer<QWidget> opener = QApplication::focusWidget();
+    if (opener && dialog->isAncestorOf(opener))
+        opener = nullptr;
+    QPointer<QWidget> host = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (!host && opener)
+        host = opener->window();
+    QObject::connect(dialog, &QDialog::finished, dialog, [opener, host] {
+        if (host) {
+            host->activateWindow();
+            QApplication::setActiveWindow(host);
+        }
+        if (opener && opener->isVisible() && opener->isEnabled() && opener->window() == host)
+            opener->setFocus(Qt::OtherFocusReason);
+        else if (host && (!QApplication::focusWidget() || QApplication::focusWidget()->window() != host))
+            host->setFocus(Qt::OtherFocusReason);
+    });
 }

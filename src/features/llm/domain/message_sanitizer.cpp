@@ -8,6 +8,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -236,6 +237,10 @@ QString MessageSanitizer::visibleContent(const QString &text)
 
 void GrowingVisibleContent::reset()
 {
+    m_open = false;
+    m_restHasCloser = false;
+    m_openText = 0;
+    m_openRest.clear();
     m_settledRaw = 0;
     m_work.clear();
     m_settledLength = 0;
@@ -261,20 +266,49 @@ void GrowingVisibleContent::settle(const QString &stripped)
     m_pendingSpace = chunk.mid(core).toString();
 }
 
+bool GrowingVisibleContent::stillOpen(const QString &text) const
+{
+    if (!m_open || text.size() < m_openText)
+        return false;
+    const QStringView added = QStringView(text).mid(m_openText);
+    // Removing a complete tool-call block joins the text around it, so a
+    // closer could form across it: then only text without any closer's last
+    // character is safe.
+    if (m_restHasCloser)
+        return !added.contains(QLatin1Char('`')) && !added.contains(QLatin1Char('>'));
+    static const QString dsmlCloser = QStringLiteral("</\uFF5C\uFF5CDSML\uFF5C\uFF5Ctool_calls>");
+    // A closer may start in the text before the added part.
+    const QStringView window = QStringView(text).mid(std::max(m_settledRaw, m_openText - (dsmlCloser.size() - 1)));
+    return !window.contains(QLatin1String("```")) && !window.contains(QLatin1String("</tool_calls>"))
+        && !window.contains(dsmlCloser);
+}
+
 QString GrowingVisibleContent::update(const QString &text)
 {
     if (text.size() < m_settledRaw)
         reset();
     QStringView rest = QStringView(text).mid(m_settledRaw);
-    const qsizetype cut = rest.lastIndexOf(QLatin1Char('\n')) + 1;
-    if (cut > 0) {
-        if (const std::optional<QString> stripped = settledStrip(rest.first(cut).toString())) {
-            settle(*stripped);
-            m_settledRaw += cut;
-            rest = rest.mid(cut);
+    if (stillOpen(text)) {
+        // Nothing closed: the block stays open, and removing complete blocks
+        // and analysis fences leaves the added text as it is.
+        m_openRest.append(QStringView(text).mid(m_openText));
+    } else {
+        m_open = false;
+        const qsizetype cut = rest.lastIndexOf(QLatin1Char('\n')) + 1;
+        if (cut > 0) {
+            if (const std::optional<QString> stripped = settledStrip(rest.first(cut).toString())) {
+                settle(*stripped);
+                m_settledRaw += cut;
+                rest = rest.mid(cut);
+            } else {
+                m_open = true;
+            }
         }
+        m_restHasCloser = rest.contains(QLatin1String("tool_calls>"));
+        m_openRest = stripAnalysisBlocks(removeToolCalls(rest.toString()));
     }
-    const QString restStripped = stripAnalysisBlocks(removeToolCalls(rest.toString()));
+    m_openText = text.size();
+    const QString &restStripped = m_openRest;
     QStringView chunk(restStripped);
     if (m_settledLength == 0)
         chunk = leftTrimmed(chunk);

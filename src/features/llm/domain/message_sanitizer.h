@@ -15,9 +15,10 @@ public:
 
 // MessageSanitizer::visibleContent of a text that only grows, for streaming:
 // the part up to a line end after which no tool-call block or code fence is
-// open is sanitised once and kept, so each update costs about the length of
-// the open rest. The kept result is appended in place while the caller holds
-// no other copy of it.
+// open is sanitised once and kept. While a block stays open, text that closes
+// none (no "```" and no tool-call closer) only extends the stripped rest, so
+// an update costs about the length of what it added. The kept result is
+// appended in place while the caller holds no other copy of it.
 class GrowingVisibleContent final
 {
 public:
@@ -29,6 +30,16 @@ public:
 
 private:
     void settle(const QString &stripped);
+    // Whether text grew from the last update by text that closes no block.
+    bool stillOpen(const QString &text) const;
+
+    // The last update found a block open at m_settledRaw; m_openRest is the
+    // stripped open rest of that update's text, m_openText its length.
+    bool m_open = false;
+    // The open rest holds a tool-call closer (so removals may join its text).
+    bool m_restHasCloser = false;
+    qsizetype m_openText = 0;
+    QString m_openRest;
 
     qsizetype m_settledRaw = 0;
     // The settled visible text (trimmed at both ends), then the open rest's part.

@@ -1,6 +1,5 @@
 #include "features/translation/domain/srt_format.h"
 
-#include <cctype>
 #include <optional>
 
 namespace Srt {
@@ -55,9 +54,12 @@ std::optional<qint64> parseIndex(QStringView text)
     }
     if (text.isEmpty())
         return std::nullopt;
+    // ASCII only: the <cctype> tests are undefined for values above a byte.
     for (const QChar c : text) {
-        const bool digit = base == 10 ? (c >= QLatin1Char('0') && c <= QLatin1Char('9')) : isxdigit(c.unicode()) != 0;
-        if (c.unicode() > 127 || !digit)
+        const char16_t u = c.unicode();
+        const bool decimal = u >= u'0' && u <= u'9';
+        const bool hex = decimal || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+        if (!(base == 10 ? decimal : hex))
             return std::nullopt;
     }
     bool ok = false;
@@ -110,7 +112,9 @@ QList<SubtitleEntry> parse(QStringView content)
         if (lastLine)
             end = text.size();
         QStringView line = text.sliced(start, end - start);
-        if (line.endsWith(QLatin1Char('\r')))
+        // Every carriage return before the line feed: a line ending in two
+        // would otherwise keep one, and read back differently once written.
+        while (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (isSeparator(line)) {
             addCue(block, entries);

@@ -2,35 +2,41 @@
 
 #include "packages/pagewright/ffi/receive_ports.h"
 #include "packages/pagewright/types/errors.h"
+#include "core/log/log.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QLibrary>
 
 namespace {
+const TaggedLogger kLog(QStringLiteral("PdfEngine"));
+
 QString &sharedLibraryPath()
 {
     static QString path;
     return path;
 }
-
-QString defaultLibraryPath()
-{
-    if (!sharedLibraryPath().isEmpty())
-        return sharedLibraryPath();
-    if (QCoreApplication::instance()) {
-        const QString local = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libpdf_engine.so"));
-        if (QFileInfo::exists(local))
-            return local;
-    }
-    return QStringLiteral("pdf_engine");
-}
 } // namespace
 
-PdfEngineBindings::PdfEngineBindings(const PdfEngineFunctionTable &table, const QString &libraryPath)
+QStringList PdfEngineBindings::libraryCandidates()
+{
+    if (!sharedLibraryPath().isEmpty())
+        return {sharedLibraryPath()};
+    QStringList candidates;
+    if (QCoreApplication::instance()) {
+        const QDir dir(QCoreApplication::applicationDirPath());
+        // Beside the program (the build tree), then the prefix's lib/ (an install).
+        candidates << QDir::cleanPath(dir.filePath(QStringLiteral("libpdf_engine.so")))
+                   << QDir::cleanPath(dir.filePath(QStringLiteral("../lib/libpdf_engine.so")));
+    }
+    // Last, by name through the dynamic loader (LD_LIBRARY_PATH, ld.so.cache).
+    candidates << QStringLiteral("pdf_engine");
+    return candidates;
+}
+
+PdfEngineBindings::PdfEngineBindings(const PdfEngineFunctionTable &table, const QStringList &libraryPaths)
     : m_table(table)
-    , m_libraryPath(libraryPath)
+    , m_libraryPaths(libraryPaths)
 {
 }
 
@@ -38,17 +44,18 @@ PdfEngineBindings::~PdfEngineBindings() = default;
 
 std::shared_ptr<PdfEngineBindings> PdfEngineBindings::forLibrary(const QString &path)
 {
-    return std::make_shared<PdfEngineBindings>(PdfEngineFunctionTable{}, path);
+    return std::make_shared<PdfEngineBindings>(PdfEngineFunctionTable{}, QStringList{path});
 }
 
 std::shared_ptr<PdfEngineBindings> PdfEngineBindings::forTable(const PdfEngineFunctionTable &table)
 {
-    return std::make_shared<PdfEngineBindings>(table, QString());
+    return std::make_shared<PdfEngineBindings>(table, QStringList());
 }
 
 std::shared_ptr<PdfEngineBindings> PdfEngineBindings::shared()
 {
-    static const std::shared_ptr<PdfEngineBindings> bindings = forLibrary(defaultLibraryPath());
+    static const std::shared_ptr<PdfEngineBindings> bindings =
+        std::make_shared<PdfEngineBindings>(PdfEngineFunctionTable{}, libraryCandidates());
     return bindings;
 }
 
@@ -57,15 +64,41 @@ void PdfEngineBindings::setSharedLibraryPath(const QString &path)
     sharedLibraryPath() = path;
 }
 
+bool PdfEngineBindings::isLoaded()
+{
+    std::lock_guard lock(m_mutex);
+    return loadLocked();
+}
+
+bool PdfEngineBindings::loadLocked()
+{
+    if (m_libraryPaths.isEmpty() || m_library)
+        return true;
+    if (m_loadFailed)
+        return false;
+    QStringList failures;
+    for (const QString &path : std::as_const(m_libraryPaths)) {
+        auto library = std::make_unique<QLibrary>(path);
+        if (library->load()) {
+            kLog.i(QStringLiteral("PDF 引擎已加载: ") + library->fileName());
+            m_library = std::move(library);
+            return true;
+        }
+        failures << library->errorString();
+    }
+    // Once per process: every later call fails the same way without a retry.
+    m_loadFailed = true;
+    kLog.e(QStringLiteral("PDF 引擎加载失败，已尝试: ") + m_libraryPaths.join(QStringLiteral(", ")) +
+           QStringLiteral(" (") + failures.join(QStringLiteral("; ")) + QStringLiteral(")"));
+    return false;
+}
+
 template <typename Fn>
 Fn PdfEngineBindings::resolve(Fn &slot, const char *name)
 {
     std::lock_guard lock(m_mutex);
-    if (!slot && !m_libraryPath.isEmpty()) {
-        if (!m_library)
-            m_library = std::make_unique<QLibrary>(m_libraryPath);
+    if (!slot && loadLocked() && m_library)
         slot = reinterpret_cast<Fn>(m_library->resolve(name));
-    }
     if (!slot)
         throw PdfEngineError(QStringLiteral("Engine function unavailable: %1").arg(QLatin1String(name)));
     return slot;

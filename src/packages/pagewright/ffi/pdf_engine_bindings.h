@@ -3,6 +3,7 @@
 #include "platform/pdf_engine/pdf_engine.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <memory>
 #include <mutex>
@@ -36,15 +37,22 @@ public:
     static std::shared_ptr<PdfEngineBindings> forLibrary(const QString &path);
     // Over a ready table; no library behind it.
     static std::shared_ptr<PdfEngineBindings> forTable(const PdfEngineFunctionTable &table);
-    // The process's engine: the library next to the application, else by name.
+    // The process's engine: the first of libraryCandidates() that loads.
     static std::shared_ptr<PdfEngineBindings> shared();
+    // Makes shared() load only this path (tests, benchmarks); call before its first use.
     static void setSharedLibraryPath(const QString &path);
+    // Where shared() looks, in order: the set path alone, else beside the
+    // program, the prefix's lib/ and the loader's search by name.
+    static QStringList libraryCandidates();
 
-    explicit PdfEngineBindings(const PdfEngineFunctionTable &table, const QString &libraryPath);
+    explicit PdfEngineBindings(const PdfEngineFunctionTable &table, const QStringList &libraryPaths);
     ~PdfEngineBindings();
     PdfEngineBindings(const PdfEngineBindings &) = delete;
     PdfEngineBindings &operator=(const PdfEngineBindings &) = delete;
 
+    // Loads the library on first use (a table needs none); false when no
+    // candidate loaded, which is logged once with every path tried.
+    bool isLoaded();
     // Hands the engine the host's post function, once.
     void ensurePostCallback();
     int64_t laneSpawn();
@@ -65,10 +73,12 @@ public:
 private:
     template <typename Fn>
     Fn resolve(Fn &slot, const char *name);
+    bool loadLocked();
 
     std::mutex m_mutex;
     PdfEngineFunctionTable m_table;
-    QString m_libraryPath;
+    QStringList m_libraryPaths;
     std::unique_ptr<QLibrary> m_library;
+    bool m_loadFailed = false;
     bool m_postStored = false;
 };

@@ -27,6 +27,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QSlider>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabBar>
 
 using namespace ConvertScreens;
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void initTestCase();
     void homeCardsAndGroups();
     void homeOpensTools();
+    void homeFormatsListWebP();
     void formatsDialog_data();
     void formatsDialog();
     void dropZoneDrops_data();
@@ -121,6 +123,30 @@ void TestConvertWidgets::homeOpensTools()
     QPointer<ResponsiveDialog> guard(dialog);
     dialog->findChild<QPushButton *>(QStringLiteral("supported_formats_close"))->click();
     QTRY_VERIFY(!guard);
+}
+
+void TestConvertWidgets::homeFormatsListWebP()
+{
+    ProviderContainer container;
+    ConvertPage page(container);
+    page.resize(1100, 760);
+    page.show();
+    QPointer<ResponsiveDialog> dialog = page.litePage()->showSupportedFormats();
+    QVERIFY(dialog);
+    auto *tabs = dialog->findChild<QTabBar *>(QStringLiteral("supported_formats_tabs"));
+    QVERIFY(tabs);
+    QCOMPARE(tabs->count(), 2);
+    auto chipsOf = [&](int tab) {
+        QStringList chips;
+        const auto pages = dialog->findChild<QStackedWidget *>();
+        for (QLabel *chip : pages->widget(tab)->findChildren<QLabel *>(QStringLiteral("supported_format_chip")))
+            chips << chip->text();
+        return chips;
+    };
+    // Conversion takes no WebP; the image tools open it.
+    QCOMPARE(chipsOf(0), (QStringList{"JPEG", "PNG", "GIF", "BMP", "TIFF"}));
+    QVERIFY(chipsOf(1).contains(QStringLiteral("WebP")));
+    dialog->close();
 }
 
 void TestConvertWidgets::formatsDialog_data()

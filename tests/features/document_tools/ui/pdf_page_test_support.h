@@ -25,6 +25,8 @@ public:
     QSet<QString> holdInfo;
     QSet<QString> holdRender;
     bool holdWork = false;
+    // Answers as a service whose engine library did not load.
+    bool engineMissing = false;
     QHash<QString, Progress> renderProgress;
     int rendersStarted = 0;
     // Answers handed back to the page, counted as they leave.
@@ -42,6 +44,7 @@ public:
     QCoro::Task<PdfResult> split(QString inputPath, PdfSplitMode mode, Progress progress, QString folder, int perFile,
                                  std::optional<QList<PageRange>> ranges) override;
     QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(QString inputPath, Progress progress, int width) override;
+    bool engineLoaded() override { return !engineMissing; }
 
 Q_SIGNALS:
     void changed();

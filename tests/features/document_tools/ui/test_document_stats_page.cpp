@@ -8,6 +8,7 @@
 #include "support/wait_for_task.h"
 #include "page_test_support.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QTextCursor>
@@ -220,7 +221,10 @@ void TestDocumentStatsPage::loadFailureShowsNotice()
         const std::optional<AppFeedbackEvent> event = notice(container);
         QVERIFY(event);
         QCOMPARE(event->severity, AppFeedbackSeverity::error);
-        QCOMPARE(event->message, QStringLiteral("打开文件失败：") + publicErrorMessage(std::runtime_error("x")));
+        // A local failure names the file and carries no service guidance.
+        QVERIFY2(event->message.startsWith(QStringLiteral("打开文件失败：")), qPrintable(event->message));
+        QVERIFY2(event->message.contains(QFileInfo(path).fileName()), qPrintable(event->message));
+        QVERIFY2(!event->message.contains(QStringLiteral("诊断编号")), qPrintable(event->message));
     }
 }
 

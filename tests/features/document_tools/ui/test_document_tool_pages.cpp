@@ -22,7 +22,9 @@
 #include "../../image_tools/ui/drop_events.h"
 #include "page_test_support.h"
 #include "pdf_fixtures.h"
+#include "packages/pagewright/types/errors.h"
 #include "support/app_test.h"
+#include "support/screens.h"
 #include "support/fake_platform.h"
 #include "support/wait_for_task.h"
 
@@ -152,6 +154,8 @@ class TestDocumentToolPages final : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void pdfFailuresNameTheFile_data();
+    void pdfFailuresNameTheFile();
     // A language chosen by one test must not carry over to the next.
     void init() { m_platform.preferences->values.clear(); }
     void homeCardsInGroups();
@@ -222,24 +226,24 @@ void TestDocumentToolPages::homeCardsOpenTheirPages()
     navigator.show();
     struct Target
     {
-        const char *id, *objectName, *pageName, *tab;
+        const char *id, *objectName, *tab;
     };
     const QList<Target> targets{
-        {"merge_pdf", "pdf_merge_page", "", ""},
-        {"split_pdf", "pdf_split_page", "", ""},
-        {"extract_pdf_pages", "pdf_extract_page", "", ""},
-        {"images_to_pdf", "images_to_pdf_page", "", ""},
-        {"md_editor", "markdown_editor_page", "", ""},
-        {"text_diff", "text_diff_page", "", ""},
-        {"doc_stats", "document_stats_page", "", ""},
-        {"text_transform", "text_transform_page", "", "caseConvert"},
-        {"file_hash", "file_hash_page", "", ""},
-        {"pinyin_convert", "text_transform_page", "", "pinyin"},
-        {"chinese_convert", "text_transform_page", "", "chinese"},
-        {"case_convert", "text_transform_page", "", "caseConvert"},
-        {"text_clean", "text_transform_page", "", "clean"},
-        {"line_sort", "text_transform_page", "", "lines"},
-        {"width_convert", "text_transform_page", "", "width"},
+        {"merge_pdf", "pdf_merge_page", ""},
+        {"split_pdf", "pdf_split_page", ""},
+        {"extract_pdf_pages", "pdf_extract_page", ""},
+        {"images_to_pdf", "images_to_pdf_page", ""},
+        {"md_editor", "markdown_editor_page", ""},
+        {"text_diff", "text_diff_page", ""},
+        {"doc_stats", "document_stats_page", ""},
+        {"text_transform", "text_transform_page", "caseConvert"},
+        {"file_hash", "file_hash_page", ""},
+        {"pinyin_convert", "text_transform_page", "pinyin"},
+        {"chinese_convert", "text_transform_page", "chinese"},
+        {"case_convert", "text_transform_page", "caseConvert"},
+        {"text_clean", "text_transform_page", "clean"},
+        {"line_sort", "text_transform_page", "lines"},
+        {"width_convert", "text_transform_page", "width"},
     };
     for (const Target &target : targets) {
         auto *card = home->findChild<ToolCard *>(QStringLiteral("document_lite_tool_") + QString::fromLatin1(target.id));
@@ -248,11 +252,6 @@ void TestDocumentToolPages::homeCardsOpenTheirPages()
         QCOMPARE(navigator.depth(), 2);
         QWidget *top = navigator.top();
         QCOMPARE(top->objectName(), QString::fromLatin1(target.objectName));
-        if (auto *placeholder = qobject_cast<DocumentToolPlaceholderPage *>(top)) {
-            QCOMPARE(placeholder->pageName(), QString::fromLatin1(target.pageName));
-            QCOMPARE(placeholder->tab(), QString::fromLatin1(target.tab));
-            QCOMPARE(placeholder->toolId(), QString::fromLatin1(target.id));
-        }
         if (auto *transform = qobject_cast<TextTransformPage *>(top))
             QCOMPARE(textTransformTabText(transform->initialTab()),
                      QStringLiteral("TextTransformTab.") + QString::fromLatin1(target.tab));
@@ -436,6 +435,42 @@ void TestDocumentToolPages::mergeRefusesRangeWithoutPages()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"five.pdf"});
 }
 
+void TestDocumentToolPages::pdfFailuresNameTheFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("engine missing") << 0 << "The PDF engine is not available, so \"in.pdf\" was not processed";
+    QTest::newRow("damaged") << 1 << "\"in.pdf\" cannot be read: it is not a valid PDF file";
+    QTest::newRow("file access") << 2 << "\"other.pdf\" cannot be read or written";
+    QTest::newRow("own text stays") << 3 << "合并 PDF 失败: b.pdf 没有有效的页面范围";
+}
+
+// What the PDF notices say: the kind of failure and the file, in English
+// here, never the engine's or the file system's own text.
+void TestDocumentToolPages::pdfFailuresNameTheFile()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, expected);
+    ProviderContainer container;
+    useEnglish(container);
+    std::exception_ptr cause;
+    if (kind == 0)
+        cause = std::make_exception_ptr(PdfEngineError(QStringLiteral("Engine function unavailable: lane_spawn")));
+    else if (kind == 1)
+        cause = std::make_exception_ptr(PdfEngineError(QStringLiteral("bad xref")));
+    else if (kind == 2)
+        cause = std::make_exception_ptr(FileSystemError(QStringLiteral("Permission denied"), QStringLiteral("/tmp/other.pdf")));
+    else
+        cause = std::make_exception_ptr(ArgumentError(QStringLiteral("b.pdf 没有有效的页面范围")));
+    const QString technical = kind == 3 ? QStringLiteral("合并 PDF 失败: b.pdf 没有有效的页面范围")
+                                        : QStringLiteral("合并 PDF 失败: PdfEngineError: x");
+    const PdfResult result = PdfResult::fail(technical, cause, QStringLiteral("/tmp/in.pdf"));
+    const QString text = documentFailureText(container, result);
+    QVERIFY2(text.startsWith(expected), qPrintable(text));
+    if (kind != 3)
+        QVERIFY(!Screens::hasHan(text) && !text.contains(QStringLiteral("PdfEngineError")));
+}
+
 void TestDocumentToolPages::mergeNotPdfFails()
 {
     QTemporaryDir dir;
@@ -455,7 +490,8 @@ void TestDocumentToolPages::mergeNotPdfFails()
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
     const std::optional<AppFeedbackEvent> event = notice(container);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
-    QVERIFY2(event->message.startsWith(QStringLiteral("Merge failed: 合并 PDF 失败: ")), qPrintable(event->message));
+    // The reader's refusal, translated and naming the file, not the engine's text.
+    QCOMPARE(event->message, QStringLiteral("Merge failed: \"fake.pdf\" cannot be read: it is not a valid PDF file, or it is damaged"));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("merged.pdf"))));
 }
 

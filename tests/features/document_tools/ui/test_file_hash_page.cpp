@@ -11,10 +11,14 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 using namespace PageTestSupport;
@@ -52,6 +56,8 @@ private Q_SLOTS:
     void verify_data();
     void verify();
     void copyNamesRow();
+    void valuesShowWhole_data();
+    void valuesShowWhole();
     void formatFileSize_data();
     void formatFileSize();
     void failingReadKeepsSelection();
@@ -154,6 +160,50 @@ void TestFileHashPage::copyNamesRow()
     const std::optional<AppFeedbackEvent> event = notice(container);
     QVERIFY(event);
     QCOMPARE(event->message, QStringLiteral("SHA-1 copied to clipboard"));
+}
+
+void TestFileHashPage::valuesShowWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1280;
+    QTest::newRow("medium") << 900;
+    QTest::newRow("narrow") << 560;
+}
+
+void TestFileHashPage::valuesShowWhole()
+{
+    QFETCH(int, width);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
+    FileHashPage page(container);
+    page.resize(width, 850);
+    page.show();
+    m_platform.filePicker->answers.push_back({ path });
+    waitForTask(page.selectFile());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QList<FileHashRow *> rows = page.results()->rows();
+    const QFont font = rows.first()->valueField()->font();
+    for (FileHashRow *row : rows) {
+        QPlainTextEdit *field = row->valueField();
+        // One font for every value; nothing scrolls, every line is inside the field.
+        QCOMPARE(field->font(), font);
+        QVERIFY(!field->horizontalScrollBar()->isVisible());
+        QVERIFY(!field->verticalScrollBar()->isVisible());
+        const QRectF last = field->document()->documentLayout()->blockBoundingRect(field->document()->lastBlock());
+        QVERIFY2(last.bottom() <= field->viewport()->height() + 1,
+            qPrintable(row->label() + QStringLiteral(" %1 > %2").arg(last.bottom()).arg(field->viewport()->height())));
+        QVERIFY(field->document()->idealWidth() <= field->viewport()->width() + 1);
+        QVERIFY(row->geometry().right() <= page.results()->width());
+    }
+    // The verify field holds one pasted value without a scroll bar.
+    page.verifyBox()->input()->setPlainText(page.result()->sha256);
+    QCoreApplication::processEvents();
+    QVERIFY(!page.verifyBox()->input()->verticalScrollBar()->isVisible());
+    QVERIFY(!page.verifyBox()->input()->horizontalScrollBar()->isVisible());
+    if (width == 900)
+        QVERIFY(Screens::shoot(&page, QStringLiteral("file_hash_values_900.png")));
 }
 
 void TestFileHashPage::formatFileSize_data()

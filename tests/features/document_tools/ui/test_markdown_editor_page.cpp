@@ -114,9 +114,9 @@ void TestMarkdownEditorPage::lineCountFollowsText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
     QTest::newRow("empty") << ""
-                           << "1 lines";
+                           << "1 line";
     QTest::newRow("one line") << "abc"
-                              << "1 lines";
+                              << "1 line";
     QTest::newRow("final line feed") << "abc\n"
                                      << "2 lines";
     QTest::newRow("carriage returns stay in their line") << "a\r\nb\r\n\r\nc"
@@ -301,7 +301,7 @@ void TestMarkdownEditorPage::openNotUtf8KeepsText()
     const std::optional<AppFeedbackEvent> event = notice(container);
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
-    QCOMPARE(event->message, QStringLiteral("Open file failed: ") + publicErrorMessage(std::runtime_error("x")));
+    QCOMPARE(event->message, QStringLiteral("Open file failed: \"latin1.md\" is not UTF-8 text and cannot be opened"));
 }
 
 void TestMarkdownEditorPage::openAndBackAskFirst()
@@ -392,7 +392,8 @@ void TestMarkdownEditorPage::failedSaveKeepsPathAndMark()
     const std::optional<AppFeedbackEvent> event = notice(container);
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
-    QCOMPARE(event->message, QStringLiteral("Save failed: ") + publicErrorMessage(std::runtime_error("x")));
+    QCOMPARE(event->message,
+             QStringLiteral("Save failed: \"doc.md\" cannot be accessed; check that it exists and that you may read and write it"));
 }
 
 void TestMarkdownEditorPage::narrowStacksPanes()

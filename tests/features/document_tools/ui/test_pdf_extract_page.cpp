@@ -355,7 +355,7 @@ void TestPdfExtractPage::secondExtractionWritesBeside()
     QCOMPARE(int(m_platform.filePicker->saveRequests.size()), asked + 1);
     QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("out.pdf")))), (QList<double>{100, 101}));
     QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("out_1.pdf")))), (QList<double>{102}));
-    QCOMPARE(resultMessage(&page), QStringLiteral("Extracted 1 pages to out_1.pdf"));
+    QCOMPARE(resultMessage(&page), QStringLiteral("Extracted 1 page to out_1.pdf"));
     QCOMPARE(page.result()->outputPath, std::optional<QString>(dir.filePath(QStringLiteral("out_1.pdf"))));
 }
 

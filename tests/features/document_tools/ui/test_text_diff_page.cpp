@@ -148,7 +148,7 @@ void TestTextDiffPage::modifiedLine()
     waitForTask(page.compare());
     QVERIFY(!page.statsBar()->isHidden());
     QCOMPARE(page.statsBar()->chipTexts(),
-        (QStringList { "Same: 2 lines", "Added: 0 lines", "Removed: 0 lines", "Modified: 1 lines" }));
+        (QStringList { "Same: 2 lines", "Added: 0 lines", "Removed: 0 lines", "Modified: 1 line" }));
     QCOMPARE(page.statsBar()->similarityText(), QStringLiteral("Similarity: 66.7%"));
     const ThemeData theme = imageToolTheme(container);
     QCOMPARE(page.statsBar()->similarityColor(), ThemeDataVisualX::statusVisual(theme).warning);

@@ -72,6 +72,8 @@ private Q_SLOTS:
     void loadFile();
     void transformFailureKeepsOutput();
     void narrowWindowStacks();
+    void chipsStayInsideTheRow_data();
+    void chipsStayInsideTheRow();
     void closedPageDropsLateAnswers();
     void screens_data();
     void screens();
@@ -196,6 +198,42 @@ void TestTextTransformPage::initialTabs_data()
                                 << "Trim Spaces";
     QTest::newRow("line_sort") << "line_sort" << 6 << "sortLinesAsc"
                                << "Sort Lines (Asc)";
+}
+
+void TestTextTransformPage::chipsStayInsideTheRow_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("width");
+    QTest::newRow("en_US 900") << "en_US" << 900;
+    QTest::newRow("en_US 560") << "en_US" << 560;
+    QTest::newRow("zh_CN 700") << "zh_CN" << 700;
+}
+
+void TestTextTransformPage::chipsStayInsideTheRow()
+{
+    QFETCH(QString, language);
+    QFETCH(int, width);
+    ProviderContainer container(Screens::languageOverrides(language));
+    TextTransformPage page(container, TextTransformTab::caseConvert);
+    page.resize(width, 800);
+    page.show();
+    auto *strip = page.findChild<TextTransformOptionStrip *>();
+    auto *tabs = page.findChild<TextTransformTabStrip *>();
+    for (int category = 0; category < int(TextTransformCatalog::categories().size()); ++category) {
+        tabs->tab(category)->click();
+        QCoreApplication::processEvents();
+        // Every chip of the category is whole inside the strip; none waits past the right edge.
+        for (const QString &key : strip->shownKeys()) {
+            QPushButton *chip = strip->chip(key);
+            const QRect box(chip->mapTo(strip, QPoint(0, 0)), chip->size());
+            QVERIFY2(strip->rect().contains(box), qPrintable(key + QStringLiteral(" %1,%2 %3x%4 in %5x%6")
+                                                                     .arg(box.x()).arg(box.y()).arg(box.width())
+                                                                     .arg(box.height()).arg(strip->width())
+                                                                     .arg(strip->height())));
+        }
+    }
+    if (width == 560)
+        QVERIFY(Screens::shoot(&page, QStringLiteral("text_transform_chips_560.png")));
 }
 
 void TestTextTransformPage::initialTabs()

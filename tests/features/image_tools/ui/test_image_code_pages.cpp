@@ -20,6 +20,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
+#include "core/i18n/i18n_service.h"
 #include "support/wait_for_task.h"
 
 #include <QtCore/QDir>
@@ -27,6 +28,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QLabel>
@@ -132,7 +134,13 @@ class TestImageCodePages final : public QObject
 private Q_SLOTS:
     void initTestCase();
     void catalogueOpensThePages();
+    void barcodeRefusalInTheInterfaceLanguage_data();
+    void barcodeRefusalInTheInterfaceLanguage();
     void barcodeRefusalAndEdits();
+    void barcodeRefusalEachKey_data();
+    void barcodeRefusalEachKey();
+    void barcodeBurstOfKeys_data();
+    void barcodeBurstOfKeys();
     void barcodeChips();
     void barcodeSave();
     void barcodeViewGroupsDigits();
@@ -163,6 +171,44 @@ void TestImageCodePages::catalogueOpensThePages()
     QVERIFY(qobject_cast<ImageBarcodePage *>(barcode.get()));
     QVERIFY(qobject_cast<ImageBatchBarcodePage *>(batchBarcode.get()));
     QVERIFY(qobject_cast<ImageBatchQrcodePage *>(batchQr.get()));
+}
+
+void TestImageCodePages::barcodeRefusalInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &tag : Screens::languageTags())
+        QTest::newRow(qPrintable(tag)) << tag;
+}
+
+// The code rules' English refusal never reaches the screen: the preview and
+// the batch preview say why in the interface language, naming the type.
+void TestImageCodePages::barcodeRefusalInTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    ProviderContainer container(Screens::languageOverrides(language));
+    const I18nService tables = I18nService::load(language == QLatin1String("en_US")   ? tessaramundelion::common::LANGUAGE_EN_US
+                                                 : language == QLatin1String("zh_TW") ? tessaramundelion::common::LANGUAGE_ZH_TW
+                                                                                      : tessaramundelion::common::LANGUAGE_ZH_CN);
+    ImageBarcodePage page(container);
+    page.show();
+    page.settingsWidgets()->typeTile()->chip(QStringLiteral("EAN13"))->click();
+    typeInto(page.contentField(), QStringLiteral("5901234123458"));
+    QTRY_VERIFY(page.barcodeError().has_value());
+    const QString expected = tables.tr(QStringLiteral("image_tools.barcode.refusal.wrong_checksum"), {},
+                                       {{QStringLiteral("type"), QStringLiteral("EAN 13")},
+                                        {QStringLiteral("character"), QStringLiteral("8")},
+                                        {QStringLiteral("count"), 7}});
+    QCOMPARE(page.placeholderText(), expected);
+    QVERIFY(!page.placeholderText().contains(QStringLiteral("BarcodeException")));
+    QCOMPARE(Screens::hasHan(page.placeholderText()), language != QLatin1String("en_US"));
+
+    ImageBatchBarcodePage batch(container);
+    batch.show();
+    batch.contentArea()->field()->setPlainText(QStringLiteral("Item 1\n"));
+    batch.settingsWidgets()->typeTile()->chip(QStringLiteral("EAN13"))->click();
+    QVERIFY(batch.previewError()->isVisible());
+    QVERIFY2(!batch.previewError()->text().contains(QStringLiteral("Unable to encode")), qPrintable(batch.previewError()->text()));
+    QVERIFY(batch.previewError()->text().contains(QStringLiteral("EAN 13")));
 }
 
 void TestImageCodePages::barcodeRefusalAndEdits()
@@ -197,6 +243,98 @@ void TestImageCodePages::barcodeRefusalAndEdits()
     QCOMPARE(page.placeholderText(), QStringLiteral("请输入条形码内容"));
     QVERIFY(!page.saveButton()->isEnabled());
     QVERIFY(page.sizeLabel()->isHidden());
+}
+
+void TestImageCodePages::barcodeRefusalEachKey_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // of every prefix: the first refused character
+    QTest::newRow("Code 39 lower case")
+        << "Code39" << "abc" << "BarcodeException: Unable to encode \"a\" to CODE 39 Barcode";
+    QTest::newRow("Code 93 lower case")
+        << "Code93" << "x-y" << "BarcodeException: Unable to encode \"x\" to CODE 93 Barcode";
+}
+
+// Keys typed one by one, each seen by the page before the next: every prefix
+// is refused with the same text, and each must show the error view with
+// Save disabled.
+void TestImageCodePages::barcodeRefusalEachKey()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    ProviderContainer container(fallbackTexts());
+    ImageBarcodePage page(container);
+    page.show();
+    page.settingsWidgets()->typeTile()->chip(type)->click();
+    page.contentField()->selectAll();
+    for (const QChar key : typed) {
+        QTest::keyClicks(page.contentField(), QString(key));
+        // Disabled at once: the view has refused the content before it reports.
+        QVERIFY(!page.saveButton()->isEnabled());
+        QTRY_COMPARE(page.barcodeError(), std::optional<QString>(refusal));
+        QCOMPARE(page.placeholderText(), page.errorMessage(refusal));
+        QVERIFY(!page.saveButton()->isEnabled());
+        QVERIFY(page.sizeLabel()->isHidden());
+    }
+    QCOMPARE(page.barcodeData(), typed);
+    // No save is offered that would fail.
+    m_platform.filePicker->answers.push_back({dir.path()});
+    waitForTask(page.saveBarcode());
+    const bool asked = m_platform.filePicker->answers.empty();
+    m_platform.filePicker->answers.clear();
+    QVERIFY(!asked);
+    QVERIFY(!lastFeedback(container));
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+void TestImageCodePages::barcodeBurstOfKeys_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // of the whole content; empty when accepted
+    QTest::newRow("valid after refused prefixes") << "590123412345" << "";
+    QTest::newRow("refused after a valid prefix")
+        << "5901234123458" << "BarcodeException: Unable to encode \"5901234123458\" to EAN 13 Barcode, checksum \"8\" should be \"7\"";
+}
+
+// All keys arrive before the page sees any refusal of a prefix (fast typing,
+// or a scanner that types): only the verdict on the whole content counts.
+void TestImageCodePages::barcodeBurstOfKeys()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    FakeClock clock(QDateTime::fromMSecsSinceEpoch(1712345678901));
+    ProviderContainer container(fallbackTexts());
+    ImageBarcodePage page(container);
+    page.setClock(clock);
+    page.show();
+    page.settingsWidgets()->typeTile()->chip(QStringLiteral("EAN13"))->click();
+    page.contentField()->selectAll();
+    QTest::keyClicks(page.contentField(), typed);
+    QCOMPARE(page.barcodeData(), typed);
+    QCOMPARE(page.saveButton()->isEnabled(), refusal.isEmpty());
+    // Let every report posted during the burst arrive.
+    bool delivered = false;
+    QTimer::singleShot(0, &page, [&delivered] { delivered = true; });
+    QTRY_VERIFY(delivered);
+    QCoreApplication::processEvents();
+    if (refusal.isEmpty()) {
+        QVERIFY2(!page.barcodeError(), qPrintable(page.barcodeError().value_or(QString())));
+        QVERIFY(page.barcodeView()->isVisible());
+        QVERIFY(!page.sizeLabel()->isHidden());
+        QVERIFY(page.saveButton()->isEnabled());
+        m_platform.filePicker->answers.push_back({dir.path()});
+        waitForTask(page.saveBarcode());
+        QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("barcode_EAN13_1712345678901.png"))));
+    } else {
+        QCOMPARE(page.barcodeError(), std::optional<QString>(refusal));
+        QCOMPARE(page.placeholderText(), page.errorMessage(refusal));
+        QVERIFY(!page.saveButton()->isEnabled());
+    }
 }
 
 void TestImageCodePages::barcodeChips()

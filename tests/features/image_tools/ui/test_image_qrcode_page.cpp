@@ -95,6 +95,8 @@ private Q_SLOTS:
     void catalogueOpensBothTabs();
     void tabSwitchKeepsState();
     void contentDrivesPreviewAndSave();
+    void swatchRowsShowWhole_data();
+    void swatchRowsShowWhole();
     void logoForcesLevelH();
     void previewGeometry_data();
     void previewGeometry();
@@ -176,6 +178,43 @@ void TestImageQrcodePage::tabSwitchKeepsState()
     QCOMPARE(page.decodeState().imagePath, picture);
     QCOMPARE(page.decodeTab()->shownText(), QStringLiteral("kept"));
     QVERIFY(page.decodeTab()->showsPicture());
+}
+
+void TestImageQrcodePage::swatchRowsShowWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("1280") << 1280;
+    QTest::newRow("900") << 900;
+    QTest::newRow("560") << 560;
+}
+
+void TestImageQrcodePage::swatchRowsShowWhole()
+{
+    QFETCH(int, width);
+    ProviderContainer container(fallbackTexts());
+    ImageQRCodePage page(container);
+    page.resize(width, 860);
+    page.show();
+    QCoreApplication::processEvents();
+    for (const char *name : {"qrcode_foreground_tile", "qrcode_background_tile"}) {
+        auto *tile = page.findChild<QWidget *>(QString::fromLatin1(name));
+        QVERIFY(tile);
+        const QList<QPushButton *> swatches = tile->findChildren<QPushButton *>(QStringLiteral("color_swatch"));
+        QVERIFY(!swatches.isEmpty());
+        // Each swatch is whole inside its tile and inside every box that holds the tile.
+        for (QPushButton *swatch : swatches) {
+            for (QWidget *box = tile; box && box != &page; box = box->parentWidget()) {
+                if (qobject_cast<QScrollArea *>(box->parentWidget()))
+                    break; // a scroll area's viewport: scrolls into view
+                const QRect at(swatch->mapTo(box, QPoint(0, 0)), swatch->size());
+                QVERIFY2(box->rect().contains(at), qPrintable(QStringLiteral("%1 in %2: %3,%4 %5x%6 > %7x%8")
+                                                                  .arg(QString::fromLatin1(name), box->objectName())
+                                                                  .arg(at.x()).arg(at.y()).arg(at.width())
+                                                                  .arg(at.height()).arg(box->width())
+                                                                  .arg(box->height())));
+            }
+        }
+    }
 }
 
 void TestImageQrcodePage::contentDrivesPreviewAndSave()

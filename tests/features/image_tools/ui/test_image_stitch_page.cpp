@@ -10,6 +10,7 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_actions.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_fullscreen_preview_dialog.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_image_grid.h"
+#include "features/image_tools/ui/pages/image_stitch/stitch_picture_view.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_preview.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_settings_panel.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_toolbar.h"
@@ -34,6 +35,7 @@
 #include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -128,11 +130,14 @@ private Q_SLOTS:
     void panelSliders();
     void formatKeepsQuality();
     void transparentBar();
+    void transparentWithJpgSaysWhite();
     void statistics_data();
     void statistics();
     void barHeight_data();
     void barHeight();
     void barLayout();
+    void previewMatchesWrittenFile_data();
+    void previewMatchesWrittenFile();
     void previewTone();
     void dialogSizeAndTargets_data();
     void dialogSizeAndTargets();
@@ -476,6 +481,26 @@ void TestImageStitchPage::transparentBar()
     QVERIFY(!panel->showsTransparentCheck());
 }
 
+void TestImageStitchPage::transparentWithJpgSaysWhite()
+{
+    ProviderContainer container(fallbackTexts());
+    ImageStitchHorizontalPage page(container);
+    StitchSettingsPanel *panel = page.settingsPanel();
+    QLabel *note = panel->transparentJpgNote();
+    QVERIFY(note);
+    QVERIFY(!note->isVisibleTo(panel));
+    panel->transparentBar()->click();
+    QCOMPARE(page.settings().outputFormat, QStringLiteral("jpg"));
+    QVERIFY(note->isVisibleTo(panel));
+    QVERIFY(note->text().contains(QStringLiteral("白色")));
+    panel->formatTile(QStringLiteral("png"))->click();
+    QVERIFY(!note->isVisibleTo(panel));
+    panel->formatTile(QStringLiteral("jpg"))->click();
+    QVERIFY(note->isVisibleTo(panel));
+    panel->colorPicker()->swatches().at(2)->click();
+    QVERIFY(!note->isVisibleTo(panel));
+}
+
 void TestImageStitchPage::statistics_data()
 {
     QTest::addColumn<QList<StitchImageItem>>("images");
@@ -545,32 +570,127 @@ void TestImageStitchPage::barLayout()
     QTemporaryDir dir;
     QList<StitchImageItem> images;
     for (int i = 0; i < 4; ++i)
-        images << StitchImageItem{writePicture(dir, QStringLiteral("%1.png").arg(i), {40, 30}), "x", 40, 30, i != 2};
+        images << StitchImageItem{writePicture(dir, QStringLiteral("%1.png").arg(i), {400, 300}), "x", 400, 300, i != 2};
+    images[3].width = 200; // a narrower third picture: the grid's cells stay as large as the largest
     ProviderContainer container(fallbackTexts());
     StitchSettings settings;
     settings.direction = QStringLiteral("grid");
     settings.columns = 2;
-    settings.spacing = 50;
+    settings.spacing = 40;
     StitchPreviewWidget grid(container, images, settings);
     grid.resize(600, 250);
     grid.show();
+    // The written grid is 2 x 400 + 40 wide: fitted into 560, so 0.7 of it.
+    QCOMPARE(grid.scale(), 560.0 / 840.0);
     QList<QRect> rects = grid.tileRects();
     QCOMPARE(rects.size(), 3);
-    QCOMPARE(rects[0].size(), QSize(80, 80));
-    QCOMPARE(rects[1].left() - rects[0].right() - 1, 25);
-    QCOMPARE(rects[1].top(), rects[0].top());
-    QCOMPARE(rects[2].left(), rects[0].left());
-    QCOMPARE(rects[2].top() - rects[0].bottom() - 1, 25);
+    QCOMPARE(grid.block()->size(), QSize(560, 427));
+    QCOMPARE(rects[0].size(), QSize(267, 200));
+    const QPoint origin = rects[0].topLeft();
+    QCOMPARE(rects[1].topLeft() - origin, QPoint(293, 0)); // (400 + 40) x 2/3
+    QCOMPARE(rects[2].topLeft() - origin, QPoint(0, 227)); // (300 + 40) x 2/3, at the cell's top left
+    QCOMPARE(rects[2].width(), 133);
 
+    // A row fits the bar's height, the pictures centred across it.
     settings.direction = QStringLiteral("horizontal");
     settings.spacing = 0;
+    images[3].height = 150;
     StitchPreviewWidget row(container, images, settings);
-    row.resize(600, 200);
+    row.resize(600, 150);
     row.show();
     rects = row.tileRects();
-    QCOMPARE(rects[0].size(), QSize(150, 200));
+    QCOMPARE(row.scale(), 0.5);
+    QCOMPARE(rects[0].size(), QSize(200, 150));
     QCOMPARE(rects[1].left(), rects[0].right() + 1); // touching
-    QCOMPARE(rects[1].top(), rects[0].top());
+    QCOMPARE(rects[2].size(), QSize(100, 75));
+    QCOMPARE(rects[2].top() - rects[0].top(), 38);
+}
+
+void TestImageStitchPage::previewMatchesWrittenFile_data()
+{
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("widthMode");
+    QTest::addColumn<QString>("heightMode");
+    QTest::newRow("row") << "horizontal" << "none" << "none";
+    QTest::newRow("column, matched widths") << "vertical" << "max" << "none";
+    QTest::newRow("grid, matched heights") << "grid" << "none" << "min";
+}
+
+void TestImageStitchPage::previewMatchesWrittenFile()
+{
+    QFETCH(QString, direction);
+    QFETCH(QString, widthMode);
+    QFETCH(QString, heightMode);
+    QTemporaryDir dir;
+    // A landscape 1200 x 800 and a 640 x 480: the row is 1850 x 800 with the default spacing.
+    const QString a = Fixtures::write(dir, QStringLiteral("a.png"), Fixtures::png(Fixtures::photo(1200, 800)));
+    const QString b = writePicture(dir, QStringLiteral("b.png"), {640, 480}, qRgb(30, 90, 200));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    ProviderContainer container(fallbackTexts());
+    ImageStitchHorizontalPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    waitForTask(page.addImageFiles({a, b}));
+    page.settingsPanel()->directionTile(direction)->click();
+    QCOMPARE(page.settings().direction, direction);
+    const auto choose = [](QComboBox *dropdown, const QString &code) {
+        const int index = dropdown->findData(code);
+        dropdown->setCurrentIndex(index);
+        Q_EMIT dropdown->activated(index);
+    };
+    choose(page.settingsPanel()->widthDropdown(), widthMode);
+    choose(page.settingsPanel()->heightDropdown(), heightMode);
+    QCOMPARE(page.settings().widthMode, widthMode);
+    QCOMPARE(page.settings().heightMode, heightMode);
+    page.settingsPanel()->colorPicker()->swatches().at(2)->click(); // red between the pictures
+    m_platform.filePicker->answers = {{out}};
+    waitForTask(page.doStitch());
+    const QStringList written = QDir(out).entryList(QDir::Files);
+    QCOMPARE(written.size(), 1);
+    const auto file = RasterDecoder::decodeFile(QDir(out).filePath(written[0]));
+    QVERIFY(file);
+    if (direction == QLatin1String("horizontal"))
+        QCOMPARE(file->image.size(), QSize(1850, 800));
+
+    // Both previews: the written picture's proportions, and its pixels once scaled alike.
+    StitchPreviewWidget *bar = page.previewBar()->preview();
+    QTRY_VERIFY(!bar->tiles().isEmpty() && bar->tiles().first()->hasPicture() && bar->tiles().last()->hasPicture());
+    QWidget *block = bar->block();
+    const double ratio = double(file->image.width()) / file->image.height();
+    // Proportions within the pixel either side rounds to.
+    QVERIFY2(std::abs(block->height() - block->width() / ratio) <= 1.0
+                 || std::abs(block->width() - block->height() * ratio) <= 1.0,
+             qPrintable(QStringLiteral("%1 x %2 for %3 x %4").arg(block->width()).arg(block->height())
+                                 .arg(file->image.width()).arg(file->image.height())));
+    const QImage shown = block->grab().toImage();
+    const Fixtures::PixelDifference difference = Fixtures::pixelDifference(shown, file->image, shown.size() / 2);
+    // A picture's edge may fall a pixel apart once rounded; nothing else differs much.
+    QVERIFY2(difference.outside <= 0.02 && difference.mean <= 3,
+             qPrintable(QStringLiteral("max %1, mean %2, outside %3")
+                            .arg(difference.max).arg(difference.mean).arg(difference.outside)));
+
+    StitchFullscreenPreviewDialog *dialog = page.showFullscreenPreview();
+    QVERIFY(dialog);
+    QTRY_VERIFY(!dialog->pictures().isEmpty() && dialog->pictures().first()->hasPicture()
+                && dialog->pictures().last()->hasPicture());
+    const QImage large = dialog->block()->grab().toImage();
+    QVERIFY(std::abs(double(large.width()) / large.height() - ratio) < 0.02);
+    const Fixtures::PixelDifference largeDifference = Fixtures::pixelDifference(large, file->image, large.size() / 2);
+    QVERIFY2(largeDifference.outside <= 0.02 && largeDifference.mean <= 3,
+             qPrintable(QStringLiteral("max %1, mean %2, outside %3")
+                            .arg(largeDifference.max).arg(largeDifference.mean).arg(largeDifference.outside)));
+    if (direction == QLatin1String("horizontal")) {
+        const QImage fileShown = file->image.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage pair(shown.width(), shown.height() * 2 + 16, QImage::Format_RGB32);
+        pair.fill(Qt::white);
+        QPainter painter(&pair);
+        painter.drawImage(0, 0, shown);
+        painter.drawImage(0, shown.height() + 16, fileShown);
+        painter.end();
+        QVERIFY(pair.save(Screens::screenshotPath(QStringLiteral("stitch_preview_vs_file.png"))));
+    }
+    dialog->reject();
 }
 
 void TestImageStitchPage::previewTone()
@@ -599,14 +719,15 @@ void TestImageStitchPage::dialogSizeAndTargets_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QList<int>>("widths");
     QTest::addColumn<std::optional<int>>("target");
-    QTest::newRow("min clamps to 600") << QSize(1280, 850) << QSize(800, 800) << "min" << QList<int>{700, 900}
-                                       << std::optional<int>(600);
+    // The written picture's targets, not clamped.
+    QTest::newRow("min") << QSize(1280, 850) << QSize(800, 800) << "min" << QList<int>{700, 900}
+                         << std::optional<int>(700);
     QTest::newRow("median") << QSize(700, 500) << QSize(652, 452) << "avg" << QList<int>{100, 300, 1000}
                             << std::optional<int>(300);
     QTest::newRow("max") << QSize(1000, 700) << QSize(800, 652) << "max" << QList<int>{2000, 3000}
-                         << std::optional<int>(600);
-    QTest::newRow("min to 50") << QSize(848, 600) << QSize(800, 552) << "min" << QList<int>{10, 20}
-                               << std::optional<int>(50);
+                         << std::optional<int>(3000);
+    QTest::newRow("small min") << QSize(848, 600) << QSize(800, 552) << "min" << QList<int>{10, 20}
+                               << std::optional<int>(10);
     QTest::newRow("none") << QSize(848, 600) << QSize(800, 552) << "none" << QList<int>{10, 20}
                           << std::optional<int>();
 }

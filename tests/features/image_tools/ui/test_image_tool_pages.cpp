@@ -24,9 +24,12 @@
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 #include "features/image_tools/ui/widgets/tool_option_widgets.h"
 #include "drop_events.h"
+#include "core/i18n/language_providers.h"
 #include "support/fake_platform.h"
+#include "support/screens.h"
 #include "support/wait_for_task.h"
 #include "support/app_test.h"
+#include "support/screens.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -123,6 +126,8 @@ class TestImageToolPages final : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void compressUnreadablePictureIsTranslated_data();
+    void compressUnreadablePictureIsTranslated();
     void catalogueSearch_data();
     void catalogueSearch();
     void catalogueNavigation();
@@ -136,6 +141,7 @@ private Q_SLOTS:
     void resizePage();
     void cropGestures();
     void cropSavesUnderFreeNames();
+    void cropOutputChoiceIsOneControl();
     void cropUndecodableReturnsToDropZone();
     void rotatePage();
     void rotatePreviewMatchesWrittenFile();
@@ -301,7 +307,7 @@ void TestImageToolPages::compressWholeRun()
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 20000);
     QVERIFY(QFileInfo::exists(dir.filePath("a_compressed.jpg")));
     QVERIFY(QFileInfo::exists(dir.filePath("photo_compressed.jpg")));
-    QCOMPARE(page.failedItems(), QStringList{QStringLiteral("bad.jpg: Cannot parse image file")});
+    QCOMPARE(page.failedItems(), QStringList{QStringLiteral("bad.jpg: 无法读取这张图片：文件已损坏或格式不受支持")});
     QCOMPARE(page.files().at(0).status, CompressStatus::completed);
     QCOMPARE(page.files().at(0).outputPath, dir.filePath("a_compressed.jpg"));
     QCOMPARE(page.files().at(2).status, CompressStatus::failed);
@@ -311,7 +317,7 @@ void TestImageToolPages::compressWholeRun()
     QCOMPARE(notice->message, QStringLiteral("压缩完成！成功 2 个，失败 1 个"));
     QVERIFY(page.showResults());
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("compress_failed_items"))->text(),
-             QStringLiteral("失败项: bad.jpg: Cannot parse image file"));
+             QStringLiteral("失败项: bad.jpg: 无法读取这张图片：文件已损坏或格式不受支持"));
     QPushButton *open = button(&page, QStringLiteral("process_result_open_folder"));
     QVERIFY(open);
     open->click();
@@ -323,6 +329,32 @@ void TestImageToolPages::compressWholeRun()
     button(&page, QStringLiteral("compress_continue"))->click();
     QVERIFY(page.files().isEmpty());
     QVERIFY(!page.showResults());
+}
+
+void TestImageToolPages::compressUnreadablePictureIsTranslated_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &tag : Screens::languageTags())
+        QTest::newRow(qPrintable(tag)) << tag;
+}
+
+// A picture that cannot be decoded is named with the reason in the interface
+// language, not the service's English text.
+void TestImageToolPages::compressUnreadablePictureIsTranslated()
+{
+    QFETCH(QString, language);
+    QTemporaryDir dir;
+    Fixtures::write(dir, QStringLiteral("bad.jpg"), QByteArray("not a picture"));
+    ProviderContainer container(Screens::languageOverrides(language));
+    ImageCompressPage page(container);
+    m_platform.filePicker->answers.push_back({dir.path()});
+    waitForTask(page.selectFolder());
+    QCOMPARE(page.files().size(), 1);
+    waitForTask(page.startCompress());
+    const QString reason = i18n::tr(&container, QStringLiteral("image_tools.common.cannot_parse_image"));
+    QCOMPARE(page.failedItems(), QStringList{QStringLiteral("bad.jpg: ") + reason});
+    QVERIFY(!reason.contains(QStringLiteral("Cannot parse")));
+    QCOMPARE(Screens::hasHan(reason), language != QLatin1String("en_US"));
 }
 
 void TestImageToolPages::compressEveryFileFails()
@@ -503,7 +535,7 @@ void TestImageToolPages::resizePage()
     QCOMPARE(page.targetHeight(), 1080);
     waitForTask(page.apply());
     QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("处理失败: Cannot parse image file"));
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("处理失败: 无法读取这张图片：文件已损坏或格式不受支持"));
 }
 
 void TestImageToolPages::cropGestures()
@@ -555,6 +587,37 @@ void TestImageToolPages::cropGestures()
     QCOMPARE(page.presetKey(), QStringLiteral("free"));
     QVERIFY(!page.lockedRatio());
     QCOMPARE(page.cropRect(), CropRectF{});
+}
+
+void TestImageToolPages::cropOutputChoiceIsOneControl()
+{
+    QTemporaryDir dir;
+    const QString path = Fixtures::write(dir, QStringLiteral("wide.png"), Fixtures::png(Fixtures::photo(400, 200)));
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_TW")));
+    ImageCropPage page(container);
+    page.resize(1200, 800);
+    page.show();
+    waitForTask(page.loadImage(path));
+    auto *same = page.findChild<QPushButton *>(QStringLiteral("output_mode_same"));
+    auto *custom = page.findChild<QPushButton *>(QStringLiteral("output_mode_custom"));
+    QVERIFY(same && custom);
+    QCOMPARE(same->text(), QStringLiteral("原目錄"));
+    QWidget *row = same->parentWidget();
+    QCOMPARE(custom->parentWidget(), row);
+    const QImage shot = row->grab().toImage();
+    // Where the halves meet there is one line, not two borders side by side.
+    const int y = same->geometry().center().y();
+    const QColor fill = shot.pixelColor(same->geometry().right() - 8, y);
+    int lines = 0;
+    for (int x = same->geometry().right() - 4; x <= custom->geometry().left() + 4; ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        lines += std::abs(c.lightness() - fill.lightness()) > 30;
+    }
+    QCOMPARE(lines, 1);
+    // The outer corners are rounded: the very corner pixel is not the border.
+    const QColor corner = shot.pixelColor(same->geometry().topLeft());
+    const QColor edge = shot.pixelColor(same->geometry().left(), y);
+    QVERIFY(corner != edge);
 }
 
 void TestImageToolPages::cropSavesUnderFreeNames()

@@ -4,9 +4,12 @@
 #include "core/log/app_log_config.h"
 #include "core/log/app_log_service.h"
 #include "core/log/log_preferences.h"
+#include "core/raster/fallback_glyphs.h"
 #include "core/raster/image_fixtures.h"
+#include "core/raster/bitmap_font.h"
 #include "core/raster/raster_decoder.h"
 #include "core/state/providers.h"
+#include "features/image_tools/data/services/image_watermark_service.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/image_batch_watermark_page.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_card.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_grid.h"
@@ -34,6 +37,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
+#include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -116,6 +120,9 @@ private Q_SLOTS:
     void writtenFiles();
     void previewGeometry_data();
     void previewGeometry();
+    void previewMatchesWrittenFile_data();
+    void previewMatchesWrittenFile();
+    void mixedTextIsWrittenWhole();
     void undecodablePictureShowsPlaceholder();
     void dropsAndPickers();
     void refusedWrites();
@@ -163,9 +170,12 @@ void TestImageWatermarkPage::unsupportedCharacters_data()
     QTest::newRow("default text small") << QStringLiteral("水印") << 12.0 << QString();
     QTest::newRow("default text large") << QStringLiteral("水印") << 72.0 << QString();
     QTest::newRow("spaces") << QStringLiteral("   ") << 24.0 << QString();
-    QTest::newRow("outside the face") << QStringLiteral("版权所有 A") << 24.0 << QStringLiteral("版权所有");
-    QTest::newRow("each once") << QStringLiteral("版版x") << 24.0 << QStringLiteral("版");
-    QTest::newRow("beyond the basic plane") << QStringLiteral("a\U0001F600") << 24.0 << QStringLiteral("\U0001F600");
+    // Characters the tables lack come from the system's CJK face.
+    QTest::newRow("outside the tables") << QStringLiteral("版权所有 2026") << 24.0 << QString();
+    QTest::newRow("mixed, small") << QStringLiteral("Orvane 版权所有") << 12.0 << QString();
+    QTest::newRow("emoji") << QStringLiteral("版权 a\U0001F600") << 24.0 << QStringLiteral("\U0001F600");
+    QTest::newRow("each once") << QStringLiteral("\U0001F600x\U0001F600") << 24.0 << QStringLiteral("\U0001F600");
+    QTest::newRow("no face has it") << QStringLiteral("a\u0378") << 24.0 << QStringLiteral("\u0378");
 }
 
 void TestImageWatermarkPage::unsupportedCharacters()
@@ -173,6 +183,8 @@ void TestImageWatermarkPage::unsupportedCharacters()
     QFETCH(QString, text);
     QFETCH(double, fontSize);
     QFETCH(QString, missing);
+    if (!FallbackGlyphs::instance().available())
+        QSKIP("no CJK system font (fonts-noto-cjk)");
     QCOMPARE(WatermarkValues::unsupportedCharacters(text, fontSize), missing);
 }
 
@@ -341,34 +353,167 @@ void TestImageWatermarkPage::previewGeometry()
     const QRectF display = preview->displayRect();
     QVERIFY(!display.isEmpty());
     QCOMPARE(qRound(display.width() * 9), qRound(display.height() * 16));
+    QCOMPARE(preview->pictureSize(), QSize(1600, 900));
+    const double scale = display.width() / 1600;
+    QCOMPARE(preview->pictureScale(), scale);
+    // The mark stands where the written file has it, in the file's pixels, scaled.
+    const WatermarkPosition parsed = WatermarkLayout::parseKey(position);
+    const QSize text = ImageWatermarkService::textMarkSize(settings.text, WatermarkValues::wholeFontSize(settings.fontSize));
+    const WatermarkOffset at =
+        WatermarkLayout::offsetFor(1600, 900, text.width(), text.height(), marginX, marginY, parsed);
     const QRectF mark = preview->markRect();
-    QCOMPARE(mark.size(), preview->textBoxSize());
-    const QPointF align = WatermarkValues::positionToAlignment(position);
-    auto expectAxis = [](double anchor, double start, double length, double size, double margin) {
-        if (anchor < 0)
-            return start + margin;
-        if (anchor > 0)
-            return start + length - margin - size;
-        return start + (length - size) / 2; // margins cancel out
-    };
-    QCOMPARE(mark.x(), expectAxis(align.x(), display.x(), display.width(), mark.width(), marginX));
-    QCOMPARE(mark.y(), expectAxis(align.y(), display.y(), display.height(), mark.height(), marginY));
+    QCOMPARE(mark.size(), QSizeF(text) * scale);
+    QCOMPARE(mark.topLeft(), display.topLeft() + QPointF(at.x, at.y) * scale);
     if (position == QLatin1String("center"))
-        QCOMPARE(mark.center(), display.center());
-    if (position == QLatin1String("middle_left")) {
-        QCOMPARE(mark.left(), display.left() + marginX);
-        QCOMPARE(mark.center().y(), display.center().y());
-    }
+        QVERIFY(std::abs(mark.center().x() - display.center().x()) <= scale);
 
-    // A picture mark is scale x (width left after the margins) wide.
+    // A picture mark is scale x the picture's full width wide, in its own proportions.
     settings.type = QStringLiteral("image");
     settings.watermarkImage = picture(dir, QStringLiteral("logo.png"), 200, 100);
     QSignalSpy markLoaded(&page, &ImageWatermarkPage::markLoaded);
     page.updateSettings(settings);
     QTRY_VERIFY_WITH_TIMEOUT(!markLoaded.isEmpty(), 30000); // the load may end before this line
     const QRectF imageMark = preview->markRect();
-    QCOMPARE(imageMark.width(), 0.2 * (display.width() - 2 * marginX));
-    QCOMPARE(imageMark.height(), imageMark.width() / 2);
+    QCOMPARE(imageMark.width(), 320 * scale);
+    QCOMPARE(imageMark.height(), 160 * scale);
+    const WatermarkOffset imageAt = WatermarkLayout::offsetFor(1600, 900, 320, 160, marginX, marginY, parsed);
+    QCOMPARE(imageMark.topLeft(), display.topLeft() + QPointF(imageAt.x, imageAt.y) * scale);
+}
+
+void TestImageWatermarkPage::previewMatchesWrittenFile_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("fontSize");
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<bool>("shadow");
+    QTest::newRow("mixed text, corner") << "text" << "Orvane 版权所有 2026" << 48.0 << "bottom_right" << true;
+    QTest::newRow("small text, centre") << "text" << "(c) 2026 水印" << 24.0 << "center" << false;
+    QTest::newRow("default text, top left") << "text" << "水印" << 72.0 << "top_left" << true;
+    QTest::newRow("picture mark") << "image" << "" << 24.0 << "middle_right" << false;
+}
+
+void TestImageWatermarkPage::previewMatchesWrittenFile()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, text);
+    QFETCH(double, fontSize);
+    QFETCH(QString, position);
+    QFETCH(bool, shadow);
+    if (!FallbackGlyphs::instance().available())
+        QSKIP("no CJK system font (fonts-noto-cjk)");
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    const QString path = picture(dir, QStringLiteral("wide.png"), 1600, 900);
+    ProviderContainer container(fallbackTexts());
+    ImageWatermarkPage page(container, type);
+    page.resize(1280, 850);
+    page.show();
+    QSignalSpy loaded(&page, &ImageWatermarkPage::pictureLoaded);
+    page.setImage(path);
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000); // the load may end before this line
+    WatermarkSettings settings = page.settings();
+    settings.outputMode = QStringLiteral("custom");
+    settings.outputDir = out.path();
+    settings.position = position;
+    settings.shadow = shadow;
+    settings.marginX = 40;
+    settings.marginY = 30;
+    QSignalSpy rendered(&page, &ImageWatermarkPage::textMarkRendered);
+    QSignalSpy markLoaded(&page, &ImageWatermarkPage::markLoaded);
+    if (type == QLatin1String("image")) {
+        QImage logo(300, 120, QImage::Format_ARGB32);
+        logo.fill(qRgba(200, 30, 30, 255));
+        settings.watermarkImage = Fixtures::write(dir, QStringLiteral("logo.png"), Fixtures::png(logo));
+    } else {
+        settings.text = text;
+        settings.fontSize = fontSize;
+        settings.textColor = QColor(Qt::white);
+    }
+    page.updateSettings(settings);
+    if (type == QLatin1String("image"))
+        QTRY_VERIFY_WITH_TIMEOUT(!markLoaded.isEmpty(), 30000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(!rendered.isEmpty(), 30000);
+    waitForTask(page.applyWatermark());
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
+    const QStringList written = Fixtures::files(out);
+    QCOMPARE(written.size(), 1);
+    const std::optional<RasterImage> file = RasterDecoder::decodeFile(out.filePath(written.first()));
+    QVERIFY(file);
+
+    WatermarkPreview *preview = page.preview();
+    const QRect display = preview->displayRect().toAlignedRect().intersected(preview->rect());
+    // Both as the screen shows them, the edge pixels left out (the picture's
+    // border is blended with the area behind it).
+    const QRect inner = QRect(QPoint(0, 0), display.size()).adjusted(2, 2, -2, -2);
+    const QImage shown = preview->grab(display).toImage().convertToFormat(QImage::Format_RGB32).copy(inner);
+    const QImage fileShown =
+        file->image.scaled(display.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).copy(inner);
+    const QImage original = Fixtures::photo(1600, 900)
+                                .scaled(display.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .copy(inner);
+    const QSize compared = inner.size() / 3;
+    const Fixtures::PixelDifference toFile = Fixtures::pixelDifference(shown, fileShown, compared);
+    // At the size shown: a small mark blurs away once scaled down further.
+    const Fixtures::PixelDifference markItself = Fixtures::pixelDifference(original, fileShown, inner.size());
+    // Half-opaque white on the picture's mid-grey centre differs by about 100.
+    QVERIFY2(markItself.max > 64, "the written file carries a visible mark");
+    QVERIFY2(toFile.outside <= 0.005 && toFile.mean <= 1.5,
+             qPrintable(QStringLiteral("max %1, mean %2, outside %3").arg(toFile.max).arg(toFile.mean).arg(toFile.outside)));
+    if (QByteArray(QTest::currentDataTag()) == "mixed text, corner") {
+        // Preview and written file side by side, for a person to compare.
+        QImage pair(shown.width() * 2 + 16, shown.height(), QImage::Format_RGB32);
+        pair.fill(Qt::white);
+        QPainter painter(&pair);
+        painter.drawImage(0, 0, shown);
+        painter.drawImage(shown.width() + 16, 0, fileShown);
+        painter.end();
+        QDir().mkpath(Screens::screenshotPath(QString()));
+        QVERIFY(pair.save(Screens::screenshotPath(QStringLiteral("watermark_preview_vs_file.png"))));
+    }
+}
+
+void TestImageWatermarkPage::mixedTextIsWrittenWhole()
+{
+    if (!FallbackGlyphs::instance().available())
+        QSKIP("no CJK system font (fonts-noto-cjk)");
+    QTemporaryDir dir;
+    QImage grey(400, 120, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    const QString path = Fixtures::write(dir, QStringLiteral("grey.png"), Fixtures::png(grey));
+    ProviderContainer container(fallbackTexts());
+    ImageWatermarkPage page(container, QStringLiteral("text"));
+    page.resize(1280, 850);
+    page.show();
+    page.setImage(path);
+    WatermarkSettings settings = page.settings();
+    settings.text = QStringLiteral("版权所有 2026");
+    settings.fontSize = 24;
+    settings.position = QStringLiteral("top_left");
+    settings.marginX = 10;
+    settings.marginY = 10;
+    settings.opacity = 1;
+    page.updateSettings(settings);
+    waitForTask(page.applyWatermark());
+    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
+    const std::optional<RasterImage> file =
+        RasterDecoder::decodeFile(dir.filePath(QStringLiteral("grey_watermarked.png")));
+    QVERIFY(file);
+    // Every character has ink in its own cell of the line.
+    const BitmapFont &font = BitmapFont::sans(24);
+    int x = 10;
+    for (QChar c : settings.text) {
+        const int advance = font.advance(c);
+        if (!c.isSpace()) {
+            int inked = 0;
+            for (int py = 10; py < 34; ++py)
+                for (int px = x; px < x + advance; ++px)
+                    inked += file->image.pixel(px, py) != qRgb(128, 128, 128);
+            QVERIFY2(inked > advance, qPrintable(QString(c)));
+        }
+        x += advance;
+    }
 }
 
 void TestImageWatermarkPage::undecodablePictureShowsPlaceholder()
@@ -466,13 +611,15 @@ void TestImageWatermarkPage::refusedWrites()
     QVERIFY(!page.isProcessing());
     QCOMPARE(Fixtures::files(dir).size(), 1);
 
-    // A text outside the built-in face writes nothing and names the characters.
+    // A text with a character no face has writes nothing and names the character.
     settings.outputMode = QStringLiteral("same");
-    settings.text = QStringLiteral("版权所有");
+    settings.text = QStringLiteral("版权 \U0001F600");
     page.updateSettings(settings);
     waitForTask(page.applyWatermark());
     QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("水印文字包含无法绘制的字符: 版权所有"));
+    QCOMPARE(lastFeedback(container)->message,
+             FallbackGlyphs::instance().available() ? QStringLiteral("水印文字包含无法绘制的字符: \U0001F600")
+                                                    : QStringLiteral("水印文字包含无法绘制的字符: 版权\U0001F600"));
     QCOMPARE(Fixtures::files(dir).size(), 1);
 
     // Picture mode without a mark picture.

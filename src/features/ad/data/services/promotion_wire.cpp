@@ -264,7 +264,10 @@ std::optional<QUrl> safePromotionUri(const QString &text)
         return std::nullopt;
     if (!uri.userInfo().isEmpty())
         return std::nullopt;
-    const QString host = uri.host().toLower();
+    QString host = uri.host().toLower();
+    // "shop.local." names the same host as "shop.local".
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
     if (host.isEmpty())
         return std::nullopt;
     if (uri.port() != -1 && uri.port() != 443)

@@ -15,6 +15,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -63,10 +64,21 @@ LoginPage::LoginPage(ProviderContainer &container, std::function<void()> onLogin
     column->addWidget(m_tabStrip);
     column->addSpacing(12);
 
-    m_errorBanner = new AuthMessageBanner(QStringLiteral("auth_message_banner"), true, body);
-    column->addWidget(m_errorBanner);
-    m_successBanner = new AuthMessageBanner(QStringLiteral("auth_success_banner"), false, body);
-    column->addWidget(m_successBanner);
+    // One place for the message, kept while empty: a message that comes and
+    // goes never moves the fields under the pointer.
+    auto *messageSlot = new QWidget(body);
+    messageSlot->setObjectName(QStringLiteral("auth_message_slot"));
+    auto *slotGrid = new QGridLayout(messageSlot);
+    slotGrid->setContentsMargins(0, 0, 0, 0);
+    m_errorBanner = new AuthMessageBanner(QStringLiteral("auth_message_banner"), true, messageSlot);
+    m_successBanner = new AuthMessageBanner(QStringLiteral("auth_success_banner"), false, messageSlot);
+    for (AuthMessageBanner *banner : {m_errorBanner, m_successBanner}) {
+        QSizePolicy policy = banner->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        banner->setSizePolicy(policy);
+        slotGrid->addWidget(banner, 0, 0);
+    }
+    column->addWidget(messageSlot);
 
     m_forms = new QStackedWidget(body);
     m_forms->addWidget(buildLoginForm());
@@ -304,7 +316,8 @@ void LoginPage::refresh()
     const QString success = m_localMessage && !m_localIsError ? *m_localMessage
                                                                : m_state.successMessage.value_or(QString());
     m_errorBanner->setMessage(error);
-    m_successBanner->setMessage(success);
+    // Both share one place; the error is the one to read.
+    m_successBanner->setMessage(error.isEmpty() ? success : QString());
 
     const bool busy = m_state.isLoading;
     const int tab = m_forms->currentIndex();

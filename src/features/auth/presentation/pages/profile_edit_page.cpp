@@ -224,6 +224,9 @@ QCoro::Task<> ProfileEditPage::runSave(QString displayName, QString email)
     if (!self)
         co_return;
     if (profile) {
+        // What was saved is kept: leaving no longer asks.
+        m_displayName->setModified(false);
+        m_email->setModified(false);
         ScaffoldMessengerX::showSuccess(container, text(QStringLiteral("auth.profile_updated"), QStringLiteral("资料已更新")));
         co_return;
     }
@@ -231,6 +234,24 @@ QCoro::Task<> ProfileEditPage::runSave(QString displayName, QString email)
     ScaffoldMessengerX::showError(container, error && !error->isEmpty()
                                                  ? *error
                                                  : text(QStringLiteral("auth.profile_update_failed"), QStringLiteral("更新失败")));
+}
+
+bool ProfileEditPage::hasUnsavedWork() const
+{
+    return m_displayName->isModified() || m_email->isModified();
+}
+
+void ProfileEditPage::confirmLeave(std::function<void()> proceed)
+{
+    QPointer<ProfileEditPage> self(this);
+    LeaveGuards::askDiscard(this, m_container, [self] {
+        if (!self)
+            return;
+        // The stored profile replaces the edits where it can be read.
+        self->m_displayName->setModified(false);
+        self->m_email->setModified(false);
+        fireAndForget(self->loadProfile());
+    }, std::move(proceed));
 }
 
 void ProfileEditPage::openRealNameDialog()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/i18n/i18n_service.h"
+#include "core/navigation/leave_guard.h"
 #include "core/state/async_value.h"
 #include "core/state/provider_watcher.h"
 #include "features/auth/domain/models/auth_models.h"
@@ -22,8 +23,9 @@ class RealNameStatusView;
 
 // The signed-in user's account page: header, basic information and the
 // security column (real-name status, password change, account deletion).
-// Every change goes through the account notifier.
-class ProfileEditPage final : public QWidget
+// Every change goes through the account notifier. Edited fields that were
+// not saved are asked about before the page is left.
+class ProfileEditPage final : public QWidget, public LeaveGuard
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ProfileEditPage)
@@ -45,6 +47,9 @@ public:
     void openRealNameDialog();
     void openPasswordDialog();
     void openDeleteAccountDialog();
+
+    bool hasUnsavedWork() const override;
+    void confirmLeave(std::function<void()> proceed) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -72,7 +72,7 @@ AuthMessageBanner::AuthMessageBanner(const QString &key, bool error, QWidget *pa
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(m_text, 1);
-    hide();
+    setMessage({});
     applyTheme();
 }
 
@@ -80,13 +80,17 @@ AuthMessageBanner::~AuthMessageBanner() = default;
 
 void AuthMessageBanner::setMessage(const QString &text)
 {
-    m_text->setText(text);
+    m_message = text;
+    // While empty (and hidden) it measures as one line of Han script, the
+    // tallest fallback line, so the place kept for a message is never lower
+    // than a one-line message of any language.
+    m_text->setText(text.isEmpty() ? QStringLiteral("\u4e2d") : text);
     setVisible(!text.isEmpty());
 }
 
 QString AuthMessageBanner::message() const
 {
-    return m_text->text();
+    return m_message;
 }
 
 void AuthMessageBanner::changeEvent(QEvent *event)
@@ -108,6 +112,8 @@ void AuthMessageBanner::applyTheme()
                               .arg(ThemeContextX::cssColor(color)));
     m_icon->setPixmap(AppIcons::pixmap(m_error ? QStringLiteral("error_outline") : QStringLiteral("check_circle_outline"),
                                        color, 18, devicePixelRatioF()));
+    // A hidden banner is measured too (its place is kept): with its own font, not the default one.
+    ensurePolished();
 }
 
 AuthFieldLabel::AuthFieldLabel(const AuthTextField *field, QWidget *parent)

@@ -64,6 +64,7 @@ private:
 
     bool m_error = false;
     bool m_applying = false;
+    QString m_message;
     QLabel *m_icon = nullptr;
     QLabel *m_text = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/raster/raster_image.h"
 #include "features/document_tools/data/services/pdf_image_writer.h"
+#include "packages/pagewright/ffi/pdf_engine_bindings.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
@@ -90,6 +91,11 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
 {
     return PdfWork::split(std::move(inputPath), mode, std::move(progress), std::move(outputFolder), pagesPerFile,
                           std::move(ranges), std::move(cancel));
+}
+
+bool PdfService::engineLoaded()
+{
+    return PdfEngineBindings::shared()->isLoaded();
 }
 
 QCoro::Task<PdfResult> PdfService::getInfo(QString inputPath)
@@ -184,7 +190,7 @@ QCoro::Task<PdfResult> PdfService::imagesToPdf(bool fitToPage, QStringList image
         auto building = runInBackground([imagePaths, width = size.first, height = size.second] {
             QList<QByteArray> images;
             for (const QString &path : imagePaths)
-                images.append(PdfWork::readWhole(path));
+                images.append(PdfWork::readWhole(path, FileReadBudget::pictureBytes));
             return buildImagesPdf(images, width, height);
         });
         const QByteArray bytes = co_await building;
@@ -194,6 +200,6 @@ QCoro::Task<PdfResult> PdfService::imagesToPdf(bool fitToPage, QStringList image
     } catch (...) {
         const auto error = std::current_exception();
         kLog.e(QStringLiteral("图片转 PDF 失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("图片转 PDF 失败: ") + PdfWork::errorText(error));
+        co_return PdfResult::fail(QStringLiteral("图片转 PDF 失败: ") + PdfWork::errorText(error), error, outputPath);
     }
 }

@@ -30,6 +30,8 @@ public:
     // One entry per page, in page order; none for a page that gave no image.
     virtual QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(QString inputPath, Progress progress,
                                                                          int width) = 0;
+    // False when the PDF engine library cannot be loaded: then no file can be read.
+    virtual bool engineLoaded() { return true; }
 };
 
 // The PDF work of the document tools. Every unit of work runs in a bridge of
@@ -49,6 +51,7 @@ public:
                                                                  int width) override;
     QCoro::Task<PdfResult> imagesToPdf(bool fitToPage, QStringList imagePaths, QString outputPath,
                                        PdfImagePageSize pageSize) override;
+    bool engineLoaded() override;
 
     // The same work, stopped between pages once cancel is set: a file that
     // lists one page thousands of times takes a while. A stopped split fails

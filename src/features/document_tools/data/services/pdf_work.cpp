@@ -14,6 +14,7 @@
 #include "packages/pagewright/ops/pdf_standalone.h"
 #include "packages/pagewright/ops/pdf_sugar.h"
 #include "packages/pagewright/runtime/host.h"
+#include "packages/pagewright/types/errors.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -423,14 +424,16 @@ void report(const Progress &progress, int done, int total)
         progress(done, total);
 }
 
+// current names the file being worked on, for the failure's message.
 QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, Progress progress,
-                                 QString outputPath)
+                                 QString outputPath, std::shared_ptr<QString> current)
 {
     QList<std::shared_ptr<DataSource>> sources;
     int totalPages = 0;
     const int total = int(inputs.size());
     for (int i = 0; i < total; ++i) {
         const PdfMergeInput &input = inputs[i];
+        *current = input.path;
         kLog.d(QStringLiteral("处理文件: ") + input.path);
         auto reading = readFile(input.path);
         QByteArray bytes = co_await reading;
@@ -450,6 +453,7 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, Progress
         totalPages += int(indices.size());
         report(progress, i + 1, total);
     }
+    *current = outputPath;
     auto sink = std::make_shared<MemorySink>();
     const auto merging = PdfSugar::merge(pdf, sources, sink);
     co_await merging;
@@ -721,6 +725,8 @@ QString PdfWork::errorText(const std::exception_ptr &error)
         return QStringLiteral("Invalid argument(s): ") + e.message();
     } catch (const StateError &e) {
         return QStringLiteral("Bad state: ") + e.message();
+    } catch (const FileRefusedError &e) {
+        return e.message(); // already the user's text
     } catch (const FileSystemError &e) {
         return QStringLiteral("FileSystemException: %1, path = '%2'").arg(e.message(), e.path());
     } catch (const WireTypeError &e) {
@@ -736,8 +742,9 @@ QString PdfWork::errorText(const std::exception_ptr &error)
     }
 }
 
-QByteArray PdfWork::readWhole(const QString &path)
+QByteArray PdfWork::readWhole(const QString &path, qint64 budget)
 {
+    FileReadBudget::check(path, budget);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileSystemError(QStringLiteral("Cannot open file"), path, int(file.error()));
@@ -767,6 +774,31 @@ PdfResult PdfResult::fail(QString error)
 {
     PdfResult r;
     r.error = std::move(error);
+    return r;
+}
+
+PdfResult PdfResult::fail(QString error, const std::exception_ptr &cause, const QString &path)
+{
+    PdfResult r = fail(std::move(error));
+    PdfFailure failure{PdfFailureKind::other, path};
+    try {
+        std::rethrow_exception(cause);
+    } catch (const ArgumentError &) {
+        // Our own message about the request (a page range): it stays.
+        return r;
+    } catch (const PdfCancelled &) {
+        failure.kind = PdfFailureKind::cancelled;
+    } catch (const PdfEngineError &e) {
+        // The bridge's own text for a library without the engine's functions.
+        failure.kind = e.message().startsWith(QLatin1String("Engine function unavailable")) ? PdfFailureKind::engineUnavailable
+                                                                                           : PdfFailureKind::damaged;
+    } catch (const FileSystemError &e) {
+        failure.kind = PdfFailureKind::fileAccess;
+        if (!e.path().isEmpty())
+            failure.path = e.path();
+    } catch (...) {
+    }
+    r.failure = failure;
     return r;
 }
 
@@ -821,8 +853,9 @@ QCoro::Task<PdfResult> PdfWork::mergeInputs(QList<PdfMergeInput> inputs, Progres
     auto pdf = std::make_shared<Pdf>(createBridge());
     std::exception_ptr failure;
     PdfResult result;
+    const auto current = std::make_shared<QString>(outputPath);
     try {
-        auto merging = mergeUnit(*pdf, inputs, progress, outputPath);
+        auto merging = mergeUnit(*pdf, inputs, progress, outputPath, current);
         result = co_await merging;
     } catch (...) {
         failure = std::current_exception();
@@ -831,7 +864,7 @@ QCoro::Task<PdfResult> PdfWork::mergeInputs(QList<PdfMergeInput> inputs, Progres
     if (failure) {
         const auto error = failure;
         kLog.e(QStringLiteral("合并 PDF 失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("合并 PDF 失败: ") + errorText(error));
+        co_return PdfResult::fail(QStringLiteral("合并 PDF 失败: ") + errorText(error), error, *current);
     }
     co_return result;
 }
@@ -874,7 +907,7 @@ QCoro::Task<PdfResult> PdfWork::extractPages(QString inputPath, QString outputPa
     } catch (...) {
         const auto error = std::current_exception();
         kLog.e(QStringLiteral("提取页面失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("提取页面失败: ") + errorText(error));
+        co_return PdfResult::fail(QStringLiteral("提取页面失败: ") + errorText(error), error, inputPath);
     }
 }
 
@@ -906,7 +939,7 @@ QCoro::Task<PdfResult> PdfWork::split(QString inputPath, PdfSplitMode mode, Prog
     } catch (...) {
         const auto error = std::current_exception();
         kLog.e(QStringLiteral("拆分 PDF 失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + errorText(error));
+        co_return PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + errorText(error), error, inputPath);
     }
 }
 
@@ -923,6 +956,6 @@ QCoro::Task<PdfResult> PdfWork::getInfo(QString inputPath, CancelFlag cancel)
     } catch (...) {
         const auto error = std::current_exception();
         kLog.e(QStringLiteral("读取 PDF 失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("读取 PDF 失败: ") + errorText(error));
+        co_return PdfResult::fail(QStringLiteral("读取 PDF 失败: ") + errorText(error), error, inputPath);
     }
 }

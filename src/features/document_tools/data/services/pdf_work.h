@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/file/file_read_budget.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -40,6 +42,23 @@ enum class PdfSplitMode {
     byRange,
 };
 
+// What went wrong with which file, for a message in the user's language.
+enum class PdfFailureKind {
+    engineUnavailable, // the PDF engine is missing or incomplete
+    damaged,           // the engine could not read the document
+    fileAccess,        // a file could not be read or written
+    cancelled,
+    other,
+};
+
+struct PdfFailure
+{
+    PdfFailureKind kind = PdfFailureKind::other;
+    QString path;
+
+    bool operator==(const PdfFailure &) const = default;
+};
+
 // The outcome of every PDF service operation; failures carry the
 // user-facing text instead of raising.
 struct PdfResult
@@ -50,6 +69,9 @@ struct PdfResult
     int pageCount = 0;
     std::optional<qint64> fileSize;
     std::optional<QString> error;
+    // Set when the failure came from an exception: error then holds its
+    // technical text, which screens replace by the kind's message.
+    std::optional<PdfFailure> failure;
     QStringList warnings;
 
     bool hasWarnings() const { return !warnings.isEmpty(); }
@@ -58,6 +80,9 @@ struct PdfResult
                         std::optional<QStringList> outputFiles = std::nullopt,
                         std::optional<qint64> fileSize = std::nullopt, QStringList warnings = {});
     static PdfResult fail(QString error);
+    // A failure from an exception, about path unless it names its own file;
+    // an ArgumentError keeps its own text and gets no failure kind.
+    static PdfResult fail(QString error, const std::exception_ptr &cause, const QString &path);
 
     bool operator==(const PdfResult &) const = default;
 };
@@ -81,8 +106,9 @@ QCoro::Task<PdfResult> getInfo(QString inputPath, CancelFlag cancel);
 
 // The text a failure shows after its operation's prefix.
 QString errorText(const std::exception_ptr &error);
-// Blocking; raises FileSystemError.
-QByteArray readWhole(const QString &path);
+// Blocking; raises FileRefusedError for a folder, an undecodable name or more
+// than budget bytes (FileReadBudget), FileSystemError when it cannot be read.
+QByteArray readWhole(const QString &path, qint64 budget = FileReadBudget::pdfBytes);
 // Written off the event loop with SafeOutputFile; yields the path written.
 QCoro::Task<QString> writeFile(QString path, QByteArray bytes);
 

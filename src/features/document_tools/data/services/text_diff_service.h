@@ -10,14 +10,14 @@ class QString;
 class TextDiffService final
 {
 public:
-    // The table's default bound: 64 Mi counts (256 MiB).
+    // The search's default bound: 64 Mi trace positions (256 MiB, about 11,500 edits).
     static constexpr qint64 defaultMaxTableCells = qint64(64) * 1024 * 1024;
 
     explicit TextDiffService(qint64 maxTableCells = defaultMaxTableCells);
 
     static const TextDiffService &instance();
 
-    // Throws ArgumentError when the table of the two texts would exceed the bound.
+    // Throws ArgumentError when the search of the two texts would exceed the bound.
     DiffResult compareTexts(const QString &left, const QString &right) const;
 
 private:

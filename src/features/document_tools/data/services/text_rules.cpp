@@ -28,7 +28,7 @@ QString trimmed(const QString &text)
     return text.mid(start, end - start);
 }
 
-bool isBlank(const QString &text)
+bool isBlank(QStringView text)
 {
     for (const QChar c : text) {
         if (!isTrimmed(c.unicode()))

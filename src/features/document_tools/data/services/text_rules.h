@@ -9,7 +9,7 @@ namespace TextRules {
 bool isWhitespace(char16_t unit);
 // Trimming also drops U+0085.
 QString trimmed(const QString &text);
-bool isBlank(const QString &text);
+bool isBlank(QStringView text);
 inline bool isAsciiDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 inline bool isAsciiLetter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'); }
 inline bool isCjkBasic(char16_t unit) { return unit >= 0x4E00 && unit <= 0x9FA5; }

@@ -7,6 +7,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <vector>
 
 using TextRules::isAsciiDigit;
 using TextRules::isAsciiLetter;
@@ -37,6 +38,153 @@ constexpr char16_t simplifiedToTraditionalText[] =
     u"杂雜 灾災 赞贊 脏髒 凿鑿 则則 责責 择擇 贼賊 赠贈 斋齋 占佔 战戰 张張 涨漲 帐帳 赵趙 阵陣 针針 镇鎮 争爭 整整 证證 郑鄭 "
     u"织織 执執 职職 制製 质質 种種 众眾 重重 周週 猪豬 筑築 庄莊 装裝 壮壯 状狀 准準 浊濁 资資 综綜 总總 纵縱 组組 钻鑽 ";
 
+// Output written through a pointer; grows like a vector.
+class TextBuilder
+{
+public:
+    explicit TextBuilder(qsizetype capacity)
+        : m_text(std::max<qsizetype>(capacity, 16), Qt::Uninitialized)
+    {
+        m_begin = reinterpret_cast<char16_t *>(m_text.data());
+        m_out = m_begin;
+        m_end = m_begin + m_text.size();
+    }
+
+    void put(char16_t unit)
+    {
+        if (m_out == m_end)
+            reserveMore(1);
+        *m_out++ = unit;
+    }
+
+    void put(QStringView units)
+    {
+        if (m_end - m_out < units.size())
+            reserveMore(units.size());
+        std::copy(units.utf16(), units.utf16() + units.size(), m_out);
+        m_out += units.size();
+    }
+
+    QString take()
+    {
+        const qsizetype used = m_out - m_begin;
+        m_text.truncate(used);
+        // A result far smaller than the buffer should not hold it.
+        if (used < m_text.capacity() / 2)
+            m_text.squeeze();
+        return std::move(m_text);
+    }
+
+private:
+    void reserveMore(qsizetype units)
+    {
+        const qsizetype used = m_out - m_begin;
+        m_text.resize(std::max(m_text.size() * 2, used + units));
+        m_begin = reinterpret_cast<char16_t *>(m_text.data());
+        m_out = m_begin + used;
+        m_end = m_begin + m_text.size();
+    }
+
+    QString m_text;
+    char16_t *m_begin = nullptr;
+    char16_t *m_out = nullptr;
+    char16_t *m_end = nullptr;
+};
+
+// QString's own full case mappings, looked up once per distinct unit of a
+// text: a mapping can lengthen a unit (ß upper-cases to SS), so each unit
+// keeps either its one mapped unit or a string. A surrogate pair is mapped as
+// one code point.
+class CaseMapper
+{
+public:
+    enum Mode : unsigned char { upper, lower, toggle };
+
+    void put(TextBuilder &out, Mode mode, QStringView units)
+    {
+        const qsizetype size = units.size();
+        const char16_t *data = units.utf16();
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t unit = data[i];
+            if (unit < 0x80) {
+                // A lower-case letter is the only ASCII unit that upper-casing changes.
+                const bool toUpper = mode == upper || (mode == toggle && unit >= u'a' && unit <= u'z');
+                out.put(toUpper ? asciiUpper(unit) : asciiLower(unit));
+                continue;
+            }
+            if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
+                if (mode == toggle) {
+                    out.put(units.mid(i, 2));
+                } else {
+                    const QString pair = units.mid(i, 2).toString();
+                    out.put(mode == upper ? pair.toUpper() : pair.toLower());
+                }
+                ++i;
+                continue;
+            }
+            Table &table = m_tables[mode];
+            if (table.single.empty()) {
+                table.single.assign(0x10000, 0);
+                table.state.assign(0x10000, unknown);
+            }
+            if (table.state[unit] == unknown)
+                learn(table, mode, unit);
+            if (table.state[unit] == single)
+                out.put(table.single[unit]);
+            else
+                out.put(table.longer.value(unit));
+        }
+    }
+
+private:
+    enum State : unsigned char { unknown, single, longer };
+    struct Table
+    {
+        std::vector<char16_t> single;
+        std::vector<unsigned char> state;
+        QHash<char16_t, QString> longer;
+    };
+
+    static char16_t asciiUpper(char16_t unit) { return unit >= u'a' && unit <= u'z' ? char16_t(unit - 32) : unit; }
+    static char16_t asciiLower(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit; }
+
+    static void learn(Table &table, Mode mode, char16_t unit)
+    {
+        const QString alone(QChar{unit});
+        QString mapped;
+        if (mode == toggle) {
+            // A unit that upper-casing leaves alone is lower-cased; surrogates stay.
+            if (QChar::isSurrogate(unit)) {
+                mapped = alone;
+            } else {
+                mapped = alone.toUpper();
+                if (mapped == alone)
+                    mapped = alone.toLower();
+            }
+        } else {
+            mapped = mode == upper ? alone.toUpper() : alone.toLower();
+        }
+        if (mapped.size() == 1) {
+            table.single[unit] = mapped.at(0).unicode();
+            table.state[unit] = single;
+        } else {
+            table.longer.insert(unit, mapped);
+            table.state[unit] = longer;
+        }
+    }
+
+    Table m_tables[3];
+};
+
+// Its first code unit upper-cased, the rest lower-cased.
+void putFirstUpperRestLower(TextBuilder &out, CaseMapper &cases, QStringView word)
+{
+    if (word.isEmpty())
+        return;
+    cases.put(out, CaseMapper::upper, word.first(1));
+    cases.put(out, CaseMapper::lower, word.mid(1));
+}
+
 QString firstUpperRestLower(const QString &word)
 {
     if (word.isEmpty())
@@ -53,13 +201,12 @@ qsizetype characterLength(const QString &text, qsizetype i)
 // Moves the units first..last by delta and swaps one space for the other.
 QString shiftWidth(const QString &text, char16_t first, char16_t last, int delta, char16_t spaceFrom, char16_t spaceTo)
 {
-    QString result = text;
-    for (QChar &c : result) {
-        const char16_t unit = c.unicode();
-        if (unit >= first && unit <= last)
-            c = QChar(char16_t(unit + delta));
-        else if (unit == spaceFrom)
-            c = QChar(spaceTo);
+    QString result(text.size(), Qt::Uninitialized);
+    const char16_t *in = QStringView(text).utf16();
+    auto *out = reinterpret_cast<char16_t *>(result.data());
+    for (qsizetype i = 0, size = text.size(); i < size; ++i) {
+        const char16_t unit = in[i];
+        out[i] = unit >= first && unit <= last ? char16_t(unit + delta) : unit == spaceFrom ? spaceTo : unit;
     }
     return result;
 }
@@ -67,32 +214,44 @@ QString shiftWidth(const QString &text, char16_t first, char16_t last, int delta
 template <typename Keep>
 QString keepUnits(const QString &text, Keep keep)
 {
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        if (keep(c.unicode()))
-            result.append(c);
+    TextBuilder out(text.size());
+    const char16_t *in = QStringView(text).utf16();
+    for (qsizetype i = 0, size = text.size(); i < size; ++i) {
+        if (keep(in[i]))
+            out.put(in[i]);
     }
-    return result;
+    return out.take();
 }
 
-QStringList lines(const QString &text)
+// The lines of a text, as views into it: split at every line feed.
+std::vector<QStringView> lineViews(const QString &text)
 {
-    return text.split(QLatin1Char('\n'));
+    std::vector<QStringView> views;
+    views.reserve(size_t(text.count(QLatin1Char('\n')) + 1));
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            break;
+        views.push_back(QStringView(text).mid(start, end - start));
+        start = end + 1;
+    }
+    views.push_back(QStringView(text).mid(start));
+    return views;
 }
 
-QString joinLines(const QStringList &lines)
+template <typename Views>
+QString joinViews(const Views &views, qsizetype capacity)
 {
-    return lines.join(QLatin1Char('\n'));
-}
-
-// Applies change to the text's lines and joins them again.
-template <typename Change>
-QString onLines(const QString &text, Change change)
-{
-    QStringList all = lines(text);
-    change(all);
-    return joinLines(all);
+    TextBuilder out(capacity);
+    bool first = true;
+    for (const QStringView view : views) {
+        if (!first)
+            out.put(u'\n');
+        first = false;
+        out.put(view);
+    }
+    return out.take();
 }
 
 bool isSentenceMark(char16_t unit)
@@ -156,10 +315,18 @@ QString TextTransformService::toLowerCase(const QString &text) const
 
 QString TextTransformService::toTitleCase(const QString &text) const
 {
-    QStringList pieces = text.split(QLatin1Char(' '));
-    for (QString &piece : pieces)
-        piece = firstUpperRestLower(piece);
-    return pieces.join(QLatin1Char(' '));
+    TextBuilder out(text.size());
+    CaseMapper cases;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype space = text.indexOf(QLatin1Char(' '), start);
+        putFirstUpperRestLower(out, cases, QStringView(text).mid(start, (space < 0 ? text.size() : space) - start));
+        if (space < 0)
+            break;
+        out.put(u' ');
+        start = space + 1;
+    }
+    return out.take();
 }
 
 QString TextTransformService::toSentenceCase(const QString &text) const
@@ -168,7 +335,8 @@ QString TextTransformService::toSentenceCase(const QString &text) const
         return text;
     // Cut after every sentence mark, dropping the white space that follows it;
     // a mark at the very end leaves no empty last piece.
-    QStringList pieces;
+    TextBuilder out(text.size());
+    CaseMapper cases;
     qsizetype pieceStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (!isSentenceMark(text.at(i).unicode()))
@@ -179,30 +347,21 @@ QString TextTransformService::toSentenceCase(const QString &text) const
         qsizetype next = cut;
         while (next < text.size() && isWhitespace(text.at(next).unicode()))
             ++next;
-        pieces.append(text.mid(pieceStart, cut - pieceStart));
+        putFirstUpperRestLower(out, cases, QStringView(text).mid(pieceStart, cut - pieceStart));
+        out.put(u' ');
         pieceStart = next;
         i = next - 1;
     }
-    pieces.append(text.mid(pieceStart));
-    for (QString &piece : pieces)
-        piece = firstUpperRestLower(piece);
-    return pieces.join(QLatin1Char(' '));
+    putFirstUpperRestLower(out, cases, QStringView(text).mid(pieceStart));
+    return out.take();
 }
 
 QString TextTransformService::toggleCase(const QString &text) const
 {
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.isSurrogate()) {
-            result.append(c);
-            continue;
-        }
-        const QString unit(c);
-        const QString upper = unit.toUpper();
-        result.append(upper == unit ? unit.toLower() : upper);
-    }
-    return result;
+    TextBuilder out(text.size());
+    CaseMapper cases;
+    cases.put(out, CaseMapper::toggle, text);
+    return out.take();
 }
 
 // Naming styles
@@ -277,10 +436,14 @@ QString TextTransformService::toConstantCase(const QString &text) const
 QString TextTransformService::mapChinese(const QString &text, const QHash<char16_t, char16_t> &table)
 {
     // All keys lie in the Basic Multilingual Plane, so surrogates are copied as they are.
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text)
-        result.append(QChar(table.value(c.unicode(), c.unicode())));
+    QString result(text.size(), Qt::Uninitialized);
+    const char16_t *in = QStringView(text).utf16();
+    auto *out = reinterpret_cast<char16_t *>(result.data());
+    for (qsizetype i = 0, size = text.size(); i < size; ++i) {
+        const char16_t unit = in[i];
+        // Every key is a CJK ideograph.
+        out[i] = unit < 0x4E00 ? unit : table.value(unit, unit);
+    }
     return result;
 }
 
@@ -352,40 +515,38 @@ QString TextTransformService::toFullWidth(const QString &text) const
 
 QString TextTransformService::trimSpaces(const QString &text) const
 {
-    QString collapsed;
-    collapsed.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == u' ' && i > 0 && text.at(i - 1) == u' ')
+    TextBuilder out(text.size());
+    const char16_t *in = QStringView(text).utf16();
+    for (qsizetype i = 0, size = text.size(); i < size; ++i) {
+        if (in[i] == u' ' && i > 0 && in[i - 1] == u' ')
             continue;
-        collapsed.append(text.at(i));
+        out.put(in[i]);
     }
-    return TextRules::trimmed(collapsed);
+    return TextRules::trimmed(out.take());
 }
 
 QString TextTransformService::trimEmptyLines(const QString &text) const
 {
-    QStringList kept;
-    for (const QString &line : lines(text)) {
-        if (!TextRules::isBlank(line))
-            kept.append(line);
-    }
-    return joinLines(kept);
+    std::vector<QStringView> kept = lineViews(text);
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [](QStringView line) { return TextRules::isBlank(line); }),
+               kept.end());
+    return joinViews(kept, text.size());
 }
 
 QString TextTransformService::collapseWhitespace(const QString &text) const
 {
-    QString collapsed;
-    collapsed.reserve(text.size());
+    TextBuilder out(text.size());
     bool inWhitespace = false;
-    for (const QChar c : text) {
-        const bool whitespace = isWhitespace(c.unicode());
+    const char16_t *in = QStringView(text).utf16();
+    for (qsizetype i = 0, size = text.size(); i < size; ++i) {
+        const bool whitespace = isWhitespace(in[i]);
         if (!whitespace)
-            collapsed.append(c);
+            out.put(in[i]);
         else if (!inWhitespace)
-            collapsed.append(QLatin1Char(' '));
+            out.put(u' ');
         inWhitespace = whitespace;
     }
-    return TextRules::trimmed(collapsed);
+    return TextRules::trimmed(out.take());
 }
 
 QString TextTransformService::removeAllWhitespace(const QString &text) const
@@ -395,20 +556,19 @@ QString TextTransformService::removeAllWhitespace(const QString &text) const
 
 QString TextTransformService::stripHtmlTags(const QString &text) const
 {
-    QString result;
-    result.reserve(text.size());
+    TextBuilder result(text.size());
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype open = text.indexOf(QLatin1Char('<'), i);
         const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('>'), open + 1);
         if (close < 0) {
-            result.append(QStringView(text).mid(i));
+            result.put(QStringView(text).mid(i));
             break;
         }
-        result.append(QStringView(text).mid(i, open - i));
+        result.put(QStringView(text).mid(i, open - i));
         i = close + 1;
     }
-    return result;
+    return result.take();
 }
 
 QString TextTransformService::removeSpecialChars(const QString &text) const
@@ -444,44 +604,61 @@ QString TextTransformService::keepOnlyChinese(const QString &text) const
 
 QString TextTransformService::sortLinesAsc(const QString &text) const
 {
-    return onLines(text, [](QStringList &all) { std::sort(all.begin(), all.end()); });
+    std::vector<QStringView> all = lineViews(text);
+    std::sort(all.begin(), all.end());
+    return joinViews(all, text.size());
 }
 
 QString TextTransformService::sortLinesDesc(const QString &text) const
 {
-    return onLines(text, [](QStringList &all) { std::sort(all.begin(), all.end(), std::greater<>()); });
+    std::vector<QStringView> all = lineViews(text);
+    std::sort(all.begin(), all.end(), std::greater<>());
+    return joinViews(all, text.size());
 }
 
 QString TextTransformService::removeDuplicateLines(const QString &text) const
 {
-    QStringList kept;
-    QSet<QString> seen;
-    for (const QString &line : lines(text)) {
+    std::vector<QStringView> kept;
+    QSet<QStringView> seen;
+    for (const QStringView line : lineViews(text)) {
         if (!seen.contains(line)) {
             seen.insert(line);
-            kept.append(line);
+            kept.push_back(line);
         }
     }
-    return joinLines(kept);
+    return joinViews(kept, text.size());
 }
 
 QString TextTransformService::reverseLines(const QString &text) const
 {
-    return onLines(text, [](QStringList &all) { std::reverse(all.begin(), all.end()); });
+    std::vector<QStringView> all = lineViews(text);
+    std::reverse(all.begin(), all.end());
+    return joinViews(all, text.size());
 }
 
 QString TextTransformService::addLineNumbers(const QString &text) const
 {
-    return onLines(text, [](QStringList &all) {
-        for (qsizetype i = 0; i < all.size(); ++i)
-            all[i] = QString::number(i + 1) + QStringLiteral(". ") + all.at(i);
-    });
+    const std::vector<QStringView> all = lineViews(text);
+    TextBuilder out(text.size() + qsizetype(all.size()) * 8);
+    char16_t digits[24];
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i > 0)
+            out.put(u'\n');
+        int length = 0;
+        for (size_t number = i + 1; number > 0; number /= 10)
+            digits[length++] = char16_t(u'0' + number % 10);
+        while (length > 0)
+            out.put(digits[--length]);
+        out.put(u". ");
+        out.put(all[i]);
+    }
+    return out.take();
 }
 
 QString TextTransformService::removeLineNumbers(const QString &text) const
 {
-    QStringList all = lines(text);
-    for (QString &line : all) {
+    std::vector<QStringView> all = lineViews(text);
+    for (QStringView &line : all) {
         qsizetype end = 0;
         while (end < line.size() && isAsciiDigit(line.at(end).unicode()))
             ++end;
@@ -495,9 +672,9 @@ QString TextTransformService::removeLineNumbers(const QString &text) const
             ++end;
         }
         if (end > digitsEnd)
-            line.remove(0, end);
+            line = line.mid(end);
     }
-    return joinLines(all);
+    return joinViews(all, text.size());
 }
 
 QString TextTransformService::reverseText(const QString &text) const

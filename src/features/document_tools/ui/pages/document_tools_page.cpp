@@ -5,7 +5,9 @@
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_context_x.h"
 #include "core/theme/theme_extensions.h"
+#include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/tool_card.h"
 #include "features/document_tools/ui/pages/document_stats/document_stats_page.h"
 #include "features/document_tools/ui/pages/file_hash/file_hash_page.h"
@@ -17,6 +19,7 @@
 #include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_page.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
+#include "features/image_tools/ui/widgets/follow_theme_and_language.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -27,22 +30,19 @@
 DocumentToolsLitePage::DocumentToolsLitePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(QStringLiteral("document_tools_lite_page"));
-    const ThemeData theme = imageToolTheme(container);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#document_tools_lite_page, #document_tools_content { background: %1; }")
-                      .arg(cssColor(theme.colorScheme.surface)));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new QWidget(this);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(24, 16, 24, 8);
-    QLabel *title = makeTextLabel(i18n::tr(&m_container, QStringLiteral("document_tools.title"), QStringLiteral("文档工具")),
-                                  theme.textTheme.titleLarge, theme.colorScheme.onSurface, bar);
-    title->setObjectName(QStringLiteral("document_tools_title"));
-    barRow->addWidget(title);
+    m_title = new QLabel(bar);
+    m_title->setObjectName(QStringLiteral("document_tools_title"));
+    barRow->addWidget(m_title);
     outer->addWidget(bar);
 
     auto *scroll = new QScrollArea(this);
@@ -52,10 +52,26 @@ DocumentToolsLitePage::DocumentToolsLitePage(ProviderContainer &container, QWidg
     outer->addWidget(scroll, 1);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("document_tools_content"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(32);
-    for (const DocumentToolGroup &group : groups(theme)) {
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(24, 24, 24, 24);
+    m_column->setSpacing(32);
+    scroll->setWidget(content);
+    refresh();
+    followThemeAndLanguage(this, m_watcher, [this] { refresh(); });
+}
+
+DocumentToolsLitePage::~DocumentToolsLitePage() = default;
+
+void DocumentToolsLitePage::refresh()
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    setStyleSheet(QStringLiteral("#document_tools_lite_page, #document_tools_content { background: %1; }")
+                      .arg(cssColor(theme.colorScheme.surface)));
+    m_title->setText(i18n::tr(&m_container, QStringLiteral("document_tools.title"), QStringLiteral("文档工具")));
+    applyTextStyle(m_title, theme.textTheme.titleLarge, theme.colorScheme.onSurface);
+    clearLayout(m_column);
+    QWidget *content = m_column->parentWidget();
+    for (const DocumentToolGroup &group : groups(theme, &m_container)) {
         std::vector<ToolCard *> cards;
         for (const DocumentToolEntry &tool : group.tools) {
             const QString id = tool.id;
@@ -66,36 +82,41 @@ DocumentToolsLitePage::DocumentToolsLitePage(ProviderContainer &container, QWidg
         auto *section = new ToolSection(group.title, group.icon, group.accent, std::move(cards), content);
         section->setObjectName(QStringLiteral("document_tool_group"));
         section->setProperty("groupTitle", group.title);
-        column->addWidget(section);
+        m_column->addWidget(section);
     }
-    column->addStretch();
-    scroll->setWidget(content);
+    m_column->addStretch();
 }
 
-DocumentToolsLitePage::~DocumentToolsLitePage() = default;
-
-QList<DocumentToolGroup> DocumentToolsLitePage::groups(const ThemeData &theme)
+QList<DocumentToolGroup> DocumentToolsLitePage::groups(const ThemeData &theme, ProviderContainer *container)
 {
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
-    auto tool = [](const char *id, const char *title, const char *description, const char *icon) {
-        return DocumentToolEntry{QString::fromUtf8(id), QString::fromUtf8(title), QString::fromUtf8(description),
-                                 QString::fromUtf8(icon)};
+    // The texts given as fixed Chinese are the built-in fallbacks of their keys.
+    const auto text = [container](const QString &key, const char *fallback) {
+        return i18n::tr(container, key, QString::fromUtf8(fallback));
+    };
+    const auto tool = [&text](const char *id, const char *title, const char *description, const char *icon) {
+        const QString key = QStringLiteral("document_tools.catalog.tool.") + QString::fromUtf8(id);
+        return DocumentToolEntry{QString::fromUtf8(id), text(key + QStringLiteral(".title"), title),
+                                 text(key + QStringLiteral(".description"), description), QString::fromUtf8(icon)};
+    };
+    const auto group = [&text](const char *id, const char *title) {
+        return text(QStringLiteral("document_tools.catalog.group.") + QString::fromUtf8(id), title);
     };
     return {
-        {QStringLiteral("PDF 处理"), QStringLiteral("picture_as_pdf"), status.error,
+        {group("pdf", "PDF 处理"), QStringLiteral("picture_as_pdf"), status.error,
          {tool("merge_pdf", "PDF 合并", "合并多个 PDF 文件", "merge_type"),
           tool("split_pdf", "PDF 拆分", "按页数或范围拆分 PDF", "call_split"),
           tool("extract_pdf_pages", "提取页面", "提取指定 PDF 页面", "content_cut"),
           tool("images_to_pdf", "图片转 PDF", "将多张图片合成为 PDF", "picture_as_pdf")}},
-        {QStringLiteral("Markdown"), QStringLiteral("code"), scheme.primary,
+        {group("markdown", "Markdown"), QStringLiteral("code"), scheme.primary,
          {tool("md_editor", "Markdown 编辑器", "编辑并预览 Markdown", "edit_note")}},
-        {QStringLiteral("文本工具"), QStringLiteral("text_fields"),
+        {group("text", "文本工具"), QStringLiteral("text_fields"),
          scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary,
          {tool("text_diff", "文本对比", "对比两个文档的差异", "compare_arrows"),
           tool("doc_stats", "文档统计", "字数、字符、阅读时间", "analytics"),
           tool("text_transform", "文本转换", "大小写、繁简体等转换", "transform")}},
-        {QStringLiteral("实用工具"), QStringLiteral("build"), scheme.secondary,
+        {group("utility", "实用工具"), QStringLiteral("build"), scheme.secondary,
          {tool("file_hash", "文件哈希", "计算 MD5、SHA、CRC32", "fingerprint"),
           tool("pinyin_convert", "拼音标注", "中文转拼音", "abc"),
           tool("chinese_convert", "简繁转换", "简体与繁体中文互转", "translate"),
@@ -152,28 +173,3 @@ DocumentToolsPage::DocumentToolsPage(ProviderContainer &container, QWidget *pare
 }
 
 DocumentToolsPage::~DocumentToolsPage() = default;
-
-DocumentToolPlaceholderPage::DocumentToolPlaceholderPage(ProviderContainer &container, const QString &toolId,
-                                                         const QString &title, const QString &pageName,
-                                                         const QString &tab, QWidget *parent)
-    : QWidget(parent)
-    , m_toolId(toolId)
-    , m_pageName(pageName)
-    , m_tab(tab)
-{
-    setObjectName(QStringLiteral("document_tool_placeholder_page"));
-    const ThemeData theme = imageToolTheme(container);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#document_tool_placeholder_page { background: %1; }")
-                      .arg(cssColor(theme.colorScheme.surface)));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(buildDocumentAppBar(container, theme, title, this, nullptr));
-    QLabel *message = makeTextLabel(
-        i18n::tr(&container, QStringLiteral("document_tools.coming_soon"), QStringLiteral("该工具即将推出")),
-        theme.textTheme.bodyLarge, ThemeDataVisualX::semantic(theme).textSecondary, this);
-    message->setAlignment(Qt::AlignCenter);
-    column->addWidget(message, 1);
-}
-
-DocumentToolPlaceholderPage::~DocumentToolPlaceholderPage() = default;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/state/provider_watcher.h"
 #include "core/theme/theme_data.h"
 
 #include <QtCore/QList>
 #include <QtWidgets/QWidget>
 
 class ProviderContainer;
+class QLabel;
+class QVBoxLayout;
 
 // One card of the document tools catalogue.
 struct DocumentToolEntry
@@ -39,14 +42,22 @@ public:
     explicit DocumentToolsLitePage(ProviderContainer &container, QWidget *parent = nullptr);
     ~DocumentToolsLitePage() override;
 
-    static QList<DocumentToolGroup> groups(const ThemeData &theme);
+    // Titles in the language of the container's tables (the built-in Chinese
+    // without a container).
+    static QList<DocumentToolGroup> groups(const ThemeData &theme, ProviderContainer *container = nullptr);
     // The page a tool id opens, or null for an id outside the catalogue.
     static QWidget *createToolPage(ProviderContainer &container, const QString &id);
     // Pushes the tool's page; an unknown id pushes nothing and warns.
     bool openTool(const QString &id);
 
 private:
+    // Reads the theme and the tables again and rebuilds the groups.
+    void refresh();
+
     ProviderContainer &m_container;
+    ProviderWatcher m_watcher;
+    QLabel *m_title = nullptr;
+    QVBoxLayout *m_column = nullptr;
 };
 
 // What the "/document-tools" route shows.
@@ -63,26 +74,4 @@ public:
 
 private:
     DocumentToolsLitePage *m_lite = nullptr;
-};
-
-// Stands in for the document tool pages that come later: the page's name
-// (and for the text transform page its tab) with a back button.
-class DocumentToolPlaceholderPage final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(DocumentToolPlaceholderPage)
-
-public:
-    DocumentToolPlaceholderPage(ProviderContainer &container, const QString &toolId, const QString &title,
-                                const QString &pageName, const QString &tab = {}, QWidget *parent = nullptr);
-    ~DocumentToolPlaceholderPage() override;
-
-    QString toolId() const { return m_toolId; }
-    QString pageName() const { return m_pageName; }
-    QString tab() const { return m_tab; }
-
-private:
-    QString m_toolId;
-    QString m_pageName;
-    QString m_tab;
 };

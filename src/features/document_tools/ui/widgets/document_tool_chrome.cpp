@@ -2,6 +2,7 @@
 
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/navigation/leave_guard.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/icons/app_icons.h"
@@ -10,6 +11,7 @@
 #include "platform/platform.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -74,8 +76,11 @@ QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &them
     QObject::connect(back, &QToolButton::clicked, page, [page, onBack = std::move(onBack)] {
         if (onBack)
             onBack();
-        else if (Navigator *navigator = Navigator::of(page))
-            navigator->pop();
+        else
+            LeaveGuards::leave(page, [page = QPointer<QWidget>(page)] {
+                if (Navigator *navigator = page ? Navigator::of(page) : nullptr)
+                    navigator->pop();
+            });
     });
     row->addWidget(back);
     auto *titleLabel = new ElidedLabel(bar);
@@ -175,6 +180,29 @@ QString documentErrorText(const std::exception_ptr &error)
     }
 }
 
+QString documentFailureText(ProviderContainer &container, const PdfResult &result)
+{
+    if (!result.failure)
+        return result.error.value_or(QString());
+    const TrArgs args{{QStringLiteral("file"), QFileInfo(result.failure->path).fileName()}};
+    const auto text = [&](const char *key, const char *fallback) {
+        return i18n::tr(&container, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+    };
+    switch (result.failure->kind) {
+    case PdfFailureKind::engineUnavailable:
+        return text("document_tools.failure.engine_unavailable", "PDF 引擎不可用，“{file}”未处理。请重新安装本应用");
+    case PdfFailureKind::damaged:
+        return text("document_tools.failure.damaged", "无法读取“{file}”：它不是有效的 PDF 文件，或已损坏");
+    case PdfFailureKind::fileAccess:
+        return text("document_tools.failure.file_access", "无法读取或写入“{file}”，请检查文件是否存在以及访问权限");
+    case PdfFailureKind::cancelled:
+        return text("document_tools.failure.cancelled", "已取消，“{file}”未完成");
+    case PdfFailureKind::other:
+        break;
+    }
+    return text("document_tools.failure.other", "处理“{file}”时出错，详情已写入日志");
+}
+
 QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title)
 {
     FilePicker *picker = Platform::instance().filePicker.get();
@@ -195,12 +223,12 @@ QCoro::Task<std::optional<QString>> pickDocumentFile(QStringList extensions, QSt
     co_return co_await pick;
 }
 
-QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title)
+QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title, QString initialDirectory)
 {
     FilePicker *picker = Platform::instance().filePicker.get();
     if (!picker)
         co_return std::nullopt;
-    FolderPickRequest request(title);
+    FolderPickRequest request(title, initialDirectory);
     auto pick = picker->pickFolder(request);
     co_return co_await pick;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "features/document_tools/data/services/pdf_work.h"
 #include "features/document_tools/ui/widgets/document_drop_zone.h"
 
 #include <QCoro/QCoroTask>
@@ -37,6 +38,9 @@ QWidget *buildDocumentHintBox(const ThemeData &theme, const QString &text, QWidg
 
 // The text of a caught error for an "Error occurred" notice.
 QString documentErrorText(const std::exception_ptr &error);
+// A failed PDF result as the user reads it: what happened to which file, in
+// the interface language; the service's own text when it gave one itself.
+QString documentFailureText(ProviderContainer &container, const PdfResult &result);
 
 // A three-quarter ring turned by angle degrees, for busy buttons.
 QIcon documentSpinnerIcon(const QColor &color, int angle, int size = 20);
@@ -44,7 +48,7 @@ QIcon documentSpinnerIcon(const QColor &color, int angle, int size = 20);
 // The platform's pickers with a title; a cancel (or no picker) gives nothing.
 QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title);
 QCoro::Task<std::optional<QString>> pickDocumentFile(QStringList extensions, QString title);
-QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title);
+QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title, QString initialDirectory = {});
 QCoro::Task<std::optional<QString>> pickDocumentSavePath(QString suggestedName, QStringList extensions, QString title,
                                                         QString initialDirectory = {});
 

@@ -1,6 +1,8 @@
 #include "features/document_tools/ui/widgets/pdf_preview_loader.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
 
@@ -12,6 +14,15 @@ namespace {
 constexpr int kThumbnailWidth = 150;
 
 } // namespace
+
+void reportWhenPdfEngineMissing(ProviderContainer &container, PdfDocumentOperations &service, const PdfResult &info)
+{
+    if (info.success || service.engineLoaded())
+        return;
+    container.notifier(appFeedbackProvider)
+        .error(i18n::tr(&container, QStringLiteral("document_tools.pdf_engine_unavailable"),
+                        QStringLiteral("The PDF engine could not be loaded, so PDF files cannot be read.")));
+}
 
 PdfPreviewLoader::PdfPreviewLoader(ProviderContainer &container, QObject *parent)
     : QObject(parent)
@@ -30,6 +41,7 @@ QCoro::Task<bool> PdfPreviewLoader::open(QString path)
     const PdfResult result = co_await info;
     if (!self || !ticket.isCurrent())
         co_return false;
+    reportWhenPdfEngineMissing(m_container, *service, result);
     m_ticket = ticket;
     m_path = path;
     m_name = QFileInfo(path).fileName();

@@ -1,13 +1,16 @@
 #include "features/document_tools/ui/widgets/text_tool_support.h"
 
 #include "core/async/background.h"
+#include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
+#include "core/i18n/local_failure_text.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/file/text_file_io.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
+#include "features/image_tools/ui/widgets/file_drop_area.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtGui/QFontDatabase>
@@ -45,11 +48,41 @@ QCoro::Task<std::optional<LoadedTextFile>> openTextFile(
     co_return std::nullopt;
 }
 
+namespace {
+
+QCoro::Task<> loadDroppedTextFile(QPointer<QWidget> page, ProviderContainer &container, QString path,
+    std::function<void(const LoadedTextFile &)> onLoaded)
+{
+    std::exception_ptr failure;
+    try {
+        auto read = runInBackground([path] { return TextFileIo::readUtf8(path); });
+        QString text = co_await read;
+        if (page && onLoaded)
+            onLoaded(LoadedTextFile { path, std::move(text) });
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (page)
+        reportOpenFileFailed(container, failure);
+}
+
+} // namespace
+
+void takeTextFileDrops(QWidget *target, QPointer<QWidget> page, ProviderContainer &container,
+    std::function<void(const LoadedTextFile &)> onLoaded)
+{
+    takeFileDrops(target, [page, &container, onLoaded](const QStringList &paths) {
+        if (page)
+            fireAndForget(loadDroppedTextFile(page, container, paths.first(), onLoaded));
+    });
+}
+
 void reportOpenFileFailed(ProviderContainer &container, const std::exception_ptr &error)
 {
     container.notifier(appFeedbackProvider)
         .error(i18n::tr(&container, QStringLiteral("document_tools.open_file_failed"),
-            QStringLiteral("Open file failed: {error}"), { { QStringLiteral("error"), publicErrorMessage(error) } }));
+            QStringLiteral("Open file failed: {error}"), { { QStringLiteral("error"), localFailureText(&container, error) } }));
 }
 
 QPlainTextEdit *makeMonospaceEditor(const ThemeData &theme, int pixelSize, const QString &placeholder, QWidget *parent)

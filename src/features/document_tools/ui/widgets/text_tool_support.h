@@ -9,6 +9,7 @@
 #include <QtWidgets/QFrame>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 class ProviderContainer;
@@ -36,6 +37,12 @@ QCoro::Task<std::optional<LoadedTextFile>> pickTextFile(QStringList extensions, 
 // reported with reportOpenFileFailed unless the page has gone meanwhile.
 QCoro::Task<std::optional<LoadedTextFile>> openTextFile(
     QPointer<QWidget> page, ProviderContainer &container, QStringList extensions, QString title = {});
+
+// A file dropped on target (an editor or a panel) loads as if it had been
+// picked: read the same way, the same notice on failure; the first file of a
+// drop of several. Drags of text still reach the editor.
+void takeTextFileDrops(QWidget *target, QPointer<QWidget> page, ProviderContainer &container,
+    std::function<void(const LoadedTextFile &)> onLoaded);
 
 // The error notice "Open file failed: {error}" with the failure's public text.
 void reportOpenFileFailed(ProviderContainer &container, const std::exception_ptr &error);

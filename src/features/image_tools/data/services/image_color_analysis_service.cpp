@@ -1,5 +1,6 @@
 #include "features/image_tools/data/services/image_color_analysis_service.h"
 
+#include "core/file/file_read_budget.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_transform.h"
 #include "core/utils/errors.h"
@@ -56,6 +57,7 @@ QString ImageColorAnalysisService::hueName(double h)
 
 ImageColorAnalysis ImageColorAnalysisService::analyze(const QString &path, int count) const
 {
+    FileReadBudget::check(path, FileReadBudget::pictureBytes); // a folder or an undecodable name says so
     if (!ImageServiceSupport::inputFileExists(path))
         throw FileSystemError(QStringLiteral("图片文件不存在"), path);
     const std::optional<RasterImage> decoded = RasterDecoder::decodeFile(path);

@@ -1,5 +1,6 @@
 #include "features/image_tools/data/services/image_exif_service.h"
 
+#include "core/file/file_read_budget.h"
 #include "core/raster/raster_decoder.h"
 #include "core/utils/errors.h"
 #include "features/image_tools/data/services/image_service_support.h"
@@ -48,6 +49,7 @@ ImageExifService &ImageExifService::instance()
 
 ExifTagMap ImageExifService::read(const QString &path) const
 {
+    FileReadBudget::check(path, FileReadBudget::pictureBytes); // a folder or an undecodable name says so
     if (!ImageServiceSupport::inputFileExists(path))
         throw FileSystemError(QStringLiteral("图片文件不存在"), path);
     static std::once_flag xmpReady;

@@ -1,5 +1,6 @@
 #include "features/image_tools/data/services/image_info_service.h"
 
+#include "core/file/file_read_budget.h"
 #include "core/file/safe_output_file.h"
 #include "core/raster/raster_decoder.h"
 #include "core/utils/errors.h"
@@ -50,6 +51,7 @@ QString ImageInfoService::aspectRatioText(int width, int height)
 
 ImageFileInfo ImageInfoService::inspect(const QString &path) const
 {
+    FileReadBudget::check(path, FileReadBudget::pictureBytes); // a folder or an undecodable name says so
     if (!ImageServiceSupport::inputFileExists(path))
         throw FileSystemError(QStringLiteral("图片文件不存在"), path);
     const QFileInfo file(path);

@@ -1,6 +1,7 @@
 #include "features/image_tools/data/services/image_service_support.h"
 
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/file/file_read_budget.h"
 #include "core/raster/raster_image.h"
 
 #include <QtCore/QFileInfo>
@@ -18,6 +19,8 @@ bool inputFileExists(const QString &path)
 
 QString missingInputText(const QString &path)
 {
+    if (std::optional<QString> refused = FileReadBudget::refusalText(path))
+        return *refused;
     return QStringLiteral("输入文件不存在: ") + path;
 }
 

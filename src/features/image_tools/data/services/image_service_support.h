@@ -9,7 +9,8 @@
 namespace ImageServiceSupport {
 
 bool inputFileExists(const QString &path);
-// "输入文件不存在: " and the path as passed.
+// "输入文件不存在: " and the path as passed; for a folder or an undecodable
+// name, the refusal that says so (FileReadBudget::refusalText).
 QString missingInputText(const QString &path);
 // A pixel-budget refusal keeps its own clear text; anything else becomes the
 // public failure text.

@@ -51,6 +51,68 @@ std::optional<int> stitchMatchTarget(std::vector<int> values, const QString &mod
     return std::nullopt;
 }
 
+StitchLayout stitchLayout(const std::vector<QSize> &sizes, StitchDirection direction, int columns, int spacing,
+                          const QString &widthMode, const QString &heightMode)
+{
+    std::vector<int> widths, heights;
+    for (const QSize &size : sizes) {
+        widths.push_back(size.width());
+        heights.push_back(size.height());
+    }
+    const std::optional<int> targetWidth = stitchMatchTarget(widths, widthMode);
+    const std::optional<int> targetHeight = stitchMatchTarget(heights, heightMode);
+    std::vector<QSize> placed;
+    qint64 sumWidth = 0, sumHeight = 0;
+    int maxWidth = 0, maxHeight = 0;
+    for (const QSize &size : sizes) {
+        const QSize p(targetWidth.value_or(size.width()), targetHeight.value_or(size.height()));
+        placed.push_back(p);
+        sumWidth += p.width();
+        sumHeight += p.height();
+        maxWidth = std::max(maxWidth, p.width());
+        maxHeight = std::max(maxHeight, p.height());
+    }
+    const qint64 n = qint64(placed.size());
+    StitchLayout layout;
+    switch (direction) {
+    case StitchDirection::horizontal:
+        layout.width = sumWidth + qint64(spacing) * (n - 1);
+        layout.height = maxHeight;
+        break;
+    case StitchDirection::vertical:
+        layout.width = maxWidth;
+        layout.height = sumHeight + qint64(spacing) * (n - 1);
+        break;
+    case StitchDirection::grid: {
+        if (columns < 1)
+            throw ArgumentError(QStringLiteral("网格列数必须大于 0"));
+        const qint64 rows = (n + columns - 1) / columns;
+        layout.width = qint64(columns) * maxWidth + qint64(spacing) * (columns - 1);
+        layout.height = rows * maxHeight + qint64(spacing) * (rows - 1);
+        break;
+    }
+    }
+    qint64 x = 0, y = 0;
+    for (qint64 i = 0; i < n; ++i) {
+        const QSize p = placed[size_t(i)];
+        switch (direction) {
+        case StitchDirection::horizontal:
+            layout.places.append(QRect(QPoint(int(x), int((layout.height - p.height()) / 2)), p));
+            x += p.width() + spacing;
+            break;
+        case StitchDirection::vertical:
+            layout.places.append(QRect(QPoint(int((layout.width - p.width()) / 2), int(y)), p));
+            y += p.height() + spacing;
+            break;
+        case StitchDirection::grid:
+            layout.places.append(
+                QRect(QPoint(int(i % columns * (maxWidth + spacing)), int(i / columns * (maxHeight + spacing))), p));
+            break;
+        }
+    }
+    return layout;
+}
+
 ImageStitchService &ImageStitchService::instance()
 {
     static ImageStitchService service;
@@ -98,60 +160,19 @@ ImageStitchResult ImageStitchService::stitchByPaths(const QStringList &paths, St
             pictures.push_back(std::move(decoded->image));
         }
 
-        std::vector<int> widths, heights;
-        for (const QImage &p : pictures) {
-            widths.push_back(p.width());
-            heights.push_back(p.height());
-        }
-        const std::optional<int> targetWidth = stitchMatchTarget(widths, unifiedWidth);
-        const std::optional<int> targetHeight = stitchMatchTarget(heights, unifiedHeight);
-        if (targetWidth || targetHeight) {
-            for (QImage &p : pictures) {
-                const QSize size(targetWidth.value_or(p.width()), targetHeight.value_or(p.height()));
-                if (size != p.size()) {
-                    RasterLimits::checkPixels(size.width(), size.height());
-                    p = RasterTransform::resizeLinear(p, size.width(), size.height());
-                }
-            }
-        }
-
-        const qint64 n = qint64(pictures.size());
-        qint64 sumWidth = 0, sumHeight = 0;
-        int maxWidth = 0, maxHeight = 0;
-        for (const QImage &p : pictures) {
-            sumWidth += p.width();
-            sumHeight += p.height();
-            maxWidth = std::max(maxWidth, p.width());
-            maxHeight = std::max(maxHeight, p.height());
-        }
-        qint64 canvasWidth = 0, canvasHeight = 0;
-        qint64 rows = 0;
-        switch (direction) {
-        case StitchDirection::horizontal:
-            canvasWidth = sumWidth + qint64(spacing) * (n - 1);
-            canvasHeight = maxHeight;
-            break;
-        case StitchDirection::vertical:
-            canvasWidth = maxWidth;
-            canvasHeight = sumHeight + qint64(spacing) * (n - 1);
-            break;
-        case StitchDirection::grid:
-            if (columns < 1)
-                throw ArgumentError(QStringLiteral("网格列数必须大于 0"));
-            rows = (n + columns - 1) / columns;
-            canvasWidth = qint64(columns) * maxWidth + qint64(spacing) * (columns - 1);
-            canvasHeight = rows * maxHeight + qint64(spacing) * (rows - 1);
-            break;
-        }
-        if (canvasWidth < 1 || canvasHeight < 1)
+        std::vector<QSize> sizes;
+        for (const QImage &p : pictures)
+            sizes.push_back(p.size());
+        const StitchLayout layout = stitchLayout(sizes, direction, columns, spacing, unifiedWidth, unifiedHeight);
+        if (layout.width < 1 || layout.height < 1)
             throw StateError(QStringLiteral("拼接画布尺寸无效"));
         // Refuse before allocating: a canvas of many large pictures adds up fast.
-        RasterLimits::checkPixels(canvasWidth, canvasHeight);
+        RasterLimits::checkPixels(layout.width, layout.height);
 
         // No background: clear around and between the pictures where the
         // format keeps alpha (PNG), white where it cannot (JPEG).
         const bool transparent = !background && extension == QLatin1String(".png");
-        QImage canvas(int(canvasWidth), int(canvasHeight), transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        QImage canvas(int(layout.width), int(layout.height), transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (canvas.isNull())
             throw StateError(QStringLiteral("无法分配拼接画布"));
         if (transparent)
@@ -162,24 +183,15 @@ ImageStitchResult ImageStitchService::stitchByPaths(const QStringList &paths, St
         {
             QPainter painter(&canvas);
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            qint64 x = 0, y = 0;
             for (size_t i = 0; i < pictures.size(); ++i) {
-                const QImage &p = pictures[i];
-                switch (direction) {
-                case StitchDirection::horizontal:
-                    painter.drawImage(QPoint(int(x), int((canvasHeight - p.height()) / 2)), p);
-                    x += p.width() + spacing;
-                    break;
-                case StitchDirection::vertical:
-                    painter.drawImage(QPoint(int((canvasWidth - p.width()) / 2), int(y)), p);
-                    y += p.height() + spacing;
-                    break;
-                case StitchDirection::grid: {
-                    const qint64 column = qint64(i) % columns, row = qint64(i) / columns;
-                    painter.drawImage(QPoint(int(column * (maxWidth + spacing)), int(row * (maxHeight + spacing))), p);
-                    break;
+                QImage &p = pictures[i];
+                const QRect place = layout.places[qsizetype(i)];
+                if (place.size() != p.size()) {
+                    RasterLimits::checkPixels(place.width(), place.height());
+                    p = RasterTransform::resizeLinear(p, place.width(), place.height());
                 }
-                }
+                painter.drawImage(place.topLeft(), p);
+                p = QImage(); // each resized copy goes as soon as it is drawn
             }
         }
         pictures.clear();

@@ -91,6 +91,52 @@ QList<QPoint> ImageWatermarkService::textTiles(QSize image, int textWidth, int p
     return points;
 }
 
+QSize ImageWatermarkService::textMarkSize(const QString &text, int fontSize)
+{
+    const int pixelSize = fontPixelSize(fontSize);
+    int textWidth = BitmapFont::sans(pixelSize).measure(text);
+    if (textWidth == 0)
+        textWidth = pixelSize * int(text.size());
+    return {textWidth, pixelSize};
+}
+
+QList<QPoint> ImageWatermarkService::textMarkPlaces(QSize image, const QString &text, int fontSize,
+                                                    WatermarkPosition position, int marginX, int marginY)
+{
+    const QSize mark = textMarkSize(text, fontSize);
+    if (position == WatermarkPosition::tile)
+        return textTiles(image, mark.width(), mark.height(), marginX, marginY);
+    const WatermarkOffset at = WatermarkLayout::offsetFor(image.width(), image.height(), mark.width(), mark.height(),
+                                                          marginX, marginY, position);
+    return {QPoint(at.x, at.y)};
+}
+
+QImage ImageWatermarkService::textMarkLayer(const QString &text, quint32 argb, int fontSize, bool shadow,
+                                            QPoint *origin)
+{
+    const QSize mark = textMarkSize(text, fontSize);
+    // Room for the outline, the shadow, glyphs that overhang their advance
+    // and the further lines of a text with line breaks.
+    const int pad = 4 + mark.height() / 2;
+    const int lines = int(text.count(QLatin1Char('\n'))) + 1;
+    QImage layer(std::max(1, mark.width() + 2 * pad), mark.height() * lines + 2 * pad, QImage::Format_ARGB32);
+    layer.fill(Qt::transparent);
+    drawTextMark(layer, pad, pad, text, argb, mark.height(), shadow);
+    if (origin)
+        *origin = QPoint(pad, pad);
+    return layer;
+}
+
+QSize ImageWatermarkService::imageMarkSize(QSize image, QSize mark, double scale)
+{
+    const double scaledWidth = std::round(image.width() * scale);
+    const double scaledHeight = std::round(scaledWidth * mark.height() / double(mark.width()));
+    if (!std::isfinite(scaledWidth) || !std::isfinite(scaledHeight) || scaledWidth < 0 || scaledHeight < 0)
+        throw ArgumentError(QStringLiteral("水印缩放比例无效"));
+    RasterLimits::checkPixels(qint64(scaledWidth), qint64(scaledHeight));
+    return {int(scaledWidth), int(scaledHeight)};
+}
+
 QList<QPoint> ImageWatermarkService::imageTiles(QSize image, QSize mark, int marginX, int marginY)
 {
     const qint64 stepX = std::clamp<qint64>(qint64(mark.width()) + marginX, 0, image.width());
@@ -123,23 +169,18 @@ ImageWatermarkResult ImageWatermarkService::addTextWatermark(const QString &inpu
             return ImageWatermarkResult::failure(error);
         }
         const QByteArray input = readWholeFile(inputPath);
-        const int pixelSize = fontPixelSize(fontSize);
-        int textWidth = BitmapFont::sans(pixelSize).measure(text);
-        if (textWidth == 0)
-            textWidth = pixelSize * int(text.size());
+        const QSize markSize = textMarkSize(text, fontSize);
+        const int pixelSize = markSize.height(), textWidth = markSize.width();
         const auto offset = [&](QSize size) {
             return WatermarkLayout::offsetFor(size.width(), size.height(), textWidth, pixelSize, marginX, marginY,
                                               position);
         };
         const auto draw = [&](QImage &image) {
-            if (position == WatermarkPosition::tile) {
-                for (const QPoint &p : textTiles(image.size(), textWidth, pixelSize, marginX, marginY))
-                    drawTextMark(image, p.x(), p.y(), text, argb, pixelSize, shadow);
-            } else {
-                const WatermarkOffset at = offset(image.size());
-                log.i(QStringLiteral("绘制水印: 位置=(%1, %2)").arg(at.x).arg(at.y));
-                drawTextMark(image, at.x, at.y, text, argb, pixelSize, shadow);
-            }
+            const QList<QPoint> places = textMarkPlaces(image.size(), text, fontSize, position, marginX, marginY);
+            if (position != WatermarkPosition::tile && !places.isEmpty())
+                log.i(QStringLiteral("绘制水印: 位置=(%1, %2)").arg(places[0].x()).arg(places[0].y()));
+            for (const QPoint &p : places)
+                drawTextMark(image, p.x(), p.y(), text, argb, pixelSize, shadow);
         };
         // JPEG out of JPEG: rows above the mark are encoded while the rest
         // decodes. Glyphs, outline and shadow stay well within a line above
@@ -206,12 +247,8 @@ ImageWatermarkResult ImageWatermarkService::addImageWatermark(const QString &inp
             return ImageWatermarkResult::failure(QStringLiteral("无法解析水印图片"));
 
         QImage &image = main->image;
-        const double scaledWidth = std::round(image.width() * scale);
-        const double scaledHeight = std::round(scaledWidth * mark->height() / double(mark->width()));
-        if (!std::isfinite(scaledWidth) || !std::isfinite(scaledHeight) || scaledWidth < 0 || scaledHeight < 0)
-            throw ArgumentError(QStringLiteral("水印缩放比例无效"));
-        RasterLimits::checkPixels(qint64(scaledWidth), qint64(scaledHeight));
-        const int markWidth = int(scaledWidth), markHeight = int(scaledHeight);
+        const QSize markSize = imageMarkSize(image.size(), mark->image.size(), scale);
+        const int markWidth = markSize.width(), markHeight = markSize.height();
         QImage scaled;
         if (markWidth > 0 && markHeight > 0) {
             // Keep an alpha channel the file declared even when every pixel is opaque.

@@ -35,6 +35,18 @@ public:
     // Scales every alpha by opacity (below 1 only); the colours stay.
     static QImage withOpacity(const QImage &mark, double opacity);
     static QList<QPoint> textTiles(QSize image, int textWidth, int pixelSize, int marginX, int marginY);
+    // The text mark's box: its measured width (the pixel size per code unit
+    // when that is 0) by the font's pixel size.
+    static QSize textMarkSize(const QString &text, int fontSize);
+    // The top-left corner of every copy of the text mark on a picture.
+    static QList<QPoint> textMarkPlaces(QSize image, const QString &text, int fontSize, WatermarkPosition position,
+                                        int marginX, int marginY);
+    // The text mark alone on a transparent layer, its box at `origin`: what
+    // addTextWatermark draws, for a preview to lay over the picture.
+    static QImage textMarkLayer(const QString &text, quint32 argb, int fontSize, bool shadow, QPoint *origin);
+    // A picture mark's size on a main picture: scale x its width, the height
+    // in the mark's proportions. Throws ArgumentError for an unusable scale.
+    static QSize imageMarkSize(QSize image, QSize mark, double scale);
     // None when a step would not advance (an empty mark without margin).
     static QList<QPoint> imageTiles(QSize image, QSize mark, int marginX, int marginY);
 

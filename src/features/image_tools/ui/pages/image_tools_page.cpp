@@ -5,6 +5,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/log/log.h"
 #include "core/navigation/navigator.h"
+#include "core/theme/theme_context_x.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
@@ -26,8 +27,10 @@
 #include "features/image_tools/ui/pages/image_rotate/image_rotate_page.h"
 #include "features/image_tools/ui/widgets/image_file_cards.h"
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
+#include "features/image_tools/ui/widgets/follow_theme_and_language.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
+#include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -40,6 +43,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -49,10 +53,9 @@ namespace {
 class ClickableCard final : public QFrame
 {
 public:
-    ClickableCard(std::function<void()> onTap, QColor ring, QWidget *parent)
+    ClickableCard(std::function<void()> onTap, QWidget *parent)
         : QFrame(parent)
         , m_onTap(std::move(onTap))
-        , m_ring(std::move(ring))
     {
         setCursor(Qt::PointingHandCursor);
         // Tab only: a click opens the card and leaves no ring behind.
@@ -91,13 +94,12 @@ protected:
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(m_ring, 2));
+        painter.setPen(QPen(ThemeContextX::of(this).colorScheme.primary, 2));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
     }
 
 private:
     std::function<void()> m_onTap;
-    QColor m_ring;
 };
 
 QColor tertiaryOf(const ColorScheme &scheme)
@@ -113,15 +115,11 @@ constexpr int kHeaderCollapsed = 56;
 ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(ThemeContextX::of(this))
+    , m_watcher(container, this)
 {
     setObjectName(QStringLiteral("image_tools_lite_page"));
-    const ColorScheme &scheme = m_theme.colorScheme;
-    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
-    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#image_tools_lite_page, #image_tools_content { background: %1; }")
-                      .arg(cssColor(scheme.surface)));
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -141,38 +139,28 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
 
     // The header is pinned above the scrolling list and collapses from its
     // full height to the bar height as the list scrolls.
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("image_tools_header"));
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setFixedHeight(kHeaderExpanded);
-    header->setStyleSheet(QStringLiteral("#image_tools_header { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                                         "stop:0 %1, stop:1 %2); }")
-                              .arg(cssColor(withOpacity(scheme.primaryContainer, 0.6)),
-                                   cssColor(withOpacity(scheme.secondaryContainer, 0.4))));
-    auto *headerRow = new QHBoxLayout(header);
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("image_tools_header"));
+    m_header->setAttribute(Qt::WA_StyledBackground);
+    m_header->setFixedHeight(kHeaderExpanded);
+    auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(20, 20, 20, 20);
     headerRow->setSpacing(14);
-    auto *tile = new QWidget(header);
-    tile->setObjectName(QStringLiteral("image_tools_header_icon"));
-    tile->setAttribute(Qt::WA_StyledBackground);
-    tile->setStyleSheet(QStringLiteral("#image_tools_header_icon { border-radius: 12px; background: "
-                                       "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }")
-                            .arg(cssColor(scheme.primaryContainer), cssColor(scheme.secondaryContainer)));
-    auto *tileRow = new QHBoxLayout(tile);
+    m_headerTile = new QWidget(m_header);
+    m_headerTile->setObjectName(QStringLiteral("image_tools_header_icon"));
+    m_headerTile->setAttribute(Qt::WA_StyledBackground);
+    auto *tileRow = new QHBoxLayout(m_headerTile);
     tileRow->setContentsMargins(10, 10, 10, 10);
-    tileRow->addWidget(makeIconLabel(QStringLiteral("image"), scheme.primary, 28, tile));
-    headerRow->addWidget(tile, 0, Qt::AlignBottom);
-    auto *title = makeTextLabel(i18n::tr(&m_container, QStringLiteral("image_tools.full.title"), QStringLiteral("图片工具")),
-                                m_theme.textTheme.titleLarge, scheme.onSurface, header);
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    titleFont.setPixelSize(titleFont.pixelSize() + 4);
-    title->setFont(titleFont);
-    headerRow->addWidget(title, 1, Qt::AlignBottom);
-    outer->insertWidget(0, header);
-    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, header, [header, headerRow](int offset) {
+    m_headerIcon = makeIconLabel(QStringLiteral("image"), m_theme.colorScheme.primary, 28, m_headerTile);
+    tileRow->addWidget(m_headerIcon);
+    headerRow->addWidget(m_headerTile, 0, Qt::AlignBottom);
+    m_title = new QLabel(m_header);
+    m_title->setObjectName(QStringLiteral("image_tools_title"));
+    headerRow->addWidget(m_title, 1, Qt::AlignBottom);
+    outer->insertWidget(0, m_header);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_header, [this, headerRow](int offset) {
         const int height = std::max(kHeaderCollapsed, kHeaderExpanded - offset);
-        header->setFixedHeight(height);
+        m_header->setFixedHeight(height);
         const int vertical = std::clamp((height - 48) / 2, 4, 20);
         headerRow->setContentsMargins(20, vertical, 20, vertical);
     });
@@ -181,16 +169,10 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     searchRow->setContentsMargins(20, 0, 20, 0);
     m_search = new QLineEdit(content);
     m_search->setObjectName(QStringLiteral("image_tools_search"));
-    m_search->setPlaceholderText(
-        i18n::tr(&m_container, QStringLiteral("image_tools.full.search_hint"), QStringLiteral("搜索图片工具...")));
-    m_search->addAction(AppIcons::icon(QStringLiteral("search"), semantic.textSecondary, 18),
-                        QLineEdit::LeadingPosition);
     m_search->setMinimumHeight(40);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setQuery(text); });
     searchRow->addWidget(m_search, 1);
-    m_clearSearch = makeIconButton(QStringLiteral("clear"),
-                                   i18n::tr(&m_container, QStringLiteral("image_tools.common.clear"), QStringLiteral("清除")),
-                                   semantic.textSecondary, content);
+    m_clearSearch = makeIconButton(QStringLiteral("clear"), QString(), m_theme.colorScheme.onSurfaceVariant, content);
     m_clearSearch->setObjectName(QStringLiteral("image_tools_search_clear"));
     m_clearSearch->setVisible(false);
     connect(m_clearSearch, &QToolButton::clicked, this, [this] { m_search->clear(); });
@@ -201,15 +183,66 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     m_quickActions->setObjectName(QStringLiteral("image_tools_quick_actions"));
     auto *quickColumn = new QVBoxLayout(m_quickActions);
     quickColumn->setContentsMargins(20, 0, 20, 0);
-    auto *quickTitle = makeTextLabel(
-        i18n::tr(&m_container, QStringLiteral("image_tools.full.quick_tools"), QStringLiteral("常用工具")),
-        m_theme.textTheme.titleMedium, scheme.onSurface, m_quickActions);
-    QFont quickFont = quickTitle->font();
+    m_quickTitle = new QLabel(m_quickActions);
+    m_quickTitle->setObjectName(QStringLiteral("image_tools_quick_title"));
+    quickColumn->addWidget(m_quickTitle);
+    m_quickRow = new QHBoxLayout;
+    m_quickRow->setSpacing(12);
+    quickColumn->addLayout(m_quickRow);
+    column->addWidget(m_quickActions);
+
+    m_list = new QWidget(content);
+    m_list->setObjectName(QStringLiteral("image_tools_categories"));
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(20, 0, 20, 0); // 12 when narrow, set on each rebuild
+    m_listLayout->setSpacing(24);
+    column->addWidget(m_list);
+    column->addStretch();
+    scroll->setWidget(content);
+    refresh();
+    followThemeAndLanguage(this, m_watcher, [this] { refresh(); });
+}
+
+void ImageToolsLitePage::refresh()
+{
+    m_theme = ThemeContextX::of(this);
+    const ColorScheme &scheme = m_theme.colorScheme;
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
+    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
+    setStyleSheet(QStringLiteral("#image_tools_lite_page, #image_tools_content { background: %1; }")
+                      .arg(cssColor(scheme.surface)));
+    m_header->setStyleSheet(QStringLiteral("#image_tools_header { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                           "stop:0 %1, stop:1 %2); }")
+                                .arg(cssColor(withOpacity(scheme.primaryContainer, 0.6)),
+                                     cssColor(withOpacity(scheme.secondaryContainer, 0.4))));
+    m_headerTile->setStyleSheet(QStringLiteral("#image_tools_header_icon { border-radius: 12px; background: "
+                                               "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }")
+                                    .arg(cssColor(scheme.primaryContainer), cssColor(scheme.secondaryContainer)));
+    m_headerIcon->setPixmap(AppIcons::pixmap(QStringLiteral("image"), scheme.primary, 28));
+    m_title->setText(i18n::tr(&m_container, QStringLiteral("image_tools.full.title"), QStringLiteral("图片工具")));
+    applyTextStyle(m_title, m_theme.textTheme.titleLarge, scheme.onSurface);
+    QFont titleFont = m_title->font();
+    titleFont.setBold(true);
+    titleFont.setPixelSize(int(std::lround(m_theme.textTheme.titleLarge.size)) + 4);
+    m_title->setFont(titleFont);
+
+    m_search->setPlaceholderText(
+        i18n::tr(&m_container, QStringLiteral("image_tools.full.search_hint"), QStringLiteral("搜索图片工具...")));
+    const QIcon searchIcon = AppIcons::icon(QStringLiteral("search"), semantic.textSecondary, 18);
+    if (m_searchIcon)
+        m_searchIcon->setIcon(searchIcon);
+    else
+        m_searchIcon = m_search->addAction(searchIcon, QLineEdit::LeadingPosition);
+    m_clearSearch->setIcon(AppIcons::icon(QStringLiteral("clear"), semantic.textSecondary, 20));
+    m_clearSearch->setToolTip(i18n::tr(&m_container, QStringLiteral("image_tools.common.clear"), QStringLiteral("清除")));
+
+    m_quickTitle->setText(i18n::tr(&m_container, QStringLiteral("image_tools.full.quick_tools"), QStringLiteral("常用工具")));
+    applyTextStyle(m_quickTitle, m_theme.textTheme.titleMedium, scheme.onSurface);
+    QFont quickFont = m_quickTitle->font();
     quickFont.setBold(true);
-    quickTitle->setFont(quickFont);
-    quickColumn->addWidget(quickTitle);
-    auto *quickRow = new QHBoxLayout;
-    quickRow->setSpacing(12);
+    m_quickTitle->setFont(quickFont);
+    clearLayout(m_quickRow);
+    m_quickCards.clear();
     struct Quick
     {
         QString key, fallback, id, icon;
@@ -224,82 +257,84 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
          QStringLiteral("branding_watermark"), scheme.secondary},
         {QStringLiteral("image_tools.full.quick_convert"), QStringLiteral("格式转换"), QStringLiteral("convert"),
          QStringLiteral("swap_horiz"), status.warning}};
+    const int cardWidth = int(quickActionCardWidth(width()));
     for (const Quick &action : quick) {
         const QString id = action.id;
-        auto *card = new ClickableCard([this, id] { navigateToTool(id); }, scheme.primary, m_quickActions);
+        auto *card = new ClickableCard([this, id] { navigateToTool(id); }, m_quickActions);
         card->setObjectName(MCPDebugKeys::imageToolQuickAction(id));
         card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                                 .arg(card->objectName(), cssColor(withOpacity(action.colour, 0.08)),
                                      cssColor(withOpacity(action.colour, 0.25))));
+        card->setFixedWidth(cardWidth);
         auto *cardRow = new QHBoxLayout(card);
         cardRow->setContentsMargins(12, 12, 12, 12);
         cardRow->addWidget(makeIconLabel(action.icon, action.colour, 24, card));
         auto *label = makeTextLabel(i18n::tr(&m_container, action.key, action.fallback), m_theme.textTheme.bodyMedium,
                                     scheme.onSurface, card);
         cardRow->addWidget(label, 1);
-        quickRow->addWidget(card);
+        m_quickRow->addWidget(card);
         m_quickCards << card;
     }
-    quickRow->addStretch();
-    quickColumn->addLayout(quickRow);
-    column->addWidget(m_quickActions);
-
-    m_list = new QWidget(content);
-    m_list->setObjectName(QStringLiteral("image_tools_categories"));
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(20, 0, 20, 0); // 12 when narrow, set on each rebuild
-    m_listLayout->setSpacing(24);
-    column->addWidget(m_list);
-    column->addStretch();
-    scroll->setWidget(content);
+    m_quickRow->addStretch();
     rebuildList();
 }
 
 ImageToolsLitePage::~ImageToolsLitePage() = default;
 
-QList<ImageToolCategory> ImageToolsLitePage::allCategories(const ThemeData &theme)
+QList<ImageToolCategory> ImageToolsLitePage::allCategories(const ThemeData &theme, ProviderContainer *container)
 {
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const QColor tertiary = tertiaryOf(scheme);
-    auto tool = [](const char *id, const char *name, const char *description, const char *icon,
-                   const char *badge = "") {
-        return ImageToolItem{QString::fromUtf8(icon), QString::fromUtf8(name), QString::fromUtf8(description),
-                             QString::fromUtf8(id), QString::fromUtf8(badge)};
+    // The texts given as fixed Chinese are the built-in fallbacks of their keys.
+    const auto text = [container](const QString &key, const char *fallback) {
+        return i18n::tr(container, key, QString::fromUtf8(fallback));
+    };
+    const auto tool = [&text](const char *id, const char *name, const char *description, const char *icon,
+                              const char *badge = "") {
+        const QString key = QStringLiteral("image_tools.catalog.tool.") + QString::fromUtf8(id);
+        return ImageToolItem{QString::fromUtf8(icon), text(key + QStringLiteral(".name"), name),
+                             text(key + QStringLiteral(".description"), description), QString::fromUtf8(id),
+                             QString::fromUtf8(badge)};
+    };
+    const auto category = [&text](const char *id, const char *name, const char *description, const char *icon,
+                                  const QColor &color, QList<ImageToolItem> tools) {
+        const QString key = QStringLiteral("image_tools.catalog.category.") + QString::fromUtf8(id);
+        return ImageToolCategory{text(key + QStringLiteral(".name"), name),
+                                 text(key + QStringLiteral(".description"), description), QString::fromUtf8(icon),
+                                 color, std::move(tools)};
     };
     return {
-        {QStringLiteral("基础编辑"), QStringLiteral("调整图片大小、裁剪、旋转等"), QStringLiteral("edit"), scheme.primary,
-         {tool("resize", "调整大小", "自定义尺寸或按比例缩放", "photo_size_select_large"),
-          tool("crop", "裁剪图片", "自由裁剪或按比例裁剪", "crop"),
-          tool("rotate", "旋转翻转", "任意角度旋转和镜像翻转", "rotate_right")}},
-        {QStringLiteral("图片水印"), QStringLiteral("添加文字或图片水印保护版权"), QStringLiteral("branding_watermark"),
-         scheme.secondary,
-         {tool("watermark", "文字水印", "自定义字体、颜色、位置", "text_fields"),
-          tool("image_watermark", "图片水印", "使用Logo或图片作为水印", "image"),
-          tool("batch_watermark", "批量水印", "批量为多张图片添加水印", "layers", "HOT")}},
-        {QStringLiteral("二维码 / 条形码"), QStringLiteral("生成和识别二维码、条形码"), QStringLiteral("qr_code"), tertiary,
-         {tool("qrcode_generate", "生成二维码", "支持自定义样式和Logo", "qr_code"),
-          tool("batch_qrcode", "批量生成二维码", "批量生成多个二维码", "grid_view"),
-          tool("qrcode_decode", "识别二维码", "从图片中识别二维码内容", "qr_code_scanner"),
-          tool("barcode", "条形码工具", "生成各类条形码", "view_week"),
-          tool("batch_barcode", "批量生成条形码", "批量生成多个条形码", "view_column")}},
-        {QStringLiteral("图片优化"), QStringLiteral("压缩图片减小文件大小"), QStringLiteral("auto_fix_high"), status.success,
-         {tool("compress", "智能压缩", "自动优化压缩质量和大小", "compress", "HOT"),
-          tool("batch_compress", "批量压缩", "一次压缩多张图片", "photo_library"),
-          tool("strip_exif", "移除元数据", "删除EXIF等隐私信息", "delete_sweep")}},
-        {QStringLiteral("图片效果"), QStringLiteral("滤镜、调色、特效等"), QStringLiteral("auto_awesome"), status.warning,
-         {tool("effects", "颜色调整", "亮度、对比度、饱和度", "tune"),
-          tool("filters", "滤镜效果", "复古、怀旧、黑白等滤镜", "filter_vintage"),
-          tool("blur", "模糊锐化", "高斯模糊和图片锐化", "blur_on"),
-          tool("border", "添加边框", "为图片添加装饰边框", "border_style")}},
-        {QStringLiteral("图片合成"), QStringLiteral("拼接、叠加"), QStringLiteral("dashboard"), tertiary,
-         {tool("stitch", "图片拼接", "横向、纵向或网格拼接", "view_column"),
-          tool("overlay", "图片叠加", "多图层叠加和混合", "layers")}},
-        {QStringLiteral("图片信息"), QStringLiteral("查看图片详细信息"), QStringLiteral("info_outline"),
-         scheme.onSurfaceVariant,
-         {tool("image_info", "基本信息", "尺寸、格式、文件大小等", "info"),
-          tool("exif_info", "EXIF信息", "查看拍摄参数和GPS信息", "camera_alt"),
-          tool("color_analysis", "色彩分析", "提取图片主色调", "palette")}},
+        category("basic", "基础编辑", "调整图片大小、裁剪、旋转等", "edit", scheme.primary,
+                 {tool("resize", "调整大小", "自定义尺寸或按比例缩放", "photo_size_select_large"),
+                  tool("crop", "裁剪图片", "自由裁剪或按比例裁剪", "crop"),
+                  tool("rotate", "旋转翻转", "任意角度旋转和镜像翻转", "rotate_right")}),
+        category("watermark", "图片水印", "添加文字或图片水印保护版权", "branding_watermark", scheme.secondary,
+                 {tool("watermark", "文字水印", "自定义字体、颜色、位置", "text_fields"),
+                  tool("image_watermark", "图片水印", "使用Logo或图片作为水印", "image"),
+                  tool("batch_watermark", "批量水印", "批量为多张图片添加水印", "layers", "HOT")}),
+        category("codes", "二维码 / 条形码", "生成和识别二维码、条形码", "qr_code", tertiary,
+                 {tool("qrcode_generate", "生成二维码", "支持自定义样式和Logo", "qr_code"),
+                  tool("batch_qrcode", "批量生成二维码", "批量生成多个二维码", "grid_view"),
+                  tool("qrcode_decode", "识别二维码", "从图片中识别二维码内容", "qr_code_scanner"),
+                  tool("barcode", "条形码工具", "生成各类条形码", "view_week"),
+                  tool("batch_barcode", "批量生成条形码", "批量生成多个条形码", "view_column")}),
+        category("optimize", "图片优化", "压缩图片减小文件大小", "auto_fix_high", status.success,
+                 {tool("compress", "智能压缩", "自动优化压缩质量和大小", "compress", "HOT"),
+                  tool("batch_compress", "批量压缩", "一次压缩多张图片", "photo_library"),
+                  tool("strip_exif", "移除元数据", "删除EXIF等隐私信息", "delete_sweep")}),
+        category("effects", "图片效果", "滤镜、调色、特效等", "auto_awesome", status.warning,
+                 {tool("effects", "颜色调整", "亮度、对比度、饱和度", "tune"),
+                  tool("filters", "滤镜效果", "复古、怀旧、黑白等滤镜", "filter_vintage"),
+                  tool("blur", "模糊锐化", "高斯模糊和图片锐化", "blur_on"),
+                  tool("border", "添加边框", "为图片添加装饰边框", "border_style")}),
+        category("compose", "图片合成", "拼接、叠加", "dashboard", tertiary,
+                 {tool("stitch", "图片拼接", "横向、纵向或网格拼接", "view_column"),
+                  tool("overlay", "图片叠加", "多图层叠加和混合", "layers")}),
+        category("info", "图片信息", "查看图片详细信息", "info_outline", scheme.onSurfaceVariant,
+                 {tool("image_info", "基本信息", "尺寸、格式、文件大小等", "info"),
+                  tool("exif_info", "EXIF信息", "查看拍摄参数和GPS信息", "camera_alt"),
+                  tool("color_analysis", "色彩分析", "提取图片主色调", "palette")}),
     };
 }
 
@@ -426,7 +461,7 @@ void ImageToolsLitePage::rebuildList()
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     const bool wide = m_builtWidthClass == 2;
     const bool narrow = m_builtWidthClass == 0;
-    for (const ImageToolCategory &category : filteredCategories(allCategories(m_theme), m_query)) {
+    for (const ImageToolCategory &category : filteredCategories(allCategories(m_theme, &m_container), m_query)) {
         auto *section = new QWidget(m_list);
         section->setObjectName(QStringLiteral("image_tool_category"));
         section->setProperty("categoryName", category.name);
@@ -464,9 +499,10 @@ void ImageToolsLitePage::rebuildList()
         QList<QWidget *> cards;
         for (const ImageToolItem &tool : category.tools) {
             const QString id = tool.id;
-            auto *card = new ClickableCard([this, id] { navigateToTool(id); }, scheme.primary, nullptr);
+            auto *card = new ClickableCard([this, id] { navigateToTool(id); }, nullptr);
             card->setObjectName(MCPDebugKeys::homeFeature(id));
             card->setToolTip(tool.name);
+            card->setAccessibleName(tool.name);
             const QColor cardFill = m_theme.card.fill.isValid() ? m_theme.card.fill : scheme.surface;
             card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                                     .arg(card->objectName(), cssColor(cardFill), cssColor(m_theme.divider.color)));

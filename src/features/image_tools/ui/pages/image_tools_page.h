@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/provider_watcher.h"
 #include "core/theme/theme_data.h"
 
 #include <QtCore/QList>
@@ -8,6 +9,9 @@
 #include <optional>
 
 class ProviderContainer;
+class QAction;
+class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -47,7 +51,9 @@ public:
     explicit ImageToolsLitePage(ProviderContainer &container, QWidget *parent = nullptr);
     ~ImageToolsLitePage() override;
 
-    static QList<ImageToolCategory> allCategories(const ThemeData &theme);
+    // Names and descriptions in the language of the container's tables (the
+    // built-in Chinese without a container).
+    static QList<ImageToolCategory> allCategories(const ThemeData &theme, ProviderContainer *container = nullptr);
     // Categories holding a tool whose name or description contains the query
     // (case-insensitive), each with only those tools; all for an empty query.
     static QList<ImageToolCategory> filteredCategories(const QList<ImageToolCategory> &all, const QString &query);
@@ -66,13 +72,23 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Reads the theme and the tables again: colours, texts and the list.
+    void refresh();
     void rebuildList();
     // 0 compact, 1 medium, 2 wide: the grid's tile rules change with it.
     int widthClass() const;
 
     ProviderContainer &m_container;
     ThemeData m_theme;
+    ProviderWatcher m_watcher;
     QString m_query;
+    QWidget *m_header = nullptr;
+    QWidget *m_headerTile = nullptr;
+    QLabel *m_headerIcon = nullptr;
+    QLabel *m_title = nullptr;
+    QAction *m_searchIcon = nullptr;
+    QLabel *m_quickTitle = nullptr;
+    QHBoxLayout *m_quickRow = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_clearSearch = nullptr;
     QWidget *m_quickActions = nullptr;

@@ -1,8 +1,22 @@
 #pragma once
 
+#include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 
 #include <functional>
+
+class QMimeData;
+
+// The local paths a drag carries, in drop order (none for text or remote
+// addresses).
+QStringList droppedLocalPaths(const QMimeData *mime);
+
+// Makes an existing widget take dropped files: a drag that carries local
+// files is accepted and its paths go to onDropped instead of the widget's
+// own handling (an editor would insert the file's address as text); other
+// drags, such as text, reach the widget as before. On a scroll area the
+// viewport is watched too.
+void takeFileDrops(QWidget *target, std::function<void(const QStringList &)> onDropped);
 
 // A plain area that takes dropped files and folders (local paths, in drop
 // order) and reports the drag entering and leaving it.

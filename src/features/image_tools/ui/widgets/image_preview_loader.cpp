@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 
 #include "core/async/background.h"
+#include "core/i18n/language_providers.h"
 #include "core/raster/raster_decoder.h"
 #include "core/utils/errors.h"
 
@@ -24,6 +25,13 @@ QString imageLoadErrorText(const std::exception_ptr &error)
     } catch (...) {
     }
     return {};
+}
+
+QString imageResultErrorText(ProviderContainer &container, const QString &error)
+{
+    if (error == QLatin1String("Cannot parse image file"))
+        return i18n::tr(&container, QStringLiteral("image_tools.common.cannot_parse_image"), error);
+    return error;
 }
 
 QCoro::Task<ImagePreviewLoad> loadImagePreviewInBackground(QString path, int maxSide)

@@ -7,6 +7,8 @@
 #include <exception>
 #include <optional>
 
+class ProviderContainer;
+
 // A picture for an editor preview: decoded as the tools decode it (JPEG
 // upright by its orientation), shrunk to fit maxSide, with its full size.
 struct LoadedImagePreview
@@ -33,3 +35,7 @@ QCoro::Task<ImagePreviewLoad> loadImagePreviewInBackground(QString path, int max
 
 // The text of a load failure for the notice.
 QString imageLoadErrorText(const std::exception_ptr &error);
+// A tool service's failure text as the user reads it: the services' own
+// English texts for an undecodable picture in the interface language, every
+// other text (already the tools' own messages) unchanged.
+QString imageResultErrorText(ProviderContainer &container, const QString &error);

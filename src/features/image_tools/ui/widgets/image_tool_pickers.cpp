@@ -29,12 +29,12 @@ QCoro::Task<std::optional<QString>> pickImageFile(QStringList extensions)
     co_return co_await pick;
 }
 
-QCoro::Task<std::optional<QString>> pickOutputFolder()
+QCoro::Task<std::optional<QString>> pickOutputFolder(QString initialDirectory)
 {
     FilePicker *picker = Platform::instance().filePicker.get();
     if (!picker)
         co_return std::nullopt;
-    FolderPickRequest request;
+    FolderPickRequest request({}, initialDirectory);
     auto pick = picker->pickFolder(request);
     co_return co_await pick;
 }

@@ -13,7 +13,8 @@ class QWidget;
 // installed) gives nothing.
 QCoro::Task<QStringList> pickImageFiles(QStringList extensions);
 QCoro::Task<std::optional<QString>> pickImageFile(QStringList extensions);
-QCoro::Task<std::optional<QString>> pickOutputFolder();
+// Opens at initialDirectory when given (the folder the page shows), else the last one chosen.
+QCoro::Task<std::optional<QString>> pickOutputFolder(QString initialDirectory = {});
 
 // The error notice of a picture or folder that could not be loaded.
 void reportImageLoadFailure(ProviderContainer &container, const QString &error);

@@ -1,7 +1,11 @@
 #include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "features/image_tools/ui/widgets/follow_theme_and_language.h"
 
+#include "core/i18n/language_providers.h"
+#include "core/state/provider_watcher.h"
 #include "core/state/providers.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_follower.h"
 #include "core/theme/theme_providers.h"
 #include "core/widgets/icons/app_icons.h"
 
@@ -14,6 +18,8 @@
 #include <QtWidgets/QToolButton>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -33,6 +39,17 @@ ThemeData imageToolTheme(ProviderContainer &container)
 {
     return AppTheme::themeFor(container.read(themeFamilyProvider), container.read(themeSeedColorProvider),
                               container.read(themeModeProvider), systemAppearsDark());
+}
+
+void followThemeAndLanguage(QWidget *page, ProviderWatcher &watcher, std::function<void()> refresh)
+{
+    auto *follower = new ThemeFollower(page, std::move(refresh));
+    // The watch reports the current tables at once; only later ones count.
+    auto first = std::make_shared<bool>(true);
+    watcher.watch(effectiveI18nProvider, [follower, first](const std::optional<I18nService> &) {
+        if (!std::exchange(*first, false))
+            follower->schedule();
+    });
 }
 
 double relativeLuminance(const QColor &color)
@@ -86,6 +103,8 @@ QToolButton *makeIconButton(const QString &iconName, const QString &tooltip, con
     auto *button = new QToolButton(parent);
     button->setIcon(AppIcons::icon(iconName, color, 20));
     button->setToolTip(tooltip);
+    // An icon has no text a screen reader could read: the tooltip names it.
+    button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     return button;

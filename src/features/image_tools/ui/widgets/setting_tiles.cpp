@@ -37,9 +37,27 @@ QLabel *makeTileLabel(const ThemeData &theme, const QString &text, QWidget *pare
 }
 
 // Chips left to right, wrapping onto further rows when the panel is narrow.
+// A wrapping row that asks for the height of all its rows: the panels that
+// hold it lay out by size hints, which know nothing of the wrap, and would
+// cut the last row off.
+class WrapRow final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (layout())
+            setMinimumHeight(layout()->heightForWidth(width()));
+    }
+};
+
 QWidget *chipRow(const QList<QPushButton *> &chips, QWidget *parent)
 {
-    auto *row = new QWidget(parent);
+    auto *row = new WrapRow(parent);
+    row->setObjectName(QStringLiteral("chip_row"));
     auto *flow = new WrapLayout(row, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (QPushButton *chip : chips)
@@ -319,7 +337,9 @@ void ColorPickerTile::restyle()
         const QColor swatch = m_presets[i];
         const bool selected = swatch.rgba() == m_color.rgba();
         m_swatches[i]->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; border: %2px solid %3; border-radius: 8px; }")
+            // No padding or minimum height from the window's button rule: a swatch keeps its fixed size.
+            QStringLiteral("QPushButton { background: %1; border: %2px solid %3; border-radius: 8px;"
+                           " padding: 0px; min-height: 0px; }")
                 .arg(cssColor(swatch), selected ? QStringLiteral("2") : QStringLiteral("1"),
                      cssColor(selected ? m_theme.colorScheme.primary : m_theme.divider.color)));
         m_swatches[i]->setIcon(selected ? AppIcons::icon(QStringLiteral("check"), checkMarkColorOn(swatch), 16)

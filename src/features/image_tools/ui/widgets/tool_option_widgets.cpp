@@ -115,11 +115,18 @@ OutputLocationRow::OutputLocationRow(ProviderContainer &container, const ThemeDa
         this));
     auto *segments = new QHBoxLayout;
     segments->setSpacing(0);
-    const QString segmentStyle =
-        QStringLiteral("QPushButton { border: 1px solid %1; padding: 6px 12px; background: transparent; color: %2; }"
-                       "QPushButton:checked { background: %3; color: %4; }")
+    // One control of two halves: rounded outer ends and a single line between
+    // them, not two boxes pressed against each other.
+    const auto segmentStyle = [&theme](bool first) {
+        return QStringLiteral("QPushButton { border: 1px solid %1; %5 padding: 6px 12px; background: transparent;"
+                              " color: %2; }"
+                              "QPushButton:checked { background: %3; color: %4; }")
             .arg(cssColor(theme.colorScheme.outline), cssColor(theme.colorScheme.onSurface),
-                 cssColor(theme.colorScheme.secondaryContainer), cssColor(theme.colorScheme.onSecondaryContainer));
+                 cssColor(theme.colorScheme.secondaryContainer), cssColor(theme.colorScheme.onSecondaryContainer),
+                 first ? QStringLiteral("border-top-left-radius: 8px; border-bottom-left-radius: 8px;")
+                       : QStringLiteral("border-left: none; border-top-right-radius: 8px;"
+                                        " border-bottom-right-radius: 8px;"));
+    };
     m_same = new QPushButton(
         i18n::tr(&container, QStringLiteral("image_tools.common.same_directory"), QStringLiteral("原目录")), this);
     m_custom =
@@ -128,7 +135,7 @@ OutputLocationRow::OutputLocationRow(ProviderContainer &container, const ThemeDa
     m_custom->setObjectName(QStringLiteral("output_mode_custom"));
     for (QPushButton *segment : {m_same, m_custom}) {
         segment->setCheckable(true);
-        segment->setStyleSheet(segmentStyle);
+        segment->setStyleSheet(segmentStyle(segment == m_same));
         segments->addWidget(segment, 1);
     }
     connect(m_same, &QPushButton::clicked, this, [this, onModeChanged] {

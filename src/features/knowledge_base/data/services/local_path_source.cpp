@@ -145,13 +145,18 @@ ImportPathScan scanImportPaths(const QStringList &paths, const QSet<QString> &kn
             }
             continue;
         }
-        if (!info.isFile() || seen.contains(path))
+        if (!info.isFile())
+            continue;
+        // One file under several spellings, or a link beside its target, is one file.
+        const QString canonical = info.canonicalFilePath();
+        if (canonical.isEmpty() || seen.contains(canonical))
             continue;
         const QString extension = importExtensionOf(path);
         if (!isAcceptedImportExtension(extension))
             continue;
-        seen.insert(path);
+        seen.insert(canonical);
         scan.files << PendingFile{path, info.fileName(), info.size(), extension, true};
+        scan.canonicalPaths << canonical;
     }
     return scan;
 }

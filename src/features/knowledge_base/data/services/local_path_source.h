@@ -72,10 +72,14 @@ struct ImportPathScan
 {
     // A folder was met (links followed); with stopAtFolder nothing else is read.
     bool hasFolder = false;
-    // Accepted files not in `known`, each path once, in the given order.
+    // Accepted files whose canonical path is not in `known`, each file once
+    // under its first spelling, in the given order.
     QList<PendingFile> files;
+    // The canonical path of each of `files` (links and "." resolved).
+    QStringList canonicalPaths;
 };
 
 // Stats the paths (type following links, size); missing paths, dangling
-// links and unaccepted extensions are skipped. Blocking: run on a worker.
+// links and unaccepted extensions are skipped. `known` holds canonical
+// paths. Blocking: run on a worker.
 ImportPathScan scanImportPaths(const QStringList &paths, const QSet<QString> &known, bool stopAtFolder);

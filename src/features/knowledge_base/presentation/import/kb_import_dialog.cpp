@@ -164,9 +164,7 @@ QCoro::Task<ImportPathScan> KBImportDialog::statOnWorker(QStringList paths, bool
     // Counted as scanning from here; the caller ends it (the dialog may be gone).
     ++m_scans;
     refresh();
-    QSet<QString> known;
-    for (const PendingFile &file : std::as_const(m_files))
-        known.insert(file.path);
+    const QSet<QString> known = listedCanonicalPaths();
     ImportPathScan scan;
     try {
         // g++ 12: no closure temporaries inside a co_await expression.
@@ -186,24 +184,33 @@ QCoro::Task<> KBImportDialog::scanPathsToList(QStringList paths)
     const ImportPathScan scan = co_await std::move(statting);
     if (!self)
         co_return;
-    appendScanned(scan.files);
+    appendScanned(scan);
     --m_scans;
     refresh();
     Q_EMIT scanFinished();
 }
 
-void KBImportDialog::appendScanned(const QList<PendingFile> &found)
+QSet<QString> KBImportDialog::listedCanonicalPaths() const
 {
-    // Against the list as it is now: another scan may have added the same
-    // paths while this one ran.
     QSet<QString> known;
     for (const PendingFile &file : std::as_const(m_files))
-        known.insert(file.path);
+        known.insert(m_canonicalPaths.value(file.path, file.path));
+    return known;
+}
+
+void KBImportDialog::appendScanned(const ImportPathScan &scan)
+{
+    // Against the list as it is now: another scan may have added the same
+    // files while this one ran.
+    QSet<QString> known = listedCanonicalPaths();
     bool added = false;
-    for (const PendingFile &file : found) {
-        if (known.contains(file.path))
+    for (qsizetype i = 0; i < scan.files.size(); ++i) {
+        const PendingFile &file = scan.files.at(i);
+        const QString &canonical = scan.canonicalPaths.at(i);
+        if (known.contains(canonical))
             continue;
-        known.insert(file.path);
+        known.insert(canonical);
+        m_canonicalPaths.insert(file.path, canonical);
         m_files << file;
         added = true;
     }
@@ -227,7 +234,7 @@ QCoro::Task<> KBImportDialog::handleDroppedPaths(QStringList paths)
         co_await submitFolders(paths);
         co_return;
     }
-    appendScanned(scan.files);
+    appendScanned(scan);
     refresh();
     Q_EMIT scanFinished();
 }
@@ -325,13 +332,18 @@ void KBImportDialog::toggle(int row)
 
 void KBImportDialog::removeSelected()
 {
-    m_files.removeIf([](const PendingFile &file) { return file.selected; });
+    m_files.removeIf([this](const PendingFile &file) {
+        if (file.selected)
+            m_canonicalPaths.remove(file.path);
+        return file.selected;
+    });
     refresh();
 }
 
 void KBImportDialog::clearList()
 {
     m_files.clear();
+    m_canonicalPaths.clear();
     refresh();
 }
 

@@ -63,7 +63,9 @@ private:
 
     // Stats paths on a worker, counting as a scan until the caller ends it.
     QCoro::Task<ImportPathScan> statOnWorker(QStringList paths, bool stopAtFolder);
-    void appendScanned(const QList<PendingFile> &found);
+    void appendScanned(const ImportPathScan &scan);
+    // The canonical paths of the listed files, which the scans compare.
+    QSet<QString> listedCanonicalPaths() const;
     void refresh();
     void retranslate();
     void applyTheme();
@@ -77,6 +79,8 @@ private:
     ProviderWatcher m_watcher;
     QList<PendingFile> m_files;
     QHash<QString, QString> m_errors;
+    // Listed path -> its canonical path, as the scan that listed it found.
+    QHash<QString, QString> m_canonicalPaths;
     int m_scans = 0;
 
     QLabel *m_titleIcon = nullptr;

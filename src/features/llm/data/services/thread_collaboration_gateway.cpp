@@ -1,5 +1,7 @@
 #include "features/llm/data/services/thread_collaboration_gateway.h"
 
+#include "core/connection/node_agent_connection.h"
+#include "core/utils/errors.h"
 #include "features/llm/data/services/llm_grpc_service.h"
 #include "protocol/llm/thread_requests.h"
 #include "protocol/llm/wire_text.h"
@@ -54,4 +56,7 @@ QCoro::Task<> ThreadCollaborationGateway::sendThreadMessage(QString content, QSt
     request.set_thread_id(toWire(targetThreadId.trimmed()));
     auto read = m_service.threadClient().getThread(std::move(request));
     co_await read;
+    // The send request is not part of this edition: returning here would
+    // report a message as sent that never left.
+    throw StateError(kNodeAgentUnavailableText);
 }

@@ -2,6 +2,7 @@
 
 #include "core/connection/diagnostics/error_diagnostic_id.h"
 #include "core/i18n/i18n_service.h"
+#include "core/utils/text_cut.h"
 #include "features/llm/domain/message_sanitizer.h"
 #include "features/llm/domain/models/runtime/llm_ui_state.h"
 
@@ -17,10 +18,7 @@ QString shortErrorText(const QString &publicText)
         text.remove(0, prefix.size());
     if (text.size() <= kShortErrorLength)
         return text;
-    qsizetype cut = kShortErrorLength;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QStringLiteral("...");
+    return leftAtCharacterBoundary(text, kShortErrorLength) + QStringLiteral("...");
 }
 
 int skeletonPlaceholderCount(double height)

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/connection_provider.h"
+#include "core/connection/node_agent_connection.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -10,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/theme/theme_follower.h"
 #include "core/navigation/navigator.h"
 #include "core/state/provider_awaiters.h"
 #include "core/widgets/access/access_block.h"
@@ -190,6 +192,8 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
                 fireAndForget(recoverAfterReconnect(m_container.read(conversationRecoveryProvider)));
         });
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
+    // The toolbar's colours and the provider notice follow a theme switch.
+    new ThemeFollower(this, [this] { applyTexts(); });
 }
 
 LLMChatPage::~LLMChatPage() = default;
@@ -319,7 +323,7 @@ void LLMChatPage::buildToolbar()
     m_providersFailed = new QLabel(actions);
     m_providersFailed->setObjectName(QStringLiteral("llm_provider_failed"));
     actionsRow->addWidget(m_providersFailed);
-    auto *noProvider = new TappableCard([this] { Navigator::go(this, QStringLiteral("/settings")); }, actions);
+    auto *noProvider = new TappableCard([this] { goToModelSettings(); }, actions);
     noProvider->setObjectName(QStringLiteral("llm_no_provider_button"));
     noProvider->setCursor(Qt::PointingHandCursor);
     auto *noProviderRow = new QHBoxLayout(noProvider);
@@ -775,15 +779,16 @@ void LLMChatPage::updateProviderWidgets()
     const bool empty = !failed && list && list->isEmpty();
     m_noProvider->setVisible(empty);
     if (empty) {
+        // The container pair keeps the text readable in light and dark.
         m_noProvider->setStyleSheet(QStringLiteral("#llm_no_provider_button { background: %1; border-radius: 8px; }")
-                                        .arg(ThemeContextX::cssColor(scheme.errorContainer, 0.5)));
+                                        .arg(ThemeContextX::cssColor(scheme.errorContainer)));
         m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_icon"))
-            ->setPixmap(AppIcons::pixmap(QStringLiteral("warning_amber"), scheme.error, 18, devicePixelRatioF()));
+            ->setPixmap(AppIcons::pixmap(QStringLiteral("warning_amber"), scheme.onErrorContainer, 18, devicePixelRatioF()));
         auto *label = m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_text"));
         label->setText(text(m_container, "llm.no_provider", "未配置模型服务"));
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(scheme.onErrorContainer.name()));
         m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_arrow"))
-            ->setPixmap(AppIcons::pixmap(QStringLiteral("arrow_forward"), scheme.error, 16, devicePixelRatioF()));
+            ->setPixmap(AppIcons::pixmap(QStringLiteral("arrow_forward"), scheme.onErrorContainer, 16, devicePixelRatioF()));
     }
     const bool selector = !failed && list && !list->isEmpty();
     m_providerSelector->setVisible(selector);
@@ -837,6 +842,17 @@ QCoro::Task<> LLMChatPage::switchProvider(QString projectId, QString providerId)
         container.notifier(appFeedbackProvider).error(*failure);
 }
 
+void LLMChatPage::goToModelSettings()
+{
+    ProviderContainer &container = m_container;
+    if (!Navigator::go(this, QStringLiteral("/settings")) || isChannelAvailable())
+        return;
+    // Published after the move: a location change hides the bar shown before it.
+    container.notifier(appFeedbackProvider)
+        .info(text(container, "llm.no_provider.needs_local_service",
+                   "模型服务由本地处理服务提供，精简版中无法添加。请升级到完整版后在设置中配置模型服务。"));
+}
+
 QCoro::Task<> LLMChatPage::createProject()
 {
     QPointer<LLMChatPage> self(this);
@@ -864,7 +880,7 @@ QCoro::Task<> LLMChatPage::createProject()
         text(container, "llm.no_provider.go_settings", "去设置"),
         [self](std::optional<bool> answer) {
             if (answer.value_or(false) && self)
-                Navigator::go(self, QStringLiteral("/settings"));
+                self->goToModelSettings();
         },
         text(container, "common.cancel", "取消"), QStringLiteral("llm_no_provider_go_settings"),
         QStringLiteral("llm_no_provider_cancel"));

@@ -78,6 +78,9 @@ private:
     void showCompactRunWorkspace();
     QCoro::Task<> createRootThread(ChatProject project);
     QCoro::Task<> createProject();
+    // The route the Parts give for adding a model ("settings"); without the
+    // local service it also says that model services come from it.
+    void goToModelSettings();
     QCoro::Task<> switchProvider(QString projectId, QString providerId);
 
     ProviderContainer &m_container;

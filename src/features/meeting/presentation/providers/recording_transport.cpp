@@ -184,8 +184,14 @@ QCoro::Task<> RecordingController::startSteps(QString meetingId, QString &langua
     checkCreateMeetingLiveSessionResponse(created);
     const meetingpb::MeetingLiveSessionSnapshot session = created.session();
     const std::string negotiationGeneration = created.local_offer().negotiation_generation();
-    m_snapshot.replace(session);
-    publishLiveSnapshot();
+    // A new session starts from an empty holder; its snapshot fixes the
+    // identity every later answer must carry.
+    m_snapshot.clear();
+    acceptResponse([&session] {
+        meetingpb::MeetingLiveSessionResponse first;
+        *first.mutable_session() = session;
+        return first;
+    }());
     m_remoteReady.emplace();
 
     AudioEndpointOpenRequest openRequest(QString::fromStdString(created.local_offer().sdp()), {},
@@ -352,8 +358,14 @@ void RecordingController::onLiveEvent(const meetingpb::MeetingLiveSessionEvent &
         return;
     meetingpb::MeetingLiveSessionResponse response;
     *response.mutable_session() = event.session();
-    if (!m_snapshot.accept(response))
+    try {
+        if (!m_snapshot.accept(response))
+            return;
+    } catch (const StateError &) {
+        // Another session's event: ours stays as it is.
+        logger().w(QStringLiteral("会议实时会话事件被拒绝"), std::current_exception());
         return;
+    }
     publishLiveSnapshot();
     // The first accepted event says the node is ready for media.
     if (m_remoteReady)

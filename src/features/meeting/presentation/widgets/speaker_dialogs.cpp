@@ -746,7 +746,7 @@ QCoro::Task<> RegisterSpeakerDialog::pickAudioFile()
         ScaffoldMessengerX::showWarning(m_container,
             text(QStringLiteral("meeting.speaker.sample_too_large"),
                 QStringLiteral("音频样本不能超过 {limit}，请选择更短的片段"),
-                { { QStringLiteral("limit"), QStringLiteral("10 MB") } }));
+                { { QStringLiteral("limit"), QStringLiteral("%1 MiB").arg(kMaxSampleBytes / (1024 * 1024)) } }));
         co_return;
     }
     if (!read.bytes) {

@@ -1,6 +1,7 @@
 #include "features/settings/data/services/plugin_notice_service.h"
 
 #include "core/async/background.h"
+#include "core/config/app_flavor.h"
 #include "core/services/plugin_grpc_service.h"
 #include "protocol/plugins/plugin_notice_reader.h"
 
@@ -56,4 +57,10 @@ std::optional<InstalledPluginNoticeDocumentView> primaryNoticeDocument(const Ins
         if (document.relativePath.toLower().endsWith(QLatin1String(".md")))
             return document;
     return bundle.documents.first();
+}
+
+bool GrpcPluginNoticeService::available() const
+{
+    // The lite edition installs no plug-ins and has no plug-in service.
+    return kAppFlavor != AppFlavor::lite;
 }

@@ -38,6 +38,9 @@ public:
     // The document's text, once its digest and encoding are checked.
     virtual QCoro::Task<QString> readNotice(InstalledPluginNoticeBundleView bundle,
                                             InstalledPluginNoticeDocumentView document) = 0;
+    // False when this edition has no plug-in service: there are no plug-in
+    // notices to check, which is no failure.
+    virtual bool available() const { return true; }
 };
 
 class GrpcPluginNoticeService final : public PluginNoticeService
@@ -48,6 +51,7 @@ public:
     QCoro::Task<QList<InstalledPluginNoticeBundleView>> listNotices() override;
     QCoro::Task<QString> readNotice(InstalledPluginNoticeBundleView bundle,
                                     InstalledPluginNoticeDocumentView document) override;
+    bool available() const override;
 
 private:
     PluginGrpcService &m_plugins;

@@ -1,5 +1,6 @@
 #include "features/settings/data/services/user_preference_store.h"
 
+#include "core/config/app_flavor.h"
 #include "features/settings/data/services/settings_grpc_service.h"
 
 GrpcUserPreferenceStore::GrpcUserPreferenceStore(SettingsGrpcService &service)
@@ -19,4 +20,10 @@ QCoro::Task<bool> GrpcUserPreferenceStore::setSetting(QString key, QString value
     QCoro::Task<bool> write = m_service.setSetting(key, value);
     const bool stored = co_await write;
     co_return stored;
+}
+
+bool GrpcUserPreferenceStore::available() const
+{
+    // The lite edition has no node agent to keep the settings.
+    return kAppFlavor != AppFlavor::lite;
 }

@@ -18,6 +18,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> getSetting(QString key) = 0;
     // True when the value was stored.
     virtual QCoro::Task<bool> setSetting(QString key, QString value) = 0;
+    // False when this edition has no service that keeps the settings: a
+    // write that stores nothing is then no news for the user.
+    virtual bool available() const { return true; }
 };
 
 // Forwards both operations to the settings service and passes its results on unchanged.
@@ -28,6 +31,7 @@ public:
 
     QCoro::Task<std::optional<QString>> getSetting(QString key) override;
     QCoro::Task<bool> setSetting(QString key, QString value) override;
+    bool available() const override;
 
 private:
     SettingsGrpcService &m_service;

@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/update/client_update_service.h"
 #include "features/settings/presentation/widgets/plugin_notices_card.h"
 #include "features/settings/presentation/widgets/settings_subpage_bar.h"
 
@@ -13,6 +14,7 @@
 #include <QtCore/QJsonObject>
 #include <QtGui/QFontDatabase>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
 
@@ -53,6 +55,10 @@ OpenSourceLicensesPage::OpenSourceLicensesPage(ProviderContainer &container, QWi
     column->setSpacing(0);
     m_bar = new SettingsSubpageBar(container, QStringLiteral("licenses"), this);
     column->addWidget(m_bar);
+    m_heading = new QLabel(this);
+    m_heading->setObjectName(QStringLiteral("licenses_app_heading"));
+    m_heading->setContentsMargins(24, 8, 24, 0);
+    column->addWidget(m_heading);
     auto *notices = new QHBoxLayout;
     notices->setContentsMargins(24, 8, 24, 0);
     notices->addWidget(new PluginNoticesCard(container, this));
@@ -76,7 +82,8 @@ OpenSourceLicensesPage::OpenSourceLicensesPage(ProviderContainer &container, QWi
     m_body->addWidget(m_text, 1);
     connect(m_list, &QListWidget::currentRowChanged, this, &OpenSourceLicensesPage::show);
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) {
-        m_bar->setTitle(title());
+        m_bar->setTitle(i18n::tr(&m_container, QStringLiteral("settings.about.license"), QStringLiteral("开源许可")));
+        m_heading->setText(title() + QLatin1Char(' ') + QString::fromLatin1(ClientUpdateService::uiVersion));
         m_list->setAccessibleName(i18n::tr(&m_container, QStringLiteral("settings.about.license")));
     });
     if (!m_licenses.isEmpty())
@@ -119,7 +126,9 @@ void OpenSourceLicensesPage::changeEvent(QEvent *event)
 
 void OpenSourceLicensesPage::applyTheme()
 {
-    const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &scheme = theme.colorScheme;
+    m_heading->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, scheme.onSurface, 1.0, 700));
     const QString box = QStringLiteral("border: 1px solid %1; border-radius: 12px; background: %2; color: %3;")
                             .arg(ThemeContextX::cssColor(scheme.outlineVariant),
                                  ThemeContextX::cssColor(scheme.surfaceContainerLow),

@@ -6,6 +6,7 @@
 #include <QtWidgets/QWidget>
 
 class QBoxLayout;
+class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class SettingsSubpageBar;
@@ -32,6 +33,8 @@ public:
     explicit OpenSourceLicensesPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~OpenSourceLicensesPage() override;
 
+    // The application's name, the heading above the notices and the list (the
+    // bar itself reads "open-source licences").
     QString title() const;
 
 protected:
@@ -46,6 +49,7 @@ private:
     ProviderWatcher m_watcher;
     QList<BundledLicense> m_licenses;
     SettingsSubpageBar *m_bar = nullptr;
+    QLabel *m_heading = nullptr;
     QBoxLayout *m_body = nullptr;
     QListWidget *m_list = nullptr;
     QPlainTextEdit *m_text = nullptr;

@@ -369,9 +369,15 @@ void LogSettingsPage::render()
             all.mergeBlockFormat(spacing);
         }
         m_previewBox->setCurrentWidget(m_preview);
-        // The newest lines first.
-        m_preview->moveCursor(QTextCursor::End);
+        // The newest lines in view, each from its first character: the cursor
+        // goes to the start of the last line, so a long last line does not
+        // scroll every line sideways.
+        QTextCursor last(m_preview->document());
+        last.movePosition(QTextCursor::End);
+        last.movePosition(QTextCursor::StartOfBlock);
+        m_preview->setTextCursor(last);
         m_preview->verticalScrollBar()->setValue(m_preview->verticalScrollBar()->maximum());
+        m_preview->horizontalScrollBar()->setValue(0);
     }
     m_views->setCurrentIndex(int(View::content));
 }

@@ -72,8 +72,10 @@ QCoro::Task<> PluginNoticesCard::reload()
     QPointer<PluginNoticesCard> self(this);
     QList<InstalledPluginNoticeBundleView> bundles;
     bool unavailable = false;
+    bool noService = false;
     try {
         PluginNoticeService *service = m_container.read(pluginNoticeServiceProvider);
+        noService = service && !service->available();
         auto call = service->listNotices();
         bundles = co_await std::move(call);
     } catch (...) {
@@ -84,6 +86,7 @@ QCoro::Task<> PluginNoticesCard::reload()
         co_return;
     m_bundles = std::move(bundles);
     m_unavailable = unavailable;
+    m_noService = unavailable && noService;
     rebuild();
 }
 
@@ -168,12 +171,17 @@ void PluginNoticesCard::rebuild()
         auto *state = new QLabel(this);
         state->setObjectName(QStringLiteral("plugin_notices_state"));
         state->setWordWrap(true);
-        state->setText(m_unavailable ? noticeText(&m_container, "settings.license.plugin_notices.unavailable",
-                                          "暂时无法核验本机第三方许可证通知。")
-                                     : noticeText(&m_container, "settings.license.plugin_notices.empty",
-                                          "当前没有已安装的第三方许可证通知。"));
+        // Without a plug-in service nothing is missing: the line says so
+        // plainly instead of reporting a failure.
+        const bool failed = m_unavailable && !m_noService;
+        state->setText(m_noService ? noticeText(&m_container, "settings.license.plugin_notices.no_service",
+                                         "本版本不含插件，没有需要核验的插件许可证通知；本应用所用组件的许可见下方列表。")
+                       : failed    ? noticeText(&m_container, "settings.license.plugin_notices.unavailable",
+                                         "暂时无法核验本机第三方许可证通知。")
+                                   : noticeText(&m_container, "settings.license.plugin_notices.empty",
+                                         "当前没有已安装的第三方许可证通知。"));
         state->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium,
-                                                    m_unavailable ? theme.colorScheme.error : semantic.textSecondary));
+                                                    failed ? theme.colorScheme.error : semantic.textSecondary));
         m_body->addWidget(state);
         return;
     }

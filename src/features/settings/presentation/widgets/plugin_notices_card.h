@@ -42,6 +42,7 @@ private:
     ProviderWatcher m_watcher;
     QList<InstalledPluginNoticeBundleView> m_bundles;
     bool m_unavailable = false;
+    bool m_noService = false;
     bool m_loaded = false;
     QLabel *m_headerIcon = nullptr;
     QLabel *m_title = nullptr;

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/widgets/settings_subpage_bar.h"
 
 #include "core/i18n/language_providers.h"
+#include "core/navigation/leave_guard.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -25,7 +26,11 @@ SettingsSubpageBar::SettingsSubpageBar(ProviderContainer &container, const QStri
     connect(m_back, &QToolButton::clicked, this, [this] {
         Navigator *navigator = Navigator::of(this);
         if (navigator && navigator->canPop())
-            navigator->pop();
+            // The router asks for the fallback route; a pop asks here.
+            LeaveGuards::leave(navigator->top(), [navigator = QPointer<Navigator>(navigator)] {
+                if (navigator)
+                    navigator->pop();
+            });
         else if (!m_fallback.isEmpty())
             Navigator::go(this, m_fallback);
     });

@@ -1,6 +1,7 @@
 #include "features/shell/presentation/router/app_router.h"
 
 #include "core/log/log.h"
+#include "core/navigation/leave_guard.h"
 #include "core/navigation/navigator.h"
 #include "features/shell/presentation/models/navigation_item.h"
 #include "features/shell/presentation/pages/not_found_page.h"
@@ -59,7 +60,32 @@ void AppRouter::go(const QString &location)
         return;
     }
     // Readiness false or failed leaves the location as requested.
-    resolve(parsed);
+    QPointer<AppRouter> self(this);
+    LeaveGuards::confirmThen(guardsLeftBy(parsed), [self, parsed] {
+        if (self)
+            self->resolve(parsed);
+    });
+}
+
+QList<QPointer<QWidget>> AppRouter::guardsLeftBy(const RouteLocation &location) const
+{
+    QList<QWidget *> leaving;
+    const RouteDefinition *route = findRoute(location.path);
+    Navigator *target = route ? branchNavigator(route->branch) : nullptr;
+    const bool samePage = route && route->keepPage && target && m_branchRoutes[route->branch] == route->name;
+    // The pages the target branch drops: all but its root when the kept page
+    // opens again, else all of them.
+    if (target) {
+        for (int i = samePage ? 1 : 0; i < target->depth(); ++i)
+            leaving.append(target->widget(i));
+    }
+    // The page on screen is left unless it is the one that stays.
+    QWidget *shown = currentPage();
+    const bool staysShown = samePage && route->branch == m_currentBranch && target && target->depth() == 1
+        && m_view->currentWidget() == m_shell;
+    if (shown && !staysShown)
+        leaving.append(shown);
+    return LeaveGuards::pendingIn(leaving);
 }
 
 void AppRouter::awaitStorageReadiness()
@@ -86,6 +112,24 @@ void AppRouter::goBranch(int index)
         go(branchHomePaths().at(index));
         return;
     }
+    if (index != m_currentBranch || showsNotFound()) {
+        QList<QPointer<QWidget>> guards = LeaveGuards::pendingIn({currentPage()});
+        if (!guards.isEmpty()) {
+            QPointer<AppRouter> self(this);
+            LeaveGuards::confirmThen(std::move(guards), [self, index] {
+                if (self)
+                    self->showBranch(index);
+            });
+            return;
+        }
+    }
+    showBranch(index);
+}
+
+void AppRouter::showBranch(int index)
+{
+    if (!m_branchLocations[index])
+        return;
     m_currentBranch = index;
     m_location = *m_branchLocations[index];
     m_branchStack->setCurrentWidget(m_navigators[index]);

@@ -21,7 +21,8 @@ class ShellPage;
 // Maps locations to pages. Sixteen branches, each with its own page stack
 // that survives moving between branches; locations that match no route show
 // the not-found page in place of the shell. No location resolves before
-// storage set-up is ready.
+// storage set-up is ready. A move that would hide or drop a page holding
+// typed work (a LeaveGuard) waits for that page's question first.
 class AppRouter final : public QObject
 {
     Q_OBJECT
@@ -59,6 +60,9 @@ Q_SIGNALS:
 
 private:
     void resolve(const RouteLocation &location);
+    void showBranch(int index);
+    // The pages with typed work that going to location would hide or drop.
+    QList<QPointer<QWidget>> guardsLeftBy(const RouteLocation &location) const;
     void showNotFound(const RouteLocation &location);
     QWidget *buildPage(const RouteDefinition &route, const RouteLocation &location);
     Navigator *ensureNavigator(int index);

@@ -12,6 +12,8 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
+
 AppTopBar::AppTopBar(ProviderContainer &container, AppRouter &router, QWidget *parent)
     : QWidget(parent), m_router(router), m_watcher(container, this)
 {
@@ -46,12 +48,14 @@ AppTopBar::~AppTopBar() = default;
 
 QString AppTopBar::title() const
 {
-    return m_title->text();
+    return m_fullTitle;
 }
 
 void AppTopBar::retitle()
 {
-    m_title->setText(topBarPageTitle(m_router.location().path, shellTranslations(m_tables)));
+    m_fullTitle = topBarPageTitle(m_router.location().path, shellTranslations(m_tables));
+    m_title->setToolTip(m_fullTitle);
+    relayout();
 }
 
 void AppTopBar::resizeEvent(QResizeEvent *event)
@@ -65,10 +69,18 @@ void AppTopBar::relayout()
     const double w = width();
     const int padding = w < 360 ? 8 : (AppLayoutConstraints::isCompact(w) ? 12 : 24);
     m_row->setContentsMargins(padding, 0, padding, 0);
-    m_title->setVisible(AppLayoutConstraints::isMediumOrWider(w));
-    m_title->setGeometry(0, 0, width(), height());
-    m_title->lower();
     m_userMenu->setCompact(w < 520);
+    // Centred over the whole bar, so it keeps the menu's width (and a gap)
+    // free on both sides; a narrower bar cuts it, and only a bar with no room
+    // left for a few characters hides it. A pane beside a sidebar is narrower
+    // than the window, so the width class alone would hide it too early.
+    const int menu = m_userMenu->sizeHint().width() + padding + 12;
+    const int room = width() - 2 * menu;
+    const QString shown = m_title->fontMetrics().elidedText(m_fullTitle, Qt::ElideRight, std::max(0, room));
+    m_title->setText(shown);
+    m_title->setVisible(!AppLayoutConstraints::isCompact(w) && room >= 48 && !shown.isEmpty());
+    m_title->setGeometry(menu, 0, std::max(0, room), height());
+    m_title->lower();
 }
 
 void AppTopBar::paintEvent(QPaintEvent *)

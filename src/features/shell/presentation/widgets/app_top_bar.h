@@ -13,8 +13,9 @@ class QHBoxLayout;
 class QLabel;
 class UserMenuButton;
 
-// The bar above the pages: the page title (centred, medium widths and up)
-// and the user menu at the right end.
+// The bar above the pages: the page title (centred, shown whenever it fits
+// clear of the user menu, cut with an ellipsis) and the user menu at the
+// right end.
 class AppTopBar final : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
 
     UserMenuButton *userMenu() const { return m_userMenu; }
     QString title() const;
+    QLabel *titleLabel() const { return m_title; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -38,6 +40,7 @@ private:
     AppRouter &m_router;
     std::optional<I18nService> m_tables;
     ThemeData m_theme;
+    QString m_fullTitle;
     QHBoxLayout *m_row = nullptr;
     QLabel *m_title = nullptr;
     UserMenuButton *m_userMenu = nullptr;

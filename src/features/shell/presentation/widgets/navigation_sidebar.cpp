@@ -213,6 +213,8 @@ NavigationSidebar::NavigationSidebar(ProviderContainer &container, AppRouter &ro
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("navigation_list"));
+    // Only a frame around the items: as a Tab stop it would take the focus with no ring.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

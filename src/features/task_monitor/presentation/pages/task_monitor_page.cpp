@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/utils/text_cut.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/task_monitor/presentation/providers/task_monitor_providers.h"
 #include "features/task_monitor/presentation/widgets/category_filter_bar.h"
@@ -108,7 +109,7 @@ TaskMonitorPage::~TaskMonitorPage() = default;
 
 QString TaskMonitorPage::shortKnowledgeBaseId(const QString &id)
 {
-    return id.size() <= kShortIdLength ? id : id.left(kShortIdLength) + QStringLiteral("...");
+    return id.size() <= kShortIdLength ? id : leftAtCharacterBoundary(id, kShortIdLength) + QStringLiteral("...");
 }
 
 void TaskMonitorPage::selectTab(int index)

@@ -2,6 +2,7 @@
 
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
 #include "core/utils/errors.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
@@ -80,7 +81,9 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language,
                                          peerIds, policy, spaceId);
         co_await call;
     };
-    auto task = run(std::move(action), language, peerId, scope, spaceId, QStringLiteral("同步已完成"));
+    const QString done = i18n::tr(&ref().container(), QStringLiteral("text_analysis.sync_completed"),
+                                  QStringLiteral("同步已完成"));
+    auto task = run(std::move(action), language, peerId, scope, spaceId, done);
     co_await task;
 }
 

@@ -25,6 +25,7 @@
 #include <QtWidgets/QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -45,6 +46,9 @@ QLabel *plainLabel(const QString &content, const QString &css, QWidget *parent)
 
 QString languageConfidenceText(double confidence)
 {
+    // A service that could not tell gives no figure rather than "nan%".
+    if (!std::isfinite(confidence))
+        return {};
     return QString::number(confidence * 100, 'f', 1) + QLatin1Char('%');
 }
 
@@ -301,7 +305,8 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
     }
     for (int i = 0; i < state.results.size(); ++i) {
         const DetectedLanguageResult &result = state.results[i];
-        const double clamped = std::clamp(result.confidence, 0.0, 1.0);
+        const bool known = std::isfinite(result.confidence);
+        const double clamped = known ? std::clamp(result.confidence, 0.0, 1.0) : 0.0;
         auto *line = new QWidget(barsHost);
         line->setObjectName(QStringLiteral("translation_detect_bar"));
         auto *h = new QHBoxLayout(line);
@@ -326,7 +331,7 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
                                           " QProgressBar::chunk { background: %2; border-radius: 5px; }")
                                .arg(ThemeContextX::cssColor(c.surfaceContainerHighest), ThemeContextX::cssColor(fill)));
         h->addWidget(bar, 1);
-        auto *value = plainLabel(languageConfidenceText(clamped),
+        auto *value = plainLabel(known ? languageConfidenceText(clamped) : QString(),
                                  ThemeContextX::textCss(theme.textTheme.bodySmall, c.onSurface), line);
         value->setObjectName(QStringLiteral("translation_detect_bar_value"));
         value->setFixedWidth(50);

@@ -16,7 +16,8 @@ class QVBoxLayout;
 class ProviderContainer;
 class TranslationErrorBar;
 
-// The percentage a confidence shows: times 100 with one decimal.
+// The percentage a confidence shows: times 100 with one decimal; nothing
+// for a confidence that is not a number.
 QString languageConfidenceText(double confidence);
 
 // The detection tab: the text with clear and paste, the detect button and

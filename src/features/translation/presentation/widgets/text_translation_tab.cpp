@@ -196,6 +196,23 @@ QString TextInputCard::resultText() const
     return m_resultBox->isHidden() ? QString() : m_result->text();
 }
 
+bool TextTranslationTab::hasUnsavedWork() const
+{
+    for (const TextInputCard *card : m_cards) {
+        if (LeaveGuards::hasTypedText(card->editor()))
+            return true;
+    }
+    return false;
+}
+
+void TextTranslationTab::confirmLeave(std::function<void()> proceed)
+{
+    LeaveGuards::askDiscard(this, m_container, [this] {
+        for (TextInputCard *card : m_cards)
+            card->editor()->clear();
+    }, std::move(proceed));
+}
+
 TextTranslationTab::TextTranslationTab(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/navigation/leave_guard.h"
 #include "core/state/provider_watcher.h"
 #include "features/translation/domain/models/translation_models.h"
 
@@ -55,7 +56,8 @@ private:
 
 // The text tab: the source texts and the translate button, the results and
 // the history, side by side from the medium width, else in one scrolling list.
-class TextTranslationTab final : public QWidget
+// Typed source texts are asked about before the window closes or the page is left.
+class TextTranslationTab final : public QWidget, public LeaveGuard
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TextTranslationTab)
@@ -76,6 +78,9 @@ public:
     // The cards made so far (they are made as they scroll into reach).
     QList<TextInputCard *> cards() const { return m_cards; }
     bool isWideLayout() const { return m_wide; }
+
+    bool hasUnsavedWork() const override;
+    void confirmLeave(std::function<void()> proceed) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

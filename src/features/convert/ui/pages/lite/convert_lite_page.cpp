@@ -109,10 +109,14 @@ void ConvertLitePage::openTool(const QString &id)
 ResponsiveDialog *ConvertLitePage::showSupportedFormats()
 {
     const ConvertCapabilityPolicy policy = ConvertCapabilityPolicy::forFlavor(kAppFlavor);
+    // The image tools also open WebP, which conversion does not take: a tab of its own says so.
     return showSupportedFormatsDialog(this,
                                       {{QStringLiteral("JPEG"), QStringLiteral("PNG"), QStringLiteral("GIF"),
-                                        QStringLiteral("BMP"), QStringLiteral("TIFF")}},
-                                      policy.supportedFormatsHint(), {QStringLiteral("图片格式")});
+                                        QStringLiteral("BMP"), QStringLiteral("TIFF")},
+                                       {QStringLiteral("JPEG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
+                                        QStringLiteral("GIF"), QStringLiteral("BMP")}},
+                                      policy.supportedFormatsHint(),
+                                      {QStringLiteral("图片格式"), QStringLiteral("图片工具可打开")});
 }
 
 ConvertPage::ConvertPage(ProviderContainer &container, QWidget *parent)

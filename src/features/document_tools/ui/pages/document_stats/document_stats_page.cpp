@@ -90,6 +90,7 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
     m_input->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; }")
                                .arg(cssColor(scheme.surface), cssColor(scheme.onSurface)));
     connect(m_input, &QPlainTextEdit::textChanged, this, [this] { onTextChanged(); });
+    takeTextFileDrops(m_input, this, m_container, [this](const LoadedTextFile &file) { applyFile(file); });
     inputColumn->addWidget(m_input, 1);
 
     m_panel = new DocumentStatsPanel(m_container, m_theme);
@@ -185,12 +186,16 @@ QCoro::Task<> DocumentStatsPage::loadFile()
     const std::optional<LoadedTextFile> loaded = co_await open;
     if (!self)
         co_return;
-    if (loaded) {
-        m_loadedPath = loaded->path;
-        m_input->setPlainText(loaded->text);
-        refresh();
-    }
+    if (loaded)
+        applyFile(*loaded);
     Q_EMIT loadFinished();
+}
+
+void DocumentStatsPage::applyFile(const LoadedTextFile &file)
+{
+    m_loadedPath = file.path;
+    m_input->setPlainText(file.text);
+    refresh();
 }
 
 void DocumentStatsPage::clear()

@@ -11,6 +11,7 @@
 class AdaptiveSidePanelLayout;
 class DocumentStatsPanel;
 class ProviderContainer;
+struct LoadedTextFile;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -50,6 +51,7 @@ Q_SIGNALS:
     void loadFinished();
 
 private:
+    void applyFile(const LoadedTextFile &file);
     void onTextChanged();
     QCoro::Task<> analyzeText();
     void refresh();

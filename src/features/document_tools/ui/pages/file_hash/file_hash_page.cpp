@@ -1,5 +1,7 @@
 #include "features/document_tools/ui/pages/file_hash/file_hash_page.h"
 
+#include "features/image_tools/ui/widgets/file_drop_area.h"
+
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -10,6 +12,7 @@
 #include "features/document_tools/data/services/file_hash_service.h"
 #include "features/document_tools/ui/pages/file_hash/file_hash_widgets.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
+#include "features/image_tools/ui/widgets/file_drop_area.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
@@ -87,6 +90,12 @@ FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
             .clear = [this] { clearFile(); } },
         column);
     blocks->addWidget(m_selector);
+    // A file dropped on the selector (or on the page around it) is taken as if picked.
+    for (QWidget *target : { static_cast<QWidget *>(this), static_cast<QWidget *>(m_selector) })
+        takeFileDrops(target, [this](const QStringList &paths) {
+            if (QFileInfo(paths.first()).isFile() && !m_calculating)
+                fireAndForget(useFile(paths.first()));
+        });
 
     m_resultBlocks = new QWidget(column);
     auto *resultColumn = new QVBoxLayout(m_resultBlocks);
@@ -159,8 +168,14 @@ QCoro::Task<> FileHashPage::selectFile()
     const std::optional<QString> path = co_await pick;
     if (!self || !path)
         co_return;
-    m_selectedPath = *path;
-    m_selectedName = QFileInfo(*path).fileName();
+    auto use = useFile(*path);
+    co_await use;
+}
+
+QCoro::Task<> FileHashPage::useFile(QString path)
+{
+    m_selectedPath = path;
+    m_selectedName = QFileInfo(path).fileName();
     m_result.reset();
     m_verifyMessage.reset();
     m_verifyOutcome = VerifyOutcome::none;

@@ -41,6 +41,8 @@ public:
     static QString formatFileSize(qint64 bytes);
 
     QCoro::Task<> selectFile();
+    // A picked or dropped file: forgets the last result and hashes it.
+    QCoro::Task<> useFile(QString path);
     QCoro::Task<> calculateHash();
     void clearFile();
     void copyValue(const QString &label, const QString &value);

@@ -9,6 +9,8 @@
 
 #include <QtGui/QFontDatabase>
 #include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -29,6 +31,22 @@ QFont monospace(int pixelSize)
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(pixelSize);
     return font;
+}
+
+// The laid-out lines of a plain text box, each block at least one.
+int laidOutLines(const QPlainTextEdit *edit)
+{
+    int lines = 0;
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    return std::max(1, lines);
+}
+
+// The height that shows `lines` lines of the box whole: the frame (border
+// and padding of its style sheet, both sides) and the document's margins.
+int heightForLines(const QPlainTextEdit *edit, int lines, int frame)
+{
+    return lines * edit->fontMetrics().lineSpacing() + frame + int(std::ceil(2 * edit->document()->documentMargin())) + 2;
 }
 
 QString cardStyle(const char *name, const ColorScheme &scheme)
@@ -195,18 +213,27 @@ FileHashRow::FileHashRow(ProviderContainer &container, const ThemeData &theme, c
     bold.setBold(true);
     m_label->setFont(bold);
     m_label->setFixedWidth(80);
-    m_value = new QLineEdit(this);
+    // Read-only text that wraps anywhere: a long digest shows whole, in the
+    // same font as the short ones, and stays selectable.
+    m_value = new QPlainTextEdit(this);
+    m_value->setObjectName(QStringLiteral("file_hash_value"));
     m_value->setReadOnly(true);
-    m_value->setFrame(false);
-    m_value->setFont(monospace(isLong ? 11 : 13));
-    m_value->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; border: none; }")
+    m_value->setFrameShape(QFrame::NoFrame);
+    m_value->setFont(monospace(13));
+    m_value->setWordWrapMode(QTextOption::WrapAnywhere);
+    m_value->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_value->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_value->document()->setDocumentMargin(0);
+    m_value->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; border: none; }")
                                .arg(cssColor(scheme.onSurface)));
+    m_value->setFixedHeight(heightForLines(m_value, 1, 0));
     m_copy = makeIconButton(QStringLiteral("content_copy"),
         i18n::tr(&container, QStringLiteral("document_tools.copy"), QStringLiteral("Copy")), scheme.onSurfaceVariant,
         this);
     connect(m_copy, &QToolButton::clicked, this, [this, onCopy = std::move(onCopy)] {
         if (onCopy)
-            onCopy(m_labelText, m_value->text());
+            onCopy(m_labelText, value());
     });
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(12, 6, 4, 6);
@@ -219,19 +246,32 @@ FileHashRow::~FileHashRow() = default;
 
 void FileHashRow::setValue(const QString &value)
 {
-    m_value->setText(value);
-    m_value->setCursorPosition(0);
+    m_value->setPlainText(value);
+    fitValue();
 }
 
 QString FileHashRow::value() const
 {
-    return m_value->text();
+    return m_value->toPlainText();
+}
+
+void FileHashRow::fitValue()
+{
+    // Digits of one fixed width: the lines follow from the width alone, not
+    // from a layout that may not have run yet.
+    const int advance = std::max(1, m_value->fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    const int perLine = std::max(1, (m_value->width() - 4) / advance);
+    const int length = int(m_value->toPlainText().size());
+    const int lines = m_value->width() > 0 ? std::max(1, (length + perLine - 1) / perLine) : 1;
+    m_value->setFixedHeight(heightForLines(m_value, lines, 0));
 }
 
 void FileHashRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrange();
+    // The lines follow the new width once the text has been laid out again.
+    QMetaObject::invokeMethod(this, [this] { fitValue(); }, Qt::QueuedConnection);
 }
 
 void FileHashRow::arrange()
@@ -412,11 +452,9 @@ void FileHashVerifyBox::fitInput()
 {
     // As tall as the text, up to six lines in a narrow box and two otherwise.
     const int maxLines = AppLayoutConstraints::isCompact(width()) ? 6 : 2;
-    const int lineHeight = m_input->fontMetrics().lineSpacing();
-    int lines = 0;
-    for (QTextBlock block = m_input->document()->begin(); block.isValid(); block = block.next())
-        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    lines = std::clamp(lines, 1, maxLines);
-    const int frame = 2 * 2 + 2 * 2 + int(2 * m_input->document()->documentMargin());
-    m_input->setFixedHeight(lines * lineHeight + frame);
+    const int lines = laidOutLines(m_input);
+    // Border (2 when focused) and padding on both sides; a bar only once the
+    // text is taller than the box may grow.
+    m_input->setVerticalScrollBarPolicy(lines > maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_input->setFixedHeight(heightForLines(m_input, std::min(lines, maxLines), 2 * 2 + 2 * 2));
 }

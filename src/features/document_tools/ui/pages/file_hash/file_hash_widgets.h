@@ -65,8 +65,9 @@ private:
     int m_compact = -1;
 };
 
-// One value row: label, the value on one line (selectable, scrolling
-// sideways) and copy; below 600 wide label and copy share a line above it.
+// One value row: label, the value (selectable, wrapped anywhere when it is
+// longer than the row) and copy; below 600 wide label and copy share a line
+// above it.
 class FileHashRow final : public QWidget
 {
     Q_OBJECT
@@ -82,17 +83,19 @@ public:
     QString value() const;
     QToolButton *copyButton() const { return m_copy; }
     bool isCompactLayout() const { return m_compact == 1; }
+    QPlainTextEdit *valueField() const { return m_value; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void arrange();
+    void fitValue();
 
     QString m_labelText;
     bool m_long = false;
     QLabel *m_label = nullptr;
-    QLineEdit *m_value = nullptr;
+    QPlainTextEdit *m_value = nullptr;
     QToolButton *m_copy = nullptr;
     int m_compact = -1;
 };

@@ -316,7 +316,8 @@ QCoro::Task<> ImagesToPdfPage::selectOutputDirectory()
 {
     QPointer<ImagesToPdfPage> self(this);
     auto pick = pickDocumentFolder(i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"),
-                                            QStringLiteral("选择输出文件夹")));
+                                            QStringLiteral("选择输出文件夹")),
+                                   m_outputDirectory.value_or(QString()));
     const std::optional<QString> folder = co_await pick;
     if (self && folder)
         mutate([this, folder] { m_outputDirectory = folder; });
@@ -366,7 +367,7 @@ QCoro::Task<> ImagesToPdfPage::startConvert()
         } else {
             feedback.error(i18n::tr(&container, QStringLiteral("document_tools.convert_failed"),
                                     QStringLiteral("转换失败：{error}"),
-                                    {{QStringLiteral("error"), result.error.value_or(QString())}}));
+                                    {{QStringLiteral("error"), documentFailureText(container, result)}}));
         }
         Q_EMIT convertFinished();
     } catch (...) {

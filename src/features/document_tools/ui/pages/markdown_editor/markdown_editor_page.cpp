@@ -2,10 +2,10 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
-#include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/safe_output_file.h"
 #include "core/i18n/language_providers.h"
+#include "core/i18n/local_failure_text.h"
 #include "core/navigation/navigator.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
@@ -141,6 +141,14 @@ MarkdownEditorPage::MarkdownEditorPage(ProviderContainer &container, QWidget *pa
         onTextChanged();
     });
     connect(edit, &QPlainTextEdit::cursorPositionChanged, this, [this] { onTextChanged(); });
+    // A dropped file opens as Open would, asking first about a modified document.
+    QPointer<MarkdownEditorPage> self(this);
+    takeTextFileDrops(edit, this, m_container, [self](const LoadedTextFile &file) {
+        self->showUnsavedChangesDialog([self, file] {
+            if (self)
+                self->applyFile(file);
+        });
+    });
     connect(edit, &QPlainTextEdit::selectionChanged, this, [this] { onTextChanged(); });
     setEditorContent(defaultContent(m_container));
 }
@@ -251,15 +259,16 @@ void MarkdownEditorPage::showUnsavedChangesDialog(std::function<void()> proceed)
         "The current document has unsaved changes. Do you want to discard them?"));
     message->setWordWrap(true);
     dialog->setContent(message);
-    auto button = [dialog](const QString &text, const char *variant) {
+    auto button = [dialog](const QString &text, const char *variant, const char *key) {
         auto *b = new QPushButton(text, dialog);
+        b->setObjectName(QString::fromLatin1(key));
         b->setProperty("variant", QString::fromLatin1(variant));
         dialog->addAction(b);
         return b;
     };
-    QPushButton *cancel = button(t("document_tools.cancel", "Cancel"), "text");
-    QPushButton *discard = button(t("document_tools.discard_changes", "Discard Changes"), "text");
-    QPushButton *save = button(t("document_tools.save", "Save"), "filled");
+    QPushButton *cancel = button(t("document_tools.cancel", "Cancel"), "text", "markdown_unsaved_cancel");
+    QPushButton *discard = button(t("document_tools.discard_changes", "Discard Changes"), "text", "markdown_unsaved_discard");
+    QPushButton *save = button(t("document_tools.save", "Save"), "filled", "markdown_unsaved_save");
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(discard, &QPushButton::clicked, dialog, [dialog, proceed] {
         dialog->accept();
@@ -285,6 +294,20 @@ void MarkdownEditorPage::newFile()
     showUnsavedChangesDialog([this] {
         m_currentPath.reset();
         setEditorContent(defaultContent(m_container));
+    });
+}
+
+void MarkdownEditorPage::confirmLeave(std::function<void()> proceed)
+{
+    showUnsavedChangesDialog([this, proceed] {
+        // Still modified here only after Discard: the page may stay in its
+        // branch, so it must not keep what the user let go.
+        if (m_modified) {
+            m_currentPath.reset();
+            setEditorContent(defaultContent(m_container));
+        }
+        if (proceed)
+            proceed();
     });
 }
 
@@ -315,12 +338,16 @@ QCoro::Task<> MarkdownEditorPage::openPicked()
     const std::optional<LoadedTextFile> loaded = co_await open;
     if (!self)
         co_return;
-    if (loaded) {
-        setEditorContent(loaded->text);
-        m_currentPath = loaded->path;
-        refresh();
-    }
+    if (loaded)
+        applyFile(*loaded);
     Q_EMIT openFinished();
+}
+
+void MarkdownEditorPage::applyFile(const LoadedTextFile &file)
+{
+    setEditorContent(file.text);
+    m_currentPath = file.path;
+    refresh();
 }
 
 QCoro::Task<bool> MarkdownEditorPage::write(QString path, bool keepExisting)
@@ -349,7 +376,7 @@ QCoro::Task<bool> MarkdownEditorPage::write(QString path, bool keepExisting)
                 QStringLiteral("Saved to: {path}"), { { QStringLiteral("path"), QFileInfo(written).fileName() } }));
         co_return true;
     } catch (...) {
-        failure = publicErrorMessage(std::current_exception());
+        failure = localFailureText(&m_container, std::current_exception(), path);
     }
     if (!self)
         co_return false;

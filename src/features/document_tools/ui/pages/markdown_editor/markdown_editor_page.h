@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/navigation/leave_guard.h"
 #include "core/theme/theme_data.h"
 
 #include <QCoro/QCoroTask>
@@ -16,10 +17,12 @@ class QPlainTextEdit;
 class QTimer;
 class QToolButton;
 class ResponsiveDialog;
+struct LoadedTextFile;
 
 // One Markdown document beside its live preview: new, open, save and save
-// as, with a question before unsaved changes are lost.
-class MarkdownEditorPage final : public QWidget
+// as, with a question before unsaved changes are lost, whichever way the
+// page is left (back, sidebar, shortcut, window close).
+class MarkdownEditorPage final : public QWidget, public LeaveGuard
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MarkdownEditorPage)
@@ -55,6 +58,10 @@ public:
     // The app bar's back: asks first while the document is modified.
     void goBack();
 
+    bool hasUnsavedWork() const override { return m_modified; }
+    // Discard leaves a new document behind; Save proceeds once it kept all.
+    void confirmLeave(std::function<void()> proceed) override;
+
 Q_SIGNALS:
     void saveFinished();
     void openFinished();
@@ -68,6 +75,7 @@ private:
     // that left it clean; Cancel (or closing the question) runs nothing.
     void showUnsavedChangesDialog(std::function<void()> proceed);
     QCoro::Task<> openPicked();
+    void applyFile(const LoadedTextFile &file);
     QCoro::Task<bool> write(QString path, bool keepExisting);
 
     ProviderContainer &m_container;

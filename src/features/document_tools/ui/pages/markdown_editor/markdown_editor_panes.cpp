@@ -28,6 +28,7 @@ MarkdownEditorPanes::MarkdownEditorPanes(const ThemeData &theme, const QString &
     m_editor = new QPlainTextEdit(m_editorPane);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setPlaceholderText(hint);
+    m_editor->setAccessibleName(editorTitle);
     m_editor->setTabChangesFocus(false);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(14);
@@ -43,6 +44,7 @@ MarkdownEditorPanes::MarkdownEditorPanes(const ThemeData &theme, const QString &
     previewColumn->setSpacing(0);
     previewColumn->addWidget(buildPaneHeader(QStringLiteral("preview"), scheme.secondary, previewTitle, nullptr));
     m_preview = new MarkdownPreview(theme, previewPane);
+    m_preview->setAccessibleName(previewTitle);
     m_preview->setStyleSheet(QStringLiteral("QTextBrowser { background: %1; color: %2; }")
                                  .arg(cssColor(scheme.surface), cssColor(scheme.onSurface)));
     previewColumn->addWidget(m_preview, 1);

@@ -54,6 +54,7 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
     m_range = new QLineEdit(rangeBody);
     m_range->setObjectName(MCPDebugKeys::documentToolField(kTool, QStringLiteral("page_range")));
     m_range->setPlaceholderText(t("document_tools.page_range_example", "For example: 1-5, 8, 10-15"));
+    m_range->setAccessibleName(t("document_tools.page_range", "Page Range"));
     m_range->setMinimumHeight(36);
     connect(m_range, &QLineEdit::textEdited, this, [this](const QString &text) { m_actions.onRangeTyped(text); });
     rangeColumn->addWidget(m_range);

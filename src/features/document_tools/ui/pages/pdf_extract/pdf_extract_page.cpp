@@ -335,7 +335,7 @@ QCoro::Task<> PdfExtractPage::startExtract()
         if (!result.success) {
             shown = {.success = false,
                      .title = tr("document_tools.extract_failed", "Extraction failed"),
-                     .message = result.error.value_or(QString())};
+                     .message = documentFailureText(container, result)};
         } else {
             const QString written = result.outputPath.value_or(outputPath);
             const int count = result.pageCount > 0 ? result.pageCount : int(pages.size());
@@ -359,7 +359,7 @@ QCoro::Task<> PdfExtractPage::startExtract()
         AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
         if (!result.success)
             feedback.error(tr("document_tools.extract_failed_with_error", "Extraction failed: {error}",
-                              {{QStringLiteral("error"), result.error.value_or(QString())}}));
+                              {{QStringLiteral("error"), documentFailureText(container, result)}}));
         else if (result.hasWarnings())
             feedback.warning(tr("document_tools.extract_partially_complete", "Partial extraction complete"));
         else

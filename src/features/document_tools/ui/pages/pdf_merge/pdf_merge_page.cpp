@@ -14,6 +14,7 @@
 #include "features/document_tools/ui/widgets/document_drop_zone.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
+#include "features/document_tools/ui/widgets/pdf_preview_loader.h"
 #include "features/document_tools/ui/widgets/reorderable_card_list.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/ad/presentation/region/search_promotion_region.h"
@@ -231,6 +232,7 @@ QCoro::Task<> PdfMergePage::appendFiles(QList<std::pair<QString, qint64>> files)
         const PdfResult result = co_await info;
         if (!self)
             co_return;
+        reportWhenPdfEngineMissing(m_container, *service, result);
         PDFFile file;
         file.entryId = m_nextEntryId++;
         file.name = QFileInfo(path).fileName();
@@ -245,7 +247,7 @@ QCoro::Task<> PdfMergePage::selectOutputDirectory()
 {
     QPointer<PdfMergePage> self(this);
     auto pick = pickDocumentFolder(i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"),
-                                            QStringLiteral("Select Output Folder")));
+                                            QStringLiteral("Select Output Folder")), m_outputDirectory.value_or(QString()));
     const std::optional<QString> folder = co_await pick;
     if (self && folder)
         mutate([this, folder] { m_outputDirectory = folder; });
@@ -357,7 +359,7 @@ QCoro::Task<> PdfMergePage::startMerge()
         } else {
             feedback.error(i18n::tr(&container, QStringLiteral("document_tools.merge_failed"),
                                     QStringLiteral("Merge failed: {error}"),
-                                    {{QStringLiteral("error"), result.error.value_or(QString())}}));
+                                    {{QStringLiteral("error"), documentFailureText(container, result)}}));
         }
         Q_EMIT mergeFinished();
     } catch (...) {

@@ -256,7 +256,8 @@ QCoro::Task<> PdfSplitPage::selectOutputFolder()
 {
     QPointer<PdfSplitPage> self(this);
     auto pick = pickDocumentFolder(i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"),
-                                            QStringLiteral("选择输出文件夹")));
+                                            QStringLiteral("选择输出文件夹")),
+                                   m_outputFolder.value_or(QString()));
     const std::optional<QString> folder = co_await pick;
     if (!self || !folder)
         co_return;
@@ -313,7 +314,7 @@ QCoro::Task<> PdfSplitPage::startSplit()
             co_return;
         m_processing = false;
         SplitProcessResult shown;
-        const QString error = result.error.value_or(QString());
+        const QString error = documentFailureText(container, result);
         if (!result.success) {
             shown = {.success = false, .title = tr("document_tools.split_failed", "拆分失败"), .message = error};
         } else {

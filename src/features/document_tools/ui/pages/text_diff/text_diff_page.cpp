@@ -17,6 +17,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
@@ -81,6 +82,10 @@ TextDiffPage::TextDiffPage(ProviderContainer &container, QWidget *parent)
             { .onOpen = [this, side] { fireAndForget(loadFile(side)); }, .onClear = [this, side] { clearSide(side); } },
             body);
         connect(panel, &DiffSidePanel::scrolled, this, [this, side](int value) { onScrolled(side, value); });
+        // A file dropped anywhere on a side loads into it, as Open File would.
+        for (QWidget *target : { static_cast<QWidget *>(panel), static_cast<QWidget *>(panel->editor()),
+                 static_cast<QWidget *>(panel->list()) })
+            takeTextFileDrops(target, this, m_container, [this, side](const LoadedTextFile &file) { applyFile(side, file); });
         m_panels[index(side)] = panel;
     }
     m_verticalDivider = makeDividerLine(m_theme, Qt::Vertical, body);
@@ -151,8 +156,13 @@ QCoro::Task<> TextDiffPage::loadFile(DiffSide side)
     const std::optional<LoadedTextFile> file = co_await open;
     if (!self || !file)
         co_return;
-    m_paths[index(side)] = file->path;
-    panel(side)->editor()->setPlainText(file->text);
+    applyFile(side, *file);
+}
+
+void TextDiffPage::applyFile(DiffSide side, const LoadedTextFile &file)
+{
+    m_paths[index(side)] = file.path;
+    panel(side)->editor()->setPlainText(file.text);
     dropResult();
 }
 
@@ -161,6 +171,20 @@ void TextDiffPage::clearSide(DiffSide side)
     panel(side)->editor()->clear();
     m_paths[index(side)].reset();
     dropResult();
+}
+
+bool TextDiffPage::hasUnsavedWork() const
+{
+    return LeaveGuards::hasTypedText(panel(DiffSide::left)->editor())
+        || LeaveGuards::hasTypedText(panel(DiffSide::right)->editor());
+}
+
+void TextDiffPage::confirmLeave(std::function<void()> proceed)
+{
+    LeaveGuards::askDiscard(this, m_container, [this] {
+        clearSide(DiffSide::left);
+        clearSide(DiffSide::right);
+    }, std::move(proceed));
 }
 
 void TextDiffPage::dropResult()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/navigation/leave_guard.h"
 #include "core/theme/theme_data.h"
 #include "features/document_tools/domain/models/diff_result.h"
 #include "features/document_tools/ui/pages/text_diff/text_diff_panels.h"
@@ -15,11 +16,13 @@ class QBoxLayout;
 class QCheckBox;
 class QTimer;
 class QToolButton;
+struct LoadedTextFile;
 
 // The text diff tool: two texts typed or loaded, compared line by line on a
 // worker, then shown side by side as coloured blocks with counts and the
-// similarity. The two sides can scroll together.
-class TextDiffPage final : public QWidget
+// similarity. The two sides can scroll together. Typed text on either side
+// is asked about before the page is left.
+class TextDiffPage final : public QWidget, public LeaveGuard
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TextDiffPage)
@@ -41,6 +44,9 @@ public:
     QCoro::Task<> loadFile(DiffSide side);
     void clearSide(DiffSide side);
 
+    bool hasUnsavedWork() const override;
+    void confirmLeave(std::function<void()> proceed) override;
+
 Q_SIGNALS:
     void compareFinished();
 
@@ -49,6 +55,7 @@ protected:
 
 private:
     static int index(DiffSide side) { return side == DiffSide::left ? 0 : 1; }
+    void applyFile(DiffSide side, const LoadedTextFile &file);
     void dropResult();
     void onScrolled(DiffSide side, int value);
     void placePanels();

@@ -6,6 +6,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/safe_output_file.h"
 #include "core/i18n/language_providers.h"
+#include "core/i18n/local_failure_text.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
@@ -22,6 +23,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QToolButton>
 
@@ -91,6 +93,10 @@ QWidget *TextTransformPage::buildInputPanel()
     connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_settingInput)
             transform();
+    });
+    takeTextFileDrops(m_input, this, m_container, [this](const LoadedTextFile &file) {
+        setInputSilently(file.text);
+        transform();
     });
     auto *panel = new TextToolPanel(m_theme, QStringLiteral("input"),
         i18n::tr(&m_container, QStringLiteral("document_tools.input"), QStringLiteral("Input")), m_input);
@@ -240,15 +246,29 @@ void TextTransformPage::paste()
     if (text.isEmpty())
         return;
     setInputSilently(text);
+    // Pasted text counts as typed: the clipboard may not keep it.
+    m_input->document()->setModified(true);
     transform();
 }
 
 void TextTransformPage::swap()
 {
     const QString formerInput = m_input->toPlainText();
+    const bool typed = hasUnsavedWork();
     setInputSilently(m_output->toPlainText());
+    m_input->document()->setModified(typed);
     m_output->setPlainText(formerInput);
     refresh();
+}
+
+bool TextTransformPage::hasUnsavedWork() const
+{
+    return LeaveGuards::hasTypedText(m_input);
+}
+
+void TextTransformPage::confirmLeave(std::function<void()> proceed)
+{
+    LeaveGuards::askDiscard(this, m_container, [this] { clear(); }, std::move(proceed));
 }
 
 void TextTransformPage::clear()
@@ -285,7 +305,7 @@ QCoro::Task<> TextTransformPage::saveFile()
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
     if (failure) {
         feedback.error(i18n::tr(&m_container, QStringLiteral("document_tools.save_failed"),
-            QStringLiteral("Save failed: {error}"), { { QStringLiteral("error"), publicErrorMessage(failure) } }));
+            QStringLiteral("Save failed: {error}"), { { QStringLiteral("error"), localFailureText(&m_container, failure, target) } }));
         co_return;
     }
     feedback.success(i18n::tr(&m_container, QStringLiteral("document_tools.saved_to"),

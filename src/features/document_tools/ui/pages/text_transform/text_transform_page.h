@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/navigation/leave_guard.h"
 #include "core/theme/theme_data.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_catalog.h"
 
@@ -16,8 +17,9 @@ class TextTransformTabStrip;
 
 // The text transform tool: the input is transformed as it changes by the
 // transform chosen on seven tabs; the result can be copied, saved or swapped
-// back into the input. Transforms run at once on the whole text.
-class TextTransformPage final : public QWidget
+// back into the input. Transforms run at once on the whole text. Typed or
+// pasted input is asked about before the page is left.
+class TextTransformPage final : public QWidget, public LeaveGuard
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TextTransformPage)
@@ -45,6 +47,9 @@ public:
     void clear();
     QCoro::Task<> saveFile();
     QCoro::Task<> loadFile();
+
+    bool hasUnsavedWork() const override;
+    void confirmLeave(std::function<void()> proceed) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -3,12 +3,15 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/widgets/cards/wrap_layout.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_catalog.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -93,23 +96,46 @@ TextTransformOptionStrip::TextTransformOptionStrip(ProviderContainer &container,
     : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("text_transform_options"));
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QHBoxLayout *row = makeStripRow(this, theme, QMargins(16, 8, 16, 8), 8);
+    // The chips wrap onto further rows: a row that ran on past the right edge
+    // hid the options that did not fit.
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("text_transform_strip_content"));
+    content->setStyleSheet(QStringLiteral("#text_transform_strip_content { background: transparent; }"));
+    m_wrap = new WrapLayout(content, 8, 8);
+    m_wrap->setContentsMargins(16, 8, 16, 8);
+    setWidget(content);
+    viewport()->setAutoFillBackground(false);
     auto choose = std::make_shared<std::function<void(const QString &)>>(std::move(onChoose));
     for (const TextTransformInfo &info : TextTransformCatalog::transforms()) {
-        QPushButton *chip = makeChoiceChip(theme, TextTransformCatalog::label(&container, info), info.icon, widget());
+        QPushButton *chip = makeChoiceChip(theme, TextTransformCatalog::label(&container, info), info.icon, content);
         chip->setObjectName(MCPDebugKeys::textTransformOption(info.key));
         const QString key = info.key;
         connect(chip, &QPushButton::clicked, this, [chip, key, choose] {
             chip->setChecked(!chip->isChecked()); // the page decides what is checked
             (*choose)(key);
         });
-        row->addWidget(chip);
+        m_wrap->addWidget(chip);
         m_chips.insert(key, chip);
         m_order << chip;
     }
-    row->addStretch();
-    setFixedHeight(widget()->sizeHint().height() + horizontalScrollBar()->sizeHint().height());
+    fitHeight();
+}
+
+void TextTransformOptionStrip::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    fitHeight();
+}
+
+void TextTransformOptionStrip::fitHeight()
+{
+    const int w = width() > 0 ? width() : 600;
+    setFixedHeight(std::max(1, m_wrap->heightForWidth(w)));
 }
 
 TextTransformOptionStrip::~TextTransformOptionStrip() = default;
@@ -121,6 +147,8 @@ void TextTransformOptionStrip::showCategory(const QString &category, const QStri
         chip->setVisible(info.category == category);
         chip->setChecked(info.key == selected);
     }
+    m_wrap->invalidate();
+    fitHeight();
 }
 
 QStringList TextTransformOptionStrip::shownKeys() const

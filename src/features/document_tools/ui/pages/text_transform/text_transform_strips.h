@@ -9,6 +9,7 @@
 
 class ProviderContainer;
 class QPushButton;
+class WrapLayout;
 
 // The page's tab row: one checkable button per category, scrolling sideways
 // when the window is narrow. Each button carries its category's automation key.
@@ -34,9 +35,9 @@ private:
     int m_current = -1;
 };
 
-// The row of transform chips of one category, scrolling sideways with its
-// scroll bar always shown. Choosing a chip reports its key; the page decides
-// what is selected.
+// The transform chips of one category, wrapped onto as many rows as the
+// width needs. Choosing a chip reports its key; the page decides what is
+// selected.
 class TextTransformOptionStrip final : public QScrollArea
 {
     Q_OBJECT
@@ -53,7 +54,13 @@ public:
     // The keys of the chips shown, in order.
     QStringList shownKeys() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void fitHeight();
+
+    WrapLayout *m_wrap = nullptr;
     QHash<QString, QPushButton *> m_chips;
     QList<QPushButton *> m_order;
 };

@@ -7,14 +7,15 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-BarcodeContentCheck refuse(const QString &message)
+BarcodeContentCheck refuse(const QString &message, BarcodeRefusal refusal)
 {
-    return {{}, QString::fromLatin1(BarcodeContentRules::errorTypeName) + QStringLiteral(": ") + message};
+    return {{}, QString::fromLatin1(BarcodeContentRules::errorTypeName) + QStringLiteral(": ") + message,
+            std::move(refusal)};
 }
 
 BarcodeContentCheck accept(const QString &normalized)
 {
-    return {normalized, std::nullopt};
+    return {normalized, std::nullopt, std::nullopt};
 }
 
 // The character itself, a surrogate pair kept whole.
@@ -28,26 +29,30 @@ QString characterAt(const QString &text, qsizetype i)
 BarcodeContentCheck badCharacter(const QString &character, const QString &name)
 {
     return refuse(QStringLiteral("Unable to encode ") + quoted(character) + QStringLiteral(" to ") + name +
-                  QStringLiteral(" Barcode"));
+                      QStringLiteral(" Barcode"),
+                  {BarcodeRefusalKind::badCharacter, name, character});
 }
 
 BarcodeContentCheck wrongLength(const QString &content, const QString &name, int digits)
 {
     return refuse(QStringLiteral("Unable to encode ") + quoted(content) + QStringLiteral(" to ") + name +
-                  QStringLiteral(" Barcode, it is not ") + QString::number(digits) + QStringLiteral(" digits"));
+                      QStringLiteral(" Barcode, it is not ") + QString::number(digits) + QStringLiteral(" digits"),
+                  {BarcodeRefusalKind::wrongLength, name, {}, digits});
 }
 
 BarcodeContentCheck wrongChecksum(const QString &content, const QString &name, QChar given, int expected)
 {
     return refuse(QStringLiteral("Unable to encode ") + quoted(content) + QStringLiteral(" to ") + name +
-                  QStringLiteral(" Barcode, checksum ") + quoted(QString(given)) + QStringLiteral(" should be ") +
-                  quoted(QString::number(expected)));
+                      QStringLiteral(" Barcode, checksum ") + quoted(QString(given)) + QStringLiteral(" should be ") +
+                      quoted(QString::number(expected)),
+                  {BarcodeRefusalKind::wrongChecksum, name, QString(given), expected});
 }
 
 BarcodeContentCheck tooLong(const QString &content, const QString &name, int maximum)
 {
     return refuse(QStringLiteral("Unable to encode ") + content + QStringLiteral(", maximum length is ") +
-                  QString::number(maximum) + QStringLiteral(" for ") + name + QStringLiteral(" Barcode"));
+                      QString::number(maximum) + QStringLiteral(" for ") + name + QStringLiteral(" Barcode"),
+                  {BarcodeRefusalKind::tooLong, name, {}, maximum});
 }
 
 bool isDigit(QChar c)
@@ -96,7 +101,8 @@ BarcodeContentCheck checkUpcE(const QString &content)
     const QString name = BarcodeContentRules::symbologyName(BarcodeSymbology::upcE);
     const qsizetype length = content.size();
     const auto cannotConvertToUpcA = [&] {
-        return refuse(QStringLiteral("Unable to convert ") + quoted(content) + QStringLiteral(" to UPC A Barcode"));
+        return refuse(QStringLiteral("Unable to convert ") + quoted(content) + QStringLiteral(" to UPC A Barcode"),
+                      {BarcodeRefusalKind::notConvertible, name});
     };
     if (length <= 8) {
         if (length < 6 || !allDigits(content))
@@ -112,7 +118,8 @@ BarcodeContentCheck checkUpcE(const QString &content)
     }
     if (length <= 10)
         return refuse(QStringLiteral("Unable to encode ") + quoted(content) + QStringLiteral(", minimum length is 11 for ") +
-                      name + QStringLiteral(" Barcode"));
+                          name + QStringLiteral(" Barcode"),
+                      {BarcodeRefusalKind::tooShort, name, {}, 11});
     if (length > 12)
         return wrongLength(content, name, 12);
     if (const auto bad = firstNonDigit(content))
@@ -124,7 +131,8 @@ BarcodeContentCheck checkUpcE(const QString &content)
     const std::optional<QString> six = BarcodeContentRules::compressUpcA(upcA);
     if (!six || (upcA.at(0) != QLatin1Char('0') && upcA.at(0) != QLatin1Char('1')))
         return refuse(QStringLiteral("Unable to convert ") + quoted(content) + QStringLiteral(" to ") + name +
-                      QStringLiteral(" Barcode"));
+                          QStringLiteral(" Barcode"),
+                      {BarcodeRefusalKind::notConvertible, name});
     return accept(upcA.at(0) + *six + QString::number(expected));
 }
 
@@ -132,7 +140,8 @@ BarcodeContentCheck checkItf(const QString &content)
 {
     const QString name = BarcodeContentRules::symbologyName(BarcodeSymbology::itf);
     if (content.size() % 2 != 0)
-        return refuse(QStringLiteral("ITF barcode can only encode an even number of digits."));
+        return refuse(QStringLiteral("ITF barcode can only encode an even number of digits."),
+                      {BarcodeRefusalKind::oddDigits, name});
     if (const auto bad = firstNonDigit(content))
         return badCharacter(characterAt(content, *bad), name);
     if (content.size() > BarcodeContentRules::maxItfDigits)

@@ -9,10 +9,30 @@
 // What a symbology accepts, checked in our own order with our own messages
 // (the code library's are other texts and limits), and the text the bar
 // writer is fed: check digits appended, UPC-E in its 8-digit form.
+enum class BarcodeRefusalKind {
+    badCharacter,   // character cannot be drawn
+    wrongLength,    // count: the digits wanted
+    wrongChecksum,  // character: the given check digit, count: the right one
+    tooLong,        // count: the longest content
+    tooShort,       // count: the shortest content
+    notConvertible, // UPC-E content with no UPC-A form
+    oddDigits,      // ITF needs digit pairs
+};
+
+// What a refusal is about, for the user's own language.
+struct BarcodeRefusal
+{
+    BarcodeRefusalKind kind = BarcodeRefusalKind::badCharacter;
+    QString symbology;
+    QString character;
+    int count = 0;
+};
+
 struct BarcodeContentCheck
 {
     QString normalized;           // set when accepted
-    std::optional<QString> error; // "<type>: <message>" when refused
+    std::optional<QString> error; // "<type>: <message>" when refused, for the log
+    std::optional<BarcodeRefusal> refusal;
 
     bool accepted() const { return !error; }
 };

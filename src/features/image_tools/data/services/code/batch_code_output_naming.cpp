@@ -1,18 +1,10 @@
 #include "features/image_tools/data/services/code/batch_code_output_naming.h"
 
+#include "core/utils/text_cut.h"
+
 #include <QtCore/QHash>
 
 namespace {
-
-// Never leaves half of a surrogate pair at the end.
-QString cut(const QString &text, int length)
-{
-    if (text.size() <= length)
-        return text;
-    if (length > 0 && text.at(length - 1).isHighSurrogate())
-        --length;
-    return text.left(length);
-}
 
 bool isReserved(QChar c)
 {
@@ -46,7 +38,7 @@ QString BatchCodeOutputNaming::sanitizeStem(const QString &content, const QStrin
     for (QChar c : stem)
         if (c != QLatin1Char('_') || !collapsed.endsWith(QLatin1Char('_')))
             collapsed += c;
-    collapsed = cut(collapsed, maxStemLength);
+    collapsed = leftAtCharacterBoundary(collapsed, maxStemLength);
     qsizetype begin = 0, end = collapsed.size();
     const auto trimmable = [](QChar c) { return c == QLatin1Char('.') || c == QLatin1Char('_'); };
     while (begin < end && trimmable(collapsed.at(begin)))
@@ -61,7 +53,7 @@ QString BatchCodeOutputNaming::appendDuplicateSuffix(const QString &stem, int n)
 {
     const QString suffix = QLatin1Char('_') + QString::number(n);
     const int room = maxStemLength - int(suffix.size());
-    return (room > 0 && stem.size() > room ? cut(stem, room) : stem) + suffix;
+    return (room > 0 && stem.size() > room ? leftAtCharacterBoundary(stem, room) : stem) + suffix;
 }
 
 QStringList BatchCodeOutputNaming::uniqueFileNames(const QStringList &contents, const QString &extension,

@@ -9,6 +9,7 @@
 #include "features/image_tools/data/services/code/image_barcode_service.h"
 #include "features/image_tools/ui/pages/code_batch/batch_code_content_area.h"
 #include "features/image_tools/ui/pages/code_batch/batch_code_runner.h"
+#include "features/image_tools/ui/pages/image_barcode/barcode_refusal_text.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_symbology_table.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_view.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
@@ -124,7 +125,7 @@ void ImageBatchBarcodePage::refresh()
                              int(m_settings.width * 0.8), int(m_settings.height * 0.8), m_settings.showText});
         else
             m_previewError->setText(qrText(m_container, "image_tools.batch_barcode.format_error", "格式错误: {error}",
-                                           {{QStringLiteral("error"), *checked.error}}));
+                                           {{QStringLiteral("error"), barcodeRefusalText(m_container, *checked.refusal, *checked.error)}}));
     }
 
     const BatchCodeRunState &state = m_runner->state();
@@ -140,7 +141,7 @@ void ImageBatchBarcodePage::refresh()
 QCoro::Task<> ImageBatchBarcodePage::selectOutputDir()
 {
     const QPointer<ImageBatchBarcodePage> self(this);
-    auto pick = pickOutputFolder();
+    auto pick = pickOutputFolder(m_settings.outputDir);
     const std::optional<QString> folder = co_await pick;
     if (!self || !folder)
         co_return;

@@ -185,7 +185,7 @@ QCoro::Task<> ImageBatchQrcodePage::selectLogo()
 QCoro::Task<> ImageBatchQrcodePage::selectOutputDir()
 {
     const QPointer<ImageBatchQrcodePage> self(this);
-    auto pick = pickOutputFolder();
+    auto pick = pickOutputFolder(m_settings.outputDir);
     const std::optional<QString> folder = co_await pick;
     if (!self || !folder)
         co_return;

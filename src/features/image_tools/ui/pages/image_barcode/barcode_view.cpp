@@ -41,7 +41,6 @@ void BarcodeView::setLook(const BarcodeViewLook &look)
     setFixedSize(look.width, look.height);
     const BarcodeSymbology symbology = ImageBarcodeService::barcodeForType(look.type);
     const BarcodeContentCheck checked = BarcodeContentRules::check(symbology, look.data);
-    const std::optional<QString> before = m_error;
     m_error = checked.error;
     m_bars.clear();
     m_groups.clear();
@@ -56,12 +55,15 @@ void BarcodeView::setLook(const BarcodeViewLook &look)
         }
     }
     update();
-    if (m_error && m_error != before) {
+    // Every refusal is reported, also one whose text equals the last: the
+    // owner may have cleared it since. The owner drops a report that no
+    // longer matches its content.
+    if (m_error) {
         const QPointer<BarcodeView> self(this);
         const QString error = *m_error;
-        QTimer::singleShot(0, this, [self, error] {
+        QTimer::singleShot(0, this, [self, look, error] {
             if (self)
-                Q_EMIT self->refused(error);
+                Q_EMIT self->refused(look.type, look.data, error);
         });
     }
 }

@@ -22,7 +22,8 @@ struct BarcodeViewLook
 // The live barcode: the same content rules and bars as the saved file, but
 // everything fits the given box, the bars shortened for a line of text 5 px
 // below them (EAN and UPC digits grouped, the check digit included). A
-// refused content draws the refusal and reports it once after the frame.
+// refused content draws the refusal at once and reports it after the frame,
+// with the symbology and content it was made for, each time it is set.
 class BarcodeView final : public QWidget
 {
     Q_OBJECT
@@ -42,7 +43,7 @@ public:
     static QStringList groupsFor(BarcodeSymbology symbology, const QString &normalized);
 
 Q_SIGNALS:
-    void refused(const QString &error);
+    void refused(const QString &type, const QString &data, const QString &error);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

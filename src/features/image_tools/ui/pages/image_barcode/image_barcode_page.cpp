@@ -6,11 +6,13 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/file/safe_output_file.h"
+#include "core/log/log.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/data/services/code/image_barcode_service.h"
+#include "features/image_tools/ui/pages/image_barcode/barcode_refusal_text.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_symbology_table.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_view.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
@@ -173,9 +175,13 @@ QString ImageBarcodePage::placeholderText() const
 
 QString ImageBarcodePage::errorMessage(const QString &error) const
 {
-    if (error.contains(QLatin1String("Invalid")))
-        return qrText(m_container, "image_tools.barcode.invalid_content", "输入内容格式不正确\n请检查是否符合所选条形码类型的要求");
-    return error;
+    // The code rules say why in their own words; the user reads it in the
+    // interface language, and anything else as the generic text.
+    const BarcodeContentCheck checked =
+        BarcodeContentRules::check(ImageBarcodeService::barcodeForType(m_settings.type), m_data);
+    if (checked.refusal && !error.contains(QLatin1String("Invalid")))
+        return barcodeRefusalText(m_container, *checked.refusal, error);
+    return qrText(m_container, "image_tools.barcode.invalid_content", "输入内容格式不正确\n请检查是否符合所选条形码类型的要求");
 }
 
 QString ImageBarcodePage::outputFileName() const
@@ -187,12 +193,21 @@ QString ImageBarcodePage::outputFileName() const
     return LiteOutputFileTarget::normalizeFileName(m_settings.format, QStringLiteral("barcode"), requested);
 }
 
-void ImageBarcodePage::setBarcodeError(const QString &error)
+void ImageBarcodePage::setBarcodeError(const QString &type, const QString &data, const QString &error)
 {
+    // A report posted before the latest edit or symbology change is stale.
+    if (type != m_settings.type || data != m_data)
+        return;
     if (m_error == error)
         return;
+    Log::d(QStringLiteral("条形码无法生成: ") + error);
     m_error = error;
     refresh();
+}
+
+bool ImageBarcodePage::contentRefused() const
+{
+    return m_error || (m_stack->currentWidget() == m_view && m_view->error());
 }
 
 void ImageBarcodePage::refresh()
@@ -219,7 +234,7 @@ void ImageBarcodePage::refresh()
         m_stack->setCurrentWidget(m_view);
     }
     m_stack->setFixedSize(size);
-    const bool showsCode = !m_error && !m_data.isEmpty();
+    const bool showsCode = !m_data.isEmpty() && !contentRefused();
     m_sizeLabel->setVisible(showsCode);
     m_sizeLabel->setText(QStringLiteral("%1 × %2 px").arg(m_settings.width).arg(m_settings.height));
     m_save->setEnabled(showsCode && !m_isSaving);
@@ -232,7 +247,7 @@ void ImageBarcodePage::refresh()
 QCoro::Task<> ImageBarcodePage::selectOutputDir()
 {
     const QPointer<ImageBarcodePage> self(this);
-    auto pick = pickOutputFolder();
+    auto pick = pickOutputFolder(m_settings.outputDir);
     const std::optional<QString> folder = co_await pick;
     if (!self || !folder)
         co_return;
@@ -243,12 +258,12 @@ QCoro::Task<> ImageBarcodePage::selectOutputDir()
 QCoro::Task<> ImageBarcodePage::saveBarcode()
 {
     const QPointer<ImageBarcodePage> self(this);
-    if (m_data.isEmpty() || m_error || m_isSaving)
+    if (m_data.isEmpty() || contentRefused() || m_isSaving)
         co_return;
     if (m_settings.outputDir.isEmpty()) {
         auto pick = selectOutputDir();
         co_await pick;
-        if (!self || m_settings.outputDir.isEmpty() || m_isSaving)
+        if (!self || m_settings.outputDir.isEmpty() || m_isSaving || contentRefused())
             co_return;
     }
     m_isSaving = true;

@@ -49,7 +49,10 @@ public:
 private:
     QWidget *buildPreview();
     QWidget *buildPanel();
-    void setBarcodeError(const QString &error);
+    // A refusal of the view, kept only while it belongs to the content now shown.
+    void setBarcodeError(const QString &type, const QString &data, const QString &error);
+    // The current content cannot be saved: a stored refusal, or one the view drew but has not reported yet.
+    bool contentRefused() const;
     void refresh();
 
     ProviderContainer &m_container;

@@ -144,7 +144,7 @@ QCoro::Task<> ImageBatchWatermarkPage::handleDroppedFiles(QStringList paths)
 QCoro::Task<> ImageBatchWatermarkPage::addFoundFiles(QStringList found)
 {
     if (found.isEmpty()) {
-        warn(QStringLiteral("image_tools.common.folder_no_images"), QStringLiteral("没有找到支持的图片文件"));
+        warn(QStringLiteral("image_tools.common.no_supported_images"), QStringLiteral("没有找到支持的图片文件"));
         co_return;
     }
     auto add = addFiles(found);

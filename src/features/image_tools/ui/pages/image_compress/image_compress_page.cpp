@@ -1,4 +1,5 @@
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
+#include "features/image_tools/ui/widgets/follow_theme_and_language.h"
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
@@ -14,6 +15,7 @@
 #include "features/image_tools/ui/widgets/image_file_cards.h"
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
 #include "features/image_tools/ui/widgets/image_tool_pickers.h"
+#include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QEasingCurve>
@@ -56,12 +58,35 @@ ImageCompressPage::ImageCompressPage(ProviderContainer &container, QWidget *pare
     : QWidget(parent)
     , m_container(container)
     , m_theme(imageToolTheme(container))
+    , m_watcher(container, this)
 {
     setObjectName(QStringLiteral("image_compress_page"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    buildUi();
+    refresh();
+    // Colours and texts are set when the controls are made: a theme or
+    // language switch makes them again from the page's state.
+    followThemeAndLanguage(this, m_watcher, [this] { rebuildUi(); });
+}
+
+void ImageCompressPage::rebuildUi()
+{
+    m_layout->setBottomBar(nullptr);
+    delete m_bottomBar;
+    m_stats.reset();
+    delete m_layout;
+    delete m_resultsAnimation;
+    m_theme = imageToolTheme(m_container);
+    buildUi();
+    refresh();
+}
+
+void ImageCompressPage::buildUi()
+{
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
-    QPointer<ImageCompressPage> self(this);
 
     m_views = new QStackedWidget;
     m_dropZone = new ImageDropZone(
@@ -162,9 +187,7 @@ ImageCompressPage::ImageCompressPage(ProviderContainer &container, QWidget *pare
                                     t("image_tools.compress.subtitle", "在保持画质的同时减小文件大小"),
                                     QStringLiteral("compress")},
                                    m_views, m_settingsPanel, this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_layout);
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_layout);
 
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     m_stats = std::make_unique<CompressStatsSummary>();
@@ -197,7 +220,6 @@ ImageCompressPage::ImageCompressPage(ProviderContainer &container, QWidget *pare
     statsRow->addWidget(m_stats->badge);
     m_bottomBar = new ActionBottomBar(m_theme, m_stats->widget, this);
     m_bottomBar->hide();
-    refresh();
 }
 
 ImageCompressPage::~ImageCompressPage() = default;
@@ -384,7 +406,7 @@ QCoro::Task<> ImageCompressPage::startCompress()
             const QString error = result.error.value_or(QString()).isEmpty()
                                       ? i18n::tr(&m_container, QStringLiteral("image_tools.compress.failed_short"),
                                                  QStringLiteral("压缩失败"))
-                                      : *result.error;
+                                      : imageResultErrorText(m_container, *result.error);
             m_failedItems << m_files[index].name + QStringLiteral(": ") + error;
             m_files[index] = m_files[index].copyWith({.status = CompressStatus::failed, .progress = 0, .error = error});
             ++failures;

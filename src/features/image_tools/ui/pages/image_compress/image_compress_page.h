@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/provider_watcher.h"
 #include "core/theme/theme_data.h"
 #include "features/image_tools/ui/pages/image_compress/compress_models.h"
 #include "features/image_tools/ui/pages/image_compress/compress_settings_panel.h"
@@ -59,6 +60,8 @@ Q_SIGNALS:
     void runFinished();
 
 private:
+    void buildUi();
+    void rebuildUi();
     void addFiles(const QStringList &paths);
     void updateSettings(const CompressSettings &settings);
     void refresh();
@@ -95,4 +98,5 @@ private:
     QPropertyAnimation *m_resultsAnimation = nullptr;
     ActionBottomBar *m_bottomBar = nullptr;
     std::unique_ptr<CompressStatsSummary> m_stats;
+    ProviderWatcher m_watcher;
 };

@@ -187,7 +187,7 @@ QCoro::Task<> ImageCropPage::loadImage(QString path)
 QCoro::Task<> ImageCropPage::selectOutputDir()
 {
     QPointer<ImageCropPage> self(this);
-    auto pick = pickOutputFolder();
+    auto pick = pickOutputFolder(m_outputDir);
     const std::optional<QString> folder = co_await pick;
     if (self && folder) {
         m_outputDir = *folder;

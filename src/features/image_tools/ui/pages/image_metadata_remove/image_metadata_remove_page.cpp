@@ -582,7 +582,7 @@ QCoro::Task<bool> ImageMetadataRemovePage::addFiles(QStringList paths)
 QCoro::Task<> ImageMetadataRemovePage::chooseOutputDir()
 {
     QPointer<ImageMetadataRemovePage> self(this);
-    auto pick = pickOutputFolder();
+    auto pick = pickOutputFolder(m_customOutputDir);
     const std::optional<QString> folder = co_await pick;
     if (self && folder) {
         m_customOutputDir = *folder;

@@ -246,7 +246,7 @@ QCoro::Task<> ImageQRCodePage::loadLogo(QString path)
 QCoro::Task<> ImageQRCodePage::selectOutputDir()
 {
     const QPointer<ImageQRCodePage> self(this);
-    auto pick = pickOutputFolder();
+    auto pick = pickOutputFolder(m_generate.outputDir);
     const std::optional<QString> folder = co_await pick;
     if (!self || !folder)
         co_return;

@@ -116,11 +116,12 @@ QWidget *QrcodeGeneratePanel::buildContentSection(ProviderContainer &container, 
     auto *column = new QVBoxLayout(field);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(makeTextLabel(qrText(container, "image_tools.qrcode.content_label", "内容"),
-                                    theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary,
+    const QString label = qrText(container, "image_tools.qrcode.content_label", "内容");
+    column->addWidget(makeTextLabel(label, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary,
                                     field));
     m_content = new QPlainTextEdit(field);
     m_content->setObjectName(QStringLiteral("qrcode_content_field"));
+    m_content->setAccessibleName(label);
     m_content->setPlaceholderText(qrText(container, "image_tools.qrcode.content_hint", "输入网址、文字或其他内容"));
     m_content->setTabChangesFocus(true);
     m_content->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -18,6 +18,7 @@
 #include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
 #include "features/image_tools/ui/widgets/image_tool_pickers.h"
+#include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 #include "features/image_tools/ui/widgets/settings_panel.h"
@@ -424,7 +425,7 @@ QCoro::Task<> ImageResizePage::handleDroppedPaths(QStringList paths)
     }
     if (self)
         m_container.notifier(appFeedbackProvider)
-            .warning(i18n::tr(&m_container, QStringLiteral("image_tools.common.folder_no_images"),
+            .warning(i18n::tr(&m_container, QStringLiteral("image_tools.common.no_supported_images"),
                               QStringLiteral("没有找到支持的图片文件")));
 }
 
@@ -539,7 +540,7 @@ void ImageResizePage::syncFields()
 QCoro::Task<> ImageResizePage::chooseOutputFolder()
 {
     QPointer<ImageResizePage> self(this);
-    auto pick = pickOutputFolder();
+    auto pick = pickOutputFolder(m_customFolder);
     const std::optional<QString> folder = co_await pick;
     if (self && folder) {
         m_customFolder = *folder;
@@ -605,7 +606,7 @@ QCoro::Task<> ImageResizePage::apply()
         const QString error = result.error.value_or(QString()).isEmpty()
                                   ? i18n::tr(&m_container, QStringLiteral("image_tools.common.decode_failed"),
                                              QStringLiteral("无法解析图片"))
-                                  : *result.error;
+                                  : imageResultErrorText(m_container, *result.error);
         feedback.error(i18n::tr(&m_container, QStringLiteral("image_tools.resize.process_failed"),
                                 QStringLiteral("处理失败: {error}"), {{QStringLiteral("error"), error}}));
     }

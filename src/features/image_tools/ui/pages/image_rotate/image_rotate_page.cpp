@@ -336,7 +336,7 @@ QCoro::Task<> ImageRotatePage::loadImage(QString path)
 QCoro::Task<> ImageRotatePage::selectOutputDir()
 {
     QPointer<ImageRotatePage> self(this);
-    auto pick = pickOutputFolder();
+    auto pick = pickOutputFolder(m_outputDir);
     const std::optional<QString> folder = co_await pick;
     if (self && folder) {
         m_outputDir = *folder;

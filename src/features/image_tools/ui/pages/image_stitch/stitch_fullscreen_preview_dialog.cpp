@@ -17,33 +17,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
 constexpr int kRadius = 16;
 constexpr int kInset = 16;
 constexpr int kMaxLine = 760;
-
-// A picture's box: the targets where set (the other side in proportion),
-// else its own size within the limits (0: none).
-QSize boxFor(const StitchImageItem &item, std::optional<int> targetWidth, std::optional<int> targetHeight,
-             int maxWidth, int maxHeight)
-{
-    const double w = std::max(1, item.width);
-    const double h = std::max(1, item.height);
-    if (targetWidth && targetHeight)
-        return {*targetWidth, *targetHeight};
-    if (targetWidth)
-        return {*targetWidth, std::max(1, int(std::lround(*targetWidth * h / w)))};
-    if (targetHeight)
-        return {std::max(1, int(std::lround(*targetHeight * w / h))), *targetHeight};
-    double scale = 1;
-    if (maxHeight > 0 && h > maxHeight)
-        scale = maxHeight / h;
-    if (maxWidth > 0 && w > maxWidth)
-        scale = maxWidth / w;
-    return {std::max(1, int(std::lround(w * scale))), std::max(1, int(std::lround(h * scale)))};
-}
 
 } // namespace
 
@@ -60,9 +40,15 @@ StitchFullscreenPreviewDialog::StitchFullscreenPreviewDialog(ProviderContainer &
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
-    if (settings.widthMode != QLatin1String("none") || settings.heightMode != QLatin1String("none")) {
-        m_targetWidth = stitchDialogTarget(images, settings.widthMode, true);
-        m_targetHeight = stitchDialogTarget(images, settings.heightMode, false);
+    {
+        std::vector<int> widths, heights;
+        for (const StitchImageItem &item : images) {
+            widths.push_back(item.width);
+            heights.push_back(item.height);
+        }
+        m_targetWidth = stitchMatchTarget(widths, settings.widthMode);
+        m_targetHeight = stitchMatchTarget(heights, settings.heightMode);
+        m_layout = stitchLayoutFor(images, settings);
     }
 
     const StitchTone tone = stitchToneFor(settings.backgroundColor);
@@ -124,15 +110,16 @@ StitchFullscreenPreviewDialog::StitchFullscreenPreviewDialog(ProviderContainer &
         m_scroll->setAlignment(Qt::AlignCenter);
         m_scroll->setStyleSheet(
             QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        if (settings.direction == QLatin1String("grid"))
+        if (settings.direction == QLatin1String("horizontal"))
+            m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        else
             m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_block = new QWidget;
         m_block->setObjectName(QStringLiteral("stitch_fullscreen_block"));
-        const bool matching = settings.widthMode != QLatin1String("none") || settings.heightMode != QLatin1String("none");
-        const auto fit = settings.direction == QLatin1String("grid") || matching ? StitchPictureView::Fit::cover
-                                                                                  : StitchPictureView::Fit::contain;
+        m_block->setAttribute(Qt::WA_StyledBackground);
+        m_block->setStyleSheet(stitchCanvasStyle(m_block->objectName(), settings));
         for (const StitchImageItem &item : images)
-            m_pictures << new StitchPictureView(item.path, fit, 800, m_block);
+            m_pictures << new StitchPictureView(item.path, StitchPictureView::Fit::stretch, 800, m_block);
         m_scroll->setWidget(m_block);
         m_scroll->installEventFilter(this); // the content's size is known once the scroll area has it
         inset->addWidget(m_scroll);
@@ -227,39 +214,5 @@ void StitchFullscreenPreviewDialog::arrange()
 {
     if (!m_scroll || !m_block)
         return;
-    const int W = std::max(1, m_scroll->width());
-    const int H = std::max(1, m_scroll->height());
-    const int spacing = m_settings.spacing;
-    if (m_settings.direction == QLatin1String("grid")) {
-        const int columns = std::max(1, m_settings.columns);
-        const int side = std::max(24, (std::min(W, kMaxLine) - spacing * (columns - 1)) / columns);
-        for (qsizetype i = 0; i < m_pictures.size(); ++i)
-            m_pictures[i]->setGeometry(int(i % columns) * (side + spacing), int(i / columns) * (side + spacing),
-                                       side, side);
-        const int rows = int((m_pictures.size() + columns - 1) / columns);
-        m_block->setFixedSize(columns * side + spacing * (columns - 1), rows * side + spacing * (rows - 1));
-        return;
-    }
-    const bool row = m_settings.direction == QLatin1String("horizontal");
-    const int maxWidth = row ? 0 : std::min(W, kMaxLine);
-    const int maxHeight = row ? H : 0;
-    QList<QSize> boxes;
-    int along = 0, across = 0;
-    for (const StitchImageItem &item : m_images) {
-        const QSize box = boxFor(item, m_targetWidth, m_targetHeight, maxWidth, maxHeight);
-        boxes << box;
-        along += row ? box.width() : box.height();
-        across = std::max(across, row ? box.height() : box.width());
-    }
-    along += spacing * int(boxes.size() - 1);
-    int offset = 0;
-    for (qsizetype i = 0; i < boxes.size(); ++i) {
-        const QSize box = boxes[i];
-        if (row)
-            m_pictures[i]->setGeometry(offset, (across - box.height()) / 2, box.width(), box.height());
-        else
-            m_pictures[i]->setGeometry((across - box.width()) / 2, offset, box.width(), box.height());
-        offset += (row ? box.width() : box.height()) + spacing;
-    }
-    m_block->setFixedSize(row ? QSize(along, across) : QSize(across, along));
+    m_scale = placeStitchTiles(m_pictures, m_block, m_layout, m_settings.direction, m_scroll->size(), kMaxLine);
 }

@@ -13,8 +13,9 @@ class QScrollArea;
 class QToolButton;
 class StitchPictureView;
 
-// The large preview of the selected pictures, over the page: layout only,
-// with the matching targets (median for "avg") clamped to 50..600 units.
+// The large preview of the selected pictures, over the page: the written
+// picture's layout, scaled to the content's height for a row and to its
+// width (at most 760) for a column or a grid.
 // It keeps the values it was opened with; a tap outside or the close
 // button closes it.
 class StitchFullscreenPreviewDialog final : public QDialog
@@ -40,6 +41,7 @@ public:
     // The picture boxes in the content's coordinates.
     QList<QRect> pictureRects() const;
     QString emptyText() const;
+    QWidget *block() const { return m_block; }
     QToolButton *closeButton() const { return m_close; }
 
 protected:
@@ -55,6 +57,8 @@ private:
     StitchSettings m_settings;
     std::optional<int> m_targetWidth;
     std::optional<int> m_targetHeight;
+    StitchLayout m_layout;
+    double m_scale = 1;
     QWidget *m_window = nullptr;
     QWidget *m_titleBar = nullptr;
     QLabel *m_title = nullptr;

@@ -4,6 +4,7 @@
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 QList<StitchImageItem> selectedStitchImages(const QList<StitchImageItem> &images)
@@ -71,12 +72,56 @@ double stitchPreviewBarHeight(std::optional<double> areaHeight, double areaWidth
     return std::clamp(*areaHeight * factor, 168.0, 300.0);
 }
 
-std::optional<int> stitchDialogTarget(const QList<StitchImageItem> &images, const QString &mode, bool widths)
+StitchLayout stitchLayoutFor(const QList<StitchImageItem> &images, const StitchSettings &settings)
 {
-    const std::optional<int> target = stitchMatchTarget(sizesOf(images, widths), mode);
-    if (!target)
+    std::vector<QSize> sizes;
+    for (const StitchImageItem &item : images)
+        sizes.push_back(QSize(std::max(1, item.width), std::max(1, item.height)));
+    return stitchLayout(sizes, stitchDirectionFromSetting(settings.direction), std::max(1, settings.columns),
+                        settings.spacing, settings.widthMode, settings.heightMode);
+}
+
+std::optional<QColor> stitchCanvasFill(const StitchSettings &settings)
+{
+    if (settings.backgroundColor) {
+        QColor opaque = settings.backgroundColor->toRgb();
+        opaque.setAlpha(255); // the canvas takes the colour, not its alpha
+        return opaque;
+    }
+    if (settings.outputFormat.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
         return std::nullopt;
-    return std::clamp(*target, 50, 600);
+    return QColor(Qt::white);
+}
+
+QString stitchCanvasStyle(const QString &objectName, const StitchSettings &settings)
+{
+    const std::optional<QColor> fill = stitchCanvasFill(settings);
+    return QStringLiteral("#%1 { background: %2; }")
+        .arg(objectName, fill ? fill->name(QColor::HexRgb) : QStringLiteral("transparent"));
+}
+
+double stitchPreviewScale(const StitchLayout &layout, const QString &direction, int width, int height, int maxLine)
+{
+    if (layout.width < 1 || layout.height < 1)
+        return 1;
+    const double scale = direction == QLatin1String("horizontal")
+                             ? double(std::max(1, height)) / double(layout.height)
+                             : double(std::max(1, std::min(width, maxLine))) / double(layout.width);
+    return std::min(1.0, scale);
+}
+
+QRect stitchScaledRect(const QRect &place, double scale)
+{
+    const auto at = [scale](qint64 v) { return int(std::lround(double(v) * scale)); };
+    const int left = at(place.x()), top = at(place.y());
+    const int right = at(qint64(place.x()) + place.width()), bottom = at(qint64(place.y()) + place.height());
+    return {left, top, std::max(1, right - left), std::max(1, bottom - top)};
+}
+
+QSize stitchScaledSize(const StitchLayout &layout, double scale)
+{
+    return {std::max(1, int(std::lround(double(layout.width) * scale))),
+            std::max(1, int(std::lround(double(layout.height) * scale)))};
 }
 
 QColor stitchTertiary(const ThemeData &theme)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "features/image_tools/domain/models/image_stitch_models.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -74,8 +75,20 @@ StitchTone stitchToneFor(const std::optional<QColor> &background);
 
 // The preview bar's height for the working area (unbounded: none).
 double stitchPreviewBarHeight(std::optional<double> areaHeight, double areaWidth);
-// A matching target of the large preview, in 50..600 units.
-std::optional<int> stitchDialogTarget(const QList<StitchImageItem> &images, const QString &mode, bool widths);
+// The written picture's layout for these pictures (in order) and settings.
+StitchLayout stitchLayoutFor(const QList<StitchImageItem> &images, const StitchSettings &settings);
+// What the written picture shows between the pictures: the background, or
+// white in a JPEG without one; none (transparent) in a PNG without one.
+std::optional<QColor> stitchCanvasFill(const StitchSettings &settings);
+// The fill of a preview block, as a style sheet rule for the named widget.
+QString stitchCanvasStyle(const QString &objectName, const StitchSettings &settings);
+// The scale of a preview of the written picture: its height fitted for a
+// row, its width (at most maxLine) for a column or a grid; never enlarged.
+double stitchPreviewScale(const StitchLayout &layout, const QString &direction, int width, int height, int maxLine);
+// A box of the layout at that scale, its edges rounded, so neighbours keep
+// the written gap in proportion.
+QRect stitchScaledRect(const QRect &place, double scale);
+QSize stitchScaledSize(const StitchLayout &layout, double scale);
 
 // The tertiary tone that marks chosen tiles, drop places and drags.
 QColor stitchTertiary(const ThemeData &theme);

@@ -1,11 +1,15 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_picture_view.h"
 
 #include "core/async/uncaught_error.h"
+#include "features/image_tools/ui/pages/image_stitch/stitch_models.h"
 #include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,8 +56,10 @@ void StitchPictureView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF box = size();
-    QSizeF shown = QSizeF(m_image.size())
-                       .scaled(box, m_fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    const QSizeF shown = QSizeF(m_image.size())
+                             .scaled(box, m_fit == Fit::cover     ? Qt::KeepAspectRatioByExpanding
+                                          : m_fit == Fit::stretch ? Qt::IgnoreAspectRatio
+                                                                  : Qt::KeepAspectRatio);
     const QRectF target((box.width() - shown.width()) / 2, (box.height() - shown.height()) / 2, shown.width(),
                         shown.height());
     if (m_radius > 0) {
@@ -65,4 +71,20 @@ void StitchPictureView::paintEvent(QPaintEvent *)
         painter.setClipRect(rect());
     }
     painter.drawImage(target, m_image);
+}
+
+double placeStitchTiles(const QList<StitchPictureView *> &tiles, QWidget *block, const StitchLayout &layout,
+                        const QString &direction, QSize area, int maxLine)
+{
+    const int w = std::max(1, area.width()), h = std::max(1, area.height());
+    const bool row = direction == QLatin1String("horizontal");
+    const int bar = block->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    double scale = stitchPreviewScale(layout, direction, w, h, maxLine);
+    const QSize fitted = stitchScaledSize(layout, scale);
+    if (row ? fitted.width() > w : fitted.height() > h)
+        scale = stitchPreviewScale(layout, direction, row ? w : w - bar, row ? h - bar : h, maxLine);
+    for (qsizetype i = 0; i < tiles.size() && i < layout.places.size(); ++i)
+        tiles[i]->setGeometry(stitchScaledRect(layout.places[i], scale));
+    block->setFixedSize(stitchScaledSize(layout, scale));
+    return scale;
 }

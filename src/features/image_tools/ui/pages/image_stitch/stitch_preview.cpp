@@ -19,8 +19,9 @@
 
 namespace {
 
-constexpr int kGridTile = 80;
-constexpr int kMaxColumnWidth = 560;
+constexpr int kMaxLine = 560;
+// Thumbnails large enough for the bar's height without visible softening.
+constexpr int kThumbnailSide = 480;
 
 } // namespace
 
@@ -61,12 +62,13 @@ StitchPreviewWidget::StitchPreviewWidget(ProviderContainer &container, const QLi
     const bool row = settings.direction == QLatin1String("horizontal");
     m_scroll->setVerticalScrollBarPolicy(row ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     m_scroll->setHorizontalScrollBarPolicy(row ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_layout = stitchLayoutFor(m_selected, settings);
     m_block = new QWidget;
     m_block->setObjectName(QStringLiteral("stitch_preview_block"));
-    const auto fit = settings.direction == QLatin1String("vertical") ? StitchPictureView::Fit::contain
-                                                                     : StitchPictureView::Fit::cover;
+    m_block->setAttribute(Qt::WA_StyledBackground);
+    m_block->setStyleSheet(stitchCanvasStyle(m_block->objectName(), settings));
     for (const StitchImageItem &item : m_selected)
-        m_tiles << new StitchPictureView(item.path, fit, 240, m_block);
+        m_tiles << new StitchPictureView(item.path, StitchPictureView::Fit::stretch, kThumbnailSide, m_block);
     m_scroll->setWidget(m_block);
     column->addWidget(m_scroll);
 }
@@ -96,52 +98,8 @@ void StitchPreviewWidget::arrange()
 {
     if (!m_block)
         return;
-    const int spacing = m_settings.spacing;
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    if (m_settings.direction == QLatin1String("horizontal")) {
-        // Tiles as high as the area, 0.75 of that wide; spacing between neighbours.
-        const auto rowWidth = [&](int h) {
-            const int w = int(std::lround(h * 0.75));
-            return int(m_tiles.size()) * w + spacing * int(m_tiles.size() - 1);
-        };
-        int h = height() > 0 ? height() : 168;
-        if (rowWidth(h) > width())
-            h = std::max(1, h - bar);
-        const int w = int(std::lround(h * 0.75));
-        for (qsizetype i = 0; i < m_tiles.size(); ++i)
-            m_tiles[i]->setGeometry(int(i) * (w + spacing), 0, w, h);
-        m_block->setFixedSize(rowWidth(h), h);
-    } else if (m_settings.direction == QLatin1String("vertical")) {
-        int available = width() > 0 ? std::min(width(), kMaxColumnWidth) : kMaxColumnWidth;
-        int y = 0;
-        const auto layOut = [&](int w) {
-            y = 0;
-            for (qsizetype i = 0; i < m_tiles.size(); ++i) {
-                const StitchImageItem &item = m_selected[i];
-                const int h = item.width > 0 ? std::max(80, int(std::lround(double(w) * item.height / item.width))) : 80;
-                m_tiles[i]->setGeometry(0, y, w, h);
-                y += h + spacing;
-            }
-            y -= spacing;
-        };
-        layOut(available);
-        if (y > height() && available + bar > width())
-            layOut(available = std::max(1, width() - bar));
-        m_block->setFixedSize(available, std::max(0, y));
-    } else {
-        // Rows of 80 × 80 tiles, half the spacing apart in both directions.
-        const int columns = std::max(1, m_settings.columns);
-        const double gap = spacing / 2.0;
-        for (qsizetype i = 0; i < m_tiles.size(); ++i) {
-            const int column = int(i % columns);
-            const int row = int(i / columns);
-            m_tiles[i]->setGeometry(int(std::lround(column * (kGridTile + gap))),
-                                    int(std::lround(row * (kGridTile + gap))), kGridTile, kGridTile);
-        }
-        const int rows = int((m_tiles.size() + columns - 1) / columns);
-        m_block->setFixedSize(int(std::lround(columns * kGridTile + (columns - 1) * gap)),
-                              int(std::lround(rows * kGridTile + (rows - 1) * gap)));
-    }
+    m_scale = placeStitchTiles(m_tiles, m_block, m_layout, m_settings.direction,
+                               QSize(width() > 0 ? width() : kMaxLine, height() > 0 ? height() : 168), kMaxLine);
 }
 
 StitchPreviewBar::StitchPreviewBar(ProviderContainer &container, const ThemeData &theme,

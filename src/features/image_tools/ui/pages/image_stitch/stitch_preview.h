@@ -13,8 +13,9 @@ class QPushButton;
 class QScrollArea;
 class StitchPictureView;
 
-// The bar's small live preview of the selected pictures: layout only, fixed
-// tiles (0.75 : 1 in a row, fitted in a column, 80 × 80 in a grid), no matching.
+// The bar's small live preview of the selected pictures: the written
+// picture's layout (stitchLayout), scaled to the bar's height for a row and
+// to its width (at most 560) for a column or a grid, over the written fill.
 class StitchPreviewWidget final : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,9 @@ public:
     QList<QRect> tileRects() const;
     QList<StitchPictureView *> tiles() const { return m_tiles; }
     QString hintText() const;
+    // The preview's picture block: the written picture, scaled.
+    QWidget *block() const { return m_block; }
+    double scale() const { return m_scale; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -38,6 +42,8 @@ private:
 
     QList<StitchImageItem> m_selected;
     StitchSettings m_settings;
+    StitchLayout m_layout;
+    double m_scale = 1;
     QLabel *m_hint = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_block = nullptr;

@@ -159,8 +159,15 @@ QWidget *StitchSettingsPanel::buildBackgroundSection()
                                           m_callbacks.onBackgroundColorChanged(colour);
                                   });
     m_color->setObjectName(QStringLiteral("stitch_background_color"));
+    // JPG keeps no transparency: the written file is white where the pictures leave room.
+    m_transparentJpgNote = makeTextLabel(text("image_tools.stitch.transparent_jpg_note",
+                                              "JPG 不支持透明，空白处将以白色填充；需要透明请选择 PNG"),
+                                         m_theme.textTheme.bodySmall, m_theme.colorScheme.onSurfaceVariant);
+    m_transparentJpgNote->setObjectName(QStringLiteral("stitch_transparent_jpg_note"));
+    m_transparentJpgNote->setWordWrap(true);
+    m_transparentJpgNote->hide();
     return new SettingsSection(m_theme, text("image_tools.stitch.background_color", "背景颜色"),
-                               QStringLiteral("format_color_fill"), {m_transparent, m_color});
+                               QStringLiteral("format_color_fill"), {m_transparent, m_transparentJpgNote, m_color});
 }
 
 QComboBox *StitchSettingsPanel::sizeDropdown(const std::function<void(const QString &)> &onChanged)
@@ -265,6 +272,8 @@ void StitchSettingsPanel::setValues(const StitchSettings &settings, const QList<
             .arg(cssColor(transparent ? accent : m_theme.divider.color),
                  transparent ? cssColor(fill) : QStringLiteral("transparent")));
     m_color->setColor(settings.backgroundColor.value_or(QColor(Qt::white)));
+    const QString format = settings.outputFormat.toLower();
+    m_transparentJpgNote->setVisible(transparent && format != QLatin1String("png"));
 
     {
         const QSignalBlocker blockWidth(m_widthMode);

@@ -54,6 +54,8 @@ public:
     SliderSettingTile *spacingSlider() const { return m_spacing; }
     SliderSettingTile *qualitySlider() const { return m_quality; }
     QPushButton *transparentBar() const { return m_transparent; }
+    // Shown while no background is chosen and the output cannot keep transparency.
+    QLabel *transparentJpgNote() const { return m_transparentJpgNote; }
     bool showsTransparentCheck() const;
     ColorPickerTile *colorPicker() const { return m_color; }
     QComboBox *widthDropdown() const { return m_widthMode; }
@@ -87,6 +89,7 @@ private:
     SliderSettingTile *m_quality = nullptr;
     QPushButton *m_transparent = nullptr;
     QLabel *m_transparentLabel = nullptr;
+    QLabel *m_transparentJpgNote = nullptr;
     QLabel *m_transparentCheck = nullptr;
     ColorPickerTile *m_color = nullptr;
     QComboBox *m_widthMode = nullptr;

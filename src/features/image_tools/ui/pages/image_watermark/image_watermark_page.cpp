@@ -5,6 +5,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
+#include "features/image_tools/data/services/image_watermark_service.h"
 #include "features/image_tools/ui/pages/image_watermark/single_watermark_actions.h"
 #include "features/image_tools/ui/pages/image_watermark/watermark_preview.h"
 #include "features/image_tools/ui/pages/image_watermark/watermark_settings_panel.h"
@@ -151,7 +152,8 @@ QCoro::Task<> ImageWatermarkPage::loadPicture(QString path)
     if (!self || !ticket.isCurrent())
         co_return;
     if (result.preview)
-        m_preview->setPicture(result.preview->image, WatermarkPreview::Load::ready);
+        m_preview->setPicture(result.preview->image, WatermarkPreview::Load::ready,
+                              QSize(result.preview->width, result.preview->height));
     else
         m_preview->setPicture({}, WatermarkPreview::Load::failed);
     Q_EMIT pictureLoaded();
@@ -167,10 +169,31 @@ QCoro::Task<> ImageWatermarkPage::loadMark(QString path)
     if (!self || !ticket.isCurrent())
         co_return;
     if (result.preview)
-        m_preview->setMarkPicture(result.preview->image, WatermarkPreview::Load::ready);
+        m_preview->setMarkPicture(result.preview->image, WatermarkPreview::Load::ready,
+                                  QSize(result.preview->width, result.preview->height));
     else
         m_preview->setMarkPicture({}, WatermarkPreview::Load::failed);
     Q_EMIT markLoaded();
+}
+
+QCoro::Task<> ImageWatermarkPage::renderTextLayer()
+{
+    QPointer<ImageWatermarkPage> self(this);
+    const LatestRequestGuard::Ticket ticket = m_layerRenders.take();
+    const QString text = m_settings.text;
+    const quint32 argb = WatermarkValues::argbFor(m_settings.textColor, m_settings.opacity);
+    const int fontSize = WatermarkValues::wholeFontSize(m_settings.fontSize);
+    const bool shadow = m_settings.shadow;
+    auto render = runInBackground([text, argb, fontSize, shadow] {
+        QPoint origin;
+        QImage layer = ImageWatermarkService::textMarkLayer(text, argb, fontSize, shadow, &origin);
+        return std::make_pair(std::move(layer), origin);
+    });
+    const std::pair<QImage, QPoint> layer = co_await render;
+    if (!self || !ticket.isCurrent())
+        co_return;
+    m_preview->setTextLayer(layer.first, layer.second);
+    Q_EMIT textMarkRendered();
 }
 
 QCoro::Task<> ImageWatermarkPage::selectFile()
@@ -309,6 +332,12 @@ void ImageWatermarkPage::refresh()
     m_nameLabel->setText(m_imageName);
     m_panel->setSettings(m_settings);
     m_preview->setSettings(m_settings);
+    const TextLayerKey layerKey{m_settings.text, WatermarkValues::argbFor(m_settings.textColor, m_settings.opacity),
+                                WatermarkValues::wholeFontSize(m_settings.fontSize), m_settings.shadow};
+    if (!m_settings.isImageMode() && layerKey != m_textLayerKey) {
+        m_textLayerKey = layerKey;
+        fireAndForget(renderTextLayer());
+    }
     m_layout->setBottomBar(hasImage ? m_bottomBar : nullptr);
     if (!hasImage)
         return;

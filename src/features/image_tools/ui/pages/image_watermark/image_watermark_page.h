@@ -53,11 +53,13 @@ public:
 Q_SIGNALS:
     void pictureLoaded();
     void markLoaded();
+    void textMarkRendered();
     void applyFinished();
 
 private:
     QCoro::Task<> loadPicture(QString path);
     QCoro::Task<> loadMark(QString path);
+    QCoro::Task<> renderTextLayer();
     void handleResult(bool success, const std::optional<QString> &path, const std::optional<QString> &error);
     void warn(const QString &key, const QString &fallback, const TrArgs &args = {});
     void refresh();
@@ -70,6 +72,17 @@ private:
     bool m_isProcessing = false;
     LatestRequestGuard m_pictureLoads;
     LatestRequestGuard m_markLoads;
+    LatestRequestGuard m_layerRenders;
+    // What the rendered text layer was drawn from.
+    struct TextLayerKey
+    {
+        QString text;
+        quint32 argb = 0;
+        int fontSize = 0;
+        bool shadow = false;
+        bool operator==(const TextLayerKey &) const = default;
+    };
+    std::optional<TextLayerKey> m_textLayerKey;
 
     ImageToolLayout *m_layout = nullptr;
     WatermarkSettingsPanel *m_panel = nullptr;

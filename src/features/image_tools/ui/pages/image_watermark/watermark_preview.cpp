@@ -2,10 +2,11 @@
 
 #include "core/i18n/language_providers.h"
 #include "core/widgets/icons/app_icons.h"
+#include "features/image_tools/data/services/image_watermark_service.h"
+#include "features/image_tools/domain/models/watermark_layout.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 
 #include <algorithm>
 
@@ -35,17 +36,26 @@ WatermarkPreview::WatermarkPreview(ProviderContainer &container, const ThemeData
 
 WatermarkPreview::~WatermarkPreview() = default;
 
-void WatermarkPreview::setPicture(const QImage &picture, Load state)
+void WatermarkPreview::setPicture(const QImage &picture, Load state, QSize fullSize)
 {
     m_picture = picture;
     m_pictureState = state;
+    m_pictureSize = fullSize.isEmpty() ? picture.size() : fullSize;
     update();
 }
 
-void WatermarkPreview::setMarkPicture(const QImage &picture, Load state)
+void WatermarkPreview::setMarkPicture(const QImage &picture, Load state, QSize fullSize)
 {
     m_mark = picture;
     m_markState = state;
+    m_markSize = fullSize.isEmpty() ? picture.size() : fullSize;
+    update();
+}
+
+void WatermarkPreview::setTextLayer(const QImage &layer, QPoint origin)
+{
+    m_textLayer = layer;
+    m_textOrigin = origin;
     update();
 }
 
@@ -65,18 +75,18 @@ QRectF WatermarkPreview::displayRect() const
     return {};
 }
 
-QFont WatermarkPreview::markFont() const
+QSize WatermarkPreview::pictureSize() const
 {
-    QFont font = this->font();
-    font.setPixelSize(std::max(1, WatermarkValues::wholeFontSize(m_settings.fontSize)));
-    font.setWeight(QFont::Bold);
-    return font;
+    if (m_pictureState == Load::ready && !m_pictureSize.isEmpty())
+        return m_pictureSize;
+    return displayRect().size().toSize(); // the placeholder stands for a picture of its own size
 }
 
-QSizeF WatermarkPreview::textBoxSize() const
+double WatermarkPreview::pictureScale() const
 {
-    const QFontMetricsF metrics(markFont());
-    return {metrics.horizontalAdvance(m_settings.text) + 24, metrics.height() + 12};
+    const QRectF display = displayRect();
+    const QSize size = pictureSize();
+    return size.width() > 0 ? display.width() / size.width() : 1.0;
 }
 
 bool WatermarkPreview::showsMarkPlaceholder() const
@@ -94,42 +104,43 @@ QRectF WatermarkPreview::markRect() const
     const QRectF display = displayRect();
     if (display.isEmpty())
         return {};
-    const double mx = m_settings.marginX;
-    const double my = m_settings.marginY;
+    const double scale = pictureScale();
+    const QSize picture = pictureSize();
+    const WatermarkPosition position = WatermarkLayout::parseKey(m_settings.position);
+    const int mx = m_settings.marginX, my = m_settings.marginY;
+    const auto placed = [&](QSize mark) {
+        const WatermarkOffset at =
+            WatermarkLayout::offsetFor(picture.width(), picture.height(), mark.width(), mark.height(), mx, my, position);
+        return QRectF(display.topLeft() + QPointF(at.x, at.y) * scale, QSizeF(mark) * scale);
+    };
     if (!m_settings.isImageMode())
-        return WatermarkValues::markRect(display, textBoxSize(), m_settings.position, mx, my);
+        return placed(ImageWatermarkService::textMarkSize(m_settings.text, WatermarkValues::wholeFontSize(m_settings.fontSize)));
     if (!m_settings.watermarkImage)
         return {};
-    if (m_markState == Load::failed)
-        return WatermarkValues::markRect(display, kBrokenMark, m_settings.position, mx, my);
-    if (m_markState != Load::ready || m_mark.isNull())
+    if (m_markState == Load::failed) {
+        const QSizeF box = kBrokenMark / std::max(scale, 1e-6);
+        return placed(box.toSize());
+    }
+    if (m_markState != Load::ready || m_mark.isNull() || m_markSize.isEmpty())
         return {};
-    // Fitted into a box as wide as the scale of the width left after the margins.
-    const double width = std::max(0.0, m_settings.scale * (display.width() - 2 * mx));
-    const QSizeF size(width, width * m_mark.height() / std::max(1, m_mark.width()));
-    return WatermarkValues::markRect(display, size, m_settings.position, mx, my);
+    try {
+        return placed(ImageWatermarkService::imageMarkSize(picture, m_markSize, m_settings.scale));
+    } catch (...) {
+        return {}; // the write refuses the same scale
+    }
 }
 
-void WatermarkPreview::paintTextMark(QPainter &painter, const QRectF &box) const
+void WatermarkPreview::paintTextMark(QPainter &painter, const QRectF &display) const
 {
-    if (m_settings.shadow) {
-        // A soft box shadow (black 30 %, offset 2, blur 4), drawn as widening rings.
-        for (int ring = 4; ring >= 1; --ring) {
-            QPainterPath path;
-            path.addRoundedRect(box.translated(2, 2).adjusted(-ring, -ring, ring, ring), 4 + ring, 4 + ring);
-            painter.fillPath(path, QColor(0, 0, 0, int(0.3 * 255 / 4)));
-        }
-    }
-    painter.setFont(markFont());
-    const QRectF textArea = box.adjusted(12, 6, -12, -6);
-    if (m_settings.shadow) {
-        painter.setPen(QColor(0, 0, 0, 128));
-        painter.drawText(textArea.translated(1, 1), Qt::AlignCenter | Qt::TextSingleLine, m_settings.text);
-    }
-    QColor colour = m_settings.textColor.toRgb();
-    colour.setAlphaF(float(std::clamp(m_settings.opacity, 0.0, 1.0)));
-    painter.setPen(colour);
-    painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine, m_settings.text);
+    if (m_textLayer.isNull())
+        return;
+    const double scale = pictureScale();
+    const QList<QPoint> places = ImageWatermarkService::textMarkPlaces(
+        pictureSize(), m_settings.text, WatermarkValues::wholeFontSize(m_settings.fontSize),
+        WatermarkLayout::parseKey(m_settings.position), m_settings.marginX, m_settings.marginY);
+    const QSizeF size = QSizeF(m_textLayer.size()) * scale;
+    for (const QPoint &p : places)
+        painter.drawImage(QRectF(display.topLeft() + QPointF(p - m_textOrigin) * scale, size), m_textLayer);
 }
 
 void WatermarkPreview::paintEvent(QPaintEvent *)
@@ -151,7 +162,7 @@ void WatermarkPreview::paintEvent(QPaintEvent *)
     painter.setClipRect(display);
     const QRectF mark = markRect();
     if (!m_settings.isImageMode()) {
-        paintTextMark(painter, mark);
+        paintTextMark(painter, display);
     } else if (showsMarkPlaceholder()) {
         const QColor faint(255, 255, 255, 128);
         const QPixmap icon = AppIcons::pixmap(QStringLiteral("add_photo_alternate"), faint, 48);
@@ -169,7 +180,10 @@ void WatermarkPreview::paintEvent(QPaintEvent *)
         painter.drawPixmap(mark.center() - QPointF(16, 16),
                            AppIcons::pixmap(QStringLiteral("broken_image"), QColor(255, 255, 255, 200), 32));
     } else if (!mark.isEmpty()) {
-        painter.setOpacity(std::clamp(m_settings.opacity, 0.0, 1.0));
+        // As written: the opacity scales the mark's own alpha; a mark without
+        // alpha (a JPEG) stays opaque.
+        if (m_mark.hasAlphaChannel())
+            painter.setOpacity(std::clamp(m_settings.opacity, 0.0, 1.0));
         painter.drawImage(mark, m_mark);
     }
     painter.restore();

@@ -51,11 +51,13 @@ QString unsupportedCharacters(const QString &text, double fontSize)
     QString missing;
     for (qsizetype i = 0; i < text.size(); ++i) {
         QString character(text[i]);
-        bool drawable = text[i].isSpace() || font.hasGlyph(text[i]);
+        char32_t code = text[i].unicode();
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            character += text[++i];
-            drawable = false; // the faces hold no characters beyond the basic plane
+            character += text[i + 1];
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
         }
+        const bool drawable = QChar::isSpace(code) || font.hasGlyph(code);
         if (!drawable && !missing.contains(character))
             missing += character;
     }

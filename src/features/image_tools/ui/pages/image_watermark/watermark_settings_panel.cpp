@@ -160,10 +160,10 @@ QWidget *WatermarkSettingsPanel::buildTextSection()
         m_theme, m_settings.text,
         {.label = text("image_tools.watermark.text_content", "image_tools.batch_watermark.text_content", "水印内容"),
          .hint = text("image_tools.watermark.text_hint", "image_tools.batch_watermark.text_hint",
-                      "输入水印文字（仅支持英文和数字）"),
+                      "输入水印文字"),
          .suffix = {},
          .helper = text("image_tools.watermark.text_limit_hint", "image_tools.batch_watermark.text_limit_hint",
-                        "提示：目前仅支持英文、数字和常用符号")},
+                        "提示：中文等字符用系统中文字体绘制，无法绘制的字符（如表情）不会写入")},
         [this](const QString &value) { change([value](WatermarkSettings &s) { s.text = value; }); });
     m_text->setObjectName(QStringLiteral("watermark_text_field"));
     return new SettingsSection(

@@ -5,6 +5,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
+#include "core/theme/theme_follower.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/ai_core/ai_core_widget.h"
 #include "core/widgets/cards/progress_ring.h"
@@ -419,6 +420,8 @@ ChatMessageList::ChatMessageList(ProviderContainer &container, QWidget *parent)
     });
     m_watcher.watch(isGeneratingProvider, [this](bool generating) { m_view->setGenerating(generating); });
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
+    // Colours are copied into style sheets: a theme switch rebuilds them.
+    new ThemeFollower(this, [this] { applyTexts(); });
 }
 
 ChatMessageList::~ChatMessageList() = default;

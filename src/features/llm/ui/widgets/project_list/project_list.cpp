@@ -4,6 +4,7 @@
 #include "core/async/next_pass.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/connection/node_agent_connection.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/feedback/async_value_shimmer_x.h"
@@ -778,8 +779,25 @@ void ProjectList::rebuild()
         layout->addSpacing(8);
         auto *label = new QLabel(text(m_container, "common.load_failed", "加载失败"), failure);
         label->setAlignment(Qt::AlignCenter);
-        failure->setAccessibleName(label->text());
         layout->addWidget(label);
+        // Why, when it is this edition's missing local service, and a way to try again.
+        QString reason;
+        if (!isChannelAvailable()) {
+            reason = text(m_container, "llm.project_list.local_service_unavailable",
+                          kNodeAgentUnavailableText.toUtf8().constData());
+            auto *why = new QLabel(reason, failure);
+            why->setObjectName(QStringLiteral("llm_project_list_failure_reason"));
+            why->setAlignment(Qt::AlignCenter);
+            why->setWordWrap(true);
+            layout->addWidget(why);
+        }
+        failure->setAccessibleName(reason.isEmpty() ? label->text() : label->text() + QLatin1Char(' ') + reason);
+        layout->addSpacing(8);
+        auto *retry = new QPushButton(text(m_container, "common.retry", "重试"), failure);
+        retry->setObjectName(QStringLiteral("llm_project_list_retry"));
+        retry->setProperty("variant", QStringLiteral("text"));
+        connect(retry, &QPushButton::clicked, this, [this] { m_container.invalidate(projectListProvider); });
+        layout->addWidget(retry, 0, Qt::AlignHCenter);
         column->addStretch(1);
         column->addWidget(failure);
         column->addStretch(1);

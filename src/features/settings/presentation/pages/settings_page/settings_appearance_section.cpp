@@ -5,6 +5,7 @@
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/app_language.h"
 #include "core/i18n/language_providers.h"
+#include "core/log/log.h"
 #include "core/state/provider_awaiters.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -12,6 +13,7 @@
 #include "core/widgets/ai_core/ai_core_widget.h"
 #include "core/widgets/controls/toggle_switch.h"
 #include "features/settings/presentation/providers/developer_settings_providers.h"
+#include "features/settings/presentation/providers/user_preference_store_provider.h"
 #include "features/settings/presentation/widgets/settings_section_builder.h"
 
 #include <QtCore/QPointer>
@@ -213,7 +215,11 @@ QCoro::Task<> SettingsPage::chooseLanguage(int language)
     co_await std::move(tables);
     if (!self)
         co_return;
-    if (stored)
+    UserPreferenceStore *agentSettings = container.read(userPreferenceStoreProvider);
+    const bool noService = agentSettings && !agentSettings->available();
+    if (!stored && noService)
+        Log::i(QStringLiteral("语言已切换，但未能同步到本地处理服务"));
+    if (stored || noService)
         container.notifier(appFeedbackProvider).success(text(QStringLiteral("settings.language.changed")));
     else
         container.notifier(appFeedbackProvider).warning(text(QStringLiteral("settings.language.changed_local_only")));

@@ -7,6 +7,7 @@
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
+#include "features/image_tools/ui/widgets/file_drop_area.h"
 #include "features/image_tools/ui/widgets/image_tool_pickers.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/video_tools/utils/video_format_utils.h"
@@ -62,6 +63,12 @@ VideoInfoLitePage::VideoInfoLitePage(ProviderContainer &container, QWidget *pare
     centre->addWidget(m_column, 1);
     scroll->setWidget(m_scrollContent);
     outer->addWidget(scroll, 1);
+    // A video file dropped anywhere on the page is taken as if picked.
+    takeFileDrops(this, [this](const QStringList &paths) {
+        const QString suffix = QFileInfo(paths.first()).suffix().toLower();
+        if (videoExtensions().contains(suffix))
+            useFile(paths.first());
+    });
     rebuild();
 }
 
@@ -81,10 +88,15 @@ QCoro::Task<> VideoInfoLitePage::pickFile()
     const std::optional<QString> path = co_await pick;
     if (!self || !path || path->isEmpty())
         co_return;
-    const QFileInfo info(*path);
-    if (!info.exists())
-        co_return;
-    m_selectedPath = *path;
+    useFile(*path);
+}
+
+void VideoInfoLitePage::useFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return;
+    m_selectedPath = path;
     m_fileStat = VideoFileStat{info.size(), info.lastModified().toLocalTime()};
     rebuild();
 }

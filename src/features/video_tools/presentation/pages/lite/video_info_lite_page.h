@@ -33,6 +33,8 @@ public:
 
     static const QStringList &videoExtensions();
     QCoro::Task<> pickFile();
+    // A picked or dropped file; a path where no file is changes nothing.
+    void useFile(const QString &path);
     std::optional<QString> selectedPath() const { return m_selectedPath; }
     std::optional<VideoFileStat> fileStat() const { return m_fileStat; }
     bool isCompact() const { return m_compact; }

@@ -2,12 +2,14 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/connection/node_agent_connection.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/state/provider_awaiters.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/theme/theme_follower.h"
 #include "core/utils/errors.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/icons/app_icons.h"
@@ -186,9 +188,6 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
 
     m_box = new QFrame(this);
     m_box->setObjectName(QStringLiteral("llm_composer_box"));
-    m_box->setStyleSheet(
-        QStringLiteral("#llm_composer_box { background: %1; border: 1px solid %2; border-radius: 16px; }")
-            .arg(theme.colorScheme.surfaceContainerLow.name(), theme.colorScheme.outlineVariant.name()));
     auto *boxColumn = new QVBoxLayout(m_box);
     boxColumn->setContentsMargins(10, 8, 10, 8);
     boxColumn->setSpacing(6);
@@ -222,11 +221,6 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
 
     m_sendStop = new QStackedWidget(m_box);
     m_send = roundButton(QStringLiteral("send"), m_sendStop);
-    m_send->setIcon(AppIcons::icon(QStringLiteral("send"), theme.colorScheme.onPrimary, 18));
-    m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 18px; }"
-                                         "QToolButton:disabled { background: %2; }")
-                              .arg(theme.colorScheme.primary.name(),
-                                   ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.12)));
     connect(m_send, &QToolButton::clicked, this, [this] { fireAndForget(submitComposer()); });
     m_sendStop->addWidget(m_send);
     auto *steerAndStop = new QWidget(m_sendStop);
@@ -235,11 +229,6 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
     steerRow->setContentsMargins(0, 0, 0, 0);
     steerRow->setSpacing(4);
     m_steer = roundButton(QStringLiteral("steer"), steerAndStop);
-    m_steer->setIcon(AppIcons::icon(QStringLiteral("send"), theme.colorScheme.onSecondaryContainer, 18));
-    m_steer->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 18px; }"
-                                          "QToolButton:disabled { background: %2; }")
-                               .arg(theme.colorScheme.secondaryContainer.name(),
-                                    ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.12)));
     auto *steerLayout = new QHBoxLayout(m_steer);
     steerLayout->setContentsMargins(9, 9, 9, 9);
     m_steerRing = new ProgressRing(theme.colorScheme.onSecondaryContainer, 18, 2.0, m_steer);
@@ -248,9 +237,6 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
     connect(m_steer, &QToolButton::clicked, this, [this] { fireAndForget(submitComposer()); });
     steerRow->addWidget(m_steer);
     m_stop = roundButton(QStringLiteral("stop"), steerAndStop);
-    m_stop->setIcon(AppIcons::icon(QStringLiteral("stop"), theme.colorScheme.onError, 18));
-    m_stop->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 18px; }")
-                              .arg(theme.colorScheme.error.name()));
     connect(m_stop, &QToolButton::clicked, this, [this] { fireAndForget(stopGeneration()); });
     steerRow->addWidget(m_stop);
     m_sendStop->addWidget(steerAndStop);
@@ -262,8 +248,13 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
     m_disclaimer->setObjectName(QStringLiteral("llm_chat_input_disclaimer"));
     m_disclaimer->setAlignment(Qt::AlignCenter);
     m_disclaimer->setWordWrap(true);
-    m_disclaimer->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, theme.colorScheme.onSurfaceVariant));
     m_outer->addWidget(m_disclaimer);
+    applyTheme();
+    // The composer's colours follow a theme switch.
+    new ThemeFollower(this, [this] {
+        applyTheme();
+        refresh();
+    });
 
     connect(m_field, &ChatInputField::submitRequested, this, [this] { fireAndForget(submitComposer()); });
     connect(m_field, &ChatInputField::pasteRequested, this, [this] { fireAndForget(pasteClipboardImage()); });
@@ -291,6 +282,28 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
     m_watcher.watch(currentMessageSnapshotProvider, [this](const std::optional<CurrentMessageSnapshot> &) { refresh(); });
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
     fireAndForget(detectSameMachine());
+}
+
+void ChatInput::applyTheme()
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &scheme = theme.colorScheme;
+    m_box->setStyleSheet(QStringLiteral("#llm_composer_box { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                             .arg(scheme.surfaceContainerLow.name(), scheme.outlineVariant.name()));
+    m_generatingRing->setColor(scheme.primary);
+    m_steerRing->setColor(scheme.onSecondaryContainer);
+    const QString disabled = ThemeContextX::cssColor(scheme.onSurface, 0.12);
+    m_send->setIcon(AppIcons::icon(QStringLiteral("send"), scheme.onPrimary, 18));
+    m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 18px; }"
+                                         "QToolButton:disabled { background: %2; }")
+                              .arg(scheme.primary.name(), disabled));
+    m_steer->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 18px; }"
+                                          "QToolButton:disabled { background: %2; }")
+                               .arg(scheme.secondaryContainer.name(), disabled));
+    m_stop->setIcon(AppIcons::icon(QStringLiteral("stop"), scheme.onError, 18));
+    m_stop->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 18px; }")
+                              .arg(scheme.error.name()));
+    m_disclaimer->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, scheme.onSurfaceVariant));
 }
 
 ChatInput::~ChatInput()
@@ -584,7 +597,13 @@ QCoro::Task<> ChatInput::submitComposer(RunInputBinding inputBinding, bool requi
             co_return;
         }
         if (!self->snapshotLoaded()) {
-            container->notifier(appFeedbackProvider).warning(text(*container, "chat.input.not_ready", kNotReadyFallback));
+            // Without the local service the conversation never loads: "still
+            // loading" would not be true. The draft stays in the composer.
+            container->notifier(appFeedbackProvider)
+                .warning(isChannelAvailable()
+                        ? text(*container, "chat.input.not_ready", kNotReadyFallback)
+                        : text(*container, "chat.input.local_service_unavailable",
+                              kNodeAgentUnavailableText.toUtf8().constData()));
             if (requireCompletion)
                 throw StateError(QStringLiteral("语音交互记录尚未加载完成"));
             co_return;

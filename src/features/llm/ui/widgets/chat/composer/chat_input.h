@@ -92,6 +92,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Colours from the applied theme; again after each theme switch.
+    void applyTheme();
     QCoro::Task<> sendMessage(RunInputBinding inputBinding, bool requireCompletion);
     QCoro::Task<> sendGuidance();
     QCoro::Task<QList<llmpb::Attachment>> buildAttachments(QString projectId);

@@ -1,8 +1,11 @@
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_import_formats.h"
 
+#include "core/file/file_read_budget.h"
 #include "core/utils/errors.h"
 
 #include <QtCore/QStringDecoder>
+
+#include <limits>
 
 namespace {
 
@@ -108,6 +111,7 @@ QString readImportText(const QString &path)
 {
     if (path.isEmpty())
         return {};
+    FileReadBudget::check(path, FileReadBudget::textBytes);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileSystemError(QStringLiteral("Cannot read the import file"), path);
@@ -126,6 +130,8 @@ void checkImportFileUtf8(const QString &path)
 {
     if (path.isEmpty())
         return;
+    // Read in blocks, so only a folder or an undecodable name is refused.
+    FileReadBudget::check(path, std::numeric_limits<qint64>::max());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileSystemError(QStringLiteral("Cannot read the import file"), path);

@@ -53,7 +53,9 @@ QStringList parsePlainWords(const QString &text);
 ParsedSynonyms parseSynonymLines(const QString &text);
 
 // The whole file as strict UTF-8 ("" for an empty path). Blocks: call on a
-// worker. A file that cannot be read or is malformed throws.
+// worker. A file that cannot be read or is malformed throws; a folder, an
+// undecodable name or more than FileReadBudget::textBytes throws
+// FileRefusedError before anything is read.
 QString readImportText(const QString &path);
 // The same check without keeping the text: the file is read in blocks of
 // kImportChunkSize, so memory stays bounded whatever its size.

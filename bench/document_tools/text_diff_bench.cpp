@@ -1,0 +1,159 @@
+// The line diff at scale: two 100,000-line source-like files with 1 % of the
+// lines changed (most edited in place, some removed, some inserted), as the
+// diff page compares them and as the file-change view prints their unified
+// diff, each against `diff -u` on the same files in alternating whole-process
+// runs. The unified hunks are checked against diff -u's.
+// Usage: text_diff_bench [runs] [lines] [older text_diff_bench]
+// With an older build of this bench, it runs in the same rotation.
+
+#include "bench_support.h"
+#include "core/file/text_file_io.h"
+#include "features/document_tools/data/services/text_diff_service.h"
+#include "features/llm/presentation/screens/file_change_rules.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool writeText(const QString &path, const QString &text)
+{
+    QFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every eighth line is a closing brace, every ninth empty, the rest distinct.
+void inputs(int lines, QString *left, QString *right)
+{
+    QRandomGenerator generator(11);
+    QStringList a;
+    QStringList b;
+    a.reserve(lines);
+    b.reserve(lines);
+    for (int i = 0; i < lines; ++i) {
+        QString line;
+        if (i % 8 == 7)
+            line = QStringLiteral("    }");
+        else if (i % 9 == 8)
+            line = QString();
+        else
+            line = QStringLiteral("    value_%1 = compute(%2, \"item %3\"); // step %1")
+                       .arg(i)
+                       .arg(generator.bounded(100000))
+                       .arg(generator.bounded(1000));
+        a << line;
+        const int roll = generator.bounded(1000);
+        if (roll < 8)
+            b << line + QStringLiteral(" changed");
+        else if (roll == 8)
+            continue; // removed
+        else if (roll == 9)
+            b << line << QStringLiteral("    inserted_%1();").arg(i);
+        else
+            b << line;
+    }
+    *left = a.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    *right = b.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+int runPage(const QString &leftPath, const QString &rightPath)
+{
+    const QString left = TextFileIo::readUtf8(leftPath);
+    const QString right = TextFileIo::readUtf8(rightPath);
+    const DiffResult result = TextDiffService::instance().compareTexts(left, right);
+    std::printf("same %d, modified %d, added %d, removed %d\n", result.sameLines, result.modifiedLines,
+                result.addedLines, result.removedLines);
+    return 0;
+}
+
+// Printed like diff -u prints its own, header lines aside.
+int runUnified(const QString &leftPath, const QString &rightPath)
+{
+    FileChangeItem change;
+    change.path = rightPath;
+    change.action = FileChangeAction::write;
+    change.originalContent = TextFileIo::readUtf8(leftPath);
+    change.modifiedContent = TextFileIo::readUtf8(rightPath);
+    const file_changes::FallbackDiff diff = file_changes::buildFallbackDiff(change);
+    if (diff.wholeNewContent)
+        return 3;
+    const QByteArray out = diff.text.toUtf8();
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
+// Everything from the first hunk header on.
+QByteArray hunks(const QByteArray &unified)
+{
+    const qsizetype at = unified.indexOf("\n@@ ");
+    return at < 0 ? QByteArray() : unified.mid(at + 1);
+}
+
+QByteArray output(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return process.readAllStandardOutput();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--page") == 0)
+        return runPage(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--unified") == 0)
+        return runUnified(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int lines = argc > 2 ? std::max(10, std::atoi(argv[2])) : 100000;
+    const QString older = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const QString self = QCoreApplication::applicationFilePath();
+
+    QTemporaryDir dir;
+    const QString leftPath = dir.filePath(QStringLiteral("left.txt"));
+    const QString rightPath = dir.filePath(QStringLiteral("right.txt"));
+    QString left;
+    QString right;
+    inputs(lines, &left, &right);
+    if (!writeText(leftPath, left) || !writeText(rightPath, right)) {
+        std::fprintf(stderr, "cannot write the inputs\n");
+        return 1;
+    }
+    const QByteArray ourHunks = hunks(output(self, {QStringLiteral("--unified"), leftPath, rightPath}));
+    const QByteArray peerHunks = hunks(output(QStringLiteral("diff"), {QStringLiteral("-u"), leftPath, rightPath}));
+    const bool same = !peerHunks.isEmpty() && ourHunks == peerHunks;
+    std::printf("inputs: %d lines, %lld bytes; diff -u: %lld hunks; our hunks %s diff -u's\n", lines,
+                qlonglong(QFile(leftPath).size()), qlonglong(peerHunks.count("\n@@ ") + 1),
+                same ? "equal" : "DIFFER FROM");
+    std::printf("medians of %d alternating whole-process runs\n", runs);
+
+    // diff exits with 1 when the files differ.
+    const QStringList peer{QStringLiteral("sh"), QStringLiteral("-c"),
+                           QStringLiteral("diff -u \"$0\" \"$1\"; test $? -le 1"), leftPath, rightPath};
+    BenchSupport::printComparisonHeader("diff -u");
+    for (const char *mode : {"--page", "--unified"}) {
+        const QStringList ours{self, QString::fromLatin1(mode), leftPath, rightPath};
+        const QString name = QStringLiteral("diff %1").arg(QString::fromLatin1(mode + 2));
+        if (older.isEmpty()) {
+            BenchSupport::printComparison(qPrintable(name), BenchSupport::compare(ours, peer, runs),
+                                          "<= 3 time, <= 10 memory");
+            continue;
+        }
+        const auto [before, after] = BenchSupport::compareWithBefore(
+            {older, QString::fromLatin1(mode), leftPath, rightPath}, ours, peer, runs);
+        BenchSupport::printComparison(qPrintable(name + QStringLiteral(" before")), before);
+        BenchSupport::printComparison(qPrintable(name), after, "<= 3 time, <= 10 memory");
+    }
+    return same ? 0 : 2;
+}

@@ -1,0 +1,111 @@
+#include "app/orvane_app.h"
+#include "core/i18n/language_providers.h"
+#include "core/widgets/dialogs/app_dialog.h"
+#include "features/shell/presentation/router/app_router.h"
+#include "support/app_test.h"
+
+#include <QtCore/QPointer>
+#include <QtTest/QtTest>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+namespace tc = tessaramundelion::common;
+
+namespace {
+
+struct FocusHarness
+{
+    FocusHarness()
+        : scope(std::vector<Override>{bootstrapLanguageProvider.overrideWithValue(tc::LANGUAGE_ZH_CN),
+                                      bootstrapI18nProvider.overrideWithValue(
+                                          std::optional<I18nService>(I18nService::load(tc::LANGUAGE_ZH_CN)))},
+                &root)
+    {
+        app = std::make_unique<OrvaneApp>(scope);
+        app->resize(1280, 850);
+        app->show();
+        QApplication::setActiveWindow(app.get());
+    }
+
+    ProviderContainer root;
+    ProviderContainer scope;
+    std::unique_ptr<OrvaneApp> app;
+};
+
+} // namespace
+
+class TestKeyboardFocus final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void closedDialogGivesFocusBack_data();
+    void closedDialogGivesFocusBack();
+    void homeTabAfterSettingsTileShowsFocus();
+};
+
+void TestKeyboardFocus::closedDialogGivesFocusBack_data()
+{
+    QTest::addColumn<bool>("openerStays");
+    QTest::newRow("opener") << true;
+    QTest::newRow("opener gone") << false;
+}
+
+void TestKeyboardFocus::closedDialogGivesFocusBack()
+{
+    QFETCH(bool, openerStays);
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    h.app->router().go(QStringLiteral("/settings"));
+    QPointer<QPushButton> opener = new QPushButton(QStringLiteral("open"), h.app->router().currentPage());
+    opener->show();
+    opener->setFocus();
+    QCOMPARE(QApplication::focusWidget(), opener.data());
+    // Parented to the page: the opener may go while the dialog is open.
+    QPointer<ResponsiveDialog> dialog =
+        AppDialog::info(h.app->router().currentPage(), QStringLiteral("t"), QStringLiteral("m"));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QApplication::setActiveWindow(dialog);
+    QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+    if (!openerStays)
+        delete opener.data();
+    dialog->accept();
+    QTRY_VERIFY(!dialog);
+    QCOMPARE(QApplication::activeWindow(), h.app.get());
+    if (openerStays)
+        QCOMPARE(QApplication::focusWidget(), opener.data());
+    else
+        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == h.app.get());
+    // The window's shortcuts work at once.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(h.app->router().location().path, QStringLiteral("/"));
+}
+
+void TestKeyboardFocus::homeTabAfterSettingsTileShowsFocus()
+{
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    QWidget *home = h.app->router().currentPage();
+    QWidget *settingsTile = nullptr;
+    for (QWidget *w : home->findChildren<QWidget *>()) {
+        if (w->objectName().startsWith(QLatin1String("home_feature_")) && w->objectName().contains(QLatin1String("settings")))
+            settingsTile = w;
+    }
+    QVERIFY(settingsTile);
+    settingsTile->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), settingsTile);
+    QTest::keyClick(settingsTile, Qt::Key_Tab);
+    // The next stop is a control that draws its ring, never a bare scrolling frame.
+    QWidget *next = QApplication::focusWidget();
+    QVERIFY(next);
+    const QString name = QString::fromLatin1(next->metaObject()->className()) + QLatin1Char(' ') + next->objectName();
+    QVERIFY2(next->isVisible(), qPrintable(name));
+    QVERIFY2(!qobject_cast<QAbstractScrollArea *>(next), qPrintable(name));
+    QVERIFY2(next != settingsTile, qPrintable(name));
+}
+
+#include "test_keyboard_focus.moc"
+
+APP_TEST(TestKeyboardFocus)

@@ -1,0 +1,333 @@
+#include "shell_harness.h"
+
+#include "core/navigation/navigator.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
+#include "core/theme/theme_preferences.h"
+#include "features/document_tools/ui/pages/document_tools_page.h"
+#include "features/image_tools/ui/pages/image_tools_page.h"
+#include "features/settings/presentation/pages/licenses_page.h"
+#include "features/settings/presentation/pages/log_settings_page.h"
+#include "features/settings/presentation/pages/version_scope/version_scope_page.h"
+#include "features/shell/presentation/widgets/app_top_bar.h"
+#include "support/app_test.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+#include <QtTest/QtTest>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTextEdit>
+
+#include <algorithm>
+
+namespace {
+
+const QStringList kImageToolIds{
+    QStringLiteral("resize"),         QStringLiteral("crop"),          QStringLiteral("rotate"),
+    QStringLiteral("watermark"),      QStringLiteral("image_watermark"), QStringLiteral("batch_watermark"),
+    QStringLiteral("qrcode_generate"), QStringLiteral("batch_qrcode"), QStringLiteral("qrcode_decode"),
+    QStringLiteral("barcode"),        QStringLiteral("batch_barcode"), QStringLiteral("compress"),
+    QStringLiteral("strip_exif"),     QStringLiteral("effects"),       QStringLiteral("filters"),
+    QStringLiteral("blur"),           QStringLiteral("border"),        QStringLiteral("stitch"),
+    QStringLiteral("overlay"),        QStringLiteral("image_info"),    QStringLiteral("exif_info"),
+    QStringLiteral("color_analysis")};
+
+// Texts that are the same in every language: the languages' own names in
+// the language picker, and product and format names.
+const QSet<QString> kAllowedTexts{QStringLiteral("简体中文"), QStringLiteral("繁體中文")};
+
+// Characters of the simplified side of the simplified/traditional pairs that
+// never stand on the traditional side, less those that are also common in
+// traditional texts.
+QSet<QChar> simplifiedOnlyCharacters()
+{
+    QFile file(QStringLiteral(PINYIN_PAIRS));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QSet<QChar> simplified;
+    QSet<QChar> traditional;
+    for (const QString &token : QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\\s+")),
+                                                                         Qt::SkipEmptyParts)) {
+        if (token.size() == 2 && token[0] != token[1]) {
+            traditional.insert(token[0]);
+            simplified.insert(token[1]);
+        }
+    }
+    // Also used in traditional writing, in other senses.
+    for (const QChar c : QStringLiteral("旋同回克托症暗吃欲郁雕熏凌凶沈面干制出表斗松板卷了注志才千合向致曲谷丑伙御征朴秋尸姜借只咸困冬舍吁折辟系台蒙胡家杰仆佣范"))
+        simplified.remove(c);
+    return simplified - traditional;
+}
+
+// What a user reads on a page: labels, buttons, placeholders, tabs and the
+// items of drop-downs.
+QStringList shownTexts(QWidget *root)
+{
+    QStringList texts = Screens::visibleTexts(root);
+    for (QTabBar *tabs : root->findChildren<QTabBar *>()) {
+        if (tabs->isVisibleTo(root)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        }
+    }
+    for (QComboBox *combo : root->findChildren<QComboBox *>()) {
+        if (combo->isVisibleTo(root)) {
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        }
+    }
+    for (QPlainTextEdit *edit : root->findChildren<QPlainTextEdit *>()) {
+        if (edit->isVisibleTo(root))
+            texts << edit->placeholderText();
+    }
+    for (QTextEdit *edit : root->findChildren<QTextEdit *>()) {
+        if (edit->isVisibleTo(root))
+            texts << edit->placeholderText();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+// The texts of another language than tag: Han characters in English,
+// simplified-only characters in traditional Chinese.
+QStringList foreignTexts(const QStringList &texts, const QString &tag)
+{
+    static const QSet<QChar> simplifiedOnly = simplifiedOnlyCharacters();
+    QStringList foreign;
+    for (const QString &text : texts) {
+        if (kAllowedTexts.contains(text))
+            continue;
+        if (tag == QLatin1String("en_US") && Screens::hasHan(text))
+            foreign << text;
+        if (tag == QLatin1String("zh_TW")
+            && std::any_of(text.begin(), text.end(), [](QChar c) { return simplifiedOnly.contains(c); }))
+            foreign << text;
+    }
+    foreign.removeDuplicates();
+    return foreign;
+}
+
+// The visible labels with text whose whole box shows on screen.
+QList<QLabel *> shownLabels(QWidget *page)
+{
+    QList<QLabel *> labels;
+    for (QLabel *label : page->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->text().trimmed().isEmpty() && label->width() > 4 && label->height() > 4
+            && label->visibleRegion().boundingRect() == label->rect())
+            labels << label;
+    }
+    return labels;
+}
+
+// The labels of the page drawn below 4.5:1 against their own background.
+QStringList weakLabels(ShellHarness &harness, QWidget *page)
+{
+    QCoreApplication::processEvents();
+    const QImage window = harness.app->grab().toImage();
+    QStringList weak;
+    for (QLabel *label : shownLabels(page)) {
+        const double contrast = drawnContrast(window, harness.app.get(), label);
+        if (contrast < 4.5)
+            weak << QStringLiteral("%1 \"%2\" %3").arg(label->objectName(), label->text().left(24)).arg(contrast, 0, 'f', 2);
+    }
+    return weak;
+}
+
+// The page background's lightness, read at the page's bottom-left corner.
+int pageLightness(ShellHarness &harness, QWidget *page)
+{
+    const QImage window = harness.app->grab().toImage();
+    const double scale = double(window.width()) / harness.app->width();
+    const QPoint corner = page->mapTo(harness.app.get(), QPoint(8, page->height() - 8)) * scale;
+    return window.pixelColor(corner).lightness();
+}
+
+} // namespace
+
+class TestLiveSwitch final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void screensStayInOneLanguage_data();
+    void screensStayInOneLanguage();
+    void themeSwitchReachesOpenPages_data();
+    void themeSwitchReachesOpenPages();
+    void languageSwitchReachesOpenPages();
+    void aboutBoxNamesVersionAndEdition();
+};
+
+void TestLiveSwitch::screensStayInOneLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &tag : Screens::languageTags())
+        QTest::newRow(qPrintable(tag)) << tag;
+}
+
+void TestLiveSwitch::screensStayInOneLanguage()
+{
+    QFETCH(QString, language);
+    QVERIFY(!simplifiedOnlyCharacters().isEmpty());
+    ShellHarness harness(QSize(1280, 850), false, {}, language);
+    QStringList foreign;
+    const auto check = [&](const QString &where, QWidget *root) {
+        for (const QString &text : foreignTexts(shownTexts(root), language))
+            foreign << where + QStringLiteral(": ") + text;
+    };
+    const auto checkPage = [&](const QString &where, QWidget *page) {
+        page->resize(1280, 850);
+        page->show();
+        QCoreApplication::processEvents();
+        check(where, page);
+        delete page;
+    };
+
+    harness.router().go(QStringLiteral("/image-tools"));
+    QTRY_COMPARE(harness.pageName(), QStringLiteral("image_tools_page"));
+    check(QStringLiteral("image tools"), harness.router().currentPage());
+    for (const QString &id : kImageToolIds)
+        checkPage(id, ImageToolsLitePage::createToolPage(harness.scope, id));
+
+    harness.router().go(QStringLiteral("/document-tools"));
+    QTRY_COMPARE(harness.pageName(), QStringLiteral("document_tools_page"));
+    check(QStringLiteral("document tools"), harness.router().currentPage());
+    for (const DocumentToolGroup &group : DocumentToolsLitePage::groups(ThemeContextX::of(), &harness.scope)) {
+        for (const DocumentToolEntry &tool : group.tools)
+            checkPage(tool.id, DocumentToolsLitePage::createToolPage(harness.scope, tool.id));
+    }
+
+    harness.router().go(QStringLiteral("/settings"));
+    QTRY_COMPARE(harness.pageName(), QStringLiteral("SettingsPage"));
+    check(QStringLiteral("settings"), harness.router().currentPage());
+    checkPage(QStringLiteral("log settings"), new LogSettingsPage(harness.scope));
+    checkPage(QStringLiteral("licences"), new OpenSourceLicensesPage(harness.scope));
+    checkPage(QStringLiteral("version scope"), new VersionScopeAndDataPage(harness.scope, std::nullopt));
+    check(QStringLiteral("shell"), harness.shell());
+
+    QVERIFY2(foreign.isEmpty(), qPrintable(language + QStringLiteral(":\n") + foreign.join(QLatin1Char('\n'))));
+}
+
+void TestLiveSwitch::themeSwitchReachesOpenPages_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &tag : Screens::languageTags())
+        QTest::newRow(qPrintable(tag)) << tag;
+}
+
+// Pages built in the light theme follow a switch to dark and back at once:
+// the catalogue, the document tools, a tool page above the catalogue and the
+// chat page.
+void TestLiveSwitch::themeSwitchReachesOpenPages()
+{
+    QFETCH(QString, language);
+    ShellHarness harness(QSize(1280, 850), false, {}, language);
+    AppRouter &router = harness.router();
+    router.go(QStringLiteral("/document-tools"));
+    QTRY_COMPARE(harness.pageName(), QStringLiteral("document_tools_page"));
+    const int documentsBranch = router.currentBranch();
+    router.go(QStringLiteral("/llm"));
+    QTRY_VERIFY(router.currentPage());
+    const QString chatName = harness.pageName();
+    const int chatBranch = router.currentBranch();
+    router.go(QStringLiteral("/image-tools"));
+    QTRY_COMPARE(harness.pageName(), QStringLiteral("image_tools_page"));
+    const int imagesBranch = router.currentBranch();
+    auto *catalogue = router.currentPage()->findChild<ImageToolsLitePage *>();
+    QVERIFY(catalogue);
+    QVERIFY(catalogue->navigateToTool(QStringLiteral("compress")));
+    QTRY_COMPARE(harness.pageName(), QStringLiteral("image_compress_page"));
+    QVERIFY(!ThemeContextX::of().colorScheme.isDark());
+
+    // Each stop is shown again with the stack its branch kept, so the pages
+    // checked are the ones built before the switch.
+    struct Stop
+    {
+        int branch;
+        QString page;
+        QString shot;
+    };
+    const QList<Stop> stops{{imagesBranch, QStringLiteral("image_compress_page"), QStringLiteral("compress")},
+                            {documentsBranch, QStringLiteral("document_tools_page"), QStringLiteral("document_tools")},
+                            {chatBranch, chatName, QStringLiteral("chat")}};
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        const bool dark = mode == ThemeMode::dark;
+        auto set = harness.root.notifier(themeModeProvider).set(mode);
+        QTRY_COMPARE(ThemeContextX::of().colorScheme.isDark(), dark);
+        for (const Stop &stop : stops) {
+            router.goBranch(stop.branch);
+            QTRY_COMPARE(harness.pageName(), stop.page);
+            QWidget *page = router.currentPage();
+            QTRY_VERIFY2(dark ? pageLightness(harness, page) < 80 : pageLightness(harness, page) > 200,
+                         qPrintable(stop.page));
+            QTRY_VERIFY2(weakLabels(harness, page).isEmpty(),
+                         qPrintable(stop.page + QStringLiteral(": ") + weakLabels(harness, page).join(QStringLiteral(", "))));
+            if (dark)
+                Screens::shoot(harness.app.get(), QStringLiteral("live_dark_%1_%2.png").arg(stop.shot, language));
+        }
+        // The catalogue below the tool page follows too.
+        router.goBranch(imagesBranch);
+        Navigator::of(catalogue)->pop();
+        QTRY_COMPARE(harness.pageName(), QStringLiteral("image_tools_page"));
+        QWidget *page = router.currentPage();
+        QTRY_VERIFY2(dark ? pageLightness(harness, page) < 80 : pageLightness(harness, page) > 200, "catalogue");
+        QTRY_VERIFY2(weakLabels(harness, page).isEmpty(),
+                     qPrintable(QStringLiteral("catalogue: ") + weakLabels(harness, page).join(QStringLiteral(", "))));
+        if (dark)
+            Screens::shoot(harness.app.get(), QStringLiteral("live_dark_catalogue_%1.png").arg(language));
+        QVERIFY(catalogue->navigateToTool(QStringLiteral("compress")));
+        QTRY_COMPARE(harness.pageName(), QStringLiteral("image_compress_page"));
+    }
+}
+
+// Open pages take the new language at once: the catalogue's title, search
+// hint and tool names, the document tools' groups and the page title.
+void TestLiveSwitch::languageSwitchReachesOpenPages()
+{
+    ShellHarness harness;
+    AppRouter &router = harness.router();
+    router.go(QStringLiteral("/document-tools"));
+    QTRY_COMPARE(harness.pageName(), QStringLiteral("document_tools_page"));
+    QWidget *documents = router.currentPage();
+    router.go(QStringLiteral("/image-tools"));
+    QTRY_COMPARE(harness.pageName(), QStringLiteral("image_tools_page"));
+    QWidget *images = router.currentPage();
+    auto *search = images->findChild<QLineEdit *>(QStringLiteral("image_tools_search"));
+    QCOMPARE(search->placeholderText(), QStringLiteral("搜索图片工具..."));
+
+    auto set = harness.scope.notifier(languageProvider).set(tessaramundelion::common::LANGUAGE_EN_US);
+    QTRY_COMPARE(search->placeholderText(), QStringLiteral("Search image tools..."));
+    QTRY_COMPARE(images->findChild<QLabel *>(QStringLiteral("image_tools_title"))->text(), QStringLiteral("Image tools"));
+    QTRY_VERIFY(foreignTexts(shownTexts(images), QStringLiteral("en_US")).isEmpty());
+    QCOMPARE(harness.shell()->findChild<AppTopBar *>()->title(), QStringLiteral("Image Tools"));
+    router.go(QStringLiteral("/document-tools"));
+    QTRY_COMPARE(harness.pageName(), QStringLiteral("document_tools_page"));
+    QTRY_VERIFY2(foreignTexts(shownTexts(documents), QStringLiteral("en_US")).isEmpty(),
+                 qPrintable(foreignTexts(shownTexts(documents), QStringLiteral("en_US")).join(QLatin1Char(','))));
+}
+
+// The About box names the product, its version and edition, and leads to the
+// licences.
+void TestLiveSwitch::aboutBoxNamesVersionAndEdition()
+{
+    ShellHarness harness(QSize(1280, 850), false, {}, QStringLiteral("en_US"));
+    harness.app->findChild<QAction *>(QStringLiteral("menu_about"))->trigger();
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = harness.app->findChild<QMessageBox *>(QStringLiteral("about_dialog"))));
+    QCOMPARE(box->text(), QStringLiteral("Orvane"));
+    QVERIFY2(box->informativeText().contains(QStringLiteral("Version 1.0.0")), qPrintable(box->informativeText()));
+    QVERIFY2(box->informativeText().contains(QStringLiteral("Lite edition")), qPrintable(box->informativeText()));
+    auto *licences = box->findChild<QPushButton *>(QStringLiteral("about_licenses"));
+    QVERIFY(licences);
+    QCOMPARE(licences->text(), QStringLiteral("Open-source licences"));
+    licences->click();
+    QTRY_COMPARE(harness.pageName(), QStringLiteral("licenses_page"));
+}
+
+APP_TEST(TestLiveSwitch)
+#include "test_live_switch.moc"

@@ -1,0 +1,500 @@
+#include "journey_driver.h"
+#include "pdf_fixtures.h"
+#include "support/app_test.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QBuffer>
+#include <QtCore/QDateTime>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+
+#include <atspi/atspi.h>
+
+#include <algorithm>
+#include <memory>
+
+using Journey::Match;
+using Journey::Node;
+using Journey::Program;
+using Journey::Stopwatch;
+using Journey::withRole;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString failure(Program &program, const QString &what)
+{
+    return what + QStringLiteral("\n--- what the window shows ---\n") + program.dump()
+        + QStringLiteral("\n--- what the program printed last ---\n") + program.output().right(4000);
+}
+
+// The texts of the program's log files under its private HOME.
+QString logText(const QString &home)
+{
+    QString text;
+    QDirIterator it(home, {QStringLiteral("*.log")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        text += QString::fromUtf8(readAll(it.next()));
+    return text;
+}
+
+// The mean lightness (0..255) of a screen region, read from the X server.
+std::optional<double> screenLightness(const QString &display, const QRect &region)
+{
+    QProcess import;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    import.setProcessEnvironment(env);
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    if (!import.waitForFinished(20000)) {
+        import.kill();
+        import.waitForFinished(1000);
+        return std::nullopt;
+    }
+    QImage shot;
+    if (!shot.loadFromData(import.readAllStandardOutput(), "PNG"))
+        return std::nullopt;
+    const QRect area = region.intersected(shot.rect());
+    if (area.isEmpty())
+        return std::nullopt;
+    double sum = 0;
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 4) {
+        for (int x = area.left(); x <= area.right(); x += 4) {
+            sum += QColor(shot.pixel(x, y)).lightness();
+            ++count;
+        }
+    }
+    return sum / count;
+}
+
+QByteArray jpegOf(const QColor &from, const QColor &to, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 40; ++i)
+        painter.fillRect(QRect((i * 37) % width, (i * 53) % height, 30, 20), QColor::fromHsv((i * 29) % 360, 200, 220));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 98);
+    return bytes;
+}
+
+constexpr int kWait = 20000;
+
+} // namespace
+
+#define NEED(var, program, match, what)                                                                            \
+    const std::optional<Node> var = (program).find(match, kWait);                                                  \
+    if (!var)                                                                                                      \
+        QFAIL(qPrintable(failure(program, what)));
+
+#define DO(program, expr, what)                                                                                    \
+    if (!(expr))                                                                                                   \
+        QFAIL(qPrintable(failure(program, what)));
+
+// The program as a user starts it, driven through its window from outside.
+class TestJourneys final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void pdfMerge_data();
+    void pdfMerge();
+    void pdfSplitAndExtract();
+    void pdfPagesSayEngineMissing();
+    void imageCompress();
+    void qrCodeRoundTrip();
+    void markdownAsksBeforeLeaving();
+    void settingsFollowAtOnce();
+    void assistantGivesMessageBack();
+
+private:
+    // A program with a fresh private HOME; the journey's files are in m_files.
+    std::unique_ptr<Program> launch(const QString &executable, const QString &name);
+    void openDocumentTool(Program &program, const QString &tool);
+    void openImageTool(Program &program, const QString &tool);
+    void report(const char *journey, const Stopwatch &watch);
+
+    Journey::Desktop m_desktop;
+    QTemporaryDir m_root;
+    QString m_installed;
+    QString m_withoutEngine;
+    QString m_files;
+    QStringList m_times;
+};
+
+void TestJourneys::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    QString error;
+    QVERIFY2(m_desktop.start(&error), qPrintable(error));
+
+    // The program as `cmake --install` lays it out, and a copy without the engine.
+    for (const QString &prefix : {QStringLiteral("installed"), QStringLiteral("no-engine")}) {
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(ORVANE_BUILD_DIR),
+                                                      QStringLiteral("--prefix"), m_root.filePath(prefix)});
+        QVERIFY(install.waitForFinished(120000));
+        QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+    }
+    m_installed = m_root.filePath(QStringLiteral("installed/bin/Orvane"));
+    m_withoutEngine = m_root.filePath(QStringLiteral("no-engine/bin/Orvane"));
+    QVERIFY(QFileInfo::exists(m_installed));
+    QVERIFY(QFileInfo::exists(m_root.filePath(QStringLiteral("installed/lib/libApp.so"))));
+    QVERIFY(QFileInfo::exists(m_root.filePath(QStringLiteral("installed/lib/libpdf_engine.so"))));
+    QVERIFY(QFile::remove(m_root.filePath(QStringLiteral("no-engine/lib/libpdf_engine.so"))));
+
+    m_files = m_root.filePath(QStringLiteral("files"));
+    QVERIFY(QDir().mkpath(m_files));
+    // Page widths tell the pages apart: 300-302 for the first file, 400-401 for the second.
+    QVERIFY(writeAll(QDir(m_files).filePath(QStringLiteral("three.pdf")), makePdf(widthsFrom(300, 3))));
+    QVERIFY(writeAll(QDir(m_files).filePath(QStringLiteral("two.pdf")), makePdf(widthsFrom(400, 2))));
+    QVERIFY(writeAll(QDir(m_files).filePath(QStringLiteral("ten.pdf")), makePdf(widthsFrom(500, 10))));
+    QVERIFY(writeAll(QDir(m_files).filePath(QStringLiteral("sunrise.jpg")),
+                     jpegOf(QColor(250, 120, 40), QColor(30, 60, 200), 1600, 1200)));
+    QVERIFY(writeAll(QDir(m_files).filePath(QStringLiteral("forest.jpg")),
+                     jpegOf(QColor(20, 140, 60), QColor(230, 230, 90), 1400, 1000)));
+}
+
+void TestJourneys::cleanupTestCase()
+{
+    qInfo().noquote() << "journey run times:" << m_times.join(QStringLiteral(", "));
+}
+
+void TestJourneys::report(const char *journey, const Stopwatch &watch)
+{
+    m_times << QStringLiteral("%1 %2 s").arg(QString::fromLatin1(journey)).arg(watch.ms() / 1000.0, 0, 'f', 1);
+    qInfo().noquote() << journey << "took" << watch.ms() << "ms";
+}
+
+std::unique_ptr<Program> TestJourneys::launch(const QString &executable, const QString &name)
+{
+    const QString home = m_root.filePath(QStringLiteral("home-") + name);
+    QDir().mkpath(home);
+    auto program = std::make_unique<Program>(m_desktop, executable, home, m_files);
+    QString error;
+    if (!program->start(&error)) {
+        qWarning().noquote() << "launch failed:" << error;
+        return nullptr;
+    }
+    return program;
+}
+
+void TestJourneys::openDocumentTool(Program &program, const QString &tool)
+{
+    NEED(documents, program, Journey::named(QStringLiteral("文档工具")), QStringLiteral("no 文档工具 destination"));
+    DO(program, program.click(*documents), QStringLiteral("cannot open the document tools"));
+    NEED(card, program, Journey::named(tool), QStringLiteral("no tool card ") + tool);
+    DO(program, program.click(*card), QStringLiteral("cannot open ") + tool);
+}
+
+void TestJourneys::openImageTool(Program &program, const QString &tool)
+{
+    NEED(images, program, Journey::named(QStringLiteral("图片工具")), QStringLiteral("no image tools destination"));
+    DO(program, program.click(*images), QStringLiteral("cannot open the image tools"));
+    // Most cards lie below the fold: the catalogue's search brings one up.
+    NEED(search, program, Journey::withRole(ATSPI_ROLE_TEXT), QStringLiteral("no search field"));
+    DO(program, program.setText(*search, tool), QStringLiteral("cannot type the search"));
+    NEED(card, program, Journey::named(tool), QStringLiteral("no tool card ") + tool);
+    DO(program, program.click(*card), QStringLiteral("cannot open ") + tool);
+}
+
+void TestJourneys::pdfMerge_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("built program") << false;
+    QTest::newRow("installed program") << true;
+}
+
+void TestJourneys::pdfMerge()
+{
+    QFETCH(bool, installed);
+    const Stopwatch watch;
+    const QString out = m_root.filePath(installed ? QStringLiteral("merge-installed") : QStringLiteral("merge-built"));
+    QVERIFY(QDir().mkpath(out));
+    auto program = launch(installed ? m_installed : QStringLiteral(ORVANE_PROGRAM),
+                          installed ? QStringLiteral("merge-installed") : QStringLiteral("merge-built"));
+    QVERIFY(program);
+    openDocumentTool(*program, QStringLiteral("PDF 合并"));
+    NEED(zone, *program, Journey::named(QStringLiteral("添加要合并的 PDF 文件")), QStringLiteral("no drop zone"));
+    DO(*program, program->click(*zone), QStringLiteral("cannot click the drop zone"));
+    DO(*program,
+       program->answerFileDialog({QDir(m_files).filePath(QStringLiteral("three.pdf")),
+                                  QDir(m_files).filePath(QStringLiteral("two.pdf"))}),
+       QStringLiteral("the file dialog took no files"));
+    NEED(three, *program, Journey::named(QStringLiteral("总页数：3")), QStringLiteral("three.pdf shows no 3 pages"));
+    NEED(two, *program, Journey::named(QStringLiteral("总页数：2")), QStringLiteral("two.pdf shows no 2 pages"));
+
+    NEED(start, *program, Journey::named(QStringLiteral("开始合并"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no start"));
+    DO(*program, program->activate(*start), QStringLiteral("cannot start the merge"));
+    DO(*program, program->answerFileDialog({out}), QStringLiteral("the folder dialog took no folder"));
+    const QString merged = QDir(out).filePath(QStringLiteral("merged.pdf"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(merged), kWait);
+    NEED(done, *program, Journey::nameContains(QStringLiteral("merged.pdf")), QStringLiteral("no success notice"));
+    QTRY_COMPARE_WITH_TIMEOUT(pageWidths(readAll(merged)), (QList<double>{300, 301, 302, 400, 401}), kWait);
+
+    // The same merge again writes beside the first, never over it.
+    DO(*program, program->activate(*start), QStringLiteral("cannot start the second merge"));
+    const QString second = QDir(out).filePath(QStringLiteral("merged_1.pdf"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(second), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pageWidths(readAll(second)), (QList<double>{300, 301, 302, 400, 401}), kWait);
+    QCOMPARE(pageWidths(readAll(merged)), (QList<double>{300, 301, 302, 400, 401}));
+    NEED(again, *program, Journey::nameContains(QStringLiteral("merged_1.pdf")), QStringLiteral("no second notice"));
+    report(installed ? "merge (installed)" : "merge (built)", watch);
+}
+
+void TestJourneys::pdfSplitAndExtract()
+{
+    const Stopwatch watch;
+    const QString ten = QDir(m_files).filePath(QStringLiteral("ten.pdf"));
+    const QString parts = m_root.filePath(QStringLiteral("split-parts"));
+    QVERIFY(QDir().mkpath(parts));
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("split"));
+    QVERIFY(program);
+    openDocumentTool(*program, QStringLiteral("PDF 拆分"));
+    NEED(zone, *program, Journey::named(QStringLiteral("选择要拆分的 PDF 文件")), QStringLiteral("no split drop zone"));
+    DO(*program, program->click(*zone), QStringLiteral("cannot click the split drop zone"));
+    DO(*program, program->answerFileDialog({ten}), QStringLiteral("the file dialog took no file"));
+    NEED(count, *program, Journey::named(QStringLiteral("10 页")), QStringLiteral("the page count does not show"));
+    // A preview tile per page: the last one is there once the previews came.
+    NEED(tile, *program, Journey::named(QStringLiteral("10")), QStringLiteral("no preview tile of page 10"));
+    NEED(split, *program, Journey::named(QStringLiteral("开始拆分"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no start"));
+    DO(*program, program->activate(*split), QStringLiteral("cannot start the split"));
+    DO(*program, program->answerFileDialog({parts}), QStringLiteral("the folder dialog took no folder"));
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(parts).entryList({QStringLiteral("*.pdf")}, QDir::Files).size() >= 2, kWait);
+    NEED(splitDone, *program, Journey::nameContains(QStringLiteral("拆分完成")), QStringLiteral("no split notice"));
+    QList<double> widths;
+    for (const QString &name : QDir(parts).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
+        widths << pageWidths(readAll(QDir(parts).filePath(name)));
+    std::sort(widths.begin(), widths.end());
+    QCOMPARE(widths, widthsFrom(500, 10));
+
+    // Page extraction of the same file.
+    NEED(back, *program, Journey::named(QStringLiteral("返回"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no back"));
+    DO(*program, program->activate(*back), QStringLiteral("cannot go back"));
+    NEED(extractCard, *program, Journey::named(QStringLiteral("提取页面")), QStringLiteral("no extraction card"));
+    DO(*program, program->click(*extractCard), QStringLiteral("cannot open the extraction"));
+    NEED(extractZone, *program, Journey::named(QStringLiteral("选择要提取页面的 PDF 文件")),
+         QStringLiteral("no extraction drop zone"));
+    DO(*program, program->click(*extractZone), QStringLiteral("cannot click the extraction drop zone"));
+    DO(*program, program->answerFileDialog({ten}), QStringLiteral("the file dialog took no file"));
+    NEED(extractCount, *program, Journey::named(QStringLiteral("10 页")), QStringLiteral("no page count"));
+    NEED(extractTile, *program, Journey::named(QStringLiteral("10")), QStringLiteral("no preview tiles"));
+    NEED(range, *program, Journey::named(QStringLiteral("页面范围"), ATSPI_ROLE_TEXT), QStringLiteral("no range field"));
+    // Typed as keys: the page takes a range from what the user types.
+    DO(*program, program->click(*range), QStringLiteral("cannot focus the range"));
+    DO(*program, program->typeText(QStringLiteral("2-4, 9")), QStringLiteral("cannot type the range"));
+    NEED(extract, *program, Journey::named(QStringLiteral("提取页面"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no start"));
+    QTRY_VERIFY_WITH_TIMEOUT(extract->isEnabled(), kWait);
+    DO(*program, program->activate(*extract), QStringLiteral("cannot start the extraction"));
+    const QString extracted = m_root.filePath(QStringLiteral("extracted.pdf"));
+    DO(*program, program->answerFileDialog({extracted}), QStringLiteral("the save dialog took no path"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(extracted), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pageWidths(readAll(extracted)), (QList<double>{501, 502, 503, 508}), kWait);
+    NEED(extractDone, *program, Journey::nameContains(QStringLiteral("提取完成")), QStringLiteral("no notice"));
+    report("split and extraction", watch);
+}
+
+void TestJourneys::pdfPagesSayEngineMissing()
+{
+    const Stopwatch watch;
+    const QString home = QStringLiteral("no-engine");
+    auto program = launch(m_withoutEngine, home);
+    QVERIFY(program);
+    openDocumentTool(*program, QStringLiteral("PDF 合并"));
+    NEED(zone, *program, Journey::named(QStringLiteral("添加要合并的 PDF 文件")), QStringLiteral("no drop zone"));
+    DO(*program, program->click(*zone), QStringLiteral("cannot click the drop zone"));
+    DO(*program, program->answerFileDialog({QDir(m_files).filePath(QStringLiteral("three.pdf"))}),
+       QStringLiteral("the file dialog took no file"));
+    NEED(said, *program, Journey::nameContains(QStringLiteral("PDF 引擎未能加载")), QStringLiteral("no engine error"));
+    // The log lists each place the program looked; the log keeps no folder
+    // names, so the two paths beside the program read as redacted.
+    QTRY_VERIFY_WITH_TIMEOUT(logText(m_root.filePath(QStringLiteral("home-") + home))
+                                 .contains(QStringLiteral("PDF 引擎加载失败，已尝试: ")),
+                             kWait);
+    const QString log = logText(m_root.filePath(QStringLiteral("home-") + home));
+    QVERIFY2(log.contains(QStringLiteral("已尝试: <path-redacted>, <path-redacted>, pdf_engine")),
+             qPrintable(log.right(2000)));
+
+    NEED(back, *program, Journey::named(QStringLiteral("返回"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no back"));
+    DO(*program, program->activate(*back), QStringLiteral("cannot go back"));
+    NEED(splitCard, *program, Journey::named(QStringLiteral("PDF 拆分")), QStringLiteral("no split card"));
+    DO(*program, program->click(*splitCard), QStringLiteral("cannot open the split"));
+    DO(*program, program->waitGone(Journey::nameContains(QStringLiteral("PDF 引擎未能加载")), 40000),
+       QStringLiteral("the first notice stays"));
+    NEED(splitZone, *program, Journey::named(QStringLiteral("选择要拆分的 PDF 文件")), QStringLiteral("no split zone"));
+    DO(*program, program->click(*splitZone), QStringLiteral("cannot click the split drop zone"));
+    DO(*program, program->answerFileDialog({QDir(m_files).filePath(QStringLiteral("ten.pdf"))}),
+       QStringLiteral("the file dialog took no file"));
+    NEED(splitSaid, *program, Journey::nameContains(QStringLiteral("PDF 引擎未能加载")), QStringLiteral("no error"));
+    report("engine missing", watch);
+}
+
+void TestJourneys::imageCompress()
+{
+    const Stopwatch watch;
+    const QString sunrise = QDir(m_files).filePath(QStringLiteral("sunrise.jpg"));
+    const QString forest = QDir(m_files).filePath(QStringLiteral("forest.jpg"));
+    const QByteArray sunriseBytes = readAll(sunrise);
+    const QByteArray forestBytes = readAll(forest);
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("compress"));
+    QVERIFY(program);
+    openImageTool(*program, QStringLiteral("批量压缩"));
+    NEED(zone, *program, Journey::named(QStringLiteral("添加需要压缩的图片")), QStringLiteral("no drop zone"));
+    NEED(pick, *program, Journey::named(QStringLiteral("选择图片"), ATSPI_ROLE_PUSH_BUTTON),
+         QStringLiteral("no picture button"));
+    DO(*program, program->activate(*pick), QStringLiteral("cannot pick pictures"));
+    DO(*program, program->answerFileDialog({sunrise, forest}), QStringLiteral("the file dialog took no files"));
+    NEED(start, *program, Journey::named(QStringLiteral("开始压缩"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no start"));
+    DO(*program, program->activate(*start), QStringLiteral("cannot start"));
+    NEED(done, *program, Journey::nameContains(QStringLiteral("压缩完成")), QStringLiteral("no completion notice"));
+    QStringList outputs = QDir(m_files).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+    outputs.removeAll(QStringLiteral("sunrise.jpg"));
+    outputs.removeAll(QStringLiteral("forest.jpg"));
+    QCOMPARE(outputs.size(), 2);
+    for (const QString &name : outputs) {
+        QImage written;
+        QVERIFY2(written.load(QDir(m_files).filePath(name)), qPrintable(name));
+        QVERIFY(written.width() == 1600 || written.width() == 1400);
+    }
+    QCOMPARE(readAll(sunrise), sunriseBytes);
+    QCOMPARE(readAll(forest), forestBytes);
+    NEED(first, *program, Journey::nameContains(QStringLiteral("sunrise")), QStringLiteral("results lack sunrise"));
+    NEED(second, *program, Journey::nameContains(QStringLiteral("forest")), QStringLiteral("results lack forest"));
+    report("image compression", watch);
+}
+
+void TestJourneys::qrCodeRoundTrip()
+{
+    const Stopwatch watch;
+    const QString text = QStringLiteral("journey-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    const QString out = m_root.filePath(QStringLiteral("qr"));
+    QVERIFY(QDir().mkpath(out));
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("qr"));
+    QVERIFY(program);
+    openImageTool(*program, QStringLiteral("生成二维码"));
+    NEED(content, *program, Journey::named(QStringLiteral("内容"), ATSPI_ROLE_TEXT), QStringLiteral("no content field"));
+    DO(*program, program->setText(*content, text), QStringLiteral("cannot type the content"));
+    NEED(save, *program, Journey::named(QStringLiteral("保存二维码"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no save"));
+    DO(*program, program->activate(*save), QStringLiteral("cannot save"));
+    DO(*program, program->answerFileDialog({out}), QStringLiteral("the folder dialog took no folder"));
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(out).entryList(QDir::Files).isEmpty(), kWait);
+    const QString saved = QDir(out).filePath(QDir(out).entryList(QDir::Files).constFirst());
+    NEED(notice, *program, Journey::nameContains(QStringLiteral("已保存到")), QStringLiteral("no saved notice"));
+
+    NEED(decodeTab, *program, Journey::named(QStringLiteral("识别二维码"), ATSPI_ROLE_PAGE_TAB), QStringLiteral("no tab"));
+    DO(*program, program->click(*decodeTab), QStringLiteral("cannot open the decode tab"));
+    NEED(pick, *program, Journey::named(QStringLiteral("选择图片"), ATSPI_ROLE_PUSH_BUTTON),
+         QStringLiteral("no picture button"));
+    DO(*program, program->activate(*pick), QStringLiteral("cannot pick a picture"));
+    DO(*program, program->answerFileDialog({saved}), QStringLiteral("the file dialog took no picture"));
+    NEED(decoded, *program, Journey::nameContains(text), QStringLiteral("the decoded text does not show"));
+    report("QR code", watch);
+}
+
+void TestJourneys::markdownAsksBeforeLeaving()
+{
+    const Stopwatch watch;
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("markdown"));
+    QVERIFY(program);
+    openDocumentTool(*program, QStringLiteral("Markdown 编辑器"));
+    NEED(editor, *program, Journey::named(QStringLiteral("编辑器"), ATSPI_ROLE_TEXT), QStringLiteral("no editor"));
+    DO(*program, program->click(*editor), QStringLiteral("cannot focus the editor"));
+    DO(*program, program->typeText(QStringLiteral("# Journey notes")), QStringLiteral("cannot type"));
+    QTRY_VERIFY_WITH_TIMEOUT(editor->text().contains(QStringLiteral("Journey notes")), kWait);
+    NEED(home, *program, Journey::named(QStringLiteral("首页")), QStringLiteral("no home destination"));
+    DO(*program, program->click(*home), QStringLiteral("cannot leave by the sidebar"));
+    NEED(question, *program, Journey::nameContains(QStringLiteral("未保存的更改")),
+         QStringLiteral("leaving with an unsaved edit asks nothing"));
+    report("Markdown editor", watch);
+}
+
+void TestJourneys::settingsFollowAtOnce()
+{
+    const Stopwatch watch;
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("settings"));
+    QVERIFY(program);
+    NEED(settings, *program, Journey::named(QStringLiteral("设置")), QStringLiteral("no settings destination"));
+    DO(*program, program->click(*settings), QStringLiteral("cannot open the settings"));
+    const std::optional<Node> mode = program->findBeside(QStringLiteral("主题模式"), ATSPI_ROLE_COMBO_BOX, kWait);
+    DO(*program, mode.has_value(), QStringLiteral("no theme mode list"));
+    const QRect window = program->mainWindow().screenExtents();
+    QVERIFY(!window.isEmpty());
+    const std::optional<double> lightBefore = screenLightness(m_desktop.display(), window);
+    QVERIFY(lightBefore);
+    DO(*program, program->click(*mode), QStringLiteral("cannot open the theme list"));
+    NEED(dark, *program, Journey::named(QStringLiteral("深色"), ATSPI_ROLE_LIST_ITEM), QStringLiteral("no dark choice"));
+    DO(*program, program->click(*dark), QStringLiteral("cannot choose dark"));
+    QTRY_VERIFY_WITH_TIMEOUT(*screenLightness(m_desktop.display(), window) < *lightBefore - 60, kWait);
+
+    const std::optional<Node> language = program->findBeside(QStringLiteral("语言"), ATSPI_ROLE_COMBO_BOX, kWait);
+    DO(*program, language.has_value(), QStringLiteral("no language list"));
+    DO(*program, program->click(*language), QStringLiteral("cannot open the language list"));
+    NEED(english, *program, Journey::named(QStringLiteral("English"), ATSPI_ROLE_LIST_ITEM), QStringLiteral("no English"));
+    DO(*program, program->click(*english), QStringLiteral("cannot choose English"));
+    // The open page and the sidebar follow at once.
+    NEED(languageEn, *program, Journey::named(QStringLiteral("Language")), QStringLiteral("the settings page stays in Chinese"));
+    NEED(sidebarEn, *program, Journey::named(QStringLiteral("Document Tools")),
+         QStringLiteral("the sidebar stays in Chinese"));
+    // And a tool page: a destination opens its branch's home (the stack a
+    // branch kept shows again only from its own destination).
+    DO(*program, program->click(*sidebarEn), QStringLiteral("cannot go back to the documents"));
+    NEED(mergeCard, *program, Journey::named(QStringLiteral("Merge PDF")), QStringLiteral("no Merge PDF card"));
+    DO(*program, program->click(*mergeCard), QStringLiteral("cannot open Merge PDF"));
+    NEED(mergeEn, *program, Journey::named(QStringLiteral("Add PDF Files to Merge")),
+         QStringLiteral("the tool page is not in English"));
+    QVERIFY(*screenLightness(m_desktop.display(), window) < *lightBefore - 60);
+    report("settings", watch);
+}
+
+void TestJourneys::assistantGivesMessageBack()
+{
+    const Stopwatch watch;
+    const QString message = QStringLiteral("Summarise the merged report");
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("assistant"));
+    QVERIFY(program);
+    // Keys go to the window with the focus: a click on the window's own title gives it.
+    NEED(title, *program, Journey::named(QStringLiteral("端侧智能体运行与编排平台")), QStringLiteral("no slogan"));
+    DO(*program, program->click(*title), QStringLiteral("cannot focus the window"));
+    DO(*program, program->key(QStringLiteral("ctrl+7")), QStringLiteral("cannot press Ctrl+7"));
+    NEED(field, *program, Journey::named(QStringLiteral("消息输入框"), ATSPI_ROLE_TEXT), QStringLiteral("no composer"));
+    DO(*program, program->click(*field), QStringLiteral("cannot focus the composer"));
+    DO(*program, program->typeText(message), QStringLiteral("cannot type"));
+    QTRY_VERIFY_WITH_TIMEOUT(field->text() == message, kWait);
+    DO(*program, program->key(QStringLiteral("Return")), QStringLiteral("cannot send"));
+    NEED(unavailable, *program, Journey::nameContains(QStringLiteral("精简版")),
+         QStringLiteral("no unavailable text of the edition"));
+    QTRY_COMPARE_WITH_TIMEOUT(field->text(), message, kWait);
+    report("assistant", watch);
+}
+
+APP_TEST(TestJourneys)
+#include "test_journeys.moc"
