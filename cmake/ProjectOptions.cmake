@@ -86,6 +86,9 @@ function(orvane_use_unity target)
   if(ORVANE_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
       UNITY_BUILD_BATCH_SIZE ${ORVANE_UNITY_BATCH})
+    # A batch includes its .cpp files like headers, so GCC would warn about
+    # every file-local type a lambda or coroutine frame captures.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
