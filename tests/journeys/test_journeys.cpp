@@ -42,7 +42,8 @@ bool writeAll(const QString &path, const QByteArray &bytes)
 
 QString failure(Program &program, const QString &what)
 {
-    return what + QStringLiteral("\n--- what the window shows ---\n") + program.dump();
+    return what + QStringLiteral("\n--- what the window shows ---\n") + program.dump()
+        + QStringLiteral("\n--- what the program printed last ---\n") + program.output().right(4000);
 }
 
 // The texts of the program's log files under its private HOME.
@@ -138,6 +139,7 @@ private:
     // A program with a fresh private HOME; the journey's files are in m_files.
     std::unique_ptr<Program> launch(const QString &executable, const QString &name);
     void openDocumentTool(Program &program, const QString &tool);
+    void openImageTool(Program &program, const QString &tool);
     void report(const char *journey, const Stopwatch &watch);
 
     Journey::Desktop m_desktop;
@@ -210,6 +212,17 @@ void TestJourneys::openDocumentTool(Program &program, const QString &tool)
 {
     NEED(documents, program, Journey::named(QStringLiteral("文档工具")), QStringLiteral("no 文档工具 destination"));
     DO(program, program.click(*documents), QStringLiteral("cannot open the document tools"));
+    NEED(card, program, Journey::named(tool), QStringLiteral("no tool card ") + tool);
+    DO(program, program.click(*card), QStringLiteral("cannot open ") + tool);
+}
+
+void TestJourneys::openImageTool(Program &program, const QString &tool)
+{
+    NEED(images, program, Journey::named(QStringLiteral("图片工具")), QStringLiteral("no image tools destination"));
+    DO(program, program.click(*images), QStringLiteral("cannot open the image tools"));
+    // Most cards lie below the fold: the catalogue's search brings one up.
+    NEED(search, program, Journey::withRole(ATSPI_ROLE_TEXT), QStringLiteral("no search field"));
+    DO(program, program.setText(*search, tool), QStringLiteral("cannot type the search"));
     NEED(card, program, Journey::named(tool), QStringLiteral("no tool card ") + tool);
     DO(program, program.click(*card), QStringLiteral("cannot open ") + tool);
 }
@@ -296,7 +309,9 @@ void TestJourneys::pdfSplitAndExtract()
     NEED(extractCount, *program, Journey::named(QStringLiteral("10 页")), QStringLiteral("no page count"));
     NEED(extractTile, *program, Journey::named(QStringLiteral("10")), QStringLiteral("no preview tiles"));
     NEED(range, *program, Journey::named(QStringLiteral("页面范围"), ATSPI_ROLE_TEXT), QStringLiteral("no range field"));
-    DO(*program, program->setText(*range, QStringLiteral("2-4, 9")), QStringLiteral("cannot type the range"));
+    // Typed as keys: the page takes a range from what the user types.
+    DO(*program, program->click(*range), QStringLiteral("cannot focus the range"));
+    DO(*program, program->typeText(QStringLiteral("2-4, 9")), QStringLiteral("cannot type the range"));
     NEED(extract, *program, Journey::named(QStringLiteral("提取页面"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no start"));
     QTRY_VERIFY_WITH_TIMEOUT(extract->isEnabled(), kWait);
     DO(*program, program->activate(*extract), QStringLiteral("cannot start the extraction"));
@@ -320,13 +335,14 @@ void TestJourneys::pdfPagesSayEngineMissing()
     DO(*program, program->answerFileDialog({QDir(m_files).filePath(QStringLiteral("three.pdf"))}),
        QStringLiteral("the file dialog took no file"));
     NEED(said, *program, Journey::nameContains(QStringLiteral("PDF 引擎未能加载")), QStringLiteral("no engine error"));
-    // The log names where the program looked.
-    const QString lib = QFileInfo(m_withoutEngine).absolutePath() + QStringLiteral("/../lib/libpdf_engine.so");
+    // The log lists each place the program looked; the log keeps no folder
+    // names, so the two paths beside the program read as redacted.
     QTRY_VERIFY_WITH_TIMEOUT(logText(m_root.filePath(QStringLiteral("home-") + home))
                                  .contains(QStringLiteral("PDF 引擎加载失败，已尝试: ")),
                              kWait);
     const QString log = logText(m_root.filePath(QStringLiteral("home-") + home));
-    QVERIFY2(log.contains(QDir::cleanPath(lib)), qPrintable(log.right(2000)));
+    QVERIFY2(log.contains(QStringLiteral("已尝试: <path-redacted>, <path-redacted>, pdf_engine")),
+             qPrintable(log.right(2000)));
 
     NEED(back, *program, Journey::named(QStringLiteral("返回"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no back"));
     DO(*program, program->activate(*back), QStringLiteral("cannot go back"));
@@ -351,12 +367,11 @@ void TestJourneys::imageCompress()
     const QByteArray forestBytes = readAll(forest);
     auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("compress"));
     QVERIFY(program);
-    NEED(images, *program, Journey::named(QStringLiteral("图片工具")), QStringLiteral("no image tools destination"));
-    DO(*program, program->click(*images), QStringLiteral("cannot open the image tools"));
-    NEED(card, *program, Journey::named(QStringLiteral("批量压缩")), QStringLiteral("no compress card"));
-    DO(*program, program->click(*card), QStringLiteral("cannot open the compression"));
+    openImageTool(*program, QStringLiteral("批量压缩"));
     NEED(zone, *program, Journey::named(QStringLiteral("添加需要压缩的图片")), QStringLiteral("no drop zone"));
-    DO(*program, program->click(*zone), QStringLiteral("cannot click the drop zone"));
+    NEED(pick, *program, Journey::named(QStringLiteral("选择图片"), ATSPI_ROLE_PUSH_BUTTON),
+         QStringLiteral("no picture button"));
+    DO(*program, program->activate(*pick), QStringLiteral("cannot pick pictures"));
     DO(*program, program->answerFileDialog({sunrise, forest}), QStringLiteral("the file dialog took no files"));
     NEED(start, *program, Journey::named(QStringLiteral("开始压缩"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no start"));
     DO(*program, program->activate(*start), QStringLiteral("cannot start"));
@@ -385,10 +400,7 @@ void TestJourneys::qrCodeRoundTrip()
     QVERIFY(QDir().mkpath(out));
     auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("qr"));
     QVERIFY(program);
-    NEED(images, *program, Journey::named(QStringLiteral("图片工具")), QStringLiteral("no image tools destination"));
-    DO(*program, program->click(*images), QStringLiteral("cannot open the image tools"));
-    NEED(card, *program, Journey::named(QStringLiteral("生成二维码")), QStringLiteral("no QR card"));
-    DO(*program, program->click(*card), QStringLiteral("cannot open the QR tool"));
+    openImageTool(*program, QStringLiteral("生成二维码"));
     NEED(content, *program, Journey::named(QStringLiteral("内容"), ATSPI_ROLE_TEXT), QStringLiteral("no content field"));
     DO(*program, program->setText(*content, text), QStringLiteral("cannot type the content"));
     NEED(save, *program, Journey::named(QStringLiteral("保存二维码"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no save"));
@@ -414,7 +426,7 @@ void TestJourneys::markdownAsksBeforeLeaving()
     auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("markdown"));
     QVERIFY(program);
     openDocumentTool(*program, QStringLiteral("Markdown 编辑器"));
-    NEED(editor, *program, Journey::named(QStringLiteral("编辑"), ATSPI_ROLE_TEXT), QStringLiteral("no editor"));
+    NEED(editor, *program, Journey::named(QStringLiteral("编辑器"), ATSPI_ROLE_TEXT), QStringLiteral("no editor"));
     DO(*program, program->click(*editor), QStringLiteral("cannot focus the editor"));
     DO(*program, program->typeText(QStringLiteral("# Journey notes")), QStringLiteral("cannot type"));
     QTRY_VERIFY_WITH_TIMEOUT(editor->text().contains(QStringLiteral("Journey notes")), kWait);
@@ -430,10 +442,6 @@ void TestJourneys::settingsFollowAtOnce()
     const Stopwatch watch;
     auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("settings"));
     QVERIFY(program);
-    // A tool page left open in its branch, to come back to.
-    openDocumentTool(*program, QStringLiteral("PDF 合并"));
-    NEED(merge, *program, Journey::named(QStringLiteral("开始合并"), ATSPI_ROLE_PUSH_BUTTON),
-         QStringLiteral("no merge page"));
     NEED(settings, *program, Journey::named(QStringLiteral("设置")), QStringLiteral("no settings destination"));
     DO(*program, program->click(*settings), QStringLiteral("cannot open the settings"));
     const std::optional<Node> mode = program->findBeside(QStringLiteral("主题模式"), ATSPI_ROLE_COMBO_BOX, kWait);
@@ -456,10 +464,13 @@ void TestJourneys::settingsFollowAtOnce()
     NEED(languageEn, *program, Journey::named(QStringLiteral("Language")), QStringLiteral("the settings page stays in Chinese"));
     NEED(sidebarEn, *program, Journey::named(QStringLiteral("Document Tools")),
          QStringLiteral("the sidebar stays in Chinese"));
-    // So does the tool page that stayed open in its branch.
+    // And a tool page: a destination opens its branch's home (the stack a
+    // branch kept shows again only from its own destination).
     DO(*program, program->click(*sidebarEn), QStringLiteral("cannot go back to the documents"));
-    NEED(mergeEn, *program, Journey::named(QStringLiteral("Start Merge"), ATSPI_ROLE_PUSH_BUTTON),
-         QStringLiteral("the open tool page stays in Chinese"));
+    NEED(mergeCard, *program, Journey::named(QStringLiteral("Merge PDF")), QStringLiteral("no Merge PDF card"));
+    DO(*program, program->click(*mergeCard), QStringLiteral("cannot open Merge PDF"));
+    NEED(mergeEn, *program, Journey::named(QStringLiteral("Add PDF Files to Merge")),
+         QStringLiteral("the tool page is not in English"));
     QVERIFY(*screenLightness(m_desktop.display(), window) < *lightBefore - 60);
     report("settings", watch);
 }
@@ -470,6 +481,9 @@ void TestJourneys::assistantGivesMessageBack()
     const QString message = QStringLiteral("Summarise the merged report");
     auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("assistant"));
     QVERIFY(program);
+    // Keys go to the window with the focus: a click on the window's own title gives it.
+    NEED(title, *program, Journey::named(QStringLiteral("端侧智能体运行与编排平台")), QStringLiteral("no slogan"));
+    DO(*program, program->click(*title), QStringLiteral("cannot focus the window"));
     DO(*program, program->key(QStringLiteral("ctrl+7")), QStringLiteral("cannot press Ctrl+7"));
     NEED(field, *program, Journey::named(QStringLiteral("消息输入框"), ATSPI_ROLE_TEXT), QStringLiteral("no composer"));
     DO(*program, program->click(*field), QStringLiteral("cannot focus the composer"));

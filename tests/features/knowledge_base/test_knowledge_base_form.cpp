@@ -112,6 +112,7 @@ class TestKnowledgeBaseForm final : public QObject
 
 private Q_SLOTS:
     void createWithOnlyName();
+    void typedWorkAsksBeforeClosing();
     void titleAndButtonFollowEditing();
     void labelsAndTrimmedName();
     void sharingDeclaration();
@@ -157,6 +158,32 @@ void TestKnowledgeBaseForm::createWithOnlyName()
     QCOMPARE(analysis.aiModelSizeBytes, qint64(0));
     QCOMPARE(analysis.resultConflictPolicy, AnalysisResultConflictPolicy::rejectAndRecompute);
     QCOMPARE(analysis.costPolicy, AnalysisCostPolicy::balanced);
+}
+
+// Closing without saving would lose a typed name: the dialog asks first,
+// stays on "cancel" and closes once the input is given up.
+void TestKnowledgeBaseForm::typedWorkAsksBeforeClosing()
+{
+    FormHarness h;
+    KnowledgeBaseFormDialog *dialog = h.open();
+    QPointer<ResponsiveDialog> frame = dialog->frame();
+    QVERIFY(!dialog->hasUnsavedWork());
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("草稿"));
+    QVERIFY(dialog->hasUnsavedWork());
+    child<QPushButton>(frame, QStringLiteral("knowledge_base_form_cancel"))->click();
+    QPushButton *keep = nullptr;
+    QTRY_VERIFY((keep = h.window.findChild<QPushButton *>(QStringLiteral("unsaved_changes_cancel"))));
+    keep->click();
+    QTRY_VERIFY(!h.window.findChild<QPushButton *>(QStringLiteral("unsaved_changes_cancel")));
+    QVERIFY(frame && frame->isVisible());
+    QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->text(), QStringLiteral("草稿"));
+
+    QTest::keyClick(frame, Qt::Key_Escape);
+    QPushButton *discard = nullptr;
+    QTRY_VERIFY((discard = h.window.findChild<QPushButton *>(QStringLiteral("unsaved_changes_discard"))));
+    discard->click();
+    QTRY_VERIFY(!frame);
+    QVERIFY(h.save.values.empty());
 }
 
 void TestKnowledgeBaseForm::titleAndButtonFollowEditing()

@@ -10,6 +10,7 @@
 #include "features/settings/presentation/pages/log_settings_page.h"
 #include "features/settings/presentation/pages/version_scope/version_scope_page.h"
 #include "features/shell/presentation/widgets/app_top_bar.h"
+#include "features/shell/presentation/widgets/user_menu_button.h"
 #include "support/app_test.h"
 
 #include <QtCore/QFile>
@@ -161,6 +162,8 @@ private Q_SLOTS:
     void themeSwitchReachesOpenPages();
     void languageSwitchReachesOpenPages();
     void aboutBoxNamesVersionAndEdition();
+    void brandAndUserPillShowWhole_data();
+    void brandAndUserPillShowWhole();
 };
 
 void TestLiveSwitch::screensStayInOneLanguage_data()
@@ -244,7 +247,8 @@ void TestLiveSwitch::themeSwitchReachesOpenPages()
     QTRY_COMPARE(harness.pageName(), QStringLiteral("image_compress_page"));
     QVERIFY(!ThemeContextX::of().colorScheme.isDark());
 
-    // Each stop is reached as the sidebar does: the branch with the stack it kept.
+    // Each stop is shown again with the stack its branch kept, so the pages
+    // checked are the ones built before the switch.
     struct Stop
     {
         int branch;
@@ -326,6 +330,41 @@ void TestLiveSwitch::aboutBoxNamesVersionAndEdition()
     QCOMPARE(licences->text(), QStringLiteral("Open-source licences"));
     licences->click();
     QTRY_COMPARE(harness.pageName(), QStringLiteral("licenses_page"));
+}
+
+void TestLiveSwitch::brandAndUserPillShowWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &tag : Screens::languageTags())
+        QTest::newRow(qPrintable(tag)) << tag;
+}
+
+// The sidebar's slogan and the signed-out user pill are whole at 1280 in
+// every language: the slogan wraps, the pill is as wide as its name.
+void TestLiveSwitch::brandAndUserPillShowWhole()
+{
+    QFETCH(QString, language);
+    ShellHarness harness(QSize(1280, 850), false, {}, language);
+    QCoreApplication::processEvents();
+    auto *slogan = harness.shell()->findChild<QLabel *>(QStringLiteral("navigation_brand_slogan"));
+    QVERIFY(slogan && slogan->isVisible());
+    const QRect needed = slogan->fontMetrics().boundingRect(slogan->rect(), Qt::TextWordWrap | Qt::AlignCenter,
+                                                           slogan->text());
+    QVERIFY2(needed.width() <= slogan->width() && needed.height() <= slogan->height(),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(needed.width()).arg(needed.height())
+                            .arg(slogan->width()).arg(slogan->height())));
+
+    auto *pill = harness.shell()->findChild<UserMenuButton *>(QStringLiteral("user_menu_button"));
+    QVERIFY(pill && pill->isVisible());
+    QFont nameFont = pill->font();
+    nameFont.setPixelSize(14);
+    nameFont.setWeight(QFont::DemiBold);
+    // The name is painted after the avatar (4 + 36 + 10) and before the arrow (34).
+    const int room = pill->width() - (4 + 36 + 10) - 34;
+    const QString signedOut = i18n::tr(&harness.scope, QStringLiteral("auth.not_logged_in"), QString());
+    QVERIFY(!signedOut.isEmpty());
+    const int needs = QFontMetrics(nameFont).horizontalAdvance(signedOut);
+    QVERIFY2(needs <= room, qPrintable(QStringLiteral("%1 needs %2, has %3").arg(signedOut).arg(needs).arg(room)));
 }
 
 APP_TEST(TestLiveSwitch)

@@ -125,6 +125,7 @@ private Q_SLOTS:
     void unusableReportsShowNothing_data();
     void unusableReportsShowNothing();
     void reportSubmission();
+    void typedDetailsAskBeforeClosing();
 };
 
 void TestSupportDownloads::sizeText_data()
@@ -337,6 +338,34 @@ void TestSupportDownloads::reportSubmission()
                                   [&result](bool submitted) { result = submitted; }, &h.repository);
     dialog->findChild<QPushButton *>(QStringLiteral("file_report_cancel"))->click();
     QCOMPARE(result, std::optional<bool>(false));
+}
+
+// Cancel, Escape or a tap outside would lose typed details: the dialog asks
+// first, stays on "cancel" and closes once the details are given up.
+void TestSupportDownloads::typedDetailsAskBeforeClosing()
+{
+    SupportHarness h;
+    h.window.show();
+    std::optional<bool> result;
+    ResponsiveDialog *dialog = showFileReportDialog(h.scope, &h.window, {"p1"}, "t1",
+                                                    [&result](bool submitted) { result = submitted; }, &h.repository);
+    QVERIFY(dialog);
+    QPointer<ResponsiveDialog> shown(dialog);
+    dialog->findChild<QPlainTextEdit *>(QStringLiteral("file_report_details"))->setPlainText(QStringLiteral("odd file"));
+    dialog->findChild<QPushButton *>(QStringLiteral("file_report_cancel"))->click();
+    QPushButton *keep = nullptr;
+    QTRY_VERIFY((keep = h.window.findChild<QPushButton *>(QStringLiteral("unsaved_changes_cancel"))));
+    keep->click();
+    QTRY_VERIFY(!h.window.findChild<QPushButton *>(QStringLiteral("unsaved_changes_cancel")));
+    QVERIFY(shown && shown->isVisible());
+    QVERIFY(!result.has_value());
+
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QPushButton *discard = nullptr;
+    QTRY_VERIFY((discard = h.window.findChild<QPushButton *>(QStringLiteral("unsaved_changes_discard"))));
+    discard->click();
+    QTRY_COMPARE(result, std::optional<bool>(false));
+    QTRY_VERIFY(!shown || !shown->isVisible());
 }
 
 APP_TEST(TestSupportDownloads)

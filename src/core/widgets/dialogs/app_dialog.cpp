@@ -148,6 +148,19 @@ void ResponsiveDialog::addAction(QWidget *action)
     m_actions->addWidget(action);
 }
 
+void ResponsiveDialog::reject()
+{
+    if (!m_rejectGuard) {
+        QDialog::reject();
+        return;
+    }
+    QPointer<ResponsiveDialog> self(this);
+    m_rejectGuard([self] {
+        if (self)
+            self->QDialog::reject();
+    });
+}
+
 void ResponsiveDialog::tapOutside()
 {
     if (m_barrierDismissible)

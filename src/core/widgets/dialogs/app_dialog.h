@@ -38,6 +38,13 @@ public:
     static int contentWidthFor(const QWidget *window);
     // The dimming layer over the window behind, while the dialog is shown.
     QWidget *scrim() const { return m_scrim; }
+    // Asked before the dialog closes without a result (Escape, Cancel, a tap
+    // outside): it runs proceed to let it close, or nothing to keep it open.
+    using RejectGuard = std::function<void(std::function<void()> proceed)>;
+    void setRejectGuard(RejectGuard guard) { m_rejectGuard = std::move(guard); }
+
+public Q_SLOTS:
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -45,6 +52,7 @@ protected:
 
 private:
     QPointer<QWidget> m_scrim;
+    RejectGuard m_rejectGuard;
     bool m_barrierDismissible = false;
     QLabel *m_title = nullptr;
     QVBoxLayout *m_body = nullptr;

@@ -307,7 +307,7 @@ void TestImageToolPages::compressWholeRun()
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 20000);
     QVERIFY(QFileInfo::exists(dir.filePath("a_compressed.jpg")));
     QVERIFY(QFileInfo::exists(dir.filePath("photo_compressed.jpg")));
-    QCOMPARE(page.failedItems(), QStringList{QStringLiteral("bad.jpg: Cannot parse image file")});
+    QCOMPARE(page.failedItems(), QStringList{QStringLiteral("bad.jpg: 无法读取这张图片：文件已损坏或格式不受支持")});
     QCOMPARE(page.files().at(0).status, CompressStatus::completed);
     QCOMPARE(page.files().at(0).outputPath, dir.filePath("a_compressed.jpg"));
     QCOMPARE(page.files().at(2).status, CompressStatus::failed);
@@ -317,7 +317,7 @@ void TestImageToolPages::compressWholeRun()
     QCOMPARE(notice->message, QStringLiteral("压缩完成！成功 2 个，失败 1 个"));
     QVERIFY(page.showResults());
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("compress_failed_items"))->text(),
-             QStringLiteral("失败项: bad.jpg: Cannot parse image file"));
+             QStringLiteral("失败项: bad.jpg: 无法读取这张图片：文件已损坏或格式不受支持"));
     QPushButton *open = button(&page, QStringLiteral("process_result_open_folder"));
     QVERIFY(open);
     open->click();
@@ -535,7 +535,7 @@ void TestImageToolPages::resizePage()
     QCOMPARE(page.targetHeight(), 1080);
     waitForTask(page.apply());
     QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("处理失败: Cannot parse image file"));
+    QCOMPARE(lastFeedback(container)->message, QStringLiteral("处理失败: 无法读取这张图片：文件已损坏或格式不受支持"));
 }
 
 void TestImageToolPages::cropGestures()

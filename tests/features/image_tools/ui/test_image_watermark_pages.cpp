@@ -455,8 +455,10 @@ void TestImageWatermarkPage::previewMatchesWrittenFile()
                                 .copy(inner);
     const QSize compared = inner.size() / 3;
     const Fixtures::PixelDifference toFile = Fixtures::pixelDifference(shown, fileShown, compared);
-    const Fixtures::PixelDifference markItself = Fixtures::pixelDifference(original, fileShown, compared);
-    QVERIFY2(markItself.max > 100, "the written file carries a visible mark");
+    // At the size shown: a small mark blurs away once scaled down further.
+    const Fixtures::PixelDifference markItself = Fixtures::pixelDifference(original, fileShown, inner.size());
+    // Half-opaque white on the picture's mid-grey centre differs by about 100.
+    QVERIFY2(markItself.max > 64, "the written file carries a visible mark");
     QVERIFY2(toFile.outside <= 0.005 && toFile.mean <= 1.5,
              qPrintable(QStringLiteral("max %1, mean %2, outside %3").arg(toFile.max).arg(toFile.mean).arg(toFile.outside)));
     if (QByteArray(QTest::currentDataTag()) == "mixed text, corner") {

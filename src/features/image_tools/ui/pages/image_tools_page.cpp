@@ -502,6 +502,7 @@ void ImageToolsLitePage::rebuildList()
             auto *card = new ClickableCard([this, id] { navigateToTool(id); }, nullptr);
             card->setObjectName(MCPDebugKeys::homeFeature(id));
             card->setToolTip(tool.name);
+            card->setAccessibleName(tool.name);
             const QColor cardFill = m_theme.card.fill.isValid() ? m_theme.card.fill : scheme.surface;
             card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                                     .arg(card->objectName(), cssColor(cardFill), cssColor(m_theme.divider.color)));

@@ -103,6 +103,8 @@ QToolButton *makeIconButton(const QString &iconName, const QString &tooltip, con
     auto *button = new QToolButton(parent);
     button->setIcon(AppIcons::icon(iconName, color, 20));
     button->setToolTip(tooltip);
+    // An icon has no text a screen reader could read: the tooltip names it.
+    button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     return button;

@@ -9,6 +9,7 @@
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/knowledge_base/presentation/widgets/document_type_picker.h"
 #include "features/knowledge_base/presentation/widgets/knowledge_base_chunk_config_tab.h"
+#include "features/knowledge_base/presentation/widgets/knowledge_base_form/form_widgets.h"
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
 
 #include <QtCore/QEvent>
@@ -16,6 +17,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QTabWidget>
@@ -117,6 +119,28 @@ KnowledgeBaseFormDialog::KnowledgeBaseFormDialog(ProviderContainer &container,
         refresh();
     });
     applyTheme();
+    m_openedName = m_name->text();
+    m_openedDescription = m_description->text();
+    m_openedLabels = m_fields.labels;
+    frame->setRejectGuard([this](std::function<void()> proceed) {
+        if (hasUnsavedWork())
+            confirmLeave(std::move(proceed));
+        else
+            proceed();
+    });
+}
+
+bool KnowledgeBaseFormDialog::hasUnsavedWork() const
+{
+    if (m_closed || m_discarded || m_isSaving)
+        return false;
+    return m_name->text() != m_openedName || m_description->text() != m_openedDescription
+        || m_fields.labels != m_openedLabels || !m_labelInput->text().trimmed().isEmpty();
+}
+
+void KnowledgeBaseFormDialog::confirmLeave(std::function<void()> proceed)
+{
+    LeaveGuards::askDiscard(this, m_container, [this] { m_discarded = true; }, std::move(proceed));
 }
 
 KnowledgeBaseFormDialog::~KnowledgeBaseFormDialog() = default;

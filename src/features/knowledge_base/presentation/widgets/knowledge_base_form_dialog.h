@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/i18n/i18n_service.h"
+#include "core/navigation/leave_guard.h"
 #include "core/state/provider_watcher.h"
 #include "features/knowledge_base/presentation/widgets/knowledge_base_form/provider_dropdown.h"
 #include "features/knowledge_base/domain/models/knowledge_base_form_fields.h"
@@ -34,7 +35,7 @@ class WrapLayout;
 // recognition) and the chunking tab. It never calls the node agent: a save
 // validates, assembles the values and awaits the opener's onSave, closing
 // only when that succeeds.
-class KnowledgeBaseFormDialog final : public QWidget
+class KnowledgeBaseFormDialog final : public QWidget, public LeaveGuard
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(KnowledgeBaseFormDialog)
@@ -53,6 +54,10 @@ public:
     ResponsiveDialog *frame() const { return m_frame; }
     QTabWidget *tabs() const { return m_tabs; }
     KnowledgeBaseChunkConfigTab *chunkTab() const { return m_chunkTab; }
+
+    // Typed texts or labels that closing without saving would lose.
+    bool hasUnsavedWork() const override;
+    void confirmLeave(std::function<void()> proceed) override;
 
     // Bound to the save button.
     QCoro::Task<> handleSave();
@@ -121,6 +126,11 @@ private:
     AsyncValue<QList<ProviderDetail>> m_vlmProviders;
     bool m_isSaving = false;
     bool m_closed = false;
+    bool m_discarded = false;
+    // What the texts and labels held when the dialog opened.
+    QString m_openedName;
+    QString m_openedDescription;
+    QStringList m_openedLabels;
     QStringList m_shownLabels;
 
     QTabWidget *m_tabs = nullptr;

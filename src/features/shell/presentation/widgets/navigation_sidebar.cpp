@@ -205,6 +205,8 @@ NavigationSidebar::NavigationSidebar(ProviderContainer &container, AppRouter &ro
     m_slogan = new QLabel(brand);
     m_slogan->setObjectName(QStringLiteral("navigation_brand_slogan"));
     m_slogan->setAlignment(Qt::AlignCenter);
+    // A long slogan (English) takes a second line instead of losing both ends.
+    m_slogan->setWordWrap(true);
     QFont sloganFont = m_slogan->font();
     sloganFont.setPixelSize(11);
     m_slogan->setFont(sloganFont);

@@ -121,9 +121,11 @@ QSize UserMenuButton::sizeHint() const
 {
     if (m_compact)
         return QSize(36 + 12, 44);
+    // Measured in the weight it is painted in, so the name is not cut short.
     QFont nameFont = font();
     nameFont.setPixelSize(14);
-    const int text = std::min(150, QFontMetrics(nameFont).horizontalAdvance(m_model.displayName));
+    nameFont.setWeight(QFont::DemiBold);
+    const int text = std::min(150, QFontMetrics(nameFont).horizontalAdvance(m_model.displayName) + 1);
     return QSize(8 + 36 + 10 + text + 6 + 18 + 10, 44);
 }
 

@@ -152,9 +152,25 @@ FileReportForm::FileReportForm(ProviderContainer &container, ResponsiveDialog *d
     m_submit->setObjectName(QStringLiteral("file_report_submit"));
     m_submit->setProperty("variant", QStringLiteral("filled"));
     connect(m_submit, &QPushButton::clicked, this, &FileReportForm::submit);
+    dialog->setRejectGuard([this](std::function<void()> proceed) {
+        if (hasUnsavedWork())
+            confirmLeave(std::move(proceed));
+        else
+            proceed();
+    });
 }
 
 FileReportForm::~FileReportForm() = default;
+
+bool FileReportForm::hasUnsavedWork() const
+{
+    return !m_submitting && !m_discarded && !m_details->toPlainText().trimmed().isEmpty();
+}
+
+void FileReportForm::confirmLeave(std::function<void()> proceed)
+{
+    LeaveGuards::askDiscard(this, m_container, [this] { m_discarded = true; }, std::move(proceed));
+}
 
 void FileReportForm::submit()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/navigation/leave_guard.h"
 #include "tessaramundelion/facade/lan_share/lan_share.pb.h"
 #include "tessaramundelion/facade/support/support.pb.h"
 
@@ -38,7 +39,7 @@ ResponsiveDialog *showLANFileReportDialog(ProviderContainer &container, QWidget 
 
 // The dialog's body: provider (P2P only), reason and details. It submits
 // and closes its dialog with true on success.
-class FileReportForm final : public QWidget
+class FileReportForm final : public QWidget, public LeaveGuard
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileReportForm)
@@ -53,6 +54,9 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *submitButton() const { return m_submit; }
     bool isSubmitting() const { return m_submitting; }
+    // Typed details that closing without sending would lose.
+    bool hasUnsavedWork() const override;
+    void confirmLeave(std::function<void()> proceed) override;
     QString selectedProvider() const { return m_provider; }
     tessaramundelion::facade::support::FileReportReason reason() const { return m_reason; }
 
@@ -75,6 +79,7 @@ private:
     tessaramundelion::facade::support::FileReportReason m_reason =
         tessaramundelion::facade::support::FILE_REPORT_REASON_MALWARE;
     bool m_submitting = false;
+    bool m_discarded = false;
     QComboBox *m_providerBox = nullptr;
     QComboBox *m_reasonBox = nullptr;
     QPlainTextEdit *m_details = nullptr;
