@@ -508,13 +508,14 @@ QList<Node> Program::windows() const
 
 namespace {
 
-void collect(const Node &node, const Match &match, QList<Node> &found, bool firstOnly, int depth = 0)
+void collect(const Node &node, const Match &match, QList<Node> &found, bool firstOnly, int depth = 0,
+             bool lastFirst = false)
 {
     if (node.isNull() || depth > 60 || (firstOnly && !found.isEmpty()))
         return;
     const int count = node.childCount();
-    for (int i = 0; i < count; ++i) {
-        Node child = node.child(i);
+    for (int n = 0; n < count; ++n) {
+        Node child = node.child(lastFirst ? count - 1 - n : n);
         if (child.isNull() || !child.isShowing())
             continue;
         if (match(child)) {
@@ -522,7 +523,7 @@ void collect(const Node &node, const Match &match, QList<Node> &found, bool firs
             if (firstOnly)
                 return;
         }
-        collect(child, match, found, firstOnly, depth + 1);
+        collect(child, match, found, firstOnly, depth + 1, lastFirst);
         if (firstOnly && !found.isEmpty())
             return;
     }
@@ -578,6 +579,27 @@ std::optional<Node> Program::find(const Match &match, int timeoutMs)
                 collect(window, match, found, true);
                 if (!found.isEmpty())
                     break;
+            }
+            if (!found.isEmpty())
+                result = found.constFirst();
+            return result.has_value();
+        },
+        timeoutMs);
+    return result;
+}
+
+std::optional<Node> Program::findLatest(const Match &match, int timeoutMs)
+{
+    std::optional<Node> result;
+    (void)QTest::qWaitFor(
+        [&] {
+            QList<Node> found;
+            const QList<Node> shown = windows();
+            for (auto window = shown.crbegin(); window != shown.crend() && found.isEmpty(); ++window) {
+                if (match(*window))
+                    found << *window;
+                else
+                    collect(*window, match, found, true, 0, true);
             }
             if (!found.isEmpty())
                 result = found.constFirst();

@@ -95,6 +95,10 @@ public:
 
     // The first showing object under the program's windows that matches.
     std::optional<Node> find(const Match &match, int timeoutMs = 10000);
+    // The same, walking the last children first: a notice shown for a few
+    // seconds is among the widgets added last, and a full walk on a busy
+    // machine can outlast it.
+    std::optional<Node> findLatest(const Match &match, int timeoutMs = 10000);
     std::optional<Node> findIn(const Node &root, const Match &match, int timeoutMs = 10000);
     QList<Node> findAll(const Node &root, const Match &match);
     // The control of a role in the row of a label: on Linux Qt names a combo

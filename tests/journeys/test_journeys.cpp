@@ -113,6 +113,12 @@ constexpr int kWait = 20000;
     if (!var)                                                                                                      \
         QFAIL(qPrintable(failure(program, what)));
 
+// A notice that shows for a few seconds: looked for among the latest widgets.
+#define NEED_NOTICE(var, program, match, what)                                                                     \
+    const std::optional<Node> var = (program).findLatest(match, kWait);                                            \
+    if (!var)                                                                                                      \
+        QFAIL(qPrintable(failure(program, what)));
+
 #define DO(program, expr, what)                                                                                    \
     if (!(expr))                                                                                                   \
         QFAIL(qPrintable(failure(program, what)));
@@ -256,18 +262,19 @@ void TestJourneys::pdfMerge()
     NEED(start, *program, Journey::named(QStringLiteral("开始合并"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no start"));
     DO(*program, program->activate(*start), QStringLiteral("cannot start the merge"));
     DO(*program, program->answerFileDialog({out}), QStringLiteral("the folder dialog took no folder"));
+    // The notice first: it shows for a few seconds only.
+    NEED_NOTICE(done, *program, Journey::nameContains(QStringLiteral("merged.pdf")), QStringLiteral("no success notice"));
     const QString merged = QDir(out).filePath(QStringLiteral("merged.pdf"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(merged), kWait);
-    NEED(done, *program, Journey::nameContains(QStringLiteral("merged.pdf")), QStringLiteral("no success notice"));
     QTRY_COMPARE_WITH_TIMEOUT(pageWidths(readAll(merged)), (QList<double>{300, 301, 302, 400, 401}), kWait);
 
     // The same merge again writes beside the first, never over it.
     DO(*program, program->activate(*start), QStringLiteral("cannot start the second merge"));
+    NEED_NOTICE(again, *program, Journey::nameContains(QStringLiteral("merged_1.pdf")), QStringLiteral("no second notice"));
     const QString second = QDir(out).filePath(QStringLiteral("merged_1.pdf"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(second), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(pageWidths(readAll(second)), (QList<double>{300, 301, 302, 400, 401}), kWait);
     QCOMPARE(pageWidths(readAll(merged)), (QList<double>{300, 301, 302, 400, 401}));
-    NEED(again, *program, Journey::nameContains(QStringLiteral("merged_1.pdf")), QStringLiteral("no second notice"));
     report(installed ? "merge (installed)" : "merge (built)", watch);
 }
 
@@ -289,8 +296,8 @@ void TestJourneys::pdfSplitAndExtract()
     NEED(split, *program, Journey::named(QStringLiteral("开始拆分"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no start"));
     DO(*program, program->activate(*split), QStringLiteral("cannot start the split"));
     DO(*program, program->answerFileDialog({parts}), QStringLiteral("the folder dialog took no folder"));
+    NEED_NOTICE(splitDone, *program, Journey::nameContains(QStringLiteral("拆分完成")), QStringLiteral("no split notice"));
     QTRY_VERIFY_WITH_TIMEOUT(QDir(parts).entryList({QStringLiteral("*.pdf")}, QDir::Files).size() >= 2, kWait);
-    NEED(splitDone, *program, Journey::nameContains(QStringLiteral("拆分完成")), QStringLiteral("no split notice"));
     QList<double> widths;
     for (const QString &name : QDir(parts).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
         widths << pageWidths(readAll(QDir(parts).filePath(name)));
@@ -317,9 +324,9 @@ void TestJourneys::pdfSplitAndExtract()
     DO(*program, program->activate(*extract), QStringLiteral("cannot start the extraction"));
     const QString extracted = m_root.filePath(QStringLiteral("extracted.pdf"));
     DO(*program, program->answerFileDialog({extracted}), QStringLiteral("the save dialog took no path"));
+    NEED_NOTICE(extractDone, *program, Journey::nameContains(QStringLiteral("提取完成")), QStringLiteral("no notice"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(extracted), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(pageWidths(readAll(extracted)), (QList<double>{501, 502, 503, 508}), kWait);
-    NEED(extractDone, *program, Journey::nameContains(QStringLiteral("提取完成")), QStringLiteral("no notice"));
     report("split and extraction", watch);
 }
 
@@ -375,7 +382,7 @@ void TestJourneys::imageCompress()
     DO(*program, program->answerFileDialog({sunrise, forest}), QStringLiteral("the file dialog took no files"));
     NEED(start, *program, Journey::named(QStringLiteral("开始压缩"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no start"));
     DO(*program, program->activate(*start), QStringLiteral("cannot start"));
-    NEED(done, *program, Journey::nameContains(QStringLiteral("压缩完成")), QStringLiteral("no completion notice"));
+    NEED_NOTICE(done, *program, Journey::nameContains(QStringLiteral("压缩完成")), QStringLiteral("no completion notice"));
     QStringList outputs = QDir(m_files).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
     outputs.removeAll(QStringLiteral("sunrise.jpg"));
     outputs.removeAll(QStringLiteral("forest.jpg"));
@@ -406,9 +413,9 @@ void TestJourneys::qrCodeRoundTrip()
     NEED(save, *program, Journey::named(QStringLiteral("保存二维码"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no save"));
     DO(*program, program->activate(*save), QStringLiteral("cannot save"));
     DO(*program, program->answerFileDialog({out}), QStringLiteral("the folder dialog took no folder"));
+    NEED_NOTICE(notice, *program, Journey::nameContains(QStringLiteral("已保存到")), QStringLiteral("no saved notice"));
     QTRY_VERIFY_WITH_TIMEOUT(!QDir(out).entryList(QDir::Files).isEmpty(), kWait);
     const QString saved = QDir(out).filePath(QDir(out).entryList(QDir::Files).constFirst());
-    NEED(notice, *program, Journey::nameContains(QStringLiteral("已保存到")), QStringLiteral("no saved notice"));
 
     NEED(decodeTab, *program, Journey::named(QStringLiteral("识别二维码"), ATSPI_ROLE_PAGE_TAB), QStringLiteral("no tab"));
     DO(*program, program->click(*decodeTab), QStringLiteral("cannot open the decode tab"));
