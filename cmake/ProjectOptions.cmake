@@ -61,10 +61,46 @@ if(ORVANE_FUZZ)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined -fno-sanitize=function)
 endif()
 
-# One precompiled header for the Qt headers every layer uses.
+# Two precompiled headers, each built once and reused by every target of its
+# kind: project_pch (Qt Core, QCoro, the protobuf runtime) for the GUI-free
+# layers, project_pch_widgets (that and the common Qt Gui/Widgets headers) for
+# widget layers, test programs and benchmarks. A header is only reused under
+# identical flags, so no target may add its own -O, -f or -m options.
 add_library(project_pch STATIC "${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp")
 target_link_libraries(project_pch PUBLIC project_options Qt6::Core QCoro6::Core)
 target_precompile_headers(project_pch PUBLIC "${CMAKE_CURRENT_LIST_DIR}/pch.h")
+add_library(project_pch_widgets STATIC "${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp")
+target_link_libraries(project_pch_widgets PUBLIC project_options Qt6::Widgets QCoro6::Core)
+target_precompile_headers(project_pch_widgets PUBLIC "${CMAKE_CURRENT_LIST_DIR}/pch_widgets.h")
+
+# Unity builds: the sources of each layer and test program compile in
+# batches, each batch one translation unit, so the headers a layer shares are
+# parsed once per batch instead of once per file. Files of one batch share one
+# anonymous namespace: a file whose file-local names (anonymous namespace,
+# static functions, using-declarations, macros) clash with another's is taken
+# out with SKIP_UNITY_BUILD_INCLUSION. -DORVANE_UNITY=OFF compiles file by file.
+option(ORVANE_UNITY "Compile layers and test programs in unity batches" ON)
+set(ORVANE_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+
+function(orvane_use_unity target)
+  if(ORVANE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${ORVANE_UNITY_BATCH})
+    # A batch includes its .cpp files like headers, so GCC would warn about
+    # every file-local type a lambda or coroutine frame captures.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
+# orvane_use_pch(target [WIDGETS]): the shared precompiled header for target.
+function(orvane_use_pch target)
+  cmake_parse_arguments(ARG "WIDGETS" "" "" ${ARGN})
+  if(ARG_WIDGETS)
+    target_precompile_headers(${target} REUSE_FROM project_pch_widgets)
+  else()
+    target_precompile_headers(${target} REUSE_FROM project_pch)
+  endif()
+endfunction()
 
 # app_library(name SOURCES ... LIBS ...): a static layer of the application.
 # Layers that must stay GUI-free pass NO_WIDGETS: they cannot link Qt Widgets.
@@ -73,7 +109,12 @@ function(app_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC project_options ${ARG_LIBS})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
-  target_precompile_headers(${name} REUSE_FROM project_pch)
+  if(NOT ARG_NO_WIDGETS AND "Qt6::Widgets" IN_LIST ARG_LIBS)
+    orvane_use_pch(${name} WIDGETS)
+  else()
+    orvane_use_pch(${name})
+  endif()
+  orvane_use_unity(${name})
   if(ARG_NO_WIDGETS)
     set_property(GLOBAL APPEND PROPERTY ORVANE_GUI_FREE_LAYERS ${name})
   endif()
@@ -104,7 +145,8 @@ function(app_test name)
   # test_main supplies main() for programs of APP_TEST classes.
   target_link_libraries(${name} PRIVATE project_options Qt6::Test ${ARG_LIBS} test_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
-  target_precompile_headers(${name} REUSE_FROM project_pch)
+  orvane_use_pch(${name} WIDGETS)
+  orvane_use_unity(${name})
   add_test(NAME ${name} COMMAND ${name})
   # No stack dump on a crash: the debugger it starts cannot attach here and
   # hangs until the timeout, so a crash would read as a slow test.

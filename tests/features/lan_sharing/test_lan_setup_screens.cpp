@@ -4,6 +4,7 @@
 #include "features/settings/presentation/widgets/lan_password_dialog.h"
 #include "features/settings/presentation/widgets/lan_setup_prompt.h"
 
+#include "lan_page_harness.h"
 #include "support/app_test.h"
 #include "support/screens.h"
 
@@ -22,12 +23,6 @@
 Q_DECLARE_METATYPE(std::optional<LanSetupPromptAction>)
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
-}
 
 // One open dialog over a window, with what it reported when it closed.
 struct DialogHarness
