@@ -257,6 +257,8 @@ void TestRasterCodecs::pngRowsStreamTheSameBytes_data()
     QTest::newRow("many slices") << QSize(4000, 1700) << false << 6;
     QTest::newRow("many slices alpha") << QSize(2600, 1900) << true << 1;
     QTest::newRow("one slice") << QSize(1024, 1024) << false << 9;
+    // 1 + 1365 x 3 = 4096 bytes a row: the rows end exactly where the second slice does.
+    QTest::newRow("slices end with the rows") << QSize(1365, 1024) << false << 6;
     QTest::newRow("small") << QSize(33, 17) << true << 6;
     QTest::newRow("stored") << QSize(1100, 1000) << false << 0;
 }
