@@ -2,8 +2,8 @@
 // given the same settings (4:2:0 chroma, no optimised Huffman tables, a tent
 // filter for resizing, the same PNG level and filter), runs alternating,
 // medians of wall time and peak memory. Each run is its own process. The
-// resize also runs beside vips resize and vipsthumbnail when libvips-tools is
-// installed.
+// resize, PNG, TIFF and the Gaussian blur also run beside libvips when
+// libvips-tools is installed (the filter picks those rows by their names).
 // Usage: image_bench [convert [filter|all [runs]]]
 #include "bench_support.h"
 #include "core/raster/raster_decoder.h"
@@ -243,28 +243,60 @@ int main(int argc, char **argv)
         }
         QDir(oursDir).removeRecursively();
     }
-    // Resizing against libvips, when its command line is installed: the same
-    // tent filter, quality and 4:2:0 sampling, no optimised Huffman tables.
-    // vipsthumbnail shrinks on load as ours does.
-    if (only.isEmpty() || only == QLatin1String("all") || QStringLiteral("resize 1920w").contains(only)) {
-        const QString vips = QStandardPaths::findExecutable(QStringLiteral("vips"));
-        const QString thumbnail = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
-        if (vips.isEmpty() || thumbnail.isEmpty()) {
-            std::printf("vips resize / vipsthumbnail: not measured (install Debian libvips-tools to compare)\n");
-            return 0;
-        }
+    // Against libvips, when its command line is installed. Resizing: the same
+    // tent filter, quality and 4:2:0 sampling, no optimised Huffman tables;
+    // vipsthumbnail shrinks on load as ours does. PNG, TIFF and the blur
+    // compare memory above all: vips streams its pixels.
+    const QString vips = QStandardPaths::findExecutable(QStringLiteral("vips"));
+    const QString thumbnail = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
+    if (vips.isEmpty() || thumbnail.isEmpty()) {
+        std::printf("libvips rows: not measured (install Debian libvips-tools to compare)\n");
+        return 0;
+    }
+    const QString save = QStringLiteral("[Q=90,optimize_coding=false,subsample_mode=on,strip=false]");
+    struct VipsRow
+    {
+        const char *name;
+        int op;
+        const char *extension;
+        QStringList peer;
+        const char *target;
+    };
+    const std::vector<VipsRow> vipsRows = {
+        {"resize vs vips resize", 1, "jpg",
+         {vips, "resize", input, dir.filePath("vips.jpg") + save, "0.32", "--kernel", "linear"}, "<= 1.0"},
+        {"resize vs vipsthumbnail", 1, "jpg",
+         {thumbnail, input, "--size", "1920x", "-o", dir.filePath("thumb.jpg") + save}, "<= 1.0"},
+        // zlib level 6, libpng's adaptive filters.
+        {"to PNG vs vips", 13, "png", {vips, "copy", input, dir.filePath("vips.png") + "[compression=6,filter=all,strip]"},
+         "mem <= 1.5"},
+        {"to TIFF vs vips", 12, "tiff", {vips, "copy", input, dir.filePath("vips.tif") + "[compression=none,strip]"},
+         "mem <= 1.5"},
+        // sigma 2r/3 as ours; vips picks its own kernel width from it.
+        {"gaussian r20 vs vips", 6, "jpg", {vips, "gaussblur", input, dir.filePath("vipsblur.jpg") + save, "13.333"},
+         "mem <= 1.5"},
+    };
+    printComparisonHeader("vips ms");
+    const QString before = qEnvironmentVariable("IMAGE_BENCH_BEFORE");
+    for (const VipsRow &row : vipsRows) {
+        const QString name = QString::fromLatin1(row.name);
+        if (!only.isEmpty() && only != QLatin1String("all") && !name.contains(only))
+            continue;
         const QString oursDir = dir.filePath(QStringLiteral("ours_vips"));
         QDir().mkpath(oursDir);
-        const QStringList oursCommand{"/bin/sh", "-c", QStringLiteral("rm -f '%1'/*; exec '%2' --op 1 '%3' '%1/out.jpg'")
-                                                           .arg(oursDir, self, input)};
-        const QString save = QStringLiteral("[Q=90,optimize_coding=false,subsample_mode=on,strip=false]");
-        const QStringList vipsResize{vips, QStringLiteral("resize"), input, dir.filePath(QStringLiteral("vips.jpg")) + save,
-                                     QStringLiteral("0.32"), QStringLiteral("--kernel"), QStringLiteral("linear")};
-        const QStringList vipsThumbnail{thumbnail, input, QStringLiteral("--size"), QStringLiteral("1920x"),
-                                        QStringLiteral("-o"), dir.filePath(QStringLiteral("thumb.jpg")) + save};
-        printComparisonHeader("vips ms");
-        printComparison("resize vs vips resize", compare(oursCommand, vipsResize, runs), "<= 1.0");
-        printComparison("resize vs vipsthumbnail", compare(oursCommand, vipsThumbnail, runs), "<= 1.0");
+        const QStringList oursCommand{
+            "/bin/sh", "-c",
+            QStringLiteral("rm -f '%1'/*; exec '%2' --op %3 '%4' '%1/out.%5'")
+                .arg(oursDir, self, QString::number(row.op), input, QLatin1String(row.extension))};
+        if (!before.isEmpty()) {
+            QStringList beforeCommand = oursCommand;
+            beforeCommand.last().replace(self, before);
+            const auto [old, now] = compareWithBefore(beforeCommand, oursCommand, row.peer, runs);
+            printComparison(qPrintable(name + QLatin1String(" before")), old, "");
+            printComparison(row.name, now, row.target);
+        } else {
+            printComparison(row.name, compare(oursCommand, row.peer, runs), row.target);
+        }
         QDir(oursDir).removeRecursively();
     }
     return 0;

@@ -1,6 +1,9 @@
 // Times the five file digests at once against each single openssl dgst on the
-// same file (warm page cache), runs alternating, each in its own process.
+// same file (warm page cache) and against the four dgst processes side by
+// side, runs alternating, each in its own process.
 // Usage: hash_bench [file|- [runs]]   (without a file, a 1 GiB file is made in the temp folder)
+// OPENSSL_ia32cap=":~0x20000000" in the environment hides the SHA
+// instructions from both sides, as on a processor without them.
 
 #include "features/document_tools/data/services/file_hash_service.h"
 
@@ -102,5 +105,18 @@ int main(int argc, char **argv)
     }
     std::printf("slowest single digest: %s; ours / it: %.2f (target <= 1.2)\n", qPrintable(slowestName),
                 slowest.timeRatio());
+
+    // The four digests a user would start at once: one shell, four dgst processes.
+    QString four;
+    for (const char *algorithm : algorithms)
+        four += QStringLiteral("openssl dgst %1 '%2' & ").arg(QLatin1String(algorithm), path);
+    const QStringList parallel{"/bin/sh", "-c", four + QStringLiteral("wait")};
+    if (!before.isEmpty()) {
+        const auto [old, now] = BenchSupport::compareWithBefore({before, "--ours", path}, ours, parallel, runs);
+        BenchSupport::printComparison("before vs four dgst", old);
+        BenchSupport::printComparison("all five vs four dgst", now, "<= 1.0");
+    } else {
+        BenchSupport::printComparison("all five vs four dgst", BenchSupport::compare(ours, parallel, runs), "<= 1.0");
+    }
     return 0;
 }

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void blankPathFails();
     void unwritableFolderFailsAtOnce();
     void missingFoldersAreCreated();
+    void streamWritesPiecesInOrder();
+    void failedStreamLeavesNoFile();
     void nameParts_data();
     void nameParts();
     void normalizeFileName_data();
@@ -104,6 +106,37 @@ void TestOutputFiles::missingFoldersAreCreated()
     // A name whose only dot leads has no extension: it is the stem itself.
     QCOMPARE(written, path);
     QCOMPARE(SafeOutputFile::writeBytes(path, "y"), m_tmp.filePath(QStringLiteral("deep/er/.png_1")));
+}
+
+void TestOutputFiles::streamWritesPiecesInOrder()
+{
+    const QString path = m_tmp.filePath(QStringLiteral("stream/a.bin"));
+    QVERIFY(QDir().mkpath(m_tmp.filePath(QStringLiteral("stream"))));
+    touch(path);
+    const QString written = SafeOutputFile::writeStream(path, [](const SafeOutputFile::Sink &sink) {
+        sink("ab", 2);
+        sink("", 0);
+        const QByteArray big(3 * 1024 * 1024, 'z');
+        sink(big.constData(), big.size());
+        sink("!", 1);
+    });
+    QCOMPARE(written, m_tmp.filePath(QStringLiteral("stream/a_1.bin")));
+    QCOMPARE(readAll(written), QByteArray("ab") + QByteArray(3 * 1024 * 1024, 'z') + QByteArray("!"));
+    QCOMPARE(readAll(path), QByteArray("old"));
+}
+
+// A producer that fails half-way (as an encoder whose input breaks off)
+// leaves neither its part nor an empty file.
+void TestOutputFiles::failedStreamLeavesNoFile()
+{
+    const QDir out(m_tmp.filePath(QStringLiteral("broken")));
+    QVERIFY(out.mkpath(QStringLiteral(".")));
+    QVERIFY_THROWS_EXCEPTION(StateError, SafeOutputFile::writeStream(out.filePath(QStringLiteral("b.png")),
+                                                                     [](const SafeOutputFile::Sink &sink) {
+                                                                         sink("part", 4);
+                                                                         throw StateError(QStringLiteral("cut"));
+                                                                     }));
+    QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestOutputFiles::nameParts_data()

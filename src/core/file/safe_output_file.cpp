@@ -80,6 +80,30 @@ QString SafeOutputFile::writeBytes(const QString &path, const QByteArray &bytes)
     return writeAll(path, bytes);
 }
 
+QString SafeOutputFile::writeStream(const QString &path, const std::function<void(const Sink &)> &produce)
+{
+    std::unique_ptr<QFile> file = createExclusive(path);
+    const QString written = file->fileName();
+    try {
+        produce([&file, &written](const char *data, qsizetype size) {
+            if (size > 0 && file->write(data, size) != size)
+                throw FileSystemError(file->errorString(), written);
+        });
+        if (!file->flush())
+            throw FileSystemError(file->errorString(), written);
+    } catch (...) {
+        file->close();
+        QFile::remove(written);
+        throw;
+    }
+    file->close();
+    if (file->error() != QFileDevice::NoError) {
+        QFile::remove(written);
+        throw FileSystemError(file->errorString(), written);
+    }
+    return written;
+}
+
 QString SafeOutputFile::writeString(const QString &path, const QString &text)
 {
     return writeAll(path, text.toUtf8());

@@ -3,6 +3,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <functional>
+
 // Writes tool results without ever replacing a file: the first free name of
 // the series name, name_1 … name_9999 is created exclusively. Blocking; call
 // it from a worker (services run through runInBackground).
@@ -17,6 +19,12 @@ public:
     // Returns the path actually written; a failed write leaves no file behind.
     static QString writeBytes(const QString &path, const QByteArray &bytes);
     static QString writeString(const QString &path, const QString &text);
+    // The bytes as produce makes them, in file order, through the sink it is
+    // given; an exception from produce (or a failed write, raised as
+    // FileSystemError from the sink) leaves no file behind. Big outputs so
+    // never sit in memory whole.
+    using Sink = std::function<void(const char *data, qsizetype size)>;
+    static QString writeStream(const QString &path, const std::function<void(const Sink &)> &produce);
 };
 
 // The extension rule shared by the output helpers: from the last dot of the

@@ -5,12 +5,84 @@
 #include "core/raster/jpeg_segments.h"
 #include "core/raster/raster_bands.h"
 #include "core/raster/raster_image.h"
+#include "core/raster/row_convolution.h"
 
 #include <algorithm>
 #include <atomic>
 #include <vector>
 
 namespace JpegRecode {
+
+namespace {
+
+// Each band decodes its rows and r more on each side into a ring, runs the
+// horizontal pass on every row as it comes and encodes a row once the r rows
+// below it are in.
+std::optional<Result> recodeBlurred(const QByteArray &bytes, const Request &request, QSize size, int quality,
+                                    const QByteArray &icc)
+{
+    const int width = size.width();
+    const int height = size.height();
+    const int reach = int(request.blurWeights.size() / 2);
+    const qsizetype stride = qsizetype(width) * 4;
+    std::vector<QByteArray> parts(size_t(JpegSegments::count(height)));
+    const int align = JpegSegments::segmented(height) ? JpegSegments::kRows : height;
+    const std::vector<int> starts = JpegDecoder::bandStarts(height, align, 0.2);
+    RasterBands::FirstFailure failure;
+    std::atomic_bool decoded = true;
+    RasterBands::run(int(starts.size()) - 1, [&](int firstBand, int lastBand) {
+        for (int band = firstBand; band < lastBand && decoded; ++band) {
+            const int first = starts[size_t(band)];
+            const int last = starts[size_t(band) + 1];
+            // Rows still needed span 2r below the next row to encode, plus a
+            // decoded group of at most 16.
+            const int ringRows = 2 * reach + 17;
+            std::vector<uchar> ring(size_t(stride) * size_t(ringRows));
+            std::vector<QRgb> out(static_cast<size_t>(width));
+            std::vector<const uchar *> window(size_t(2 * reach + 1));
+            RowConvolution kernel(request.blurWeights, width);
+            std::optional<JpegSegments::Encoder> encoder;
+            int next = first;
+            const auto rowAddress = [&](int y) { return ring.data() + qsizetype(y % ringRows) * stride; };
+            const auto encodeRow = [&](int y) {
+                for (int k = -reach; k <= reach; ++k)
+                    window[size_t(k + reach)] = rowAddress(std::clamp(y + k, 0, height - 1));
+                kernel.vertical(window.data(), reinterpret_cast<const QRgb *>(rowAddress(y)), out.data());
+                const int k = JpegSegments::of(y, height);
+                if (!encoder) {
+                    const int intervalRows = JpegSegments::last(k, height) - JpegSegments::first(k, height);
+                    encoder.emplace(width, intervalRows, quality, k == 0 ? icc : QByteArray());
+                }
+                const uchar *row = reinterpret_cast<const uchar *>(out.data());
+                encoder->write(&row, 1);
+                if (y + 1 == JpegSegments::last(k, height)) {
+                    parts[size_t(k)] = encoder->finish();
+                    encoder.reset();
+                }
+            };
+            const auto rowsDone = [&](int y, int count) {
+                return failure.guard([&] {
+                    for (int i = y; i < y + count; ++i) {
+                        auto *row = reinterpret_cast<QRgb *>(rowAddress(i));
+                        kernel.horizontal(row, row);
+                    }
+                    while (next < last && std::min(next + reach, height - 1) < y + count)
+                        encodeRow(next++);
+                });
+            };
+            if (!JpegDecoder::decodeRows(bytes, size, std::max(0, first - reach), std::min(height, last + reach),
+                                         rowAddress, rowsDone)
+                || next != last)
+                decoded = false;
+        }
+    }, 1);
+    failure.rethrow();
+    if (!decoded)
+        return std::nullopt;
+    return Result{JpegSegments::join(parts, width, height), size};
+}
+
+} // namespace
 
 std::optional<Result> recode(const QByteArray &bytes, const Request &request)
 {
@@ -27,6 +99,8 @@ std::optional<Result> recode(const QByteArray &bytes, const Request &request)
     const int height = size.height();
     const int quality = std::clamp(request.quality, 1, 100);
     const QByteArray icc = extractIccProfile(bytes, "jpeg");
+    if (!request.blurWeights.empty())
+        return request.paint ? std::nullopt : recodeBlurred(bytes, request, size, quality, icc);
     const bool painting = request.paint && request.paintFrom;
     const int paintFrom = painting ? std::max(0, request.paintFrom(size)) : height;
     // Painting needs the whole picture; without it a band keeps only the

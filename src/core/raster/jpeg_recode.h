@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 // A JPEG decoded and encoded again as JPEG in bands on the cores, each band
 // encoding its restart intervals while their rows are still in the cache,
@@ -24,6 +25,11 @@ struct Request
     // encoded; it must change only rows from there on.
     std::function<int(QSize)> paintFrom;
     std::function<void(QImage &)> paint;
+    // A separable blur between decode and encode (2r + 1 weights; not with a
+    // paint): the bytes of RowConvolution's whole-picture passes, horizontal
+    // then vertical, followed by the encode. A band decodes r rows beyond
+    // each of its ends, so no picture is held.
+    std::vector<double> blurWeights;
 };
 
 struct Result

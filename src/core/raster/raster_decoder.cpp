@@ -11,7 +11,9 @@
 #include <QtGui/QImageReader>
 
 #include <cmath>
+#include <exception>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -268,6 +270,46 @@ std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const 
         result = result.mapped([&region](const QImage &image) { return image.copy(region); });
     }
     return result;
+}
+
+bool RasterDecoder::streamsRows(const QByteArray &bytes)
+{
+    const std::optional<JpegDecoder::Header> head = JpegDecoder::readHeader(bytes);
+    if (!head || !head->direct)
+        return false;
+    RasterLimits::checkPixels(head->size.width(), head->size.height());
+    return jpegIsComplete(bytes) && exifOrientation(extractExif(bytes, "jpeg")).value_or(1) == 1;
+}
+
+RasterRowStream RasterDecoder::streamRows(const QByteArray &bytes, const std::function<void(QSize)> &begin,
+                                          const std::function<void(const uchar *const *rows, int count)> &rows)
+{
+    if (!streamsRows(bytes))
+        return RasterRowStream::notTaken;
+    const QSize size = JpegDecoder::readHeader(bytes)->size;
+    begin(size);
+    const qsizetype stride = qsizetype(size.width()) * 4;
+    std::vector<uchar> scratch(size_t(stride) * 16);
+    // Groups are at most 16 rows, so row y % 16 of the scratch is free. An
+    // exception must not cross libjpeg's frames: it stops the decode instead.
+    std::exception_ptr failure;
+    const auto rowAddress = [&](int y) { return scratch.data() + qsizetype(y % 16) * stride; };
+    const auto rowsDone = [&](int y, int count) {
+        try {
+            const uchar *group[16];
+            for (int i = 0; i < count; ++i)
+                group[i] = rowAddress(y + i);
+            rows(group, count);
+            return true;
+        } catch (...) {
+            failure = std::current_exception();
+            return false;
+        }
+    };
+    const bool decoded = JpegDecoder::decodeRows(bytes, size, 0, size.height(), rowAddress, rowsDone);
+    if (failure)
+        std::rethrow_exception(failure);
+    return decoded ? RasterRowStream::done : RasterRowStream::corrupt;
 }
 
 std::optional<RasterImage> RasterDecoder::decodeFile(const QString &path, const RasterDecodeOptions &options)

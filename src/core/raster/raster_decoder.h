@@ -27,6 +27,14 @@ struct RasterDecodeOptions
     std::function<QRect(QSize)> region;
 };
 
+// How RasterDecoder::streamRows ended.
+enum class RasterRowStream
+{
+    notTaken, // not such a JPEG; nothing was called
+    done,
+    corrupt, // the data broke off after begin was called
+};
+
 // A picture shrunk for display, with the size of the picture itself.
 struct RasterPreview
 {
@@ -45,6 +53,16 @@ public:
     // No image when the bytes are not a complete picture of a known format.
     // Throws RasterBudgetError for a picture above RasterLimits::maxPixels.
     static std::optional<RasterImage> decode(const QByteArray &bytes, const RasterDecodeOptions &options = {});
+    // The rows decode() gives (default options) for a JPEG that libjpeg takes
+    // straight in its stored order (YCbCr, RGB or grey, complete, no EXIF
+    // orientation to turn by), in file order and at most 16 RGB32 rows a call,
+    // without the whole picture: begin(size) first, then rows(rows, count).
+    // Any other picture is notTaken, for the caller to decode whole. Throws
+    // RasterBudgetError before begin, and what the callbacks throw.
+    // Whether streamRows would take these bytes (throws as it does).
+    static bool streamsRows(const QByteArray &bytes);
+    static RasterRowStream streamRows(const QByteArray &bytes, const std::function<void(QSize)> &begin,
+                                      const std::function<void(const uchar *const *rows, int count)> &rows);
     // Reads the file first; throws FileSystemError when it cannot be read.
     static std::optional<RasterImage> decodeFile(const QString &path, const RasterDecodeOptions &options = {});
     // A picture shrunk (never enlarged) to fit maxSide x maxSide for display.

@@ -3,6 +3,7 @@
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_transform.h"
+#include "core/utils/errors.h"
 #include "support/app_test.h"
 
 #include <QtCore/QtEndian>
@@ -10,6 +11,7 @@
 #include <QtTest/QtTest>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <jpeglib.h>
 
@@ -70,6 +72,9 @@ private Q_SLOTS:
     void pngKeepsAlphaExactly();
     void largePngDeflatesInSlicesAsOneStream_data();
     void largePngDeflatesInSlicesAsOneStream();
+    void pngRowsStreamTheSameBytes_data();
+    void pngRowsStreamTheSameBytes();
+    void pngSinkFailureComesThrough();
     void gifKeepsFewColoursExactly();
     void gifQuantisesPhotos();
     void bmpHeaderAndPixels();
@@ -241,6 +246,70 @@ void TestRasterCodecs::largePngDeflatesInSlicesAsOneStream()
     QVERIFY(ours == filteredRows(RasterEncoder::png(image, 0, icc), size));
     if (level == 6) // and the slices compress as well as one stream would
         QVERIFY(png.size() < qCompress(ours, 6).size() * 1.01);
+}
+
+void TestRasterCodecs::pngRowsStreamTheSameBytes_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("alpha");
+    QTest::addColumn<int>("level");
+    // More 2 MiB slices than cores, so slices wait in flight and are written in order.
+    QTest::newRow("many slices") << QSize(4000, 1700) << false << 6;
+    QTest::newRow("many slices alpha") << QSize(2600, 1900) << true << 1;
+    QTest::newRow("one slice") << QSize(1024, 1024) << false << 9;
+    // 1 + 1365 x 3 = 4096 bytes a row: the rows end exactly where the second slice does.
+    QTest::newRow("slices end with the rows") << QSize(1365, 1024) << false << 6;
+    QTest::newRow("small") << QSize(33, 17) << true << 6;
+    QTest::newRow("stored") << QSize(1100, 1000) << false << 0;
+}
+
+// Fed a row at a time, the encoder hands out in many small pieces the bytes
+// of the whole-picture call, and Qt's own PNG reader gets the pixels back.
+void TestRasterCodecs::pngRowsStreamTheSameBytes()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, alpha);
+    QFETCH(int, level);
+    const QImage image = Fixtures::photo(size.width(), size.height(), alpha);
+    const QByteArray icc = Fixtures::iccBlob();
+    QByteArray streamed;
+    int pieces = 0;
+    qsizetype largest = 0;
+    PngRowEncoder encoder(size, alpha, level, icc, [&](const char *data, qsizetype length) {
+        streamed.append(data, length);
+        ++pieces;
+        largest = std::max(largest, length);
+    });
+    for (int y = 0; y < size.height(); ++y)
+        encoder.writeRow(image.constScanLine(y));
+    encoder.finish();
+    QVERIFY(streamed == RasterEncoder::png(image, level, icc));
+    QVERIFY(pieces > 3);
+    QVERIFY(largest <= 1024 * 1024 + 64 * 1024); // never the whole file at once (the IDATs are 1 MiB)
+    const QImage back = QImage::fromData(streamed, "PNG").convertToFormat(alpha ? QImage::Format_ARGB32
+                                                                                 : QImage::Format_RGB32);
+    QCOMPARE(back.size(), size);
+    for (int y = 0; y < size.height(); ++y)
+        QVERIFY2(std::memcmp(back.constScanLine(y), image.constScanLine(y), size_t(size.width()) * 4) == 0,
+                 qPrintable(QStringLiteral("row %1").arg(y)));
+}
+
+// A sink that fails (a full disk) stops the encoder with its own error; rows
+// missing at the end are an encoder error.
+void TestRasterCodecs::pngSinkFailureComesThrough()
+{
+    const QImage image = Fixtures::photo(1600, 1200);
+    qsizetype taken = 0;
+    const auto failing = [&](const char *, qsizetype length) {
+        taken += length;
+        if (taken > 256 * 1024)
+            throw FileSystemError(QStringLiteral("disk full"), QStringLiteral("/x.png"));
+    };
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, RasterEncoder::png(image, 6, {}, failing));
+    PngRowEncoder shortOfRows(QSize(40, 30), false, 6, {}, [](const char *, qsizetype) {});
+    for (int y = 0; y < 29; ++y)
+        shortOfRows.writeRow(image.constScanLine(y));
+    QVERIFY_THROWS_EXCEPTION(StateError, shortOfRows.finish());
 }
 
 void TestRasterCodecs::gifKeepsFewColoursExactly()

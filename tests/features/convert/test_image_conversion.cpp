@@ -89,6 +89,8 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void writeFailureIsPublicText();
+    void jpegStreamsToPngAndTiff_data();
+    void jpegStreamsToPngAndTiff();
 
 private:
     QTemporaryDir m_dir;
@@ -400,3 +402,57 @@ void TestImageConversion::writeFailureIsPublicText()
 
 APP_TEST(TestImageConversion)
 #include "test_image_conversion.moc"
+
+void TestImageConversion::jpegStreamsToPngAndTiff_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("lossless");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("orientation"); // 0: no EXIF
+    // From a megapixel PNG deflates in slices, several in flight at once.
+    QTest::newRow("png large") << "PNG" << false << QSize(1700, 1300) << 0;
+    QTest::newRow("png large lossless") << "PNG" << true << QSize(1200, 1000) << 0;
+    QTest::newRow("png small") << "PNG" << false << QSize(97, 61) << 0;
+    QTest::newRow("tiff large") << "TIFF" << false << QSize(1501, 900) << 0;
+    QTest::newRow("tiff small") << "TIFF" << false << QSize(5, 3) << 0;
+    // A picture that turns is decoded whole, as before.
+    QTest::newRow("png turned") << "PNG" << false << QSize(1300, 900) << 6;
+    QTest::newRow("tiff turned") << "TIFF" << false << QSize(300, 200) << 6;
+}
+
+// A JPEG goes to PNG or TIFF a few rows at a time: the file is byte for byte
+// what the whole decoded picture encodes to, and Qt's own readers get the
+// decoded pixels back from it.
+void TestImageConversion::jpegStreamsToPngAndTiff()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, lossless);
+    QFETCH(QSize, size);
+    QFETCH(int, orientation);
+    QByteArray jpeg = Fixtures::jpeg(Fixtures::photo(size.width(), size.height()), 88);
+    if (orientation)
+        jpeg = Fixtures::jpegWithExif(jpeg, Fixtures::exifWithOrientation(orientation));
+    const QString input = Fixtures::write(m_dir, QStringLiteral("stream/%1.jpg").arg(QTest::currentDataTag()), jpeg);
+    const ImageConvertResult result = ImageConvertCoordinator().convert(
+        input, lossless, m_dir.filePath(QStringLiteral("stream/out/%1").arg(QTest::currentDataTag())), 80, target);
+    QVERIFY2(result.success, qPrintable(result.errorMessage.value_or("")));
+    const QByteArray written = Fixtures::read(*result.outputPath);
+    QCOMPARE(result.convertedSize, written.size());
+
+    const std::optional<RasterImage> decoded = RasterDecoder::decode(jpeg);
+    QVERIFY(decoded);
+    const QImage &pixels = decoded->image;
+    QCOMPARE(pixels.size(), orientation ? size.transposed() : size);
+    const bool png = target == QLatin1String("PNG");
+    const QByteArray whole = png ? RasterEncoder::png(pixels, lossless ? 9 : 6) : CompatibleTiffWriter::encode(pixels);
+    QVERIFY(written == whole);
+
+    const QImage back = QImage::fromData(written, png ? "PNG" : "TIFF");
+    QCOMPARE(back.size(), pixels.size());
+    for (int y = 0; y < back.height(); ++y) {
+        for (int x = 0; x < back.width(); ++x) {
+            if ((back.pixel(x, y) | 0xff000000u) != (pixels.pixel(x, y) | 0xff000000u))
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+        }
+    }
+}

@@ -7,6 +7,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 Q_DECLARE_METATYPE(BlurType)
 
 namespace {
@@ -27,6 +31,43 @@ bool allPixels(const QImage &image, QRgb expected)
     return true;
 }
 
+// The blur worked out pixel by pixel, apart from the service: 41 taps at
+// sigma 2r/3 in 16.16 fixed point, edges clamped, horizontal then vertical,
+// each pass rounded to bytes; alpha stays.
+QImage referenceGaussian(const QImage &source, int r)
+{
+    const double sigma = r * 2.0 / 3.0;
+    std::vector<double> weights;
+    double total = 0;
+    for (int k = -r; k <= r; ++k) {
+        weights.push_back(std::exp(-(k * k) / (2 * sigma * sigma)));
+        total += weights.back();
+    }
+    std::vector<int> fixed;
+    for (const double w : weights)
+        fixed.push_back(int(std::lround(w / total * 65536)));
+    const auto pass = [&](const QImage &in, bool horizontal) {
+        QImage out(in.size(), in.format());
+        const int w = in.width(), h = in.height();
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                int sum[3] = {0, 0, 0};
+                for (int k = -r; k <= r; ++k) {
+                    const QRgb p = horizontal ? in.pixel(std::clamp(x + k, 0, w - 1), y)
+                                              : in.pixel(x, std::clamp(y + k, 0, h - 1));
+                    sum[0] += qRed(p) * fixed[size_t(k + r)];
+                    sum[1] += qGreen(p) * fixed[size_t(k + r)];
+                    sum[2] += qBlue(p) * fixed[size_t(k + r)];
+                }
+                const auto byte = [](int v) { return std::clamp((v + 32768) >> 16, 0, 255); };
+                out.setPixel(x, y, qRgba(byte(sum[0]), byte(sum[1]), byte(sum[2]), qAlpha(in.pixel(x, y))));
+            }
+        }
+        return out;
+    };
+    return pass(pass(source, true), false);
+}
+
 } // namespace
 
 class TestImageEffectService final : public QObject
@@ -42,6 +83,10 @@ private Q_SLOTS:
     void sharpenKeepsFlatBrightness();
     void border();
     void writesFiles();
+    void gaussianMatchesTheKernel_data();
+    void gaussianMatchesTheKernel();
+    void jpegBlurStreamsTheSameBytes_data();
+    void jpegBlurStreamsTheSameBytes();
 };
 
 void TestImageEffectService::colourSteps()
@@ -159,3 +204,62 @@ void TestImageEffectService::writesFiles()
 
 APP_TEST(TestImageEffectService)
 #include "test_image_effect_service.moc"
+
+void TestImageEffectService::gaussianMatchesTheKernel_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("blur");
+    QTest::addColumn<bool>("alpha");
+    QTest::newRow("r1") << QSize(31, 17) << 5 << false;
+    QTest::newRow("r4 alpha") << QSize(40, 90) << 20 << true;
+    QTest::newRow("r20 narrower than the kernel") << QSize(9, 130) << 100 << false;
+    QTest::newRow("r20 many bands") << QSize(70, 600) << 100 << true;
+}
+
+void TestImageEffectService::gaussianMatchesTheKernel()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, blur);
+    QFETCH(bool, alpha);
+    const QImage source = Fixtures::photo(size.width(), size.height(), alpha);
+    const QImage blurred = ImageEffectService::process(source, {.blur = blur});
+    QCOMPARE(blurred, referenceGaussian(source, ImageEffectService::blurRadius(blur)));
+    QCOMPARE(source, Fixtures::photo(size.width(), size.height(), alpha)); // the caller's picture is its own
+}
+
+void TestImageEffectService::jpegBlurStreamsTheSameBytes_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("blur");
+    QTest::addColumn<bool>("icc");
+    QTest::addColumn<int>("orientation"); // 0: no EXIF
+    // From 1024 rows the JPEG has restart intervals, encoded in bands.
+    QTest::newRow("tall r20") << QSize(300, 1500) << 100 << true << 0;
+    QTest::newRow("tall r3") << QSize(129, 1100) << 15 << false << 0;
+    QTest::newRow("short r20") << QSize(260, 150) << 100 << false << 0;
+    QTest::newRow("shorter than the kernel") << QSize(50, 12) << 100 << true << 0;
+    QTest::newRow("turned: decoded whole") << QSize(200, 120) << 50 << false << 6;
+}
+
+// A JPEG only blurred to JPEG is blurred while it decodes: the file is the
+// one the whole decoded picture, blurred and encoded, gives.
+void TestImageEffectService::jpegBlurStreamsTheSameBytes()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, blur);
+    QFETCH(bool, icc);
+    QFETCH(int, orientation);
+    QTemporaryDir dir;
+    QByteArray jpeg = Fixtures::jpeg(Fixtures::photo(size.width(), size.height()), 90,
+                                     icc ? Fixtures::iccBlob() : QByteArray());
+    if (orientation)
+        jpeg = Fixtures::jpegWithExif(jpeg, Fixtures::exifWithOrientation(orientation));
+    const QString input = Fixtures::write(dir, "in.jpg", jpeg);
+    const auto result =
+        ImageEffectService::instance().applyEffects({.inputPath = input, .outputPath = dir.filePath("out.jpg"), .blur = blur});
+    QVERIFY(result.success);
+    const std::optional<RasterImage> decoded = RasterDecoder::decode(jpeg);
+    QVERIFY(decoded);
+    const QImage blurred = referenceGaussian(decoded->image, ImageEffectService::blurRadius(blur));
+    QVERIFY(Fixtures::read(*result.outputPath) == RasterEncoder::jpeg(blurred, 90, decoded->metadata.iccProfile));
+}

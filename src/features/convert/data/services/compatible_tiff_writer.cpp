@@ -5,6 +5,7 @@
 
 #include <QtCore/QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -25,22 +26,17 @@ std::optional<qint64> CompatibleTiffWriter::fileSize(qint64 width, qint64 height
     return headerSize + width * height * 3;
 }
 
-QByteArray CompatibleTiffWriter::encode(const QImage &image)
+QByteArray CompatibleTiffWriter::header(QSize size)
 {
-    if (image.isNull())
-        throw ArgumentError(QStringLiteral("图片为空，无法写入 TIFF"));
-    const std::optional<qint64> size = fileSize(image.width(), image.height());
-    if (!size)
+    const std::optional<qint64> total = fileSize(size.width(), size.height());
+    if (!total)
         throw ArgumentError(QStringLiteral("图片过大，无法写入 TIFF"));
+    const quint32 width = quint32(size.width());
+    const quint32 height = quint32(size.height());
+    const quint32 stripBytes = quint32(*total - headerSize);
 
-    const quint32 width = quint32(image.width());
-    const quint32 height = quint32(image.height());
-    const quint32 stripBytes = quint32(*size - headerSize);
-
-    // Only the header needs zeros first; every strip byte is written below.
-    QByteArray bytes(qsizetype(*size), Qt::Uninitialized);
+    QByteArray bytes(qsizetype(headerSize), '\0');
     auto *out = reinterpret_cast<uchar *>(bytes.data());
-    std::memset(out, 0, size_t(headerSize));
     out[0] = 'I';
     out[1] = 'I';
     qToLittleEndian<quint16>(42, out + 2);
@@ -72,29 +68,59 @@ QByteArray CompatibleTiffWriter::encode(const QImage &image)
     // Offset 130 keeps its zero: no further directory.
     for (int i = 0; i < 3; ++i)
         qToLittleEndian<quint16>(8, out + bitsPerSampleOffset + 2 * i);
+    return bytes;
+}
 
-    const qsizetype rowBytes = qsizetype(width) * 3;
-    uchar *pixels = out + headerSize;
+void CompatibleTiffWriter::packRow(const uchar *row, int width, uchar *out)
+{
+    const auto *pixels = reinterpret_cast<const QRgb *>(row);
+    for (int x = 0; x < width; ++x) {
+        const QRgb p = pixels[x];
+        out[0] = uchar(qRed(p));
+        out[1] = uchar(qGreen(p));
+        out[2] = uchar(qBlue(p));
+        out += 3;
+    }
+}
+
+void CompatibleTiffWriter::write(const QImage &image, const Sink &sink)
+{
+    if (image.isNull())
+        throw ArgumentError(QStringLiteral("图片为空，无法写入 TIFF"));
+    const QByteArray head = header(image.size());
+    sink(head.constData(), head.size());
     // The decoder gives RGB32 or ARGB32; anything else (premultiplied, 16-bit,
     // indexed) is brought to plain ARGB32 so the samples are straight colour.
     const QImage::Format format = image.format();
     const QImage source = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
                               ? image
                               : image.convertToFormat(QImage::Format_ARGB32);
-    const uchar *sourceBits = source.constBits();
-    const qsizetype sourceStride = source.bytesPerLine();
-    RasterBands::run(int(height), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const auto *row = reinterpret_cast<const QRgb *>(sourceBits + y * sourceStride);
-            uchar *target = pixels + qsizetype(y) * rowBytes;
-            for (quint32 x = 0; x < width; ++x) {
-                const QRgb p = row[x];
-                target[0] = uchar(qRed(p));
-                target[1] = uchar(qGreen(p));
-                target[2] = uchar(qBlue(p));
-                target += 3;
-            }
-        }
-    });
+    const int width = source.width();
+    const int height = source.height();
+    const qsizetype rowBytes = qsizetype(width) * 3;
+    // Bands of rows packed over the cores, a few MiB at a time.
+    const int bandRows = int(std::clamp<qsizetype>((4 << 20) / rowBytes, 1, height));
+    QByteArray band(rowBytes * bandRows, Qt::Uninitialized);
+    auto *packed = reinterpret_cast<uchar *>(band.data());
+    for (int top = 0; top < height; top += bandRows) {
+        const int rows = std::min(bandRows, height - top);
+        RasterBands::run(rows, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                packRow(source.constScanLine(top + y), width, packed + qsizetype(y) * rowBytes);
+        }, 16);
+        sink(band.constData(), rowBytes * rows);
+    }
+}
+
+QByteArray CompatibleTiffWriter::encode(const QImage &image)
+{
+    if (image.isNull())
+        throw ArgumentError(QStringLiteral("图片为空，无法写入 TIFF"));
+    const std::optional<qint64> size = fileSize(image.width(), image.height());
+    if (!size)
+        throw ArgumentError(QStringLiteral("图片过大，无法写入 TIFF"));
+    QByteArray bytes;
+    bytes.reserve(qsizetype(*size));
+    write(image, [&bytes](const char *data, qsizetype length) { bytes.append(data, length); });
     return bytes;
 }

@@ -6,8 +6,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QString>
 
+#include <libdeflate.h>
 #include <openssl/evp.h>
-#include <zlib.h>
 
 #include <array>
 #include <condition_variable>
@@ -79,13 +79,12 @@ private:
     bool m_ok = true;
 };
 
+// libdeflate folds with carry-less multiplication where the processor has
+// it: about three times zlib's table-driven speed, the same register.
 class Crc32Digest final : public Digest
 {
 public:
-    void update(const char *data, qint64 size) override
-    {
-        m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef *>(data), z_size_t(size));
-    }
+    void update(const char *data, qint64 size) override { m_crc = libdeflate_crc32(m_crc, data, size_t(size)); }
 
     void finish(DigestCollector &collector) override
     {
@@ -94,7 +93,7 @@ public:
     }
 
 private:
-    uLong m_crc = crc32_z(0, nullptr, 0);
+    quint32 m_crc = 0;
 };
 
 // Chunks read once and shared read-only by every digest. Each digest walks

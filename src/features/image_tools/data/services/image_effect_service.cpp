@@ -3,7 +3,9 @@
 #include "core/file/safe_output_file.h"
 #include "core/raster/raster_bands.h"
 #include "core/raster/raster_decoder.h"
+#include "core/raster/jpeg_recode.h"
 #include "core/raster/raster_transform.h"
+#include "core/raster/row_convolution.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
 #include "features/image_tools/data/services/image_service_support.h"
 
@@ -165,104 +167,47 @@ QImage applyFilter(const QImage &source, FilterType filter, double intensity)
     return blend(source, filtered, std::clamp(intensity, 0.0, 1.0));
 }
 
-// sum[i] += in[i] * weight: the inner loops of the blur, vectorised (and
-// built twice, the wider copy chosen at run time where the processor has it).
-__attribute__((target_clones("avx2", "default"))) void accumulate(int *__restrict sum, const int *__restrict in,
-                                                                  int weight, int n)
+// The two separable passes over the cores in bands of rows: the horizontal
+// one in place on the picture it owns, the vertical one into a new picture.
+QImage gaussianBlur(QImage image, int r)
 {
-    for (int i = 0; i < n; ++i)
-        sum[i] += in[i] * weight;
-}
-
-__attribute__((target_clones("avx2", "default"))) void accumulateBytes(int *__restrict sum,
-                                                                       const uchar *__restrict in, int weight,
-                                                                       size_t n)
-{
-    for (size_t i = 0; i < n; ++i)
-        sum[i] += int(in[i]) * weight;
-}
-
-// One separable pass of weights over rows (horizontal) or columns; RGB only,
-// edges clamped, alpha the pixel's own. Integer sums in any order are the
-// same sums, so both passes run tap by tap over whole rows (the loops
-// vectorise) and in bands of rows over the cores.
-QImage convolve1d(const QImage &source, const std::vector<double> &weights, bool horizontal)
-{
-    const int r = int(weights.size() / 2);
-    const int w = source.width(), h = source.height();
-    QImage out(source.size(), source.format());
-    if (out.isNull() || source.isNull())
+    const std::vector<double> weights = RowConvolution::gaussianWeights(r);
+    const int w = image.width(), h = image.height();
+    if (image.isNull())
+        return image;
+    uchar *base = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    RasterBands::run(h, [&](int y0, int y1) {
+        RowConvolution kernel(weights, w);
+        for (int y = y0; y < y1; ++y) {
+            auto *row = reinterpret_cast<QRgb *>(base + y * stride);
+            kernel.horizontal(row, row);
+        }
+    }, 16);
+    QImage out(image.size(), image.format());
+    if (out.isNull())
         return out;
-    std::vector<int> fixed(weights.size());
-    for (size_t i = 0; i < weights.size(); ++i)
-        fixed[i] = int(std::lround(weights[i] * 65536));
-    const uchar *inBase = source.constBits();
-    const qsizetype inStride = source.bytesPerLine();
     uchar *outBase = out.bits();
     const qsizetype outStride = out.bytesPerLine();
-    const auto put = [](int sum) { return std::clamp((sum + 32768) >> 16, 0, 255); };
     RasterBands::run(h, [&](int y0, int y1) {
-        if (horizontal) {
-            // Each channel of a row, padded with its edge pixels on both sides.
-            const size_t padded = size_t(w) + 2 * size_t(r);
-            std::vector<int> plane(padded * 3);
-            std::vector<int> acc(size_t(w) * 3);
-            for (int y = y0; y < y1; ++y) {
-                const auto *row = reinterpret_cast<const QRgb *>(inBase + y * inStride);
-                for (size_t i = 0; i < padded; ++i) {
-                    const QRgb p = row[std::clamp(int(i) - r, 0, w - 1)];
-                    plane[i] = qRed(p);
-                    plane[padded + i] = qGreen(p);
-                    plane[2 * padded + i] = qBlue(p);
-                }
-                std::fill(acc.begin(), acc.end(), 0);
-                for (int c = 0; c < 3; ++c) {
-                    for (int k = 0; k <= 2 * r; ++k)
-                        accumulate(acc.data() + size_t(c) * w, plane.data() + size_t(c) * padded + k,
-                                   fixed[size_t(k)], w);
-                }
-                auto *o = reinterpret_cast<QRgb *>(outBase + y * outStride);
-                for (int x = 0; x < w; ++x)
-                    o[x] = qRgba(put(acc[size_t(x)]), put(acc[size_t(w) + x]), put(acc[2 * size_t(w) + x]),
-                                 qAlpha(row[x]));
-            }
-        } else {
-            // Whole interleaved rows at a time; the alpha byte is summed too and ignored.
-            const size_t n = size_t(w) * 4;
-            std::vector<int> acc(n);
-            for (int y = y0; y < y1; ++y) {
-                std::fill(acc.begin(), acc.end(), 0);
-                const int *sum = acc.data();
-                for (int k = -r; k <= r; ++k)
-                    accumulateBytes(acc.data(), inBase + std::clamp(y + k, 0, h - 1) * inStride,
-                                    fixed[size_t(k + r)], n);
-                const auto *self = reinterpret_cast<const QRgb *>(inBase + y * inStride);
-                auto *o = reinterpret_cast<QRgb *>(outBase + y * outStride);
-                for (int x = 0; x < w; ++x) {
-                    // QRgb words are B, G, R, A in memory on little-endian machines.
-                    const int *p = sum + size_t(x) * 4;
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-                    o[x] = qRgba(put(p[2]), put(p[1]), put(p[0]), qAlpha(self[x]));
-#else
-                    o[x] = qRgba(put(p[1]), put(p[2]), put(p[3]), qAlpha(self[x]));
-#endif
-                }
-            }
+        RowConvolution kernel(weights, w);
+        std::vector<const uchar *> rows(weights.size());
+        for (int y = y0; y < y1; ++y) {
+            for (int k = -kernel.reach(); k <= kernel.reach(); ++k)
+                rows[size_t(k + kernel.reach())] = base + std::clamp(y + k, 0, h - 1) * stride;
+            kernel.vertical(rows.data(), reinterpret_cast<const QRgb *>(base + y * stride),
+                            reinterpret_cast<QRgb *>(outBase + y * outStride));
         }
     }, 16);
     return out;
 }
 
-QImage gaussianBlur(const QImage &image, int r)
+// Only a Gaussian blur: what a JPEG can go through while it decodes.
+bool onlyGaussianBlur(const ImageEffectParameters &p)
 {
-    const double sigma = r * 2.0 / 3.0;
-    std::vector<double> weights(size_t(2 * r + 1));
-    double sum = 0;
-    for (int k = -r; k <= r; ++k)
-        sum += weights[size_t(k + r)] = std::exp(-(k * k) / (2 * sigma * sigma));
-    for (double &v : weights)
-        v /= sum;
-    return convolve1d(convolve1d(image, weights, true), weights, false);
+    return p.brightness == 0 && p.contrast == 0 && p.saturation == 0 && p.hue == 0 && p.gamma == 1.0
+           && (p.filter == FilterType::none || p.filterIntensity <= 0) && p.blur > 0
+           && p.blurType == BlurType::gaussian && p.sharpen <= 0 && !(p.borderEnabled && p.borderWidth > 0);
 }
 
 inline void addSample(int *acc, QRgb p)
@@ -379,9 +324,9 @@ int ImageEffectService::blurRadius(int blur)
     return std::clamp(roundHalfAway(blur / 5.0), 1, 20);
 }
 
-QImage ImageEffectService::process(const QImage &input, const ImageEffectParameters &p)
+QImage ImageEffectService::process(QImage input, const ImageEffectParameters &p)
 {
-    QImage image = RasterTransform::toCanonical(input);
+    QImage image = RasterTransform::toCanonical(std::move(input));
     if (p.brightness != 0 || p.contrast != 0 || p.saturation != 0)
         image = adjustColors(image, p.brightness, p.contrast, p.saturation);
     if (p.hue != 0)
@@ -393,7 +338,7 @@ QImage ImageEffectService::process(const QImage &input, const ImageEffectParamet
     if (p.blur > 0) {
         const int r = blurRadius(p.blur);
         switch (p.blurType) {
-        case BlurType::gaussian: image = gaussianBlur(image, r); break;
+        case BlurType::gaussian: image = gaussianBlur(std::move(image), r); break;
         case BlurType::motion: image = motionBlur(image, r); break;
         case BlurType::radial: image = radialBlur(image, r); break;
         }
@@ -412,13 +357,29 @@ ImageEffectResult ImageEffectService::applyEffects(const ImageEffectParameters &
     try {
         if (!inputFileExists(p.inputPath))
             return ImageEffectResult::failure(missingInputText(p.inputPath));
-        std::optional<RasterImage> decoded = RasterDecoder::decodeFile(p.inputPath);
+        QByteArray input = readWholeFile(p.inputPath);
+        // A JPEG only blurred to JPEG: blurred and encoded in bands while it
+        // decodes, never held whole.
+        if (onlyGaussianBlur(p)) {
+            const JpegRecode::Request request{
+                .quality = 90, .blurWeights = RowConvolution::gaussianWeights(blurRadius(p.blur))};
+            if (ImageOutputEncoder::asJpeg({}, p.inputPath, p.outputPath)) {
+                if (std::optional<JpegRecode::Result> recoded = JpegRecode::recode(input, request)) {
+                    const std::optional<EncodedImageOutput> encoded =
+                        ImageOutputEncoder::asJpeg(std::move(recoded->bytes), p.inputPath, p.outputPath);
+                    const QString path = encoded->resolvePath(p.suffix, p.inputPath, p.outputPath);
+                    return ImageEffectResult::written(SafeOutputFile::writeBytes(path, encoded->bytes()));
+                }
+            }
+        }
+        std::optional<RasterImage> decoded = RasterDecoder::decode(input);
+        input = QByteArray();
         if (!decoded)
             return ImageEffectResult::failure(QStringLiteral("Cannot parse image file"));
-        RasterImage image = *decoded;
+        RasterImage image = std::move(*decoded);
         image.frames.clear();
         decoded.reset();
-        image.image = process(image.image, p);
+        image.image = process(std::move(image.image), p);
         const EncodedImageOutput encoded = ImageOutputEncoder::encode(image, p.inputPath, p.outputPath, 90);
         const QString path = encoded.resolvePath(p.suffix, p.inputPath, p.outputPath);
         return ImageEffectResult::written(SafeOutputFile::writeBytes(path, encoded.bytes()));

@@ -14,7 +14,7 @@ public:
 
     ImageEffectResult applyEffects(const ImageEffectParameters &parameters) const;
     // The pixel work alone, on an RGB32 or ARGB32 picture.
-    static QImage process(const QImage &image, const ImageEffectParameters &parameters);
+    static QImage process(QImage image, const ImageEffectParameters &parameters);
     // blur 0..100 to a radius 1..20.
     static int blurRadius(int blur);
 
