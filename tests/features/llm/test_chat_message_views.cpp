@@ -347,6 +347,38 @@ class TestMessageBubbles : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A streamed answer's bubble shows at every update what the sanitizer
+    // makes of the whole text, though it only sanitises what was added.
+    void streamedTextShowsSanitizedWhole()
+    {
+        ChatHarness h;
+        QHash<QString, bool> storage;
+        auto *bubble = new ChatMessageBubble(h.container, &storage);
+        auto window = hostWindow(bubble, 800, 400);
+        const QString full = QStringLiteral(
+            "Intro line.\n\n<tool_calls>{\"name\":\"search\"}</tool_calls>Then prose.\n\n```json\n"
+            "{\"entities\": [1], \"relations\": [2]}\n```\n\nMore **text** with `code`.\n\n```cpp\nint x = 1;\n"
+            "```\nTail without a newline");
+        ChatMessage streamed = message(MessageRole::assistant, QString(), MessageStatus::streaming);
+        streamed.isStreaming = true;
+        auto *view = bubble->findChild<ChatMarkdownView *>(QStringLiteral("llm_message_text"));
+        QVERIFY(view);
+        for (qsizetype end = 1; end <= full.size(); end += 3) {
+            streamed.content = full.left(end);
+            bubble->setMessage(streamed);
+            QCOMPARE(view->layoutSource()->text(), chat_screens::displayedText(streamed));
+        }
+        // Another text (not a continuation) is sanitised afresh.
+        streamed.content = QStringLiteral("<tool_calls>x</tool_calls>Fresh");
+        bubble->setMessage(streamed);
+        QCOMPARE(view->layoutSource()->text(), QStringLiteral("Fresh"));
+        streamed.content = full;
+        streamed.isStreaming = false;
+        streamed.status = MessageStatus::completed;
+        bubble->setMessage(streamed);
+        QCOMPARE(view->layoutSource()->text(), chat_screens::displayedText(streamed));
+    }
+
     void blocks_data()
     {
         QTest::addColumn<ChatMessage>("message");
