@@ -537,6 +537,49 @@ private Q_SLOTS:
         QCOMPARE(notice->message, publicErrorMessage(h.runs.runsError));
     }
 
+    // A long code block that is still streaming is cut between lines, so each
+    // update lays out a short tail; the pieces take the height and text of
+    // the block laid out whole.
+    void longOpenFenceIsCutIntoParts_data()
+    {
+        QTest::addColumn<QString>("opening");
+        QTest::newRow("backticks") << QStringLiteral("```cpp");
+        QTest::newRow("tildes") << QStringLiteral("~~~~");
+    }
+    void longOpenFenceIsCutIntoParts()
+    {
+        QFETCH(QString, opening);
+        const ChatMarkdownStyleSheet sheet = buildChatMarkdownStyleSheet(ThemeContextX::of(), false);
+        ChatMarkdownLayout layout(sheet);
+        QString text = QStringLiteral("Here is the file:\n\n") + opening + u'\n';
+        int rebuilt = 0;
+        for (int i = 0; i < 600; ++i) {
+            text += QStringLiteral("    int value%1 = compute(%1) * 2; // line %1\n").arg(i);
+            const int before = layout.partsBuilt();
+            layout.setText(text, false);
+            rebuilt = std::max(rebuilt, layout.partsBuilt() - before);
+        }
+        QVERIFY(layout.partCount() > 5);
+        QVERIFY(rebuilt <= 2); // the tail, and a piece when one is cut
+        const auto same = [&](const QString &whole) {
+            ChatMarkdownPart single(whole, sheet);
+            QVERIFY(std::abs(layout.heightForWidth(600) - (single.heightForWidth(600) - single.trailingMargin())) < 1.0);
+            QCOMPARE(layout.plainText(), single.plainText());
+        };
+        same(text);
+        // Closed, with prose after it, and finished.
+        text += opening.left(opening.startsWith(u'~') ? 4 : 3) + QStringLiteral("\n\nAnd some prose after the block.");
+        layout.setText(text, true);
+        same(text);
+        // An indented block may belong to a list: it is not cut.
+        ChatMarkdownLayout listed(sheet);
+        QString inList = QStringLiteral("- item\n\n  ```\n");
+        for (int i = 0; i < 400; ++i)
+            inList += QStringLiteral("  line %1 of the listing in a list item\n").arg(i);
+        listed.setText(inList, false);
+        QCOMPARE(listed.partCount(), 1);
+    }
+
     void markdownIsInertAndTailOnly()
     {
         const ChatMarkdownStyleSheet sheet = buildChatMarkdownStyleSheet(ThemeContextX::of(), false);
