@@ -136,6 +136,7 @@ void UtteranceListView::reset()
     placeScrollBar();
     scheduleLayout();
     startRefining();
+    updateEditorGeometries();
     viewport()->update();
 }
 
@@ -154,6 +155,7 @@ void UtteranceListView::rowsInserted(const QModelIndex &parent, int start, int e
     placeScrollBar();
     scheduleLayout();
     startRefining();
+    updateEditorGeometries();
     viewport()->update();
 }
 
@@ -170,6 +172,7 @@ void UtteranceListView::rowsAboutToBeRemoved(const QModelIndex &parent, int star
     m_refineCursor = std::min(m_refineCursor, m_heights.count() - 1);
     placeScrollBar();
     scheduleLayout();
+    updateEditorGeometries();
     viewport()->update();
 }
 
@@ -301,7 +304,10 @@ void UtteranceListView::placeScrollBar()
     QScrollBar *bar = verticalScrollBar();
     const int height = viewport()->height();
     const int maximum = int(std::max<qint64>(0, m_heights.total() - height));
+    const qint64 wanted = m_offset;
     m_offset = std::clamp<qint64>(m_offset, 0, maximum);
+    if (m_offset != wanted)
+        viewport()->update(); // the end came up: what is shown moved
     const bool was = m_settingOffset;
     m_settingOffset = true;
     bar->setPageStep(std::max(1, height));
