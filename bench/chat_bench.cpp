@@ -2,7 +2,8 @@
 // through the whole message list (each publish as the provider delivers it,
 // then the passes of the event loop it causes, each block of the UI thread
 // timed), and first paint of long threads.
-// Run: chat_bench [cmark], chat_bench list [KB], or chat_bench thread N.
+// Run: chat_bench [cmark], chat_bench list [KB] (prose), chat_bench fence [KB]
+// (one open code block), or chat_bench thread N.
 #include "bench_support.h"
 
 #include "core/state/providers.h"
