@@ -578,6 +578,12 @@ private Q_SLOTS:
             inList += QStringLiteral("  line %1 of the listing in a list item\n").arg(i);
         listed.setText(inList, false);
         QCOMPARE(listed.partCount(), 1);
+        // A finished text that grows after all is laid out afresh.
+        ChatMarkdownLayout grown(sheet);
+        grown.setText(QStringLiteral("Intro.\n\n``"), true);
+        const QString longer = QStringLiteral("Intro.\n\n```\ncode line\n");
+        grown.setText(longer, false);
+        QCOMPARE(grown.plainText(), ChatMarkdownPart(longer, sheet).plainText());
     }
 
     void markdownIsInertAndTailOnly()

@@ -427,14 +427,17 @@ void ChatMarkdownLayout::setText(const QString &text, bool complete)
 {
     if (text == m_text && (!complete || m_stableEnd == m_text.size() || !m_tail))
         return;
-    // Only a text that keeps every scanned line may reuse the parts.
-    if (m_openStart > text.size() || QStringView(text).left(m_stableEnd) != QStringView(m_text).left(m_stableEnd)) {
+    // Only a text that keeps every scanned line may reuse the parts; a last
+    // line scanned without its line end (a finished text) may have grown.
+    if (m_openStart > text.size() || (m_scannedOpenLine && text.size() != m_text.size())
+        || QStringView(text).left(m_stableEnd) != QStringView(m_text).left(m_stableEnd)) {
         m_parts.clear();
         m_tail.reset();
         m_stableEnd = 0;
         m_openStart = 0;
         m_openPrefix.clear();
         m_scan = {};
+        m_scannedOpenLine = false;
     }
     const QString previousTail = m_tail ? m_tail->markdown() : QString();
     m_text = text;
@@ -456,8 +459,10 @@ void ChatMarkdownLayout::setText(const QString &text, bool complete)
             seal(pos, QString(m_scan.markerLength, m_scan.marker) + u'\n', true);
             m_openPrefix = m_scan.fenceOpening + u'\n';
         }
-        if (newline < 0)
+        if (newline < 0) {
+            m_scannedOpenLine = true;
             break;
+        }
     }
     m_stableEnd = pos;
     const QStringView rest = QStringView(m_text).mid(m_openStart);
