@@ -2,7 +2,9 @@
 
 #include "core/raster/raster_encoder.h"
 
+#include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QByteArray>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +167,106 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+void StallMeter::step(const std::function<void()> &work)
+{
+    QElapsedTimer wall;
+    const double cpu = threadCpuMs();
+    wall.start();
+    work();
+    m_blocks.push_back({double(wall.nsecsElapsed()) / 1e6, threadCpuMs() - cpu});
+    m_worstStepCpuMs = std::max(m_worstStepCpuMs, m_blocks.back().cpuMs);
+}
+
+bool StallMeter::drain(int ms, const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    while (clock.elapsed() < ms) {
+        QElapsedTimer wall;
+        const double cpu = threadCpuMs();
+        wall.start();
+        const bool worked = dispatcher->processEvents(QEventLoop::AllEvents);
+        if (worked)
+            m_blocks.push_back({double(wall.nsecsElapsed()) / 1e6, threadCpuMs() - cpu});
+        else
+            usleep(200); // nothing due: the loop would sleep here
+        if (done && done())
+            return true;
+    }
+    return !done;
+}
+
+void StallMeter::drainUntilIdle(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    while (clock.elapsed() < ms) {
+        QElapsedTimer wall;
+        const double cpu = threadCpuMs();
+        wall.start();
+        if (!dispatcher->processEvents(QEventLoop::AllEvents))
+            return;
+        m_blocks.push_back({double(wall.nsecsElapsed()) / 1e6, threadCpuMs() - cpu});
+    }
+}
+
+StallMeter::Block StallMeter::worst() const
+{
+    Block worst;
+    for (const Block &block : m_blocks)
+        if (block.cpuMs > worst.cpuMs)
+            worst = block;
+    return worst;
+}
+
+double StallMeter::worstWallMs() const
+{
+    double worst = 0;
+    for (const Block &block : m_blocks)
+        worst = std::max(worst, block.wallMs);
+    return worst;
+}
+
+double StallMeter::p99CpuMs() const
+{
+    if (m_blocks.empty())
+        return 0;
+    std::vector<double> cpu;
+    for (const Block &block : m_blocks)
+        cpu.push_back(block.cpuMs);
+    std::sort(cpu.begin(), cpu.end());
+    return cpu[cpu.size() * 99 / 100];
+}
+
+double StallMeter::totalCpuMs() const
+{
+    double total = 0;
+    for (const Block &block : m_blocks)
+        total += block.cpuMs;
+    return total;
+}
+
+void StallMeter::print(const char *what) const
+{
+    const Block w = worst();
+    std::printf("%s: worst block %.1f ms CPU (%.1f wall; worst wall %.1f), p99 %.2f ms, UI-thread total %.0f ms in %d"
+                " blocks; longest step %.1f ms\n",
+                what, w.cpuMs, w.wallMs, worstWallMs(), p99CpuMs(), totalCpuMs(), blocks(), m_worstStepCpuMs);
 }
 
 } // namespace BenchSupport

@@ -3,6 +3,7 @@
 #include <QtCore/QStringList>
 #include <QtGui/QImage>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -62,5 +63,38 @@ void printComparison(const char *name, const Comparison &c, const char *target =
 // quality 92 when convert runs (seeded, so every run gets the same picture),
 // else our own photo-like picture.
 bool writeComparisonJpeg(const QString &path, const QString &convert);
+
+// The UI thread's longest blocks: a step the bench runs itself (as an event
+// handler would) and every pass of the event loop after it, each timed in
+// wall time and in the thread's CPU time (what a loaded machine does not
+// inflate).
+class StallMeter
+{
+public:
+    struct Block
+    {
+        double wallMs = 0;
+        double cpuMs = 0;
+    };
+
+    void step(const std::function<void()> &work);
+    // Passes of the event loop until done holds after one, the time is up,
+    // or, with no done, for the whole time; false on a timeout.
+    bool drain(int ms, const std::function<bool()> &done = {});
+    // Passes until one finds nothing to do (or the time is up).
+    void drainUntilIdle(int ms);
+    Block worst() const; // by CPU time
+    double worstWallMs() const;
+    double p99CpuMs() const;
+    double totalCpuMs() const;
+    int blocks() const { return int(m_blocks.size()); }
+    void clear() { m_blocks.clear(); }
+    // "worst block 3.1 ms CPU (4.0 wall; ...), p99 ..., of which the longest step ..."
+    void print(const char *what) const;
+
+private:
+    std::vector<Block> m_blocks;
+    double m_worstStepCpuMs = 0;
+};
 
 } // namespace BenchSupport

@@ -1,61 +1,24 @@
-// Times the meeting transcript with a long meeting: filling the row model and
-// laying the view out, a width change, a page of older lines put in front,
-// one painted frame and one reveal step of a partial line.
-#include "core/async/clock.h"
+// Times the meeting transcript with a long meeting as the UI thread lives
+// it: the list published to the view, then every pass of the event loop
+// until the view stands at the end with every row measured. Each step
+// reports its longest single block of the UI thread, not only a total:
+// filling, a width change, a page of older lines put in front, new lines
+// arriving one by one while a partial line is revealed, and one frame.
+// Run: meeting_transcript_bench [lines]
+#include "bench_support.h"
+
 #include "core/state/providers.h"
-#include "features/meeting/presentation/widgets/utterance_delegate.h"
+#include "features/meeting/presentation/providers/utterance_providers.h"
 #include "features/meeting/presentation/widgets/utterance_list.h"
 #include "features/meeting/presentation/widgets/utterance_list_model.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollBar>
 
 #include <cstdio>
-#include <functional>
 
 namespace {
-
-// A timer factory whose ticks the bench fires by hand.
-class ManualTimers final : public TimerFactory
-{
-public:
-    class Entry final : public Timer
-    {
-    public:
-        explicit Entry(ManualTimers &owner) : m_owner(owner) { }
-        ~Entry() override { cancel(); }
-        void cancel() override
-        {
-            if (m_owner.m_current == this)
-                m_owner.m_current = nullptr;
-        }
-        bool isActive() const override { return m_owner.m_current == this; }
-
-    private:
-        ManualTimers &m_owner;
-    };
-
-    std::unique_ptr<Timer> singleShot(std::chrono::milliseconds, std::function<void()> callback) override
-    {
-        return periodic({}, std::move(callback));
-    }
-    std::unique_ptr<Timer> periodic(std::chrono::milliseconds, std::function<void()> callback) override
-    {
-        auto timer = std::make_unique<Entry>(*this);
-        m_current = timer.get();
-        m_callback = std::move(callback);
-        return timer;
-    }
-    void fire()
-    {
-        if (m_current)
-            m_callback();
-    }
-
-private:
-    Timer *m_current = nullptr;
-    std::function<void()> m_callback;
-};
 
 UtteranceItem line(int sequence, bool partial = false)
 {
@@ -66,18 +29,22 @@ UtteranceItem line(int sequence, bool partial = false)
     item.speakerColor = sequence % 2 ? QStringLiteral("#3366CC") : QStringLiteral("#2E7D32");
     item.startTimeMs = qint64(sequence) * 4000;
     item.text = QStringLiteral("第 %1 句：我们先看一下测试版的时间安排，然后讨论发布说明和安装程序。").arg(sequence);
+    // Every seventh line wraps.
+    if (sequence % 7 == 0)
+        item.text = item.text.repeated(3);
     item.isPartial = partial;
     if (partial)
         item.text = item.text.repeated(12);
     return item;
 }
 
-double timed(const std::function<void()> &step)
+// Rows still at their estimate; a view that lays out everything at once has none.
+template <typename View> bool fullyMeasured(View *view)
 {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return double(timer.nsecsElapsed()) / 1e6;
+    if constexpr (requires { view->isFullyMeasured(); })
+        return view->isFullyMeasured();
+    else
+        return true;
 }
 
 } // namespace
@@ -88,51 +55,77 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
     ProviderContainer container;
-    ManualTimers timers;
-    UtteranceListModel model(timers);
-    UtteranceDelegate delegate(container, &model);
-    UtteranceListView view;
-    view.setModel(&model);
-    view.setItemDelegate(&delegate);
-    delegate.setView(&view);
-    QObject::connect(&model, &UtteranceListModel::revealed, &view, [&](int row) { view.update(model.index(row)); });
-    view.resize(900, 700);
-    view.show();
-    QCoreApplication::processEvents();
+    container.read(utteranceListProvider);
+    UtteranceList list(container);
+    list.resize(900, 700);
+    list.show();
+    BenchSupport::StallMeter settle;
+    settle.drain(300);
+    auto &notifier = container.notifier(utteranceListProvider);
+    auto *view = list.view();
+    QScrollBar *bar = view->verticalScrollBar();
+    const auto settled = [&] { return fullyMeasured(view) && bar->maximum() > 0 && bar->value() == bar->maximum(); };
+
+    // A short meeting first: what the first transcript shown in a process
+    // pays once (fonts found, styles applied) is not the long one's cost.
+    QList<UtteranceItem> warmup;
+    for (int i = 1; i <= 20; ++i) {
+        warmup << line(i);
+        warmup.last().id = QStringLiteral("w%1").arg(i);
+    }
+    BenchSupport::StallMeter first;
+    first.step([&] { notifier.setState(AsyncValue<QList<UtteranceItem>>::data(warmup)); });
+    first.drain(500);
+    first.print("first transcript shown (20 lines)");
 
     QList<UtteranceItem> items;
     for (int i = 1; i <= count; ++i)
-        items << line(i + 200, i == count);
-    const double fill = timed([&] {
-        model.setItems(items);
-        view.settleLayout();
-    });
-    const double resize = timed([&] {
-        view.resize(700, 700);
-        QCoreApplication::processEvents();
-        view.settleLayout();
-    });
+        items << line(i + 200);
+    std::printf("then a transcript of %d lines, 900 x 700 view\n", count);
+
+    BenchSupport::StallMeter fill;
+    QElapsedTimer wall;
+    wall.start();
+    fill.step([&] { notifier.setState(AsyncValue<QList<UtteranceItem>>::data(items)); });
+    // Some layouts are put off to a timer: a third of a second of passes first.
+    fill.drain(300);
+    const bool filled = fill.drain(30000, settled);
+    std::printf("  at the end with every row measured after %lld ms%s\n", wall.elapsed(), filled ? "" : " (timed out)");
+    if (!filled)
+        std::printf("  (measured %d, at %d of %d)\n", int(fullyMeasured(view)), bar->value(), bar->maximum());
+    fill.print("  fill");
+
+    BenchSupport::StallMeter resize;
+    resize.step([&] { list.resize(700, 700); });
+    resize.drain(300);
+    resize.drain(30000, settled);
+    resize.print("  width change");
+
     QList<UtteranceItem> withOlder;
     for (int i = 1; i <= 200; ++i)
         withOlder << line(i);
     withOlder += items;
-    const double prepend = timed([&] {
-        model.setItems(withOlder);
-        view.settleLayout();
-    });
-    const double frame = timed([&] { view.viewport()->grab(); });
-    QCoreApplication::processEvents();
-    // The partial line is on screen, at the end, as while recording.
-    view.scrollToBottom();
-    QCoreApplication::processEvents();
-    const double reveal = timed([&] {
-        for (int i = 0; i < 20; ++i) {
-            timers.fire();
-            QCoreApplication::processEvents();
-        }
-    }) / 20;
-    std::printf("transcript of %d lines: fill and lay out %.1f ms, width change %.1f ms, 200 older lines in front %.1f ms,"
-                " one frame %.1f ms, one reveal step %.2f ms\n",
-                count, fill, resize, prepend, frame, reveal);
+    BenchSupport::StallMeter prepend;
+    prepend.step([&] { notifier.setState(AsyncValue<QList<UtteranceItem>>::data(withOlder)); });
+    prepend.drain(300);
+    prepend.drain(30000, [&] { return fullyMeasured(view); });
+    prepend.print("  200 older lines in front");
+
+    // Recording: 40 new lines, one every pass or so, the last one partial.
+    BenchSupport::StallMeter live;
+    QList<UtteranceItem> growing = withOlder;
+    for (int i = 1; i <= 40; ++i) {
+        growing << line(count + 200 + i, i == 40);
+        if (i > 1)
+            growing[growing.size() - 2].isPartial = false;
+        live.step([&] { notifier.setState(AsyncValue<QList<UtteranceItem>>::data(growing)); });
+        live.drain(20);
+    }
+    live.drain(500);
+    live.print("  40 new lines and a partial one revealed");
+
+    BenchSupport::StallMeter frame;
+    frame.step([&] { view->viewport()->grab(); });
+    frame.print("  one frame");
     return 0;
 }

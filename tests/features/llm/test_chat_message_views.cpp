@@ -347,6 +347,38 @@ class TestMessageBubbles : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A streamed answer's bubble shows at every update what the sanitizer
+    // makes of the whole text, though it only sanitises what was added.
+    void streamedTextShowsSanitizedWhole()
+    {
+        ChatHarness h;
+        QHash<QString, bool> storage;
+        auto *bubble = new ChatMessageBubble(h.container, &storage);
+        auto window = hostWindow(bubble, 800, 400);
+        const QString full = QStringLiteral(
+            "Intro line.\n\n<tool_calls>{\"name\":\"search\"}</tool_calls>Then prose.\n\n```json\n"
+            "{\"entities\": [1], \"relations\": [2]}\n```\n\nMore **text** with `code`.\n\n```cpp\nint x = 1;\n"
+            "```\nTail without a newline");
+        ChatMessage streamed = message(MessageRole::assistant, QString(), MessageStatus::streaming);
+        streamed.isStreaming = true;
+        auto *view = bubble->findChild<ChatMarkdownView *>(QStringLiteral("llm_message_text"));
+        QVERIFY(view);
+        for (qsizetype end = 1; end <= full.size(); end += 3) {
+            streamed.content = full.left(end);
+            bubble->setMessage(streamed);
+            QCOMPARE(view->layoutSource()->text(), chat_screens::displayedText(streamed));
+        }
+        // Another text (not a continuation) is sanitised afresh.
+        streamed.content = QStringLiteral("<tool_calls>x</tool_calls>Fresh");
+        bubble->setMessage(streamed);
+        QCOMPARE(view->layoutSource()->text(), QStringLiteral("Fresh"));
+        streamed.content = full;
+        streamed.isStreaming = false;
+        streamed.status = MessageStatus::completed;
+        bubble->setMessage(streamed);
+        QCOMPARE(view->layoutSource()->text(), chat_screens::displayedText(streamed));
+    }
+
     void blocks_data()
     {
         QTest::addColumn<ChatMessage>("message");
@@ -503,6 +535,55 @@ private Q_SLOTS:
         const std::optional<AppFeedbackEvent> notice = h.container.read(appFeedbackProvider);
         QVERIFY(notice);
         QCOMPARE(notice->message, publicErrorMessage(h.runs.runsError));
+    }
+
+    // A long code block that is still streaming is cut between lines, so each
+    // update lays out a short tail; the pieces take the height and text of
+    // the block laid out whole.
+    void longOpenFenceIsCutIntoParts_data()
+    {
+        QTest::addColumn<QString>("opening");
+        QTest::newRow("backticks") << QStringLiteral("```cpp");
+        QTest::newRow("tildes") << QStringLiteral("~~~~");
+    }
+    void longOpenFenceIsCutIntoParts()
+    {
+        QFETCH(QString, opening);
+        const ChatMarkdownStyleSheet sheet = buildChatMarkdownStyleSheet(ThemeContextX::of(), false);
+        ChatMarkdownLayout layout(sheet);
+        QString text = QStringLiteral("Here is the file:\n\n") + opening + u'\n';
+        int rebuilt = 0;
+        for (int i = 0; i < 600; ++i) {
+            text += QStringLiteral("    int value%1 = compute(%1) * 2; // line %1\n").arg(i);
+            const int before = layout.partsBuilt();
+            layout.setText(text, false);
+            rebuilt = std::max(rebuilt, layout.partsBuilt() - before);
+        }
+        QVERIFY(layout.partCount() > 5);
+        QVERIFY(rebuilt <= 2); // the tail, and a piece when one is cut
+        const auto same = [&](const QString &whole) {
+            ChatMarkdownPart single(whole, sheet);
+            QVERIFY(std::abs(layout.heightForWidth(600) - (single.heightForWidth(600) - single.trailingMargin())) < 1.0);
+            QCOMPARE(layout.plainText(), single.plainText());
+        };
+        same(text);
+        // Closed, with prose after it, and finished.
+        text += opening.left(opening.startsWith(u'~') ? 4 : 3) + QStringLiteral("\n\nAnd some prose after the block.");
+        layout.setText(text, true);
+        same(text);
+        // An indented block may belong to a list: it is not cut.
+        ChatMarkdownLayout listed(sheet);
+        QString inList = QStringLiteral("- item\n\n  ```\n");
+        for (int i = 0; i < 400; ++i)
+            inList += QStringLiteral("  line %1 of the listing in a list item\n").arg(i);
+        listed.setText(inList, false);
+        QCOMPARE(listed.partCount(), 1);
+        // A finished text that grows after all is laid out afresh.
+        ChatMarkdownLayout grown(sheet);
+        grown.setText(QStringLiteral("Intro.\n\n``"), true);
+        const QString longer = QStringLiteral("Intro.\n\n```\ncode line\n");
+        grown.setText(longer, false);
+        QCOMPARE(grown.plainText(), ChatMarkdownPart(longer, sheet).plainText());
     }
 
     void markdownIsInertAndTailOnly()

@@ -1,4 +1,5 @@
 #include "features/meeting/presentation/providers/utterance_providers.h"
+#include "features/meeting/presentation/widgets/utterance_delegate.h"
 #include "features/meeting/presentation/widgets/utterance_list.h"
 #include "features/meeting/presentation/widgets/utterance_list_model.h"
 
@@ -266,6 +267,8 @@ private Q_SLOTS:
     void olderPageKeepsAnchor();
     void buttonsOnlyForRowsOnScreen();
     void speakerMarkTooltips();
+    void longTranscriptMeasuresRowsLater();
+    void measuringKeepsWhatIsOnScreen();
 };
 
 void TestUtteranceView::emptyMeeting()
@@ -514,6 +517,104 @@ void TestUtteranceView::speakerMarkTooltips()
     QCOMPARE(tipOf(1), QStringLiteral("讲话人暂未识别，可稍后重试或手动指定"));
     QToolTip::hideText();
     QVERIFY(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+}
+
+namespace {
+
+// A bare transcript view over lines of every length, some wrapping.
+struct BareTranscript
+{
+    explicit BareTranscript(ProviderContainer &container, int count)
+        : model(clock), delegate(container, &model)
+    {
+        view.setModel(&model);
+        view.setItemDelegate(&delegate);
+        delegate.setView(&view);
+        view.resize(500, 400);
+        view.show();
+        QList<UtteranceItem> items;
+        for (int i = 1; i <= count; ++i)
+            items << line(QStringLiteral("u%1").arg(i), i, QStringLiteral("第 %1 句话").arg(i).repeated(1 + (i % 9) * 3));
+        model.setItems(items);
+    }
+    // The height each row takes when measured, and where each row stands.
+    int measured(int row) const
+    {
+        QStyleOptionViewItem option;
+        option.font = view.font();
+        option.widget = &view;
+        option.rect = QRect(0, 0, view.viewport()->width(), 0);
+        return delegate.sizeHint(option, model.index(row)).height();
+    }
+    bool rowsStandExact() const
+    {
+        int top = view.visualRect(model.index(0)).top();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QRect rect = view.visualRect(model.index(row));
+            if (rect.top() != top || rect.height() != measured(row))
+                return false;
+            top = rect.bottom() + 1;
+        }
+        return view.verticalScrollBar()->maximum() == top + view.verticalScrollBar()->value() - view.viewport()->height();
+    }
+
+    FakeClock clock;
+    UtteranceListModel model;
+    UtteranceDelegate delegate;
+    UtteranceListView view;
+};
+
+} // namespace
+
+void TestUtteranceView::longTranscriptMeasuresRowsLater()
+{
+    TranscriptHarness h;
+    BareTranscript t(*h.container, 3000);
+    // Filling measures only what is on screen; the rest follows between passes.
+    t.view.settleLayout();
+    QVERIFY(!t.view.isFullyMeasured());
+    for (int row = 0; row < 5; ++row)
+        QCOMPARE(t.view.visualRect(t.model.index(row)).height(), t.measured(row));
+    QVERIFY(pumpUntil([&] { return t.view.isFullyMeasured(); }));
+    QVERIFY(t.rowsStandExact());
+    // At the end, it stays at the end while rows are measured again for a new width.
+    QScrollBar *bar = t.view.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    t.view.resize(350, 400);
+    t.view.settleLayout();
+    QVERIFY(!t.view.isFullyMeasured());
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(pumpUntil([&] { return t.view.isFullyMeasured(); }));
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(t.rowsStandExact());
+    const QModelIndex last = t.model.index(t.model.rowCount() - 1);
+    QCOMPARE(t.view.visualRect(last).bottom(), t.view.viewport()->height() - 1);
+    QCOMPARE(t.view.indexAt(QPoint(10, t.view.viewport()->height() - 1)), last);
+}
+
+void TestUtteranceView::measuringKeepsWhatIsOnScreen()
+{
+    TranscriptHarness h;
+    BareTranscript t(*h.container, 3000);
+    t.view.settleLayout();
+    // In the middle, with the rows above still at their estimates.
+    QScrollBar *bar = t.view.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    t.view.settleLayout();
+    const QModelIndex top = t.view.indexAt(QPoint(10, 0));
+    const int y = t.view.visualRect(top).top();
+    QVERIFY(pumpUntil([&] { return t.view.isFullyMeasured(); }));
+    QCOMPARE(t.view.indexAt(QPoint(10, 0)), top);
+    QCOMPARE(t.view.visualRect(top).top(), y);
+    QVERIFY(t.rowsStandExact());
+    // A line above that grows moves nothing on screen either.
+    QList<UtteranceItem> items = t.model.items();
+    items[10].text = items[10].text.repeated(6);
+    t.model.setItems(items);
+    QVERIFY(pumpUntil([&] { return t.view.isFullyMeasured(); }));
+    QCOMPARE(t.view.indexAt(QPoint(10, 0)), top);
+    QCOMPARE(t.view.visualRect(top).top(), y);
+    QVERIFY(t.rowsStandExact());
 }
 
 APP_TEST(TestUtteranceRows)

@@ -251,21 +251,50 @@ QRect UtteranceDelegate::actionsRect(const QRect &row)
     return QRect(row.right() - kMarginH - 2 * kActionSize + 1, row.top() + kMarginV, 2 * kActionSize, kActionSize);
 }
 
+bool UtteranceDelegate::fits(const Measure &cached, int width, const UtteranceItem &item, const UtteranceRowView &view)
+{
+    // A partial line is measured whole, so the reveal keeps the row's height.
+    return cached.height > 0 && cached.width == width && cached.text == item.text && cached.editing == view.editing
+        && cached.actions == view.actions && cached.translation == view.translation
+        && cached.translated == view.translatedText;
+}
+
+int UtteranceDelegate::estimate(int width, const QFont &font, const QWidget *widget, const UtteranceItem &item,
+                                const UtteranceRowView &view) const
+{
+    if (const auto found = m_heights.constFind(item.id); found != m_heights.cend() && fits(*found, width, item, view))
+        return found->height;
+    const Fonts &fonts = fontsFor(font, ThemeContextX::of(widget));
+    const int body = bodyWidth(width, view.actions);
+    // Chinese characters take about an em, Latin ones about half of one.
+    const auto lines = [body](const QString &value, const QFont &textFont) {
+        const bool wide = !value.isEmpty() && value.front().unicode() >= 0x2e80;
+        const double advance = textFont.pixelSize() * (wide ? 1.0 : 0.55);
+        return std::max(1, int(std::ceil(double(value.size()) * advance / std::max(1, body - 1))));
+    };
+    int content = kEditorHeight;
+    if (!view.editing) {
+        content = lines(item.text, view.partial ? fonts.partial : fonts.body) * fonts.bodyLine;
+        if (view.translation == UtteranceRowView::Translation::done)
+            content += kTranslationGap + lines(view.translatedText, fonts.small) * fonts.smallLine;
+        else if (view.translation != UtteranceRowView::Translation::none)
+            content += kTranslationGap + fonts.smallLine;
+    }
+    return std::max(kBarHeight, kHeaderHeight + 2 + content) + 2 * kMarginV;
+}
+
 int UtteranceDelegate::measure(int width, const QFont &font, const QWidget *widget, const UtteranceItem &item,
                                const UtteranceRowView &view) const
 {
     Measure &cached = m_heights[item.id];
-    // A partial line is measured whole, so the reveal keeps the row's height.
-    const bool sameText = cached.text == item.text;
-    if (cached.height > 0 && cached.width == width && sameText && cached.editing == view.editing
-        && cached.actions == view.actions && cached.translation == view.translation
-        && cached.translated == view.translatedText)
+    if (fits(cached, width, item, view))
         return cached.height;
+    const bool sameText = cached.text == item.text;
     const Fonts &fonts = fontsFor(font, ThemeContextX::of(widget));
     const QFont &textFont = view.partial ? fonts.partial : fonts.body;
+    const int body = bodyWidth(width, view.actions);
     if (!sameText || cached.naturalWidth < 0)
         cached.naturalWidth = QFontMetricsF(textFont).horizontalAdvance(item.text);
-    const int body = bodyWidth(width, view.actions);
     int content = 0;
     if (view.editing) {
         content = kEditorHeight;

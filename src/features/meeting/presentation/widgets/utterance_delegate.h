@@ -68,6 +68,11 @@ public:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 
+    // A row's height without laying out its text: the measured one when the
+    // row was measured at this width in this state, else a guess from the
+    // text's length.
+    int estimate(int width, const QFont &font, const QWidget *widget, const UtteranceItem &item,
+                 const UtteranceRowView &view) const;
     // Where a final row's copy and edit buttons stand within its rectangle.
     static QRect actionsRect(const QRect &row);
     // Heights are measured again (another meeting, font or theme).
@@ -102,6 +107,7 @@ private:
 
     int measure(int width, const QFont &font, const QWidget *widget, const UtteranceItem &item,
                 const UtteranceRowView &view) const;
+    static bool fits(const Measure &cached, int width, const UtteranceItem &item, const UtteranceRowView &view);
     const UtteranceListModel *modelOf(const QModelIndex &index) const;
 
     ProviderContainer &m_container;

@@ -68,23 +68,6 @@ QString meetingTranscriptText(const QList<UtteranceItem> &items)
     return text;
 }
 
-UtteranceListView::UtteranceListView(QWidget *parent) : QListView(parent)
-{
-    setObjectName(QStringLiteral("meeting_utterance_view"));
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setResizeMode(QListView::Adjust);
-    setUniformItemSizes(false);
-    setLayoutMode(QListView::SinglePass);
-    setFocusPolicy(Qt::NoFocus);
-    viewport()->setAutoFillBackground(false);
-}
-
-UtteranceListView::~UtteranceListView() = default;
-
 UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("meeting_utterance_list"));
@@ -143,10 +126,8 @@ UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QW
             m_view->openPersistentEditor(m_model->index(m_model->rowOf(id)));
         scheduleSync();
     });
-    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
-        m_view->relayout();
-        scheduleSync();
-    });
+    // The view measures a changed row again by itself.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &UtteranceList::scheduleSync);
     connect(m_model, &UtteranceListModel::revealed, this, [this](int row) { m_view->update(m_model->index(row)); });
     connect(m_model, &UtteranceListModel::editingChanged, this, [this](const QString &id, bool editing) {
         const QModelIndex at = m_model->index(m_model->rowOf(id));
@@ -308,10 +289,8 @@ void UtteranceList::followAnimations()
         m_caret->start();
     else if (!m_model->hasPartial())
         m_caret->stop();
-    bool spinning = false;
-    for (int row = 0; row < m_model->rowCount() && !spinning; ++row)
-        spinning = spins(m_model->rowView(row));
-    m_spin->setWanted(spinning);
+    const QList<UtteranceItem> &items = m_model->items();
+    m_spin->setWanted(std::any_of(items.cbegin(), items.cend(), utteranceSpins));
 }
 
 template <typename Wanted> void UtteranceList::updateVisibleRows(Wanted wanted)
@@ -341,26 +320,39 @@ QWidget *UtteranceList::rowActions(const QString &id)
 {
     if (QWidget *existing = m_actions.value(id))
         return existing;
-    auto *box = new QWidget(m_view->viewport());
+    // Boxes of rows that left the screen are used again: scrolling through a
+    // long meeting creates no widgets.
+    QWidget *box = m_actionPool.isEmpty() ? nullptr : m_actionPool.takeLast();
+    if (!box) {
+        box = new QWidget(m_view->viewport());
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto *copy = utteranceActionButton(box, QString(), QStringLiteral("content_copy"),
+                                           utteranceText(m_container, QStringLiteral("common.copy"), QStringLiteral("复制")));
+        copy->setProperty("action", QStringLiteral("copy"));
+        connect(copy, &QToolButton::clicked, this, [this, box] {
+            const int at = m_model->rowOf(box->property("utteranceId").toString());
+            if (at < 0)
+                return;
+            Platform::instance().clipboard->setText(m_model->item(at).text);
+            m_container.notifier(appFeedbackProvider)
+                .success(utteranceText(m_container, QStringLiteral("meeting.utterance.copied"), QStringLiteral("已复制发言")));
+        });
+        auto *edit = utteranceActionButton(box, QString(), QStringLiteral("edit"),
+                                           utteranceText(m_container, QStringLiteral("common.edit"), QStringLiteral("编辑")));
+        edit->setProperty("action", QStringLiteral("edit"));
+        connect(edit, &QToolButton::clicked, this,
+                [this, box] { m_model->setEditing(box->property("utteranceId").toString(), true); });
+        row->addWidget(copy);
+        row->addWidget(edit);
+    }
     box->setObjectName(QStringLiteral("meeting_utterance_actions"));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    auto *copy = utteranceActionButton(box, MCPDebugKeys::meetingUtteranceCopy(id), QStringLiteral("content_copy"),
-                                       utteranceText(m_container, QStringLiteral("common.copy"), QStringLiteral("复制")));
-    connect(copy, &QToolButton::clicked, this, [this, id] {
-        const int at = m_model->rowOf(id);
-        if (at < 0)
-            return;
-        Platform::instance().clipboard->setText(m_model->item(at).text);
-        m_container.notifier(appFeedbackProvider)
-            .success(utteranceText(m_container, QStringLiteral("meeting.utterance.copied"), QStringLiteral("已复制发言")));
-    });
-    auto *edit = utteranceActionButton(box, MCPDebugKeys::meetingUtteranceEdit(id), QStringLiteral("edit"),
-                                       utteranceText(m_container, QStringLiteral("common.edit"), QStringLiteral("编辑")));
-    connect(edit, &QToolButton::clicked, this, [this, id] { m_model->setEditing(id, true); });
-    row->addWidget(copy);
-    row->addWidget(edit);
+    box->setProperty("utteranceId", id);
+    for (QToolButton *button : box->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const bool copy = button->property("action").toString() == QStringLiteral("copy");
+        button->setObjectName(copy ? MCPDebugKeys::meetingUtteranceCopy(id) : MCPDebugKeys::meetingUtteranceEdit(id));
+    }
     m_actions.insert(id, box);
     return box;
 }
@@ -386,8 +378,8 @@ void UtteranceList::syncRowActions()
             shown.insert(id);
         }
     }
-    // Rows that left the screen give their buttons up; a button may be
-    // the one being clicked, so it goes on the next pass.
+    // Rows that left the screen give their buttons up to the pool, without
+    // their keys.
     for (auto it = m_actions.begin(); it != m_actions.end();) {
         if (shown.contains(it.key())) {
             ++it;
@@ -395,7 +387,7 @@ void UtteranceList::syncRowActions()
         }
         retireKeys(it.value());
         it.value()->hide();
-        it.value()->deleteLater();
+        m_actionPool.append(it.value());
         it = m_actions.erase(it);
     }
 }
@@ -461,8 +453,9 @@ void UtteranceList::scrollToBottom()
 void UtteranceList::onScroll(int value)
 {
     syncRowActions();
-    // The list's own moves toward the end decide nothing.
-    if (m_autoScroll)
+    // The list's own moves toward the end decide nothing, nor the view's
+    // moves that keep the rows on screen in place.
+    if (m_autoScroll || m_view->isAdjusting())
         return;
     QScrollBar *bar = m_view->verticalScrollBar();
     m_following = bar->maximum() - value < kFollowDistance;

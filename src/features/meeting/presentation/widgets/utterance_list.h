@@ -2,9 +2,9 @@
 
 #include "core/async/stream.h"
 #include "features/meeting/domain/models/meeting_models.h"
+#include "features/meeting/presentation/widgets/utterance_list_view.h"
 
 #include <QtCore/QHash>
-#include <QtWidgets/QListView>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -22,25 +22,10 @@ class UtteranceListModel;
 // The plain text of copy all: one "[mm:ss] Name: text" line per final item.
 QString meetingTranscriptText(const QList<UtteranceItem> &items);
 
-// The transcript's item view; the list settles its pending layout before it
-// reads the scroll range.
-class UtteranceListView final : public QListView
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(UtteranceListView)
-
-public:
-    explicit UtteranceListView(QWidget *parent = nullptr);
-    ~UtteranceListView() override;
-
-    void settleLayout() { executeDelayedItemsLayout(); }
-    void relayout() { scheduleDelayedItemsLayout(); }
-};
-
 // The selected meeting's transcript under a toolbar with the count, copy all
-// and back to bottom. Rows are painted by a delegate and laid out only when
-// seen, so long meetings stay fast; the copy and edit buttons exist only for
-// rows on screen. It follows the end while the user stays within 100 px of
+// and back to bottom. Rows are painted by a delegate and measured on screen
+// first, the rest between event-loop passes, so long meetings stay fast; the
+// copy and edit buttons exist only for rows on screen. It follows the end while the user stays within 100 px of
 // it and loads older pages within 80 px of the top without moving what is on
 // screen.
 class UtteranceList final : public QWidget
@@ -87,6 +72,7 @@ private:
     UtteranceDelegate *m_delegate = nullptr;
     UtteranceListView *m_view = nullptr;
     QHash<QString, QWidget *> m_actions;
+    QList<QWidget *> m_actionPool;
     QVariantAnimation *m_caret = nullptr;
     QVariantAnimation *m_scrollAnimation = nullptr;
     SpinClock *m_spin = nullptr;

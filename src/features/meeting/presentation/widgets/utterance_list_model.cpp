@@ -61,7 +61,7 @@ UtteranceListModel::~UtteranceListModel() = default;
 
 int UtteranceListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_items.size());
+    return parent.isValid() ? 0 : int(m_count);
 }
 
 QVariant UtteranceListModel::data(const QModelIndex &index, int role) const
@@ -87,6 +87,14 @@ UtteranceRowView UtteranceListModel::rowView(int row) const
     return utteranceRowView(line, shownCharacters(row), m_drafts.contains(line.id));
 }
 
+bool utteranceSpins(const UtteranceItem &item)
+{
+    return item.isPartial || item.speakerProcessingStatus == SpeakerProcessingStatus::pending
+        || item.speakerProcessingStatus == SpeakerProcessingStatus::processing
+        || item.translationStatus == TranslationStatus::pending
+        || item.translationStatus == TranslationStatus::translating;
+}
+
 void UtteranceListModel::setItems(QList<UtteranceItem> items)
 {
     // The rows held stay rows when the new list holds them, in the same
@@ -94,79 +102,93 @@ void UtteranceListModel::setItems(QList<UtteranceItem> items)
     qsizetype front = -1;
     if (!m_items.isEmpty() && items.size() >= m_items.size()) {
         for (qsizetype i = 0; i + m_items.size() <= items.size(); ++i) {
-            if (items[i].id == m_items.constFirst().id) {
+            if (items.at(i).id == m_items.constFirst().id) {
                 front = i;
                 break;
             }
         }
         for (qsizetype i = 0; front >= 0 && i < m_items.size(); ++i) {
-            if (items[front + i].id != m_items[i].id)
+            if (items.at(front + i).id != m_items.at(i).id)
                 front = -1;
         }
     }
     if (front < 0) {
         beginResetModel();
-        const QList<UtteranceItem> previous = std::exchange(m_items, {});
-        QHash<QString, QString> previousText;
-        for (const UtteranceItem &line : previous)
-            previousText.insert(line.id, line.text);
-        m_items = std::move(items);
+        const QList<UtteranceItem> previous = std::exchange(m_items, std::move(items));
+        const QHash<QString, int> previousRows = std::exchange(m_rows, {});
+        m_count = m_items.size();
         rebuildRowIndex();
         for (const UtteranceItem &line : std::as_const(m_items)) {
-            if (!line.isPartial)
+            if (!line.isPartial) {
                 m_shown.remove(line.id);
-            else if (!m_shown.contains(line.id))
+            } else if (!m_shown.contains(line.id)) {
                 // A line that was final before keeps what it showed; a new one starts empty.
-                m_shown.insert(line.id, int(previousText.value(line.id).size()));
+                const int was = previousRows.value(line.id, -1);
+                m_shown.insert(line.id, was < 0 ? 0 : int(previous[was].text.size()));
+            }
         }
         forgetMissing();
         endResetModel();
     } else {
-        for (qsizetype i = 0; i < m_items.size(); ++i)
-            updateRow(int(i), items[front + i]);
+        // The new list is taken whole (it shares its storage with the
+        // caller's): rows past the count are not shown until inserted.
+        const qsizetype held = m_items.size();
+        QList<int> changed;
+        for (qsizetype i = 0; i < held; ++i) {
+            const UtteranceItem &line = m_items.at(i);
+            const UtteranceItem &next = items.at(front + i);
+            if (line == next)
+                continue;
+            if (!next.isPartial)
+                m_shown.remove(next.id); // turning final shows the whole text at once
+            else if (!line.isPartial)
+                m_shown.insert(next.id, int(line.text.size()));
+            changed << int(i);
+        }
+        // Changed rows first, where they stand now.
+        if (front == 0) {
+            m_items = items;
+        } else if (!changed.isEmpty()) {
+            for (const int row : std::as_const(changed))
+                m_items[row] = items.at(front + row);
+        }
+        for (const int row : std::as_const(changed)) {
+            const QModelIndex at = index(row);
+            Q_EMIT dataChanged(at, at);
+        }
         if (front > 0) {
             beginInsertRows({}, 0, int(front) - 1);
-            m_items = items.mid(0, front) + m_items;
-            rebuildRowIndex();
+            m_items = items;
+            m_count = front + held;
+            m_rows.clear();
+            for (qsizetype i = 0; i < m_count; ++i)
+                m_rows.insert(m_items.at(i).id, int(i));
             for (qsizetype i = 0; i < front; ++i) {
-                if (m_items[i].isPartial)
-                    m_shown.insert(m_items[i].id, 0);
+                if (m_items.at(i).isPartial)
+                    m_shown.insert(m_items.at(i).id, 0);
             }
             endInsertRows();
         }
-        const qsizetype back = items.size() - m_items.size();
-        if (back > 0) {
-            const int first = int(m_items.size());
-            beginInsertRows({}, first, first + int(back) - 1);
-            for (qsizetype i = m_items.size(); i < items.size(); ++i) {
-                m_items.append(items[i]);
-                if (items[i].isPartial)
-                    m_shown.insert(items[i].id, 0);
+        if (items.size() > front + held) {
+            const int first = int(front + held);
+            beginInsertRows({}, first, int(items.size()) - 1);
+            m_items = std::move(items);
+            m_count = m_items.size();
+            for (qsizetype i = first; i < m_count; ++i) {
+                m_rows.insert(m_items.at(i).id, int(i));
+                if (m_items.at(i).isPartial)
+                    m_shown.insert(m_items.at(i).id, 0);
             }
-            rebuildRowIndex();
             endInsertRows();
         }
     }
-    for (const UtteranceItem &line : std::as_const(m_items)) {
-        if (line.isPartial && m_shown.value(line.id) < line.text.size()) {
+    for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it) {
+        const int row = rowOf(it.key());
+        if (row >= 0 && it.value() < m_items.at(row).text.size()) {
             startReveal();
             break;
         }
     }
-}
-
-void UtteranceListModel::updateRow(int row, UtteranceItem item)
-{
-    UtteranceItem &line = m_items[row];
-    if (line == item)
-        return;
-    if (!item.isPartial)
-        m_shown.remove(item.id); // turning final shows the whole text at once
-    else if (!line.isPartial)
-        m_shown.insert(item.id, int(line.text.size()));
-    line = std::move(item);
-    const QModelIndex at = index(row);
-    Q_EMIT dataChanged(at, at);
 }
 
 void UtteranceListModel::rebuildRowIndex()
@@ -174,7 +196,7 @@ void UtteranceListModel::rebuildRowIndex()
     m_rows.clear();
     m_rows.reserve(m_items.size());
     for (qsizetype i = 0; i < m_items.size(); ++i)
-        m_rows.insert(m_items[i].id, int(i));
+        m_rows.insert(m_items.at(i).id, int(i));
 }
 
 void UtteranceListModel::forgetMissing()
@@ -191,7 +213,7 @@ void UtteranceListModel::setEditing(const QString &id, bool editing)
     if (row < 0 || editing == m_drafts.contains(id))
         return;
     if (editing)
-        m_drafts.insert(id, m_items[row].text);
+        m_drafts.insert(id, m_items.at(row).text);
     else
         m_drafts.remove(id);
     const QModelIndex at = index(row);
@@ -224,7 +246,7 @@ void UtteranceListModel::revealStep()
         const int row = rowOf(it.key());
         if (row < 0)
             continue;
-        const QString &text = m_items[row].text;
+        const QString &text = m_items.at(row).text;
         if (it.value() >= text.size())
             continue;
         // One character, never half of a surrogate pair.

@@ -31,6 +31,8 @@ struct UtteranceRowView
 };
 
 UtteranceRowView utteranceRowView(const UtteranceItem &item, int shownCharacters, bool editing);
+// Whether the row shows a turning indicator (partial, speaker or translation running).
+bool utteranceSpins(const UtteranceItem &item);
 
 // The transcript's rows, oldest first, with the view state of each row kept
 // by utterance id: the revealed length of partial lines and the draft of a
@@ -75,7 +77,6 @@ Q_SIGNALS:
     void revealed(int row);
 
 private:
-    void updateRow(int row, UtteranceItem item);
     void rebuildRowIndex();
     void forgetMissing();
     void startReveal();
@@ -84,6 +85,7 @@ private:
 
     TimerFactory &m_timers;
     QList<UtteranceItem> m_items;
+    qsizetype m_count = 0; // rows shown; m_items runs ahead while rows are inserted
     QHash<QString, int> m_rows;
     QHash<QString, int> m_shown;     // partial lines only
     QHash<QString, QString> m_drafts; // lines being edited

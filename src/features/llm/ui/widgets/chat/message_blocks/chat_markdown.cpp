@@ -53,7 +53,7 @@ int quoteLevel(const QTextBlock &block)
 
 constexpr int kQuoteIndent = 15; // 3-pixel bar and 12 pixels of space
 
-void styleDocument(QTextDocument *document, const ChatMarkdownStyleSheet &sheet)
+void styleDocument(QTextDocument *document, const ChatMarkdownStyleSheet &sheet, ChatMarkdownJoin join)
 {
     QTextCursor cursor(document);
     cursor.beginEditBlock();
@@ -73,8 +73,9 @@ void styleDocument(QTextDocument *document, const ChatMarkdownStyleSheet &sheet)
             const bool first = !previous.isValid() || !isCodeBlock(previous);
             const QTextBlock next = block.next();
             const bool last = !next.isValid() || !isCodeBlock(next);
-            format.setTopMargin(first ? sheet.codePadding + 4 : 0);
-            format.setBottomMargin(last ? sheet.codePadding + 4 : 0);
+            // A block cut across parts has no padding where it goes on.
+            format.setTopMargin(first && !(join.above && !previous.isValid()) ? sheet.codePadding + 4 : 0);
+            format.setBottomMargin(last && !(join.below && !next.isValid()) ? sheet.codePadding + 4 : 0);
             format.clearBackground();
             chars.setFont(sheet.code, QTextCharFormat::FontPropertiesAll);
             chars.setForeground(sheet.text);
@@ -212,6 +213,7 @@ bool startsTopLevelBlock(QStringView line)
 }
 
 constexpr qsizetype kMinPartChars = 1024;
+constexpr qsizetype kFenceChunkChars = 4096;
 
 } // namespace
 
@@ -254,13 +256,50 @@ ChatMarkdownStyleSheet buildChatMarkdownStyleSheet(const ThemeData &theme, bool 
     return sheet;
 }
 
+namespace {
+
+// One complete line of the scan: whether the text may be cut before it, and
+// whether it is a line of code inside a fence (not the fence lines).
+struct ScannedLine
+{
+    bool breakBefore = false;
+    bool code = false;
+};
+
+ScannedLine scanLine(ChatMarkdownLayout::Scan &scan, QStringView line, bool first)
+{
+    ScannedLine result;
+    if (scan.inFence) {
+        QChar closing;
+        int closingLength = 0;
+        if (isFence(line, &closing, &closingLength) && closing == scan.marker && closingLength >= scan.markerLength
+            && line.trimmed().size() == closingLength) {
+            scan.inFence = false;
+            scan.fenceOpening.clear();
+        } else {
+            result.code = true;
+        }
+        scan.previousBlank = false;
+        return result;
+    }
+    const bool blank = line.trimmed().isEmpty();
+    if (!blank && scan.previousBlank && !first && startsTopLevelBlock(line))
+        result.breakBefore = true;
+    if (!blank && isFence(line, &scan.marker, &scan.markerLength)) {
+        scan.inFence = true;
+        // Only a block at the left edge is cut: an indented one may belong to a list.
+        scan.fenceOpening = line.at(0) == scan.marker ? line.toString() : QString();
+    }
+    scan.previousBlank = blank;
+    return result;
+}
+
+} // namespace
+
 std::vector<qsizetype> markdownStableBreaks(const QString &text, qsizetype from, bool complete)
 {
     std::vector<qsizetype> breaks;
-    bool inFence = false;
-    QChar marker;
-    int markerLength = 0;
-    bool previousBlank = false;
+    ChatMarkdownLayout::Scan scan;
     qsizetype pos = from;
     const qsizetype length = text.size();
     while (pos < length) {
@@ -268,36 +307,23 @@ std::vector<qsizetype> markdownStableBreaks(const QString &text, qsizetype from,
         if (newline < 0 && !complete)
             break;
         const qsizetype end = newline < 0 ? length : newline;
-        const QStringView line = QStringView(text).mid(pos, end - pos);
-        if (inFence) {
-            QChar closing;
-            int closingLength = 0;
-            if (isFence(line, &closing, &closingLength) && closing == marker && closingLength >= markerLength
-                && line.trimmed().size() == closingLength)
-                inFence = false;
-            previousBlank = false;
-        } else {
-            const bool blank = line.trimmed().isEmpty();
-            if (!blank && previousBlank && pos > from && startsTopLevelBlock(line))
-                breaks.push_back(pos);
-            if (!blank && isFence(line, &marker, &markerLength))
-                inFence = true;
-            previousBlank = blank;
-        }
+        if (scanLine(scan, QStringView(text).mid(pos, end - pos), pos == from).breakBefore)
+            breaks.push_back(pos);
         pos = end + 1;
     }
     return breaks;
 }
 
-ChatMarkdownPart::ChatMarkdownPart(const QString &markdown, const ChatMarkdownStyleSheet &sheet)
+ChatMarkdownPart::ChatMarkdownPart(const QString &markdown, const ChatMarkdownStyleSheet &sheet, ChatMarkdownJoin join)
     : m_markdown(markdown)
     , m_document(std::make_unique<InertDocument>())
+    , m_join(join)
 {
     m_document->setDocumentMargin(0);
     m_document->setDefaultFont(sheet.body);
     m_document->setUndoRedoEnabled(false);
     m_document->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
-    styleDocument(m_document.get(), sheet);
+    styleDocument(m_document.get(), sheet, join);
 }
 
 ChatMarkdownPart::~ChatMarkdownPart() = default;
@@ -331,12 +357,23 @@ void ChatMarkdownPart::paint(QPainter *painter, const QRectF &clip, const ChatMa
     painter->setRenderHint(QPainter::Antialiasing);
     // The rounded code background and the quote bars.
     QRectF codeRun;
+    const double height = m_document->size().height();
     const auto flushCode = [&] {
         if (codeRun.isNull())
             return;
         painter->setPen(Qt::NoPen);
         painter->setBrush(sheet.codeBackground);
+        // A side that goes on in the next part is drawn past the edge, where
+        // its rounded corners are cut off.
+        painter->save();
+        if (m_join.above && codeRun.top() <= 0.5)
+            codeRun.setTop(-2.0 * sheet.codeRadius);
+        if (m_join.below && codeRun.bottom() >= height - 0.5)
+            codeRun.setBottom(height + 2.0 * sheet.codeRadius);
+        if (m_join.above || m_join.below)
+            painter->setClipRect(QRectF(0, 0, m_width, height), Qt::IntersectClip);
         painter->drawRoundedRect(codeRun, sheet.codeRadius, sheet.codeRadius);
+        painter->restore();
         codeRun = QRectF();
     };
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
@@ -375,33 +412,66 @@ ChatMarkdownLayout::ChatMarkdownLayout(ChatMarkdownStyleSheet sheet)
 
 ChatMarkdownLayout::~ChatMarkdownLayout() = default;
 
+void ChatMarkdownLayout::seal(qsizetype end, QString closing, bool below)
+{
+    QString markdown = m_openPrefix;
+    markdown.append(QStringView(m_text).mid(m_openStart, end - m_openStart));
+    markdown.append(closing);
+    const ChatMarkdownJoin join{!m_openPrefix.isEmpty(), below};
+    m_parts.push_back(std::make_unique<ChatMarkdownPart>(markdown, m_sheet, join));
+    ++m_partsBuilt;
+    m_openStart = end;
+}
+
 void ChatMarkdownLayout::setText(const QString &text, bool complete)
 {
     if (text == m_text && (!complete || m_stableEnd == m_text.size() || !m_tail))
         return;
-    // Only a text that keeps every sealed part may reuse them.
-    if (m_openStart > text.size() || QStringView(text).left(m_stableEnd) != QStringView(m_text).left(m_stableEnd)) {
+    // Only a text that keeps every scanned line may reuse the parts; a last
+    // line scanned without its line end (a finished text) may have grown.
+    if (m_openStart > text.size() || (m_scannedOpenLine && text.size() != m_text.size())
+        || QStringView(text).left(m_stableEnd) != QStringView(m_text).left(m_stableEnd)) {
         m_parts.clear();
         m_tail.reset();
         m_stableEnd = 0;
         m_openStart = 0;
+        m_openPrefix.clear();
+        m_scan = {};
+        m_scannedOpenLine = false;
     }
     const QString previousTail = m_tail ? m_tail->markdown() : QString();
     m_text = text;
-    const std::vector<qsizetype> breaks = markdownStableBreaks(m_text, m_stableEnd, complete);
-    for (const qsizetype at : breaks) {
-        if (at - m_openStart >= kMinPartChars) {
-            m_parts.push_back(std::make_unique<ChatMarkdownPart>(m_text.mid(m_openStart, at - m_openStart), m_sheet));
-            ++m_partsBuilt;
-            m_openStart = at;
+    const qsizetype length = m_text.size();
+    qsizetype pos = m_stableEnd;
+    while (pos < length) {
+        const qsizetype newline = m_text.indexOf(u'\n', pos);
+        if (newline < 0 && !complete)
+            break;
+        const qsizetype end = newline < 0 ? length : newline;
+        const ScannedLine line = scanLine(m_scan, QStringView(m_text).mid(pos, end - pos), pos == m_openStart);
+        if (line.breakBefore && pos - m_openStart >= kMinPartChars) {
+            seal(pos, QString(), false);
+            m_openPrefix.clear();
         }
-        m_stableEnd = at;
+        pos = std::min(length, end + 1);
+        // A long open block is cut after a line: the rest opens like it.
+        if (line.code && !m_scan.fenceOpening.isEmpty() && pos - m_openStart >= kFenceChunkChars) {
+            seal(pos, QString(m_scan.markerLength, m_scan.marker) + u'\n', true);
+            m_openPrefix = m_scan.fenceOpening + u'\n';
+        }
+        if (newline < 0) {
+            m_scannedOpenLine = true;
+            break;
+        }
     }
-    const QString tail = m_text.mid(m_openStart);
-    if (tail.trimmed().isEmpty()) {
+    m_stableEnd = pos;
+    const QStringView rest = QStringView(m_text).mid(m_openStart);
+    QString tail = m_openPrefix;
+    tail.append(rest);
+    if (rest.trimmed().isEmpty()) {
         m_tail.reset();
     } else if (!m_tail || tail != previousTail) {
-        m_tail = std::make_unique<ChatMarkdownPart>(tail, m_sheet);
+        m_tail = std::make_unique<ChatMarkdownPart>(tail, m_sheet, ChatMarkdownJoin{!m_openPrefix.isEmpty(), false});
         ++m_partsBuilt;
     }
 }

@@ -43,12 +43,21 @@ ChatMarkdownStyleSheet buildChatMarkdownStyleSheet(const ThemeData &theme, bool 
 // not grow (its last line counts as complete).
 std::vector<qsizetype> markdownStableBreaks(const QString &text, qsizetype from, bool complete);
 
+// A code block cut across parts: the part's first block continues one from
+// the part above, its last one goes on in the part below. Joined sides have
+// no padding and square corners, so the pieces look like one block.
+struct ChatMarkdownJoin
+{
+    bool above = false;
+    bool below = false;
+};
+
 // One laid-out part: a document made from GitHub-dialect Markdown with
 // resource loading off and links inert, styled by the sheet.
 class ChatMarkdownPart final
 {
 public:
-    ChatMarkdownPart(const QString &markdown, const ChatMarkdownStyleSheet &sheet);
+    ChatMarkdownPart(const QString &markdown, const ChatMarkdownStyleSheet &sheet, ChatMarkdownJoin join = {});
     ~ChatMarkdownPart();
     ChatMarkdownPart(const ChatMarkdownPart &) = delete;
     ChatMarkdownPart &operator=(const ChatMarkdownPart &) = delete;
@@ -64,11 +73,15 @@ public:
 private:
     QString m_markdown;
     std::unique_ptr<QTextDocument> m_document;
+    ChatMarkdownJoin m_join;
     double m_width = -1;
 };
 
 // A message's text as parts: every stable part laid out once and kept; a
-// text that grows re-lays out only its unfinished tail.
+// text that grows re-lays out only its unfinished tail. A long code block
+// that is still open is cut between its lines into parts of a few kilobytes,
+// so the tail stays short however long the block grows; each line of the
+// text is scanned once.
 class ChatMarkdownLayout final
 {
 public:
@@ -88,13 +101,28 @@ public:
     int partCount() const { return int(m_parts.size()) + (m_tail ? 1 : 0); }
     QString plainText() const;
 
+    // Where the line scan stands between updates.
+    struct Scan
+    {
+        bool inFence = false;
+        QChar marker;
+        int markerLength = 0;
+        bool previousBlank = false;
+        QString fenceOpening; // the opening line of an unindented open fence
+    };
+
 private:
     static constexpr int kPartGap = 0;
 
+    void seal(qsizetype end, QString closing, bool below);
+
     ChatMarkdownStyleSheet m_sheet;
     QString m_text;
-    qsizetype m_stableEnd = 0; // m_text[0, m_stableEnd) is in m_parts
-    qsizetype m_openStart = 0; // start of the stable text not yet sealed into a part
+    qsizetype m_stableEnd = 0; // m_text[0, m_stableEnd) has been scanned
+    Scan m_scan;
+    bool m_scannedOpenLine = false; // the scan took a last line without its line end
+    qsizetype m_openStart = 0; // start of the scanned text not yet sealed into a part
+    QString m_openPrefix;      // the fence's opening line when the open text continues a cut block
     std::vector<std::unique_ptr<ChatMarkdownPart>> m_parts;
     std::unique_ptr<ChatMarkdownPart> m_tail;
     int m_partsBuilt = 0;

@@ -283,7 +283,12 @@ void ChatMessageBubble::setMessage(const ChatMessage &message)
     m_message = message;
     m_hasMessage = true;
     setObjectName(QStringLiteral("llm_message_") + MCPDebugKeys::slug(message.id));
-    const QString shown = chat_screens::displayedText(message);
+    // What displayedText gives, at the cost of what the text added since the
+    // last update while it only grows.
+    if (newIdentity || message.content.isEmpty() || !message.content.startsWith(m_visibleRaw))
+        m_visible.reset();
+    const QString shown = message.content.isEmpty() ? message.content : m_visible.update(message.content);
+    m_visibleRaw = message.content;
     ChatMessage cleaned = message;
     cleaned.content = shown;
     auto shape = std::make_unique<Shape>();

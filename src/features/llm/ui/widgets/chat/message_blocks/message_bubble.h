@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/providers.h"
+#include "features/llm/domain/message_sanitizer.h"
 #include "features/llm/domain/models/chat/chat_message.h"
 #include "features/llm/presentation/providers/llm_providers.h"
 #include "features/llm/presentation/screens/composer_rules.h"
@@ -96,6 +97,10 @@ private:
     ChatMarkdownView *m_text = nullptr;
     QWidget *m_actions = nullptr;
     std::shared_ptr<ChatMarkdownLayout> m_layout;
+    // The visible part of the message's text, carried forward while the text
+    // only grows (a streamed answer), and the raw text it was made from.
+    GrowingVisibleContent m_visible;
+    QString m_visibleRaw;
 };
 
 // The error block of an answer that failed or lost its run.
