@@ -83,7 +83,15 @@ int runDiff(const QString &leftPath, const QString &rightPath)
     return 0;
 }
 
+// File to file: on the bytes where the transform has a byte form.
 int runTransform(const QString &key, const QString &path)
+{
+    const QByteArray out = TextTransformCatalog::runOnFile(key, path);
+    return std::fwrite(out.constData(), 1, size_t(out.size()), stdout) == size_t(out.size()) ? 0 : 1;
+}
+
+// As the page does: the whole text decoded, transformed, encoded.
+int runTextTransform(const QString &key, const QString &path)
 {
     const QString text = TextFileIo::readUtf8(path);
     const QByteArray out = TextTransformCatalog::run(key, text).toUtf8();
@@ -125,6 +133,8 @@ int main(int argc, char **argv)
         return runDiff(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 4 && std::strcmp(argv[1], "--transform") == 0)
         return runTransform(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--transform-text") == 0)
+        return runTextTransform(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const QString self = QCoreApplication::applicationFilePath();
 

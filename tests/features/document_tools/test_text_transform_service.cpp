@@ -100,6 +100,9 @@ private Q_SLOTS:
     void lineNumbersRoundTrip();
     void caseMappingsOfEveryKind_data();
     void caseMappingsOfEveryKind();
+    void utf8FormsMatchText_data();
+    void utf8FormsMatchText();
+    void utf8CaseOfEveryCharacter();
 };
 
 void TestTextTransformService::emptyText()
@@ -338,6 +341,81 @@ void TestTextTransformService::caseMappingsOfEveryKind()
     QCOMPARE(service.toggleCase(text), toggled);
     QCOMPARE(service.toUpperCase(text), text.toUpper());
     QCOMPARE(service.toLowerCase(text), text.toLower());
+}
+
+void TestTextTransformService::utf8FormsMatchText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("ascii") << QStringLiteral("  Hello   World 42\tfoo\r\nbar  \n\n");
+    QTest::newRow("only spaces") << QStringLiteral("   ");
+    QTest::newRow("long mappings") << QStringLiteral("straße ŉ ﬁne İstanbul ıi ǅemal ǈ");
+    QTest::newRow("greek final sigma") << QStringLiteral("ΣΊΣΥΦΟΣ. όλα καλά! ΐ ΰ ς σ");
+    QTest::newRow("growing bytes") << QStringLiteral("ɐɑ ⱥ Ⱥ ȿ ⱦ Ꞷ ꞷ ſ K Å Ω");
+    QTest::newRow("pairs") << QStringLiteral("a \U00010428b \U00010400C \U0001E922 \U0001F600");
+    QTest::newRow("mixed scripts") << QStringLiteral("中文 Hello wORLD. ｆｕｌｌ ＷＩＤＴＨ? Привет МИР 1st\n  next line");
+    // White space of every kind, also at both ends; U+0085 is trimmed but is no white space.
+    QTest::newRow("white space kinds")
+        << QStringLiteral("\u3000\u00a0 a\u1680b\u2000\u200ac\u2028\u2029\u202f\u205f\ufeffd\u0085e \u0085\u3000");
+    QTest::newRow("next line ends") << QStringLiteral("\u0085 x \u0085");
+    QTest::newRow("line feeds only") << QStringLiteral("\n\n\n");
+    QTest::newRow("lines") << QStringLiteral("one\ntwo 2\n\nthree 中\n");
+}
+
+void TestTextTransformService::utf8FormsMatchText()
+{
+    // Every byte form gives the UTF-8 of its text operation's result.
+    QFETCH(QString, text);
+    using S = TextTransformService;
+    using TextForm = QString (S::*)(const QString &) const;
+    using ByteForm = std::optional<QByteArray> (S::*)(QByteArrayView) const;
+    const std::pair<TextForm, ByteForm> forms[] = {
+        {&S::toUpperCase, &S::toUpperCaseUtf8},
+        {&S::toLowerCase, &S::toLowerCaseUtf8},
+        {&S::trimSpaces, &S::trimSpacesUtf8},
+        {&S::collapseWhitespace, &S::collapseWhitespaceUtf8},
+        {&S::removeAllWhitespace, &S::removeAllWhitespaceUtf8},
+        {&S::removeNumbers, &S::removeNumbersUtf8},
+        {&S::keepOnlyNumbers, &S::keepOnlyNumbersUtf8},
+        {&S::keepOnlyLetters, &S::keepOnlyLettersUtf8},
+        {&S::reverseLines, &S::reverseLinesUtf8},
+    };
+    const S &service = S::instance();
+    const QByteArray bytes = text.toUtf8();
+    // Malformed bytes anywhere: cut off, overlong, a surrogate, past U+10FFFF, a stray continuation.
+    const QByteArray malformed[] = {bytes + "\xE4\xB8", "\xC0\xAF" + bytes, bytes + "\xED\xA0\x80" + bytes,
+                                    "\xF4\x90\x80\x80" + bytes, bytes + "\x80", "\xE0\x80\xAF",
+                                    bytes + "\xFF" + bytes};
+    for (const auto &[textForm, byteForm] : forms) {
+        const std::optional<QByteArray> result = (service.*byteForm)(bytes);
+        QVERIFY(result);
+        QCOMPARE(*result, (service.*textForm)(text).toUtf8());
+        for (const QByteArray &bad : malformed)
+            QVERIFY2(!(service.*byteForm)(bad), bad.toPercentEncoding().constData());
+    }
+}
+
+void TestTextTransformService::utf8CaseOfEveryCharacter()
+{
+    // Every character on its own and all of them in one text: the byte form
+    // maps character by character, which holds only if QString does too.
+    const auto &service = TextTransformService::instance();
+    QString all;
+    for (char32_t c = 1; c < 0x20000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const char16_t units[] = {QChar::requiresSurrogates(c) ? QChar::highSurrogate(c) : char16_t(c),
+                                  QChar::lowSurrogate(c)};
+        const QString alone = QString(reinterpret_cast<const QChar *>(units), QChar::requiresSurrogates(c) ? 2 : 1);
+        all += alone;
+        all += QLatin1Char(c % 7 == 0 ? ' ' : 'x');
+        const QByteArray bytes = alone.toUtf8();
+        if (service.toUpperCaseUtf8(bytes) != alone.toUpper().toUtf8()
+            || service.toLowerCaseUtf8(bytes) != alone.toLower().toUtf8())
+            QFAIL(qPrintable(QStringLiteral("U+%1").arg(quint32(c), 4, 16, QLatin1Char('0'))));
+    }
+    QCOMPARE(service.toUpperCaseUtf8(all.toUtf8()).value_or("none"), all.toUpper().toUtf8());
+    QCOMPARE(service.toLowerCaseUtf8(all.toUtf8()).value_or("none"), all.toLower().toUtf8());
 }
 
 APP_TEST(TestTextTransformService)

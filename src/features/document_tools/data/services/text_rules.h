@@ -2,6 +2,9 @@
 
 #include <QtCore/QString>
 
+#include <algorithm>
+#include <cstddef>
+
 // Character classes shared by the text tools. The white space set is the one of
 // ECMAScript's \s (it has U+FEFF, not U+0085), which the tools' rules are written in.
 namespace TextRules {
@@ -13,5 +16,36 @@ bool isBlank(QStringView text);
 inline bool isAsciiDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 inline bool isAsciiLetter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'); }
 inline bool isCjkBasic(char16_t unit) { return unit >= 0x4E00 && unit <= 0x9FA5; }
+
+// One character of UTF-8 bytes, by the rules of Qt's strict decoder (no
+// overlong forms, surrogates or code points past U+10FFFF). length is 0 for
+// bytes that are no UTF-8 and -1 for a sequence that the end cuts off.
+struct Utf8Char
+{
+    char32_t codePoint = 0;
+    int length = 0;
+};
+inline Utf8Char decodeUtf8(const unsigned char *bytes, const unsigned char *end)
+{
+    const unsigned char lead = bytes[0];
+    if (lead < 0x80)
+        return {lead, 1};
+    const int length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    if (length == 0)
+        return {};
+    const int available = int(std::min<std::ptrdiff_t>(end - bytes, length));
+    char32_t codePoint = lead & (0x7F >> length);
+    for (int k = 1; k < available; ++k) {
+        if ((bytes[k] & 0xC0) != 0x80)
+            return {};
+        codePoint = (codePoint << 6) | (bytes[k] & 0x3F);
+    }
+    if (available < length)
+        return {0, -1};
+    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (codePoint < least[length] || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF)
+        return {};
+    return {codePoint, length};
+}
 
 } // namespace TextRules

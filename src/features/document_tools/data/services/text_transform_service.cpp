@@ -7,6 +7,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 using TextRules::isAsciiDigit;
@@ -174,6 +175,195 @@ private:
     }
 
     Table m_tables[3];
+};
+
+// Output bytes written through a pointer; grows like a vector.
+class ByteBuilder
+{
+public:
+    explicit ByteBuilder(qsizetype capacity)
+        : m_bytes(std::max<qsizetype>(capacity, 16), Qt::Uninitialized)
+    {
+        m_out = m_bytes.data();
+        m_end = m_out + m_bytes.size();
+    }
+
+    void put(char byte)
+    {
+        if (m_out == m_end)
+            reserveMore(1);
+        *m_out++ = byte;
+    }
+
+    void put(const char *bytes, qsizetype size)
+    {
+        if (m_end - m_out < size)
+            reserveMore(size);
+        std::memcpy(m_out, bytes, size_t(size));
+        m_out += size;
+    }
+
+    QByteArray take()
+    {
+        const qsizetype used = m_out - m_bytes.data();
+        m_bytes.truncate(used);
+        if (used < m_bytes.capacity() / 2)
+            m_bytes.squeeze();
+        return std::move(m_bytes);
+    }
+
+private:
+    void reserveMore(qsizetype size)
+    {
+        const qsizetype used = m_out - m_bytes.data();
+        m_bytes.resize(std::max(m_bytes.size() * 2, used + size));
+        m_out = m_bytes.data() + used;
+        m_end = m_bytes.data() + m_bytes.size();
+    }
+
+    QByteArray m_bytes;
+    char *m_out = nullptr;
+    char *m_end = nullptr;
+};
+
+// The white space of the rules; only characters of the Basic Multilingual Plane are.
+bool isWhitespaceCodePoint(char32_t codePoint)
+{
+    if (codePoint < 0x1680)
+        return (codePoint >= 0x09 && codePoint <= 0x0D) || codePoint == 0x20 || codePoint == 0xA0;
+    return codePoint < 0x10000 && isWhitespace(char16_t(codePoint));
+}
+
+// TextRules::trimmed on valid UTF-8: white space and U+0085 at both ends.
+QByteArray trimmedUtf8(QByteArray bytes)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const uchar *const end = data + bytes.size();
+    const auto trimmedAway = [](char32_t codePoint) { return codePoint == 0x85 || isWhitespaceCodePoint(codePoint); };
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const TextRules::Utf8Char c = TextRules::decodeUtf8(data + start, end);
+        if (!trimmedAway(c.codePoint))
+            break;
+        start += c.length;
+    }
+    qsizetype stop = bytes.size();
+    while (stop > start) {
+        qsizetype lead = stop - 1;
+        while ((data[lead] & 0xC0) == 0x80)
+            --lead;
+        if (!trimmedAway(TextRules::decodeUtf8(data + lead, end).codePoint))
+            break;
+        stop = lead;
+    }
+    if (start == 0 && stop == bytes.size())
+        return bytes;
+    return bytes.sliced(start, stop - start);
+}
+
+// Walks the characters of bytes, checking that they are UTF-8, and copies
+// those that keep accepts; keep sees each code point. Nothing for bytes that
+// are no UTF-8.
+template <typename Keep>
+std::optional<QByteArray> keepCodePoints(QByteArrayView utf8, Keep keep)
+{
+    QByteArray result(utf8.size(), Qt::Uninitialized);
+    char *out = result.data();
+    const auto *p = reinterpret_cast<const uchar *>(utf8.data());
+    const uchar *const end = p + utf8.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            *out = char(*p);
+            out += keep(char32_t(*p)) ? 1 : 0;
+            ++p;
+            continue;
+        }
+        const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
+        if (c.length <= 0)
+            return std::nullopt;
+        if (keep(c.codePoint)) {
+            std::memcpy(out, p, size_t(c.length));
+            out += c.length;
+        }
+        p += c.length;
+    }
+    result.truncate(out - result.constData());
+    if (result.size() < result.capacity() / 2)
+        result.squeeze();
+    return result;
+}
+
+// QString's full case mapping of one code point, in UTF-8, looked up once per
+// distinct character: QString maps each character on its own, without context.
+class Utf8CaseMap
+{
+public:
+    explicit Utf8CaseMap(bool upper)
+        : m_upper(upper)
+        , m_entries(0x10000, 0)
+    {
+    }
+
+    // Nothing for bytes that are no UTF-8.
+    std::optional<QByteArray> map(QByteArrayView utf8)
+    {
+        ByteBuilder out(utf8.size() + utf8.size() / 8);
+        const auto *p = reinterpret_cast<const uchar *>(utf8.data());
+        const uchar *const end = p + utf8.size();
+        const uchar first = m_upper ? 'a' : 'A';
+        while (p < end) {
+            if (*p < 0x80) {
+                out.put(char(unsigned(*p - first) < 26u ? *p ^ 0x20 : *p));
+                ++p;
+                continue;
+            }
+            const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
+            if (c.length <= 0)
+                return std::nullopt;
+            if (c.length == 4) {
+                const QByteArray mapped = mappedText(c.codePoint);
+                out.put(mapped.constData(), mapped.size());
+            } else {
+                quint32 &entry = m_entries[c.codePoint];
+                if (entry == 0)
+                    entry = learn(c.codePoint, QByteArrayView(p, c.length));
+                if (entry == unchanged)
+                    out.put(reinterpret_cast<const char *>(p), c.length);
+                else
+                    out.put(m_mapped.constData() + (entry >> 4), entry & 15);
+            }
+            p += c.length;
+        }
+        return out.take();
+    }
+
+private:
+    static constexpr quint32 unchanged = 0xFFFFFFFF;
+
+    QByteArray mappedText(char32_t codePoint) const
+    {
+        // Not fromUcs4 or fromUtf16, which drop a byte-order mark.
+        const char16_t units[] = {QChar::requiresSurrogates(codePoint) ? QChar::highSurrogate(codePoint)
+                                                                       : char16_t(codePoint),
+                                  QChar::lowSurrogate(codePoint)};
+        const QString alone = QString(reinterpret_cast<const QChar *>(units), QChar::requiresSurrogates(codePoint) ? 2 : 1);
+        return (m_upper ? alone.toUpper() : alone.toLower()).toUtf8();
+    }
+
+    // 0 means not yet known; otherwise unchanged, or the offset and length of the mapped bytes.
+    quint32 learn(char32_t codePoint, QByteArrayView bytes)
+    {
+        const QByteArray mapped = mappedText(codePoint);
+        if (mapped == bytes)
+            return unchanged;
+        const auto entry = quint32(m_mapped.size() << 4) | quint32(mapped.size());
+        m_mapped += mapped;
+        return entry;
+    }
+
+    const bool m_upper;
+    std::vector<quint32> m_entries;
+    QByteArray m_mapped;
 };
 
 // Its first code unit upper-cased, the rest lower-cased.
@@ -687,6 +877,99 @@ QString TextTransformService::reverseText(const QString &text) const
         for (qsizetype k = 0; k < length; ++k)
             result[out + k] = text.at(i + k);
         i += length;
+    }
+    return result;
+}
+
+// The transforms on UTF-8 bytes
+
+std::optional<QByteArray> TextTransformService::toUpperCaseUtf8(QByteArrayView utf8) const
+{
+    return Utf8CaseMap(true).map(utf8);
+}
+
+std::optional<QByteArray> TextTransformService::toLowerCaseUtf8(QByteArrayView utf8) const
+{
+    return Utf8CaseMap(false).map(utf8);
+}
+
+std::optional<QByteArray> TextTransformService::trimSpacesUtf8(QByteArrayView utf8) const
+{
+    // Only U+0020 runs shrink.
+    std::optional<QByteArray> collapsed = keepCodePoints(utf8, [previous = char32_t(0)](char32_t c) mutable {
+        const bool keep = c != u' ' || previous != u' ';
+        previous = c;
+        return keep;
+    });
+    if (!collapsed)
+        return std::nullopt;
+    return trimmedUtf8(std::move(*collapsed));
+}
+
+std::optional<QByteArray> TextTransformService::collapseWhitespaceUtf8(QByteArrayView utf8) const
+{
+    // A run becomes its first character, which becomes a space below.
+    std::optional<QByteArray> collapsed = keepCodePoints(utf8, [inWhitespace = false](char32_t c) mutable {
+        const bool whitespace = isWhitespaceCodePoint(c);
+        const bool keep = !whitespace || !inWhitespace;
+        inWhitespace = whitespace;
+        return keep;
+    });
+    if (!collapsed)
+        return std::nullopt;
+    // Each kept white space character becomes one space, in place: never longer.
+    QByteArray &bytes = *collapsed;
+    char *out = bytes.data();
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const uchar *const end = p + bytes.size();
+    while (p < end) {
+        const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
+        if (isWhitespaceCodePoint(c.codePoint))
+            *out++ = ' ';
+        else
+            out = std::copy(p, p + c.length, out);
+        p += c.length;
+    }
+    bytes.truncate(out - bytes.constData());
+    return trimmedUtf8(std::move(bytes));
+}
+
+std::optional<QByteArray> TextTransformService::removeAllWhitespaceUtf8(QByteArrayView utf8) const
+{
+    return keepCodePoints(utf8, [](char32_t c) { return !isWhitespaceCodePoint(c); });
+}
+
+std::optional<QByteArray> TextTransformService::removeNumbersUtf8(QByteArrayView utf8) const
+{
+    return keepCodePoints(utf8, [](char32_t c) { return c < u'0' || c > u'9'; });
+}
+
+std::optional<QByteArray> TextTransformService::keepOnlyNumbersUtf8(QByteArrayView utf8) const
+{
+    return keepCodePoints(utf8, [](char32_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+std::optional<QByteArray> TextTransformService::keepOnlyLettersUtf8(QByteArrayView utf8) const
+{
+    return keepCodePoints(utf8, [](char32_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); });
+}
+
+std::optional<QByteArray> TextTransformService::reverseLinesUtf8(QByteArrayView utf8) const
+{
+    if (!utf8.isValidUtf8())
+        return std::nullopt;
+    QByteArray result(utf8.size(), Qt::Uninitialized);
+    char *out = result.data();
+    qsizetype end = utf8.size();
+    for (;;) {
+        const qsizetype feed = end == 0 ? -1 : utf8.first(end).lastIndexOf('\n');
+        const qsizetype start = feed + 1;
+        std::memcpy(out, utf8.data() + start, size_t(end - start));
+        out += end - start;
+        if (feed < 0)
+            break;
+        *out++ = '\n';
+        end = feed;
     }
     return result;
 }

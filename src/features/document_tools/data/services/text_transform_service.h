@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+
+#include <optional>
 
 // Whole-text transforms of the text tools: case, naming styles, Chinese
 // character forms, pinyin, width, cleanup, extraction and line operations.
@@ -56,6 +60,20 @@ public:
     QString addLineNumbers(const QString &text) const;
     QString removeLineNumbers(const QString &text) const;
     QString reverseText(const QString &text) const;
+
+    // The same transforms on UTF-8 bytes, for whole files: each gives the
+    // UTF-8 form of what its QString operation gives for the decoded text,
+    // without making that text, or nothing for bytes that are not UTF-8 (by
+    // the rules of Qt's strict decoder).
+    std::optional<QByteArray> toUpperCaseUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> toLowerCaseUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> trimSpacesUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> collapseWhitespaceUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> removeAllWhitespaceUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> removeNumbersUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> keepOnlyNumbersUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> keepOnlyLettersUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> reverseLinesUtf8(QByteArrayView utf8) const;
 
     // The built-in simplified-to-traditional pairs, in table order.
     static const QList<QPair<QChar, QChar>> &simplifiedTraditionalPairs();

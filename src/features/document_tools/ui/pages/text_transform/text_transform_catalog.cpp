@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/text_transform/text_transform_catalog.h"
 
+#include "core/file/text_file_io.h"
 #include "core/i18n/language_providers.h"
 #include "features/document_tools/data/services/pinyin_converter.h"
 #include "features/document_tools/data/services/text_transform_service.h"
@@ -114,6 +115,25 @@ const Entry *entryFor(const QString &key)
     return nullptr;
 }
 
+// The transforms that also work on UTF-8 bytes.
+using Utf8Operation = std::optional<QByteArray> (TextTransformService::*)(QByteArrayView) const;
+const QHash<QString, Utf8Operation> &utf8Operations()
+{
+    using S = TextTransformService;
+    static const QHash<QString, Utf8Operation> table{
+        { QStringLiteral("toUpperCase"), &S::toUpperCaseUtf8 },
+        { QStringLiteral("toLowerCase"), &S::toLowerCaseUtf8 },
+        { QStringLiteral("trimSpaces"), &S::trimSpacesUtf8 },
+        { QStringLiteral("collapseWhitespace"), &S::collapseWhitespaceUtf8 },
+        { QStringLiteral("removeAllWhitespace"), &S::removeAllWhitespaceUtf8 },
+        { QStringLiteral("removeNumbers"), &S::removeNumbersUtf8 },
+        { QStringLiteral("keepOnlyNumbers"), &S::keepOnlyNumbersUtf8 },
+        { QStringLiteral("keepOnlyLetters"), &S::keepOnlyLettersUtf8 },
+        { QStringLiteral("reverseLines"), &S::reverseLinesUtf8 },
+    };
+    return table;
+}
+
 } // namespace
 
 QString textTransformTabText(TextTransformTab tab)
@@ -200,6 +220,18 @@ QString TextTransformCatalog::run(const QString &key, const QString &text)
 {
     const Entry *entry = entryFor(key);
     return entry ? entry->operation(text) : text;
+}
+
+QByteArray TextTransformCatalog::runOnFile(const QString &key, const QString &path)
+{
+    const QHash<QString, Utf8Operation> &byteForms = utf8Operations();
+    const auto it = byteForms.constFind(key);
+    if (it == byteForms.cend())
+        return run(key, TextFileIo::readUtf8(path)).toUtf8();
+    std::optional<QByteArray> result = (TextTransformService::instance().*(*it))(TextFileIo::readUtf8Unchecked(path));
+    if (!result)
+        throw NotUtf8Error(path);
+    return std::move(*result);
 }
 
 QString TextTransformCatalog::label(ProviderContainer *container, const TextTransformInfo &info)

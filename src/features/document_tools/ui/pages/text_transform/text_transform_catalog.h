@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
@@ -62,6 +63,10 @@ public:
     // Runs the key's operation on the whole text; a key outside the table
     // gives the text unchanged. Throws what the operation throws.
     static QString run(const QString &key, const QString &text);
+    // The same for a text file read as TextFileIo::readUtf8 reads it (and
+    // throwing what it throws), giving the result's UTF-8: the transforms that
+    // have a byte form never make the UTF-16 text.
+    static QByteArray runOnFile(const QString &key, const QString &path);
 
     static QString label(ProviderContainer *container, const TextTransformInfo &info);
     // The empty text for a key outside the table.
