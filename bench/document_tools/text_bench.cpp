@@ -86,8 +86,11 @@ int runDiff(const QString &leftPath, const QString &rightPath)
 // File to file: on the bytes where the transform has a byte form.
 int runTransform(const QString &key, const QString &path)
 {
-    const QByteArray out = TextTransformCatalog::runOnFile(key, path);
-    return std::fwrite(out.constData(), 1, size_t(out.size()), stdout) == size_t(out.size()) ? 0 : 1;
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return 1;
+    TextTransformCatalog::runOnFile(key, path, out);
+    return 0;
 }
 
 // As the page does: the whole text decoded, transformed, encoded.

@@ -103,6 +103,7 @@ private Q_SLOTS:
     void utf8FormsMatchText_data();
     void utf8FormsMatchText();
     void utf8CaseOfEveryCharacter();
+    void characterTransformsAcrossBlocks();
 };
 
 void TestTextTransformService::emptyText()
@@ -416,6 +417,31 @@ void TestTextTransformService::utf8CaseOfEveryCharacter()
     }
     QCOMPARE(service.toUpperCaseUtf8(all.toUtf8()).value_or("none"), all.toUpper().toUtf8());
     QCOMPARE(service.toLowerCaseUtf8(all.toUtf8()).value_or("none"), all.toLower().toUtf8());
+}
+
+void TestTextTransformService::characterTransformsAcrossBlocks()
+{
+    // Cut into two blocks at every byte: the same result as in one, with cut
+    // characters carried over and white space held back across the cut.
+    const QByteArray bytes
+        = QStringLiteral("  Straße  ΐ\u3000\u0085 x\t\n 12 中文\U00010428 \u00a0 y  \u0085\u3000 ").toUtf8();
+    using T = Utf8CharacterTransform;
+    for (const T::Kind kind : {T::upperCase, T::lowerCase, T::trimSpaces, T::collapseWhitespace,
+                               T::removeAllWhitespace, T::removeNumbers, T::keepOnlyNumbers, T::keepOnlyLetters}) {
+        QByteArray whole;
+        T one(kind);
+        QCOMPARE(one.put(bytes, whole), bytes.size());
+        one.finish(whole);
+        for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+            T two(kind);
+            QByteArray out;
+            const qsizetype used = two.put(QByteArrayView(bytes).first(cut), out);
+            QVERIFY(used >= 0 && used <= cut && cut - used < 4);
+            QCOMPARE(two.put(QByteArrayView(bytes).sliced(used), out), bytes.size() - used);
+            two.finish(out);
+            QVERIFY2(out == whole, qPrintable(QStringLiteral("kind %1, cut %2").arg(int(kind)).arg(cut)));
+        }
+    }
 }
 
 APP_TEST(TestTextTransformService)

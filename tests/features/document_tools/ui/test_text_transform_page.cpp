@@ -11,6 +11,7 @@
 #include "support/screens.h"
 #include "support/wait_for_task.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -149,11 +150,14 @@ void TestTextTransformPage::catalogRunsService()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text.toUtf8());
     file.close();
-    QCOMPARE(TextTransformCatalog::runOnFile(key, path), expected.toUtf8());
+    QBuffer out;
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    TextTransformCatalog::runOnFile(key, path, out);
+    QCOMPARE(out.data(), expected.toUtf8());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text.toUtf8() + "\xC0\xAF");
     file.close();
-    QVERIFY_THROWS_EXCEPTION(FormatError, TextTransformCatalog::runOnFile(key, path));
+    QVERIFY_THROWS_EXCEPTION(FormatError, TextTransformCatalog::runOnFile(key, path, out));
 
     // Through the page: the key's chip on its own tab, then typing.
     ProviderContainer container;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/qcompilerdetection.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -25,11 +26,18 @@ struct Utf8Char
     char32_t codePoint = 0;
     int length = 0;
 };
-inline Utf8Char decodeUtf8(const unsigned char *bytes, const unsigned char *end)
+Q_ALWAYS_INLINE Utf8Char decodeUtf8(const unsigned char *bytes, const unsigned char *end)
 {
     const unsigned char lead = bytes[0];
     if (lead < 0x80)
         return {lead, 1};
+    // Most characters of Chinese text take three bytes: checked in one go.
+    if ((lead & 0xF0) == 0xE0 && end - bytes >= 3 && (bytes[1] & 0xC0) == 0x80 && (bytes[2] & 0xC0) == 0x80) {
+        const char32_t codePoint = char32_t(lead & 0x0F) << 12 | char32_t(bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F);
+        if (codePoint >= 0x800 && (codePoint < 0xD800 || codePoint > 0xDFFF))
+            return {codePoint, 3};
+        return {};
+    }
     const int length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
     if (length == 0)
         return {};

@@ -177,55 +177,6 @@ private:
     Table m_tables[3];
 };
 
-// Output bytes written through a pointer; grows like a vector.
-class ByteBuilder
-{
-public:
-    explicit ByteBuilder(qsizetype capacity)
-        : m_bytes(std::max<qsizetype>(capacity, 16), Qt::Uninitialized)
-    {
-        m_out = m_bytes.data();
-        m_end = m_out + m_bytes.size();
-    }
-
-    void put(char byte)
-    {
-        if (m_out == m_end)
-            reserveMore(1);
-        *m_out++ = byte;
-    }
-
-    void put(const char *bytes, qsizetype size)
-    {
-        if (m_end - m_out < size)
-            reserveMore(size);
-        std::memcpy(m_out, bytes, size_t(size));
-        m_out += size;
-    }
-
-    QByteArray take()
-    {
-        const qsizetype used = m_out - m_bytes.data();
-        m_bytes.truncate(used);
-        if (used < m_bytes.capacity() / 2)
-            m_bytes.squeeze();
-        return std::move(m_bytes);
-    }
-
-private:
-    void reserveMore(qsizetype size)
-    {
-        const qsizetype used = m_out - m_bytes.data();
-        m_bytes.resize(std::max(m_bytes.size() * 2, used + size));
-        m_out = m_bytes.data() + used;
-        m_end = m_bytes.data() + m_bytes.size();
-    }
-
-    QByteArray m_bytes;
-    char *m_out = nullptr;
-    char *m_end = nullptr;
-};
-
 // The white space of the rules; only characters of the Basic Multilingual Plane are.
 bool isWhitespaceCodePoint(char32_t codePoint)
 {
@@ -234,137 +185,20 @@ bool isWhitespaceCodePoint(char32_t codePoint)
     return codePoint < 0x10000 && isWhitespace(char16_t(codePoint));
 }
 
-// TextRules::trimmed on valid UTF-8: white space and U+0085 at both ends.
-QByteArray trimmedUtf8(QByteArray bytes)
+// Eight ASCII bytes at once with the letters from first to first + 25 flipped
+// in case: no byte is above 0x7F, so the sums never carry into the next byte.
+quint64 flipAsciiCase(quint64 bytes, uchar first)
 {
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    const uchar *const end = data + bytes.size();
-    const auto trimmedAway = [](char32_t codePoint) { return codePoint == 0x85 || isWhitespaceCodePoint(codePoint); };
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        const TextRules::Utf8Char c = TextRules::decodeUtf8(data + start, end);
-        if (!trimmedAway(c.codePoint))
-            break;
-        start += c.length;
-    }
-    qsizetype stop = bytes.size();
-    while (stop > start) {
-        qsizetype lead = stop - 1;
-        while ((data[lead] & 0xC0) == 0x80)
-            --lead;
-        if (!trimmedAway(TextRules::decodeUtf8(data + lead, end).codePoint))
-            break;
-        stop = lead;
-    }
-    if (start == 0 && stop == bytes.size())
-        return bytes;
-    return bytes.sliced(start, stop - start);
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    const quint64 fromFirst = bytes + ones * (0x80 - first);
+    const quint64 pastLast = bytes + ones * (0x80 - first - 26);
+    return bytes ^ (((fromFirst & ~pastLast) & (ones * 0x80)) >> 2);
 }
 
-// Walks the characters of bytes, checking that they are UTF-8, and copies
-// those that keep accepts; keep sees each code point. Nothing for bytes that
-// are no UTF-8.
-template <typename Keep>
-std::optional<QByteArray> keepCodePoints(QByteArrayView utf8, Keep keep)
+bool hasOnlyAscii(quint64 bytes)
 {
-    QByteArray result(utf8.size(), Qt::Uninitialized);
-    char *out = result.data();
-    const auto *p = reinterpret_cast<const uchar *>(utf8.data());
-    const uchar *const end = p + utf8.size();
-    while (p < end) {
-        if (*p < 0x80) {
-            *out = char(*p);
-            out += keep(char32_t(*p)) ? 1 : 0;
-            ++p;
-            continue;
-        }
-        const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
-        if (c.length <= 0)
-            return std::nullopt;
-        if (keep(c.codePoint)) {
-            std::memcpy(out, p, size_t(c.length));
-            out += c.length;
-        }
-        p += c.length;
-    }
-    result.truncate(out - result.constData());
-    if (result.size() < result.capacity() / 2)
-        result.squeeze();
-    return result;
+    return (bytes & 0x8080808080808080ULL) == 0;
 }
-
-// QString's full case mapping of one code point, in UTF-8, looked up once per
-// distinct character: QString maps each character on its own, without context.
-class Utf8CaseMap
-{
-public:
-    explicit Utf8CaseMap(bool upper)
-        : m_upper(upper)
-        , m_entries(0x10000, 0)
-    {
-    }
-
-    // Nothing for bytes that are no UTF-8.
-    std::optional<QByteArray> map(QByteArrayView utf8)
-    {
-        ByteBuilder out(utf8.size() + utf8.size() / 8);
-        const auto *p = reinterpret_cast<const uchar *>(utf8.data());
-        const uchar *const end = p + utf8.size();
-        const uchar first = m_upper ? 'a' : 'A';
-        while (p < end) {
-            if (*p < 0x80) {
-                out.put(char(unsigned(*p - first) < 26u ? *p ^ 0x20 : *p));
-                ++p;
-                continue;
-            }
-            const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
-            if (c.length <= 0)
-                return std::nullopt;
-            if (c.length == 4) {
-                const QByteArray mapped = mappedText(c.codePoint);
-                out.put(mapped.constData(), mapped.size());
-            } else {
-                quint32 &entry = m_entries[c.codePoint];
-                if (entry == 0)
-                    entry = learn(c.codePoint, QByteArrayView(p, c.length));
-                if (entry == unchanged)
-                    out.put(reinterpret_cast<const char *>(p), c.length);
-                else
-                    out.put(m_mapped.constData() + (entry >> 4), entry & 15);
-            }
-            p += c.length;
-        }
-        return out.take();
-    }
-
-private:
-    static constexpr quint32 unchanged = 0xFFFFFFFF;
-
-    QByteArray mappedText(char32_t codePoint) const
-    {
-        // Not fromUcs4 or fromUtf16, which drop a byte-order mark.
-        const char16_t units[] = {QChar::requiresSurrogates(codePoint) ? QChar::highSurrogate(codePoint)
-                                                                       : char16_t(codePoint),
-                                  QChar::lowSurrogate(codePoint)};
-        const QString alone = QString(reinterpret_cast<const QChar *>(units), QChar::requiresSurrogates(codePoint) ? 2 : 1);
-        return (m_upper ? alone.toUpper() : alone.toLower()).toUtf8();
-    }
-
-    // 0 means not yet known; otherwise unchanged, or the offset and length of the mapped bytes.
-    quint32 learn(char32_t codePoint, QByteArrayView bytes)
-    {
-        const QByteArray mapped = mappedText(codePoint);
-        if (mapped == bytes)
-            return unchanged;
-        const auto entry = quint32(m_mapped.size() << 4) | quint32(mapped.size());
-        m_mapped += mapped;
-        return entry;
-    }
-
-    const bool m_upper;
-    std::vector<quint32> m_entries;
-    QByteArray m_mapped;
-};
 
 // Its first code unit upper-cased, the rest lower-cased.
 void putFirstUpperRestLower(TextBuilder &out, CaseMapper &cases, QStringView word)
@@ -883,75 +717,282 @@ QString TextTransformService::reverseText(const QString &text) const
 
 // The transforms on UTF-8 bytes
 
+// QString's full case mapping of one code point in UTF-8, learned once per
+// distinct character: QString maps each character on its own, without context.
+struct Utf8CharacterTransform::CaseTable
+{
+    explicit CaseTable(bool toUpper)
+        : upper(toUpper)
+        , entries(0x10000, 0)
+    {
+    }
+
+    static constexpr quint32 unchanged = 0xFFFFFFFF;
+
+    QByteArray mappedText(char32_t codePoint) const
+    {
+        // Not fromUcs4 or fromUtf16, which drop a byte-order mark.
+        const char16_t units[] = {QChar::requiresSurrogates(codePoint) ? QChar::highSurrogate(codePoint)
+                                                                       : char16_t(codePoint),
+                                  QChar::lowSurrogate(codePoint)};
+        const QString alone(reinterpret_cast<const QChar *>(units), QChar::requiresSurrogates(codePoint) ? 2 : 1);
+        return (upper ? alone.toUpper() : alone.toLower()).toUtf8();
+    }
+
+    // 0 means not yet known; otherwise unchanged, or the offset and length of the mapped bytes.
+    quint32 learn(char32_t codePoint, QByteArrayView bytes)
+    {
+        const QByteArray text = mappedText(codePoint);
+        if (text == bytes)
+            return unchanged;
+        const auto entry = quint32(mapped.size() << 4) | quint32(text.size());
+        mapped += text;
+        return entry;
+    }
+
+    const bool upper;
+    std::vector<quint32> entries;
+    QByteArray mapped;
+};
+
+Utf8CharacterTransform::Utf8CharacterTransform(Kind kind)
+    : m_kind(kind)
+{
+    if (kind == upperCase || kind == lowerCase)
+        m_cases = std::make_unique<CaseTable>(kind == upperCase);
+}
+
+Utf8CharacterTransform::~Utf8CharacterTransform() = default;
+
+// Where a pass over one block stopped: p at the first byte not used, o past
+// the last byte written.
+struct Utf8Pass
+{
+    const uchar *p;
+    char *o;
+    bool malformed;
+};
+
+namespace {
+
+// Each character kept or dropped. Pointers are passed by value so they stay
+// in registers.
+template <typename KeepAscii, typename KeepOther>
+Utf8Pass filterUtf8(const uchar *p, const uchar *const end, char *o, KeepAscii keepAscii, KeepOther keepOther)
+{
+    while (p < end) {
+        if (*p < 0x80) {
+            *o = char(*p);
+            o += keepAscii(*p) ? 1 : 0;
+            ++p;
+            continue;
+        }
+        const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
+        if (c.length == 0)
+            return {p, o, true};
+        if (c.length < 0)
+            break;
+        if (keepOther(c.codePoint))
+            o = std::copy(p, p + c.length, o);
+        p += c.length;
+    }
+    return {p, o, false};
+}
+
+} // namespace
+
+Utf8Pass Utf8CharacterTransform::mapCase(const uchar *p, const uchar *const end, char *o)
+{
+    CaseTable &table = *m_cases;
+    const uchar first = table.upper ? 'a' : 'A';
+    while (p < end) {
+        if (end - p >= 8) {
+            quint64 eight;
+            std::memcpy(&eight, p, 8);
+            if (hasOnlyAscii(eight)) {
+                eight = flipAsciiCase(eight, first);
+                std::memcpy(o, &eight, 8);
+                p += 8;
+                o += 8;
+                continue;
+            }
+        }
+        if (*p < 0x80) {
+            *o++ = char(unsigned(*p - first) < 26u ? *p ^ 0x20 : *p);
+            ++p;
+            continue;
+        }
+        const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
+        if (c.length == 0)
+            return {p, o, true};
+        if (c.length < 0)
+            break;
+        if (c.length == 4) {
+            const QByteArray text = table.mappedText(c.codePoint);
+            o = std::copy(text.cbegin(), text.cend(), o);
+        } else {
+            quint32 &entry = table.entries[c.codePoint];
+            if (entry == 0)
+                entry = table.learn(c.codePoint, QByteArrayView(p, c.length));
+            if (entry == CaseTable::unchanged)
+                o = std::copy(p, p + c.length, o);
+            else
+                o = std::copy_n(table.mapped.constData() + (entry >> 4), entry & 15, o);
+        }
+        p += c.length;
+    }
+    return {p, o, false};
+}
+
+// Runs shrink as they come; white space and U+0085 at the start are dropped,
+// those at the end held back until a later character shows they are not the end.
+Utf8Pass Utf8CharacterTransform::trim(const uchar *p, const uchar *const end, char *o)
+{
+    static constexpr uchar space = ' ';
+    while (p < end) {
+        const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
+        if (c.length == 0)
+            return {p, o, true};
+        if (c.length < 0)
+            break;
+        const uchar *from = p;
+        int length = c.length;
+        char32_t written = c.codePoint;
+        bool write = true;
+        if (m_kind == trimSpaces) {
+            write = c.codePoint != u' ' || m_previous != u' ';
+            m_previous = c.codePoint;
+        } else {
+            const bool whitespace = isWhitespaceCodePoint(c.codePoint);
+            if (whitespace) {
+                // A run of white space is one space.
+                write = m_previous != u' ';
+                from = &space;
+                length = 1;
+                written = u' ';
+            }
+            m_previous = whitespace ? u' ' : c.codePoint;
+        }
+        p += c.length;
+        if (!write)
+            continue;
+        if (written == 0x85 || isWhitespaceCodePoint(written)) {
+            if (m_started)
+                m_held.append(reinterpret_cast<const char *>(from), length);
+            continue;
+        }
+        m_started = true;
+        if (!m_held.isEmpty()) {
+            // The held white space is inside the text after all; the block's
+            // room was counted without it.
+            const qsizetype used = o - m_out->constData();
+            m_out->resize(m_out->size() + m_held.size());
+            o = std::copy(m_held.cbegin(), m_held.cend(), m_out->data() + used);
+            m_held.clear();
+        }
+        o = std::copy(from, from + length, o);
+    }
+    return {p, o, false};
+}
+
+qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
+{
+    const qsizetype before = out.size();
+    // No character's mapping is longer than three times its bytes (ΐ: two bytes, six mapped).
+    out.resize(before + 3 * bytes.size());
+    m_out = &out;
+    const auto *begin = reinterpret_cast<const uchar *>(bytes.data());
+    const uchar *const end = begin + bytes.size();
+    char *o = out.data() + before;
+    Utf8Pass pass{};
+    const auto never = [](char32_t) { return false; };
+    switch (m_kind) {
+    case upperCase:
+    case lowerCase:
+        pass = mapCase(begin, end, o);
+        break;
+    case trimSpaces:
+    case collapseWhitespace:
+        pass = trim(begin, end, o);
+        break;
+    case removeNumbers:
+        pass = filterUtf8(begin, end, o, [](uchar b) { return b < '0' || b > '9'; }, [](char32_t) { return true; });
+        break;
+    case keepOnlyNumbers:
+        pass = filterUtf8(begin, end, o, [](uchar b) { return b >= '0' && b <= '9'; }, never);
+        break;
+    case keepOnlyLetters:
+        pass = filterUtf8(begin, end, o, [](uchar b) { return isAsciiLetter(b); }, never);
+        break;
+    case removeAllWhitespace:
+        pass = filterUtf8(begin, end, o, [](uchar b) { return !isWhitespaceCodePoint(b); },
+                          [](char32_t c) { return !isWhitespaceCodePoint(c); });
+        break;
+    }
+    m_out = nullptr;
+    out.truncate(pass.o - out.constData());
+    return pass.malformed ? -1 : qsizetype(pass.p - begin);
+}
+
+void Utf8CharacterTransform::finish(QByteArray &)
+{
+    // Trailing white space held back is trimmed.
+    m_held.clear();
+}
+
+namespace {
+
+std::optional<QByteArray> runWhole(Utf8CharacterTransform::Kind kind, QByteArrayView utf8)
+{
+    Utf8CharacterTransform transform(kind);
+    QByteArray out;
+    if (transform.put(utf8, out) != utf8.size())
+        return std::nullopt;
+    transform.finish(out);
+    out.squeeze();
+    return out;
+}
+
+} // namespace
+
 std::optional<QByteArray> TextTransformService::toUpperCaseUtf8(QByteArrayView utf8) const
 {
-    return Utf8CaseMap(true).map(utf8);
+    return runWhole(Utf8CharacterTransform::upperCase, utf8);
 }
 
 std::optional<QByteArray> TextTransformService::toLowerCaseUtf8(QByteArrayView utf8) const
 {
-    return Utf8CaseMap(false).map(utf8);
+    return runWhole(Utf8CharacterTransform::lowerCase, utf8);
 }
 
 std::optional<QByteArray> TextTransformService::trimSpacesUtf8(QByteArrayView utf8) const
 {
-    // Only U+0020 runs shrink.
-    std::optional<QByteArray> collapsed = keepCodePoints(utf8, [previous = char32_t(0)](char32_t c) mutable {
-        const bool keep = c != u' ' || previous != u' ';
-        previous = c;
-        return keep;
-    });
-    if (!collapsed)
-        return std::nullopt;
-    return trimmedUtf8(std::move(*collapsed));
+    return runWhole(Utf8CharacterTransform::trimSpaces, utf8);
 }
 
 std::optional<QByteArray> TextTransformService::collapseWhitespaceUtf8(QByteArrayView utf8) const
 {
-    // A run becomes its first character, which becomes a space below.
-    std::optional<QByteArray> collapsed = keepCodePoints(utf8, [inWhitespace = false](char32_t c) mutable {
-        const bool whitespace = isWhitespaceCodePoint(c);
-        const bool keep = !whitespace || !inWhitespace;
-        inWhitespace = whitespace;
-        return keep;
-    });
-    if (!collapsed)
-        return std::nullopt;
-    // Each kept white space character becomes one space, in place: never longer.
-    QByteArray &bytes = *collapsed;
-    char *out = bytes.data();
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-    const uchar *const end = p + bytes.size();
-    while (p < end) {
-        const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
-        if (isWhitespaceCodePoint(c.codePoint))
-            *out++ = ' ';
-        else
-            out = std::copy(p, p + c.length, out);
-        p += c.length;
-    }
-    bytes.truncate(out - bytes.constData());
-    return trimmedUtf8(std::move(bytes));
+    return runWhole(Utf8CharacterTransform::collapseWhitespace, utf8);
 }
 
 std::optional<QByteArray> TextTransformService::removeAllWhitespaceUtf8(QByteArrayView utf8) const
 {
-    return keepCodePoints(utf8, [](char32_t c) { return !isWhitespaceCodePoint(c); });
+    return runWhole(Utf8CharacterTransform::removeAllWhitespace, utf8);
 }
 
 std::optional<QByteArray> TextTransformService::removeNumbersUtf8(QByteArrayView utf8) const
 {
-    return keepCodePoints(utf8, [](char32_t c) { return c < u'0' || c > u'9'; });
+    return runWhole(Utf8CharacterTransform::removeNumbers, utf8);
 }
 
 std::optional<QByteArray> TextTransformService::keepOnlyNumbersUtf8(QByteArrayView utf8) const
 {
-    return keepCodePoints(utf8, [](char32_t c) { return c >= u'0' && c <= u'9'; });
+    return runWhole(Utf8CharacterTransform::keepOnlyNumbers, utf8);
 }
 
 std::optional<QByteArray> TextTransformService::keepOnlyLettersUtf8(QByteArrayView utf8) const
 {
-    return keepCodePoints(utf8, [](char32_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); });
+    return runWhole(Utf8CharacterTransform::keepOnlyLetters, utf8);
 }
 
 std::optional<QByteArray> TextTransformService::reverseLinesUtf8(QByteArrayView utf8) const

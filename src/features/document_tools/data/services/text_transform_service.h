@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <memory>
 #include <optional>
 
 // Whole-text transforms of the text tools: case, naming styles, Chinese
@@ -83,4 +84,48 @@ private:
 
     static QStringList splitWords(const QString &text);
     static QString mapChinese(const QString &text, const QHash<char16_t, char16_t> &table);
+};
+
+struct Utf8Pass;
+
+// One of the byte forms that work character by character, run on UTF-8 a
+// block at a time, so a file need not be held whole. What it learns of case
+// mappings, and the white space it holds back at a block's end, carry over to
+// the next block.
+class Utf8CharacterTransform final
+{
+public:
+    enum Kind {
+        upperCase,
+        lowerCase,
+        trimSpaces,
+        collapseWhitespace,
+        removeAllWhitespace,
+        removeNumbers,
+        keepOnlyNumbers,
+        keepOnlyLetters,
+    };
+
+    explicit Utf8CharacterTransform(Kind kind);
+    ~Utf8CharacterTransform();
+
+    // Appends the result for the whole characters of bytes to out and returns
+    // how many bytes they took: a sequence cut off at the end is left for the
+    // next block. -1 for bytes that are not UTF-8.
+    qsizetype put(QByteArrayView bytes, QByteArray &out);
+    // After the last block.
+    void finish(QByteArray &out);
+
+private:
+    struct CaseTable;
+
+    Utf8Pass mapCase(const unsigned char *p, const unsigned char *end, char *o);
+    Utf8Pass trim(const unsigned char *p, const unsigned char *end, char *o);
+
+    const Kind m_kind;
+    QByteArray *m_out = nullptr; // during put
+    std::unique_ptr<CaseTable> m_cases;
+    bool m_started = false;   // trimming: a kept character has been written
+    QByteArray m_held;        // trimming: white space that may end the text
+    char32_t m_previous = 0;  // trimming: the character before, a run of white space as a space
 };

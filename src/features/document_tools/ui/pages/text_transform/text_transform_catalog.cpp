@@ -1,11 +1,18 @@
 #include "features/document_tools/ui/pages/text_transform/text_transform_catalog.h"
 
+#include "core/file/file_read_budget.h"
 #include "core/file/text_file_io.h"
+#include "core/utils/errors.h"
 #include "core/i18n/language_providers.h"
 #include "features/document_tools/data/services/pinyin_converter.h"
 #include "features/document_tools/data/services/text_transform_service.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QHash>
+
+#include <cstring>
+#include <limits>
+#include <optional>
 
 #include <functional>
 
@@ -115,23 +122,66 @@ const Entry *entryFor(const QString &key)
     return nullptr;
 }
 
-// The transforms that also work on UTF-8 bytes.
-using Utf8Operation = std::optional<QByteArray> (TextTransformService::*)(QByteArrayView) const;
-const QHash<QString, Utf8Operation> &utf8Operations()
+// The transforms that work character by character on UTF-8 bytes.
+std::optional<Utf8CharacterTransform::Kind> characterTransformFor(const QString &key)
 {
-    using S = TextTransformService;
-    static const QHash<QString, Utf8Operation> table{
-        { QStringLiteral("toUpperCase"), &S::toUpperCaseUtf8 },
-        { QStringLiteral("toLowerCase"), &S::toLowerCaseUtf8 },
-        { QStringLiteral("trimSpaces"), &S::trimSpacesUtf8 },
-        { QStringLiteral("collapseWhitespace"), &S::collapseWhitespaceUtf8 },
-        { QStringLiteral("removeAllWhitespace"), &S::removeAllWhitespaceUtf8 },
-        { QStringLiteral("removeNumbers"), &S::removeNumbersUtf8 },
-        { QStringLiteral("keepOnlyNumbers"), &S::keepOnlyNumbersUtf8 },
-        { QStringLiteral("keepOnlyLetters"), &S::keepOnlyLettersUtf8 },
-        { QStringLiteral("reverseLines"), &S::reverseLinesUtf8 },
+    using T = Utf8CharacterTransform;
+    static const QHash<QString, T::Kind> kinds{
+        { QStringLiteral("toUpperCase"), T::upperCase },
+        { QStringLiteral("toLowerCase"), T::lowerCase },
+        { QStringLiteral("trimSpaces"), T::trimSpaces },
+        { QStringLiteral("collapseWhitespace"), T::collapseWhitespace },
+        { QStringLiteral("removeAllWhitespace"), T::removeAllWhitespace },
+        { QStringLiteral("removeNumbers"), T::removeNumbers },
+        { QStringLiteral("keepOnlyNumbers"), T::keepOnlyNumbers },
+        { QStringLiteral("keepOnlyLetters"), T::keepOnlyLetters },
     };
-    return table;
+    const auto it = kinds.constFind(key);
+    return it == kinds.cend() ? std::nullopt : std::optional(*it);
+}
+
+void writeAll(QIODevice &out, const QByteArray &bytes)
+{
+    if (out.write(bytes) != bytes.size())
+        throw FileSystemError(out.errorString(), QString());
+}
+
+// A block at a time: the file is never held whole, nor is the result.
+void streamFile(Utf8CharacterTransform::Kind kind, const QString &path, QIODevice &out)
+{
+    FileReadBudget::check(path, std::numeric_limits<qint64>::max());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(file.errorString(), path);
+    // The reader drops a byte-order mark at the start of the file.
+    if (file.peek(3) == "\xEF\xBB\xBF")
+        file.skip(3);
+    Utf8CharacterTransform transform(kind);
+    constexpr qsizetype blockBytes = 1024 * 1024;
+    QByteArray block(blockBytes + 4, Qt::Uninitialized);
+    QByteArray result;
+    qsizetype carried = 0;
+    for (;;) {
+        const qint64 got = file.read(block.data() + carried, blockBytes);
+        if (got < 0)
+            throw FileSystemError(file.errorString(), path);
+        if (got == 0) {
+            if (carried > 0) // a sequence cut off at the end of the file
+                throw NotUtf8Error(path);
+            break;
+        }
+        const qsizetype filled = carried + qsizetype(got);
+        result.truncate(0);
+        const qsizetype used = transform.put(QByteArrayView(block.constData(), filled), result);
+        if (used < 0)
+            throw NotUtf8Error(path);
+        writeAll(out, result);
+        carried = filled - used;
+        std::memmove(block.data(), block.constData() + used, size_t(carried));
+    }
+    result.truncate(0);
+    transform.finish(result);
+    writeAll(out, result);
 }
 
 } // namespace
@@ -222,16 +272,21 @@ QString TextTransformCatalog::run(const QString &key, const QString &text)
     return entry ? entry->operation(text) : text;
 }
 
-QByteArray TextTransformCatalog::runOnFile(const QString &key, const QString &path)
+void TextTransformCatalog::runOnFile(const QString &key, const QString &path, QIODevice &out)
 {
-    const QHash<QString, Utf8Operation> &byteForms = utf8Operations();
-    const auto it = byteForms.constFind(key);
-    if (it == byteForms.cend())
-        return run(key, TextFileIo::readUtf8(path)).toUtf8();
-    std::optional<QByteArray> result = (TextTransformService::instance().*(*it))(TextFileIo::readUtf8Unchecked(path));
-    if (!result)
-        throw NotUtf8Error(path);
-    return std::move(*result);
+    if (const std::optional<Utf8CharacterTransform::Kind> kind = characterTransformFor(key)) {
+        streamFile(*kind, path, out);
+        return;
+    }
+    if (key == u"reverseLines") {
+        const std::optional<QByteArray> result
+            = TextTransformService::instance().reverseLinesUtf8(TextFileIo::readUtf8Unchecked(path));
+        if (!result)
+            throw NotUtf8Error(path);
+        writeAll(out, *result);
+        return;
+    }
+    writeAll(out, run(key, TextFileIo::readUtf8(path)).toUtf8());
 }
 
 QString TextTransformCatalog::label(ProviderContainer *container, const TextTransformInfo &info)

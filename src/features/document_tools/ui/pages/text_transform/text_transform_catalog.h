@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <optional>
 
 class ProviderContainer;
+class QIODevice;
 
 enum class TextTransformTab {
     caseConvert,
@@ -64,9 +64,11 @@ public:
     // gives the text unchanged. Throws what the operation throws.
     static QString run(const QString &key, const QString &text);
     // The same for a text file read as TextFileIo::readUtf8 reads it (and
-    // throwing what it throws), giving the result's UTF-8: the transforms that
-    // have a byte form never make the UTF-16 text.
-    static QByteArray runOnFile(const QString &key, const QString &path);
+    // throwing what it throws), writing the result's UTF-8 to out: the
+    // transforms that have a byte form never make the UTF-16 text, and those
+    // that work character by character go a block at a time. Throws
+    // FileSystemError when out refuses bytes.
+    static void runOnFile(const QString &key, const QString &path, QIODevice &out);
 
     static QString label(ProviderContainer *container, const TextTransformInfo &info);
     // The empty text for a key outside the table.
