@@ -361,6 +361,9 @@ void TestTextTransformService::utf8FormsMatchText_data()
     QTest::newRow("next line ends") << QStringLiteral("\u0085 x \u0085");
     QTest::newRow("line feeds only") << QStringLiteral("\n\n\n");
     QTest::newRow("lines") << QStringLiteral("one\ntwo 2\n\nthree 中\n");
+    // UTF-16 order: a surrogate pair (from U+D800) sorts before U+E000 to U+FFFF, after the rest.
+    QTest::newRow("line order of units")
+        << QStringLiteral("\uff21\n\U0001F600\na\n\ue000x\n\u4e2d\n\U0001F600a\n\U00010000\nB\n\nab\na\n\uffff");
 }
 
 void TestTextTransformService::utf8FormsMatchText()
@@ -380,6 +383,9 @@ void TestTextTransformService::utf8FormsMatchText()
         {&S::keepOnlyNumbers, &S::keepOnlyNumbersUtf8},
         {&S::keepOnlyLetters, &S::keepOnlyLettersUtf8},
         {&S::reverseLines, &S::reverseLinesUtf8},
+        {&S::sortLinesAsc, &S::sortLinesAscUtf8},
+        {&S::sortLinesDesc, &S::sortLinesDescUtf8},
+        {&S::addLineNumbers, &S::addLineNumbersUtf8},
     };
     const S &service = S::instance();
     const QByteArray bytes = text.toUtf8();

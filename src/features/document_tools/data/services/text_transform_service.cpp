@@ -775,6 +775,22 @@ struct Utf8Pass
 
 namespace {
 
+// Copies one character of two to four bytes with a fixed-size copy each.
+char *copyCharacter(const uchar *from, int length, char *to)
+{
+    switch (length) {
+    case 2:
+        std::memcpy(to, from, 2);
+        return to + 2;
+    case 3:
+        std::memcpy(to, from, 3);
+        return to + 3;
+    default:
+        std::memcpy(to, from, 4);
+        return to + 4;
+    }
+}
+
 // Each character kept or dropped. Pointers are passed by value so they stay
 // in registers.
 template <typename KeepAscii, typename KeepOther>
@@ -793,7 +809,7 @@ Utf8Pass filterUtf8(const uchar *p, const uchar *const end, char *o, KeepAscii k
         if (c.length < 0)
             break;
         if (keepOther(c.codePoint))
-            o = std::copy(p, p + c.length, o);
+            o = copyCharacter(p, c.length, o);
         p += c.length;
     }
     return {p, o, false};
@@ -835,7 +851,7 @@ Utf8Pass Utf8CharacterTransform::mapCase(const uchar *p, const uchar *const end,
             if (entry == 0)
                 entry = table.learn(c.codePoint, QByteArrayView(p, c.length));
             if (entry == CaseTable::unchanged)
-                o = std::copy(p, p + c.length, o);
+                o = copyCharacter(p, c.length, o);
             else
                 o = std::copy_n(table.mapped.constData() + (entry >> 4), entry & 15, o);
         }
@@ -993,6 +1009,109 @@ std::optional<QByteArray> TextTransformService::keepOnlyNumbersUtf8(QByteArrayVi
 std::optional<QByteArray> TextTransformService::keepOnlyLettersUtf8(QByteArrayView utf8) const
 {
     return runWhole(Utf8CharacterTransform::keepOnlyLetters, utf8);
+}
+
+namespace {
+
+// The lines of UTF-8 bytes, as views: split at every line feed.
+std::vector<QByteArrayView> utf8Lines(QByteArrayView utf8)
+{
+    std::vector<QByteArrayView> lines;
+    lines.reserve(size_t(utf8.count('\n') + 1));
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype feed = utf8.indexOf('\n', start);
+        if (feed < 0)
+            break;
+        lines.push_back(utf8.sliced(start, feed - start));
+        start = feed + 1;
+    }
+    lines.push_back(utf8.sliced(start));
+    return lines;
+}
+
+QByteArray joinUtf8Lines(const std::vector<QByteArrayView> &lines, qsizetype size)
+{
+    QByteArray result(size, Qt::Uninitialized);
+    char *out = result.data();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            *out++ = '\n';
+        std::memcpy(out, lines[i].data(), size_t(lines[i].size()));
+        out += lines[i].size();
+    }
+    return result;
+}
+
+// The order of the UTF-16 code units of two valid UTF-8 texts. UTF-8 bytes
+// sort like code points, which differs from UTF-16 only where a character
+// past U+FFFF (a surrogate pair, from U+D800) meets one from U+E000 to U+FFFF.
+bool utf16Less(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    const qsizetype at = std::mismatch(a.data(), a.data() + common, b.data()).first - a.data();
+    if (at == common)
+        return a.size() < b.size();
+    const auto x = uchar(a[at]);
+    const auto y = uchar(b[at]);
+    if (x < 0x80 || y < 0x80)
+        return x < y;
+    qsizetype start = at;
+    while ((uchar(a[start]) & 0xC0) == 0x80)
+        --start;
+    const auto *pa = reinterpret_cast<const uchar *>(a.data()) + start;
+    const auto *pb = reinterpret_cast<const uchar *>(b.data()) + start;
+    const char32_t ca = TextRules::decodeUtf8(pa, reinterpret_cast<const uchar *>(a.data()) + a.size()).codePoint;
+    const char32_t cb = TextRules::decodeUtf8(pb, reinterpret_cast<const uchar *>(b.data()) + b.size()).codePoint;
+    const auto firstUnit = [](char32_t c) { return c >= 0x10000 ? char32_t(QChar::highSurrogate(c)) : c; };
+    if ((ca >= 0x10000) == (cb >= 0x10000))
+        return ca < cb;
+    return firstUnit(ca) < firstUnit(cb);
+}
+
+} // namespace
+
+std::optional<QByteArray> TextTransformService::sortLinesAscUtf8(QByteArrayView utf8) const
+{
+    if (!utf8.isValidUtf8())
+        return std::nullopt;
+    std::vector<QByteArrayView> lines = utf8Lines(utf8);
+    std::sort(lines.begin(), lines.end(), utf16Less);
+    return joinUtf8Lines(lines, utf8.size());
+}
+
+std::optional<QByteArray> TextTransformService::sortLinesDescUtf8(QByteArrayView utf8) const
+{
+    if (!utf8.isValidUtf8())
+        return std::nullopt;
+    std::vector<QByteArrayView> lines = utf8Lines(utf8);
+    std::sort(lines.begin(), lines.end(), [](QByteArrayView a, QByteArrayView b) { return utf16Less(b, a); });
+    return joinUtf8Lines(lines, utf8.size());
+}
+
+std::optional<QByteArray> TextTransformService::addLineNumbersUtf8(QByteArrayView utf8) const
+{
+    if (!utf8.isValidUtf8())
+        return std::nullopt;
+    const std::vector<QByteArrayView> lines = utf8Lines(utf8);
+    QByteArray result(utf8.size() + qsizetype(lines.size()) * 24, Qt::Uninitialized);
+    char *out = result.data();
+    char digits[24];
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            *out++ = '\n';
+        int length = 0;
+        for (size_t number = i + 1; number > 0; number /= 10)
+            digits[length++] = char('0' + number % 10);
+        while (length > 0)
+            *out++ = digits[--length];
+        *out++ = '.';
+        *out++ = ' ';
+        std::memcpy(out, lines[i].data(), size_t(lines[i].size()));
+        out += lines[i].size();
+    }
+    result.truncate(out - result.constData());
+    return result;
 }
 
 std::optional<QByteArray> TextTransformService::reverseLinesUtf8(QByteArrayView utf8) const

@@ -74,7 +74,10 @@ public:
     std::optional<QByteArray> removeNumbersUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> keepOnlyNumbersUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> keepOnlyLettersUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> sortLinesAscUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> sortLinesDescUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> reverseLinesUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> addLineNumbersUtf8(QByteArrayView utf8) const;
 
     // The built-in simplified-to-traditional pairs, in table order.
     static const QList<QPair<QChar, QChar>> &simplifiedTraditionalPairs();

@@ -278,9 +278,17 @@ void TextTransformCatalog::runOnFile(const QString &key, const QString &path, QI
         streamFile(*kind, path, out);
         return;
     }
-    if (key == u"reverseLines") {
-        const std::optional<QByteArray> result
-            = TextTransformService::instance().reverseLinesUtf8(TextFileIo::readUtf8Unchecked(path));
+    // Line operations on the whole file's bytes.
+    using S = TextTransformService;
+    using LineOperation = std::optional<QByteArray> (S::*)(QByteArrayView) const;
+    static const QHash<QString, LineOperation> lineOperations{
+        { QStringLiteral("sortLinesAsc"), &S::sortLinesAscUtf8 },
+        { QStringLiteral("sortLinesDesc"), &S::sortLinesDescUtf8 },
+        { QStringLiteral("reverseLines"), &S::reverseLinesUtf8 },
+        { QStringLiteral("addLineNumbers"), &S::addLineNumbersUtf8 },
+    };
+    if (const auto it = lineOperations.constFind(key); it != lineOperations.cend()) {
+        const std::optional<QByteArray> result = (S::instance().*(*it))(TextFileIo::readUtf8Unchecked(path));
         if (!result)
             throw NotUtf8Error(path);
         writeAll(out, *result);
