@@ -4,6 +4,7 @@
 #include "features/document_tools/data/services/text_rules.h"
 
 #include <QtCore/QList>
+#include <QtCore/QSysInfo>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -771,6 +772,7 @@ struct Utf8Pass
     const uchar *p;
     char *o;
     bool malformed;
+    char *heldFrom = nullptr; // trimming: where white space that may end the text begins
 };
 
 namespace {
@@ -821,6 +823,9 @@ Utf8Pass Utf8CharacterTransform::mapCase(const uchar *p, const uchar *const end,
 {
     CaseTable &table = *m_cases;
     const uchar first = table.upper ? 'a' : 'A';
+    // Held in locals: the writes through o could alias the table's members.
+    quint32 *const entries = table.entries.data();
+    const char *mapped = table.mapped.constData();
     while (p < end) {
         if (end - p >= 8) {
             quint64 eight;
@@ -847,13 +852,16 @@ Utf8Pass Utf8CharacterTransform::mapCase(const uchar *p, const uchar *const end,
             const QByteArray text = table.mappedText(c.codePoint);
             o = std::copy(text.cbegin(), text.cend(), o);
         } else {
-            quint32 &entry = table.entries[c.codePoint];
-            if (entry == 0)
+            quint32 entry = entries[c.codePoint];
+            if (entry == 0) {
                 entry = table.learn(c.codePoint, QByteArrayView(p, c.length));
+                entries[c.codePoint] = entry;
+                mapped = table.mapped.constData();
+            }
             if (entry == CaseTable::unchanged)
                 o = copyCharacter(p, c.length, o);
             else
-                o = std::copy_n(table.mapped.constData() + (entry >> 4), entry & 15, o);
+                o = std::copy_n(mapped + (entry >> 4), entry & 15, o);
         }
         p += c.length;
     }
@@ -861,54 +869,60 @@ Utf8Pass Utf8CharacterTransform::mapCase(const uchar *p, const uchar *const end,
 }
 
 // Runs shrink as they come; white space and U+0085 at the start are dropped,
-// those at the end held back until a later character shows they are not the end.
-Utf8Pass Utf8CharacterTransform::trim(const uchar *p, const uchar *const end, char *o)
+// those at the end held back until a later character shows they are not the
+// end. heldFrom marks where in the output the white space that may end the
+// text begins.
+Utf8Pass Utf8CharacterTransform::trim(const uchar *p, const uchar *const end, char *o, char *heldFrom)
 {
-    static constexpr uchar space = ' ';
+    // Held in locals: the writes through o could alias the members.
+    const bool collapse = m_kind == collapseWhitespace;
+    char32_t previous = m_previous;
+    bool started = m_started;
+    Utf8Pass pass{p, o, false, heldFrom};
     while (p < end) {
         const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
-        if (c.length == 0)
-            return {p, o, true};
+        if (c.length == 0) {
+            pass = {p, o, true, heldFrom};
+            break;
+        }
         if (c.length < 0)
             break;
-        const uchar *from = p;
-        int length = c.length;
         char32_t written = c.codePoint;
         bool write = true;
-        if (m_kind == trimSpaces) {
-            write = c.codePoint != u' ' || m_previous != u' ';
-            m_previous = c.codePoint;
+        if (!collapse) {
+            write = c.codePoint != u' ' || previous != u' ';
+            previous = c.codePoint;
         } else {
             const bool whitespace = isWhitespaceCodePoint(c.codePoint);
+            // A run of white space is one space.
             if (whitespace) {
-                // A run of white space is one space.
-                write = m_previous != u' ';
-                from = &space;
-                length = 1;
+                write = previous != u' ';
                 written = u' ';
             }
-            m_previous = whitespace ? u' ' : c.codePoint;
+            previous = whitespace ? u' ' : c.codePoint;
         }
+        const uchar *from = p;
         p += c.length;
         if (!write)
             continue;
-        if (written == 0x85 || isWhitespaceCodePoint(written)) {
-            if (m_started)
-                m_held.append(reinterpret_cast<const char *>(from), length);
+        const bool trimmedAway = written == 0x85 || isWhitespaceCodePoint(written);
+        if (trimmedAway && !started)
             continue;
-        }
-        m_started = true;
-        if (!m_held.isEmpty()) {
-            // The held white space is inside the text after all; the block's
-            // room was counted without it.
-            const qsizetype used = o - m_out->constData();
-            m_out->resize(m_out->size() + m_held.size());
-            o = std::copy(m_held.cbegin(), m_held.cend(), m_out->data() + used);
-            m_held.clear();
-        }
-        o = std::copy(from, from + length, o);
+        if (trimmedAway && !heldFrom)
+            heldFrom = o;
+        else if (!trimmedAway)
+            heldFrom = nullptr;
+        started = true;
+        if (written != c.codePoint || c.length == 1)
+            *o++ = char(written);
+        else
+            o = copyCharacter(from, c.length, o);
     }
-    return {p, o, false};
+    if (!pass.malformed)
+        pass = {p, o, false, heldFrom};
+    m_previous = previous;
+    m_started = started;
+    return pass;
 }
 
 qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
@@ -916,7 +930,6 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
     const qsizetype before = out.size();
     // No character's mapping is longer than three times its bytes (ΐ: two bytes, six mapped).
     out.resize(before + 3 * bytes.size());
-    m_out = &out;
     const auto *begin = reinterpret_cast<const uchar *>(bytes.data());
     const uchar *const end = begin + bytes.size();
     char *o = out.data() + before;
@@ -928,9 +941,16 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
         pass = mapCase(begin, end, o);
         break;
     case trimSpaces:
-    case collapseWhitespace:
-        pass = trim(begin, end, o);
+    case collapseWhitespace: {
+        // White space held back from the block before goes first, still held.
+        out.resize(out.size() + m_held.size());
+        o = std::copy(m_held.cbegin(), m_held.cend(), out.data() + before);
+        pass = trim(begin, end, o, m_held.isEmpty() ? nullptr : out.data() + before);
+        m_held = pass.heldFrom ? QByteArray(pass.heldFrom, pass.o - pass.heldFrom) : QByteArray();
+        if (pass.heldFrom)
+            pass.o = pass.heldFrom;
         break;
+    }
     case removeNumbers:
         pass = filterUtf8(begin, end, o, [](uchar b) { return b < '0' || b > '9'; }, [](char32_t) { return true; });
         break;
@@ -945,7 +965,6 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
                           [](char32_t c) { return !isWhitespaceCodePoint(c); });
         break;
     }
-    m_out = nullptr;
     out.truncate(pass.o - out.constData());
     return pass.malformed ? -1 : qsizetype(pass.p - begin);
 }
@@ -1049,7 +1068,22 @@ QByteArray joinUtf8Lines(const std::vector<QByteArrayView> &lines, qsizetype siz
 bool utf16Less(QByteArrayView a, QByteArrayView b)
 {
     const qsizetype common = std::min(a.size(), b.size());
-    const qsizetype at = std::mismatch(a.data(), a.data() + common, b.data()).first - a.data();
+    // The first differing byte, eight bytes at a time.
+    qsizetype at = 0;
+    for (; at + 8 <= common; at += 8) {
+        quint64 x;
+        quint64 y;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        if (x != y) {
+            at += (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? qCountTrailingZeroBits(x ^ y) : qCountLeadingZeroBits(x ^ y)) / 8;
+            break;
+        }
+    }
+    if (at + 8 > common) {
+        while (at < common && a[at] == b[at])
+            ++at;
+    }
     if (at == common)
         return a.size() < b.size();
     const auto x = uchar(a[at]);

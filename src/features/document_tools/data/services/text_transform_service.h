@@ -123,10 +123,9 @@ private:
     struct CaseTable;
 
     Utf8Pass mapCase(const unsigned char *p, const unsigned char *end, char *o);
-    Utf8Pass trim(const unsigned char *p, const unsigned char *end, char *o);
+    Utf8Pass trim(const unsigned char *p, const unsigned char *end, char *o, char *heldFrom);
 
     const Kind m_kind;
-    QByteArray *m_out = nullptr; // during put
     std::unique_ptr<CaseTable> m_cases;
     bool m_started = false;   // trimming: a kept character has been written
     QByteArray m_held;        // trimming: white space that may end the text

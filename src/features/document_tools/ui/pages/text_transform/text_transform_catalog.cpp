@@ -146,6 +146,39 @@ void writeAll(QIODevice &out, const QByteArray &bytes)
         throw FileSystemError(out.errorString(), QString());
 }
 
+// The bytes readUtf8 would decode, unchecked, for the operations that need the
+// whole file: mapped rather than read where the system allows, so a large
+// file costs no copy.
+class WholeFile
+{
+public:
+    explicit WholeFile(const QString &path)
+        : m_file(path)
+    {
+        FileReadBudget::check(path, FileReadBudget::textBytes);
+        if (!m_file.open(QIODevice::ReadOnly))
+            throw FileSystemError(m_file.errorString(), path);
+        const qint64 size = m_file.size();
+        const uchar *mapped = size > 0 ? m_file.map(0, size) : nullptr;
+        if (mapped) {
+            m_bytes = QByteArrayView(mapped, qsizetype(size));
+        } else {
+            m_read = TextFileIo::readUtf8Unchecked(path);
+            m_bytes = m_read;
+            return;
+        }
+        if (m_bytes.startsWith("\xEF\xBB\xBF"))
+            m_bytes = m_bytes.sliced(3);
+    }
+
+    QByteArrayView bytes() const { return m_bytes; }
+
+private:
+    QFile m_file;
+    QByteArray m_read;
+    QByteArrayView m_bytes;
+};
+
 // A block at a time: the file is never held whole, nor is the result.
 void streamFile(Utf8CharacterTransform::Kind kind, const QString &path, QIODevice &out)
 {
@@ -288,7 +321,8 @@ void TextTransformCatalog::runOnFile(const QString &key, const QString &path, QI
         { QStringLiteral("addLineNumbers"), &S::addLineNumbersUtf8 },
     };
     if (const auto it = lineOperations.constFind(key); it != lineOperations.cend()) {
-        const std::optional<QByteArray> result = (S::instance().*(*it))(TextFileIo::readUtf8Unchecked(path));
+        const WholeFile file(path);
+        const std::optional<QByteArray> result = (S::instance().*(*it))(file.bytes());
         if (!result)
             throw NotUtf8Error(path);
         writeAll(out, *result);
