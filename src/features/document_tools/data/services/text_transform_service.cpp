@@ -1036,7 +1036,6 @@ namespace {
 std::vector<QByteArrayView> utf8Lines(QByteArrayView utf8)
 {
     std::vector<QByteArrayView> lines;
-    lines.reserve(size_t(utf8.count('\n') + 1));
     qsizetype start = 0;
     for (;;) {
         const qsizetype feed = utf8.indexOf('\n', start);
