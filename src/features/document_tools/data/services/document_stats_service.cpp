@@ -395,8 +395,7 @@ private:
 
     void putBmp(char16_t unit)
     {
-        // Below U+1680 only the no-break space is white space.
-        const bool space = unit == 0xA0 || (unit >= 0x1680 && isWhitespace(unit));
+        const bool space = isWhitespace(unit);
         m_noSpaces += space ? 0 : 1;
         if (unit >= 0x4E00 && unit <= 0x9FFF) {
             ++m_chinese;

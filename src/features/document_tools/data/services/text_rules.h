@@ -10,7 +10,16 @@
 // ECMAScript's \s (it has U+FEFF, not U+0085), which the tools' rules are written in.
 namespace TextRules {
 
-bool isWhitespace(char16_t unit);
+// Inline: the text tools ask it of every character.
+Q_ALWAYS_INLINE bool isWhitespace(char16_t unit)
+{
+    if (unit < 0x1680)
+        return (unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || unit == 0xA0;
+    if (unit > 0x3000)
+        return unit == 0xFEFF;
+    return unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 || unit == 0x2029
+        || unit == 0x202F || unit == 0x205F || unit == 0x3000;
+}
 // Trimming also drops U+0085.
 QString trimmed(const QString &text);
 bool isBlank(QStringView text);

@@ -179,10 +179,8 @@ private:
 };
 
 // The white space of the rules; only characters of the Basic Multilingual Plane are.
-bool isWhitespaceCodePoint(char32_t codePoint)
+Q_ALWAYS_INLINE bool isWhitespaceCodePoint(char32_t codePoint)
 {
-    if (codePoint < 0x1680)
-        return (codePoint >= 0x09 && codePoint <= 0x0D) || codePoint == 0x20 || codePoint == 0xA0;
     return codePoint < 0x10000 && isWhitespace(char16_t(codePoint));
 }
 
@@ -879,7 +877,25 @@ Utf8Pass Utf8CharacterTransform::trim(const uchar *p, const uchar *const end, ch
     char32_t previous = m_previous;
     bool started = m_started;
     Utf8Pass pass{p, o, false, heldFrom};
+    constexpr quint64 ones = 0x0101010101010101ULL;
     while (p < end) {
+        // Eight ASCII bytes without white space or other control characters
+        // (every byte above 0x20) are copied as they are.
+        if (end - p >= 8) {
+            quint64 eight;
+            std::memcpy(&eight, p, 8);
+            if (hasOnlyAscii(eight) && ((eight - ones * 0x21) & ~eight & (ones * 0x80)) == 0) {
+                std::memcpy(o, &eight, 8);
+                p += 8;
+                o += 8;
+                previous = char32_t(eight >> 56);
+                if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+                    previous = char32_t(eight & 0xFF);
+                started = true;
+                heldFrom = nullptr;
+                continue;
+            }
+        }
         const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
         if (c.length == 0) {
             pass = {p, o, true, heldFrom};
