@@ -319,6 +319,9 @@ void TestTextTransformService::caseMappingsOfEveryKind_data()
     QTest::newRow("long mappings") << QStringLiteral("straße ŉ ﬁne İstanbul ǅemal");
     QTest::newRow("greek") << QStringLiteral("ΣΊΣΥΦΟΣ. όλα καλά! ΐ");
     QTest::newRow("surrogates") << (QStringLiteral("a \U00010428b \U00010400C ") + QChar(0xD800) + QStringLiteral("x"));
+    QTest::newRow("unpaired low surrogate") << (QStringLiteral("ab") + QChar(0xDC00) + QStringLiteral("ß"));
+    QTest::newRow("high surrogate at the end") << (QStringLiteral("straße ") + QChar(0xD801));
+    QTest::newRow("no surrogates") << QStringLiteral("ǅ ǈ ΐ ΰ İ ı ς Σ ﬀ ß Ꞷ ⱥ");
     QTest::newRow("mixed") << QStringLiteral("中文 Hello wORLD. ｆｕｌｌ ＷＩＤＴＨ? 1st\n  next line");
 }
 
@@ -423,6 +426,9 @@ void TestTextTransformService::utf8CaseOfEveryCharacter()
     }
     QCOMPARE(service.toUpperCaseUtf8(all.toUtf8()).value_or("none"), all.toUpper().toUtf8());
     QCOMPARE(service.toLowerCaseUtf8(all.toUtf8()).value_or("none"), all.toLower().toUtf8());
+    // The text operations look mappings up per character too.
+    QCOMPARE(service.toUpperCase(all), all.toUpper());
+    QCOMPARE(service.toLowerCase(all), all.toLower());
 }
 
 void TestTextTransformService::characterTransformsAcrossBlocks()

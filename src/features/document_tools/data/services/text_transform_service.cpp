@@ -326,14 +326,44 @@ const QList<QPair<QChar, QChar>> &TextTransformService::simplifiedTraditionalPai
 
 // Letter case
 
+namespace {
+
+bool hasUnpairedSurrogate(QStringView text)
+{
+    const char16_t *units = text.utf16();
+    for (qsizetype i = 0, size = text.size(); i < size; ++i) {
+        if (!QChar::isSurrogate(units[i]))
+            continue;
+        if (!QChar::isHighSurrogate(units[i]) || i + 1 == size || !QChar::isLowSurrogate(units[i + 1]))
+            return true;
+        ++i;
+    }
+    return false;
+}
+
+// QString maps each character on its own, so the mappings looked up once per
+// distinct character give its result; only an unpaired surrogate, which it
+// replaces in context, is left to QString itself.
+QString mapWholeCase(const QString &text, CaseMapper::Mode mode)
+{
+    if (hasUnpairedSurrogate(text))
+        return mode == CaseMapper::upper ? text.toUpper() : text.toLower();
+    TextBuilder out(text.size());
+    CaseMapper cases;
+    cases.put(out, mode, text);
+    return out.take();
+}
+
+} // namespace
+
 QString TextTransformService::toUpperCase(const QString &text) const
 {
-    return text.toUpper();
+    return mapWholeCase(text, CaseMapper::upper);
 }
 
 QString TextTransformService::toLowerCase(const QString &text) const
 {
-    return text.toLower();
+    return mapWholeCase(text, CaseMapper::lower);
 }
 
 QString TextTransformService::toTitleCase(const QString &text) const
@@ -839,6 +869,14 @@ Utf8Pass Utf8CharacterTransform::mapCase(const uchar *p, const uchar *const end,
         if (*p < 0x80) {
             *o++ = char(unsigned(*p - first) < 26u ? *p ^ 0x20 : *p);
             ++p;
+            continue;
+        }
+        // U+4000 to U+9FFF, leads E4 to E9, are ideographs and symbols without
+        // case; only their bytes are checked (the test of every character
+        // holds this to QString's mapping).
+        if (*p >= 0xE4 && *p <= 0xE9 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            o = copyCharacter(p, 3, o);
+            p += 3;
             continue;
         }
         const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
