@@ -3,8 +3,10 @@
 // - the line diff of two generated 5,000-line files with 5 % of the lines
 //   changed, beside the system's diff on the same files;
 // - every text transform over a 50 MB text of mixed Chinese and English,
-//   read from a file and written to standard output; those that coreutils (or
-//   sed, awk) also do beside that tool in alternating runs, medians.
+//   file to standard output through TextTransformCatalog::runOnFile; those
+//   that coreutils (or sed, awk) also do beside that tool in alternating runs,
+//   medians. "--transform-text KEY FILE" runs the page's way instead (the
+//   whole text decoded, transformed, encoded) for comparison by hand.
 // Usage: text_bench [runs]
 
 #include "bench_support.h"
