@@ -1205,18 +1205,7 @@ std::optional<QByteArray> TextTransformService::reverseLinesUtf8(QByteArrayView 
 {
     if (!utf8.isValidUtf8())
         return std::nullopt;
-    QByteArray result(utf8.size(), Qt::Uninitialized);
-    char *out = result.data();
-    qsizetype end = utf8.size();
-    for (;;) {
-        const qsizetype feed = end == 0 ? -1 : utf8.first(end).lastIndexOf('\n');
-        const qsizetype start = feed + 1;
-        std::memcpy(out, utf8.data() + start, size_t(end - start));
-        out += end - start;
-        if (feed < 0)
-            break;
-        *out++ = '\n';
-        end = feed;
-    }
-    return result;
+    std::vector<QByteArrayView> lines = utf8Lines(utf8);
+    std::reverse(lines.begin(), lines.end());
+    return joinUtf8Lines(lines, utf8.size());
 }
