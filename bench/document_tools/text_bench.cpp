@@ -3,8 +3,10 @@
 // - the line diff of two generated 5,000-line files with 5 % of the lines
 //   changed, beside the system's diff on the same files;
 // - every text transform over a 50 MB text of mixed Chinese and English,
-//   read from a file and written to standard output; those that coreutils (or
-//   sed, awk) also do beside that tool in alternating runs, medians.
+//   file to standard output through TextTransformCatalog::runOnFile; those
+//   that coreutils (or sed, awk) also do beside that tool in alternating runs,
+//   medians. "--transform-text KEY FILE" runs the page's way instead (the
+//   whole text decoded, transformed, encoded) for comparison by hand.
 // Usage: text_bench [runs]
 
 #include "bench_support.h"
@@ -83,7 +85,18 @@ int runDiff(const QString &leftPath, const QString &rightPath)
     return 0;
 }
 
+// File to file: on the bytes where the transform has a byte form.
 int runTransform(const QString &key, const QString &path)
+{
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return 1;
+    TextTransformCatalog::runOnFile(key, path, out);
+    return 0;
+}
+
+// As the page does: the whole text decoded, transformed, encoded.
+int runTextTransform(const QString &key, const QString &path)
 {
     const QString text = TextFileIo::readUtf8(path);
     const QByteArray out = TextTransformCatalog::run(key, text).toUtf8();
@@ -125,6 +138,8 @@ int main(int argc, char **argv)
         return runDiff(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 4 && std::strcmp(argv[1], "--transform") == 0)
         return runTransform(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--transform-text") == 0)
+        return runTextTransform(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const QString self = QCoreApplication::applicationFilePath();
 

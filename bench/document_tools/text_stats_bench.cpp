@@ -1,7 +1,8 @@
 // Times the text tools on large inputs, each run in a child process so its
 // peak memory is its own:
-//   statistics: analyzeText plus getWordFrequency of a 50 MB mixed Chinese and
-//   English text, beside `wc -lwm` on the same file (alternating runs, medians);
+//   statistics: analyzeFile of a 50 MB mixed Chinese and English text, and the
+//   page's way (read whole, then analyze), each beside `wc -lwm` on the same
+//   file (alternating runs, medians);
 //   markdown: one preview render (parse and styling) of a 1 MB document.
 // Usage: text_stats_bench [runs]
 
@@ -77,21 +78,29 @@ QString markdownDocument(qint64 bytes)
     return text;
 }
 
+// The file counted on its bytes, a block at a time.
 int runStatistics(const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const DocumentAnalysis analysis = DocumentStatsService::instance().analyzeFile(path);
+    std::printf("  child: analyzeFile %.0f ms; %d lines, %d words, %d chars, %lld frequent entries\n",
+                timer.nsecsElapsed() / 1e6, analysis.stats.lineCount, analysis.stats.wordCount,
+                analysis.stats.charCount, static_cast<long long>(analysis.frequency.size()));
+    return 0;
+}
+
+// As the statistics page does: the whole text read first, then analysed.
+int runTextStatistics(const QString &path)
 {
     QElapsedTimer timer;
     timer.start();
     const QString text = TextFileIo::readUtf8(path);
     const double read = timer.nsecsElapsed() / 1e6;
-    const DocumentStatsService &service = DocumentStatsService::instance();
-    const DocumentStats stats = service.analyzeText(text);
-    const double analysed = timer.nsecsElapsed() / 1e6;
-    const QList<WordFrequency> frequency = service.getWordFrequency(text);
-    const double done = timer.nsecsElapsed() / 1e6;
-    std::printf("  child: read %.0f ms, analyzeText %.0f ms, getWordFrequency %.0f ms; %d lines, %d words, %d chars, "
-                "%lld frequent entries\n",
-                read, analysed - read, done - analysed, stats.lineCount, stats.wordCount, stats.charCount,
-                static_cast<long long>(frequency.size()));
+    const DocumentAnalysis analysis = DocumentStatsService::instance().analyze(text);
+    std::printf("  child: read %.0f ms, analyze %.0f ms; %d lines, %d words, %d chars, %lld frequent entries\n",
+                read, timer.nsecsElapsed() / 1e6 - read, analysis.stats.lineCount, analysis.stats.wordCount,
+                analysis.stats.charCount, static_cast<long long>(analysis.frequency.size()));
     return 0;
 }
 
@@ -118,6 +127,8 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && QByteArray(argv[1]) == "--stats")
         return runStatistics(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && QByteArray(argv[1]) == "--stats-text")
+        return runTextStatistics(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && QByteArray(argv[1]) == "--markdown") {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return runMarkdown(argc, argv, QString::fromLocal8Bit(argv[2]));
@@ -140,6 +151,10 @@ int main(int argc, char **argv)
                                       BenchSupport::compare({self, QStringLiteral("--stats"), text},
                                                             {wc, QStringLiteral("-lwm"), text}, runs),
                                       "<= 1.5 time");
+        BenchSupport::printComparison("statistics 50 MB, whole text",
+                                      BenchSupport::compare({self, QStringLiteral("--stats-text"), text},
+                                                            {wc, QStringLiteral("-lwm"), text}, runs),
+                                      "page path");
     } else {
         report("analyzeText + getWordFrequency", BenchSupport::best({self, QStringLiteral("--stats"), text}, runs));
     }

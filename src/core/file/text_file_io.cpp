@@ -28,7 +28,12 @@ QString readUtf8(const QString &path)
     // beside the text. Each block ends at a character boundary and is decoded
     // statelessly: a sequence cut off at the end of the file counts as malformed.
     constexpr qsizetype blockBytes = 1024 * 1024;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A stateless decoder drops a byte-order mark at the start of every block;
+    // only the one at the start of the file goes.
+    QStringDecoder firstDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder laterDecoder(QStringDecoder::Utf8,
+                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    bool firstBlock = true;
     QByteArray block(blockBytes + 4, Qt::Uninitialized);
     QString text;
     if (const qint64 size = file.size(); size > 0 && size < qint64(1) << 40)
@@ -56,6 +61,8 @@ QString readUtf8(const QString &path)
         // UTF-8 never takes fewer bytes than UTF-16 units.
         const qsizetype before = text.size();
         text.resize(before + whole);
+        QStringDecoder &decoder = firstBlock ? firstDecoder : laterDecoder;
+        firstBlock = false;
         QChar *end = decoder.appendToBuffer(text.data() + before, QByteArrayView(block.constData(), whole));
         text.truncate(end - text.constData());
         if (decoder.hasError())
@@ -66,6 +73,20 @@ QString readUtf8(const QString &path)
         std::memmove(block.data(), block.constData() + whole, size_t(carried));
     }
     return text;
+}
+
+QByteArray readUtf8Unchecked(const QString &path)
+{
+    FileReadBudget::check(path, FileReadBudget::textBytes);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(file.errorString(), path);
+    if (file.size() >= 3 && file.peek(3) == "\xEF\xBB\xBF")
+        file.skip(3);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileSystemError(file.errorString(), path);
+    return bytes;
 }
 
 void replaceUtf8(const QString &path, const QString &text)

@@ -24,6 +24,10 @@ namespace TextFileIo {
 // FileReadBudget::textBytes, FileSystemError when the file cannot be read and
 // NotUtf8Error when its bytes are not valid UTF-8.
 QString readUtf8(const QString &path);
+// The bytes readUtf8 would decode, with the same refusals and without the
+// byte-order mark it drops, but not checked to be UTF-8: for work that stays
+// on the bytes and checks them as it goes.
+QByteArray readUtf8Unchecked(const QString &path);
 // Writes a temporary file beside the target and renames it over the target,
 // so a failed write leaves the old file whole. Throws FileSystemError.
 void replaceUtf8(const QString &path, const QString &text);

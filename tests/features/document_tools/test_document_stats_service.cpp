@@ -1,7 +1,16 @@
 #include "features/document_tools/data/services/document_stats_service.h"
+#include "features/document_tools/data/services/text_rules.h"
+#include "core/utils/errors.h"
 #include "support/app_test.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+
+#include <algorithm>
 
 class TestDocumentStatsService final : public QObject
 {
@@ -18,7 +27,163 @@ private Q_SLOTS:
     void frequencyLimit();
     void frequencyRangeEnds();
     void frequencyTiesKeepFirstAppearance();
+    void frequencyShortChineseTexts_data();
+    void frequencyShortChineseTexts();
+    void matchesPlainRules();
+    void fileMatchesText_data();
+    void fileMatchesText();
+    void fileAcrossBlocks_data();
+    void fileAcrossBlocks();
+    void fileRefusals();
 };
+
+namespace {
+
+// The patterns do not match across an unpaired surrogate; U+FFFD stands in
+// for it, which every rule treats alike (no letter, space, mark or Chinese).
+QString pairedOnly(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+int countMatches(const QString &text, const QString &pattern)
+{
+    int count = 0;
+    for (auto it = QRegularExpression(pattern).globalMatch(pairedOnly(text)); it.hasNext(); it.next())
+        ++count;
+    return count;
+}
+
+// The rules written out plainly, one pattern or loop per figure, to check the
+// one-pass counter against.
+DocumentStats plainStats(const QString &text)
+{
+    DocumentStats s;
+    if (text.isEmpty())
+        return s;
+    s.charCount = int(text.size());
+    for (const QChar c : text)
+        s.charCountNoSpaces += TextRules::isWhitespace(c.unicode()) ? 0 : 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t cp = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        static const std::u32string marks = U",.;:!?，。；：！？、\"'「」【】《》（）-—…";
+        if (cp >= 0x4E00 && cp <= 0x9FFF)
+            ++s.chineseChars;
+        else if ((cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z'))
+            ++s.englishChars;
+        else if (!(cp >= '0' && cp <= '9'))
+            s.punctuationChars += marks.find(cp) != std::u32string::npos ? 1 : 0;
+        else
+            ++s.digitChars;
+    }
+    const int words = countMatches(text, QStringLiteral("[a-zA-Z]+(?:'[a-zA-Z]+)?"));
+    s.wordCount = words + s.chineseChars;
+    const QStringList lines = text.split(u'\n');
+    s.lineCount = int(lines.size());
+    qsizetype total = 0;
+    for (const QString &line : lines) {
+        s.longestLine = std::max(s.longestLine, int(line.size()));
+        total += line.size();
+    }
+    s.averageLineLength = double(total) / double(lines.size());
+    static const QRegularExpression separator(
+        QStringLiteral("\n[\t-\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]*\n"));
+    for (const QString &part : pairedOnly(text).split(separator))
+        s.paragraphCount += TextRules::isBlank(part) ? 0 : 1;
+    s.sentenceCount = std::max(1, countMatches(text, QStringLiteral("[.。!！?？]+")));
+    s.readingTimeMinutes = s.chineseChars / 400.0 + words / 200.0;
+    return s;
+}
+
+QList<WordFrequency> plainFrequency(const QString &text)
+{
+    struct Counted
+    {
+        QString word;
+        int count = 0;
+        qint64 order = 0;
+    };
+    QHash<QString, qsizetype> index;
+    QList<Counted> counted;
+    auto add = [&](const QString &word, qint64 order) {
+        const auto it = index.constFind(word);
+        if (it != index.cend()) {
+            ++counted[*it].count;
+            return;
+        }
+        index.insert(word, counted.size());
+        counted.append({word, 1, order});
+    };
+    static const QRegularExpression wordPattern(QStringLiteral("[a-zA-Z]+(?:'[a-zA-Z]+)?"));
+    qint64 wordOrder = 0;
+    for (const QRegularExpressionMatch &match : wordPattern.globalMatch(pairedOnly(text))) {
+        if (match.capturedLength() >= 2)
+            add(match.captured().toLower(), wordOrder++);
+    }
+    QString chinese;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FA5)
+            chinese += c;
+    }
+    for (int n = 2; n <= 4; ++n) {
+        for (qsizetype start = 0; start + n <= chinese.size(); ++start)
+            add(chinese.mid(start, n), (qint64(n) << 40) + start);
+    }
+    counted.removeIf([](const Counted &c) { return c.count < 2; });
+    std::sort(counted.begin(), counted.end(), [](const Counted &a, const Counted &b) {
+        return a.count != b.count ? a.count > b.count : a.order < b.order;
+    });
+    qint64 total = 0;
+    for (const Counted &c : counted)
+        total += c.count;
+    QList<WordFrequency> entries;
+    for (qsizetype i = 0; i < std::min<qsizetype>(15, counted.size()); ++i)
+        entries.append({counted[i].word, counted[i].count, double(counted[i].count) / double(total) * 100.0});
+    return entries;
+}
+
+// Texts of pieces that meet every rule's edge: words with apostrophes, white
+// space runs of every kind, sentence marks, both Chinese ranges, pairs.
+QString randomText(QRandomGenerator &random, int pieces, bool loneSurrogates)
+{
+    static const QStringList parts{
+        QStringLiteral("a"), QStringLiteral("Zq"), QStringLiteral("'"), QStringLiteral("\n"), QStringLiteral(" "),
+        QStringLiteral("\t"), QStringLiteral("\r"), QStringLiteral("\u3000"), QStringLiteral("\u0085"),
+        QStringLiteral("\u00a0"), QStringLiteral("\ufeff"), QStringLiteral("."), QStringLiteral("。"),
+        QStringLiteral("!"), QStringLiteral("？"), QStringLiteral("中"), QStringLiteral("国"),
+        QStringLiteral("\u9fa5"), QStringLiteral("\u9fa6"), QStringLiteral("\u4e00"), QStringLiteral("é"),
+        QStringLiteral("1"), QStringLiteral("-"), QStringLiteral("—"), QStringLiteral("Go"), QStringLiteral("go"),
+        QString::fromUcs4(U"\U0001F600"), QStringLiteral("it's"), QStringLiteral("中国人")};
+    QString text;
+    for (int i = 0; i < pieces; ++i) {
+        if (loneSurrogates && random.bounded(40) == 0)
+            text += QChar(char16_t(random.bounded(2) ? 0xD83D : 0xDE00));
+        else
+            text += parts.at(random.bounded(int(parts.size())));
+    }
+    return text;
+}
+
+QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("text.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+} // namespace
 
 void TestDocumentStatsService::helloWorld()
 {
@@ -145,6 +310,115 @@ void TestDocumentStatsService::frequencyTiesKeepFirstAppearance()
     QCOMPARE(words, (QStringList{QStringLiteral("zz:3"), QStringLiteral("yy:2"), QStringLiteral("甲乙:2"),
                                  QStringLiteral("乙丙:2"), QStringLiteral("丙丁:2"), QStringLiteral("甲乙丙:2"),
                                  QStringLiteral("乙丙丁:2"), QStringLiteral("甲乙丙丁:2")}));
+}
+
+void TestDocumentStatsService::frequencyShortChineseTexts_data()
+{
+    // The windows of two and three at the end of the Chinese text are counted on their own.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("two twice") << QStringLiteral("甲乙 甲乙") << QStringList{QStringLiteral("甲乙:2")};
+    QTest::newRow("three, all windows") << QStringLiteral("甲乙甲") << QStringList{};
+    QTest::newRow("overlapping pairs") << QStringLiteral("甲甲甲") << QStringList{QStringLiteral("甲甲:2")};
+    QTest::newRow("four of one") << QStringLiteral("甲甲甲甲")
+                                 << QStringList{QStringLiteral("甲甲:3"), QStringLiteral("甲甲甲:2")};
+    QTest::newRow("five of one") << QStringLiteral("甲甲甲甲甲")
+                                 << QStringList{QStringLiteral("甲甲:4"), QStringLiteral("甲甲甲:3"),
+                                                QStringLiteral("甲甲甲甲:2")};
+    QTest::newRow("end repeats the start") << QStringLiteral("甲乙丙x甲乙")
+                                           << QStringList{QStringLiteral("甲乙:2")};
+}
+
+void TestDocumentStatsService::frequencyShortChineseTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QStringList words;
+    for (const WordFrequency &entry : DocumentStatsService::instance().getWordFrequency(text))
+        words << QStringLiteral("%1:%2").arg(entry.word).arg(entry.count);
+    QCOMPARE(words, expected);
+    QCOMPARE(DocumentStatsService::instance().getWordFrequency(text), plainFrequency(text));
+}
+
+void TestDocumentStatsService::matchesPlainRules()
+{
+    const DocumentStatsService &service = DocumentStatsService::instance();
+    QRandomGenerator random(98);
+    for (int round = 0; round < 400; ++round) {
+        const QString text = randomText(random, int(random.bounded(1, 60)), true);
+        const DocumentStats expected = plainStats(text);
+        const QList<WordFrequency> frequency = plainFrequency(text);
+        if (service.analyzeText(text) != expected || service.getWordFrequency(text) != frequency)
+            QFAIL(qPrintable(QStringLiteral("differs for %1").arg(QString::fromLatin1(text.toUtf8().toPercentEncoding()))));
+        const DocumentAnalysis both = service.analyze(text);
+        QCOMPARE(both.stats, expected);
+        QCOMPARE(both.frequency, frequency);
+    }
+}
+
+void TestDocumentStatsService::fileMatchesText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text"); // as the reader gives it
+    QTest::newRow("hello") << QByteArray("Hello world.") << QStringLiteral("Hello world.");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << QString();
+    QTest::newRow("byte-order mark dropped") << QByteArray("\xEF\xBB\xBF" "go go 中文中文")
+                                             << QStringLiteral("go go 中文中文");
+    QTest::newRow("later mark kept") << QByteArray("a\xEF\xBB\xBF" "b") << QStringLiteral("a\ufeffb");
+    QTest::newRow("all widths") << QStringLiteral("aé中😀\n\n\u3000x。").toUtf8()
+                                << QStringLiteral("aé中😀\n\n\u3000x。");
+    QRandomGenerator random(7);
+    for (int i = 0; i < 40; ++i) {
+        const QString text = randomText(random, 80, false);
+        QTest::addRow("random %d", i) << text.toUtf8() << text;
+    }
+}
+
+void TestDocumentStatsService::fileMatchesText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const DocumentAnalysis file = DocumentStatsService::instance().analyzeFile(writeFile(dir, bytes));
+    QCOMPARE(file.stats, plainStats(text));
+    QCOMPARE(file.frequency, plainFrequency(text));
+}
+
+void TestDocumentStatsService::fileAcrossBlocks_data()
+{
+    // Characters of one to four bytes, words and Chinese sequences fall across
+    // the 1 MiB blocks at every offset.
+    QTest::addColumn<int>("shift");
+    for (int shift = 0; shift < 4; ++shift)
+        QTest::addRow("shift %d", shift) << shift;
+}
+
+void TestDocumentStatsService::fileAcrossBlocks()
+{
+    QFETCH(int, shift);
+    const QString text = QString(shift, u'x') + QStringLiteral("中文a😀é don't\n\n甲乙丙 ").repeated(120000);
+    QTemporaryDir dir;
+    const DocumentStatsService &service = DocumentStatsService::instance();
+    const DocumentAnalysis file = service.analyzeFile(writeFile(dir, text.toUtf8()));
+    const DocumentAnalysis whole = service.analyze(text);
+    QCOMPARE(file.stats, whole.stats);
+    QCOMPARE(file.frequency, whole.frequency);
+    QCOMPARE(whole.stats, plainStats(text));
+}
+
+void TestDocumentStatsService::fileRefusals()
+{
+    QTemporaryDir dir;
+    const DocumentStatsService &service = DocumentStatsService::instance();
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, service.analyzeFile(dir.filePath(QStringLiteral("none.txt"))));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, service.analyzeFile(dir.path()));
+    const QByteArray bad[] = {QByteArray("caf\xE9!"), QByteArray("ab\xE4\xB8"), QByteArray("\xC0\xAF"),
+                              QByteArray("\xED\xA0\x80"), QByteArray("\xF4\x90\x80\x80"),
+                              QByteArray("\xE0\x80\xAF"), QByteArray("a\x80z"),
+                              QByteArray(1024 * 1024 + 1, 'a') + QByteArray("\xFF!")};
+    for (const QByteArray &bytes : bad)
+        QVERIFY_THROWS_EXCEPTION(FormatError, service.analyzeFile(writeFile(dir, bytes)));
 }
 
 APP_TEST(TestDocumentStatsService)

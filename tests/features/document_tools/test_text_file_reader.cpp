@@ -26,6 +26,10 @@ void TestTextFileReader::read_data()
     QTest::newRow("chinese and emoji") << QByteArray("中文 \xF0\x9F\x98\x80") << true << QStringLiteral("中文 😀");
     QTest::newRow("byte-order mark dropped") << QByteArray("\xEF\xBB\xBFx") << true << QStringLiteral("x");
     QTest::newRow("empty") << QByteArray() << true << QString();
+    // The reader decodes 1 MiB at a time; only the mark at the start of the file goes.
+    QTest::newRow("byte-order mark at a block start kept")
+        << QByteArray(1024 * 1024, 'a') + QByteArray("\xEF\xBB\xBF" "b") << true
+        << QString(1024 * 1024, u'a') + QChar(0xFEFF) + u'b';
     QTest::newRow("latin-1 byte") << QByteArray("caf\xE9!") << false << QString();
     QTest::newRow("sequence cut at the end") << QByteArray("ab\xE4\xB8") << false << QString();
     QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << false << QString();
@@ -43,10 +47,13 @@ void TestTextFileReader::read()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
-    if (valid)
+    if (valid) {
         QCOMPARE(TextFileIo::readUtf8(path), text);
-    else
+        QCOMPARE(TextFileIo::readUtf8Unchecked(path), text.toUtf8());
+    } else {
         QVERIFY_THROWS_EXCEPTION(FormatError, TextFileIo::readUtf8(path));
+        QCOMPARE(TextFileIo::readUtf8Unchecked(path), bytes);
+    }
 }
 
 void TestTextFileReader::missingAndFolder()
@@ -54,6 +61,8 @@ void TestTextFileReader::missingAndFolder()
     QTemporaryDir dir;
     QVERIFY_THROWS_EXCEPTION(FileSystemError, TextFileIo::readUtf8(dir.filePath(QStringLiteral("none.txt"))));
     QVERIFY_THROWS_EXCEPTION(FileSystemError, TextFileIo::readUtf8(dir.path()));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, TextFileIo::readUtf8Unchecked(dir.filePath(QStringLiteral("none.txt"))));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, TextFileIo::readUtf8Unchecked(dir.path()));
 }
 
 APP_TEST(TestTextFileReader)

@@ -100,6 +100,10 @@ private Q_SLOTS:
     void lineNumbersRoundTrip();
     void caseMappingsOfEveryKind_data();
     void caseMappingsOfEveryKind();
+    void utf8FormsMatchText_data();
+    void utf8FormsMatchText();
+    void utf8CaseOfEveryCharacter();
+    void characterTransformsAcrossBlocks();
 };
 
 void TestTextTransformService::emptyText()
@@ -315,6 +319,9 @@ void TestTextTransformService::caseMappingsOfEveryKind_data()
     QTest::newRow("long mappings") << QStringLiteral("straße ŉ ﬁne İstanbul ǅemal");
     QTest::newRow("greek") << QStringLiteral("ΣΊΣΥΦΟΣ. όλα καλά! ΐ");
     QTest::newRow("surrogates") << (QStringLiteral("a \U00010428b \U00010400C ") + QChar(0xD800) + QStringLiteral("x"));
+    QTest::newRow("unpaired low surrogate") << (QStringLiteral("ab") + QChar(0xDC00) + QStringLiteral("ß"));
+    QTest::newRow("high surrogate at the end") << (QStringLiteral("straße ") + QChar(0xD801));
+    QTest::newRow("no surrogates") << QStringLiteral("ǅ ǈ ΐ ΰ İ ı ς Σ ﬀ ß Ꞷ ⱥ");
     QTest::newRow("mixed") << QStringLiteral("中文 Hello wORLD. ｆｕｌｌ ＷＩＤＴＨ? 1st\n  next line");
 }
 
@@ -338,6 +345,115 @@ void TestTextTransformService::caseMappingsOfEveryKind()
     QCOMPARE(service.toggleCase(text), toggled);
     QCOMPARE(service.toUpperCase(text), text.toUpper());
     QCOMPARE(service.toLowerCase(text), text.toLower());
+}
+
+void TestTextTransformService::utf8FormsMatchText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("ascii") << QStringLiteral("  Hello   World 42\tfoo\r\nbar  \n\n");
+    QTest::newRow("only spaces") << QStringLiteral("   ");
+    QTest::newRow("long mappings") << QStringLiteral("straße ŉ ﬁne İstanbul ıi ǅemal ǈ");
+    QTest::newRow("greek final sigma") << QStringLiteral("ΣΊΣΥΦΟΣ. όλα καλά! ΐ ΰ ς σ");
+    QTest::newRow("growing bytes") << QStringLiteral("ɐɑ ⱥ Ⱥ ȿ ⱦ Ꞷ ꞷ ſ K Å Ω");
+    QTest::newRow("pairs") << QStringLiteral("a \U00010428b \U00010400C \U0001E922 \U0001F600");
+    QTest::newRow("mixed scripts") << QStringLiteral("中文 Hello wORLD. ｆｕｌｌ ＷＩＤＴＨ? Привет МИР 1st\n  next line");
+    // White space of every kind, also at both ends; U+0085 is trimmed but is no white space.
+    QTest::newRow("white space kinds")
+        << QStringLiteral("\u3000\u00a0 a\u1680b\u2000\u200ac\u2028\u2029\u202f\u205f\ufeffd\u0085e \u0085\u3000");
+    QTest::newRow("next line ends") << QStringLiteral("\u0085 x \u0085");
+    QTest::newRow("line feeds only") << QStringLiteral("\n\n\n");
+    QTest::newRow("lines") << QStringLiteral("one\ntwo 2\n\nthree 中\n");
+    // UTF-16 order: a surrogate pair (from U+D800) sorts before U+E000 to U+FFFF, after the rest.
+    QTest::newRow("line order of units")
+        << QStringLiteral("\uff21\n\U0001F600\na\n\ue000x\n\u4e2d\n\U0001F600a\n\U00010000\nB\n\nab\na\n\uffff");
+}
+
+void TestTextTransformService::utf8FormsMatchText()
+{
+    // Every byte form gives the UTF-8 of its text operation's result.
+    QFETCH(QString, text);
+    using S = TextTransformService;
+    using TextForm = QString (S::*)(const QString &) const;
+    using ByteForm = std::optional<QByteArray> (S::*)(QByteArrayView) const;
+    const std::pair<TextForm, ByteForm> forms[] = {
+        {&S::toUpperCase, &S::toUpperCaseUtf8},
+        {&S::toLowerCase, &S::toLowerCaseUtf8},
+        {&S::trimSpaces, &S::trimSpacesUtf8},
+        {&S::collapseWhitespace, &S::collapseWhitespaceUtf8},
+        {&S::removeAllWhitespace, &S::removeAllWhitespaceUtf8},
+        {&S::removeNumbers, &S::removeNumbersUtf8},
+        {&S::keepOnlyNumbers, &S::keepOnlyNumbersUtf8},
+        {&S::keepOnlyLetters, &S::keepOnlyLettersUtf8},
+        {&S::reverseLines, &S::reverseLinesUtf8},
+        {&S::sortLinesAsc, &S::sortLinesAscUtf8},
+        {&S::sortLinesDesc, &S::sortLinesDescUtf8},
+        {&S::addLineNumbers, &S::addLineNumbersUtf8},
+    };
+    const S &service = S::instance();
+    const QByteArray bytes = text.toUtf8();
+    // Malformed bytes anywhere: cut off, overlong, a surrogate, past U+10FFFF, a stray continuation.
+    const QByteArray malformed[] = {bytes + "\xE4\xB8", "\xC0\xAF" + bytes, bytes + "\xED\xA0\x80" + bytes,
+                                    "\xF4\x90\x80\x80" + bytes, bytes + "\x80", "\xE0\x80\xAF",
+                                    bytes + "\xFF" + bytes};
+    for (const auto &[textForm, byteForm] : forms) {
+        const std::optional<QByteArray> result = (service.*byteForm)(bytes);
+        QVERIFY(result);
+        QCOMPARE(*result, (service.*textForm)(text).toUtf8());
+        for (const QByteArray &bad : malformed)
+            QVERIFY2(!(service.*byteForm)(bad), bad.toPercentEncoding().constData());
+    }
+}
+
+void TestTextTransformService::utf8CaseOfEveryCharacter()
+{
+    // Every character on its own and all of them in one text: the byte form
+    // maps character by character, which holds only if QString does too.
+    const auto &service = TextTransformService::instance();
+    QString all;
+    for (char32_t c = 1; c < 0x20000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const char16_t units[] = {QChar::requiresSurrogates(c) ? QChar::highSurrogate(c) : char16_t(c),
+                                  QChar::lowSurrogate(c)};
+        const QString alone = QString(reinterpret_cast<const QChar *>(units), QChar::requiresSurrogates(c) ? 2 : 1);
+        all += alone;
+        all += QLatin1Char(c % 7 == 0 ? ' ' : 'x');
+        const QByteArray bytes = alone.toUtf8();
+        if (service.toUpperCaseUtf8(bytes) != alone.toUpper().toUtf8()
+            || service.toLowerCaseUtf8(bytes) != alone.toLower().toUtf8())
+            QFAIL(qPrintable(QStringLiteral("U+%1").arg(quint32(c), 4, 16, QLatin1Char('0'))));
+    }
+    QCOMPARE(service.toUpperCaseUtf8(all.toUtf8()).value_or("none"), all.toUpper().toUtf8());
+    QCOMPARE(service.toLowerCaseUtf8(all.toUtf8()).value_or("none"), all.toLower().toUtf8());
+    // The text operations look mappings up per character too.
+    QCOMPARE(service.toUpperCase(all), all.toUpper());
+    QCOMPARE(service.toLowerCase(all), all.toLower());
+}
+
+void TestTextTransformService::characterTransformsAcrossBlocks()
+{
+    // Cut into two blocks at every byte: the same result as in one, with cut
+    // characters carried over and white space held back across the cut.
+    const QByteArray bytes
+        = QStringLiteral("  Straße  ΐ\u3000\u0085 x\t\n 12 中文\U00010428 \u00a0 y  \u0085\u3000 ").toUtf8();
+    using T = Utf8CharacterTransform;
+    for (const T::Kind kind : {T::upperCase, T::lowerCase, T::trimSpaces, T::collapseWhitespace,
+                               T::removeAllWhitespace, T::removeNumbers, T::keepOnlyNumbers, T::keepOnlyLetters}) {
+        QByteArray whole;
+        T one(kind);
+        QCOMPARE(one.put(bytes, whole), bytes.size());
+        one.finish(whole);
+        for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+            T two(kind);
+            QByteArray out;
+            const qsizetype used = two.put(QByteArrayView(bytes).first(cut), out);
+            QVERIFY(used >= 0 && used <= cut && cut - used < 4);
+            QCOMPARE(two.put(QByteArrayView(bytes).sliced(used), out), bytes.size() - used);
+            two.finish(out);
+            QVERIFY2(out == whole, qPrintable(QStringLiteral("kind %1, cut %2").arg(int(kind)).arg(cut)));
+        }
+    }
 }
 
 APP_TEST(TestTextTransformService)

@@ -11,6 +11,7 @@
 #include "support/screens.h"
 #include "support/wait_for_task.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -142,6 +143,21 @@ void TestTextTransformPage::catalogRunsService()
         = QStringLiteral("  3. <b>Hello</b>  wORLD_foo-bar 中国 銀行 ＡＢ１\n1. zeta 42!\n\n1. zeta 42!\n");
     const QString expected = operation(text);
     QCOMPARE(TextTransformCatalog::run(key, text), expected);
+    // On a file, with a byte form or through the text; a file that is not UTF-8 is refused either way.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    QBuffer out;
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    TextTransformCatalog::runOnFile(key, path, out);
+    QCOMPARE(out.data(), expected.toUtf8());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8() + "\xC0\xAF");
+    file.close();
+    QVERIFY_THROWS_EXCEPTION(FormatError, TextTransformCatalog::runOnFile(key, path, out));
 
     // Through the page: the key's chip on its own tab, then typing.
     ProviderContainer container;

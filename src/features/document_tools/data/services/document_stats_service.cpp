@@ -2,14 +2,19 @@
 
 #include "features/document_tools/data/services/text_rules.h"
 
+#include "core/file/file_read_budget.h"
+#include "core/file/text_file_io.h"
+#include "core/utils/errors.h"
+
+#include <QtCore/QFile>
 #include <QtCore/QString>
-#include <QtCore/QStringList>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 using TextRules::isAsciiDigit;
@@ -64,123 +69,71 @@ const std::array<unsigned char, 128> &asciiKinds()
     return kinds;
 }
 
-// English words: a run of ASCII letters, optionally an apostrophe and a further run.
-template<typename Visit>
-void forEachEnglishWord(QStringView text, const Visit &visit)
-{
-    const qsizetype size = text.size();
-    const char16_t *units = text.utf16();
-    qsizetype i = 0;
-    while (i < size) {
-        if (!isAsciiLetter(units[i])) {
-            ++i;
-            continue;
-        }
-        const qsizetype start = i;
-        while (i < size && isAsciiLetter(units[i]))
-            ++i;
-        if (i + 1 < size && units[i] == u'\'' && isAsciiLetter(units[i + 1])) {
-            i += 1;
-            while (i < size && isAsciiLetter(units[i]))
-                ++i;
-        }
-        visit(text.mid(start, i - start));
-    }
-}
-
-// Parts of the text between matches of "\n\s*\n".
-int countParagraphs(QStringView text)
-{
-    int count = 0;
-    qsizetype partStart = 0;
-    qsizetype i = 0;
-    const qsizetype size = text.size();
-    const char16_t *units = text.utf16();
-    auto finishPart = [&](qsizetype end) {
-        if (!TextRules::isBlank(text.mid(partStart, end - partStart)))
-            ++count;
-    };
-    while (i < size) {
-        if (units[i] != u'\n') {
-            ++i;
-            continue;
-        }
-        qsizetype lastBreak = -1;
-        qsizetype j = i + 1;
-        for (; j < size && isWhitespace(units[j]); ++j) {
-            if (units[j] == u'\n')
-                lastBreak = j;
-        }
-        if (lastBreak < 0) {
-            // The white space after this break holds no other break: none of it starts a separator.
-            i = j;
-            continue;
-        }
-        finishPart(i);
-        partStart = lastBreak + 1;
-        i = lastBreak + 1;
-    }
-    finishPart(size);
-    return count;
-}
-
 // The counts of the frequency list, one entry per distinct word or Chinese
 // sequence. A sequence of two to four characters of U+4E00..U+9FA5 (15 bits
 // each) is packed into one integer with its length, so no string is made for
-// it; only the entries that reach the list become strings.
+// it; only the entries that reach the list become strings. Only the windows of
+// four are counted as the text goes; those of two and three are the prefixes
+// of the fours plus the few at the end of the text, summed up once at the end.
 class FrequencyCounter
 {
 public:
-    void addWord(QStringView word)
+    // The next English word, already lower-cased, with a hash of its bytes.
+    void addWord(std::string_view word, quint64 hash)
     {
-        m_lower.resize(size_t(word.size()));
-        for (qsizetype i = 0; i < word.size(); ++i) {
-            const char16_t unit = word.utf16()[i];
-            m_lower[size_t(i)] = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+        if ((m_wordsUsed + 1) * 10 > m_wordSlots.size() * 7)
+            growWords();
+        const size_t mask = m_wordSlots.size() - 1;
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+            WordSlot &slot = m_wordSlots[i];
+            if (slot.length == 0) {
+                slot = {hash, quint32(m_wordBytes.size()), quint32(word.size()), {1, m_nextOrder++}};
+                m_wordBytes.append(word);
+                ++m_wordsUsed;
+                return;
+            }
+            if (slot.hash == hash && slot.length == word.size()
+                && std::string_view(m_wordBytes).substr(slot.offset, slot.length) == word) {
+                ++slot.entry.count;
+                return;
+            }
         }
-        const std::u16string_view key(m_lower);
-        auto it = m_words.find(key);
-        if (it == m_words.end())
-            m_words.emplace(std::u16string(key), Entry{1, m_nextOrder++});
-        else
-            ++it->second.count;
     }
 
-    // The next character of the joined Chinese text: counts the windows ending at it.
+    // The next character of the joined Chinese text.
     void addChinese(char16_t unit)
     {
-        const quint64 code = quint64(unit - 0x4E00);
-        m_recent = ((m_recent << 15) | code) & ((quint64(1) << 60) - 1);
-        ++m_chineseLength;
-        for (int length = 2; length <= 4 && length <= m_chineseLength; ++length) {
-            const quint64 mask = (quint64(1) << (15 * length)) - 1;
-            // Windows of one length come before the longer ones, each in the order of its start.
-            const quint64 order = (quint64(length) << 40) + quint64(m_chineseLength - length);
-            addSequence((quint64(length) << 60) | (m_recent & mask), order);
-        }
+        m_recent = ((m_recent << 15) | quint64(unit - 0x4E00)) & ((quint64(1) << 60) - 1);
+        if (++m_chineseLength >= 4)
+            addSequence(m_fours, (quint64(4) << 60) | m_recent, 1, quint64(m_chineseLength - 4));
     }
 
-    QList<WordFrequency> top(qsizetype limit) const
+    QList<WordFrequency> top(qsizetype limit)
     {
+        summarizeShorter();
         struct Found
         {
             int count;
             quint64 order;
             quint64 sequence; // 0 for a word
-            const std::u16string *word;
+            std::string_view word;
         };
         std::vector<Found> found;
         qint64 total = 0;
-        for (const auto &[word, entry] : m_words) {
-            if (entry.count >= 2) {
-                found.push_back({entry.count, entry.order, 0, &word});
-                total += entry.count;
+        for (const WordSlot &slot : m_wordSlots) {
+            if (slot.length != 0 && slot.entry.count >= 2) {
+                found.push_back({slot.entry.count, slot.entry.order, 0,
+                                 std::string_view(m_wordBytes).substr(slot.offset, slot.length)});
+                total += slot.entry.count;
             }
         }
-        for (const Slot &slot : m_slots) {
-            if (slot.key != 0 && slot.entry.count >= 2) {
-                found.push_back({slot.entry.count, slot.entry.order, slot.key, nullptr});
-                total += slot.entry.count;
+        for (const SequenceTable *table : {&m_twos, &m_threes, &m_fours}) {
+            for (const Slot &slot : table->cells) {
+                if (slot.key != 0 && slot.entry.count >= 2) {
+                    // Windows of one length come before the longer ones, each in the order of its start.
+                    found.push_back({slot.entry.count, ((slot.key >> 60) << 40) + slot.entry.order, slot.key, {}});
+                    total += slot.entry.count;
+                }
             }
         }
         const auto before = [](const Found &a, const Found &b) {
@@ -191,8 +144,8 @@ public:
         QList<WordFrequency> entries;
         for (size_t i = 0; i < kept; ++i) {
             const Found &f = found[i];
-            const QString word = f.word ? QString::fromUtf16(f.word->data(), qsizetype(f.word->size()))
-                                        : sequenceText(f.sequence);
+            const QString word = f.sequence == 0 ? QString::fromLatin1(f.word.data(), qsizetype(f.word.size()))
+                                                 : sequenceText(f.sequence);
             entries.append({word, f.count, total > 0 ? double(f.count) / double(total) * 100.0 : 0.0});
         }
         return entries;
@@ -202,17 +155,24 @@ private:
     struct Entry
     {
         int count = 0;
-        quint64 order = 0;
+        quint64 order = 0; // words: order of first appearance; sequences: first start
     };
     struct Slot
     {
         quint64 key = 0; // 0: empty; a sequence key always holds its length
         Entry entry;
     };
-    struct WordHash
+    struct SequenceTable
     {
-        using is_transparent = void;
-        size_t operator()(std::u16string_view word) const { return std::hash<std::u16string_view>()(word); }
+        std::vector<Slot> cells;
+        size_t used = 0;
+    };
+    struct WordSlot
+    {
+        quint64 hash = 0;
+        quint32 offset = 0;
+        quint32 length = 0; // 0: empty
+        Entry entry;
     };
 
     static QString sequenceText(quint64 key)
@@ -224,20 +184,42 @@ private:
         return text;
     }
 
-    void addSequence(quint64 key, quint64 order)
+    // The twos and threes: prefixes of every four, then the windows that start
+    // too late for a four.
+    void summarizeShorter()
     {
-        if ((m_used + 1) * 10 > m_slots.size() * 7)
-            grow();
-        const size_t mask = m_slots.size() - 1;
+        for (const Slot &slot : m_fours.cells) {
+            if (slot.key == 0)
+                continue;
+            const quint64 chars = slot.key & ((quint64(1) << 60) - 1);
+            addSequence(m_threes, (quint64(3) << 60) | (chars >> 15), slot.entry.count, slot.entry.order);
+            addSequence(m_twos, (quint64(2) << 60) | (chars >> 30), slot.entry.count, slot.entry.order);
+        }
+        const qint64 length = m_chineseLength;
+        for (int n = 2; n <= 3; ++n) {
+            for (qint64 start = std::max<qint64>(0, length - 3); start <= length - n; ++start) {
+                const int after = int(length - start - n); // characters of the window's end to the text's end
+                const quint64 chars = (m_recent >> (15 * after)) & ((quint64(1) << (15 * n)) - 1);
+                addSequence(n == 2 ? m_twos : m_threes, (quint64(n) << 60) | chars, 1, quint64(start));
+            }
+        }
+    }
+
+    static void addSequence(SequenceTable &table, quint64 key, int count, quint64 start)
+    {
+        if ((table.used + 1) * 10 > table.cells.size() * 7)
+            grow(table);
+        const size_t mask = table.cells.size() - 1;
         for (size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
-            Slot &slot = m_slots[i];
+            Slot &slot = table.cells[i];
             if (slot.key == key) {
-                ++slot.entry.count;
+                slot.entry.count += count;
+                slot.entry.order = std::min(slot.entry.order, start);
                 return;
             }
             if (slot.key == 0) {
-                slot = {key, {1, order}};
-                ++m_used;
+                slot = {key, {count, start}};
+                ++table.used;
                 return;
             }
         }
@@ -251,28 +233,276 @@ private:
         return size_t(key);
     }
 
-    void grow()
+    static void grow(SequenceTable &table)
     {
-        std::vector<Slot> old(std::max<size_t>(1024, m_slots.size() * 2));
-        old.swap(m_slots);
-        const size_t mask = m_slots.size() - 1;
+        std::vector<Slot> old(std::max<size_t>(1024, table.cells.size() * 2));
+        old.swap(table.cells);
+        const size_t mask = table.cells.size() - 1;
         for (const Slot &slot : old) {
             if (slot.key == 0)
                 continue;
             size_t i = hashOf(slot.key) & mask;
-            while (m_slots[i].key != 0)
+            while (table.cells[i].key != 0)
                 i = (i + 1) & mask;
-            m_slots[i] = slot;
+            table.cells[i] = slot;
         }
     }
 
-    std::unordered_map<std::u16string, Entry, WordHash, std::equal_to<>> m_words;
-    std::u16string m_lower;
+    void growWords()
+    {
+        std::vector<WordSlot> old(std::max<size_t>(1024, m_wordSlots.size() * 2));
+        old.swap(m_wordSlots);
+        const size_t mask = m_wordSlots.size() - 1;
+        for (const WordSlot &slot : old) {
+            if (slot.length == 0)
+                continue;
+            size_t i = size_t(slot.hash) & mask;
+            while (m_wordSlots[i].length != 0)
+                i = (i + 1) & mask;
+            m_wordSlots[i] = slot;
+        }
+    }
+
+    std::vector<WordSlot> m_wordSlots;
+    std::string m_wordBytes;
+    size_t m_wordsUsed = 0;
     quint64 m_nextOrder = 0;
-    std::vector<Slot> m_slots;
-    size_t m_used = 0;
-    quint64 m_recent = 0;
+    SequenceTable m_twos;
+    SequenceTable m_threes;
+    SequenceTable m_fours;
+    quint64 m_recent = 0; // the last four Chinese characters
     qint64 m_chineseLength = 0;
+};
+
+// Every figure of the statistics, and optionally the frequency list, counted
+// in one pass that is fed a character at a time: from UTF-16 units or from
+// UTF-8 bytes, a block at a time, with the same results. Lengths count UTF-16
+// units, so a character outside the Basic Multilingual Plane counts two.
+class TextCounter
+{
+public:
+    explicit TextCounter(bool frequency)
+        : m_frequency(frequency)
+    {
+    }
+
+    void putUtf16(QStringView text)
+    {
+        const qsizetype size = text.size();
+        const char16_t *units = text.utf16();
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t unit = units[i];
+            if (unit < 0x80) {
+                putAscii(uchar(unit));
+            } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+                putPair();
+                ++i;
+            } else {
+                // An unpaired surrogate stands for itself.
+                putBmp(unit);
+            }
+        }
+    }
+
+    // Counts the whole characters of bytes and returns how many bytes they
+    // took: a sequence cut off at the end is left for the next block. -1 when
+    // the bytes are not UTF-8 (by the rules of Qt's strict decoder).
+    qsizetype putUtf8(const uchar *bytes, qsizetype size)
+    {
+        const uchar *p = bytes;
+        const uchar *const end = bytes + size;
+        while (p < end) {
+            if (*p < 0x80) {
+                putAscii(*p);
+                ++p;
+                continue;
+            }
+            const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
+            if (c.length == 0)
+                return -1;
+            if (c.length < 0)
+                break;
+            if (c.length == 4)
+                putPair();
+            else
+                putBmp(char16_t(c.codePoint));
+            p += c.length;
+        }
+        return p - bytes;
+    }
+
+    DocumentStats stats() const
+    {
+        DocumentStats stats;
+        if (m_units == 0)
+            return stats;
+        stats.charCount = int(m_units);
+        stats.charCountNoSpaces = int(m_noSpaces);
+        stats.chineseChars = int(m_chinese);
+        stats.englishChars = int(m_english);
+        stats.digitChars = int(m_digits);
+        stats.punctuationChars = int(m_punctuation);
+        stats.lineCount = int(m_lines + 1);
+        stats.longestLine = int(std::max(m_longestLine, m_units - m_lineStart));
+        // Every unit but the line feeds belongs to one line.
+        stats.averageLineLength = double(m_units - m_lines) / double(m_lines + 1);
+        const qint64 words = m_englishWords + (m_wordState != outside ? 1 : 0);
+        stats.wordCount = int(words + m_chinese);
+        stats.paragraphCount = int(m_paragraphs + (m_partHasContent ? 1 : 0));
+        stats.sentenceCount = int(std::max<qint64>(m_sentenceEnds, 1));
+        stats.readingTimeMinutes = double(m_chinese) / 400.0 + double(words) / 200.0;
+        return stats;
+    }
+
+    QList<WordFrequency> frequency(qsizetype limit)
+    {
+        endWord();
+        return m_counter.top(limit);
+    }
+
+private:
+    enum WordState : unsigned char {
+        outside,
+        firstRun,      // letters
+        apostrophe,    // letters, then an apostrophe that may join a second run
+        secondRun,     // letters, apostrophe, letters
+    };
+
+    void putAscii(uchar unit)
+    {
+        const unsigned char kind = m_kinds[unit];
+        m_english += kind & letterKind ? 1 : 0;
+        m_digits += kind & digitKind ? 1 : 0;
+        m_punctuation += kind & punctuationKind ? 1 : 0;
+        m_noSpaces += kind & spaceKind ? 0 : 1;
+        if (unit == '\n') {
+            m_longestLine = std::max(m_longestLine, m_units - m_lineStart);
+            m_lineStart = m_units + 1;
+            ++m_lines;
+            ++m_runBreaks;
+        } else if (!(kind & spaceKind)) {
+            putContent(true);
+        }
+        const bool end = kind & sentenceEndKind;
+        m_sentenceEnds += end && !m_inSentenceEnd ? 1 : 0;
+        m_inSentenceEnd = end;
+        if (kind & letterKind)
+            putLetter(unit);
+        else if (m_wordState != outside)
+            putNonLetter(unit == '\'');
+        ++m_units;
+    }
+
+    void putBmp(char16_t unit)
+    {
+        const bool space = isWhitespace(unit);
+        m_noSpaces += space ? 0 : 1;
+        if (unit >= 0x4E00 && unit <= 0x9FFF) {
+            ++m_chinese;
+            if (m_frequency && unit <= 0x9FA5)
+                m_counter.addChinese(unit);
+        } else if (isCountedPunctuation(unit)) {
+            ++m_punctuation;
+        }
+        const bool end = isSentenceEnd(unit);
+        m_sentenceEnds += end && !m_inSentenceEnd ? 1 : 0;
+        m_inSentenceEnd = end;
+        if (!space)
+            putContent(unit != 0x85); // U+0085 ends a run of white space but is trimmed like it
+        if (m_wordState != outside)
+            putNonLetter(false);
+        ++m_units;
+    }
+
+    // A character outside the Basic Multilingual Plane: two units, no class.
+    void putPair()
+    {
+        m_noSpaces += 2;
+        m_inSentenceEnd = false;
+        putContent(true);
+        if (m_wordState != outside)
+            putNonLetter(false);
+        m_units += 2;
+    }
+
+    // Paragraphs are cut where a run of white space holds two line feeds or more.
+    void putContent(bool visible)
+    {
+        if (m_runBreaks >= 2) {
+            m_paragraphs += m_partHasContent ? 1 : 0;
+            m_partHasContent = false;
+        }
+        m_runBreaks = 0;
+        m_partHasContent = m_partHasContent || visible;
+    }
+
+    // English words: a run of ASCII letters, optionally an apostrophe and a further run.
+    void putLetter(uchar letter)
+    {
+        switch (m_wordState) {
+        case outside:
+            m_wordState = firstRun;
+            m_word.clear();
+            m_wordHash = 0xcbf29ce484222325ULL;
+            break;
+        case apostrophe:
+            m_wordState = secondRun;
+            addToWord('\'');
+            break;
+        default:
+            break;
+        }
+        addToWord(letter >= 'A' && letter <= 'Z' ? uchar(letter + 32) : letter);
+    }
+
+    void putNonLetter(bool isApostrophe)
+    {
+        if (m_wordState == firstRun && isApostrophe) {
+            m_wordState = apostrophe;
+            return;
+        }
+        endWord();
+    }
+
+    void endWord()
+    {
+        if (m_wordState == outside)
+            return;
+        m_wordState = outside;
+        ++m_englishWords;
+        if (m_frequency && m_word.size() >= 2)
+            m_counter.addWord(m_word, m_wordHash);
+    }
+
+    void addToWord(uchar c)
+    {
+        if (!m_frequency)
+            return;
+        m_word.push_back(char(c));
+        m_wordHash = (m_wordHash ^ c) * 0x100000001b3ULL;
+    }
+
+    const bool m_frequency;
+    const std::array<unsigned char, 128> &m_kinds = asciiKinds();
+    qint64 m_units = 0;
+    qint64 m_noSpaces = 0;
+    qint64 m_chinese = 0;
+    qint64 m_english = 0;
+    qint64 m_digits = 0;
+    qint64 m_punctuation = 0;
+    qint64 m_lines = 0; // line feeds seen
+    qint64 m_lineStart = 0;
+    qint64 m_longestLine = 0;
+    qint64 m_sentenceEnds = 0;
+    bool m_inSentenceEnd = false;
+    qint64 m_paragraphs = 0;
+    bool m_partHasContent = false;
+    int m_runBreaks = 0; // line feeds in the current run of white space
+    WordState m_wordState = outside;
+    qint64 m_englishWords = 0; // finished words
+    std::string m_word;
+    quint64 m_wordHash = 0;
+    FrequencyCounter m_counter;
 };
 
 } // namespace
@@ -285,81 +515,59 @@ const DocumentStatsService &DocumentStatsService::instance()
 
 DocumentStats DocumentStatsService::analyzeText(const QString &text) const
 {
-    DocumentStats stats;
-    if (text.isEmpty())
-        return stats;
-
-    stats.charCount = int(text.size());
-    const qsizetype size = text.size();
-    const char16_t *units = QStringView(text).utf16();
-    int sentenceEnds = 0;
-    bool inSentenceEnd = false;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = units[i];
-        if (unit < 0x80) {
-            // One table look-up classes an ASCII unit.
-            const unsigned char kind = asciiKinds()[unit];
-            stats.englishChars += kind & letterKind ? 1 : 0;
-            stats.digitChars += kind & digitKind ? 1 : 0;
-            stats.punctuationChars += kind & punctuationKind ? 1 : 0;
-            stats.charCountNoSpaces += kind & spaceKind ? 0 : 1;
-            if (unit == u'\n') {
-                stats.longestLine = std::max(stats.longestLine, int(i - lineStart));
-                lineStart = i + 1;
-                ++stats.lineCount;
-            }
-            const bool end = kind & sentenceEndKind;
-            sentenceEnds += end && !inSentenceEnd ? 1 : 0;
-            inSentenceEnd = end;
-            continue;
-        }
-        if (!isWhitespace(unit))
-            ++stats.charCountNoSpaces;
-        char32_t codePoint = unit;
-        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
-            codePoint = QChar::surrogateToUcs4(unit, units[i + 1]);
-            // The low half is no white space and ends no sentence.
-            ++stats.charCountNoSpaces;
-            inSentenceEnd = false;
-            ++i;
-        }
-        if (codePoint >= 0x4E00 && codePoint <= 0x9FFF)
-            ++stats.chineseChars;
-        else if (isCountedPunctuation(codePoint))
-            ++stats.punctuationChars;
-        if (codePoint != unit)
-            continue;
-        const bool end = isSentenceEnd(unit);
-        if (end && !inSentenceEnd)
-            ++sentenceEnds;
-        inSentenceEnd = end;
-    }
-    stats.longestLine = std::max(stats.longestLine, int(size - lineStart));
-    ++stats.lineCount;
-    // Every unit but the line feeds belongs to one line.
-    stats.averageLineLength = double(size - (stats.lineCount - 1)) / double(stats.lineCount);
-
-    int englishWords = 0;
-    forEachEnglishWord(text, [&](QStringView) { ++englishWords; });
-    stats.wordCount = englishWords + stats.chineseChars;
-
-    stats.paragraphCount = countParagraphs(text);
-    stats.sentenceCount = std::max(sentenceEnds, 1);
-    stats.readingTimeMinutes = stats.chineseChars / 400.0 + englishWords / 200.0;
-    return stats;
+    TextCounter counter(false);
+    counter.putUtf16(text);
+    return counter.stats();
 }
 
 QList<WordFrequency> DocumentStatsService::getWordFrequency(const QString &text) const
 {
-    FrequencyCounter counter;
-    forEachEnglishWord(text, [&](QStringView word) {
-        if (word.size() >= 2)
-            counter.addWord(word);
-    });
-    for (const QChar c : text) {
-        if (TextRules::isCjkBasic(c.unicode()))
-            counter.addChinese(c.unicode());
+    TextCounter counter(true);
+    counter.putUtf16(text);
+    return counter.frequency(15);
+}
+
+DocumentAnalysis DocumentStatsService::analyze(const QString &text) const
+{
+    TextCounter counter(true);
+    counter.putUtf16(text);
+    return {counter.stats(), counter.frequency(15)};
+}
+
+DocumentAnalysis DocumentStatsService::analyzeFile(const QString &path) const
+{
+    // Streamed, so only a folder or an undecodable name is refused.
+    FileReadBudget::check(path, std::numeric_limits<qint64>::max());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(file.errorString(), path);
+    constexpr qsizetype blockBytes = 1024 * 1024;
+    QByteArray block(blockBytes + 4, Qt::Uninitialized);
+    auto *bytes = reinterpret_cast<uchar *>(block.data());
+    TextCounter counter(true);
+    qsizetype carried = 0;
+    bool first = true;
+    for (;;) {
+        const qint64 got = file.read(block.data() + carried, blockBytes);
+        if (got < 0)
+            throw FileSystemError(file.errorString(), path);
+        if (got == 0) {
+            // A sequence cut off at the end of the file.
+            if (carried > 0)
+                throw NotUtf8Error(path);
+            break;
+        }
+        const qsizetype filled = carried + qsizetype(got);
+        qsizetype start = 0;
+        // The reader drops a byte-order mark at the start of the file.
+        if (first && filled >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+            start = 3;
+        first = false;
+        const qsizetype used = counter.putUtf8(bytes + start, filled - start);
+        if (used < 0)
+            throw NotUtf8Error(path);
+        carried = filled - start - used;
+        std::memmove(bytes, bytes + start + used, size_t(carried));
     }
-    return counter.top(15);
+    return {counter.stats(), counter.frequency(15)};
 }

@@ -4,6 +4,12 @@
 
 #include <QtCore/QList>
 
+struct DocumentAnalysis
+{
+    DocumentStats stats;
+    QList<WordFrequency> frequency;
+};
+
 class QString;
 
 // Counts and frequent words of a text. Stateless.
@@ -16,6 +22,13 @@ public:
     // At most 15 entries, most frequent first; equal counts keep the order of
     // first appearance.
     QList<WordFrequency> getWordFrequency(const QString &text) const;
+    // Both of the above in one pass over the text.
+    DocumentAnalysis analyze(const QString &text) const;
+    // The analysis of the text TextFileIo::readUtf8 would give for the file,
+    // counted on its bytes a block at a time: memory grows with the distinct
+    // words and sequences, not with the file, so no size limit applies.
+    // Throws as readUtf8 does.
+    DocumentAnalysis analyzeFile(const QString &path) const;
 
 private:
     DocumentStatsService() = default;

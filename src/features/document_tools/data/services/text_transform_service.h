@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+
+#include <memory>
+#include <optional>
 
 // Whole-text transforms of the text tools: case, naming styles, Chinese
 // character forms, pinyin, width, cleanup, extraction and line operations.
@@ -57,6 +62,23 @@ public:
     QString removeLineNumbers(const QString &text) const;
     QString reverseText(const QString &text) const;
 
+    // The same transforms on UTF-8 bytes, for whole files: each gives the
+    // UTF-8 form of what its QString operation gives for the decoded text,
+    // without making that text, or nothing for bytes that are not UTF-8 (by
+    // the rules of Qt's strict decoder).
+    std::optional<QByteArray> toUpperCaseUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> toLowerCaseUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> trimSpacesUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> collapseWhitespaceUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> removeAllWhitespaceUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> removeNumbersUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> keepOnlyNumbersUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> keepOnlyLettersUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> sortLinesAscUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> sortLinesDescUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> reverseLinesUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> addLineNumbersUtf8(QByteArrayView utf8) const;
+
     // The built-in simplified-to-traditional pairs, in table order.
     static const QList<QPair<QChar, QChar>> &simplifiedTraditionalPairs();
 
@@ -65,4 +87,47 @@ private:
 
     static QStringList splitWords(const QString &text);
     static QString mapChinese(const QString &text, const QHash<char16_t, char16_t> &table);
+};
+
+struct Utf8Pass;
+
+// One of the byte forms that work character by character, run on UTF-8 a
+// block at a time, so a file need not be held whole. What it learns of case
+// mappings, and the white space it holds back at a block's end, carry over to
+// the next block.
+class Utf8CharacterTransform final
+{
+public:
+    enum Kind {
+        upperCase,
+        lowerCase,
+        trimSpaces,
+        collapseWhitespace,
+        removeAllWhitespace,
+        removeNumbers,
+        keepOnlyNumbers,
+        keepOnlyLetters,
+    };
+
+    explicit Utf8CharacterTransform(Kind kind);
+    ~Utf8CharacterTransform();
+
+    // Appends the result for the whole characters of bytes to out and returns
+    // how many bytes they took: a sequence cut off at the end is left for the
+    // next block. -1 for bytes that are not UTF-8.
+    qsizetype put(QByteArrayView bytes, QByteArray &out);
+    // After the last block.
+    void finish(QByteArray &out);
+
+private:
+    struct CaseTable;
+
+    Utf8Pass mapCase(const unsigned char *p, const unsigned char *end, char *o);
+    Utf8Pass trim(const unsigned char *p, const unsigned char *end, char *o, char *heldFrom);
+
+    const Kind m_kind;
+    std::unique_ptr<CaseTable> m_cases;
+    bool m_started = false;   // trimming: a kept character has been written
+    QByteArray m_held;        // trimming: white space that may end the text
+    char32_t m_previous = 0;  // trimming: the character before, a run of white space as a space
 };

@@ -151,12 +151,9 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
         const QString text = m_input->toPlainText();
         if (text.isEmpty())
             break;
-        std::pair<DocumentStats, QList<WordFrequency>> result;
+        DocumentAnalysis result;
         try {
-            auto job = runInBackground([text] {
-                const DocumentStatsService &service = DocumentStatsService::instance();
-                return std::pair(service.analyzeText(text), service.getWordFrequency(text));
-            });
+            auto job = runInBackground([text] { return DocumentStatsService::instance().analyze(text); });
             result = co_await job;
         } catch (...) {
             if (self)
@@ -166,8 +163,8 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
         if (!self)
             co_return;
         if (revision == m_revision) {
-            m_stats = result.first;
-            m_frequency = result.second;
+            m_stats = result.stats;
+            m_frequency = result.frequency;
             refresh();
             Q_EMIT analysed();
             break;

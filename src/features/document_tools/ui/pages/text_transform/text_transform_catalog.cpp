@@ -1,10 +1,18 @@
 #include "features/document_tools/ui/pages/text_transform/text_transform_catalog.h"
 
+#include "core/file/file_read_budget.h"
+#include "core/file/text_file_io.h"
+#include "core/utils/errors.h"
 #include "core/i18n/language_providers.h"
 #include "features/document_tools/data/services/pinyin_converter.h"
 #include "features/document_tools/data/services/text_transform_service.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QHash>
+
+#include <cstring>
+#include <limits>
+#include <optional>
 
 #include <functional>
 
@@ -114,6 +122,101 @@ const Entry *entryFor(const QString &key)
     return nullptr;
 }
 
+// The transforms that work character by character on UTF-8 bytes.
+std::optional<Utf8CharacterTransform::Kind> characterTransformFor(const QString &key)
+{
+    using T = Utf8CharacterTransform;
+    static const QHash<QString, T::Kind> kinds{
+        { QStringLiteral("toUpperCase"), T::upperCase },
+        { QStringLiteral("toLowerCase"), T::lowerCase },
+        { QStringLiteral("trimSpaces"), T::trimSpaces },
+        { QStringLiteral("collapseWhitespace"), T::collapseWhitespace },
+        { QStringLiteral("removeAllWhitespace"), T::removeAllWhitespace },
+        { QStringLiteral("removeNumbers"), T::removeNumbers },
+        { QStringLiteral("keepOnlyNumbers"), T::keepOnlyNumbers },
+        { QStringLiteral("keepOnlyLetters"), T::keepOnlyLetters },
+    };
+    const auto it = kinds.constFind(key);
+    return it == kinds.cend() ? std::nullopt : std::optional(*it);
+}
+
+void writeAll(QIODevice &out, const QByteArray &bytes)
+{
+    if (out.write(bytes) != bytes.size())
+        throw FileSystemError(out.errorString(), QString());
+}
+
+// The bytes readUtf8 would decode, unchecked, for the operations that need the
+// whole file: mapped rather than read where the system allows, so a large
+// file costs no copy.
+class WholeFile
+{
+public:
+    explicit WholeFile(const QString &path)
+        : m_file(path)
+    {
+        FileReadBudget::check(path, FileReadBudget::textBytes);
+        if (!m_file.open(QIODevice::ReadOnly))
+            throw FileSystemError(m_file.errorString(), path);
+        const qint64 size = m_file.size();
+        const uchar *mapped = size > 0 ? m_file.map(0, size) : nullptr;
+        if (mapped) {
+            m_bytes = QByteArrayView(mapped, qsizetype(size));
+        } else {
+            m_read = TextFileIo::readUtf8Unchecked(path);
+            m_bytes = m_read;
+            return;
+        }
+        if (m_bytes.startsWith("\xEF\xBB\xBF"))
+            m_bytes = m_bytes.sliced(3);
+    }
+
+    QByteArrayView bytes() const { return m_bytes; }
+
+private:
+    QFile m_file;
+    QByteArray m_read;
+    QByteArrayView m_bytes;
+};
+
+// A block at a time: the file is never held whole, nor is the result.
+void streamFile(Utf8CharacterTransform::Kind kind, const QString &path, QIODevice &out)
+{
+    FileReadBudget::check(path, std::numeric_limits<qint64>::max());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(file.errorString(), path);
+    // The reader drops a byte-order mark at the start of the file.
+    if (file.peek(3) == "\xEF\xBB\xBF")
+        file.skip(3);
+    Utf8CharacterTransform transform(kind);
+    constexpr qsizetype blockBytes = 1024 * 1024;
+    QByteArray block(blockBytes + 4, Qt::Uninitialized);
+    QByteArray result;
+    qsizetype carried = 0;
+    for (;;) {
+        const qint64 got = file.read(block.data() + carried, blockBytes);
+        if (got < 0)
+            throw FileSystemError(file.errorString(), path);
+        if (got == 0) {
+            if (carried > 0) // a sequence cut off at the end of the file
+                throw NotUtf8Error(path);
+            break;
+        }
+        const qsizetype filled = carried + qsizetype(got);
+        result.truncate(0);
+        const qsizetype used = transform.put(QByteArrayView(block.constData(), filled), result);
+        if (used < 0)
+            throw NotUtf8Error(path);
+        writeAll(out, result);
+        carried = filled - used;
+        std::memmove(block.data(), block.constData() + used, size_t(carried));
+    }
+    result.truncate(0);
+    transform.finish(result);
+    writeAll(out, result);
+}
+
 } // namespace
 
 QString textTransformTabText(TextTransformTab tab)
@@ -200,6 +303,32 @@ QString TextTransformCatalog::run(const QString &key, const QString &text)
 {
     const Entry *entry = entryFor(key);
     return entry ? entry->operation(text) : text;
+}
+
+void TextTransformCatalog::runOnFile(const QString &key, const QString &path, QIODevice &out)
+{
+    if (const std::optional<Utf8CharacterTransform::Kind> kind = characterTransformFor(key)) {
+        streamFile(*kind, path, out);
+        return;
+    }
+    // Line operations on the whole file's bytes.
+    using S = TextTransformService;
+    using LineOperation = std::optional<QByteArray> (S::*)(QByteArrayView) const;
+    static const QHash<QString, LineOperation> lineOperations{
+        { QStringLiteral("sortLinesAsc"), &S::sortLinesAscUtf8 },
+        { QStringLiteral("sortLinesDesc"), &S::sortLinesDescUtf8 },
+        { QStringLiteral("reverseLines"), &S::reverseLinesUtf8 },
+        { QStringLiteral("addLineNumbers"), &S::addLineNumbersUtf8 },
+    };
+    if (const auto it = lineOperations.constFind(key); it != lineOperations.cend()) {
+        const WholeFile file(path);
+        const std::optional<QByteArray> result = (S::instance().*(*it))(file.bytes());
+        if (!result)
+            throw NotUtf8Error(path);
+        writeAll(out, *result);
+        return;
+    }
+    writeAll(out, run(key, TextFileIo::readUtf8(path)).toUtf8());
 }
 
 QString TextTransformCatalog::label(ProviderContainer *container, const TextTransformInfo &info)

@@ -6,6 +6,7 @@
 #include <optional>
 
 class ProviderContainer;
+class QIODevice;
 
 enum class TextTransformTab {
     caseConvert,
@@ -62,6 +63,12 @@ public:
     // Runs the key's operation on the whole text; a key outside the table
     // gives the text unchanged. Throws what the operation throws.
     static QString run(const QString &key, const QString &text);
+    // The same for a text file read as TextFileIo::readUtf8 reads it (and
+    // throwing what it throws), writing the result's UTF-8 to out: the
+    // transforms that have a byte form never make the UTF-16 text, and those
+    // that work character by character go a block at a time. Throws
+    // FileSystemError when out refuses bytes.
+    static void runOnFile(const QString &key, const QString &path, QIODevice &out);
 
     static QString label(ProviderContainer *container, const TextTransformInfo &info);
     // The empty text for a key outside the table.
