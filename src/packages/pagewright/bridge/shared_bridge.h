@@ -58,6 +58,8 @@ private:
     qint32 m_handleId;
     qint64 m_resourceId;
     int m_pageCount;
+    // Sources merged in, held by the lane until the editor is disposed.
+    std::shared_ptr<QList<qint64>> m_merged = std::make_shared<QList<qint64>>();
 };
 
 // Turns engine operations into encoded requests on the router and decoded
