@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -18,18 +19,80 @@
 
 namespace {
 
+// The blocks of the kept sources a lane reads, in one budget per lane
+// thread however many sources its documents hold (a merge holds one per
+// input): 16 blocks of 64 KiB, the least recently used one read over.
+class LaneBlockCache final
+{
+public:
+    static constexpr qpdf_offset_t kBlockSize = 65536;
+
+    struct Block
+    {
+        uint64_t source = 0;
+        qpdf_offset_t start = -1;
+        std::string data;
+        uint64_t used = 0;
+    };
+
+    // Documents live and die on their lane's thread.
+    static LaneBlockCache &ofThisLane()
+    {
+        thread_local LaneBlockCache cache;
+        return cache;
+    }
+
+    // The block of the source that starts at start, size bytes long.
+    const Block &block(uint64_t source, qpdf_offset_t start, size_t size, EngineSourceReader &reader)
+    {
+        ++m_clock;
+        Block *oldest = &m_blocks[0];
+        for (Block &block : m_blocks) {
+            if (block.source == source && block.start == start) {
+                block.used = m_clock;
+                return block;
+            }
+            if (block.used < oldest->used)
+                oldest = &block;
+        }
+        oldest->start = -1;
+        oldest->data.resize(size);
+        reader.readAt(start, qpdf_offset_t(size), oldest->data.data());
+        oldest->source = source;
+        oldest->start = start;
+        oldest->used = m_clock;
+        return *oldest;
+    }
+
+    void forget(uint64_t source)
+    {
+        for (Block &block : m_blocks) {
+            if (block.source == source) {
+                block = Block{};
+            }
+        }
+    }
+
+private:
+    std::array<Block, 16> m_blocks;
+    uint64_t m_clock = 0;
+};
+
 // A kept source as qpdf's input: read in 64 KiB blocks when the parser or
-// the writer needs them, a few blocks cached, so the source is never held
-// whole in the engine (qpdf reads stream data lazily, when a page's streams
-// are written).
+// the writer needs them, through the lane's block cache, so the source is
+// never held whole in the engine (qpdf reads stream data lazily, when a
+// page's streams are written).
 class KeptInputSource final : public InputSource
 {
 public:
     explicit KeptInputSource(std::shared_ptr<EngineSourceReader> reader)
         : m_reader(std::move(reader))
         , m_length(m_reader->length())
+        , m_id(nextId())
     {
     }
+
+    ~KeptInputSource() override { LaneBlockCache::ofThisLane().forget(m_id); }
 
     qpdf_offset_t findAndSkipNextEOL() override
     {
@@ -82,7 +145,7 @@ public:
         const auto count = size_t(std::min<qpdf_offset_t>(m_length - m_position, qpdf_offset_t(length)));
         size_t done = 0;
         while (done < count) {
-            const Block &block = blockAt(m_position);
+            const LaneBlockCache::Block &block = blockAt(m_position);
             const qpdf_offset_t within = m_position - block.start;
             const size_t n = std::min(count - done, size_t(qpdf_offset_t(block.data.size()) - within));
             std::memcpy(buffer + done, block.data.data() + within, n);
@@ -99,55 +162,35 @@ public:
     }
 
 private:
-    static constexpr qpdf_offset_t kBlockSize = 65536;
-
-    struct Block
+    static uint64_t nextId()
     {
-        qpdf_offset_t start = -1;
-        std::string data;
-        uint64_t used = 0;
-    };
+        static std::atomic<uint64_t> next{1};
+        return next++;
+    }
 
     char at(qpdf_offset_t offset)
     {
-        const Block &block = blockAt(offset);
+        const LaneBlockCache::Block &block = blockAt(offset);
         return block.data[size_t(offset - block.start)];
     }
 
-    const Block &blockAt(qpdf_offset_t offset)
+    const LaneBlockCache::Block &blockAt(qpdf_offset_t offset)
     {
-        const qpdf_offset_t start = offset / kBlockSize * kBlockSize;
-        if (m_last && m_last->start == start)
+        const qpdf_offset_t start = offset / LaneBlockCache::kBlockSize * LaneBlockCache::kBlockSize;
+        // The last block again: its slot may have gone to another source since.
+        if (m_last && m_last->source == m_id && m_last->start == start)
             return *m_last;
-        ++m_clock;
-        Block *oldest = &m_blocks[0];
-        for (Block &block : m_blocks) {
-            if (block.start == start) {
-                block.used = m_clock;
-                m_last = &block;
-                return block;
-            }
-            if (block.used < oldest->used)
-                oldest = &block;
-        }
-        const auto size = size_t(std::min(kBlockSize, m_length - start));
-        oldest->start = -1;
-        m_last = nullptr;
-        oldest->data.resize(size);
-        m_reader->readAt(start, qpdf_offset_t(size), oldest->data.data());
-        oldest->start = start;
-        oldest->used = m_clock;
-        m_last = oldest;
-        return *oldest;
+        const auto size = size_t(std::min(LaneBlockCache::kBlockSize, m_length - start));
+        m_last = &LaneBlockCache::ofThisLane().block(m_id, start, size, *m_reader);
+        return *m_last;
     }
 
     std::shared_ptr<EngineSourceReader> m_reader;
     const qpdf_offset_t m_length;
+    const uint64_t m_id;
     const std::string m_name = "source";
     qpdf_offset_t m_position = 0;
-    std::array<Block, 8> m_blocks;
-    Block *m_last = nullptr;
-    uint64_t m_clock = 0;
+    const LaneBlockCache::Block *m_last = nullptr;
 };
 
 // A source with the QPDF that parses it: read whole into memory, or, when

@@ -120,12 +120,15 @@ SharedEditorHandle::SharedEditorHandle(std::shared_ptr<SharedBridge> bridge, qin
 
 // The lane keeps the merged source, so the engine reads its streams when it
 // writes them instead of holding it whole; it is released with the editor.
-PdfTask<void> SharedEditorHandle::mergeFrom(std::shared_ptr<DataSource> source)
+PdfTask<int> SharedEditorHandle::mergeFrom(std::shared_ptr<DataSource> source)
 {
     WireMap args = handleArgs(m_handleId);
     args.insert(QStringLiteral("sourceLength"), source->length());
     return m_bridge->runKeeping(engineOpWireName(EngineOp::editorMergeFrom), args, std::move(source))
-        .map([merged = m_merged](const BridgeReply &reply) { merged->append(reply.resourceId); });
+        .map([merged = m_merged](const BridgeReply &reply) {
+            merged->append(reply.resourceId);
+            return int(reply.map.value(QStringLiteral("pageCount")).toInteger().value_or(0));
+        });
 }
 
 PdfTask<void> SharedEditorHandle::extractPages(const QList<int> &pages, std::shared_ptr<DataSink> sink)

@@ -13,7 +13,6 @@
 #include "packages/pagewright/ops/pdf.h"
 #include "packages/pagewright/ops/pdf_doc.h"
 #include "packages/pagewright/ops/pdf_standalone.h"
-#include "packages/pagewright/ops/pdf_sugar.h"
 #include "packages/pagewright/runtime/host.h"
 #include "packages/pagewright/types/errors.h"
 
@@ -497,10 +496,15 @@ void report(const Progress &progress, int done, int total)
 }
 
 // current names the file being worked on, for the failure's message.
+// Every input is merged into one editor as soon as it is ready, so each is
+// parsed once: an input with every page gets its count from the editor's
+// reply (the first one's open, then each merge); only an input with ranges
+// is counted first and, when they leave pages out, cut into an in-memory
+// document. The editor keeps the first input's encryption on save.
 QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, Progress progress,
                                  QString outputPath, std::shared_ptr<QString> current)
 {
-    QList<std::shared_ptr<DataSource>> sources;
+    std::shared_ptr<SharedEditorHandle> editor;
     int totalPages = 0;
     const int total = int(inputs.size());
     for (int i = 0; i < total; ++i) {
@@ -509,29 +513,44 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, Progress
         kLog.d(QStringLiteral("处理文件: ") + input.path);
         auto opening = openInput(input.path);
         std::shared_ptr<DataSource> source = co_await opening;
-        auto counting = countPagesIn(pdf, source, {});
-        const int count = co_await counting;
-        const QList<int> indices = mergeIndices(count, input.ranges);
-        if (indices.isEmpty())
-            throw ArgumentError(QFileInfo(input.path).fileName() + QStringLiteral(" 没有有效的页面范围"));
-        if (indices.size() < count) {
-            auto sink = std::make_shared<MemorySink>();
-            const auto extracting = PdfStandalone::extractPages(pdf, source, sink, indices);
-            co_await extracting;
-            source = sourceOf(sink->takeBytes());
+        const QString noPages = QFileInfo(input.path).fileName() + QStringLiteral(" 没有有效的页面范围");
+        if (!input.ranges.isEmpty()) {
+            auto counting = countPagesIn(pdf, source, {});
+            const int count = co_await counting;
+            const QList<int> indices = mergeIndices(count, input.ranges);
+            if (indices.isEmpty())
+                throw ArgumentError(noPages);
+            if (indices.size() < count) {
+                auto sink = std::make_shared<MemorySink>();
+                const auto extracting = PdfStandalone::extractPages(pdf, source, sink, indices);
+                co_await extracting;
+                source = sourceOf(sink->takeBytes());
+            }
         }
-        sources.append(source);
-        totalPages += int(indices.size());
+        int pages = 0;
+        if (!editor) {
+            auto first = pdf.bridge()->openEditor(source);
+            editor = co_await first;
+            pages = editor->pageCount();
+        } else {
+            auto merging = editor->mergeFrom(source);
+            pages = co_await merging - totalPages;
+        }
+        if (pages < 1)
+            throw ArgumentError(noPages);
+        totalPages += pages;
         report(progress, i + 1, total);
     }
     *current = outputPath;
     // The merged file is written as the engine makes it.
     auto creating = FileSink::create(outputPath);
     const std::shared_ptr<FileSink> sink = co_await creating;
-    const auto merging = PdfSugar::merge(pdf, sources, sink);
-    co_await merging;
+    auto saving = editor->save(sink, PdfSaveFullRewrite{true, true, PdfEncryptionKeep{}});
+    co_await saving;
     auto finishing = sink->finish();
     const QString written = co_await finishing;
+    auto disposing = editor->dispose();
+    co_await disposing;
     kLog.i(QStringLiteral("合并完成: %1 页, %2 字节").arg(totalPages).arg(sink->size()));
     co_return PdfResult::ok(totalPages, written, std::nullopt, sink->size());
 }
