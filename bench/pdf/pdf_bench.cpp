@@ -72,6 +72,7 @@ QString enginePath()
 constexpr int kPhotos = 30;
 constexpr int kMergeInputs = 50;
 constexpr int kBigPages = 1000;
+constexpr int kPhotoPages = 300;
 
 struct Case
 {
@@ -192,6 +193,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < kMergeInputs; ++i)
         writeFile(d.filePath(QStringLiteral("in_%1.pdf").arg(i)), makeBookPdf(20, 10, i));
     writeFile(d.filePath(QStringLiteral("big.pdf")), makeBookPdf(kBigPages, 10, 7));
+    // A picture book: a 256 x 256 picture on every page, about 60 MB.
+    writeFile(d.filePath(QStringLiteral("photos.pdf")), makeBookPdf(kPhotoPages, 1, 3, 256));
     QList<double> previewWidths;
     for (int i = 0; i < kPreviewPages; ++i)
         previewWidths.append(i % 2 ? 420 : 595);
@@ -205,6 +208,8 @@ int main(int argc, char **argv)
                     return bytes / 1048576.0;
                 }(),
                 kBigPages, QFileInfo(d.filePath(QStringLiteral("big.pdf"))).size() / 1048576.0);
+    std::printf("photos.pdf %d pages, %.1f MiB\n", kPhotoPages,
+                QFileInfo(d.filePath(QStringLiteral("photos.pdf"))).size() / 1048576.0);
 
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     // Merge, extraction and split, each row in alternating runs with medians
@@ -221,6 +226,9 @@ int main(int argc, char **argv)
         for (int i = 0; i < kMergeInputs; ++i)
             inputs += QStringLiteral(" '%1'").arg(d.filePath(QStringLiteral("in_%1.pdf").arg(i)));
         const QString big = d.filePath(QStringLiteral("big.pdf"));
+        const QString photos = d.filePath(QStringLiteral("photos.pdf"));
+        const QString oursPhotos = d.filePath(QStringLiteral("ours_photos_odd.pdf"));
+        const QString qpdfPhotos = d.filePath(QStringLiteral("qpdf_photos_odd.pdf"));
         const QString oursMerged = d.filePath(QStringLiteral("ours_merged.pdf"));
         const QString qpdfMerged = d.filePath(QStringLiteral("qpdf_merged.pdf"));
         const QString oursOdd = d.filePath(QStringLiteral("ours_odd.pdf"));
@@ -240,6 +248,9 @@ int main(int argc, char **argv)
             {"extract odd of 1000",
              sh(QStringLiteral("rm -f '%1'; exec '%STEP%' extract '%2' '%1' %3").arg(oursOdd, big).arg(kBigPages)),
              sh(QStringLiteral("rm -f '%1'; exec qpdf --empty --pages '%2' 1-z:odd -- '%1'").arg(qpdfOdd, big))},
+            {"extract odd of photos",
+             sh(QStringLiteral("rm -f '%1'; exec '%STEP%' extract '%2' '%1' %3").arg(oursPhotos, photos).arg(kPhotoPages)),
+             sh(QStringLiteral("rm -f '%1'; exec qpdf --empty --pages '%2' 1-z:odd -- '%1'").arg(qpdfPhotos, photos))},
             {"split 1000 by 10", sh(QStringLiteral("rm -rf '%1'; exec '%STEP%' split '%2' '%1'").arg(oursSplit, big)),
              sh(QStringLiteral("rm -rf '%1' && mkdir '%1' && exec qpdf --split-pages=10 '%2' '%1/big.pdf'")
                     .arg(qpdfSplit, big))},
@@ -287,6 +298,7 @@ int main(int argc, char **argv)
         };
         verify("merge", oursMerged, qpdfMerged);
         verify("extract", oursOdd, qpdfOdd);
+        verify("extract photos", oursPhotos, qpdfPhotos);
         verify("split part 7", QDir(oursSplit).filePath(QStringLiteral("big_part_7.pdf")),
                QDir(qpdfSplit).filePath(QStringLiteral("big-0061-0070.pdf")));
         std::printf("\n");

@@ -83,7 +83,7 @@ QByteArray makePdfPages(const QList<QSizeF> &sizes)
     return writePages(sizes, false);
 }
 
-QByteArray makeBookPdf(int pages, int imageEvery, int seed)
+QByteArray makeBookPdf(int pages, int imageEvery, int seed, int imageSide)
 {
     QPDF pdf;
     pdf.emptyPDF();
@@ -110,12 +110,13 @@ QByteArray makeBookPdf(int pages, int imageEvery, int seed)
         fonts.replaceKey("/F1", font);
         resources.replaceKey("/Font", fonts);
         if (imageEvery > 0 && p % imageEvery == 0) {
-            std::string pixels(128 * 128 * 3, '\0');
+            std::string pixels(size_t(imageSide) * size_t(imageSide) * 3, '\0');
             for (char &c : pixels)
                 c = next();
             QPDFObjectHandle image = pdf.newStream(pixels);
-            image.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /Width 128 /Height 128 "
-                                                      "/ColorSpace /DeviceRGB /BitsPerComponent 8 >>"));
+            const std::string side = std::to_string(imageSide);
+            image.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /Width " + side + " /Height "
+                                                      + side + " /ColorSpace /DeviceRGB /BitsPerComponent 8 >>"));
             QPDFObjectHandle objects = QPDFObjectHandle::newDictionary();
             objects.replaceKey("/Im1", image);
             resources.replaceKey("/XObject", objects);

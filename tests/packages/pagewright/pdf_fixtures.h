@@ -14,9 +14,9 @@ QByteArray makePdf(const QList<double> &widths, bool aes256 = false);
 // lower left corner.
 QByteArray makePdfPages(const QList<QSizeF> &sizes);
 // A document like a text book: A4 pages of 60 compressed text lines that
-// share one embedded font stream, and a 128 x 128 picture on every
-// imageEvery-th page (0: none). seed varies the text and pictures.
-QByteArray makeBookPdf(int pages, int imageEvery = 10, int seed = 0);
+// share one embedded font stream, and a picture imageSide pixels square on
+// every imageEvery-th page (0: none). seed varies the text and pictures.
+QByteArray makeBookPdf(int pages, int imageEvery = 10, int seed = 0, int imageSide = 128);
 QList<double> pageWidths(const QByteArray &pdf);
 QList<double> pageHeights(const QByteArray &pdf);
 bool pdfIsEncrypted(const QByteArray &pdf);
