@@ -118,17 +118,23 @@ SharedEditorHandle::SharedEditorHandle(std::shared_ptr<SharedBridge> bridge, qin
 {
 }
 
-// The lane keeps the merged source, so the engine reads its streams when it
-// writes them instead of holding it whole; it is released with the editor.
+// A larger merged source stays with the host: the lane keeps it, so the
+// engine reads its streams when it writes them instead of holding it whole,
+// and it is released with the editor. One no larger than a read buffer
+// (64 KiB), which the host would keep for the editor's life, is read whole.
 PdfTask<int> SharedEditorHandle::mergeFrom(std::shared_ptr<DataSource> source)
 {
+    constexpr qint64 kKeptFromBytes = 64 * 1024;
     WireMap args = handleArgs(m_handleId);
     args.insert(QStringLiteral("sourceLength"), source->length());
-    return m_bridge->runKeeping(engineOpWireName(EngineOp::editorMergeFrom), args, std::move(source))
-        .map([merged = m_merged](const BridgeReply &reply) {
+    const QString op = engineOpWireName(EngineOp::editorMergeFrom);
+    const bool keep = source->length() >= kKeptFromBytes;
+    auto merging = keep ? m_bridge->runKeeping(op, args, std::move(source)) : m_bridge->run(op, args, {std::move(source)});
+    return merging.map([merged = m_merged](const BridgeReply &reply) {
+        if (reply.resourceId)
             merged->append(reply.resourceId);
-            return int(reply.map.value(QStringLiteral("pageCount")).toInteger().value_or(0));
-        });
+        return int(reply.map.value(QStringLiteral("pageCount")).toInteger().value_or(0));
+    });
 }
 
 PdfTask<void> SharedEditorHandle::extractPages(const QList<int> &pages, std::shared_ptr<DataSink> sink)
