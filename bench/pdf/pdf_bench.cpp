@@ -263,15 +263,18 @@ int main(int argc, char **argv)
         BenchSupport::printComparisonHeader("qpdf ms");
         // PDF_BENCH_STEP_BEFORE names an older build of the step program, run in turn with both.
         const QString before = qEnvironmentVariable("PDF_BENCH_STEP_BEFORE");
+        std::vector<std::pair<std::string, BenchSupport::Comparison>> measured;
         for (const Row &row : rows) {
             const QStringList ours = withStep(row.ours, step);
             if (before.isEmpty()) {
-                BenchSupport::printComparison(row.name, BenchSupport::compare(ours, row.theirs, runs),
-                                              "<= 1.0, <= 1.5 MiB");
+                measured.push_back({row.name, BenchSupport::compare(ours, row.theirs, runs)});
+                BenchSupport::printComparison(row.name, measured.back().second, "<= 1.0, <= 1.5 MiB");
                 continue;
             }
             const auto [old, now] = BenchSupport::compareWithBefore(withStep(row.ours, before), ours, row.theirs, runs);
-            BenchSupport::printComparison((std::string(row.name) + " before").c_str(), old, "");
+            measured.push_back({std::string(row.name) + " before", old});
+            measured.push_back({row.name, now});
+            BenchSupport::printComparison(measured[measured.size() - 2].first.c_str(), old, "");
             BenchSupport::printComparison(row.name, now, "<= 1.0, <= 1.5 MiB");
         }
         // Each program started and ended at once, through the same shell: in
@@ -279,8 +282,25 @@ int main(int argc, char **argv)
         const BenchSupport::Comparison start =
             BenchSupport::compare({step, "--start"}, {"qpdf", "--version"}, runs);
         BenchSupport::printComparison("start alone", start);
+        // With the engine (and qpdf under it) loaded, as qpdf --version has
+        // its library: what every row above holds before its work.
+        const BenchSupport::Comparison engine =
+            BenchSupport::compare({step, "--start-engine"}, {"qpdf", "--version"}, runs);
+        BenchSupport::printComparison("start with the engine", engine);
+        // The work's own memory: each peak less what its program holds at
+        // the start (ours with the engine loaded).
+        std::printf("\n%-26s %9s %9s %6s\n", "memory of the work", "ours MiB", "qpdf MiB", "ratio");
+        for (const auto &[name, c] : measured) {
+            const double ours = (c.oursPeakKiB - engine.oursPeakKiB) / 1024.0;
+            const double theirs = (c.peerPeakKiB - engine.peerPeakKiB) / 1024.0;
+            std::printf("%-26s %9.1f %9.1f %6.2f\n", name.c_str(), ours, theirs, theirs > 0 ? ours / theirs : 0.0);
+        }
+        std::fflush(stdout);
 
-        // The outputs: each passes qpdf --check and has qpdf's pages.
+        // The outputs of this build (an older one may have run last): each
+        // passes qpdf --check and has qpdf's pages.
+        for (const Row &row : rows)
+            BenchSupport::spawn(withStep(row.ours, step), true);
         const auto verify = [](const char *name, const QString &ours, const QString &theirs) {
             QFile a(ours), b(theirs);
             if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) {
@@ -291,10 +311,16 @@ int main(int argc, char **argv)
             const QByteArray theirBytes = b.readAll();
             QString message;
             const bool checked = qpdfCheck(oursBytes, &message);
-            const bool samePages = pageWidths(oursBytes) == pageWidths(theirBytes)
-                && inspectPages(oursBytes).size() == inspectPages(theirBytes).size();
-            std::printf("%s: qpdf --check %s, pages %s\n", name, checked ? "passes" : "FAILS",
-                        samePages ? "as qpdf's" : "DIFFER from qpdf's");
+            const QList<PdfPageLook> oursPages = inspectPages(oursBytes);
+            const QList<PdfPageLook> theirPages = inspectPages(theirBytes);
+            bool samePages = oursPages.size() == theirPages.size();
+            for (qsizetype i = 0; samePages && i < oursPages.size(); ++i)
+                samePages = oursPages[i].mediaBox == theirPages[i].mediaBox
+                    && oursPages[i].contents == theirPages[i].contents
+                    && oursPages[i].imageRawData == theirPages[i].imageRawData;
+            std::printf("%s: qpdf --check %s, %lld pages %s\n", name, checked ? "passes" : "FAILS",
+                        qlonglong(oursPages.size()),
+                        samePages ? "as qpdf's (boxes, contents, pictures)" : "DIFFER from qpdf's");
         };
         verify("merge", oursMerged, qpdfMerged);
         verify("extract", oursOdd, qpdfOdd);

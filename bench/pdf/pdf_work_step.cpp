@@ -6,10 +6,12 @@
 //                                                    pages, as the page knows them)
 //        pdf_work_step merge output.pdf input.pdf...    (every page of each)
 //        pdf_work_step --start                          (the process start alone)
+//        pdf_work_step --start-engine                   (and the engine library loaded)
 #include "features/document_tools/data/services/pdf_work.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QLibrary>
 
 #include <QCoro/QCoroTask>
 
@@ -21,6 +23,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], "--start") == 0)
         return 0;
+    if (argc == 2 && qstrcmp(argv[1], "--start-engine") == 0) {
+        QLibrary engine(qEnvironmentVariable("PDF_BENCH_ENGINE", QStringLiteral(PDF_ENGINE_PATH)));
+        return engine.load() ? 0 : 1;
+    }
     if (argc < 4)
         return 2;
     PdfEngineBindings::setSharedLibraryPath(qEnvironmentVariable("PDF_BENCH_ENGINE", QStringLiteral(PDF_ENGINE_PATH)));
