@@ -42,7 +42,10 @@ struct SinkRef
 {
     void *buffer = nullptr;
     PdfEngineChannelFn callback = nullptr;
-    std::vector<char> pending;
+    // Bytes written into the buffer's data area and not yet raised; the
+    // host reads that area only while a chunk is raised or left with the
+    // reply, so the engine fills it in place.
+    size_t filled = 0;
 };
 
 struct EngineJob
@@ -272,13 +275,15 @@ public:
     void write(size_t sink, const char *data, size_t length) override
     {
         SinkRef &ref = m_job.sinks.at(sink);
+        if (length > 0 && !ref.buffer)
+            throw EngineFailure("channel not prepared");
         while (length > 0) {
-            const size_t room = L::kWriteDataCapacity - ref.pending.size();
-            const size_t n = std::min(room, length);
-            ref.pending.insert(ref.pending.end(), data, data + n);
+            const size_t n = std::min(size_t(L::kWriteDataCapacity) - ref.filled, length);
+            std::memcpy(static_cast<char *>(ref.buffer) + L::kWriteData + ref.filled, data, n);
+            ref.filled += n;
             data += n;
             length -= n;
-            if (ref.pending.size() == size_t(L::kWriteDataCapacity))
+            if (ref.filled == size_t(L::kWriteDataCapacity))
                 sendChunk(ref);
         }
     }
@@ -286,7 +291,7 @@ public:
     void flush(size_t sink) override
     {
         SinkRef &ref = m_job.sinks.at(sink);
-        if (!ref.pending.empty())
+        if (ref.filled > 0)
             sendChunk(ref);
     }
 
@@ -296,14 +301,11 @@ public:
     void leaveWithReply(size_t sink)
     {
         SinkRef &ref = m_job.sinks.at(sink);
-        if (ref.pending.empty())
+        if (ref.filled == 0)
             return;
-        if (!ref.buffer)
-            throw EngineFailure("channel not prepared");
-        writeField<int64_t>(ref.buffer, L::kWriteChunkLength, int64_t(ref.pending.size()));
-        std::memcpy(static_cast<char *>(ref.buffer) + L::kWriteData, ref.pending.data(), ref.pending.size());
+        writeField<int64_t>(ref.buffer, L::kWriteChunkLength, int64_t(ref.filled));
         flagsOf(ref.buffer, L::kWriteFlags).fetch_or(L::kWriteLeftWithReply);
-        ref.pending.clear();
+        ref.filled = 0;
     }
 
     void checkCancelled() const override
@@ -318,10 +320,9 @@ public:
 private:
     void sendChunk(SinkRef &ref)
     {
-        writeField<int64_t>(ref.buffer, L::kWriteChunkLength, int64_t(ref.pending.size()));
-        std::memcpy(static_cast<char *>(ref.buffer) + L::kWriteData, ref.pending.data(), ref.pending.size());
+        writeField<int64_t>(ref.buffer, L::kWriteChunkLength, int64_t(ref.filled));
         flagsOf(ref.buffer, L::kWriteFlags).fetch_and(~(L::kWriteConsumed | L::kFailed));
-        ref.pending.clear();
+        ref.filled = 0;
         raiseAndWait(m_lane, m_job, ref.buffer, kWriteStateSlot, ref.callback);
         const uint32_t flags = flagsOf(ref.buffer, L::kWriteFlags).load();
         if ((flags & L::kFailed) || !(flags & L::kWriteConsumed))
@@ -422,7 +423,7 @@ void lane_submit(int64_t laneId, int64_t jobId, const uint8_t *request, uint32_t
             bindChannel(sourceBuffers[i], kReadStateSlot, lane);
     }
     for (uint32_t i = 0; i < sinkCount; ++i) {
-        job->sinks.push_back({sinkBuffers[i], sinkCallbacks[i], {}});
+        job->sinks.push_back({sinkBuffers[i], sinkCallbacks[i], 0});
         if (lane)
             bindChannel(sinkBuffers[i], kWriteStateSlot, lane);
     }
