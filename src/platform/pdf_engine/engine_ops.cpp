@@ -21,7 +21,7 @@ namespace {
 
 // The blocks of the kept sources a lane reads, in one budget per lane
 // thread however many sources its documents hold (a merge holds one per
-// input): 8 blocks of 64 KiB, the least recently used one read over.
+// input): 4 blocks of 64 KiB, the least recently used one read over.
 class LaneBlockCache final
 {
 public:
@@ -74,7 +74,7 @@ public:
     }
 
 private:
-    std::array<Block, 8> m_blocks;
+    std::array<Block, 4> m_blocks;
     uint64_t m_clock = 0;
 };
 
