@@ -22,7 +22,15 @@ namespace BenchSupport {
 
 Measure spawn(const QStringList &command, bool quiet)
 {
+    // A forked child starts with the bench's resident pages and its peak
+    // keeps them through exec, so the peak memory of a small command would
+    // read as the bench's. GNU time forks the command from its own small
+    // image and reports the command's own peak.
+    static const bool haveTime = QFile::exists(QStringLiteral("/usr/bin/time"));
+    const QByteArray peakFile = QByteArray("/tmp/bench_peak_") + QByteArray::number(qint64(getpid()));
     std::vector<QByteArray> storage;
+    if (haveTime)
+        storage = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
     for (const QString &part : command)
         storage.push_back(part.toLocal8Bit());
     std::vector<char *> argv;
@@ -43,9 +51,21 @@ Measure spawn(const QStringList &command, bool quiet)
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
+    const double wallMs = double(timer.nsecsElapsed()) / 1e6;
+    long peakKiB = usage.ru_maxrss;
+    if (haveTime) {
+        QFile peak(QString::fromLocal8Bit(peakFile));
+        bool read = false;
+        // The last line: time writes a note about a failed command above it.
+        if (peak.open(QIODevice::ReadOnly))
+            peakKiB = peak.readAll().trimmed().split('\n').last().toLong(&read);
+        if (!read)
+            peakKiB = 0;
+        peak.remove();
+    }
+    // CPU time from wait4: the command's and time's own, which is next to nothing.
     const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    return {double(timer.nsecsElapsed()) / 1e6, usage.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0,
-            ms(usage.ru_utime) + ms(usage.ru_stime)};
+    return {wallMs, peakKiB, WIFEXITED(status) && WEXITSTATUS(status) == 0, ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
 Measure best(const QStringList &command, int runs, bool quiet)

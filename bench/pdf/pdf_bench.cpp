@@ -1,5 +1,10 @@
 // pdf_bench [work folder]: each step runs in a child process of its own, so
 // wall time and peak memory (max RSS) compare like for like with qpdf's.
+// Merge, page extraction and split of generated book-like documents run
+// through pdf_work_step against `qpdf --empty --pages` and `--split-pages`,
+// in alternating runs with medians, and their outputs are checked with
+// qpdf --check against qpdf's pages. Pin it to one core (taskset -c N) on a
+// shared machine.
 // Images to PDF (30 generated 12-megapixel JPEGs) is compared with img2pdf
 // (Debian package img2pdf), when it is installed; it is skipped otherwise.
 // Page images of a generated 300-page PDF at 150 px go beside pdftoppm
@@ -27,15 +32,10 @@
 
 #include <QCoro/QCoroTask>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -46,25 +46,14 @@ struct Measure
     int status = -1;
 };
 
+// Through BenchSupport::spawn, which reports the command's own peak memory.
 Measure spawn(const std::vector<std::string> &args)
 {
-    std::vector<char *> argv;
+    QStringList command;
     for (const auto &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    Measure m;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return m;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    m.seconds = timer.nsecsElapsed() / 1e9;
-    m.maxRssKb = usage.ru_maxrss;
-    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return m;
+        command.append(QString::fromStdString(a));
+    const BenchSupport::Measure m = BenchSupport::spawn(command);
+    return {m.ms / 1e3, m.peakKiB, m.ok ? 0 : 1};
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -81,6 +70,16 @@ QString enginePath()
 }
 
 constexpr int kPhotos = 30;
+constexpr int kMergeInputs = 50;
+constexpr int kBigPages = 1000;
+constexpr int kPhotoPages = 300;
+
+struct Case
+{
+    const char *name;
+    std::vector<std::string> ours;
+    std::vector<std::string> theirs;
+};
 
 // 30 different 4000 x 3000 photos at JPEG quality 90.
 void writePhotos(const QDir &d)
@@ -164,20 +163,8 @@ int runStep(const QString &step, const QString &dir)
             paths << d.filePath(QStringLiteral("photo_%1.jpg").arg(i));
         result = QCoro::waitFor(PdfService::instance().imagesToPdf(true, paths, d.filePath(QStringLiteral("ours_images.pdf")),
                                                                    PdfImagePageSize::a4));
-    } else if (step == QLatin1String("merge")) {
-        QList<PdfMergeInput> inputs;
-        for (int i = 0; i < 50; ++i)
-            inputs.append({d.filePath(QStringLiteral("in_%1.pdf").arg(i)), {}});
-        result = QCoro::waitFor(PdfService::instance().mergeInputs(inputs, {}, d.filePath(QStringLiteral("ours_merged.pdf"))));
-    } else if (step == QLatin1String("split")) {
-        result = QCoro::waitFor(PdfService::instance().split(d.filePath(QStringLiteral("big.pdf")), PdfSplitMode::byPageCount,
-                                                             {}, d.filePath(QStringLiteral("ours_split")), 10, std::nullopt));
     } else {
-        QList<int> pages;
-        for (int n = 1; n <= 1000; n += 2)
-            pages.append(n);
-        result = QCoro::waitFor(PdfService::instance().extractPages(d.filePath(QStringLiteral("big.pdf")),
-                                                                    d.filePath(QStringLiteral("ours_odd.pdf")), pages));
+        return 2;
     }
     if (!result.success)
         std::fprintf(stderr, "%s\n", qPrintable(result.error.value_or(QString())));
@@ -201,42 +188,147 @@ int main(int argc, char **argv)
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     QDir().mkpath(dir);
     const QDir d(dir);
-    for (int i = 0; i < 50; ++i)
-        writeFile(d.filePath(QStringLiteral("in_%1.pdf").arg(i)), makePdf(widthsFrom(100 + i, 20)));
-    QList<double> widths;
-    for (int i = 0; i < 1000; ++i)
-        widths.append(100 + i % 400);
-    writeFile(d.filePath(QStringLiteral("big.pdf")), makePdf(widths));
+    // Inputs like text books: compressed text, one embedded font shared by
+    // every page, a picture on every tenth page.
+    for (int i = 0; i < kMergeInputs; ++i)
+        writeFile(d.filePath(QStringLiteral("in_%1.pdf").arg(i)), makeBookPdf(20, 10, i));
+    writeFile(d.filePath(QStringLiteral("big.pdf")), makeBookPdf(kBigPages, 10, 7));
+    // A picture book: a 256 x 256 picture on every page, about 60 MB.
+    writeFile(d.filePath(QStringLiteral("photos.pdf")), makeBookPdf(kPhotoPages, 1, 3, 256));
     QList<double> previewWidths;
     for (int i = 0; i < kPreviewPages; ++i)
         previewWidths.append(i % 2 ? 420 : 595);
     writeFile(d.filePath(QStringLiteral("pages300.pdf")), makePdf(previewWidths));
     QDir().mkpath(d.filePath(QStringLiteral("pdftoppm")));
-    QDir().mkpath(d.filePath(QStringLiteral("qpdf_split")));
+    std::printf("inputs: %d files of 20 pages, %.1f MiB in all; big.pdf %d pages, %.1f MiB\n", kMergeInputs,
+                [&] {
+                    qint64 bytes = 0;
+                    for (int i = 0; i < kMergeInputs; ++i)
+                        bytes += QFileInfo(d.filePath(QStringLiteral("in_%1.pdf").arg(i))).size();
+                    return bytes / 1048576.0;
+                }(),
+                kBigPages, QFileInfo(d.filePath(QStringLiteral("big.pdf"))).size() / 1048576.0);
+    std::printf("photos.pdf %d pages, %.1f MiB\n", kPhotoPages,
+                QFileInfo(d.filePath(QStringLiteral("photos.pdf"))).size() / 1048576.0);
 
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    const std::string base = dir.toStdString() + "/";
-    std::vector<std::string> mergeArgs{"qpdf", "--empty", "--pages"};
-    for (int i = 0; i < 50; ++i)
-        mergeArgs.push_back(base + "in_" + std::to_string(i) + ".pdf");
-    mergeArgs.insert(mergeArgs.end(), {"--", base + "qpdf_merged.pdf"});
-
-    struct Case
+    // Merge, extraction and split, each row in alternating runs with medians
+    // (PDF_BENCH_RUNS, 7 by default), ours from a small program that links
+    // only the bridge work (PDF_BENCH_STEP names another build of it), qpdf
+    // in its fastest form. Both sides go through the same shell and write
+    // into fresh names: replacing existing files makes ext4 flush them on
+    // close, which would time the disk instead of the work.
     {
-        const char *name;
-        std::vector<std::string> ours;
-        std::vector<std::string> theirs;
-    };
-    const std::vector<Case> cases{
-        {"merge 50 x 20 pages", {self, "step", "merge", dir.toStdString()}, mergeArgs},
-        {"split 1000 pages by 10", {self, "step", "split", dir.toStdString()},
-         {"qpdf", "--split-pages=10", base + "big.pdf", base + "qpdf_split/big.pdf"}},
-        {"extract every other page", {self, "step", "extract", dir.toStdString()},
-         {"qpdf", base + "big.pdf", "--pages", base + "big.pdf", "1-z:odd", "--", base + "qpdf_odd.pdf"}},
-    };
-    // pdftoppm fits each page into a 150 px square; ours is 150 px wide.
-    const Case render{"page images 300 at 150 px", {self, "step", "render", dir.toStdString()},
-                      {"pdftoppm", "-scale-to", "150", "-png", base + "pages300.pdf", base + "pdftoppm/page"}};
+        const int runs = std::max(1, qEnvironmentVariableIntValue("PDF_BENCH_RUNS") ?: 7);
+        const QString step = qEnvironmentVariable("PDF_BENCH_STEP", QStringLiteral(PDF_WORK_STEP));
+        const auto sh = [](const QString &script) { return QStringList{"/bin/sh", "-c", script}; };
+        QString inputs;
+        for (int i = 0; i < kMergeInputs; ++i)
+            inputs += QStringLiteral(" '%1'").arg(d.filePath(QStringLiteral("in_%1.pdf").arg(i)));
+        const QString big = d.filePath(QStringLiteral("big.pdf"));
+        const QString photos = d.filePath(QStringLiteral("photos.pdf"));
+        const QString oursPhotos = d.filePath(QStringLiteral("ours_photos_odd.pdf"));
+        const QString qpdfPhotos = d.filePath(QStringLiteral("qpdf_photos_odd.pdf"));
+        const QString oursMerged = d.filePath(QStringLiteral("ours_merged.pdf"));
+        const QString qpdfMerged = d.filePath(QStringLiteral("qpdf_merged.pdf"));
+        const QString oursOdd = d.filePath(QStringLiteral("ours_odd.pdf"));
+        const QString qpdfOdd = d.filePath(QStringLiteral("qpdf_odd.pdf"));
+        const QString oursSplit = d.filePath(QStringLiteral("ours_split"));
+        const QString qpdfSplit = d.filePath(QStringLiteral("qpdf_split"));
+        struct Row
+        {
+            const char *name;
+            QStringList ours; // %STEP% stands for the step program
+            QStringList theirs;
+        };
+        const std::vector<Row> rows{
+            {"merge 50 x 20 pages",
+             sh(QStringLiteral("rm -f '%1'; exec '%STEP%' merge '%1'%2").arg(oursMerged, inputs)),
+             sh(QStringLiteral("rm -f '%1'; exec qpdf --empty --pages%2 -- '%1'").arg(qpdfMerged, inputs))},
+            {"extract odd of 1000",
+             sh(QStringLiteral("rm -f '%1'; exec '%STEP%' extract '%2' '%1' %3").arg(oursOdd, big).arg(kBigPages)),
+             sh(QStringLiteral("rm -f '%1'; exec qpdf --empty --pages '%2' 1-z:odd -- '%1'").arg(qpdfOdd, big))},
+            {"extract odd of photos",
+             sh(QStringLiteral("rm -f '%1'; exec '%STEP%' extract '%2' '%1' %3").arg(oursPhotos, photos).arg(kPhotoPages)),
+             sh(QStringLiteral("rm -f '%1'; exec qpdf --empty --pages '%2' 1-z:odd -- '%1'").arg(qpdfPhotos, photos))},
+            {"split 1000 by 10", sh(QStringLiteral("rm -rf '%1'; exec '%STEP%' split '%2' '%1'").arg(oursSplit, big)),
+             sh(QStringLiteral("rm -rf '%1' && mkdir '%1' && exec qpdf --split-pages=10 '%2' '%1/big.pdf'")
+                    .arg(qpdfSplit, big))},
+        };
+        const auto withStep = [](QStringList command, const QString &program) {
+            command.last().replace(QStringLiteral("%STEP%"), program);
+            return command;
+        };
+        std::printf("%d alternating runs, medians:\n", runs);
+        BenchSupport::printComparisonHeader("qpdf ms");
+        // PDF_BENCH_STEP_BEFORE names an older build of the step program, run in turn with both.
+        const QString before = qEnvironmentVariable("PDF_BENCH_STEP_BEFORE");
+        std::vector<std::pair<std::string, BenchSupport::Comparison>> measured;
+        for (const Row &row : rows) {
+            const QStringList ours = withStep(row.ours, step);
+            if (before.isEmpty()) {
+                measured.push_back({row.name, BenchSupport::compare(ours, row.theirs, runs)});
+                BenchSupport::printComparison(row.name, measured.back().second, "<= 1.0, <= 1.5 MiB");
+                continue;
+            }
+            const auto [old, now] = BenchSupport::compareWithBefore(withStep(row.ours, before), ours, row.theirs, runs);
+            measured.push_back({std::string(row.name) + " before", old});
+            measured.push_back({row.name, now});
+            BenchSupport::printComparison(measured[measured.size() - 2].first.c_str(), old, "");
+            BenchSupport::printComparison(row.name, now, "<= 1.0, <= 1.5 MiB");
+        }
+        // Each program started and ended at once, through the same shell: in
+        // the app the libraries are loaded once, at launch.
+        const BenchSupport::Comparison start =
+            BenchSupport::compare({step, "--start"}, {"qpdf", "--version"}, runs);
+        BenchSupport::printComparison("start alone", start);
+        // With the engine (and qpdf under it) loaded, as qpdf --version has
+        // its library: what every row above holds before its work.
+        const BenchSupport::Comparison engine =
+            BenchSupport::compare({step, "--start-engine"}, {"qpdf", "--version"}, runs);
+        BenchSupport::printComparison("start with the engine", engine);
+        // The work's own memory: each peak less what its program holds at
+        // the start (ours with the engine loaded).
+        std::printf("\n%-26s %9s %9s %6s\n", "memory of the work", "ours MiB", "qpdf MiB", "ratio");
+        for (const auto &[name, c] : measured) {
+            const double ours = (c.oursPeakKiB - engine.oursPeakKiB) / 1024.0;
+            const double theirs = (c.peerPeakKiB - engine.peerPeakKiB) / 1024.0;
+            std::printf("%-26s %9.1f %9.1f %6.2f\n", name.c_str(), ours, theirs, theirs > 0 ? ours / theirs : 0.0);
+        }
+        std::fflush(stdout);
+
+        // The outputs of this build (an older one may have run last): each
+        // passes qpdf --check and has qpdf's pages.
+        for (const Row &row : rows)
+            BenchSupport::spawn(withStep(row.ours, step), true);
+        const auto verify = [](const char *name, const QString &ours, const QString &theirs) {
+            QFile a(ours), b(theirs);
+            if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) {
+                std::printf("%s: output missing\n", name);
+                return;
+            }
+            const QByteArray oursBytes = a.readAll();
+            const QByteArray theirBytes = b.readAll();
+            QString message;
+            const bool checked = qpdfCheck(oursBytes, &message);
+            const QList<PdfPageLook> oursPages = inspectPages(oursBytes);
+            const QList<PdfPageLook> theirPages = inspectPages(theirBytes);
+            bool samePages = oursPages.size() == theirPages.size();
+            for (qsizetype i = 0; samePages && i < oursPages.size(); ++i)
+                samePages = oursPages[i].mediaBox == theirPages[i].mediaBox
+                    && oursPages[i].contents == theirPages[i].contents
+                    && oursPages[i].imageRawData == theirPages[i].imageRawData;
+            std::printf("%s: qpdf --check %s, %lld pages %s\n", name, checked ? "passes" : "FAILS",
+                        qlonglong(oursPages.size()),
+                        samePages ? "as qpdf's (boxes, contents, pictures)" : "DIFFER from qpdf's");
+        };
+        verify("merge", oursMerged, qpdfMerged);
+        verify("extract", oursOdd, qpdfOdd);
+        verify("extract photos", oursPhotos, qpdfPhotos);
+        verify("split part 7", QDir(oursSplit).filePath(QStringLiteral("big_part_7.pdf")),
+               QDir(qpdfSplit).filePath(QStringLiteral("big-0061-0070.pdf")));
+        std::printf("\n");
+    }
     auto compare = [](const Case &c) {
         const Measure ours = spawn(c.ours);
         const Measure theirs = spawn(c.theirs);
@@ -245,55 +337,10 @@ int main(int argc, char **argv)
                     double(ours.maxRssKb) / double(theirs.maxRssKb),
                     ours.status == 0 && theirs.status == 0 ? "" : "  (a step failed)");
     };
-    // The split row alone, alternating runs and medians (PDF_BENCH_RUNS, 7 by default).
-    {
-        const int runs = std::max(1, qEnvironmentVariableIntValue("PDF_BENCH_RUNS") ?: 7);
-        const QString splitDir = d.filePath(QStringLiteral("ours_split"));
-        // The split alone, in a small program (PDF_BENCH_SPLIT names another build of it).
-        const QString step = qEnvironmentVariable("PDF_BENCH_SPLIT", QStringLiteral(PDF_SPLIT_STEP));
-        const QStringList ours{"/bin/sh", "-c",
-                               QStringLiteral("rm -rf '%1'; exec '%2' '%3' '%1'")
-                                   .arg(splitDir, step, d.filePath(QStringLiteral("big.pdf")))};
-        // Both write into a fresh folder: replacing existing files makes ext4
-        // flush them on close, which would time the disk instead of the work.
-        const QString qpdfDir = d.filePath(QStringLiteral("qpdf_split"));
-        const QStringList theirs{"/bin/sh", "-c",
-                                 QStringLiteral("rm -rf '%1' && mkdir '%1' && exec qpdf --split-pages=10 '%2' '%1/big.pdf'")
-                                     .arg(qpdfDir, d.filePath(QStringLiteral("big.pdf")))};
-        std::printf("%d alternating runs, medians:\n", runs);
-        BenchSupport::printComparisonHeader("qpdf ms");
-        // PDF_BENCH_SPLIT_BEFORE names an older build of the split step, run in turn with both.
-        const QString before = qEnvironmentVariable("PDF_BENCH_SPLIT_BEFORE");
-        if (!before.isEmpty()) {
-            QStringList beforeCommand = ours;
-            beforeCommand.last().replace(step, before);
-            const auto [old, now] = BenchSupport::compareWithBefore(beforeCommand, ours, theirs, runs);
-            BenchSupport::printComparison("split before", old, "");
-            BenchSupport::printComparison("split 1000 by 10", now, "<= 1.0");
-        } else {
-            const BenchSupport::Comparison split = BenchSupport::compare(ours, theirs, runs);
-            BenchSupport::printComparison("split 1000 by 10", split, "<= 1.0");
-            // Each program started and ended at once, through the same shell
-            // steps: the split without its process start (in the app the
-            // libraries are loaded once, at launch).
-            const QStringList oursStart{"/bin/sh", "-c",
-                                        QStringLiteral("rm -rf '%1'; exec '%2' --start").arg(splitDir, step)};
-            const QStringList theirsStart{
-                "/bin/sh", "-c", QStringLiteral("rm -rf '%1' && mkdir '%1' && exec qpdf --version").arg(qpdfDir)};
-            const BenchSupport::Comparison start = BenchSupport::compare(oursStart, theirsStart, runs);
-            BenchSupport::printComparison("start alone", start);
-            const double oursWork = split.oursMs - start.oursMs;
-            const double theirsWork = split.peerMs - start.peerMs;
-            std::printf("%-20s %9.0f %9.0f %6.2f\n", "split minus start", oursWork, theirsWork,
-                        theirsWork > 0 ? oursWork / theirsWork : 0.0);
-        }
-        std::printf("\nsingle runs:\n");
-    }
-    std::printf("%-26s %10s %10s %7s %10s %10s %7s\n", "step", "ours s", "qpdf s", "ratio", "ours MiB", "qpdf MiB",
-                "ratio");
-    std::fflush(stdout);
-    for (const Case &c : cases)
-        compare(c);
+    const std::string base = dir.toStdString() + "/";
+    // pdftoppm fits each page into a 150 px square; ours is 150 px wide.
+    const Case render{"page images 300 at 150 px", {self, "step", "render", dir.toStdString()},
+                      {"pdftoppm", "-scale-to", "150", "-png", base + "pages300.pdf", base + "pdftoppm/page"}};
     if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {
         std::printf("page images: pdftoppm is not installed (apt-get install poppler-utils); skipped\n");
     } else {

@@ -42,7 +42,10 @@ struct SinkRef
 {
     void *buffer = nullptr;
     PdfEngineChannelFn callback = nullptr;
-    std::vector<char> pending;
+    // Bytes written into the buffer's data area and not yet raised; the
+    // host reads that area only while a chunk is raised or left with the
+    // reply, so the engine fills it in place.
+    size_t filled = 0;
 };
 
 struct EngineJob
@@ -147,6 +150,90 @@ void bindChannel(void *buffer, int slot, const std::shared_ptr<EngineLane> &lane
     }
 }
 
+// Raises one request on a channel and waits until the host signals it, or
+// until the job is cancelled or the lane killed.
+void raiseAndWait(EngineLane &lane, const EngineJob &job, void *buffer, int slot, PdfEngineChannelFn callback)
+{
+    ChannelState *state = stateOf(buffer, slot);
+    if (!state || !callback)
+        throw EngineFailure("channel not prepared");
+    {
+        std::lock_guard lock(lane.mutex);
+        if (job.cancelled || lane.killed)
+            throw EngineCancelled();
+        state->signalled = false;
+    }
+    callback();
+    std::unique_lock lock(lane.mutex);
+    lane.wake.wait(lock, [&] { return state->signalled || job.cancelled || lane.killed; });
+    if (!state->signalled)
+        throw EngineCancelled();
+}
+
+int64_t readChunk(EngineLane &lane, const EngineJob &job, const SourceRef &ref, int64_t offset, int64_t count,
+                  char *out)
+{
+    writeField<int64_t>(ref.buffer, L::kReadRequestOffset, offset);
+    writeField<int64_t>(ref.buffer, L::kReadRequestCount, count);
+    writeField<int64_t>(ref.buffer, L::kReadResponseLength, 0);
+    flagsOf(ref.buffer, L::kReadFlags).fetch_and(~(L::kReadDelivered | L::kFailed));
+    raiseAndWait(lane, job, ref.buffer, kReadStateSlot, ref.callback);
+    const uint32_t flags = flagsOf(ref.buffer, L::kReadFlags).load();
+    if ((flags & L::kFailed) || !(flags & L::kReadDelivered))
+        throw EngineFailure("source read failed");
+    const auto got = readField<int64_t>(ref.buffer, L::kReadResponseLength);
+    if (got < 0 || got > count)
+        throw EngineFailure("source answered an invalid length");
+    std::memcpy(out, static_cast<char *>(ref.buffer) + L::kReadData, size_t(got));
+    return got;
+}
+
+void readRange(EngineLane &lane, const EngineJob &job, const SourceRef &ref, int64_t offset, int64_t count, char *out)
+{
+    if (offset < 0 || count < 0 || offset > ref.length || count > ref.length - offset)
+        throw EngineFailure("read outside the source");
+    const int64_t end = offset + count;
+    while (offset < end) {
+        const int64_t got = readChunk(lane, job, ref, offset, std::min<int64_t>(L::kReadDataCapacity, end - offset), out);
+        if (got == 0)
+            throw EngineFailure("source ended early");
+        offset += got;
+        out += got;
+    }
+}
+
+// A kept source read by whichever job of its lane runs. The lane's documents
+// own it and die on the lane's thread before the lane, and the host frees a
+// kept buffer only after its release or, after a kill, once no job of the
+// lane is pending.
+class KeptSourceReader final : public EngineSourceReader
+{
+public:
+    KeptSourceReader(EngineLane &lane, SourceRef ref)
+        : m_lane(lane)
+        , m_ref(ref)
+    {
+    }
+
+    int64_t length() const override { return m_ref.length; }
+
+    void readAt(int64_t offset, int64_t count, char *out) override
+    {
+        EngineJob *job = nullptr;
+        {
+            std::lock_guard lock(m_lane.mutex);
+            job = m_lane.current;
+            if (!job)
+                throw EngineFailure("source read outside a job");
+        }
+        readRange(m_lane, *job, m_ref, offset, count, out);
+    }
+
+private:
+    EngineLane &m_lane;
+    const SourceRef m_ref;
+};
+
 class LaneJobContext final : public EngineJobContext
 {
 public:
@@ -166,15 +253,21 @@ public:
             throw EngineFailure("invalid source length");
         std::string out;
         out.resize(size_t(ref.length));
-        int64_t offset = 0;
-        while (offset < ref.length) {
-            const int64_t count = std::min<int64_t>(L::kReadDataCapacity, ref.length - offset);
-            const int64_t got = readChunk(ref, offset, count, out.data() + offset);
-            if (got == 0)
-                throw EngineFailure("source ended early");
-            offset += got;
-        }
+        readRange(m_lane, m_job, ref, 0, ref.length, out.data());
         return out;
+    }
+
+    std::shared_ptr<EngineSourceReader> keptSource(size_t source) override
+    {
+        const SourceRef &ref = m_job.sources.at(source);
+        if (ref.length < 0)
+            throw EngineFailure("invalid source length");
+        {
+            std::lock_guard lock(m_lane.mutex);
+            if (!m_lane.kept.count(ref.buffer))
+                return nullptr;
+        }
+        return std::make_shared<KeptSourceReader>(m_lane, ref);
     }
 
     size_t sinkCount() const override { return m_job.sinks.size(); }
@@ -182,13 +275,15 @@ public:
     void write(size_t sink, const char *data, size_t length) override
     {
         SinkRef &ref = m_job.sinks.at(sink);
+        if (length > 0 && !ref.buffer)
+            throw EngineFailure("channel not prepared");
         while (length > 0) {
-            const size_t room = L::kWriteDataCapacity - ref.pending.size();
-            const size_t n = std::min(room, length);
-            ref.pending.insert(ref.pending.end(), data, data + n);
+            const size_t n = std::min(size_t(L::kWriteDataCapacity) - ref.filled, length);
+            std::memcpy(static_cast<char *>(ref.buffer) + L::kWriteData + ref.filled, data, n);
+            ref.filled += n;
             data += n;
             length -= n;
-            if (ref.pending.size() == size_t(L::kWriteDataCapacity))
+            if (ref.filled == size_t(L::kWriteDataCapacity))
                 sendChunk(ref);
         }
     }
@@ -196,7 +291,7 @@ public:
     void flush(size_t sink) override
     {
         SinkRef &ref = m_job.sinks.at(sink);
-        if (!ref.pending.empty())
+        if (ref.filled > 0)
             sendChunk(ref);
     }
 
@@ -206,14 +301,11 @@ public:
     void leaveWithReply(size_t sink)
     {
         SinkRef &ref = m_job.sinks.at(sink);
-        if (ref.pending.empty())
+        if (ref.filled == 0)
             return;
-        if (!ref.buffer)
-            throw EngineFailure("channel not prepared");
-        writeField<int64_t>(ref.buffer, L::kWriteChunkLength, int64_t(ref.pending.size()));
-        std::memcpy(static_cast<char *>(ref.buffer) + L::kWriteData, ref.pending.data(), ref.pending.size());
+        writeField<int64_t>(ref.buffer, L::kWriteChunkLength, int64_t(ref.filled));
         flagsOf(ref.buffer, L::kWriteFlags).fetch_or(L::kWriteLeftWithReply);
-        ref.pending.clear();
+        ref.filled = 0;
     }
 
     void checkCancelled() const override
@@ -226,50 +318,12 @@ public:
     EngineDocuments &documents() override { return *m_lane.documents; }
 
 private:
-    // Raises one request on a channel and waits until the host signals it,
-    // or until the job is cancelled or the lane killed.
-    void raiseAndWait(void *buffer, int slot, PdfEngineChannelFn callback)
-    {
-        ChannelState *state = stateOf(buffer, slot);
-        if (!state || !callback)
-            throw EngineFailure("channel not prepared");
-        {
-            std::lock_guard lock(m_lane.mutex);
-            if (m_job.cancelled || m_lane.killed)
-                throw EngineCancelled();
-            state->signalled = false;
-        }
-        callback();
-        std::unique_lock lock(m_lane.mutex);
-        m_lane.wake.wait(lock, [&] { return state->signalled || m_job.cancelled || m_lane.killed; });
-        if (!state->signalled)
-            throw EngineCancelled();
-    }
-
-    int64_t readChunk(const SourceRef &ref, int64_t offset, int64_t count, char *out)
-    {
-        writeField<int64_t>(ref.buffer, L::kReadRequestOffset, offset);
-        writeField<int64_t>(ref.buffer, L::kReadRequestCount, count);
-        writeField<int64_t>(ref.buffer, L::kReadResponseLength, 0);
-        flagsOf(ref.buffer, L::kReadFlags).fetch_and(~(L::kReadDelivered | L::kFailed));
-        raiseAndWait(ref.buffer, kReadStateSlot, ref.callback);
-        const uint32_t flags = flagsOf(ref.buffer, L::kReadFlags).load();
-        if ((flags & L::kFailed) || !(flags & L::kReadDelivered))
-            throw EngineFailure("source read failed");
-        const auto got = readField<int64_t>(ref.buffer, L::kReadResponseLength);
-        if (got < 0 || got > count)
-            throw EngineFailure("source answered an invalid length");
-        std::memcpy(out, static_cast<char *>(ref.buffer) + L::kReadData, size_t(got));
-        return got;
-    }
-
     void sendChunk(SinkRef &ref)
     {
-        writeField<int64_t>(ref.buffer, L::kWriteChunkLength, int64_t(ref.pending.size()));
-        std::memcpy(static_cast<char *>(ref.buffer) + L::kWriteData, ref.pending.data(), ref.pending.size());
+        writeField<int64_t>(ref.buffer, L::kWriteChunkLength, int64_t(ref.filled));
         flagsOf(ref.buffer, L::kWriteFlags).fetch_and(~(L::kWriteConsumed | L::kFailed));
-        ref.pending.clear();
-        raiseAndWait(ref.buffer, kWriteStateSlot, ref.callback);
+        ref.filled = 0;
+        raiseAndWait(m_lane, m_job, ref.buffer, kWriteStateSlot, ref.callback);
         const uint32_t flags = flagsOf(ref.buffer, L::kWriteFlags).load();
         if ((flags & L::kFailed) || !(flags & L::kWriteConsumed))
             throw EngineFailure("sink write failed");
@@ -369,7 +423,7 @@ void lane_submit(int64_t laneId, int64_t jobId, const uint8_t *request, uint32_t
             bindChannel(sourceBuffers[i], kReadStateSlot, lane);
     }
     for (uint32_t i = 0; i < sinkCount; ++i) {
-        job->sinks.push_back({sinkBuffers[i], sinkCallbacks[i], {}});
+        job->sinks.push_back({sinkBuffers[i], sinkCallbacks[i], 0});
         if (lane)
             bindChannel(sinkBuffers[i], kWriteStateSlot, lane);
     }

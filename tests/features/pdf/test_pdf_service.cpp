@@ -10,6 +10,8 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -233,6 +235,95 @@ private Q_SLOTS:
 
         const PdfResult none = QCoro::waitFor(PdfService::instance().extractPages(input, output, {0, 4}));
         QCOMPARE(*none.error, QStringLiteral("没有有效的页码可提取"));
+    }
+
+    // The pages go into the file as the engine writes them: under the first
+    // free name, whole, with their text and pictures as in the source.
+    void extractsBookPagesIntoAFreeName()
+    {
+        const QByteArray book = makeBookPdf(30, 2, 4);
+        const QString input = writeFixture(m_dir.path(), QStringLiteral("book.pdf"), book);
+        writeFixture(m_dir.path(), QStringLiteral("chosen.pdf"), "taken");
+        const PdfResult result = QCoro::waitFor(
+            PdfService::instance().extractPages(input, m_dir.filePath(QStringLiteral("chosen.pdf")), {6, 2, 6}));
+        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        QCOMPARE(*result.outputPath, m_dir.filePath(QStringLiteral("chosen_1.pdf")));
+        QCOMPARE(readAll(m_dir.filePath(QStringLiteral("chosen.pdf"))), QByteArray("taken"));
+        const QByteArray written = readAll(*result.outputPath);
+        QCOMPARE(result.fileSize, written.size());
+        QString message;
+        QVERIFY2(qpdfCheck(written, &message), qPrintable(message));
+        const auto pages = inspectPages(written);
+        const auto source = inspectPages(book);
+        QCOMPARE(pages.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const int from = QList<int>{5, 1, 5}[i];
+            QCOMPARE(pages[i].contents, source[from].contents);
+            QCOMPARE(pages[i].imageRawData, source[from].imageRawData);
+        }
+    }
+
+    // An extraction stopped before its pages were written leaves no file.
+    void cancelledExtractionLeavesNoFile()
+    {
+        const QString input = writeFixture(m_dir.path(), QStringLiteral("long.pdf"), makeBookPdf(100, 1, 1, 256));
+        const QString output = m_dir.filePath(QStringLiteral("stopped.pdf"));
+        QList<int> pages;
+        for (int n = 1; n <= 100; ++n)
+            pages.append(n);
+        auto cancel = std::make_shared<std::atomic_bool>(false);
+        bool started = false;
+        // Set once the first bytes of the output are on their way.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QFileInfo::exists(output)) {
+                started = true;
+                cancel->store(true);
+            }
+        });
+        poll.start(0);
+        const PdfResult result = QCoro::waitFor(PdfService::instance().extractPages(input, output, pages, cancel));
+        poll.stop();
+        if (result.success) {
+            QSKIP("the extraction ended before the cancel was seen");
+        }
+        QVERIFY(started);
+        QVERIFY(result.failure);
+        QCOMPARE(result.failure->kind, PdfFailureKind::cancelled);
+        QVERIFY(!QFileInfo::exists(output));
+    }
+
+    // A merge writes its file as the engine makes it; a failed merge leaves
+    // none behind.
+    void mergesBooksWholeAndLeavesNothingOnFailure()
+    {
+        const QByteArray first = makeBookPdf(6, 3, 1);
+        const QByteArray second = makeBookPdf(5, 1, 2);
+        const QString a = writeFixture(m_dir.path(), QStringLiteral("first.pdf"), first);
+        const QString b = writeFixture(m_dir.path(), QStringLiteral("second.pdf"), second);
+        const QString output = m_dir.filePath(QStringLiteral("together.pdf"));
+        const PdfResult result = QCoro::waitFor(PdfService::instance().mergeInputs({{a, {}}, {b, {}}}, {}, output));
+        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        QCOMPARE(result.pageCount, 11);
+        const QByteArray merged = readAll(output);
+        QCOMPARE(result.fileSize, merged.size());
+        QVERIFY(qpdfCheck(merged));
+        const auto pages = inspectPages(merged);
+        const auto firstPages = inspectPages(first);
+        const auto secondPages = inspectPages(second);
+        QCOMPARE(pages.size(), 11);
+        QCOMPARE(pages[3].contents, firstPages[3].contents);
+        QCOMPARE(pages[3].imageRawData, firstPages[3].imageRawData);
+        QCOMPARE(pages[8].contents, secondPages[2].contents);
+        QCOMPARE(pages[8].imageRawData, secondPages[2].imageRawData);
+
+        const QString broken = writeFixture(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.7 not really");
+        const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
+        const PdfResult failed =
+            QCoro::waitFor(PdfService::instance().mergeInputs({{a, {}}, {broken, {}}}, {}, output));
+        QVERIFY(!failed.success);
+        QCOMPARE(failed.failure->path, broken);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
     }
 
     void mergesWithRanges()

@@ -11,6 +11,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/Pl_String.hh>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -80,6 +81,58 @@ QByteArray makePdf(const QList<double> &widths, bool aes256)
 QByteArray makePdfPages(const QList<QSizeF> &sizes)
 {
     return writePages(sizes, false);
+}
+
+QByteArray makeBookPdf(int pages, int imageEvery, int seed, int imageSide)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    // Noise does not compress, as glyph outlines and photos hardly do.
+    uint32_t state = uint32_t(seed) * 2654435761u + 1;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return char((state >> 16) & 0xff);
+    };
+    std::string fontData(40000, '\0');
+    for (char &c : fontData)
+        c = next();
+    QPDFObjectHandle font = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    font.replaceKey("/FontFile", pdf.newStream(fontData));
+    for (int p = 0; p < pages; ++p) {
+        std::string content = "BT /F1 10 Tf 12 TL 50 780 Td\n";
+        for (int line = 0; line < 60; ++line)
+            content += "(Line " + std::to_string(line) + " of page " + std::to_string(p + 1)
+                + ": the quick brown fox jumps over the lazy dog " + std::to_string(seed + p * line) + ") Tj T*\n";
+        content += "ET\n";
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+        fonts.replaceKey("/F1", font);
+        resources.replaceKey("/Font", fonts);
+        if (imageEvery > 0 && p % imageEvery == 0) {
+            std::string pixels(size_t(imageSide) * size_t(imageSide) * 3, '\0');
+            for (char &c : pixels)
+                c = next();
+            QPDFObjectHandle image = pdf.newStream(pixels);
+            const std::string side = std::to_string(imageSide);
+            image.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /Width " + side + " /Height "
+                                                      + side + " /ColorSpace /DeviceRGB /BitsPerComponent 8 >>"));
+            QPDFObjectHandle objects = QPDFObjectHandle::newDictionary();
+            objects.replaceKey("/Im1", image);
+            resources.replaceKey("/XObject", objects);
+            content += "q 200 0 0 200 300 50 cm /Im1 Do Q\n";
+        }
+        QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>");
+        page.replaceKey("/Resources", resources);
+        page.replaceKey("/Contents", pdf.newStream(content));
+        pdf.addPage(pdf.makeIndirectObject(page), false);
+    }
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setCompressStreams(true);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
 
 QList<double> pageWidths(const QByteArray &pdf)

@@ -13,6 +13,10 @@ QByteArray makePdf(const QList<double> &widths, bool aes256 = false);
 // One page per size in points, each with a blue 50 pt square 10 pt from its
 // lower left corner.
 QByteArray makePdfPages(const QList<QSizeF> &sizes);
+// A document like a text book: A4 pages of 60 compressed text lines that
+// share one embedded font stream, and a picture imageSide pixels square on
+// every imageEvery-th page (0: none). seed varies the text and pictures.
+QByteArray makeBookPdf(int pages, int imageEvery = 10, int seed = 0, int imageSide = 128);
 QList<double> pageWidths(const QByteArray &pdf);
 QList<double> pageHeights(const QByteArray &pdf);
 bool pdfIsEncrypted(const QByteArray &pdf);

@@ -119,6 +119,27 @@ std::shared_ptr<DataSource> src(const QByteArray &bytes)
     return std::make_shared<MemorySource>(bytes);
 }
 
+// Real bytes, with the bytes served counted.
+class CountingSource final : public DataSource
+{
+public:
+    explicit CountingSource(QByteArray bytes)
+        : m_inner(std::move(bytes))
+    {
+    }
+    qint64 length() const override { return m_inner.length(); }
+    QCoro::Task<QByteArray> readAt(qint64 offset, qint64 count) override
+    {
+        QByteArray bytes = m_inner.readNow(offset, count);
+        served += bytes.size();
+        co_return bytes;
+    }
+    qint64 served = 0;
+
+private:
+    MemorySource m_inner;
+};
+
 } // namespace
 
 class TestPdfOps final : public QObject
@@ -254,6 +275,58 @@ private Q_SLOTS:
         // Every editor request names its handle first.
         for (const QByteArray &r : g_spy.requests.mid(2, 3))
             QCOMPARE(fieldsOf(r).entries().front().first, QStringLiteral("handleId"));
+    }
+
+    // An editor's source stays with the host: the engine reads what the
+    // parse and each output need, not the whole file at the open.
+    void editorReadsItsSourceWhereItNeeds()
+    {
+        const QByteArray book = makeBookPdf(80, 1, 3);
+        auto source = std::make_shared<CountingSource>(book);
+        const auto opened = settle(m_pdf->bridge()->openEditor(source));
+        QVERIFY2(opened.ok(), qPrintable(opened.errorMessage()));
+        const auto editor = *opened.value;
+        QCOMPARE(editor->pageCount(), 80);
+        QVERIFY2(source->served < book.size() / 4, qPrintable(QString::number(source->served)));
+        auto sink = std::make_shared<MemorySink>();
+        QVERIFY(settle(editor->extractPages({2, 0}, sink)).ok());
+        QVERIFY2(source->served < book.size() / 2, qPrintable(QString::number(source->served)));
+        const QByteArray out = sink->takeBytes();
+        QVERIFY(qpdfCheck(out));
+        const auto pages = inspectPages(out);
+        const auto whole = inspectPages(book);
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages[0].contents, whole[2].contents);
+        QCOMPARE(pages[0].imageRawData, whole[2].imageRawData);
+        QCOMPARE(pages[1].contents, whole[0].contents);
+        QVERIFY(settle(editor->dispose()).ok());
+    }
+
+    // Merged sources are read when the merge is written, so they stay with
+    // the lane until the editor is disposed.
+    void mergedSourcesAreReadWhenSaved()
+    {
+        const QByteArray first = makeBookPdf(3, 1, 1);
+        const QByteArray second = makeBookPdf(12, 1, 2, 256);
+        const auto opened = settle(m_pdf->bridge()->openEditor(src(first)));
+        QVERIFY(opened.ok());
+        const auto editor = *opened.value;
+        auto merged = std::make_shared<CountingSource>(second);
+        const auto merging = settle(editor->mergeFrom(merged));
+        QVERIFY(merging.ok());
+        QCOMPARE(*merging.value, 15);
+        const qint64 beforeSave = merged->served;
+        QVERIFY2(beforeSave < second.size() / 2, qPrintable(QString::number(beforeSave)));
+        auto sink = std::make_shared<MemorySink>();
+        QVERIFY(settle(editor->save(sink, PdfSaveFullRewrite{})).ok());
+        QVERIFY(merged->served > beforeSave);
+        QVERIFY(settle(editor->dispose()).ok());
+        const QByteArray out = sink->takeBytes();
+        QVERIFY(qpdfCheck(out));
+        const auto pages = inspectPages(out);
+        QCOMPARE(pages.size(), 15);
+        QCOMPARE(pages[4].contents, inspectPages(second)[1].contents);
+        QCOMPARE(pages[5].imageRawData, inspectPages(second)[2].imageRawData);
     }
 
     void singleSourceMergeAppendsNothing()

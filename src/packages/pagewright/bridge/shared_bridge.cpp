@@ -45,9 +45,11 @@ qint32 handleIdOf(const BridgeReply &reply, const std::shared_ptr<Router> &route
     return qint32(*id);
 }
 
-PdfTask<void> runDispose(std::shared_ptr<SharedBridge> bridge, EngineOp op, qint32 handleId, qint64 resourceId)
+// Releases the held sources after the dispose, also after its failure.
+PdfTask<void> runDispose(std::shared_ptr<SharedBridge> bridge, EngineOp op, qint32 handleId,
+                         QList<qint64> resourceIds)
 {
-    return PdfTask<void>::group([bridge, op, handleId, resourceId](std::shared_ptr<CancelHook> hook) -> QCoro::Task<> {
+    return PdfTask<void>::group([bridge, op, handleId, resourceIds](std::shared_ptr<CancelHook> hook) -> QCoro::Task<> {
         std::exception_ptr failure;
         try {
             const auto step = hook->guard(bridge->run(engineOpWireName(op), handleArgs(handleId)));
@@ -55,8 +57,10 @@ PdfTask<void> runDispose(std::shared_ptr<SharedBridge> bridge, EngineOp op, qint
         } catch (...) {
             failure = std::current_exception();
         }
-        if (resourceId)
-            bridge->router()->releaseSource(resourceId);
+        for (qint64 resourceId : resourceIds) {
+            if (resourceId)
+                bridge->router()->releaseSource(resourceId);
+        }
         if (failure)
             std::rethrow_exception(failure);
     });
@@ -102,7 +106,7 @@ SharedDocHandle::SharedDocHandle(std::shared_ptr<SharedBridge> bridge, qint32 ha
 
 PdfTask<void> SharedDocHandle::dispose()
 {
-    return runDispose(m_bridge, EngineOp::docDispose, m_handleId, m_resourceId);
+    return runDispose(m_bridge, EngineOp::docDispose, m_handleId, {m_resourceId});
 }
 
 SharedEditorHandle::SharedEditorHandle(std::shared_ptr<SharedBridge> bridge, qint32 handleId, qint64 resourceId,
@@ -114,11 +118,23 @@ SharedEditorHandle::SharedEditorHandle(std::shared_ptr<SharedBridge> bridge, qin
 {
 }
 
-PdfTask<void> SharedEditorHandle::mergeFrom(std::shared_ptr<DataSource> source)
+// A larger merged source stays with the host: the lane keeps it, so the
+// engine reads its streams when it writes them instead of holding it whole,
+// and it is released with the editor. One no larger than a read buffer
+// (64 KiB), which the host would keep for the editor's life, is read whole.
+PdfTask<int> SharedEditorHandle::mergeFrom(std::shared_ptr<DataSource> source)
 {
+    constexpr qint64 kKeptFromBytes = 64 * 1024;
     WireMap args = handleArgs(m_handleId);
     args.insert(QStringLiteral("sourceLength"), source->length());
-    return discardValue(m_bridge->run(engineOpWireName(EngineOp::editorMergeFrom), args, {std::move(source)}));
+    const QString op = engineOpWireName(EngineOp::editorMergeFrom);
+    const bool keep = source->length() >= kKeptFromBytes;
+    auto merging = keep ? m_bridge->runKeeping(op, args, std::move(source)) : m_bridge->run(op, args, {std::move(source)});
+    return merging.map([merged = m_merged](const BridgeReply &reply) {
+        if (reply.resourceId)
+            merged->append(reply.resourceId);
+        return int(reply.map.value(QStringLiteral("pageCount")).toInteger().value_or(0));
+    });
 }
 
 PdfTask<void> SharedEditorHandle::extractPages(const QList<int> &pages, std::shared_ptr<DataSink> sink)
@@ -137,7 +153,7 @@ PdfTask<void> SharedEditorHandle::save(std::shared_ptr<DataSink> sink, const Pdf
 
 PdfTask<void> SharedEditorHandle::dispose()
 {
-    return runDispose(m_bridge, EngineOp::editorDispose, m_handleId, m_resourceId);
+    return runDispose(m_bridge, EngineOp::editorDispose, m_handleId, QList<qint64>{m_resourceId} + *m_merged);
 }
 
 SharedBridge::SharedBridge(std::shared_ptr<Router> router)

@@ -48,7 +48,8 @@ public:
     qint32 handleId() const { return m_handleId; }
     // Pages of the document the editor was opened on, as the open reply said.
     int pageCount() const { return m_pageCount; }
-    PdfTask<void> mergeFrom(std::shared_ptr<DataSource> source);
+    // Yields the editor's page count after the merge.
+    PdfTask<int> mergeFrom(std::shared_ptr<DataSource> source);
     PdfTask<void> extractPages(const QList<int> &pages, std::shared_ptr<DataSink> sink);
     PdfTask<void> save(std::shared_ptr<DataSink> sink, const PdfSaveFullRewrite &options);
     PdfTask<void> dispose();
@@ -58,6 +59,8 @@ private:
     qint32 m_handleId;
     qint64 m_resourceId;
     int m_pageCount;
+    // Sources merged in, held by the lane until the editor is disposed.
+    std::shared_ptr<QList<qint64>> m_merged = std::make_shared<QList<qint64>>();
 };
 
 // Turns engine operations into encoded requests on the router and decoded

@@ -36,7 +36,7 @@ PdfTask<void> PdfEditor::save(std::shared_ptr<DataSink> sink)
 PdfTask<void> PdfEditor::mergeFrom(std::shared_ptr<DataSource> source)
 {
     checkOpen();
-    return m_handle->mergeFrom(std::move(source));
+    return m_handle->mergeFrom(std::move(source)).map([](int) {});
 }
 
 PdfTask<void> PdfEditor::dispose()

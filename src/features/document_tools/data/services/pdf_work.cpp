@@ -7,12 +7,12 @@
 #include "packages/pagewright/bridge/create_bridge.h"
 #include "packages/pagewright/bridge/protocol/binary_codec.h"
 #include "packages/pagewright/bridge/shared_bridge.h"
+#include "packages/pagewright/io/file_source.h"
 #include "packages/pagewright/io/memory_sink.h"
 #include "packages/pagewright/io/memory_source.h"
 #include "packages/pagewright/ops/pdf.h"
 #include "packages/pagewright/ops/pdf_doc.h"
 #include "packages/pagewright/ops/pdf_standalone.h"
-#include "packages/pagewright/ops/pdf_sugar.h"
 #include "packages/pagewright/runtime/host.h"
 #include "packages/pagewright/types/errors.h"
 
@@ -22,7 +22,11 @@
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -66,11 +70,122 @@ QString joined(const QList<T> &values)
 }
 
 
-QCoro::Task<QByteArray> readFile(QString path)
+// The input as a source the engine reads where it needs, after the checks
+// a whole read makes: the file is never held whole.
+QCoro::Task<std::shared_ptr<DataSource>> openInput(QString path)
 {
-    auto reading = runInBackground([path] { return readWhole(path); });
-    co_return co_await reading;
+    auto opening = runInBackground([path]() -> std::shared_ptr<DataSource> {
+        FileReadBudget::check(path, FileReadBudget::pdfBytes);
+        return std::make_shared<FileSource>(path);
+    });
+    co_return co_await opening;
 }
+
+// One output written as the engine makes it, into the first free name of
+// its series (SafeOutputFile), chunk by chunk on a pool thread, so it is
+// never held whole. finish() closes it; a failed write or discard() removes
+// the file, so no half-written output stays.
+class FileSink final : public DataSink
+{
+public:
+    static QCoro::Task<std::shared_ptr<FileSink>> create(QString path)
+    {
+        auto opening = runInBackground([path] {
+            const QString reserved = SafeOutputFile::reserve(path);
+            const int fd = ::open(QFile::encodeName(reserved).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0) {
+                const int error = errno;
+                QFile::remove(reserved);
+                throw FileSystemError(QStringLiteral("Cannot open file"), reserved, error);
+            }
+            return std::make_shared<FileSink>(reserved, fd);
+        });
+        co_return co_await opening;
+    }
+
+    FileSink(QString path, int fd)
+        : m_file(std::make_shared<Descriptor>())
+    {
+        m_file->path = std::move(path);
+        m_file->fd = fd;
+    }
+
+    ~FileSink() override { discard(); }
+
+    const QString &path() const { return m_file->path; }
+    qint64 size() const { return m_size; }
+
+    QCoro::Task<> write(QByteArray chunk) override
+    {
+        if (m_file->fd < 0 || m_discarded)
+            throw StateError(QStringLiteral("output closed"));
+        m_size += chunk.size();
+        auto writing = runInBackground([file = m_file, chunk] {
+            qsizetype done = 0;
+            while (done < chunk.size()) {
+                const ssize_t n = ::write(file->fd, chunk.constData() + done, size_t(chunk.size() - done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    throw FileSystemError(QStringLiteral("Cannot write file"), file->path, errno);
+                done += n;
+            }
+        });
+        try {
+            co_await writing;
+        } catch (...) {
+            discard();
+            throw;
+        }
+    }
+
+    // The path written.
+    QCoro::Task<QString> finish()
+    {
+        if (m_discarded)
+            throw StateError(QStringLiteral("output closed"));
+        auto closing = runInBackground([file = m_file] {
+            const int fd = std::exchange(file->fd, -1);
+            if (::close(fd) != 0) {
+                const int error = errno;
+                QFile::remove(file->path);
+                throw FileSystemError(QStringLiteral("Cannot write file"), file->path, error);
+            }
+        });
+        co_await closing;
+        m_finished = true;
+        co_return m_file->path;
+    }
+
+    // Removes the file unless finished. A write still running on a pool
+    // thread ends in the removed file; the descriptor closes with its last
+    // holder, so it is never closed under that write.
+    void discard()
+    {
+        if (m_finished || m_discarded)
+            return;
+        m_discarded = true;
+        QFile::remove(m_file->path);
+    }
+
+private:
+    struct Descriptor
+    {
+        QString path;
+        int fd = -1;
+
+        ~Descriptor()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+
+    std::shared_ptr<Descriptor> m_file;
+    qint64 m_size = 0;
+    bool m_finished = false;
+    bool m_discarded = false;
+};
 
 
 std::shared_ptr<DataSource> sourceOf(const QByteArray &bytes)
@@ -107,9 +222,8 @@ private:
 // The page count, read with an open document of the given Pdf. Operands of
 // co_await are named locals: g++ 12 mishandles temporaries that live across
 // a suspension.
-QCoro::Task<int> countPagesIn(Pdf &pdf, QByteArray bytes, CancelFlag cancel)
+QCoro::Task<int> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, CancelFlag cancel)
 {
-    const auto source = sourceOf(bytes);
     const auto opening = pdf.open(source);
     const CancelForwarder forwarder(cancel, opening.hook());
     const auto doc = co_await opening;
@@ -119,14 +233,14 @@ QCoro::Task<int> countPagesIn(Pdf &pdf, QByteArray bytes, CancelFlag cancel)
     co_return count;
 }
 
-QCoro::Task<int> countPages(QByteArray bytes, CancelFlag cancel)
+QCoro::Task<int> countPages(std::shared_ptr<DataSource> source, CancelFlag cancel)
 {
     // One unit of PDF work: a bridge of its own, disposed also after a failure.
     auto pdf = std::make_shared<Pdf>(createBridge());
     std::exception_ptr failure;
     int count = 0;
     try {
-        auto counting = countPagesIn(*pdf, bytes, cancel);
+        auto counting = countPagesIn(*pdf, source, cancel);
         count = co_await counting;
     } catch (...) {
         failure = std::current_exception();
@@ -184,40 +298,6 @@ QCoro::Task<PageRangeResult> writeRange(ValidPages pages, QByteArray bytes, QStr
     co_return result;
 }
 
-QCoro::Task<PageRangeResult> extractInto(Pdf &pdf, QByteArray bytes, QList<int> indices, QString outputPath,
-                                         CancelFlag cancel)
-{
-    auto counting = countPagesIn(pdf, bytes, cancel);
-    const int count = co_await counting;
-    const ValidPages pages = validPages(count, indices);
-    auto sink = std::make_shared<MemorySink>();
-    const auto source = sourceOf(bytes);
-    const auto extracting = PdfStandalone::extractPages(pdf, source, sink, pages.indices);
-    const CancelForwarder forwarder(cancel, extracting.hook());
-    co_await extracting;
-    auto writing = writeRange(pages, sink->takeBytes(), outputPath);
-    co_return co_await writing;
-}
-
-// Extracts the zero-based indices into one new file, in a unit of its own.
-QCoro::Task<PageRangeResult> extractUnit(QByteArray bytes, QList<int> indices, QString outputPath,
-                                         CancelFlag cancel)
-{
-    auto pdf = std::make_shared<Pdf>(createBridge());
-    std::exception_ptr failure;
-    PageRangeResult result;
-    try {
-        auto extracting = extractInto(*pdf, bytes, indices, outputPath, cancel);
-        result = co_await extracting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    pdf->dispose();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return result;
-}
-
 void logRangeStart(const QList<int> &indices, const QString &outputPath)
 {
     kLog.d(QStringLiteral("_extractPageRange: 页面索引=%1, 输出=%2").arg(listText(indices), outputPath));
@@ -228,30 +308,20 @@ void logRangeSaved(const PageRangeResult &result)
     kLog.d(QStringLiteral("范围保存成功: %1/%2 页, %3 字节").arg(result.extracted).arg(result.requested).arg(result.bytes));
 }
 
-QCoro::Task<PageRangeResult> extractPageRange(QByteArray bytes, QList<int> indices, QString outputPath,
-                                              CancelFlag cancel)
-{
-    logRangeStart(indices, outputPath);
-    auto extracting = extractUnit(bytes, indices, outputPath, cancel);
-    const PageRangeResult result = co_await extracting;
-    logRangeSaved(result);
-    co_return result;
-}
-
-// The source of one split in one bridge. Parsing a large source dominates
-// the work, so it is parsed once per editor, for the editors that give the
-// page count and that the parts are extracted from (a document opened only
-// for the count would parse it again and describe every page). A source of
-// moderate size gets an editor on each of the bridge's lanes, so parts are
-// extracted side by side.
-class SplitSource final
+// The source of one split or extraction in one bridge. Parsing the source
+// dominates the work, so it is parsed once per editor, for the editors that
+// give the page count and that the pages are extracted from (a document
+// opened only for the count would parse it again and describe every page).
+// Up to maxEditors editors (0: as many as fit, see lanesFor) work side by
+// side, each on a lane of its own.
+class PageSource final
 {
 public:
-    SplitSource(QByteArray bytes, CancelFlag cancel)
+    PageSource(std::shared_ptr<DataSource> input, CancelFlag cancel, int maxEditors = 0)
         : m_pdf(std::make_shared<Pdf>(createBridge()))
-        , m_bytes(std::move(bytes))
+        , m_input(std::move(input))
         , m_cancel(std::move(cancel))
-        , m_lanes(lanesFor(m_bytes.size()))
+        , m_lanes(maxEditors > 0 ? std::min(maxEditors, lanesFor(m_input->length())) : lanesFor(m_input->length()))
     {
     }
 
@@ -273,7 +343,8 @@ public:
         co_return count;
     }
 
-    // A part's pages taken out of the source; nothing is written yet.
+    // A part's pages taken out of the source; nothing is written yet
+    // (bytes stays empty when the pages went into a sink of the caller's).
     struct Extracted
     {
         ValidPages pages;
@@ -281,9 +352,9 @@ public:
     };
 
     // Extracts with the open editor that has the fewest parts in flight,
-    // once countPages() succeeded. With `single`, the one index is checked
-    // against the count first.
-    QCoro::Task<Extracted> extract(QList<int> indices, bool single)
+    // once countPages() succeeded, into the given sink or else into bytes.
+    // With `single`, the one index is checked against the count first.
+    QCoro::Task<Extracted> extract(QList<int> indices, bool single, std::shared_ptr<DataSink> into = {})
     {
         if (single) {
             const int index = indices.value(0);
@@ -293,8 +364,8 @@ public:
         Extracted extracted{validPages(m_count, indices), {}};
         const auto editor = *std::min_element(m_editors.begin(), m_editors.end(),
                                               [](const auto &a, const auto &b) { return a->inFlight < b->inFlight; });
-        auto sink = std::make_shared<MemorySink>();
-        const auto extracting = editor->handle->extractPages(extracted.pages.indices, sink);
+        auto sink = into ? std::shared_ptr<MemorySink>() : std::make_shared<MemorySink>();
+        const auto extracting = editor->handle->extractPages(extracted.pages.indices, into ? into : sink);
         const CancelForwarder forwarder(m_cancel, extracting.hook());
         ++editor->inFlight;
         try {
@@ -304,7 +375,8 @@ public:
             throw;
         }
         --editor->inFlight;
-        extracted.bytes = sink->takeBytes();
+        if (sink)
+            extracted.bytes = sink->takeBytes();
         co_return extracted;
     }
 
@@ -342,12 +414,12 @@ public:
     }
 
 private:
-    // Every extra editor holds its own copy of the source in the engine.
-    static constexpr qsizetype kSideBySideBytes = 64 * 1024 * 1024;
+    // Every extra editor parses the source again and holds its objects.
+    static constexpr qint64 kSideBySideBytes = 64 * 1024 * 1024;
 
     // For a source of moderate size, one editor per lane of the bridge that
     // a core can run (on one core a second parse only costs).
-    static int lanesFor(qsizetype bytes)
+    static int lanesFor(qint64 bytes)
     {
         if (bytes > kSideBySideBytes)
             return 1;
@@ -362,8 +434,7 @@ private:
 
     QCoro::Task<std::shared_ptr<SharedEditorHandle>> open()
     {
-        const auto source = sourceOf(m_bytes);
-        const auto opening = m_pdf->bridge()->openEditor(source);
+        const auto opening = m_pdf->bridge()->openEditor(m_input);
         const CancelForwarder forwarder(m_cancel, opening.hook());
         co_return co_await opening;
     }
@@ -386,7 +457,7 @@ private:
     }
 
     std::shared_ptr<Pdf> m_pdf;
-    QByteArray m_bytes;
+    std::shared_ptr<DataSource> m_input;
     CancelFlag m_cancel;
     std::vector<std::shared_ptr<Editor>> m_editors;
     std::vector<QCoro::Task<>> m_opening;
@@ -425,43 +496,63 @@ void report(const Progress &progress, int done, int total)
 }
 
 // current names the file being worked on, for the failure's message.
+// Every input is merged into one editor as soon as it is ready, so each is
+// parsed once: an input with every page gets its count from the editor's
+// reply (the first one's open, then each merge); only an input with ranges
+// is counted first and, when they leave pages out, cut into an in-memory
+// document. The editor keeps the first input's encryption on save.
 QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, Progress progress,
                                  QString outputPath, std::shared_ptr<QString> current)
 {
-    QList<std::shared_ptr<DataSource>> sources;
+    std::shared_ptr<SharedEditorHandle> editor;
     int totalPages = 0;
     const int total = int(inputs.size());
     for (int i = 0; i < total; ++i) {
         const PdfMergeInput &input = inputs[i];
         *current = input.path;
         kLog.d(QStringLiteral("处理文件: ") + input.path);
-        auto reading = readFile(input.path);
-        QByteArray bytes = co_await reading;
-        auto counting = countPagesIn(pdf, bytes, {});
-        const int count = co_await counting;
-        const QList<int> indices = mergeIndices(count, input.ranges);
-        if (indices.isEmpty())
-            throw ArgumentError(QFileInfo(input.path).fileName() + QStringLiteral(" 没有有效的页面范围"));
-        if (indices.size() < count) {
-            auto sink = std::make_shared<MemorySink>();
-            const auto source = sourceOf(bytes);
-            const auto extracting = PdfStandalone::extractPages(pdf, source, sink, indices);
-            co_await extracting;
-            bytes = sink->takeBytes();
+        auto opening = openInput(input.path);
+        std::shared_ptr<DataSource> source = co_await opening;
+        const QString noPages = QFileInfo(input.path).fileName() + QStringLiteral(" 没有有效的页面范围");
+        if (!input.ranges.isEmpty()) {
+            auto counting = countPagesIn(pdf, source, {});
+            const int count = co_await counting;
+            const QList<int> indices = mergeIndices(count, input.ranges);
+            if (indices.isEmpty())
+                throw ArgumentError(noPages);
+            if (indices.size() < count) {
+                auto sink = std::make_shared<MemorySink>();
+                const auto extracting = PdfStandalone::extractPages(pdf, source, sink, indices);
+                co_await extracting;
+                source = sourceOf(sink->takeBytes());
+            }
         }
-        sources.append(sourceOf(bytes));
-        totalPages += int(indices.size());
+        int pages = 0;
+        if (!editor) {
+            auto first = pdf.bridge()->openEditor(source);
+            editor = co_await first;
+            pages = editor->pageCount();
+        } else {
+            auto merging = editor->mergeFrom(source);
+            pages = co_await merging - totalPages;
+        }
+        if (pages < 1)
+            throw ArgumentError(noPages);
+        totalPages += pages;
         report(progress, i + 1, total);
     }
     *current = outputPath;
-    auto sink = std::make_shared<MemorySink>();
-    const auto merging = PdfSugar::merge(pdf, sources, sink);
-    co_await merging;
-    const QByteArray out = sink->takeBytes();
-    auto writing = writeFile(outputPath, out);
-    const QString written = co_await writing;
-    kLog.i(QStringLiteral("合并完成: %1 页, %2 字节").arg(totalPages).arg(out.size()));
-    co_return PdfResult::ok(totalPages, written, std::nullopt, out.size());
+    // The merged file is written as the engine makes it.
+    auto creating = FileSink::create(outputPath);
+    const std::shared_ptr<FileSink> sink = co_await creating;
+    auto saving = editor->save(sink, PdfSaveFullRewrite{true, true, PdfEncryptionKeep{}});
+    co_await saving;
+    auto finishing = sink->finish();
+    const QString written = co_await finishing;
+    auto disposing = editor->dispose();
+    co_await disposing;
+    kLog.i(QStringLiteral("合并完成: %1 页, %2 字节").arg(totalPages).arg(sink->size()));
+    co_return PdfResult::ok(totalPages, written, std::nullopt, sink->size());
 }
 
 QString rangeLabel(const PageRange &r)
@@ -476,7 +567,7 @@ QString rangeLabel(const PageRange &r)
 struct PartExtraction
 {
     bool skipped = false; // nothing to extract
-    SplitSource::Extracted extracted;
+    PageSource::Extracted extracted;
     std::exception_ptr failure;
 };
 
@@ -488,7 +579,7 @@ struct PartOutcome
 };
 
 // Ranges of several pages are logged as a range extraction of their own is.
-QCoro::Task<PartExtraction> extractPart(SplitSource &source, QList<int> indices, QString target, bool single)
+QCoro::Task<PartExtraction> extractPart(PageSource &source, QList<int> indices, QString target, bool single)
 {
     PartExtraction part;
     if (indices.isEmpty()) {
@@ -524,7 +615,7 @@ QCoro::Task<PartOutcome> writePart(PartExtraction part, QString target, bool sin
 
 // Everything of a split after reading its input; failures of single parts
 // become warnings, any other failure is raised.
-QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSplitMode mode,
+QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSplitMode mode,
                                    Progress progress, QString outputFolder, int pagesPerFile,
                                    std::optional<QList<PageRange>> ranges, CancelFlag cancel)
 {
@@ -713,6 +804,52 @@ QCoro::Task<PdfResult> splitSource(SplitSource &source, QString inputPath, PdfSp
     co_return PdfResult::ok(int(outputFiles.size()), std::nullopt, outputFiles, std::nullopt, warnings);
 }
 
+// extractPages once its source is read: the 1-based numbers into one file.
+QCoro::Task<PdfResult> extractFrom(PageSource &source, QString outputPath, QList<int> pageNumbers)
+{
+    auto counting = source.countPages();
+    const int count = co_await counting;
+    kLog.d(QStringLiteral("源文件总页数: %1").arg(count));
+    QList<int> kept;
+    QList<int> invalid;
+    for (int n : pageNumbers) {
+        if (n >= 1 && n <= count) {
+            kept.append(n - 1);
+        } else {
+            invalid.append(n);
+            kLog.w(QStringLiteral("页码 %1 超出范围 (1-%2)").arg(n).arg(count));
+        }
+    }
+    if (kept.isEmpty())
+        co_return PdfResult::fail(QStringLiteral("没有有效的页码可提取"));
+    logRangeStart(kept, outputPath);
+    // The pages go straight into the file as the engine writes them.
+    auto creating = FileSink::create(outputPath);
+    const std::shared_ptr<FileSink> sink = co_await creating;
+    auto extracting = source.extract(kept, false, sink);
+    const PageSource::Extracted extracted = co_await extracting;
+    source.retire();
+    auto finishing = sink->finish();
+    PageRangeResult range;
+    range.path = co_await finishing;
+    range.extracted = int(extracted.pages.indices.size());
+    range.requested = extracted.pages.requested;
+    range.outOfRange = extracted.pages.outOfRange;
+    range.bytes = sink->size();
+    logRangeSaved(range);
+    const qint64 size = QFileInfo(range.path).size();
+    QString message = QStringLiteral("成功提取 %1 页").arg(kept.size());
+    if (!invalid.isEmpty())
+        message += QStringLiteral("，忽略了 %1 个无效页码").arg(invalid.size());
+    kLog.i(QStringLiteral("提取完成: ") + message);
+    QStringList warnings;
+    if (!invalid.isEmpty())
+        warnings.append(QStringLiteral("忽略无效页码：") + joined(invalid));
+    if (range.hasWarnings())
+        warnings.append(QStringLiteral("部分页面提取失败：") + joined(range.outOfRange));
+    co_return PdfResult::ok(int(kept.size()), range.path, std::nullopt, size, warnings);
+}
+
 } // namespace
 
 QString PdfWork::errorText(const std::exception_ptr &error)
@@ -874,36 +1011,23 @@ QCoro::Task<PdfResult> PdfWork::extractPages(QString inputPath, QString outputPa
 {
     kLog.i(QStringLiteral("提取页面: %1 -> %2, 页码: %3").arg(inputPath, outputPath, listText(pageNumbers)));
     try {
-        auto reading = readFile(inputPath);
-        const QByteArray bytes = co_await reading;
-        auto counting = countPages(bytes, cancel);
-        const int count = co_await counting;
-        kLog.d(QStringLiteral("源文件总页数: %1").arg(count));
-        QList<int> kept;
-        QList<int> invalid;
-        for (int n : pageNumbers) {
-            if (n >= 1 && n <= count) {
-                kept.append(n - 1);
-            } else {
-                invalid.append(n);
-                kLog.w(QStringLiteral("页码 %1 超出范围 (1-%2)").arg(n).arg(count));
-            }
+        auto opening = openInput(inputPath);
+        const std::shared_ptr<DataSource> input = co_await opening;
+        // One unit with one editor: its open gives the count and the pages.
+        PageSource source(input, cancel, 1);
+        std::exception_ptr failure;
+        PdfResult result;
+        try {
+            auto extracting = extractFrom(source, outputPath, pageNumbers);
+            result = co_await extracting;
+        } catch (...) {
+            failure = std::current_exception();
         }
-        if (kept.isEmpty())
-            co_return PdfResult::fail(QStringLiteral("没有有效的页码可提取"));
-        auto extracting = extractPageRange(bytes, kept, outputPath, cancel);
-        const PageRangeResult range = co_await extracting;
-        const qint64 size = QFileInfo(range.path).size();
-        QString message = QStringLiteral("成功提取 %1 页").arg(kept.size());
-        if (!invalid.isEmpty())
-            message += QStringLiteral("，忽略了 %1 个无效页码").arg(invalid.size());
-        kLog.i(QStringLiteral("提取完成: ") + message);
-        QStringList warnings;
-        if (!invalid.isEmpty())
-            warnings.append(QStringLiteral("忽略无效页码：") + joined(invalid));
-        if (range.hasWarnings())
-            warnings.append(QStringLiteral("部分页面提取失败：") + joined(range.outOfRange));
-        co_return PdfResult::ok(int(kept.size()), range.path, std::nullopt, size, warnings);
+        auto closing = source.close();
+        co_await closing;
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return result;
     } catch (...) {
         const auto error = std::current_exception();
         kLog.e(QStringLiteral("提取页面失败"), LogError(error, true));
@@ -918,10 +1042,10 @@ QCoro::Task<PdfResult> PdfWork::split(QString inputPath, PdfSplitMode mode, Prog
     kLog.i(QStringLiteral("开始拆分 PDF: %1 -> %2 (模式: PdfSplitMode.%3)")
                .arg(inputPath, outputFolder, pdfSplitModeName(mode)));
     try {
-        auto reading = readFile(inputPath);
-        const QByteArray bytes = co_await reading;
-        kLog.d(QStringLiteral("PDF 文件大小: %1 字节").arg(bytes.size()));
-        SplitSource source(bytes, cancel);
+        auto opening = openInput(inputPath);
+        const std::shared_ptr<DataSource> input = co_await opening;
+        kLog.d(QStringLiteral("PDF 文件大小: %1 字节").arg(input->length()));
+        PageSource source(input, cancel);
         std::exception_ptr failure;
         PdfResult result;
         try {
@@ -947,12 +1071,12 @@ QCoro::Task<PdfResult> PdfWork::getInfo(QString inputPath, CancelFlag cancel)
 {
     kLog.d(QStringLiteral("getInfo: ") + inputPath);
     try {
-        auto reading = readFile(inputPath);
-        const QByteArray bytes = co_await reading;
-        auto counting = countPages(bytes, cancel);
+        auto opening = openInput(inputPath);
+        const std::shared_ptr<DataSource> input = co_await opening;
+        auto counting = countPages(input, cancel);
         const int count = co_await counting;
         kLog.d(QStringLiteral("PDF 页数: %1").arg(count));
-        co_return PdfResult::ok(count, std::nullopt, std::nullopt, bytes.size());
+        co_return PdfResult::ok(count, std::nullopt, std::nullopt, input->length());
     } catch (...) {
         const auto error = std::current_exception();
         kLog.e(QStringLiteral("读取 PDF 失败"), LogError(error, true));
