@@ -1,5 +1,6 @@
 #include "features/llm/presentation/providers/llm_providers.h"
 
+#include "base/errors.h"
 #include "core/async/next_pass.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/common_public_failure.h"
@@ -7,7 +8,6 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/log/log.h"
 #include "core/state/timer_factory_provider.h"
-#include "core/utils/errors.h"
 #include "features/llm/data/services/run_event_watcher.h"
 #include "features/llm/domain/models/enum_text.h"
 #include "features/llm/presentation/providers/llm_goal_providers.h"
