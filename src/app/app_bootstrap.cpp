@@ -1,11 +1,11 @@
 #include "app/app_bootstrap.h"
 
+#include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
 #include "core/telemetry/telemetry_reporter.h"
-#include "core/utils/errors.h"
 #include "platform/preference_store.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include "app/app_startup_gate.h"
 
 #include "app/startup_pages.h"
+#include "base/errors.h"
 #include "core/async/clock.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
 #include "core/state/providers.h"
-#include "core/utils/errors.h"
 #include "features/ad/presentation/providers/promotion_providers.h"
 
 #include <QtCore/QPointer>

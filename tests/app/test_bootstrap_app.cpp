@@ -9,7 +9,7 @@
 #include "core/log/app_log_service.h"
 #include "core/log/log_test_support.h"
 #include "core/log/rotating_file_log_output.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "core/widgets/ai_core/ai_core_widget.h"
 #include "features/ad/presentation/providers/promotion_providers.h"
 #include "platform/platform.h"

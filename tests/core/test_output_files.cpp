@@ -1,7 +1,7 @@
+#include "base/errors.h"
 #include "core/file/app_dir.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/file/safe_output_file.h"
-#include "core/utils/errors.h"
 #include "support/app_test.h"
 
 #include <QtCore/QDir>

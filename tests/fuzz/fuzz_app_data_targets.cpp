@@ -1,10 +1,10 @@
 #include "fuzz/fuzz_targets.h"
 
+#include "base/errors.h"
 #include "core/log/app_log_service.h"
 #include "core/log/log_preferences.h"
 #include "core/telemetry/telemetry_store.h"
 #include "core/update/update_models.h"
-#include "core/utils/errors.h"
 #include "core/utils/macos_bookmark_service.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/method_channel.h"

@@ -1,6 +1,6 @@
 #include "fuzz/fuzz_targets.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_import_formats.h"
 #include "fuzz/fuzz_support.h"
 

@@ -1,10 +1,10 @@
 #include "fuzz/fuzz_targets.h"
 
+#include "base/errors.h"
 #include "core/file/text_file_io.h"
 #include "core/raster/image_containers.h"
 #include "core/raster/raster_decoder.h"
 #include "core/theme/theme_preferences.h"
-#include "core/utils/errors.h"
 #include "features/convert/data/services/format_detection_service.h"
 #include "features/document_tools/data/services/document_stats_service.h"
 #include "features/document_tools/data/services/pdf_service.h"

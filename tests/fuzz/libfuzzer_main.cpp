@@ -2,7 +2,7 @@
 // among the targets of its group FUZZ_GROUP (a function of fuzz_targets.h).
 #include "fuzz/fuzz_targets.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <QtGui/QGuiApplication>
 

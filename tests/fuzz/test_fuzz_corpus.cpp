@@ -1,6 +1,6 @@
 #include "fuzz_targets.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "support/app_test.h"
 
 #include <QtCore/QDir>

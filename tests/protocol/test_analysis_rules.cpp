@@ -6,7 +6,7 @@
 #include "protocol/protocol_test_support.h"
 #include "protocol/wire/validating_decoder.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtTest/QtTest>

@@ -1,6 +1,6 @@
 #include "support/fake_platform.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "platform/platform.h"
 
 #include <QtCore/QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/data/services/user_preference_store.h"
+#include "core/services/user_preference_store.h"
 #include "support/pending_replies.h"
 
 #include <QtCore/QHash>

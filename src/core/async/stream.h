@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/async/uncaught_error.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QString>
 

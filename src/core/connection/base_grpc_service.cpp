@@ -1,12 +1,12 @@
 #include "core/connection/base_grpc_service.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_auth_required_events.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/log/log.h"
-#include "core/utils/errors.h"
 
 namespace pb = tessaramundelion::client::common;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 // A failed gRPC call: the transport status code (standard numbering 0-16).
 class GrpcTransportError final : public AppException

@@ -1,6 +1,6 @@
 #include "core/connection/node_agent_connection.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 NodeAgentConnector &NodeAgentConnector::instance()
 {

@@ -1,6 +1,6 @@
 #include "core/file/app_dir.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <QtCore/QDir>
 

@@ -1,6 +1,6 @@
 #include "core/file/safe_output_file.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

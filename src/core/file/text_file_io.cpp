@@ -1,7 +1,7 @@
 #include "core/file/text_file_io.h"
 
+#include "base/errors.h"
 #include "core/file/file_read_budget.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QSaveFile>

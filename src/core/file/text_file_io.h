@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <QtCore/QString>
 

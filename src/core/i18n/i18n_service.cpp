@@ -1,6 +1,6 @@
 #include "core/i18n/i18n_service.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

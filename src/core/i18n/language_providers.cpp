@@ -2,8 +2,8 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
-#include "features/settings/data/services/settings_grpc_service.h"
-#include "features/settings/presentation/providers/user_preference_store_provider.h"
+#include "core/services/settings_grpc_service.h"
+#include "core/services/user_preference_store_provider.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 

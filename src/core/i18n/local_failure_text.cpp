@@ -1,9 +1,9 @@
 #include "core/i18n/local_failure_text.h"
 
+#include "base/errors.h"
 #include "core/file/text_file_io.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QFileInfo>
 

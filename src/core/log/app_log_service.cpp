@@ -1,10 +1,10 @@
 #include "core/log/app_log_service.h"
 
+#include "base/errors.h"
 #include "core/log/log.h"
 #include "core/log/log_preferences.h"
 #include "core/log/rotating_file_log_output.h"
 #include "core/log/safe_logback_printer.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

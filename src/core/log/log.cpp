@@ -1,9 +1,9 @@
 #include "core/log/log.h"
 
+#include "base/errors.h"
 #include "core/log/app_log_service.h"
 #include "core/log/rotating_file_log_output.h"
 #include "core/log/safe_logback_printer.h"
-#include "core/utils/errors.h"
 
 LogError::LogError(const std::exception &error, bool stackTrace)
     : m_typeName(exceptionTypeName(error))

@@ -1,6 +1,6 @@
 #include "core/log/log_preferences.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <QtCore/QSettings>
 

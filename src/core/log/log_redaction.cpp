@@ -1,7 +1,7 @@
 #include "core/log/log_redaction.h"
 
+#include "base/errors.h"
 #include "core/log/log.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QRegularExpression>
 

@@ -1,9 +1,9 @@
 #include "core/log/rotating_file_log_output.h"
 
+#include "base/errors.h"
 #include "core/async/next_pass.h"
 #include "core/log/log_redaction.h"
 #include "core/log/safe_logback_printer.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

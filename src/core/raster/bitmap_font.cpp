@@ -1,7 +1,7 @@
 #include "core/raster/bitmap_font.h"
 
+#include "base/errors.h"
 #include "core/raster/fallback_glyphs.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QList>

@@ -1,8 +1,8 @@
 #include "core/raster/raster_encoder.h"
 
+#include "base/errors.h"
 #include "core/raster/raster_image.h"
 #include "core/raster/raster_transform.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QHash>
 

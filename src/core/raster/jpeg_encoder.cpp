@@ -1,10 +1,10 @@
 #include "core/raster/raster_encoder.h"
 
+#include "base/errors.h"
 #include "core/raster/image_containers.h"
 #include "core/raster/jpeg_segments.h"
 #include "core/raster/raster_bands.h"
 #include "core/raster/raster_transform.h"
-#include "core/utils/errors.h"
 
 #include <algorithm>
 #include <csetjmp>

@@ -1,7 +1,7 @@
 #include "core/raster/raster_encoder.h"
 
+#include "base/errors.h"
 #include "core/raster/raster_transform.h"
-#include "core/utils/errors.h"
 
 #include "core/raster/raster_bands.h"
 

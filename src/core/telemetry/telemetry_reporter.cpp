@@ -1,11 +1,11 @@
 #include "core/telemetry/telemetry_reporter.h"
 
+#include "base/errors.h"
 #include "core/async/clock.h"
 #include "core/async/uncaught_error.h"
 #include "core/log/log.h"
 #include "core/telemetry/telemetry_store.h"
 #include "core/telemetry/telemetry_transport.h"
-#include "core/utils/errors.h"
 #include "protocol/common/telemetry_messages.h"
 #include "protocol/wire/enum_read.h"
 #include "protocol/wire/timestamps.h"

@@ -1,6 +1,6 @@
 #include "core/telemetry/telemetry_store.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "protocol/wire/validating_decoder.h"

@@ -1,6 +1,6 @@
 #include "core/telemetry/telemetry_transport.h"
 
-#include "core/utils/timeout_error.h"
+#include "base/timeout_error.h"
 #include "protocol/wire/enum_read.h"
 #include "protocol/wire/validating_decoder.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/errors.h"
+#include "base/timeout_error.h"
 #include "core/update/update_models.h"
-#include "core/utils/errors.h"
-#include "core/utils/timeout_error.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QStringList>

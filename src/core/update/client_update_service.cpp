@@ -1,9 +1,9 @@
 #include "core/update/client_update_service.h"
 
+#include "base/errors.h"
 #include "core/update/bounded_process.h"
 #include "core/update/node_agent_supervisor.h"
 #include "core/update/update_config.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>

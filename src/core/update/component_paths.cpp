@@ -1,7 +1,7 @@
 #include "core/update/component_paths.h"
 
+#include "base/errors.h"
 #include "core/file/app_dir.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

@@ -1,10 +1,10 @@
 #include "core/update/node_agent_supervisor.h"
 
+#include "base/errors.h"
 #include "core/async/clock.h"
 #include "core/log/log.h"
 #include "core/update/bounded_process.h"
 #include "core/update/update_config.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -1,6 +1,6 @@
 #include "core/update/update_models.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <QtCore/QJsonArray>
 

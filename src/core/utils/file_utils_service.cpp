@@ -1,7 +1,7 @@
 #include "core/utils/file_utils_service.h"
 
+#include "base/errors.h"
 #include "core/log/log.h"
-#include "core/utils/errors.h"
 #include "platform/platform.h"
 #include "platform/system_opener.h"
 

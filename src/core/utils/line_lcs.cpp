@@ -1,6 +1,6 @@
 #include "core/utils/line_lcs.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <algorithm>
 #include <cstdint>

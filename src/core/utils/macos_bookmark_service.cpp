@@ -1,6 +1,6 @@
 #include "core/utils/macos_bookmark_service.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "platform/method_channel.h"
 #include "platform/platform.h"
 

@@ -1,6 +1,6 @@
 #include "protocol/knowledge/lan_search_catalogue.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <algorithm>
 #include <set>

@@ -1,6 +1,6 @@
 #include "protocol/lan_share/p2p_file_download.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 using namespace tessaramundelion::facade::lan_share;
 

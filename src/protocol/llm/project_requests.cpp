@@ -1,6 +1,6 @@
 #include "protocol/llm/project_requests.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "protocol/llm/wire_text.h"
 #include "protocol/wire/validating_decoder.h"
 

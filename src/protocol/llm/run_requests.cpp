@@ -1,6 +1,6 @@
 #include "protocol/llm/run_requests.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "protocol/llm/wire_text.h"
 
 llmpb::ChatRequest buildChatRequest(const ChatRequestFields &fields)

@@ -1,6 +1,6 @@
 #include "protocol/llm/wire_text.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QUuid>

@@ -1,6 +1,6 @@
 #include "protocol/meeting/meeting_rules.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "protocol/speech/voice_session_rules.h"
 
 using namespace tessaramundelion::facade;

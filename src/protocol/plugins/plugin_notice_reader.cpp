@@ -1,6 +1,6 @@
 #include "protocol/plugins/plugin_notice_reader.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QStringDecoder>

@@ -1,6 +1,6 @@
 #include "protocol/speech/speech_rules.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "protocol/wire/enum_read.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "protocol/speech/voice_session_rules.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "protocol/wire/encoding.h"
 #include "protocol/wire/enum_read.h"
 

@@ -1,6 +1,6 @@
+#include "base/errors.h"
 #include "core/async/stream.h"
 #include "core/async/uncaught_error.h"
-#include "core/utils/errors.h"
 #include "support/app_test.h"
 
 #include <QtTest/QtTest>

@@ -1,6 +1,6 @@
 #include "core/async/clock.h"
 #include "core/async/uncaught_error.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "support/fake_clock.h"
 #include "support/app_test.h"
 

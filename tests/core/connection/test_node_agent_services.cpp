@@ -8,8 +8,8 @@
 #include "core/log/app_log_service.h"
 #include "core/log/rotating_file_log_output.h"
 #include "core/services/plugin_grpc_service.h"
-#include "core/utils/errors.h"
-#include "features/settings/data/services/settings_grpc_service.h"
+#include "base/errors.h"
+#include "core/services/settings_grpc_service.h"
 
 #include "support/wait_for_task.h"
 #include "support/app_test.h"

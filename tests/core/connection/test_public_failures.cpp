@@ -6,7 +6,7 @@
 #include "core/connection/diagnostics/public_failure_text.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/i18n/i18n_service.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "support/app_test.h"
 
 #include <QtCore/QScopeGuard>

@@ -6,7 +6,7 @@
 #include "core/i18n/localized_text.h"
 #include "core/state/provider_container.h"
 #include "core/i18n/qt_translations.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "support/app_test.h"
 
 #include <QtCore/QDir>

@@ -1,5 +1,5 @@
 #include "core/i18n/language_providers.h"
-#include "features/settings/presentation/providers/user_preference_store_provider.h"
+#include "core/services/user_preference_store_provider.h"
 #include "support/fake_user_preference_store.h"
 
 #include "support/fake_platform.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/log/rotating_file_log_output.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMutex>

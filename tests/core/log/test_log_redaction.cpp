@@ -1,8 +1,8 @@
+#include "base/errors.h"
 #include "core/log/app_log_service.h"
 #include "core/log/log_preferences.h"
 #include "core/log/log_redaction.h"
 #include "core/log/rotating_file_log_output.h"
-#include "core/utils/errors.h"
 #include "support/app_test.h"
 
 #include <QtCore/QMutex>

@@ -1,6 +1,6 @@
+#include "base/errors.h"
 #include "core/raster/bitmap_font.h"
 #include "core/raster/fallback_glyphs.h"
-#include "core/utils/errors.h"
 #include "support/app_test.h"
 
 #include <QtTest/QtTest>

@@ -1,5 +1,5 @@
+#include "base/errors.h"
 #include "core/state/providers.h"
-#include "core/utils/errors.h"
 #include "support/app_test.h"
 
 #include <QtTest/QTest>

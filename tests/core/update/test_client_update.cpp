@@ -1,3 +1,4 @@
+#include "base/errors.h"
 #include "core/state/provider_container.h"
 #include "core/update/bounded_process.h"
 #include "core/update/client_update_service.h"
@@ -5,7 +6,6 @@
 #include "core/update/node_agent_supervisor.h"
 #include "core/update/update_models.h"
 #include "core/update/update_providers.h"
-#include "core/utils/errors.h"
 
 #include "support/fake_clock.h"
 #include "support/wait_for_task.h"

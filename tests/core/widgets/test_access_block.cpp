@@ -1,9 +1,9 @@
 #include "core/widgets/access/access_block.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
-#include "core/utils/errors.h"
 #include "support/app_test.h"
 
 #include <QtTest/QTest>

@@ -1,7 +1,7 @@
 #include "core/connection/grpc_auth_required_events.h"
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/log/log.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "features/auth/data/services/auth_grpc_service.h"
 
 #include "features/auth/account_test_doubles.h"

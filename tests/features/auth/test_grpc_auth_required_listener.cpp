@@ -1,6 +1,6 @@
+#include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/grpc_auth_required_events.h"
-#include "core/utils/errors.h"
 #include "core/services/storage_setup_providers.h"
 #include "features/auth/presentation/widgets/auth_login_dialog.h"
 #include "features/auth/presentation/widgets/grpc_auth_required_listener.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
-#include "core/utils/errors.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/classifier_manager/presentation/providers/classifier_providers.h"
 #include "support/pending_replies.h"

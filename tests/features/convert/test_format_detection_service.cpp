@@ -1,6 +1,6 @@
+#include "base/errors.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_encoder.h"
-#include "core/utils/errors.h"
 #include "features/convert/data/services/format_detection_service.h"
 #include "features/convert/data/services/mime_type_lookup.h"
 #include "support/app_test.h"

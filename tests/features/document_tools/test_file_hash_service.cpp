@@ -1,6 +1,6 @@
 #include "features/document_tools/data/services/file_hash_service.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "support/app_test.h"
 
 #include <QtCore/QCryptographicHash>

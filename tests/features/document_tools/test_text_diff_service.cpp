@@ -1,6 +1,6 @@
 #include "features/document_tools/data/services/text_diff_service.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "core/utils/line_lcs.h"
 #include "support/app_test.h"
 

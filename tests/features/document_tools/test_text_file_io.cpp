@@ -1,4 +1,4 @@
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "core/file/text_file_io.h"
 #include "support/app_test.h"
 

@@ -1,6 +1,6 @@
 #include "core/file/text_file_io.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "support/app_test.h"
 
 #include <QtCore/QFile>

@@ -1,5 +1,5 @@
+#include "base/errors.h"
 #include "core/connection/connection_provider.h"
-#include "core/utils/errors.h"
 #include "features/environment/presentation/providers/environment_providers.h"
 
 #include "support/app_test.h"

@@ -9,8 +9,8 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_extensions.h"
 
+#include "base/errors.h"
 #include "core/connection/connection_provider.h"
-#include "core/utils/errors.h"
 
 #include "support/app_test.h"
 #include "support/fake_platform.h"

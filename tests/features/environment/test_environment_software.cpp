@@ -1,5 +1,5 @@
+#include "base/errors.h"
 #include "core/feedback/app_feedback_notifier.h"
-#include "core/utils/errors.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/environment/presentation/providers/environment_providers.h"
 #include "features/environment/software/presentation/software_install_progress_dialog.h"

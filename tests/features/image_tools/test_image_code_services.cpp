@@ -1,7 +1,7 @@
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "features/image_tools/data/services/code/batch_code_output_naming.h"
 #include "features/image_tools/data/services/code/barcode_content_rules.h"
 #include "features/image_tools/data/services/code/image_barcode_service.h"

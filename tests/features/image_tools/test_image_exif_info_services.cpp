@@ -1,6 +1,6 @@
+#include "base/errors.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_encoder.h"
-#include "core/utils/errors.h"
 #include "features/image_tools/data/services/image_exif_service.h"
 #include "features/image_tools/data/services/image_info_service.h"
 #include "support/app_test.h"

@@ -1,8 +1,8 @@
+#include "base/errors.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_image.h"
-#include "core/utils/errors.h"
 #include "features/image_tools/data/services/overlay/overlay_actions.h"
 #include "support/app_test.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/async/clock.h"
-#include "core/utils/errors.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/knowledge_base/presentation/providers/kb_file_providers.h"
 

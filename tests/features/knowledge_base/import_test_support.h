@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "features/knowledge_base/data/services/kb_ingest_grpc_service.h"
 #include "features/knowledge_base/presentation/import/kb_import_consent.h"
 #include "features/knowledge_base/presentation/providers/kb_import_providers.h"

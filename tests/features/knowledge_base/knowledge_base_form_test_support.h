@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/async/async_result.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/utils/errors.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/knowledge_base/presentation/providers/document_type_providers.h"
 #include "features/knowledge_base/presentation/widgets/knowledge_base_form_dialog.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/async/clock.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
-#include "core/utils/errors.h"
 #include "features/knowledge_base/presentation/providers/knowledge_base_providers.h"
 
 #include <QCoro/QCoroTask>

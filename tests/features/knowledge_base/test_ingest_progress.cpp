@@ -1,5 +1,5 @@
+#include "base/errors.h"
 #include "core/state/timer_factory_provider.h"
-#include "core/utils/errors.h"
 #include "features/knowledge_base/presentation/providers/ingest_progress_providers.h"
 #include "features/knowledge_base/presentation/providers/kb_file_providers.h"
 #include "support/app_test.h"

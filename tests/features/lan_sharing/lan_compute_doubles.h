@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/connection/grpc_transport_error.h"
-#include "core/utils/errors.h"
 #include "features/lan_sharing/data/services/lan_compute_grpc_service.h"
 
 #include "support/pending_replies.h"

@@ -2,7 +2,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/navigation/navigator.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "core/widgets/controls/segmented_button.h"
 #include "features/lan_sharing/presentation/pages/compute_audit/lan_compute_audit_list.h"
 #include "features/lan_sharing/presentation/pages/compute_audit/lan_compute_audit_page.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/async/async_result.h"
 #include "core/async/clock.h"
 #include "core/connection/grpc_transport_error.h"
-#include "core/utils/errors.h"
 #include "features/llm/data/services/llm_grpc_service.h"
 #include "support/fake_clock.h"
 #include "support/wait_for_task.h"

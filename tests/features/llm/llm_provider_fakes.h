@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "features/llm/data/services/llm_gateways.h"
 #include "features/llm/domain/models/chat/chat_project.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"

@@ -1,8 +1,8 @@
 #include "llm_provider_fakes.h"
 
 #include "core/connection/diagnostics/common_public_failure.h"
-#include "core/utils/errors.h"
-#include "core/utils/timeout_error.h"
+#include "base/errors.h"
+#include "base/timeout_error.h"
 #include "features/llm/domain/models/chat/pending_chat_attachment.h"
 #include "features/llm/presentation/providers/chat_attachment_messages.h"
 #include "features/llm/presentation/screens/composer_rules.h"

@@ -7,7 +7,7 @@
 #include "core/widgets/ai_core/ai_core_widget.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/async/uncaught_error.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "features/llm/data/services/p2p_file_download_service.h"
 #include "features/llm/presentation/providers/llm_thread_branch_controller.h"
 #include "features/llm/presentation/screens/message_view_rules.h"

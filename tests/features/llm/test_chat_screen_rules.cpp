@@ -1,5 +1,5 @@
+#include "base/errors.h"
 #include "core/i18n/i18n_service.h"
-#include "core/utils/errors.h"
 #include "features/llm/presentation/providers/execution_route_controller.h"
 #include "features/llm/presentation/screens/chat_screen_rules.h"
 #include "support/app_test.h"

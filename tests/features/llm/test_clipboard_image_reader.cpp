@@ -1,5 +1,5 @@
 #include "core/file/clipboard_image_folder.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "features/llm/presentation/providers/clipboard_image_reader.h"
 #include "host/clipboard_image_channel.h"
 #include "platform/method_channel.h"

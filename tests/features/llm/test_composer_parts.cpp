@@ -5,7 +5,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
 #include "features/llm/presentation/providers/llm_skill_tool_providers.h"

@@ -1,7 +1,7 @@
+#include "base/errors.h"
 #include "chat_test_fakes.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
-#include "core/utils/errors.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/ui/widgets/chat/file_changes/diff_line_view.h"

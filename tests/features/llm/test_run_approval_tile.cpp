@@ -1,11 +1,11 @@
 #include "llm_provider_fakes.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/timer_factory_provider.h"
-#include "core/utils/errors.h"
 #include "core/widgets/controls/filter_chip.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/providers/llm_run_list_providers.h"

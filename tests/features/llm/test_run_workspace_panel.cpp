@@ -11,7 +11,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/llm/presentation/providers/chat_attachment_messages.h"
 #include "features/llm/presentation/providers/execution_route_controller.h"

@@ -3,7 +3,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "features/llm/presentation/providers/llm_workspace_root_provider.h"
 #include "features/llm/ui/widgets/workspace_settings_button.h"
-#include "features/settings/presentation/providers/user_preference_store_provider.h"
+#include "core/services/user_preference_store_provider.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/fake_user_preference_store.h"

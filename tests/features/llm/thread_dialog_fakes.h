@@ -2,7 +2,7 @@
 
 #include "llm_provider_fakes.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "features/llm/data/services/llm_gateways.h"
 #include "protocol/llm/wire_text.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "features/plugin_manager/providers/plugin_manager_providers.h"
 
 #include <QCoro/QCoroTask>

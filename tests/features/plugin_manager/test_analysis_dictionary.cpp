@@ -4,10 +4,10 @@
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_operation_notifier.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/utils/errors.h"
 #include "features/plugin_manager/analysis_test_support.h"
 #include "features/plugin_manager/loopback_dictionary_server.h"
 #include "support/app_test.h"

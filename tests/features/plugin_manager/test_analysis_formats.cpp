@@ -1,7 +1,7 @@
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_import_formats.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/rule_form_fields.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "support/app_test.h"
 
 #include <QtCore/QFile>

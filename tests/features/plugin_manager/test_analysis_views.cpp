@@ -10,7 +10,7 @@
 #include "core/connection/node_agent_connection.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/mcp_debug_keys.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/widgets/cards/empty_state.h"
 #include "core/widgets/dialogs/app_dialog.h"

@@ -6,7 +6,7 @@
 #include "core/theme/theme_providers.h"
 #include "core/update/update_providers.h"
 #include "features/settings/presentation/pages/settings_page/settings_page.h"
-#include "features/settings/presentation/providers/user_preference_store_provider.h"
+#include "core/services/user_preference_store_provider.h"
 #include "features/settings/presentation/widgets/settings_section_builder.h"
 
 #include "support/fake_platform.h"

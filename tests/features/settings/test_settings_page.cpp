@@ -1,5 +1,5 @@
+#include "base/errors.h"
 #include "core/connection/diagnostics/public_error_message.h"
-#include "core/utils/errors.h"
 #include "features/ad/presentation/settings/promotion_settings_page.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/auth/refresh/authorization_refresh.h"

@@ -8,7 +8,7 @@
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_preferences.h"
 #include "core/theme/theme_providers.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "features/auth/presentation/widgets/auth_login_dialog.h"
 #include "features/classifier_manager/presentation/pages/classifier_management/classifier_management_page.h"
 #include "features/llm/ui/pages/llm_chat_page.h"

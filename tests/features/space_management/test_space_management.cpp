@@ -1,11 +1,11 @@
 #include "features/space_management/space_management_doubles.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
-#include "core/utils/errors.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/space_management/presentation/pages/space_management_page.h"

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/state/timer_factory_provider.h"
-#include "core/utils/errors.h"
 #include "features/support/presentation/pages/support_page.h"
 #include "features/support/presentation/providers/support_providers.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/async/stream.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/state/providers.h"
 #include "core/state/timer_factory_provider.h"
-#include "core/utils/errors.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/task_monitor/presentation/providers/task_monitor_providers.h"
 #include "support/fake_clock.h"

@@ -4,7 +4,7 @@
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/feedback/app_feedback_notifier.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"

@@ -1,7 +1,7 @@
+#include "base/errors.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/i18n/language_providers.h"
-#include "core/utils/errors.h"
 #include "features/translation/presentation/providers/text_translation_notifier.h"
 
 #include "features/translation/translation_test_fakes.h"

@@ -1,5 +1,5 @@
+#include "base/errors.h"
 #include "core/feedback/app_feedback_notifier.h"
-#include "core/utils/errors.h"
 #include "core/widgets/access/permission_blocked_view.h"
 #include "core/widgets/controls/segmented_button.h"
 #include "features/auth/presentation/providers/auth_providers.h"

@@ -1,7 +1,7 @@
+#include "base/errors.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/i18n/language_providers.h"
-#include "core/utils/errors.h"
 #include "features/translation/data/services/translation_facade_grpc_service.h"
 #include "features/translation/presentation/providers/translation_providers.h"
 

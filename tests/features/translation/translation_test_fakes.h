@@ -4,7 +4,7 @@
 #include "features/translation/data/services/translation_facade_grpc_service.h"
 #include "features/translation/presentation/providers/translation_providers.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "support/pending_replies.h"
 
 #include <QtCore/QList>

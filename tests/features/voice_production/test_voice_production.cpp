@@ -1,7 +1,7 @@
+#include "base/errors.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/feedback/app_feedback_notifier.h"
-#include "core/utils/errors.h"
 #include "core/utils/file_utils_providers.h"
 #include "core/widgets/controls/segmented_button.h"
 #include "core/widgets/dialogs/app_dialog.h"

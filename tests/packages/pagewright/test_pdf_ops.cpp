@@ -1,4 +1,4 @@
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "packages/pagewright/bridge/shared_bridge.h"
 #include "packages/pagewright/ffi/native_memory.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"

@@ -1,4 +1,4 @@
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "protocol/llm/connector_requests.h"
 #include "protocol/llm/goal_requests.h"
 #include "protocol/llm/permission_rules.h"

@@ -1,6 +1,6 @@
 #include "core/connection/recovery/scheduler.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <algorithm>
 

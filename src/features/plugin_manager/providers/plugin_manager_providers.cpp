@@ -1,11 +1,11 @@
 #include "features/plugin_manager/providers/plugin_manager_providers.h"
 
+#include "base/errors.h"
 #include "core/connection/connection_provider.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/error_response_x.h"
 #include "core/state/provider_awaiters.h"
-#include "core/utils/errors.h"
 #include "features/plugin_manager/providers/market/catalog.h"
 #include "protocol/wire/timestamps.h"
 

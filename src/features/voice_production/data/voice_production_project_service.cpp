@@ -1,7 +1,7 @@
 #include "features/voice_production/data/voice_production_project_service.h"
 
+#include "base/errors.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/utils/errors.h"
 
 VoiceProductionProjectClient::~VoiceProductionProjectClient() = default;
 

@@ -1,6 +1,6 @@
 #include "packages/pagewright/ffi/native_callbacks.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <QtCore/QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "packages/pagewright/ops/pdf_editor.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "packages/pagewright/bridge/shared_bridge.h"
 #include "packages/pagewright/ops/pdf_doc.h"
 

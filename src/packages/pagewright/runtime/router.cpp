@@ -1,6 +1,6 @@
 #include "packages/pagewright/runtime/router.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "packages/pagewright/runtime/lane.h"
 #include "packages/pagewright/runtime/wire_peek.h"
 #include "packages/pagewright/types/cancel_hook.h"

@@ -6,7 +6,7 @@
 #include "core/navigation/navigator.h"
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_result_panel.h"
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_widgets.h"
 #include "features/image_tools/ui/pages/image_color_analysis/image_color_analysis_page.h"

@@ -1,7 +1,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/raster/raster_decoder.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "core/state/providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_data.h"

@@ -1,6 +1,6 @@
 #include "features/ad/data/services/local_promotion_preferences.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "platform/preference_store.h"
 
 #include <QtCore/QUrl>

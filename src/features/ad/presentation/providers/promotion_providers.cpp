@@ -1,9 +1,9 @@
 #include "features/ad/presentation/providers/promotion_providers.h"
 
+#include "base/errors.h"
 #include "core/async/await_within.h"
 #include "core/async/uncaught_error.h"
 #include "core/i18n/language_providers.h"
-#include "core/utils/errors.h"
 #include "core/utils/file_utils_providers.h"
 
 #include <QtCore/QCoreApplication>

@@ -1,10 +1,10 @@
 #include "features/auth/data/services/auth_grpc_service.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/log/log.h"
-#include "core/utils/errors.h"
 
 namespace authpb = tessaramundelion::facade::auth;
 

@@ -1,6 +1,6 @@
 #include "features/auth/domain/models/password_digest.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "protocol/wire/secret_bytes.h"
 
 #include <QtCore/QCryptographicHash>

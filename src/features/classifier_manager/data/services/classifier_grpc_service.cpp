@@ -1,7 +1,7 @@
 #include "features/classifier_manager/data/services/classifier_grpc_service.h"
 
+#include "base/errors.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/utils/errors.h"
 
 ClassifierService::~ClassifierService() = default;
 

@@ -1,7 +1,7 @@
 #include "features/convert/data/services/compatible_tiff_writer.h"
 
+#include "base/errors.h"
 #include "core/raster/raster_bands.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QtEndian>
 

@@ -1,8 +1,8 @@
 #include "features/convert/data/services/format_detection_service.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/file/safe_output_file.h"
-#include "core/utils/errors.h"
 #include "features/convert/data/services/mime_type_lookup.h"
 
 #include <QtCore/QDir>

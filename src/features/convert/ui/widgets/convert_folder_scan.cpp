@@ -1,6 +1,6 @@
 #include "features/convert/ui/widgets/convert_folder_scan.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "features/image_tools/ui/widgets/image_folder_scanner.h"
 
 #include <QtCore/QFile>

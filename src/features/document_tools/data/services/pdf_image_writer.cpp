@@ -1,8 +1,8 @@
 #include "features/document_tools/data/services/pdf_image_writer.h"
 
+#include "base/errors.h"
 #include "core/raster/image_containers.h"
 #include "core/raster/raster_decoder.h"
-#include "core/utils/errors.h"
 
 #include <QtGui/QImage>
 

@@ -1,9 +1,9 @@
 #include "features/document_tools/data/services/pdf_work.h"
 
+#include "base/errors.h"
 #include "core/async/background.h"
 #include "core/file/safe_output_file.h"
 #include "core/log/log.h"
-#include "core/utils/errors.h"
 #include "packages/pagewright/bridge/create_bridge.h"
 #include "packages/pagewright/bridge/protocol/binary_codec.h"
 #include "packages/pagewright/bridge/shared_bridge.h"

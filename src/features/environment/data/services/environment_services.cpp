@@ -1,10 +1,10 @@
 #include "features/environment/data/services/environment_services.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/log/log.h"
-#include "core/utils/errors.h"
 
 template <typename Model>
 bool EnvironmentFactsService<Model>::isConnected() const

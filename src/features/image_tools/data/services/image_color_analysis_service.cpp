@@ -1,9 +1,9 @@
 #include "features/image_tools/data/services/image_color_analysis_service.h"
 
+#include "base/errors.h"
 #include "core/file/file_read_budget.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_transform.h"
-#include "core/utils/errors.h"
 #include "features/image_tools/data/services/image_service_support.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "features/image_tools/data/services/image_exif_service.h"
 
+#include "base/errors.h"
 #include "core/file/file_read_budget.h"
 #include "core/raster/raster_decoder.h"
-#include "core/utils/errors.h"
 #include "features/image_tools/data/services/image_service_support.h"
 
 #include <QtCore/QSet>

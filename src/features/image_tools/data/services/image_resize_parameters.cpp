@@ -1,6 +1,6 @@
 #include "features/image_tools/data/services/image_resize_parameters.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <algorithm>
 #include <cmath>

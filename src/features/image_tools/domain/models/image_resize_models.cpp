@@ -1,6 +1,6 @@
 #include "features/image_tools/domain/models/image_resize_models.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 ResizeMode resizeModeFromSetting(const QString &value)
 {

@@ -1,6 +1,6 @@
 #include "features/image_tools/ui/widgets/image_folder_scanner.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QFile>

@@ -1,9 +1,9 @@
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 
+#include "base/errors.h"
 #include "core/async/background.h"
 #include "core/i18n/language_providers.h"
 #include "core/raster/raster_decoder.h"
-#include "core/utils/errors.h"
 
 
 std::optional<LoadedImagePreview> loadImagePreview(const QString &path, int maxSide)

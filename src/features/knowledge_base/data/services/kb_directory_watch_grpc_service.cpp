@@ -1,7 +1,7 @@
 #include "features/knowledge_base/data/services/kb_directory_watch_grpc_service.h"
 
+#include "base/errors.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/utils/errors.h"
 #include "protocol/knowledge/lan_search_catalogue.h"
 
 KBDirectoryWatchGrpcService::KBDirectoryWatchGrpcService()

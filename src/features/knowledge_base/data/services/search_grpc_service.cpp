@@ -1,7 +1,7 @@
 #include "features/knowledge_base/data/services/search_grpc_service.h"
 
+#include "base/errors.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/utils/errors.h"
 #include "tessaramundelion/facade/knowledge/knowledge.pb.h"
 
 using tessaramundelion::facade::knowledge::ListLANSearchTargetsResponse;

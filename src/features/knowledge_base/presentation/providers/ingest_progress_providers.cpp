@@ -1,8 +1,8 @@
 #include "features/knowledge_base/presentation/providers/ingest_progress_providers.h"
 
+#include "base/errors.h"
 #include "core/connection/connection_provider.h"
 #include "core/state/timer_factory_provider.h"
-#include "core/utils/errors.h"
 #include "features/knowledge_base/presentation/providers/kb_file_providers.h"
 
 #include <algorithm>

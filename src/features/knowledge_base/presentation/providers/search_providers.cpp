@@ -1,6 +1,6 @@
 #include "features/knowledge_base/presentation/providers/search_providers.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "features/lan_sharing/data/services/lan_compute_grpc_service.h"
 
+#include "base/errors.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/log/log.h"
-#include "core/utils/errors.h"
 #include "features/lan_sharing/data/services/lan_grpc_failure.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include "features/lan_sharing/data/services/lan_grpc_failure.h"
 
+#include "base/errors.h"
 #include "core/connection/base_grpc_service.h"
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/log/log.h"
-#include "core/utils/errors.h"
 
 void throwLanTransportFailure(const BaseGrpcService &service, const TaggedLogger &logger, const QString &operation,
                               const GrpcTransportError &error, LanFailureLine line)

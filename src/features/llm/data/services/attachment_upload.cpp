@@ -1,7 +1,7 @@
 #include "features/llm/data/services/attachment_upload.h"
 
+#include "base/errors.h"
 #include "core/async/background.h"
-#include "core/utils/errors.h"
 #include "protocol/llm/run_requests.h"
 
 #include <QtCore/QFile>

@@ -1,7 +1,7 @@
 #include "features/llm/data/services/catalog_services.h"
 
+#include "base/errors.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/utils/errors.h"
 
 namespace {
 

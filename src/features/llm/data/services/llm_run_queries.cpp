@@ -1,7 +1,7 @@
 #include "features/llm/data/services/llm_grpc_service.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/common_public_failure.h"
-#include "core/utils/errors.h"
 #include "features/llm/data/services/attachment_upload.h"
 #include "features/llm/data/services/run_mappers.h"
 #include "protocol/llm/connector_requests.h"

@@ -1,8 +1,8 @@
 #include "features/llm/data/services/llm_grpc_service.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/utils/errors.h"
 #include "protocol/llm/wire_text.h"
 
 // Run start, regeneration, resume, cancel and the start recovery.

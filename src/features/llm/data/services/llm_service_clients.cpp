@@ -1,7 +1,7 @@
 #include "features/llm/data/services/llm_service_clients.h"
 
+#include "base/errors.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/utils/errors.h"
 
 #include <type_traits>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/connection/base_grpc_service.h"
-#include "core/utils/errors.h"
 #include "protocol/llm/llm_messages.h"
 
 #include <QCoro/QCoroTask>

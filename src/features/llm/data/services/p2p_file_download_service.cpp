@@ -1,7 +1,7 @@
 #include "features/llm/data/services/p2p_file_download_service.h"
 
+#include "base/errors.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/utils/errors.h"
 #include "protocol/llm/wire_text.h"
 
 P2PFileDownloadClient::~P2PFileDownloadClient() = default;

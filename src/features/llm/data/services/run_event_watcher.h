@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/async/clock.h"
 #include "core/async/stream.h"
-#include "core/utils/errors.h"
 #include "features/llm/domain/models/runtime/stream_event.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/async/async_result.h"
 #include "core/async/stream.h"
-#include "core/utils/errors.h"
 #include "features/llm/media/audio/audio_endpoint_devices.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "features/llm/media/audio/audio_endpoint_devices.h"
 
+#include "base/errors.h"
 #include "core/async/uncaught_error.h"
-#include "core/utils/errors.h"
 #include "features/llm/domain/models/enum_text.h"
 #include "platform/webrtc_platform.h"
 

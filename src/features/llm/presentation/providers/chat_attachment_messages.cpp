@@ -1,7 +1,7 @@
 #include "features/llm/presentation/providers/chat_attachment_messages.h"
 
+#include "base/errors.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/utils/errors.h"
 #include "features/llm/data/services/llm_grpc_service.h"
 #include "protocol/llm/wire_text.h"
 

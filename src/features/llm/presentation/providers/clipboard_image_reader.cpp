@@ -1,7 +1,7 @@
 #include "features/llm/presentation/providers/clipboard_image_reader.h"
 
+#include "base/errors.h"
 #include "core/file/clipboard_image_folder.h"
-#include "core/utils/errors.h"
 #include "platform/method_channel.h"
 #include "platform/platform.h"
 

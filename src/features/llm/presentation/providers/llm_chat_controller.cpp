@@ -1,9 +1,9 @@
 #include "features/llm/presentation/providers/llm_chat_controller.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
-#include "core/utils/errors.h"
 #include "features/llm/data/services/conversation_export_service.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/providers/llm_provider_catalog.h"

@@ -1,11 +1,11 @@
 #include "features/llm/presentation/providers/llm_project_provider.h"
 
+#include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/log/log.h"
 #include "core/state/provider_awaiters.h"
-#include "core/utils/errors.h"
 #include "protocol/llm/wire_text.h"
 #include "protocol/wire/encoding.h"
 #include "protocol/wire/enum_read.h"

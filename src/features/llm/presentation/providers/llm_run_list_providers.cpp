@@ -1,7 +1,7 @@
 #include "features/llm/presentation/providers/llm_run_list_providers.h"
 
+#include "base/errors.h"
 #include "core/state/provider_awaiters.h"
-#include "core/utils/errors.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/llm/data/services/llm_grpc_service.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"

@@ -1,7 +1,7 @@
 #include "features/llm/presentation/providers/llm_thread_branch_controller.h"
 
+#include "base/errors.h"
 #include "core/state/provider_awaiters.h"
-#include "core/utils/errors.h"
 #include "features/llm/domain/models/enum_text.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/providers/llm_thread_sidebar_provider.h"

@@ -1,6 +1,6 @@
 #include "features/llm/presentation/providers/llm_workspace_root_provider.h"
 
-#include "features/settings/presentation/providers/user_preference_store_provider.h"
+#include "core/services/user_preference_store_provider.h"
 
 const FutureProvider<std::optional<QString>> llmWorkspaceRootProvider{
     [](Ref &ref) -> QCoro::Task<std::optional<QString>> {

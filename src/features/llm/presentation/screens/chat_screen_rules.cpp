@@ -1,9 +1,9 @@
 #include "features/llm/presentation/screens/chat_screen_rules.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/error_diagnostic_id.h"
 #include "core/i18n/i18n_service.h"
 #include "core/layout/app_layout_constraints.h"
-#include "core/utils/errors.h"
 #include "features/llm/presentation/providers/execution_route_controller.h"
 
 #include <QtCore/QDir>

@@ -1,7 +1,7 @@
 #include "features/llm/presentation/screens/file_change_rules.h"
 
+#include "base/errors.h"
 #include "core/i18n/i18n_service.h"
-#include "core/utils/errors.h"
 #include "core/utils/format_utils.h"
 #include "core/utils/line_lcs.h"
 

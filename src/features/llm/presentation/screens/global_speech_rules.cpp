@@ -1,6 +1,6 @@
 #include "features/llm/presentation/screens/global_speech_rules.h"
 
-#include "core/utils/timeout_error.h"
+#include "base/timeout_error.h"
 #include "features/llm/presentation/providers/voice/speech_output_waiter.h"
 
 namespace global_speech_rules {

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/global_speech_wake_listener.h"
 
+#include "base/errors.h"
 #include "core/async/next_pass.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
@@ -8,7 +9,6 @@
 #include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
-#include "core/utils/errors.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/llm/presentation/providers/voice/speech_input_controller.h"

@@ -11,7 +11,7 @@
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/llm_workspace_root_provider.h"
-#include "features/settings/presentation/providers/user_preference_store_provider.h"
+#include "core/services/user_preference_store_provider.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
 

@@ -1,7 +1,7 @@
 #include "features/meeting/data/services/meeting_grpc_service.h"
 
+#include "base/errors.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/utils/errors.h"
 #include "protocol/meeting/meeting_rules.h"
 
 namespace {

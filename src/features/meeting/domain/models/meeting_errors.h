@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/i18n/i18n_service.h"
-#include "core/utils/errors.h"
 #include "core/widgets/access/access_block.h"
 
 #include <QtCore/QString>

@@ -1,10 +1,10 @@
 #include "features/meeting/presentation/providers/meeting_providers.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/log/log.h"
-#include "core/utils/errors.h"
 #include "features/meeting/domain/models/meeting_errors.h"
 
 #include <chrono>

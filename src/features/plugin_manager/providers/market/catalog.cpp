@@ -1,6 +1,6 @@
 #include "features/plugin_manager/providers/market/catalog.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "protocol/wire/encoding.h"
 
 #include <QtCore/QHash>

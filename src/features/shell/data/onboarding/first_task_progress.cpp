@@ -1,7 +1,7 @@
 #include "features/shell/data/onboarding/first_task_progress.h"
 
+#include "base/errors.h"
 #include "core/log/log.h"
-#include "core/utils/errors.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 

@@ -1,7 +1,7 @@
 #include "features/task_monitor/data/services/unified_task_grpc_service.h"
 
+#include "base/errors.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/utils/errors.h"
 
 UnifiedTaskService::~UnifiedTaskService() = default;
 

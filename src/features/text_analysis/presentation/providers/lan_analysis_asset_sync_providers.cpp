@@ -1,9 +1,9 @@
 #include "features/text_analysis/presentation/providers/lan_analysis_asset_sync_providers.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
-#include "core/utils/errors.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
 

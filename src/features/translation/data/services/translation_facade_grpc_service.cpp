@@ -1,7 +1,7 @@
 #include "features/translation/data/services/translation_facade_grpc_service.h"
 
+#include "base/errors.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/utils/errors.h"
 
 TranslationFacadeClient::~TranslationFacadeClient() = default;
 

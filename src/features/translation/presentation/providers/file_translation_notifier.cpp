@@ -1,9 +1,9 @@
 #include "features/translation/presentation/providers/file_translation_notifier.h"
 
+#include "base/errors.h"
 #include "core/async/async_result.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/public_error_message.h"
-#include "core/utils/errors.h"
 #include "features/translation/presentation/providers/translation_providers.h"
 
 #include <algorithm>

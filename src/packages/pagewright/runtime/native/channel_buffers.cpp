@@ -1,6 +1,6 @@
 #include "packages/pagewright/runtime/native/channel_buffers.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "packages/pagewright/ffi/native_memory.h"
 #include "platform/pdf_engine/pdf_engine.h"
 

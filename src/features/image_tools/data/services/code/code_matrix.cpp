@@ -1,6 +1,6 @@
 #include "features/image_tools/data/services/code/code_matrix.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 // The library answers text as UTF-8 only with this set.
 #define ZX_USE_UTF8

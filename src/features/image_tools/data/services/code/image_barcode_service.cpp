@@ -1,9 +1,9 @@
 #include "features/image_tools/data/services/code/image_barcode_service.h"
 
+#include "base/errors.h"
 #include "core/raster/bitmap_font.h"
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_image.h"
-#include "core/utils/errors.h"
 #include "features/image_tools/data/services/code/barcode_content_rules.h"
 #include "features/image_tools/data/services/code/code_matrix.h"
 #include "features/image_tools/data/services/image_service_support.h"

@@ -1,10 +1,10 @@
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
 
+#include "base/errors.h"
 #include "core/file/safe_output_file.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_transform.h"
-#include "core/utils/errors.h"
 #include "features/image_tools/data/services/code/code_matrix.h"
 #include "features/image_tools/data/services/image_service_support.h"
 

@@ -1,7 +1,7 @@
 #include "features/image_tools/data/services/encoding/image_file_size_padding.h"
 
+#include "base/errors.h"
 #include "core/raster/image_containers.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QtEndian>
 

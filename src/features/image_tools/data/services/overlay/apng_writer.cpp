@@ -1,8 +1,8 @@
 #include "features/image_tools/data/services/overlay/apng_writer.h"
 
+#include "base/errors.h"
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_image.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QtEndian>
 

@@ -1,10 +1,10 @@
 #include "features/image_tools/data/services/overlay/overlay_actions.h"
 
+#include "base/errors.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/file/safe_output_file.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
-#include "core/utils/errors.h"
 #include "features/image_tools/data/services/overlay/apng_writer.h"
 
 #include <QtCore/QBuffer>

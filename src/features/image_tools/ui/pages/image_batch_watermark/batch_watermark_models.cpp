@@ -1,9 +1,9 @@
 #include "features/image_tools/ui/pages/image_batch_watermark/batch_watermark_models.h"
 
+#include "base/errors.h"
 #include "core/async/background.h"
 #include "core/log/log.h"
 #include "core/raster/raster_decoder.h"
-#include "core/utils/errors.h"
 #include "features/image_tools/ui/pages/image_watermark/single_watermark_actions.h"
 #include "features/image_tools/ui/widgets/image_folder_scanner.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"

@@ -7,7 +7,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/data/services/image_resize_parameters.h"

@@ -1,11 +1,11 @@
 #include "features/lan_sharing/presentation/pages/access_control/peer_access_control_dialog.h"
 
+#include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
-#include "core/utils/errors.h"
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/controls/segmented_button.h"
 #include "core/widgets/dialogs/app_dialog.h"

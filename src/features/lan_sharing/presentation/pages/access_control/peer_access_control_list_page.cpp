@@ -1,5 +1,6 @@
 #include "features/lan_sharing/presentation/pages/access_control/peer_access_control_list_page.h"
 
+#include "base/errors.h"
 #include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
@@ -9,7 +10,6 @@
 #include "core/state/timer_factory_provider.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
-#include "core/utils/errors.h"
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"

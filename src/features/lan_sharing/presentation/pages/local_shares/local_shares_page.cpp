@@ -1,5 +1,6 @@
 #include "features/lan_sharing/presentation/pages/local_shares/local_shares_page.h"
 
+#include "base/errors.h"
 #include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/scaffold_messenger_x.h"
@@ -7,7 +8,6 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
-#include "core/utils/errors.h"
 #include "core/utils/file_icon_utils.h"
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/dialogs/app_dialog.h"

@@ -4,11 +4,11 @@
 #include "core/i18n/i18n_service.h"
 #include "core/state/provider_watcher.h"
 #include "features/lan_sharing/domain/models/lan_peer_models.h"
+#include "features/lan_sharing/presentation/pages/peers/lan_capability_metric.h"
 #include "features/lan_sharing/presentation/pages/peers/lan_peer_paging.h"
 
 #include <QtCore/QList>
 #include <QtCore/QStringList>
-#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -33,38 +33,6 @@ class QMenu;
 class ResponsiveDialog;
 class ElidedLabel;
 struct LanGlobalConfig;
-
-// One tile of the capability overview: announced as a button, checked while
-// its view is the list's.
-class LanCapabilityMetric final : public QAbstractButton
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(LanCapabilityMetric)
-
-public:
-    LanCapabilityMetric(QString icon, QWidget *parent = nullptr);
-    ~LanCapabilityMetric() override;
-
-    void setContent(const QString &icon, const QString &title, const QString &value, const QString &caption,
-                    const QColor &accent, bool active, const QString &announcement);
-    QString title() const;
-    QString value() const;
-    QString caption() const;
-    bool isActive() const { return m_active; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_icon;
-    QColor m_accent;
-    bool m_active = false;
-    QLabel *m_iconLabel = nullptr;
-    ElidedLabel *m_title = nullptr;
-    ElidedLabel *m_value = nullptr;
-    ElidedLabel *m_caption = nullptr;
-};
 
 // The LAN peers page at "/lan-sharing": the channel's status bar and switch,
 // five capability tiles that choose the list's view, the search bar and the

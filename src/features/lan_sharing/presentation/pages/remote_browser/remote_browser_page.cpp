@@ -1,5 +1,6 @@
 #include "features/lan_sharing/presentation/pages/remote_browser/remote_browser_page.h"
 
+#include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/scaffold_messenger_x.h"
@@ -8,7 +9,6 @@
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
-#include "core/utils/errors.h"
 #include "core/utils/file_icon_utils.h"
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/icons/app_icons.h"

@@ -1,6 +1,6 @@
 #include "features/llm/presentation/providers/messages/first_visible_ai_answer_sender.h"
 
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "features/shell/data/onboarding/first_task_progress.h"
 
 QString enumName(FirstVisibleAiAnswerDecision value)

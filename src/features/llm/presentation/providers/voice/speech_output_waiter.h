@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/async/async_result.h"
-#include "core/utils/errors.h"
 #include "features/identity/domain/profile_identity.h"
 #include "features/llm/domain/models/runtime/runtime_models.h"
 #include "tessaramundelion/facade/speech/voice_realtime.pb.h"

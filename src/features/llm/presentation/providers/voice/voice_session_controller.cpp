@@ -4,7 +4,7 @@
 #include "core/state/provider_awaiters.h"
 #include "features/llm/data/services/voice_session_mappers.h"
 #include "features/llm/presentation/providers/voice/voice_device_providers.h"
-#include "features/settings/data/services/settings_grpc_service.h"
+#include "core/services/settings_grpc_service.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QUuid>

@@ -13,7 +13,7 @@
 #include "core/widgets/ai_core/ai_core_widget.h"
 #include "core/widgets/controls/toggle_switch.h"
 #include "features/settings/presentation/providers/developer_settings_providers.h"
-#include "features/settings/presentation/providers/user_preference_store_provider.h"
+#include "core/services/user_preference_store_provider.h"
 #include "features/settings/presentation/widgets/settings_section_builder.h"
 
 #include <QtCore/QPointer>

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/composer/chat_input.h"
 
+#include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/node_agent_connection.h"
@@ -10,7 +11,6 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_follower.h"
-#include "core/utils/errors.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/identity/presentation/profile_identity_providers.h"

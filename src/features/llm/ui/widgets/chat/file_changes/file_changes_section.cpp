@@ -1,11 +1,11 @@
 #include "features/llm/ui/widgets/chat/file_changes/file_changes_section.h"
 
+#include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
-#include "core/utils/errors.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/icons/app_icons.h"

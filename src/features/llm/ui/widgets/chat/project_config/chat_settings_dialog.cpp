@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/project_config/chat_settings_dialog.h"
 
+#include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/connection_provider.h"
 #include "core/connection/diagnostics/public_error_message.h"
@@ -7,7 +8,6 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
-#include "core/utils/errors.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/controls/toggle_switch.h"

@@ -8,7 +8,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/progress_ring.h"

@@ -1,11 +1,11 @@
 #include "features/llm/ui/widgets/chat/thread_dialogs/thread_checkpoint_dialog.h"
 
+#include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
-#include "core/utils/errors.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/wrap_layout.h"

@@ -4,7 +4,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"

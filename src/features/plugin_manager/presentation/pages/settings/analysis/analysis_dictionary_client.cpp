@@ -1,11 +1,11 @@
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_client.h"
 
+#include "base/errors.h"
 #include "core/async/background.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/log/log.h"
-#include "core/utils/errors.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 
 #include <grpcpp/grpcpp.h>

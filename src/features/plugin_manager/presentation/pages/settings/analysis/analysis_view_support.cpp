@@ -123,6 +123,14 @@ QLineEdit *addImportFileRow(ProviderContainer &container, QWidget *content, QVBo
     return path;
 }
 
+QLabel *styledLabel(const QString &value, const TextStyle &style, const QColor &color, QWidget *parent,
+    const QString &extraCss)
+{
+    auto *label = new QLabel(value, parent);
+    label->setStyleSheet(ThemeContextX::textCss(style, color) + extraCss);
+    return label;
+}
+
 QLabel *hint(QWidget *parent, const QString &message)
 {
     auto *label = new QLabel(message, parent);

@@ -6,6 +6,7 @@
 #include <functional>
 
 class ProviderContainer;
+class QColor;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,6 +14,7 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 class ResponsiveDialog;
+struct TextStyle;
 
 // Small helpers the analysis views share.
 namespace analysis_view {
@@ -36,6 +38,9 @@ void replaceBody(QVBoxLayout *layout, QWidget *&body, QWidget *next);
 // box is named prefix + "-path", the button prefix + "-pick".
 QLineEdit *addImportFileRow(ProviderContainer &container, QWidget *content, QVBoxLayout *column,
     const QString &prefix);
+// A label of one text style and colour; extraCss is appended to its style sheet.
+QLabel *styledLabel(const QString &value, const TextStyle &style, const QColor &color, QWidget *parent,
+    const QString &extraCss = {});
 // A muted hint line under a dialog's fields.
 QLabel *hint(QWidget *parent, const QString &text);
 // The warning of an import without a chosen file.

@@ -1,7 +1,7 @@
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_import_formats.h"
 
+#include "base/errors.h"
 #include "core/file/file_read_budget.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QStringDecoder>
 

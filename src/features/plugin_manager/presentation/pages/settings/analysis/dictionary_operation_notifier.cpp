@@ -1,8 +1,8 @@
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_operation_notifier.h"
 
+#include "base/errors.h"
 #include "core/async/background.h"
 #include "core/connection/diagnostics/public_error_message.h"
-#include "core/utils/errors.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_client.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/chunk_transformer.h"

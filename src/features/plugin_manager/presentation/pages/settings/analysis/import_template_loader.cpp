@@ -1,7 +1,7 @@
 #include "features/plugin_manager/presentation/pages/settings/analysis/import_template_loader.h"
 
+#include "base/errors.h"
 #include "core/log/log.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QStringDecoder>

@@ -6,7 +6,7 @@
 #include "core/file/lite_output_file_target.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "core/utils/file_utils_providers.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/convert/data/services/image_convert_coordinator.h"

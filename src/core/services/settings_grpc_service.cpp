@@ -1,4 +1,4 @@
-#include "features/settings/data/services/settings_grpc_service.h"
+#include "core/services/settings_grpc_service.h"
 
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"

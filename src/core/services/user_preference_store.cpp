@@ -1,7 +1,7 @@
-#include "features/settings/data/services/user_preference_store.h"
+#include "core/services/user_preference_store.h"
 
 #include "core/config/app_flavor.h"
-#include "features/settings/data/services/settings_grpc_service.h"
+#include "core/services/settings_grpc_service.h"
 
 GrpcUserPreferenceStore::GrpcUserPreferenceStore(SettingsGrpcService &service)
     : m_service(service)

@@ -1,4 +1,4 @@
-#include "core/utils/errors.h"
+#include "base/errors.h"
 
 #include <cxxabi.h>
 

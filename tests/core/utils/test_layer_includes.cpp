@@ -1,0 +1,331 @@
+#include "support/app_test.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTextStream>
+#include <QtTest/QTest>
+
+#include <optional>
+
+// Every layer of src/ is one top folder. A file includes headers of its own
+// layer and of lower ones only; layers of one height are siblings and include
+// neither of each other. The folders follow the link graph: platform and
+// protocol use only base, core reads the platform's seams and builds protocol
+// messages, pagewright sits on core.
+namespace {
+
+struct LayerIncludeHeight
+{
+    const char *folder;
+    int height;
+};
+
+constexpr LayerIncludeHeight kLayerIncludeHeights[] = {
+    {"base", 0}, {"platform", 1}, {"protocol", 1}, {"core", 2}, {"packages", 3}, {"features", 4}, {"app", 5},
+};
+
+// The layer of a path relative to src/ ("core/state/ref.h" is "core"); empty
+// for anything else: a generated message, a header named beside the file.
+QString layerIncludeLayerOf(const QString &path)
+{
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return {};
+    const QString folder = path.left(slash);
+    for (const LayerIncludeHeight &layer : kLayerIncludeHeights) {
+        if (folder == QLatin1String(layer.folder))
+            return folder;
+    }
+    return {};
+}
+
+std::optional<int> layerIncludeHeightOf(const QString &layer)
+{
+    for (const LayerIncludeHeight &entry : kLayerIncludeHeights) {
+        if (layer == QLatin1String(entry.folder))
+            return entry.height;
+    }
+    return std::nullopt;
+}
+
+// "up" or "sideways" when a file of layer `from` may not include a header of
+// layer `to`; empty when it may.
+QString layerIncludeRefusal(const QString &from, const QString &to)
+{
+    const std::optional<int> fromHeight = layerIncludeHeightOf(from);
+    const std::optional<int> toHeight = layerIncludeHeightOf(to);
+    if (!fromHeight || !toHeight || from == to)
+        return {};
+    if (*toHeight > *fromHeight)
+        return QStringLiteral("up");
+    if (*toHeight == *fromHeight)
+        return QStringLiteral("sideways");
+    return {};
+}
+
+struct LayerQuotedInclude
+{
+    int line = 0;
+    QString header;
+};
+
+// The #include "…" directives of one file, with their line numbers.
+QList<LayerQuotedInclude> layerQuotedIncludes(const QString &filePath)
+{
+    static const QRegularExpression directive(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
+    QList<LayerQuotedInclude> includes;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return includes;
+    QTextStream in(&file);
+    int number = 0;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        ++number;
+        const QRegularExpressionMatch match = directive.match(line);
+        if (match.hasMatch())
+            includes.append({number, match.captured(1)});
+    }
+    return includes;
+}
+
+// The .h and .cpp files below root, as paths relative to it, sorted.
+QStringList layerIncludeSources(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(root).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+// Every include below root (a src/ tree) that points up or sideways, as
+// "file:line includes header (from → to, up)".
+QStringList layerIncludeViolations(const QString &root, int *filesSeen = nullptr)
+{
+    QStringList violations;
+    const QStringList files = layerIncludeSources(root);
+    if (filesSeen)
+        *filesSeen = int(files.size());
+    for (const QString &file : files) {
+        const QString from = layerIncludeLayerOf(file);
+        for (const LayerQuotedInclude &include : layerQuotedIncludes(root + QLatin1Char('/') + file)) {
+            const QString to = layerIncludeLayerOf(include.header);
+            const QString refusal = layerIncludeRefusal(from, to);
+            if (!refusal.isEmpty()) {
+                violations.append(QStringLiteral("%1:%2 includes %3 (%4 → %5, %6)")
+                                      .arg(file)
+                                      .arg(include.line)
+                                      .arg(include.header, from, to, refusal));
+            }
+        }
+    }
+    return violations;
+}
+
+// Every include of a widget layer's header from a source of a GUI-free layer.
+// listing has one line per listed source, "gui-free|widgets <target> <path>"
+// (paths relative to root), as the build writes it from the CMake lists; a
+// header listed by a GUI-free layer too counts as GUI-free.
+QStringList layerWidgetIncludesOfGuiFreeSources(const QString &root, const QString &listing)
+{
+    QHash<QString, QString> guiFreeSources; // path → target
+    QHash<QString, QString> widgetHeaders;  // path → target
+    QFile file(listing);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {QStringLiteral("cannot read %1").arg(listing)};
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QStringList fields = in.readLine().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() != 3)
+            continue;
+        if (fields[0] == QLatin1String("gui-free"))
+            guiFreeSources.insert(fields[2], fields[1]);
+        else if (fields[2].endsWith(QLatin1String(".h")))
+            widgetHeaders.insert(fields[2], fields[1]);
+    }
+    QStringList violations;
+    QStringList sources = guiFreeSources.keys();
+    sources.sort();
+    for (const QString &source : sources) {
+        for (const LayerQuotedInclude &include : layerQuotedIncludes(root + QLatin1Char('/') + source)) {
+            if (widgetHeaders.contains(include.header) && !guiFreeSources.contains(include.header)) {
+                violations.append(QStringLiteral("%1:%2 (%3) includes %4 of the widget layer %5")
+                                      .arg(source)
+                                      .arg(include.line)
+                                      .arg(guiFreeSources.value(source), include.header,
+                                           widgetHeaders.value(include.header)));
+            }
+        }
+    }
+    return violations;
+}
+
+void writeLayerIncludeFile(const QString &root, const QString &path, const QByteArray &text)
+{
+    const QString full = root + QLatin1Char('/') + path;
+    QVERIFY(QDir().mkpath(QFileInfo(full).absolutePath()));
+    QFile file(full);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(text), qint64(text.size()));
+}
+
+} // namespace
+
+class TestLayerIncludes final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void layerOfPath_data();
+    void layerOfPath();
+    void refusal_data();
+    void refusal();
+    void findsEveryUpwardInclude();
+    void findsWidgetHeadersInGuiFreeSources();
+    void sourceTreeIncludesPointDown();
+    void guiFreeLayersIncludeNoWidgetHeader();
+};
+
+void TestLayerIncludes::layerOfPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("layer");
+    QTest::newRow("base") << "base/errors.h" << "base";
+    QTest::newRow("core area") << "core/state/providers.h" << "core";
+    QTest::newRow("engine inside platform") << "platform/pdf_engine/engine_job.cpp" << "platform";
+    QTest::newRow("protocol") << "protocol/wire/encoding.h" << "protocol";
+    QTest::newRow("package") << "packages/pagewright/ops/pdf.h" << "packages";
+    QTest::newRow("feature") << "features/settings/presentation/pages/licenses_page.h" << "features";
+    QTest::newRow("app") << "app/bootstrap_app.h" << "app";
+    QTest::newRow("generated message") << "tessaramundelion/facade/speech/speech.pb.h" << "";
+    QTest::newRow("header beside the file") << "engine_wire.h" << "";
+    QTest::newRow("folder name only as prefix") << "corelib/x.h" << "";
+    QTest::newRow("leading slash") << "/core/x.h" << "";
+}
+
+void TestLayerIncludes::layerOfPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, layer);
+    QCOMPARE(layerIncludeLayerOf(path), layer);
+}
+
+void TestLayerIncludes::refusal_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("own layer") << "core" << "core" << "";
+    QTest::newRow("core on base") << "core" << "base" << "";
+    QTest::newRow("core on platform") << "core" << "platform" << "";
+    QTest::newRow("core on protocol") << "core" << "protocol" << "";
+    QTest::newRow("platform on base") << "platform" << "base" << "";
+    QTest::newRow("package on core") << "packages" << "core" << "";
+    QTest::newRow("package on platform") << "packages" << "platform" << "";
+    QTest::newRow("feature on package") << "features" << "packages" << "";
+    QTest::newRow("app on feature") << "app" << "features" << "";
+    QTest::newRow("base on core") << "base" << "core" << "up";
+    QTest::newRow("platform on core") << "platform" << "core" << "up";
+    QTest::newRow("protocol on core") << "protocol" << "core" << "up";
+    QTest::newRow("core on feature") << "core" << "features" << "up";
+    QTest::newRow("core on package") << "core" << "packages" << "up";
+    QTest::newRow("package on feature") << "packages" << "features" << "up";
+    QTest::newRow("feature on app") << "features" << "app" << "up";
+    QTest::newRow("platform on protocol") << "platform" << "protocol" << "sideways";
+    QTest::newRow("protocol on platform") << "protocol" << "platform" << "sideways";
+    QTest::newRow("no layer included") << "core" << "" << "";
+    QTest::newRow("no layer including") << "" << "features" << "";
+}
+
+void TestLayerIncludes::refusal()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, refusal);
+    QCOMPARE(layerIncludeRefusal(from, to), refusal);
+}
+
+void TestLayerIncludes::findsEveryUpwardInclude()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString src = root.path();
+    writeLayerIncludeFile(src, QStringLiteral("core/i18n/languages.cpp"),
+                          "#include \"core/i18n/languages.h\"\n\n"
+                          "#include \"base/errors.h\"\n"
+                          "#include \"features/settings/data/store.h\"\n"
+                          "#include \"platform/platform.h\"\n"
+                          "// #include \"app/commented_out.h\"\n"
+                          "#include <features/angle_brackets_are_not_ours.h>\n");
+    writeLayerIncludeFile(src, QStringLiteral("platform/seam.h"),
+                          "#pragma once\n#  include \"protocol/wire/encoding.h\"\n#include \"tessaramundelion/m.pb.h\"\n");
+    writeLayerIncludeFile(src, QStringLiteral("base/errors.cpp"), "#include \"base/errors.h\"\n#include\"core/log/log.h\"\n");
+    writeLayerIncludeFile(src, QStringLiteral("features/a/a.cpp"),
+                          "#include \"features/b/b.h\"\n#include \"packages/p/p.h\"\n#include \"app/entry.h\"\n");
+    writeLayerIncludeFile(src, QStringLiteral("app/entry.cpp"), "#include \"features/a/a.h\"\n");
+    writeLayerIncludeFile(src, QStringLiteral("core/notes.txt"), "#include \"features/a/a.h\"\n");
+
+    int seen = 0;
+    const QStringList violations = layerIncludeViolations(src, &seen);
+    QCOMPARE(seen, 5);
+    const QStringList expected = {
+        QStringLiteral("base/errors.cpp:2 includes core/log/log.h (base → core, up)"),
+        QStringLiteral("core/i18n/languages.cpp:4 includes features/settings/data/store.h (core → features, up)"),
+        QStringLiteral("features/a/a.cpp:3 includes app/entry.h (features → app, up)"),
+        QStringLiteral("platform/seam.h:2 includes protocol/wire/encoding.h (platform → protocol, sideways)"),
+    };
+    QCOMPARE(violations, expected);
+}
+
+void TestLayerIncludes::findsWidgetHeadersInGuiFreeSources()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString src = root.path();
+    writeLayerIncludeFile(src, QStringLiteral("features/a/providers/a_providers.cpp"),
+                          "#include \"features/a/providers/a_providers.h\"\n"
+                          "#include \"features/a/pages/a_page.h\"\n"
+                          "#include \"features/a/shared.h\"\n");
+    writeLayerIncludeFile(src, QStringLiteral("features/a/pages/a_page.cpp"), "#include \"features/a/pages/a_page.h\"\n");
+    writeLayerIncludeFile(src, QStringLiteral("listing.txt"),
+                          "gui-free a_core features/a/providers/a_providers.cpp\n"
+                          "gui-free a_core features/a/providers/a_providers.h\n"
+                          "gui-free a_core features/a/shared.h\n"
+                          "widgets a_ui features/a/pages/a_page.cpp\n"
+                          "widgets a_ui features/a/pages/a_page.h\n"
+                          "widgets a_ui features/a/shared.h\n");
+    const QStringList expected = {QStringLiteral(
+        "features/a/providers/a_providers.cpp:2 (a_core) includes features/a/pages/a_page.h of the widget layer a_ui")};
+    QCOMPARE(layerWidgetIncludesOfGuiFreeSources(src, src + QStringLiteral("/listing.txt")), expected);
+}
+
+void TestLayerIncludes::sourceTreeIncludesPointDown()
+{
+    const QString src = QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR);
+    QVERIFY2(QFileInfo::exists(src + QStringLiteral("/core/state/providers.h")), qPrintable(src));
+    int seen = 0;
+    const QStringList violations = layerIncludeViolations(src, &seen);
+    QVERIFY2(seen > 1000, qPrintable(QString::number(seen)));
+    QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("\n") + violations.join(QLatin1Char('\n'))));
+}
+
+void TestLayerIncludes::guiFreeLayersIncludeNoWidgetHeader()
+{
+    const QString src = QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR);
+    const QString listing = QStringLiteral(ORVANE_LAYER_CHECK_LISTING);
+    QFile file(listing);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(listing));
+    QVERIFY2(file.readAll().count("\ngui-free ") > 500, "the listing names too few GUI-free sources");
+    const QStringList violations = layerWidgetIncludesOfGuiFreeSources(src, listing);
+    QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("\n") + violations.join(QLatin1Char('\n'))));
+}
+
+APP_TEST(TestLayerIncludes)
+#include "test_layer_includes.moc"
