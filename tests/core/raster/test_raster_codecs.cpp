@@ -1,9 +1,9 @@
+#include "base/errors.h"
 #include "core/raster/image_containers.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_transform.h"
-#include "core/utils/errors.h"
 #include "support/app_test.h"
 
 #include <QtCore/QtEndian>

@@ -1,6 +1,6 @@
 #include "features/document_tools/data/services/document_stats_service.h"
 #include "features/document_tools/data/services/text_rules.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "support/app_test.h"
 
 #include <QtCore/QFile>

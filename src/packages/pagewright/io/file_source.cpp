@@ -1,7 +1,7 @@
 #include "packages/pagewright/io/file_source.h"
 
+#include "base/errors.h"
 #include "core/async/background.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QFile>
 

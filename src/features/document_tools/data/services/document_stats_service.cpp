@@ -2,9 +2,9 @@
 
 #include "features/document_tools/data/services/text_rules.h"
 
+#include "base/errors.h"
 #include "core/file/file_read_budget.h"
 #include "core/file/text_file_io.h"
-#include "core/utils/errors.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QString>

@@ -2,7 +2,7 @@
 
 #include "core/file/file_read_budget.h"
 #include "core/file/text_file_io.h"
-#include "core/utils/errors.h"
+#include "base/errors.h"
 #include "core/i18n/language_providers.h"
 #include "features/document_tools/data/services/pinyin_converter.h"
 #include "features/document_tools/data/services/text_transform_service.h"
