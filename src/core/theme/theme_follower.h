@@ -6,6 +6,7 @@
 
 class QEvent;
 class QWidget;
+class ThemeData;
 
 // Re-runs a widget's refresh once on the event loop's next pass after each
 // ThemeContextX::apply (all palette events of one apply give one call), and
@@ -25,3 +26,9 @@ private:
     quint64 m_generation = 0;
     bool m_pending = false;
 };
+
+// Keeps a widget's copy of the theme the applied one: after each switch the
+// copy takes the new theme and the widget repaints, so what it paints and
+// what it makes later (result cards, rows) are in the new colours; then
+// runs after, for a widget that styles itself from the copy.
+void keepThemeCurrent(QWidget *widget, ThemeData &theme, std::function<void()> then = {});
