@@ -85,10 +85,12 @@ SettingsPanel::SettingsPanel(const ThemeData &theme, const QString &title, const
     QFont font = titleLabel->font();
     font.setBold(true);
     titleLabel->setFont(font);
+    // A long title beside the trailing tabs ("Watermark Settings") wraps rather than being cut.
+    titleLabel->setWordWrap(true);
     headerRow->addWidget(titleLabel, 1);
     if (trailing) {
         trailing->setParent(header);
-        headerRow->addWidget(trailing, 1);
+        headerRow->addWidget(trailing);
     }
     column->addWidget(header);
     column->addWidget(makeDividerLine(theme, Qt::Horizontal, this));
