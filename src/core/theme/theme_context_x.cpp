@@ -13,6 +13,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -141,6 +142,19 @@ void keepThemeCurrent(QWidget *widget, ThemeData &theme, std::function<void()> t
         theme = ThemeContextX::of(widget);
         if (then)
             then();
+        widget->update();
+    });
+}
+
+void keepColorsCurrent(QWidget *widget, std::vector<QColor *> colors, bool foreground)
+{
+    auto madeIn = std::make_shared<ThemeData>(ThemeContextX::of(widget));
+    new ThemeFollower(widget, [widget, colors = std::move(colors), foreground, madeIn] {
+        const ThemeData &now = ThemeContextX::of(widget);
+        const ThemeRestyle restyle(*madeIn, now);
+        for (QColor *color : colors)
+            *color = restyle.color(*color, foreground);
+        *madeIn = now;
         widget->update();
     });
 }

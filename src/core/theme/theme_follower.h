@@ -3,7 +3,9 @@
 #include <QtCore/QObject>
 
 #include <functional>
+#include <vector>
 
+class QColor;
 class QEvent;
 class QWidget;
 class ThemeData;
@@ -32,3 +34,10 @@ private:
 // what it makes later (result cards, rows) are in the new colours; then
 // runs after, for a widget that styles itself from the copy.
 void keepThemeCurrent(QWidget *widget, ThemeData &theme, std::function<void()> then = {});
+
+// The same for single colours a widget copied from the applied theme: after
+// each switch each one that is a role of the theme it was taken from becomes
+// that role of the new theme (a fill role; foreground marks text and icon
+// colours), and the widget repaints. The colours must outlive the widget's
+// children, as members of the widget do.
+void keepColorsCurrent(QWidget *widget, std::vector<QColor *> colors, bool foreground = false);

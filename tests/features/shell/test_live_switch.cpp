@@ -184,13 +184,17 @@ QString typeIntoFirstField(QWidget *page)
     const QString text = QStringLiteral("Orvane 94");
     for (QLineEdit *edit : page->findChildren<QLineEdit *>()) {
         if (edit->isVisibleTo(page) && edit->isEnabled() && !edit->isReadOnly() && !edit->validator()) {
-            edit->setText(text);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
             return text;
         }
     }
     for (QPlainTextEdit *edit : page->findChildren<QPlainTextEdit *>()) {
         if (edit->isVisibleTo(page) && !edit->isReadOnly()) {
-            edit->setPlainText(text);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
             return text;
         }
     }
@@ -361,8 +365,10 @@ void TestLiveSwitch::themeSwitchReachesOpenPages()
 void TestLiveSwitch::themeSwitchReachesOpenToolPages_data()
 {
     QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("everyPage");
+    // Every tool page once, the pages that make their look differently in each language.
     for (const QString &tag : Screens::languageTags())
-        QTest::newRow(qPrintable(tag)) << tag;
+        QTest::newRow(qPrintable(tag)) << tag << (tag == QLatin1String("zh_CN"));
 }
 
 // Tool pages left open in their branches follow a switch at once and keep
@@ -372,7 +378,20 @@ void TestLiveSwitch::themeSwitchReachesOpenToolPages_data()
 void TestLiveSwitch::themeSwitchReachesOpenToolPages()
 {
     QFETCH(QString, language);
+    QFETCH(bool, everyPage);
     ShellHarness harness(QSize(1280, 850), false, {}, language);
+    QStringList imageTools = kSwitchImageTools;
+    QStringList documentTools = kSwitchDocumentTools;
+    QStringList convertTools = kSwitchConvertTools;
+    if (everyPage) {
+        imageTools = kImageToolIds;
+        documentTools.clear();
+        for (const DocumentToolGroup &group : DocumentToolsLitePage::groups(ThemeContextX::of(), &harness.scope)) {
+            for (const DocumentToolEntry &tool : group.tools)
+                documentTools << tool.id;
+        }
+        convertTools << QStringLiteral("batch_convert_image");
+    }
     AppRouter &router = harness.router();
     router.go(QStringLiteral("/convert"));
     QTRY_VERIFY(router.currentPage() && router.currentPage()->findChild<ConvertLitePage *>());
@@ -409,15 +428,17 @@ void TestLiveSwitch::themeSwitchReachesOpenToolPages()
                     QVERIFY(Navigator::pushFrom(root, page));
                 QTRY_VERIFY(router.currentPage() == page);
                 QCoreApplication::processEvents();
-                opened << Opened{page->objectName(), id, typeIntoFirstField(page)};
+                // Typed text in some document tools guards leaving the branch; the
+                // representative pages keep what is typed.
+                opened << Opened{page->objectName(), id, everyPage ? QString() : typeIntoFirstField(page)};
             }
             stacks << qMakePair(branch, opened);
         };
-        open(imagesBranch, catalogue, kSwitchImageTools,
+        open(imagesBranch, catalogue, imageTools,
              [&](const QString &id) { return ImageToolsLitePage::createToolPage(harness.scope, id); });
-        open(documentsBranch, documents, kSwitchDocumentTools,
+        open(documentsBranch, documents, documentTools,
              [&](const QString &id) { return DocumentToolsLitePage::createToolPage(harness.scope, id); });
-        open(convertBranch, convert, kSwitchConvertTools, [&](const QString &id) -> QWidget * {
+        open(convertBranch, convert, convertTools, [&](const QString &id) -> QWidget * {
             convert->openTool(id);
             QCoreApplication::processEvents();
             return router.currentPage() != convert->parentWidget() ? router.currentPage() : nullptr;

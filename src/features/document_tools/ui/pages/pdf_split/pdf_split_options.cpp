@@ -144,8 +144,9 @@ QWidget *PdfSplitOptionsPanel::buildModeTile(SplitMode mode, const QString &icon
     titleLabel->setFont(font);
     titleLabel->setWordWrap(true);
     texts->addWidget(titleLabel);
+    // The variant text colour: the muted one reads below 4.5:1 on the chosen tile's tint in the dark themes.
     QLabel *descriptionLabel = passive(makeTextLabel(description, m_theme.textTheme.bodySmall,
-                                                     ThemeDataVisualX::semantic(m_theme).textSecondary, tile));
+                                                     scheme.onSurfaceVariant, tile));
     descriptionLabel->setWordWrap(true);
     descriptionLabel->setMaximumHeight(descriptionLabel->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(descriptionLabel);
