@@ -98,6 +98,9 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     m_quit->setMenuRole(QAction::QuitRole);
     layout->setMenuBar(m_menuBar);
 
+    // Watched before the shell is made: a switch re-colours the open widgets
+    // first, then the shell's own watchers colour themselves in the new theme.
+    m_watcher.watch(appThemeDataProvider, [this](const ThemeData &) { applyTheme(); });
     m_router = new AppRouter(scope, this);
     auto *authListener = new GrpcAuthRequiredListener(scope, m_router->view());
     // Notices show over the routed view and go when the location changes.
@@ -119,7 +122,6 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
             quitHandler()();
     });
 
-    m_watcher.watch(appThemeDataProvider, [this](const ThemeData &) { applyTheme(); });
     m_watcher.watch(appShellLayoutMetricsProvider, [feedback](const AppShellLayoutMetrics &metrics) {
         feedback->setContentLeftInset(metrics.contentLeftInset);
     });

@@ -1,6 +1,7 @@
 #include "core/layout/adaptive_side_panel_layout.h"
 
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/theme_follower.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
@@ -13,6 +14,12 @@ AdaptiveSidePanelScope::AdaptiveSidePanelScope(QWidget *panel, std::optional<QCo
     : QWidget(parent), m_fill(std::move(fill)), m_divider(std::move(divider))
 {
     setObjectName(QStringLiteral("adaptive_side_panel"));
+    std::vector<QColor *> colors;
+    for (std::optional<QColor> *color : {&m_fill, &m_divider}) {
+        if (color->has_value())
+            colors.push_back(&color->value());
+    }
+    keepColorsCurrent(this, std::move(colors));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (panel)

@@ -4,10 +4,17 @@
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_follower.h"
 #include "core/theme/theme_renderer.h"
+#include "core/theme/theme_restyle.h"
+#include "core/widgets/icons/app_icons.h"
 
 #include <QtCore/QEvent>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
+
+#include <memory>
+#include <utility>
 
 namespace {
 quint64 appliedGeneration = 0;
@@ -16,6 +23,41 @@ ThemeData &appliedTheme()
 {
     static ThemeData theme = AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());
     return theme;
+}
+
+// Widgets that hold their own colours (a preview of another theme, a
+// picture's colours) say so with the "themeFixed" property; their children too.
+void restyleTree(QWidget *widget, const ThemeRestyle &restyle)
+{
+    if (widget->property("themeFixed").toBool())
+        return;
+    const QString sheet = widget->styleSheet();
+    if (!sheet.isEmpty()) {
+        const QString restyled = restyle.sheet(sheet);
+        if (restyled != sheet)
+            widget->setStyleSheet(restyled);
+    }
+    // Icon glyphs drawn in a role's colour are drawn again in the new one.
+    if (auto *button = qobject_cast<QAbstractButton *>(widget); button && !button->icon().isNull()) {
+        if (const auto recipe = AppIcons::recipeOf(button->icon().cacheKey())) {
+            const QColor color = restyle.color(recipe->color, true);
+            if (color != recipe->color)
+                button->setIcon(AppIcons::icon(recipe->name, color, recipe->size));
+        }
+    } else if (auto *label = qobject_cast<QLabel *>(widget)) {
+        const QPixmap pixmap = label->pixmap();
+        if (!pixmap.isNull()) {
+            if (const auto recipe = AppIcons::recipeOf(pixmap.cacheKey())) {
+                const QColor color = restyle.color(recipe->color, true);
+                if (color != recipe->color)
+                    label->setPixmap(AppIcons::pixmap(recipe->name, color, recipe->size, recipe->devicePixelRatio));
+            }
+        }
+    }
+    for (QObject *child : widget->children()) {
+        if (child->isWidgetType())
+            restyleTree(static_cast<QWidget *>(child), restyle);
+    }
 }
 } // namespace
 
@@ -46,8 +88,18 @@ std::optional<DesktopInteractionTheme> ThemeContextX::interaction(const QWidget 
 
 void ThemeContextX::apply(const ThemeData &theme)
 {
-    appliedTheme() = theme;
+    const ThemeData previous = std::exchange(appliedTheme(), theme);
     ++appliedGeneration;
+    // Style sheets hold the colours of the theme they were made in; they take
+    // the new one's before the palette event, so a widget that makes its
+    // sheet again on that event keeps what it makes.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        const ThemeRestyle restyle(previous, theme);
+        if (!restyle.isEmpty()) {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                restyleTree(top, restyle);
+        }
+    }
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) && !ThemeRenderer::isThemeStyle(QApplication::style()))
         QApplication::setStyle(ThemeRenderer::createStyle());
     // The palette change reaches every widget, which then re-reads the theme.
@@ -82,6 +134,29 @@ void ThemeFollower::schedule()
             m_refresh();
         },
         Qt::QueuedConnection);
+}
+
+void keepThemeCurrent(QWidget *widget, ThemeData &theme, std::function<void()> then)
+{
+    new ThemeFollower(widget, [widget, &theme, then = std::move(then)] {
+        theme = ThemeContextX::of(widget);
+        if (then)
+            then();
+        widget->update();
+    });
+}
+
+void keepColorsCurrent(QWidget *widget, std::vector<QColor *> colors, bool foreground)
+{
+    auto madeIn = std::make_shared<ThemeData>(ThemeContextX::of(widget));
+    new ThemeFollower(widget, [widget, colors = std::move(colors), foreground, madeIn] {
+        const ThemeData &now = ThemeContextX::of(widget);
+        const ThemeRestyle restyle(*madeIn, now);
+        for (QColor *color : colors)
+            *color = restyle.color(*color, foreground);
+        *madeIn = now;
+        widget->update();
+    });
 }
 
 bool ThemeFollower::eventFilter(QObject *watched, QEvent *event)

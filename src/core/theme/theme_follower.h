@@ -3,9 +3,12 @@
 #include <QtCore/QObject>
 
 #include <functional>
+#include <vector>
 
+class QColor;
 class QEvent;
 class QWidget;
+class ThemeData;
 
 // Re-runs a widget's refresh once on the event loop's next pass after each
 // ThemeContextX::apply (all palette events of one apply give one call), and
@@ -25,3 +28,16 @@ private:
     quint64 m_generation = 0;
     bool m_pending = false;
 };
+
+// Keeps a widget's copy of the theme the applied one: after each switch the
+// copy takes the new theme and the widget repaints, so what it paints and
+// what it makes later (result cards, rows) are in the new colours; then
+// runs after, for a widget that styles itself from the copy.
+void keepThemeCurrent(QWidget *widget, ThemeData &theme, std::function<void()> then = {});
+
+// The same for single colours a widget copied from the applied theme: after
+// each switch each one that is a role of the theme it was taken from becomes
+// that role of the new theme (a fill role; foreground marks text and icon
+// colours), and the widget repaints. The colours must outlive the widget's
+// children, as members of the widget do.
+void keepColorsCurrent(QWidget *widget, std::vector<QColor *> colors, bool foreground = false);

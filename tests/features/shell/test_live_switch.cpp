@@ -4,6 +4,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_preferences.h"
+#include "features/convert/ui/pages/lite/convert_lite_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/settings/presentation/pages/licenses_page.h"
@@ -14,6 +15,7 @@
 #include "support/app_test.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtTest/QtTest>
@@ -149,6 +151,76 @@ int pageLightness(ShellHarness &harness, QWidget *page)
     return window.pixelColor(corner).lightness();
 }
 
+// The share of the page's pixels that are light (lightness above 200).
+double lightShare(ShellHarness &harness, QWidget *page)
+{
+    const QImage window = harness.app->grab().toImage();
+    const double scale = double(window.width()) / harness.app->width();
+    const QRect box(page->mapTo(harness.app.get(), QPoint(0, 0)) * scale, page->size() * scale);
+    // Widgets in the user's own colours (a barcode's white card) are not the theme's.
+    QList<QRect> own;
+    for (QWidget *child : page->findChildren<QWidget *>()) {
+        if (child->isVisible() && child->property("themeFixed").toBool())
+            own << QRect(child->mapTo(harness.app.get(), QPoint(0, 0)) * scale, child->size() * scale);
+    }
+    qint64 light = 0;
+    qint64 all = 0;
+    for (int y = box.top(); y <= box.bottom(); y += 2) {
+        for (int x = box.left(); x <= box.right(); x += 2) {
+            if (std::any_of(own.cbegin(), own.cend(), [x, y](const QRect &r) { return r.contains(x, y); }))
+                continue;
+            ++all;
+            if (window.pixelColor(x, y).lightness() > 200)
+                ++light;
+        }
+    }
+    return all ? double(light) / double(all) : 0;
+}
+
+// Types into the page's first text field, as a user would before a switch;
+// the text it holds, or nothing when the page has no field.
+QString typeIntoFirstField(QWidget *page)
+{
+    const QString text = QStringLiteral("Orvane 94");
+    for (QLineEdit *edit : page->findChildren<QLineEdit *>()) {
+        if (edit->isVisibleTo(page) && edit->isEnabled() && !edit->isReadOnly() && !edit->validator()) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+            return text;
+        }
+    }
+    for (QPlainTextEdit *edit : page->findChildren<QPlainTextEdit *>()) {
+        if (edit->isVisibleTo(page) && !edit->isReadOnly()) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+            return text;
+        }
+    }
+    return {};
+}
+
+bool holdsTypedText(QWidget *page, const QString &text)
+{
+    const auto lines = page->findChildren<QLineEdit *>();
+    const auto plains = page->findChildren<QPlainTextEdit *>();
+    return std::any_of(lines.begin(), lines.end(), [&](QLineEdit *edit) { return edit->text() == text; })
+           || std::any_of(plains.begin(), plains.end(),
+                          [&](QPlainTextEdit *edit) { return edit->toPlainText() == text; });
+}
+
+// Tool pages that make their look in different ways: the image tool frame
+// with a settings panel, the watermark, code and stitch editors, the
+// analysis pages, the effects tabs.
+const QStringList kSwitchImageTools{QStringLiteral("resize"),         QStringLiteral("watermark"),
+                                    QStringLiteral("qrcode_generate"), QStringLiteral("barcode"),
+                                    QStringLiteral("stitch"),          QStringLiteral("color_analysis"),
+                                    QStringLiteral("effects"),         QStringLiteral("batch_watermark")};
+const QStringList kSwitchDocumentTools{QStringLiteral("merge_pdf"), QStringLiteral("text_diff"),
+                                       QStringLiteral("file_hash")};
+const QStringList kSwitchConvertTools{QStringLiteral("convert_image"), QStringLiteral("detect_format")};
+
 } // namespace
 
 class TestLiveSwitch final : public QObject
@@ -160,6 +232,8 @@ private Q_SLOTS:
     void screensStayInOneLanguage();
     void themeSwitchReachesOpenPages_data();
     void themeSwitchReachesOpenPages();
+    void themeSwitchReachesOpenToolPages_data();
+    void themeSwitchReachesOpenToolPages();
     void languageSwitchReachesOpenPages();
     void aboutBoxNamesVersionAndEdition();
     void brandAndUserPillShowWhole_data();
@@ -285,6 +359,120 @@ void TestLiveSwitch::themeSwitchReachesOpenPages()
             Screens::shoot(harness.app.get(), QStringLiteral("live_dark_catalogue_%1.png").arg(language));
         QVERIFY(catalogue->navigateToTool(QStringLiteral("compress")));
         QTRY_COMPARE(harness.pageName(), QStringLiteral("image_compress_page"));
+    }
+}
+
+void TestLiveSwitch::themeSwitchReachesOpenToolPages_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("everyPage");
+    // Every tool page once, the pages that make their look differently in each language.
+    for (const QString &tag : Screens::languageTags())
+        QTest::newRow(qPrintable(tag)) << tag << (tag == QLatin1String("zh_CN"));
+}
+
+// Tool pages left open in their branches follow a switch at once and keep
+// what the user typed: they are opened in the light theme, checked in the
+// dark one from the top of each stack down, then opened again in the dark
+// theme and checked in the light one.
+void TestLiveSwitch::themeSwitchReachesOpenToolPages()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, everyPage);
+    ShellHarness harness(QSize(1280, 850), false, {}, language);
+    QStringList imageTools = kSwitchImageTools;
+    QStringList documentTools = kSwitchDocumentTools;
+    QStringList convertTools = kSwitchConvertTools;
+    if (everyPage) {
+        imageTools = kImageToolIds;
+        documentTools.clear();
+        for (const DocumentToolGroup &group : DocumentToolsLitePage::groups(ThemeContextX::of(), &harness.scope)) {
+            for (const DocumentToolEntry &tool : group.tools)
+                documentTools << tool.id;
+        }
+        convertTools << QStringLiteral("batch_convert_image");
+    }
+    AppRouter &router = harness.router();
+    router.go(QStringLiteral("/convert"));
+    QTRY_VERIFY(router.currentPage() && router.currentPage()->findChild<ConvertLitePage *>());
+    const int convertBranch = router.currentBranch();
+    auto *convert = router.currentPage()->findChild<ConvertLitePage *>();
+    const QString convertName = harness.pageName();
+    router.go(QStringLiteral("/document-tools"));
+    QTRY_COMPARE(harness.pageName(), QStringLiteral("document_tools_page"));
+    const int documentsBranch = router.currentBranch();
+    QWidget *documents = router.currentPage();
+    router.go(QStringLiteral("/image-tools"));
+    QTRY_COMPARE(harness.pageName(), QStringLiteral("image_tools_page"));
+    const int imagesBranch = router.currentBranch();
+    QWidget *catalogue = router.currentPage();
+
+    struct Opened
+    {
+        QString name;
+        QString shot;
+        QString typed;
+    };
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        const bool dark = mode == ThemeMode::dark;
+        QVERIFY(ThemeContextX::of().colorScheme.isDark() != dark);
+        // Each branch's stack from its root up, opened before the switch.
+        QList<QPair<int, QList<Opened>>> stacks;
+        const auto open = [&](int branch, QWidget *root, const QStringList &ids, auto create) {
+            router.goBranch(branch);
+            QList<Opened> opened;
+            for (const QString &id : ids) {
+                QWidget *page = create(id);
+                QVERIFY2(page, qPrintable(id));
+                if (!page->parent())
+                    QVERIFY(Navigator::pushFrom(root, page));
+                QTRY_VERIFY(router.currentPage() == page);
+                QCoreApplication::processEvents();
+                // Typed text in some document tools guards leaving the branch; the
+                // representative pages keep what is typed.
+                opened << Opened{page->objectName(), id, everyPage ? QString() : typeIntoFirstField(page)};
+            }
+            stacks << qMakePair(branch, opened);
+        };
+        open(imagesBranch, catalogue, imageTools,
+             [&](const QString &id) { return ImageToolsLitePage::createToolPage(harness.scope, id); });
+        open(documentsBranch, documents, documentTools,
+             [&](const QString &id) { return DocumentToolsLitePage::createToolPage(harness.scope, id); });
+        open(convertBranch, convert, convertTools, [&](const QString &id) -> QWidget * {
+            convert->openTool(id);
+            QCoreApplication::processEvents();
+            return router.currentPage() != convert->parentWidget() ? router.currentPage() : nullptr;
+        });
+        QVERIFY(!QTest::currentTestFailed());
+
+        auto set = harness.root.notifier(themeModeProvider).set(mode);
+        QTRY_COMPARE(ThemeContextX::of().colorScheme.isDark(), dark);
+        for (const auto &[branch, opened] : std::as_const(stacks)) {
+            router.goBranch(branch);
+            for (auto page = opened.crbegin(); page != opened.crend(); ++page) {
+                QTRY_COMPARE(harness.pageName(), page->name);
+                QWidget *shown = router.currentPage();
+                const QString where = page->shot + QStringLiteral(" (") + page->name + QStringLiteral(")");
+                QTRY_VERIFY2(dark ? pageLightness(harness, shown) < 80 : pageLightness(harness, shown) > 200,
+                             qPrintable(where));
+                QTRY_VERIFY2(weakLabels(harness, shown).isEmpty(),
+                             qPrintable(where + QStringLiteral(": ") + weakLabels(harness, shown).join(QStringLiteral(", "))));
+                // Dark means dark throughout: text, icons and a few marks may be light.
+                if (dark) {
+                    Screens::shoot(harness.app.get(), QStringLiteral("live_dark_%1_%2.png").arg(page->shot, language));
+                    QTRY_VERIFY2(lightShare(harness, shown) < 0.04,
+                                 qPrintable(where + QStringLiteral(": %1 light").arg(lightShare(harness, shown))));
+                }
+                if (!page->typed.isEmpty())
+                    QVERIFY2(holdsTypedText(shown, page->typed), qPrintable(where));
+                // The page fades out over the next one: check that one when it is gone.
+                const QPointer<QWidget> popped = shown;
+                QVERIFY(Navigator::of(shown)->pop());
+                QTRY_VERIFY(popped.isNull());
+            }
+        }
+        router.goBranch(convertBranch);
+        QTRY_COMPARE(harness.pageName(), convertName);
     }
 }
 

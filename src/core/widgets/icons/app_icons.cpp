@@ -1,6 +1,7 @@
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QPainter>
@@ -8,6 +9,13 @@
 namespace {
 
 const char *const kFontPath = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+
+// Icons are made on the UI thread only (pixmaps live there).
+QHash<qint64, AppIcons::Recipe> &recipes()
+{
+    static QHash<qint64, AppIcons::Recipe> table;
+    return table;
+}
 
 } // namespace
 
@@ -34,12 +42,15 @@ QPixmap AppIcons::pixmap(const QString &name, const QColor &color, int size, qre
     QFont font(family);
     font.setPixelSize(size);
     font.setStyleStrategy(QFont::NoFontMerging);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font);
-    painter.setPen(color);
-    // The font's ligatures turn the name into its one glyph.
-    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, name);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        painter.setPen(color);
+        // The font's ligatures turn the name into its one glyph.
+        painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, name);
+    }
+    recipes().insert(pixmap.cacheKey(), {name, color, size, devicePixelRatio});
     return pixmap;
 }
 
@@ -48,5 +59,14 @@ QIcon AppIcons::icon(const QString &name, const QColor &color, int size)
     QIcon icon;
     icon.addPixmap(pixmap(name, color, size, 1.0));
     icon.addPixmap(pixmap(name, color, size, 2.0));
+    recipes().insert(icon.cacheKey(), {name, color, size, 1.0});
     return icon;
+}
+
+std::optional<AppIcons::Recipe> AppIcons::recipeOf(qint64 cacheKey)
+{
+    const auto found = recipes().constFind(cacheKey);
+    if (found == recipes().cend())
+        return std::nullopt;
+    return *found;
 }

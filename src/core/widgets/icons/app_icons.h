@@ -4,7 +4,9 @@
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
 
-class QString;
+#include <QtCore/QString>
+
+#include <optional>
 
 // Icons are glyphs of the system's Material icon font, named by their
 // ligature ("home", "image", "manage_search"), drawn in the caller's colour.
@@ -17,4 +19,15 @@ public:
     static QPixmap pixmap(const QString &name, const QColor &color, int size = 24, qreal devicePixelRatio = 1.0);
     // The font family, or empty when the font is not installed (icons are then blank).
     static QString fontFamily();
+
+    // What an icon or pixmap made here was drawn from, found by its cache
+    // key, so a theme switch can draw it again in the new colour.
+    struct Recipe
+    {
+        QString name;
+        QColor color;
+        int size = 24;
+        qreal devicePixelRatio = 1.0;
+    };
+    static std::optional<Recipe> recipeOf(qint64 cacheKey);
 };

@@ -1,6 +1,7 @@
 #include "core/widgets/markdown/markdown_preview.h"
 
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 
 #include <QtGui/QFontDatabase>
 #include <QtGui/QTextBlock>
@@ -81,6 +82,10 @@ MarkdownPreview::MarkdownPreview(const ThemeData &theme, QWidget *parent)
     : QTextBrowser(parent)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme, [this] {
+        if (!m_markdown.isEmpty())
+            render(m_markdown);
+    });
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setReadOnly(true);
@@ -98,6 +103,7 @@ MarkdownPreview::~MarkdownPreview() = default;
 
 void MarkdownPreview::render(const QString &markdown)
 {
+    m_markdown = markdown;
     renderInto(document(), markdown, m_theme);
 }
 

@@ -27,4 +27,6 @@ public:
 
 private:
     ThemeData m_theme;
+    // The last text rendered, rendered again in the new colours after a theme switch.
+    QString m_markdown;
 };

@@ -1,6 +1,7 @@
 #include "features/convert/ui/widgets/convert_tool_layout.h"
 
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/theme_follower.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -43,6 +44,7 @@ ConvertToolLayout::ConvertToolLayout(const ThemeData &theme, QWidget *appBar, QW
     , m_content(content)
     , m_settings(settings)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("convert_tool_layout"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#convert_tool_layout, #convert_padded, #convert_stacked_column { background: %1; }")

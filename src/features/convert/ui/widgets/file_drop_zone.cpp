@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/file_drop_area.h"
 #include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
@@ -36,6 +37,7 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     , m_theme(theme)
     , m_options(std::move(options))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("convert_file_drop_zone"));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_options.title);

@@ -2,6 +2,7 @@
 
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
@@ -21,6 +22,7 @@ DocumentDropZone::DocumentDropZone(const ThemeData &theme, DocumentDropZoneOptio
     , m_theme(theme)
     , m_options(std::move(options))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("document_drop_zone"));
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
@@ -119,11 +121,13 @@ void DocumentDropZone::applySizes()
     m_title->setContentsMargins(0, titleTop, 0, titleBottom);
     if (m_chips) {
         m_chips->setContentsMargins(0, m_large ? 20 : 12, 0, 0);
+        // The text in the surface's text colour: the accent itself reads
+        // below 4.5:1 on its own tint in the dark themes.
         for (QLabel *chip : m_chipLabels) {
             chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; "
                                                "padding: 3px 10px; font-size: %3px; font-weight: 600; "
                                                "letter-spacing: 0.5px; }")
-                                    .arg(cssColor(m_options.accentColor),
+                                    .arg(cssColor(scheme.onSurface),
                                          cssColor(withOpacity(m_options.accentColor, 0.1)))
                                     .arg(m_large ? 13 : 11));
         }

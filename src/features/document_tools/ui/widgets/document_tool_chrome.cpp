@@ -5,6 +5,7 @@
 #include "core/navigation/leave_guard.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "platform/file_picker.h"
@@ -253,6 +254,7 @@ OutputFolderSelector::OutputFolderSelector(ProviderContainer &container, const T
     , m_onTap(std::move(onTap))
     , m_look(std::move(look))
 {
+    keepThemeCurrent(this, m_theme);
     if (m_look.emptyText.isEmpty())
         m_look.emptyText = i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"),
                                     QStringLiteral("Select Output Folder"));

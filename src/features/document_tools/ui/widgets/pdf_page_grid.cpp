@@ -1,6 +1,7 @@
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"
 
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtCore/QTimer>
@@ -121,6 +122,8 @@ PdfPageTileDelegate::PdfPageTileDelegate(const ThemeData &theme, const QColor &a
     , m_documentIcon(AppIcons::pixmap(QStringLiteral("description"), theme.colorScheme.onSurfaceVariant, 28))
     , m_checkIcon(AppIcons::pixmap(QStringLiteral("check"), theme.colorScheme.onPrimary, 12))
 {
+    if (auto *owner = qobject_cast<QWidget *>(parent))
+        keepThemeCurrent(owner, m_theme);
 }
 
 PdfPageTileDelegate::~PdfPageTileDelegate() = default;

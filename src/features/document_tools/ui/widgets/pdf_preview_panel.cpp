@@ -2,6 +2,7 @@
 
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
@@ -23,6 +24,7 @@ PdfFileInfoCard::PdfFileInfoCard(const ThemeData &theme, const QColor &accent, Q
     : QFrame(parent)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("pdf_file_info_card"));
     const ColorScheme &scheme = theme.colorScheme;
     setStyleSheet(QStringLiteral("#pdf_file_info_card { background: %1; border: 1px solid %2; border-radius: 16px; }")

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
@@ -31,6 +32,7 @@ ActionBottomBar::ActionBottomBar(const ThemeData &theme, QWidget *info, QWidget 
     : QFrame(parent)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("action_bottom_bar"));
     const QColor card = theme.card.fill.isValid() ? theme.card.fill : theme.colorScheme.surface;
     setStyleSheet(QStringLiteral("#action_bottom_bar { background: %1; border-top: 1px solid %2; }")

@@ -2,6 +2,7 @@
 
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
 #include "features/image_tools/ui/widgets/image_tool_pickers.h"
@@ -23,6 +24,7 @@ AnalysisPageShell::AnalysisPageShell(ProviderContainer &container, const ThemeDa
     , m_theme(theme)
     , m_options(std::move(options))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(m_options.objectName);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(objectName(), cssColor(theme.colorScheme.surface)));

@@ -4,6 +4,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/image_folder_scanner.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
@@ -48,6 +49,7 @@ ImageDropZone::ImageDropZone(ProviderContainer &container, const ThemeData &them
     , m_theme(theme)
     , m_options(std::move(options))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_drop_zone"));
     setAcceptDrops(true);
     setAttribute(Qt::WA_Hover);

@@ -3,6 +3,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
@@ -49,6 +50,7 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
     , m_theme(theme)
     , m_data(std::move(data))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_grid_preview"));
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);

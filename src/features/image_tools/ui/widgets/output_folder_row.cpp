@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/widgets/output_folder_row.h"
 
+#include "core/theme/theme_follower.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
@@ -12,6 +13,7 @@ OutputFolderRow::OutputFolderRow(const ThemeData &theme, const QString &hint, st
     , m_theme(theme)
     , m_hint(hint)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("output_folder_box"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

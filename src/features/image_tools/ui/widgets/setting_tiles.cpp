@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 
 #include "core/i18n/language_providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
@@ -163,6 +164,7 @@ SwitchSettingTile::SwitchSettingTile(const ThemeData &theme, const QString &titl
     , m_iconName(icon)
     , m_onChanged(std::move(onChanged))
 {
+    keepThemeCurrent(this, m_theme);
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
@@ -291,6 +293,7 @@ ColorPickerTile::ColorPickerTile(ProviderContainer *container, const ThemeData &
     , m_presets(presetColors)
     , m_onChanged(std::move(onChanged))
 {
+    keepThemeCurrent(this, m_theme, [this] { restyle(); });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -298,6 +301,8 @@ ColorPickerTile::ColorPickerTile(ProviderContainer *container, const ThemeData &
     header->addWidget(makeTileLabel(theme, label, this), 1);
     m_current = new QPushButton(this);
     m_current->setObjectName(QStringLiteral("color_current"));
+    // Swatches show colours, not the theme: restyle() makes them again after a switch.
+    m_current->setProperty("themeFixed", true);
     m_current->setFixedSize(32, 32);
     connect(m_current, &QPushButton::clicked, this, [this] { showFullColorPicker(); });
     header->addWidget(m_current);
@@ -305,6 +310,7 @@ ColorPickerTile::ColorPickerTile(ProviderContainer *container, const ThemeData &
     for (const QColor &preset : m_presets) {
         auto *swatch = new QPushButton(this);
         swatch->setObjectName(QStringLiteral("color_swatch"));
+        swatch->setProperty("themeFixed", true);
         swatch->setFixedSize(32, 32);
         connect(swatch, &QPushButton::clicked, this, [this, preset] {
             if (m_onChanged)

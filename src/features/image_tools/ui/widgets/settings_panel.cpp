@@ -1,7 +1,8 @@
 #include "features/image_tools/ui/widgets/settings_panel.h"
 
-#include "core/layout/app_layout_constraints.h"
 #include "core/layout/adaptive_side_panel_layout.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/theme/theme_follower.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtGui/QPainter>
@@ -69,6 +70,7 @@ SettingsPanel::SettingsPanel(const ThemeData &theme, const QString &title, const
     : QFrame(parent)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("settings_panel"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 0, 0);
@@ -83,10 +85,12 @@ SettingsPanel::SettingsPanel(const ThemeData &theme, const QString &title, const
     QFont font = titleLabel->font();
     font.setBold(true);
     titleLabel->setFont(font);
+    // A long title beside the trailing tabs ("Watermark Settings") wraps rather than being cut.
+    titleLabel->setWordWrap(true);
     headerRow->addWidget(titleLabel, 1);
     if (trailing) {
         trailing->setParent(header);
-        headerRow->addWidget(trailing, 1);
+        headerRow->addWidget(trailing);
     }
     column->addWidget(header);
     column->addWidget(makeDividerLine(theme, Qt::Horizontal, this));

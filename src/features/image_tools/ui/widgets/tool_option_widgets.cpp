@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/widgets/tool_option_widgets.h"
 
 #include "core/i18n/language_providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/output_folder_row.h"
@@ -108,6 +109,7 @@ OutputLocationRow::OutputLocationRow(ProviderContainer &container, const ThemeDa
     : QWidget(parent)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(sectionTitle(

@@ -1,5 +1,6 @@
 #include "features/convert/ui/widgets/inputs/format_selector.h"
 
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
@@ -14,6 +15,7 @@ FormatSelector::FormatSelector(const ThemeData &theme, const QString &label, con
     , m_formats(formats)
     , m_onSelected(std::move(onSelected))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("convert_format_selector"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "features/document_tools/data/services/document_stats_service.h"
 #include "features/document_tools/ui/pages/document_stats/document_stats_panel.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
@@ -31,6 +32,7 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("document_stats_page"));
     setAttribute(Qt::WA_StyledBackground);
     const ColorScheme &scheme = m_theme.colorScheme;

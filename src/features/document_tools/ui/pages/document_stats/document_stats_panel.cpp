@@ -3,6 +3,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
@@ -188,6 +189,7 @@ DocumentStatsPanel::DocumentStatsPanel(ProviderContainer &container, const Theme
     , m_container(container)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };

@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/file_hash/file_hash_page.h"
 
+#include "core/theme/theme_follower.h"
 #include "features/image_tools/ui/widgets/file_drop_area.h"
 
 #include "core/async/background.h"
@@ -56,6 +57,7 @@ FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
     , m_theme(imageToolTheme(container))
     , m_cancel(std::make_shared<std::atomic_bool>(false))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("file_hash_page"));
     setAttribute(Qt::WA_StyledBackground);
     const ColorScheme &scheme = m_theme.colorScheme;

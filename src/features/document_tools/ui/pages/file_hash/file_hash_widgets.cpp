@@ -3,6 +3,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
@@ -352,6 +353,7 @@ FileHashVerifyBox::FileHashVerifyBox(
     : QFrame(parent)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("file_hash_verify_box"));
     const ColorScheme &scheme = theme.colorScheme;
     auto *column = new QVBoxLayout(this);

@@ -8,6 +8,7 @@
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_file_list.h"
@@ -65,6 +66,7 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("images_to_pdf_page"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#images_to_pdf_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));

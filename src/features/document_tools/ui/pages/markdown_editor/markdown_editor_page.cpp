@@ -4,15 +4,16 @@
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/safe_output_file.h"
+#include "core/file/text_file_io.h"
 #include "core/i18n/language_providers.h"
 #include "core/i18n/local_failure_text.h"
 #include "core/navigation/navigator.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
-#include "core/file/text_file_io.h"
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_panes.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/text_tool_support.h"
@@ -78,6 +79,7 @@ MarkdownEditorPage::MarkdownEditorPage(ProviderContainer &container, QWidget *pa
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("markdown_editor_page"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(

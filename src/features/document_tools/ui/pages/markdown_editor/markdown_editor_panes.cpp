@@ -2,6 +2,7 @@
 
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtGui/QFontDatabase>
@@ -14,6 +15,7 @@ MarkdownEditorPanes::MarkdownEditorPanes(const ThemeData &theme, const QString &
     : QWidget(parent)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     const ColorScheme &scheme = theme.colorScheme;
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
     m_layout->setContentsMargins(0, 0, 0, 0);

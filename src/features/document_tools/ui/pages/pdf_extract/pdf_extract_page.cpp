@@ -7,7 +7,9 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
+#include "core/widgets/icons/app_icons.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_page_range_parser.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
@@ -16,7 +18,6 @@
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"
 #include "features/document_tools/ui/widgets/pdf_preview_panel.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
-#include "core/widgets/icons/app_icons.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -36,6 +37,7 @@ PdfExtractPage::PdfExtractPage(ProviderContainer &container, QWidget *parent)
     , m_accent(m_theme.colorScheme.tertiary.isValid() ? m_theme.colorScheme.tertiary : m_theme.colorScheme.secondary)
     , m_file(new PdfPreviewLoader(container, this))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("pdf_extract_page"));
     connect(m_file, &PdfPreviewLoader::progressChanged, this, [this] { refresh(); });
     connect(m_file, &PdfPreviewLoader::thumbnailsFinished, this, &PdfExtractPage::thumbnailsFinished);

@@ -8,7 +8,10 @@
 #include "core/state/provider_watcher.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
+#include "features/ad/presentation/region/search_promotion_region.h"
+#include "features/ad/presentation/settings/promotion_settings_page.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
 #include "features/document_tools/ui/widgets/document_drop_zone.h"
@@ -17,8 +20,6 @@
 #include "features/document_tools/ui/widgets/pdf_preview_loader.h"
 #include "features/document_tools/ui/widgets/reorderable_card_list.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
-#include "features/ad/presentation/region/search_promotion_region.h"
-#include "features/ad/presentation/settings/promotion_settings_page.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -44,6 +45,7 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("pdf_merge_page"));
     setFocusPolicy(Qt::ClickFocus);
     m_focusNode = this;

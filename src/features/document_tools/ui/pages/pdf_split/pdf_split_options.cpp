@@ -4,6 +4,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
@@ -49,6 +50,7 @@ PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const T
     , m_theme(theme)
     , m_actions(std::move(actions))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("pdf_split_options"));
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
@@ -142,8 +144,9 @@ QWidget *PdfSplitOptionsPanel::buildModeTile(SplitMode mode, const QString &icon
     titleLabel->setFont(font);
     titleLabel->setWordWrap(true);
     texts->addWidget(titleLabel);
+    // The variant text colour: the muted one reads below 4.5:1 on the chosen tile's tint in the dark themes.
     QLabel *descriptionLabel = passive(makeTextLabel(description, m_theme.textTheme.bodySmall,
-                                                     ThemeDataVisualX::semantic(m_theme).textSecondary, tile));
+                                                     scheme.onSurfaceVariant, tile));
     descriptionLabel->setWordWrap(true);
     descriptionLabel->setMaximumHeight(descriptionLabel->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(descriptionLabel);

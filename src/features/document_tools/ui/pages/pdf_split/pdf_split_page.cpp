@@ -6,6 +6,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
@@ -54,6 +55,7 @@ PdfSplitPage::PdfSplitPage(ProviderContainer &container, QWidget *parent)
     , m_theme(imageToolTheme(container))
     , m_file(new PdfPreviewLoader(container, this))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("pdf_split_page"));
     connect(m_file, &PdfPreviewLoader::progressChanged, this, [this] { refresh(); });
     connect(m_file, &PdfPreviewLoader::thumbnailsFinished, this, &PdfSplitPage::thumbnailsFinished);

@@ -1,6 +1,7 @@
 #include "features/document_tools/ui/pages/text_diff/diff_line_model.h"
 
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtGui/QFontDatabase>
@@ -103,6 +104,8 @@ DiffLineDelegate::DiffLineDelegate(const ThemeData &theme, QObject *parent)
     , m_textFont(QFontDatabase::systemFont(QFontDatabase::FixedFont))
     , m_numberFont(m_textFont)
 {
+    if (auto *owner = qobject_cast<QWidget *>(parent))
+        keepThemeCurrent(owner, m_theme);
     m_textFont.setPixelSize(kTextPixels);
     m_numberFont.setPixelSize(11);
     // Line height 1.5 of the text size.

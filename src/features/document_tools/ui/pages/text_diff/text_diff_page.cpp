@@ -6,6 +6,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/document_tools/data/services/text_diff_service.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
@@ -41,6 +42,7 @@ TextDiffPage::TextDiffPage(ProviderContainer &container, QWidget *parent)
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("text_diff_page"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#text_diff_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));

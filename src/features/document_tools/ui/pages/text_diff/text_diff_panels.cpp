@@ -2,6 +2,7 @@
 
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "features/document_tools/ui/pages/text_diff/diff_line_model.h"
 #include "features/document_tools/ui/widgets/text_tool_support.h"
@@ -147,6 +148,7 @@ DiffStatsBar::DiffStatsBar(ProviderContainer &container, const ThemeData &theme,
     , m_container(container)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("text_diff_stats"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(

@@ -10,6 +10,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_strips.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
@@ -33,6 +34,7 @@ TextTransformPage::TextTransformPage(ProviderContainer &container, TextTransform
     , m_theme(imageToolTheme(container))
     , m_initialTab(initialTab)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("text_transform_page"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(

@@ -2,6 +2,7 @@
 
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/pages/code_batch/batch_code_runner.h"
@@ -26,6 +27,7 @@ BatchCodeContentArea::BatchCodeContentArea(ProviderContainer &container, const T
     , m_prefix(keyPrefix)
     , m_runner(runner)
 {
+    keepThemeCurrent(this, m_theme);
     const auto text = [&](const QString &key, const char *fallback, const TrArgs &args = {}) {
         return i18n::tr(&m_container, key, QString::fromUtf8(fallback), args);
     };

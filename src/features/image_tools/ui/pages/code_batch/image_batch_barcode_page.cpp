@@ -3,6 +3,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/file/safe_output_file.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/data/services/code/barcode_content_rules.h"
@@ -29,6 +30,7 @@ ImageBatchBarcodePage::ImageBatchBarcodePage(ProviderContainer &container, QWidg
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_batch_barcode_page"));
     m_runner = new BatchCodeRunner(m_container,
                                    {"image_tools.batch_barcode.complete", "批量生成完成: 成功 {success}, 失败 {failed}",
@@ -87,6 +89,8 @@ QWidget *ImageBatchBarcodePage::buildPreview()
     column->addWidget(makeTextLabel(qrText(m_container, "image_tools.batch_barcode.preview_first", "预览 (第一条)"),
                                     m_theme.textTheme.titleSmall, m_theme.colorScheme.onSurface, m_preview));
     m_previewCard = new QFrame(m_preview);
+    // In the barcode's own background colour, whatever the theme.
+    m_previewCard->setProperty("themeFixed", true);
     m_previewCard->setObjectName(QStringLiteral("batch_barcode_preview_card"));
     auto *card = new QVBoxLayout(m_previewCard);
     card->setContentsMargins(16, 16, 16, 16);

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/code_batch/image_batch_qrcode_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/theme/theme_follower.h"
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
 #include "features/image_tools/ui/pages/code_batch/batch_code_content_area.h"
 #include "features/image_tools/ui/pages/code_batch/batch_code_runner.h"
@@ -26,6 +27,7 @@ ImageBatchQrcodePage::ImageBatchQrcodePage(ProviderContainer &container, QWidget
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_batch_qrcode_page"));
     m_runner = new BatchCodeRunner(m_container,
                                    {"image_tools.batch_qrcode.complete", "批量生成完成: 成功 {success}, 失败 {failed}",

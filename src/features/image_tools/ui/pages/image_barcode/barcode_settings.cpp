@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_barcode/barcode_settings.h"
 
+#include "core/theme/theme_follower.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_symbology_table.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_settings_sections.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
@@ -17,6 +18,8 @@ BarcodeSettings::BarcodeSettings(ProviderContainer &container, const ThemeData &
     , m_prefix(keyPrefix)
     , m_callbacks(std::move(callbacks))
 {
+    if (auto *owner = qobject_cast<QWidget *>(parent))
+        keepThemeCurrent(owner, m_theme);
     QList<SelectOption> chips;
     for (const BarcodeSymbologyEntry &entry : BarcodeSymbologyTable::entries())
         chips.append({entry.chipLabel, entry.id, {}});

@@ -9,6 +9,7 @@
 #include "core/log/log.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/data/services/code/image_barcode_service.h"
@@ -60,6 +61,7 @@ ImageBarcodePage::ImageBarcodePage(ProviderContainer &container, QWidget *parent
     , m_theme(imageToolTheme(container))
     , m_clock(&systemClock())
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_barcode_page"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -87,6 +89,8 @@ QWidget *ImageBarcodePage::buildPreview()
     column->setSpacing(12);
     column->addStretch();
     m_card = new QFrame(inner);
+    // In the barcode's own background colour, whatever the theme.
+    m_card->setProperty("themeFixed", true);
     m_card->setObjectName(QStringLiteral("barcode_card"));
     auto *cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(20, 20, 20, 20);

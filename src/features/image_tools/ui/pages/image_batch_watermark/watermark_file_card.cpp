@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/i18n/language_providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
@@ -35,6 +36,7 @@ WatermarkFileCard::WatermarkFileCard(ProviderContainer &container, const ThemeDa
     , m_file(std::move(file))
     , m_index(index)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("watermark_file_card"));
     m_mismatched = referenceWidth && referenceHeight
                    && (m_file.width != *referenceWidth || m_file.height != *referenceHeight);

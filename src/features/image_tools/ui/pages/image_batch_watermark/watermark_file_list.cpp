@@ -2,6 +2,7 @@
 
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
@@ -31,6 +32,7 @@ WatermarkSizeBar::WatermarkSizeBar(ProviderContainer &container, const ThemeData
     : QFrame(parent)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("watermark_size_bar"));
     setAttribute(Qt::WA_StyledBackground);
     m_grid = new QGridLayout(this);
@@ -110,6 +112,7 @@ WatermarkListPanel::WatermarkListPanel(ProviderContainer &container, const Theme
     , m_theme(theme)
     , m_callbacks(std::move(callbacks))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("watermark_list_panel"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -298,6 +301,7 @@ WatermarkBottomBar::WatermarkBottomBar(ProviderContainer &container, const Theme
     , m_container(container)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("watermark_bottom_bar"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#watermark_bottom_bar { background: %1; border-top: 1px solid %2; }")

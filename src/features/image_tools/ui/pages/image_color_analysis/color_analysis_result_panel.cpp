@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_result_panel.h"
 
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/cards/wrap_layout.h"
@@ -25,6 +26,7 @@ ColorAnalysisResultPanel::ColorAnalysisResultPanel(ProviderContainer &container,
     , m_theme(theme)
     , m_callbacks(std::move(callbacks))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("color_analysis_result"));
     m_right = new QWidget;
     m_right->setObjectName(QStringLiteral("color_analysis_right"));
@@ -186,6 +188,8 @@ QWidget *ColorAnalysisResultPanel::colorChip(const ColorInfo &color)
     auto *swatch = new QFrame(chip);
     swatch->setFixedSize(32, 32);
     swatch->setObjectName(QStringLiteral("color_swatch"));
+    // The picture's colour, whatever the theme.
+    swatch->setProperty("themeFixed", true);
     swatch->setStyleSheet(QStringLiteral("#color_swatch { background: %1; border: 1px solid %2; border-radius: 6px; }")
                               .arg(cssColor(color.color), cssColor(m_theme.divider.color)));
     row->addWidget(swatch);

@@ -4,6 +4,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
 #include "features/image_tools/data/services/image_color_analysis_service.h"
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_result_panel.h"
 #include "features/image_tools/ui/widgets/analysis_page_kit.h"
@@ -33,6 +34,7 @@ ImageColorAnalysisPage::ImageColorAnalysisPage(ProviderContainer &container, QWi
     , m_theme(imageToolTheme(container))
     , m_analyzeStep(analyzeOnWorker)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_color_analysis_page"));
     m_panel = new ColorAnalysisResultPanel(m_container, m_theme,
                                            {.onPick = [this] { fireAndForget(selectFile()); },

@@ -2,6 +2,7 @@
 
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/setting_tiles.h"
@@ -19,6 +20,7 @@ CompressSettingsPanel::CompressSettingsPanel(ProviderContainer &container, const
     : QWidget(parent)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     auto t = [&container](const char *key, const char *fallback) {
         return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };

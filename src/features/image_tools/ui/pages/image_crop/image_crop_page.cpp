@@ -7,6 +7,7 @@
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/data/services/transform/image_crop_service.h"
 #include "features/image_tools/ui/pages/image_crop/crop_settings_panel.h"
@@ -74,6 +75,7 @@ ImageCropPage::ImageCropPage(ProviderContainer &container, QWidget *parent)
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_crop_page"));
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
@@ -292,6 +294,7 @@ CropArea::CropArea(ImageCropPage *page, const ThemeData &theme, QWidget *parent)
     , m_page(page)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setMouseTracking(true);
     setMinimumSize(200, 200);
 }

@@ -2,9 +2,10 @@
 
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
-#include "core/widgets/icons/app_icons.h"
 #include "core/widgets/controls/eliding_label.h"
+#include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/output_folder_row.h"
 #include "features/image_tools/ui/widgets/setting_tiles.h"
@@ -60,6 +61,7 @@ EffectsSlider::EffectsSlider(const ThemeData &theme, const QString &label, doubl
     , m_decimals(decimals)
     , m_onChanged(std::move(onChanged))
 {
+    keepThemeCurrent(this, m_theme);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -158,6 +160,7 @@ EffectsTabView::EffectsTabView(ProviderContainer &container, const ThemeData &th
     , m_theme(theme)
     , m_callbacks(std::move(callbacks))
 {
+    keepThemeCurrent(this, m_theme);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -304,6 +307,7 @@ FilterTile::FilterTile(const ThemeData &theme, FilterOption option, QString labe
     , m_label(std::move(label))
     , m_onTap(std::move(onTap))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("effects_filter_%1").arg(m_option.id));
     setCursor(Qt::PointingHandCursor);
     setToolTip(m_label);

@@ -7,11 +7,12 @@
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
+#include "core/widgets/controls/eliding_label.h"
 #include "features/image_tools/ui/pages/image_compress/compress_models.h"
 #include "features/image_tools/ui/pages/image_effects/effects_preview.h"
 #include "features/image_tools/ui/pages/image_effects/effects_settings_tabs.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
-#include "core/widgets/controls/eliding_label.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
@@ -46,6 +47,7 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_effects_page"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#image_effects_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_exif/exif_detail_view.h"
 
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "features/image_tools/data/services/image_exif_service.h"
 #include "features/image_tools/ui/widgets/analysis_page_kit.h"
@@ -60,6 +61,7 @@ ExifDetailView::ExifDetailView(ProviderContainer &container, const ThemeData &th
     , m_theme(theme)
     , m_onOpenMap(std::move(onOpenMap))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("exif_detail"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
 #include "features/image_tools/data/services/image_exif_service.h"
 #include "features/image_tools/ui/pages/image_exif/exif_detail_view.h"
@@ -54,6 +55,7 @@ ImageExifPage::ImageExifPage(ProviderContainer &container, QWidget *parent)
     , m_readStep(readOnWorker)
     , m_mapBase(defaultMapBaseUrl())
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_exif_page"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

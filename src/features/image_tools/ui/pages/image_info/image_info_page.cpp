@@ -4,6 +4,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "features/image_tools/data/services/image_info_service.h"
 #include "features/image_tools/ui/widgets/analysis_page_kit.h"
@@ -41,6 +42,7 @@ ImageInfoPage::ImageInfoPage(ProviderContainer &container, QWidget *parent)
     , m_theme(imageToolTheme(container))
     , m_inspectStep(inspectOnWorker)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_info_page"));
     m_sections = new QWidget;
     m_sections->setObjectName(QStringLiteral("info_sections"));

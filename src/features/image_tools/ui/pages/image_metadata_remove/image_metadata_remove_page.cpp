@@ -9,6 +9,7 @@
 #include "core/navigation/navigator.h"
 #include "core/raster/raster_decoder.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
 #include "features/image_tools/ui/widgets/file_drop_area.h"
@@ -215,6 +216,7 @@ ImageMetadataRemovePage::ImageMetadataRemovePage(ProviderContainer &container, Q
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_metadata_remove_page"));
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));

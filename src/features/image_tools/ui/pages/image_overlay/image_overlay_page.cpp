@@ -8,6 +8,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "features/image_tools/data/services/overlay/overlay_actions.h"
 #include "features/image_tools/ui/pages/image_overlay/overlay_layer_list.h"
 #include "features/image_tools/ui/pages/image_overlay/overlay_preview.h"
@@ -38,6 +39,7 @@ ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_overlay_page"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#image_overlay_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));

@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_picture_view.h"
 #include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
@@ -25,6 +26,7 @@ OverlayLayerList::OverlayLayerList(ProviderContainer &container, const ThemeData
     , m_theme(theme)
     , m_callbacks(std::move(callbacks))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("overlay_layer_list"));
     setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(this);

@@ -5,6 +5,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/raster/raster_decoder.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "features/image_tools/data/services/overlay/overlay_actions.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
@@ -38,6 +39,7 @@ OverlayPreview::OverlayPreview(ProviderContainer &container, const ThemeData &th
     , m_container(container)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("overlay_preview"));
     auto *column = new QVBoxLayout(this);
     m_message = makeTextLabel({}, theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(theme).textSecondary, this);

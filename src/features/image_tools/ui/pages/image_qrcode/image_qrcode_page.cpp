@@ -7,6 +7,7 @@
 #include "core/file/lite_output_file_target.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
@@ -71,6 +72,7 @@ ImageQRCodePage::ImageQRCodePage(ProviderContainer &container, int initialTab, Q
     , m_clock(&systemClock())
     , m_decodeStep(decodeOnWorker)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_qrcode_page"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#image_qrcode_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));

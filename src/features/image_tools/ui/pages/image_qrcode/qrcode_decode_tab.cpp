@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_decode_tab.h"
 
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
@@ -63,6 +64,7 @@ QrcodeDecodeTab::QrcodeDecodeTab(ProviderContainer &container, const ThemeData &
     , m_theme(theme)
     , m_callbacks(std::move(callbacks))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("qrcode_decode_tab"));
     m_row = new QBoxLayout(QBoxLayout::TopToBottom, this);
     m_row->addWidget(buildUploadPanel(container, theme), 3);

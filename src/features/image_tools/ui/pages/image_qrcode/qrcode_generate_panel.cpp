@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_generate_panel.h"
 
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_settings_sections.h"
@@ -69,6 +70,7 @@ QrcodeGeneratePanel::QrcodeGeneratePanel(ProviderContainer &container, const The
     , m_callbacks(std::move(callbacks))
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("qrcode_generate_panel"));
     m_style = new QrcodeStyleSection(container, theme, m_callbacks.onForeground, m_callbacks.onBackground);
     m_level = new QrcodeLevelSection(container, theme, m_callbacks.onLevel);

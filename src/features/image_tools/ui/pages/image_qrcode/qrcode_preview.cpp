@@ -4,6 +4,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/theme_follower.h"
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
@@ -60,6 +61,7 @@ QrCodeView::QrCodeView(ProviderContainer &container, const ThemeData &theme, QWi
     : QWidget(parent)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("qrcode_code_view"));
     const QColor error = ThemeDataVisualX::statusVisual(theme).error;
     m_errorView = iconOverText(QStringLiteral("error_outline"),
@@ -163,9 +165,12 @@ QrPreviewArea::QrPreviewArea(ProviderContainer &container, const ThemeData &them
     : QWidget(parent)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("qrcode_preview_area"));
     setMinimumSize(0, 0);
     m_card = new QWidget(this);
+    // In the code's own background colour, whatever the theme.
+    m_card->setProperty("themeFixed", true);
     m_card->setObjectName(QStringLiteral("qrcode_preview_card"));
     m_card->setAttribute(Qt::WA_StyledBackground);
     auto *cardLayout = new QVBoxLayout(m_card);

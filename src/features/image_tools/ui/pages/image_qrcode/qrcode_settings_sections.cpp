@@ -1,8 +1,9 @@
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_settings_sections.h"
 
-#include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/icons/app_icons.h"
+#include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 #include "features/image_tools/ui/widgets/settings_panel.h"
@@ -69,6 +70,7 @@ QrcodeLevelSection::QrcodeLevelSection(ProviderContainer &container, const Theme
     , m_theme(theme)
     , m_onLevel(std::move(onLevel))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("qrcode_level_section"));
     m_holder = bareColumn(this);
     rebuild();
@@ -151,6 +153,7 @@ QrcodeLogoSection::QrcodeLogoSection(ProviderContainer &container, const ThemeDa
     : QWidget(parent)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("qrcode_logo_section"));
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     m_box = new TappableCard([this, onPick = std::move(onPick), onRemove = std::move(onRemove)] {

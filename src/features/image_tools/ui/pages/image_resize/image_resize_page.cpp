@@ -8,6 +8,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
 #include "base/errors.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/data/services/image_resize_parameters.h"
@@ -15,10 +16,10 @@
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_folder_scanner.h"
+#include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
 #include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 #include "features/image_tools/ui/widgets/settings_panel.h"
@@ -89,6 +90,7 @@ public:
         : QWidget(parent)
         , m_theme(theme)
     {
+        keepThemeCurrent(this, m_theme);
     }
     void setImage(const QImage &image, bool broken)
     {
@@ -138,6 +140,7 @@ ImageResizePage::ImageResizePage(ProviderContainer &container, QWidget *parent)
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_resize_page"));
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));

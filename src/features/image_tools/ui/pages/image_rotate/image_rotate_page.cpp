@@ -7,6 +7,7 @@
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/raster/raster_transform.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/data/services/transform/image_rotate_service.h"
@@ -64,6 +65,7 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_rotate_page"));
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));

@@ -6,6 +6,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_actions.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_fullscreen_preview_dialog.h"
@@ -38,6 +39,7 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_stitch_page"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#image_stitch_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_fullscreen_preview_dialog.h"
 
 #include "core/i18n/language_providers.h"
+#include "core/theme/theme_follower.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_picture_view.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
@@ -36,6 +37,7 @@ StitchFullscreenPreviewDialog::StitchFullscreenPreviewDialog(ProviderContainer &
     , m_settings(settings)
     , m_window(window)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("stitch_fullscreen_dialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_image_grid.h"
 
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_picture_view.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
@@ -51,6 +52,7 @@ StitchImageTile::StitchImageTile(const ThemeData &theme, const StitchImageItem &
     , m_badge(badge)
     , m_callbacks(std::move(callbacks))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("stitch_tile"));
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
@@ -260,6 +262,7 @@ StitchImageGrid::StitchImageGrid(const ThemeData &theme, StitchGridCallbacks cal
     , m_theme(theme)
     , m_callbacks(std::move(callbacks))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("stitch_image_grid"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_preview.h"
 
 #include "core/i18n/language_providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_picture_view.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
@@ -109,6 +110,7 @@ StitchPreviewBar::StitchPreviewBar(ProviderContainer &container, const ThemeData
     , m_theme(theme)
     , m_onFullscreen(std::move(onFullscreen))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("stitch_preview_bar"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 10, 16, 12);

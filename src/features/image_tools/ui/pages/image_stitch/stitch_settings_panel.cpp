@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_settings_panel.h"
 
 #include "core/i18n/language_providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
@@ -24,6 +25,7 @@ StitchSettingsPanel::StitchSettingsPanel(ProviderContainer &container, const The
     , m_theme(theme)
     , m_callbacks(std::move(callbacks))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("stitch_settings_panel"));
     auto *panel = new SettingsPanel(theme, text("image_tools.stitch.settings_title", "拼接设置"),
                                     {buildDirectionSection(), buildSpacingSection(), buildBackgroundSection(),

@@ -2,6 +2,7 @@
 
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
@@ -16,6 +17,7 @@ StitchToolbar::StitchToolbar(ProviderContainer &container, const ThemeData &them
     , m_container(container)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("stitch_toolbar"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#stitch_toolbar { border-bottom: 1px solid %1; }").arg(cssColor(theme.divider.color)));

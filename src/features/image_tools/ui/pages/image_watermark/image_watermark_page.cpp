@@ -5,6 +5,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
 #include "features/image_tools/data/services/image_watermark_service.h"
 #include "features/image_tools/ui/pages/image_watermark/single_watermark_actions.h"
 #include "features/image_tools/ui/pages/image_watermark/watermark_preview.h"
@@ -36,6 +37,7 @@ ImageWatermarkPage::ImageWatermarkPage(ProviderContainer &container, const QStri
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_watermark_page"));
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_watermark/watermark_position_selector.h"
 
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
@@ -24,6 +25,7 @@ WatermarkPositionSelector::WatermarkPositionSelector(const ThemeData &theme,
     , m_theme(theme)
     , m_onChanged(std::move(onChanged))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("watermark_position_selector"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_watermark/watermark_preview.h"
 
 #include "core/i18n/language_providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/data/services/image_watermark_service.h"
 #include "features/image_tools/domain/models/watermark_layout.h"
@@ -29,6 +30,7 @@ WatermarkPreview::WatermarkPreview(ProviderContainer &container, const ThemeData
     , m_container(container)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("watermark_preview"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMinimumSize(120, 80);

@@ -3,6 +3,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/icons/app_icons.h"
@@ -57,6 +58,7 @@ WatermarkSettingsPanel::WatermarkSettingsPanel(ProviderContainer &container, con
     , m_kind(kind)
     , m_callbacks(std::move(callbacks))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("watermark_settings_panel"));
     m_holder = new QVBoxLayout(this);
     m_holder->setContentsMargins(0, 0, 0, 0);

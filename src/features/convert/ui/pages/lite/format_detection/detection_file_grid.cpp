@@ -3,6 +3,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/utils/format_utils.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/convert/data/services/format_detection_service.h"
@@ -67,6 +68,8 @@ public:
         , m_model(model)
         , m_actions(std::move(actions))
     {
+        if (auto *owner = qobject_cast<QWidget *>(parent))
+            keepThemeCurrent(owner, m_theme);
     }
 
     void setCell(const QSize &cell) { m_cell = cell; }

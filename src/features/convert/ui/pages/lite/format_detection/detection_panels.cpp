@@ -3,14 +3,15 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/utils/format_utils.h"
+#include "core/widgets/cards/busy_spinner.h"
+#include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/convert/domain/convert_capability_policy.h"
 #include "features/convert/ui/pages/lite/format_detection/detection_visuals.h"
-#include "core/widgets/cards/busy_spinner.h"
-#include "core/widgets/cards/progress_ring.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtGui/QFontDatabase>
@@ -163,6 +164,7 @@ DetectionEmptyState::DetectionEmptyState(ProviderContainer &container, const The
     , m_container(container)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("detection_empty_state"));
     const QColor muted = ThemeDataVisualX::semantic(theme).textSecondary;
     auto *column = new QVBoxLayout(this);
@@ -497,6 +499,7 @@ DetectionBottomBar::DetectionBottomBar(ProviderContainer &container, const Theme
     , m_container(container)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("detection_bottom_bar"));
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);

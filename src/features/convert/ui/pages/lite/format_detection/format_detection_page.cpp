@@ -6,6 +6,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/convert/data/services/format_detection_service.h"
@@ -56,6 +57,7 @@ FormatDetectionPage::FormatDetectionPage(ProviderContainer &container, QWidget *
     , m_container(container)
     , m_theme(imageToolTheme(container))
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("format_detection_page"));
     const ColorScheme &scheme = m_theme.colorScheme;
     setAttribute(Qt::WA_StyledBackground);

@@ -7,12 +7,13 @@
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
 #include "base/errors.h"
+#include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
+#include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/convert/data/services/image_convert_coordinator.h"
 #include "features/convert/ui/pages/lite/batch_image_convert/widgets/batch_image_convert_sections.h"
 #include "features/convert/ui/widgets/convert_folder_scan.h"
-#include "core/widgets/cards/busy_spinner.h"
 #include "features/convert/ui/widgets/convert_tool_layout.h"
 #include "features/convert/ui/widgets/inputs/convert_settings_panel.h"
 #include "features/image_tools/ui/widgets/file_drop_area.h"
@@ -37,6 +38,7 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
     , m_policy(ConvertCapabilityPolicy::forFlavor(AppFlavor::lite))
     , m_coordinator(std::make_shared<ImageConvertCoordinator>())
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("batch_image_convert_page"));
     m_model = new BatchImageListModel(this);
     const ColorScheme &scheme = m_theme.colorScheme;

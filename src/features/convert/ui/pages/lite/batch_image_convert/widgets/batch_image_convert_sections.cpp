@@ -1,5 +1,6 @@
 #include "features/convert/ui/pages/lite/batch_image_convert/widgets/batch_image_convert_sections.h"
 
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/convert/ui/pages/lite/batch_image_convert/widgets/batch_image_models.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
@@ -45,6 +46,8 @@ public:
         , m_theme(theme)
         , m_onOpen(std::move(onOpen))
     {
+        if (auto *owner = qobject_cast<QWidget *>(parent))
+            keepThemeCurrent(owner, m_theme);
         const ColorScheme &scheme = theme.colorScheme;
         m_icon = AppIcons::pixmap(QStringLiteral("image"), scheme.primary, 22, 2.0);
         m_open = AppIcons::pixmap(QStringLiteral("open_in_new"), scheme.primary, 18, 2.0);

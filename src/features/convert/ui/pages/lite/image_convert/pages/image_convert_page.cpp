@@ -6,12 +6,14 @@
 #include "core/file/lite_output_file_target.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
+#include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/cards/deferred_delete.h"
+#include "core/widgets/icons/app_icons.h"
 #include "features/convert/data/services/image_convert_coordinator.h"
 #include "features/convert/ui/pages/lite/image_convert/widgets/image_convert_file_preview.h"
 #include "features/convert/ui/widgets/convert_result_card.h"
-#include "core/widgets/cards/busy_spinner.h"
 #include "features/convert/ui/widgets/convert_tool_layout.h"
 #include "features/convert/ui/widgets/file_drop_zone.h"
 #include "features/convert/ui/widgets/inputs/convert_settings_panel.h"
@@ -19,7 +21,6 @@
 #include "features/image_tools/ui/widgets/image_tool_layout.h"
 #include "features/image_tools/ui/widgets/image_tool_pickers.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
-#include "core/widgets/icons/app_icons.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -74,6 +75,7 @@ ImageConvertPage::ImageConvertPage(ProviderContainer &container, QWidget *parent
     , m_policy(ConvertCapabilityPolicy::forFlavor(AppFlavor::lite))
     , m_coordinator(std::make_shared<ImageConvertCoordinator>())
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_convert_page"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);

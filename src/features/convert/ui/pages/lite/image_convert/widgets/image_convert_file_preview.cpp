@@ -1,6 +1,7 @@
 #include "features/convert/ui/pages/lite/image_convert/widgets/image_convert_file_preview.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/convert/ui/widgets/file_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
@@ -32,6 +33,7 @@ ImageConvertFilePreview::ImageConvertFilePreview(const ThemeData &theme, QWidget
     : QFrame(parent)
     , m_theme(theme)
 {
+    keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_convert_file_preview"));
     setStyleSheet(QStringLiteral("#image_convert_file_preview { background: %1; border-radius: 12px; }")
                       .arg(cssColor(theme.colorScheme.surfaceContainerLow)));
