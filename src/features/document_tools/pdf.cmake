@@ -9,7 +9,9 @@ pkg_check_modules(QPDF_SERVICE REQUIRED IMPORTED_TARGET libqpdf)
 
 set(_pdf_service_dir "${CMAKE_CURRENT_LIST_DIR}/data/services")
 app_library(document_tools_pdf_work NO_WIDGETS
-  SOURCES ${_pdf_service_dir}/pdf_work.cpp ${_pdf_service_dir}/pdf_work.h
+  SOURCES
+    ${_pdf_service_dir}/pdf_work.cpp ${_pdf_service_dir}/pdf_work.h ${_pdf_service_dir}/pdf_work_parts.h
+    ${_pdf_service_dir}/pdf_work_merge.cpp ${_pdf_service_dir}/pdf_work_extraction.cpp
   LIBS pagewright core_async core_file core_log core_utils Qt6::Core)
 app_library(document_tools_pdf NO_WIDGETS
   SOURCES

@@ -3,75 +3,28 @@
 #include "base/errors.h"
 #include "core/async/background.h"
 #include "core/file/safe_output_file.h"
-#include "core/log/log.h"
+#include "features/document_tools/data/services/pdf_work_parts.h"
 #include "packages/pagewright/bridge/create_bridge.h"
 #include "packages/pagewright/bridge/protocol/binary_codec.h"
-#include "packages/pagewright/bridge/shared_bridge.h"
 #include "packages/pagewright/io/file_source.h"
-#include "packages/pagewright/io/memory_sink.h"
-#include "packages/pagewright/io/memory_source.h"
 #include "packages/pagewright/ops/pdf.h"
 #include "packages/pagewright/ops/pdf_doc.h"
-#include "packages/pagewright/ops/pdf_standalone.h"
-#include "packages/pagewright/runtime/host.h"
 #include "packages/pagewright/types/errors.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-#include <QtCore/QThread>
 #include <QtCore/QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <deque>
-#include <functional>
-#include <optional>
-#include <set>
-#include <vector>
+#include <utility>
 
 using namespace PdfWork;
+using namespace pdf_work_parts;
 
-namespace {
+namespace pdf_work_parts {
 
-const TaggedLogger kLog(QStringLiteral("PdfService"));
-
-// Parts in flight per editor when editors work side by side: enough that a
-// lane never runs dry, few enough that pending outputs stay small.
-constexpr int kPartsPerLane = 4;
-
-// A failure whose text form is "Exception: " and the message.
-class PdfServiceException final : public AppException
-{
-public:
-    using AppException::AppException;
-};
-
-
-template <typename T>
-QString listText(const QList<T> &values)
-{
-    QStringList parts;
-    for (const T &v : values)
-        parts.append(QString::number(v));
-    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-template <typename T>
-QString joined(const QList<T> &values)
-{
-    QStringList parts;
-    for (const T &v : values)
-        parts.append(QString::number(v));
-    return parts.join(QStringLiteral(", "));
-}
-
-
-// The input as a source the engine reads where it needs, after the checks
-// a whole read makes: the file is never held whole.
 QCoro::Task<std::shared_ptr<DataSource>> openInput(QString path)
 {
     auto opening = runInBackground([path]() -> std::shared_ptr<DataSource> {
@@ -81,147 +34,107 @@ QCoro::Task<std::shared_ptr<DataSource>> openInput(QString path)
     co_return co_await opening;
 }
 
-// One output written as the engine makes it, into the first free name of
-// its series (SafeOutputFile), chunk by chunk on a pool thread, so it is
-// never held whole. finish() closes it; a failed write or discard() removes
-// the file, so no half-written output stays.
-class FileSink final : public DataSink
+QCoro::Task<std::shared_ptr<FileSink>> FileSink::create(QString path)
 {
-public:
-    static QCoro::Task<std::shared_ptr<FileSink>> create(QString path)
-    {
-        auto opening = runInBackground([path] {
-            const QString reserved = SafeOutputFile::reserve(path);
-            const int fd = ::open(QFile::encodeName(reserved).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd < 0) {
-                const int error = errno;
-                QFile::remove(reserved);
-                throw FileSystemError(QStringLiteral("Cannot open file"), reserved, error);
-            }
-            return std::make_shared<FileSink>(reserved, fd);
-        });
-        co_return co_await opening;
-    }
-
-    FileSink(QString path, int fd)
-        : m_file(std::make_shared<Descriptor>())
-    {
-        m_file->path = std::move(path);
-        m_file->fd = fd;
-    }
-
-    ~FileSink() override { discard(); }
-
-    const QString &path() const { return m_file->path; }
-    qint64 size() const { return m_size; }
-
-    QCoro::Task<> write(QByteArray chunk) override
-    {
-        if (m_file->fd < 0 || m_discarded)
-            throw StateError(QStringLiteral("output closed"));
-        m_size += chunk.size();
-        auto writing = runInBackground([file = m_file, chunk] {
-            qsizetype done = 0;
-            while (done < chunk.size()) {
-                const ssize_t n = ::write(file->fd, chunk.constData() + done, size_t(chunk.size() - done));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0)
-                    throw FileSystemError(QStringLiteral("Cannot write file"), file->path, errno);
-                done += n;
-            }
-        });
-        try {
-            co_await writing;
-        } catch (...) {
-            discard();
-            throw;
+    auto opening = runInBackground([path] {
+        const QString reserved = SafeOutputFile::reserve(path);
+        const int fd = ::open(QFile::encodeName(reserved).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            QFile::remove(reserved);
+            throw FileSystemError(QStringLiteral("Cannot open file"), reserved, error);
         }
-    }
-
-    // The path written.
-    QCoro::Task<QString> finish()
-    {
-        if (m_discarded)
-            throw StateError(QStringLiteral("output closed"));
-        auto closing = runInBackground([file = m_file] {
-            const int fd = std::exchange(file->fd, -1);
-            if (::close(fd) != 0) {
-                const int error = errno;
-                QFile::remove(file->path);
-                throw FileSystemError(QStringLiteral("Cannot write file"), file->path, error);
-            }
-        });
-        co_await closing;
-        m_finished = true;
-        co_return m_file->path;
-    }
-
-    // Removes the file unless finished. A write still running on a pool
-    // thread ends in the removed file; the descriptor closes with its last
-    // holder, so it is never closed under that write.
-    void discard()
-    {
-        if (m_finished || m_discarded)
-            return;
-        m_discarded = true;
-        QFile::remove(m_file->path);
-    }
-
-private:
-    struct Descriptor
-    {
-        QString path;
-        int fd = -1;
-
-        ~Descriptor()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    };
-
-    std::shared_ptr<Descriptor> m_file;
-    qint64 m_size = 0;
-    bool m_finished = false;
-    bool m_discarded = false;
-};
-
-
-std::shared_ptr<DataSource> sourceOf(const QByteArray &bytes)
-{
-    return std::make_shared<MemorySource>(bytes);
+        return std::make_shared<FileSink>(reserved, fd);
+    });
+    co_return co_await opening;
 }
 
-// Cancels an engine call once the flag is set; the engine then stops at its
-// next page. The flag is a plain atomic, so it is polled while the call runs.
-class CancelForwarder final
+FileSink::FileSink(QString path, int fd)
+    : m_file(std::make_shared<Descriptor>())
 {
-public:
-    CancelForwarder(const CancelFlag &flag, const std::shared_ptr<CancelHook> &hook)
-    {
-        if (!flag)
-            return;
-        if (flag->load()) {
-            hook->cancel();
-            return;
+    m_file->path = std::move(path);
+    m_file->fd = fd;
+}
+
+FileSink::~FileSink()
+{
+    discard();
+}
+
+QCoro::Task<> FileSink::write(QByteArray chunk)
+{
+    if (m_file->fd < 0 || m_discarded)
+        throw StateError(QStringLiteral("output closed"));
+    m_size += chunk.size();
+    auto writing = runInBackground([file = m_file, chunk] {
+        qsizetype done = 0;
+        while (done < chunk.size()) {
+            const ssize_t n = ::write(file->fd, chunk.constData() + done, size_t(chunk.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw FileSystemError(QStringLiteral("Cannot write file"), file->path, errno);
+            done += n;
         }
-        m_timer = std::make_unique<QTimer>();
-        m_timer->setInterval(20);
-        QObject::connect(m_timer.get(), &QTimer::timeout, [flag, hook] {
-            if (flag->load())
-                hook->cancel();
-        });
-        m_timer->start();
+    });
+    try {
+        co_await writing;
+    } catch (...) {
+        discard();
+        throw;
     }
+}
 
-private:
-    std::unique_ptr<QTimer> m_timer;
-};
+QCoro::Task<QString> FileSink::finish()
+{
+    if (m_discarded)
+        throw StateError(QStringLiteral("output closed"));
+    auto closing = runInBackground([file = m_file] {
+        const int fd = std::exchange(file->fd, -1);
+        if (::close(fd) != 0) {
+            const int error = errno;
+            QFile::remove(file->path);
+            throw FileSystemError(QStringLiteral("Cannot write file"), file->path, error);
+        }
+    });
+    co_await closing;
+    m_finished = true;
+    co_return m_file->path;
+}
 
-// The page count, read with an open document of the given Pdf. Operands of
-// co_await are named locals: g++ 12 mishandles temporaries that live across
-// a suspension.
+void FileSink::discard()
+{
+    if (m_finished || m_discarded)
+        return;
+    m_discarded = true;
+    QFile::remove(m_file->path);
+}
+
+FileSink::Descriptor::~Descriptor()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+CancelForwarder::CancelForwarder(const CancelFlag &flag, const std::shared_ptr<CancelHook> &hook)
+{
+    if (!flag)
+        return;
+    if (flag->load()) {
+        hook->cancel();
+        return;
+    }
+    m_timer = std::make_unique<QTimer>();
+    m_timer->setInterval(20);
+    QObject::connect(m_timer.get(), &QTimer::timeout, [flag, hook] {
+        if (flag->load())
+            hook->cancel();
+    });
+    m_timer->start();
+}
+
+CancelForwarder::~CancelForwarder() = default;
+
 QCoro::Task<int> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, CancelFlag cancel)
 {
     const auto opening = pdf.open(source);
@@ -232,6 +145,16 @@ QCoro::Task<int> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, Canc
     co_await disposing;
     co_return count;
 }
+
+void report(const Progress &progress, int done, int total)
+{
+    if (progress)
+        progress(done, total);
+}
+
+} // namespace pdf_work_parts
+
+namespace {
 
 QCoro::Task<int> countPages(std::shared_ptr<DataSource> source, CancelFlag cancel)
 {
@@ -249,605 +172,6 @@ QCoro::Task<int> countPages(std::shared_ptr<DataSource> source, CancelFlag cance
     if (failure)
         std::rethrow_exception(failure);
     co_return count;
-}
-
-struct PageRangeResult
-{
-    QString path;
-    int extracted = 0;
-    int requested = 0;
-    QList<int> outOfRange;
-    qint64 bytes = 0;
-
-    bool hasWarnings() const { return !outOfRange.isEmpty() || extracted != requested; }
-};
-
-struct ValidPages
-{
-    QList<int> indices;
-    QList<int> outOfRange;
-    int requested = 0;
-};
-
-// The indices from 0 to count - 1 in the given order (repeats stay); the
-// others are noted as page numbers.
-ValidPages validPages(int count, const QList<int> &indices)
-{
-    ValidPages pages;
-    pages.requested = int(indices.size());
-    for (int i : indices) {
-        if (i >= 0 && i < count)
-            pages.indices.append(i);
-        else
-            pages.outOfRange.append(i + 1);
-    }
-    if (pages.indices.isEmpty())
-        throw PdfServiceException(QStringLiteral("没有成功提取任何页面"));
-    return pages;
-}
-
-QCoro::Task<PageRangeResult> writeRange(ValidPages pages, QByteArray bytes, QString outputPath)
-{
-    PageRangeResult result;
-    auto writing = writeFile(outputPath, bytes);
-    result.path = co_await writing;
-    result.extracted = int(pages.indices.size());
-    result.requested = pages.requested;
-    result.outOfRange = pages.outOfRange;
-    result.bytes = bytes.size();
-    co_return result;
-}
-
-void logRangeStart(const QList<int> &indices, const QString &outputPath)
-{
-    kLog.d(QStringLiteral("_extractPageRange: 页面索引=%1, 输出=%2").arg(listText(indices), outputPath));
-}
-
-void logRangeSaved(const PageRangeResult &result)
-{
-    kLog.d(QStringLiteral("范围保存成功: %1/%2 页, %3 字节").arg(result.extracted).arg(result.requested).arg(result.bytes));
-}
-
-// The source of one split or extraction in one bridge. Parsing the source
-// dominates the work, so it is parsed once per editor, for the editors that
-// give the page count and that the pages are extracted from (a document
-// opened only for the count would parse it again and describe every page).
-// Up to maxEditors editors (0: as many as fit, see lanesFor) work side by
-// side, each on a lane of its own.
-class PageSource final
-{
-public:
-    PageSource(std::shared_ptr<DataSource> input, CancelFlag cancel, int maxEditors = 0)
-        : m_pdf(std::make_shared<Pdf>(createBridge()))
-        , m_input(std::move(input))
-        , m_cancel(std::move(cancel))
-        , m_lanes(maxEditors > 0 ? std::min(maxEditors, lanesFor(m_input->length())) : lanesFor(m_input->length()))
-    {
-    }
-
-    // Editors wanted, decided once for the split.
-    int laneCount() const { return m_lanes; }
-
-    // The count comes with the first editor; the others open meanwhile, each
-    // on a lane of its own (all opens are queued before any is awaited), and
-    // take parts from the moment they are open.
-    QCoro::Task<int> countPages()
-    {
-        auto first = open();
-        for (int i = 1; i < m_lanes; ++i)
-            m_opening.push_back(openExtra());
-        auto editor = co_await first;
-        m_count = editor->pageCount();
-        m_editors.push_back(std::make_shared<Editor>(Editor{std::move(editor)}));
-        const int count = m_count;
-        co_return count;
-    }
-
-    // A part's pages taken out of the source; nothing is written yet
-    // (bytes stays empty when the pages went into a sink of the caller's).
-    struct Extracted
-    {
-        ValidPages pages;
-        QByteArray bytes;
-    };
-
-    // Extracts with the open editor that has the fewest parts in flight,
-    // once countPages() succeeded, into the given sink or else into bytes.
-    // With `single`, the one index is checked against the count first.
-    QCoro::Task<Extracted> extract(QList<int> indices, bool single, std::shared_ptr<DataSink> into = {})
-    {
-        if (single) {
-            const int index = indices.value(0);
-            if (index < 0 || index >= m_count)
-                throw ArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(m_count - 1));
-        }
-        Extracted extracted{validPages(m_count, indices), {}};
-        const auto editor = *std::min_element(m_editors.begin(), m_editors.end(),
-                                              [](const auto &a, const auto &b) { return a->inFlight < b->inFlight; });
-        auto sink = into ? std::shared_ptr<MemorySink>() : std::make_shared<MemorySink>();
-        const auto extracting = editor->handle->extractPages(extracted.pages.indices, into ? into : sink);
-        const CancelForwarder forwarder(m_cancel, extracting.hook());
-        ++editor->inFlight;
-        try {
-            co_await extracting;
-        } catch (...) {
-            --editor->inFlight;
-            throw;
-        }
-        --editor->inFlight;
-        if (sink)
-            extracted.bytes = sink->takeBytes();
-        co_return extracted;
-    }
-
-    // Queues the editors' disposal behind the extractions already on their
-    // lanes, so it runs while the last parts are still being written. No
-    // part may be extracted after it; an editor still opening is disposed
-    // once open.
-    void retire()
-    {
-        if (m_retired)
-            return;
-        m_retired = true;
-        for (const auto &editor : m_editors)
-            m_disposing.push_back(editor->handle->dispose());
-    }
-
-    // Disposes the editors (each on its own lane, side by side) and then
-    // the bridge; a failing dispose changes no result, since killing the
-    // bridge's lanes frees what is left.
-    QCoro::Task<> close()
-    {
-        retire();
-        for (auto &task : m_opening)
-            co_await task;
-        for (const auto &task : m_disposing) {
-            try {
-                co_await task;
-            } catch (...) {
-            }
-        }
-        m_opening.clear();
-        m_disposing.clear();
-        m_editors.clear();
-        m_pdf->dispose();
-    }
-
-private:
-    // Every extra editor parses the source again and holds its objects.
-    static constexpr qint64 kSideBySideBytes = 64 * 1024 * 1024;
-
-    // For a source of moderate size, one editor per lane of the bridge that
-    // a core can run (on one core a second parse only costs).
-    static int lanesFor(qint64 bytes)
-    {
-        if (bytes > kSideBySideBytes)
-            return 1;
-        return std::clamp(QThread::idealThreadCount(), 1, defaultLaneCount());
-    }
-
-    struct Editor
-    {
-        std::shared_ptr<SharedEditorHandle> handle;
-        int inFlight = 0;
-    };
-
-    QCoro::Task<std::shared_ptr<SharedEditorHandle>> open()
-    {
-        const auto opening = m_pdf->bridge()->openEditor(m_input);
-        const CancelForwarder forwarder(m_cancel, opening.hook());
-        co_return co_await opening;
-    }
-
-    // An extra editor joins the others once open; one that fails to open is
-    // left out, since the first is enough.
-    QCoro::Task<> openExtra()
-    {
-        std::shared_ptr<SharedEditorHandle> editor;
-        try {
-            auto opening = open();
-            editor = co_await opening;
-        } catch (...) {
-            co_return;
-        }
-        if (m_retired)
-            m_disposing.push_back(editor->dispose());
-        else
-            m_editors.push_back(std::make_shared<Editor>(Editor{std::move(editor)}));
-    }
-
-    std::shared_ptr<Pdf> m_pdf;
-    std::shared_ptr<DataSource> m_input;
-    CancelFlag m_cancel;
-    std::vector<std::shared_ptr<Editor>> m_editors;
-    std::vector<QCoro::Task<>> m_opening;
-    std::vector<PdfTask<void>> m_disposing;
-    const int m_lanes;
-    bool m_retired = false;
-    int m_count = 0;
-};
-
-QList<int> mergeIndices(int count, const QList<PageRange> &ranges)
-{
-    QList<int> out;
-    if (count < 1)
-        return out;
-    if (ranges.isEmpty()) {
-        for (int i = 0; i < count; ++i)
-            out.append(i);
-        return out;
-    }
-    std::set<int> pages;
-    for (const PageRange &r : ranges) {
-        for (int n = std::min(r.start, r.end); n <= std::max(r.start, r.end); ++n) {
-            if (n >= 1 && n <= count)
-                pages.insert(n - 1);
-        }
-    }
-    for (int i : pages)
-        out.append(i);
-    return out;
-}
-
-void report(const Progress &progress, int done, int total)
-{
-    if (progress)
-        progress(done, total);
-}
-
-// current names the file being worked on, for the failure's message.
-// Every input is merged into one editor as soon as it is ready, so each is
-// parsed once: an input with every page gets its count from the editor's
-// reply (the first one's open, then each merge); only an input with ranges
-// is counted first and, when they leave pages out, cut into an in-memory
-// document. The editor keeps the first input's encryption on save.
-QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, Progress progress,
-                                 QString outputPath, std::shared_ptr<QString> current)
-{
-    std::shared_ptr<SharedEditorHandle> editor;
-    int totalPages = 0;
-    const int total = int(inputs.size());
-    for (int i = 0; i < total; ++i) {
-        const PdfMergeInput &input = inputs[i];
-        *current = input.path;
-        kLog.d(QStringLiteral("处理文件: ") + input.path);
-        auto opening = openInput(input.path);
-        std::shared_ptr<DataSource> source = co_await opening;
-        const QString noPages = QFileInfo(input.path).fileName() + QStringLiteral(" 没有有效的页面范围");
-        if (!input.ranges.isEmpty()) {
-            auto counting = countPagesIn(pdf, source, {});
-            const int count = co_await counting;
-            const QList<int> indices = mergeIndices(count, input.ranges);
-            if (indices.isEmpty())
-                throw ArgumentError(noPages);
-            if (indices.size() < count) {
-                auto sink = std::make_shared<MemorySink>();
-                const auto extracting = PdfStandalone::extractPages(pdf, source, sink, indices);
-                co_await extracting;
-                source = sourceOf(sink->takeBytes());
-            }
-        }
-        int pages = 0;
-        if (!editor) {
-            auto first = pdf.bridge()->openEditor(source);
-            editor = co_await first;
-            pages = editor->pageCount();
-        } else {
-            auto merging = editor->mergeFrom(source);
-            pages = co_await merging - totalPages;
-        }
-        if (pages < 1)
-            throw ArgumentError(noPages);
-        totalPages += pages;
-        report(progress, i + 1, total);
-    }
-    *current = outputPath;
-    // The merged file is written as the engine makes it.
-    auto creating = FileSink::create(outputPath);
-    const std::shared_ptr<FileSink> sink = co_await creating;
-    auto saving = editor->save(sink, PdfSaveFullRewrite{true, true, PdfEncryptionKeep{}});
-    co_await saving;
-    auto finishing = sink->finish();
-    const QString written = co_await finishing;
-    auto disposing = editor->dispose();
-    co_await disposing;
-    kLog.i(QStringLiteral("合并完成: %1 页, %2 字节").arg(totalPages).arg(sink->size()));
-    co_return PdfResult::ok(totalPages, written, std::nullopt, sink->size());
-}
-
-QString rangeLabel(const PageRange &r)
-{
-    return QStringLiteral("范围 %1-%2").arg(r.start).arg(r.end);
-}
-
-
-// One part of a split, extracted and then written; failures come back as
-// values, since the caller turns them into a warning and goes on with the
-// next part.
-struct PartExtraction
-{
-    bool skipped = false; // nothing to extract
-    PageSource::Extracted extracted;
-    std::exception_ptr failure;
-};
-
-struct PartOutcome
-{
-    bool skipped = false;
-    PageRangeResult result;
-    std::exception_ptr failure;
-};
-
-// Ranges of several pages are logged as a range extraction of their own is.
-QCoro::Task<PartExtraction> extractPart(PageSource &source, QList<int> indices, QString target, bool single)
-{
-    PartExtraction part;
-    if (indices.isEmpty()) {
-        part.skipped = true;
-        co_return part;
-    }
-    if (!single)
-        logRangeStart(indices, target);
-    try {
-        auto extracting = source.extract(indices, single);
-        part.extracted = co_await extracting;
-    } catch (...) {
-        part.failure = std::current_exception();
-    }
-    co_return part;
-}
-
-QCoro::Task<PartOutcome> writePart(PartExtraction part, QString target, bool single)
-{
-    PartOutcome outcome{.skipped = part.skipped, .failure = part.failure};
-    if (outcome.skipped || outcome.failure)
-        co_return outcome;
-    try {
-        auto writing = writeRange(part.extracted.pages, std::move(part.extracted.bytes), target);
-        outcome.result = co_await writing;
-        if (!single)
-            logRangeSaved(outcome.result);
-    } catch (...) {
-        outcome.failure = std::current_exception();
-    }
-    co_return outcome;
-}
-
-// Everything of a split after reading its input; failures of single parts
-// become warnings, any other failure is raised.
-QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSplitMode mode,
-                                   Progress progress, QString outputFolder, int pagesPerFile,
-                                   std::optional<QList<PageRange>> ranges, CancelFlag cancel)
-{
-    const auto cancelled = [&cancel] { return cancel && cancel->load(); };
-    auto counting = source.countPages();
-    const int count = co_await counting;
-    kLog.d(QStringLiteral("PDF 总页数: %1").arg(count));
-    if (count < 1)
-        co_return PdfResult::fail(QStringLiteral("PDF 文件没有页面"));
-    if (mode == PdfSplitMode::byPageCount && pagesPerFile < 1)
-        co_return PdfResult::fail(QStringLiteral("每份页数必须大于 0"));
-
-    const QString base = QFileInfo(inputPath).completeBaseName();
-    auto making = runInBackground([outputFolder] { return QDir().mkpath(outputFolder); });
-    const bool madeFolder = co_await making;
-    if (!madeFolder)
-        throw FileSystemError(QStringLiteral("Creation failed"), outputFolder);
-    kLog.d(QStringLiteral("输出目录已创建: ") + outputFolder);
-    const QDir folder(outputFolder);
-
-    QStringList outputFiles;
-    QStringList warnings;
-    // Every part of the split in order: what to extract (nothing for a range
-    // without valid pages), how its outcome is told, and the progress after it.
-    struct Part
-    {
-        QList<int> indices;
-        QString target;
-        bool single = false;
-        QString started; // logged when its extraction starts
-        std::function<void(const PartOutcome &)> done;
-        int progressDone = 0;
-        int progressTotal = 0;
-    };
-    std::vector<Part> parts;
-    if (mode == PdfSplitMode::byRange) {
-        if (!ranges || ranges->isEmpty())
-            co_return PdfResult::fail(QStringLiteral("未指定页面范围"));
-        const int total = int(ranges->size());
-        for (int c = 1; c <= total; ++c) {
-            const PageRange range = (*ranges)[c - 1];
-            const QString label = rangeLabel(range);
-            Part part{.started = QStringLiteral("处理范围 %1: %2-%3").arg(c).arg(range.start).arg(range.end),
-                      .progressDone = c,
-                      .progressTotal = total};
-            QList<int> skipped;
-            for (int n = std::min(range.start, range.end); n <= std::max(range.start, range.end); ++n) {
-                if (n >= 1 && n <= count)
-                    part.indices.append(n - 1);
-                else
-                    skipped.append(n);
-            }
-            if (!part.indices.isEmpty())
-                part.target =
-                    folder.filePath(QStringLiteral("%1_%2-%3.pdf").arg(base).arg(range.start).arg(range.end));
-            part.done = [&outputFiles, &warnings, range, label, skipped, c](const PartOutcome &outcome) {
-                if (outcome.skipped) {
-                    warnings.append(label + QStringLiteral(" 没有有效页面"));
-                    return;
-                }
-                if (!skipped.isEmpty())
-                    warnings.append(label + QStringLiteral(" 跳过无效页面：") + joined(skipped));
-                const PageRangeResult &result = outcome.result;
-                if (!outcome.failure) {
-                    outputFiles.append(result.path);
-                    if (result.hasWarnings())
-                        warnings.append(label
-                                        + QStringLiteral(" 仅成功 %1/%2 页").arg(result.extracted).arg(result.requested));
-                    kLog.d(label + QStringLiteral(" 已保存: ") + result.path);
-                } else {
-                    kLog.e(QStringLiteral("处理范围 %1-%2 失败").arg(range.start).arg(range.end),
-                           LogError(outcome.failure, true));
-                    warnings.append(label + QStringLiteral(" 失败：") + errorText(outcome.failure));
-                }
-            };
-            parts.push_back(std::move(part));
-        }
-    } else if (mode == PdfSplitMode::byPageCount) {
-        for (int k = 1; (k - 1) * pagesPerFile < count; ++k) {
-            const int first = (k - 1) * pagesPerFile;
-            const int last = std::min(k * pagesPerFile, count);
-            Part part{.target = folder.filePath(QStringLiteral("%1_part_%2.pdf").arg(base).arg(k)),
-                      .started = QStringLiteral("处理页面范围: %1 - %2").arg(first + 1).arg(last),
-                      .progressDone = last,
-                      .progressTotal = count};
-            for (int i = first; i < last; ++i)
-                part.indices.append(i);
-            part.done = [&outputFiles, &warnings, k](const PartOutcome &outcome) {
-                const PageRangeResult &result = outcome.result;
-                if (!outcome.failure) {
-                    outputFiles.append(result.path);
-                    if (result.hasWarnings())
-                        warnings.append(
-                            QStringLiteral("第 %1 份仅成功 %2/%3 页").arg(k).arg(result.extracted).arg(result.requested));
-                    kLog.d(QStringLiteral("部分 %1 已保存: %2").arg(k).arg(result.path));
-                } else {
-                    kLog.e(QStringLiteral("处理部分 %1 失败").arg(k), LogError(outcome.failure, true));
-                    warnings.append(QStringLiteral("第 %1 份失败：").arg(k) + errorText(outcome.failure));
-                }
-            };
-            parts.push_back(std::move(part));
-        }
-    } else {
-        for (int n = 1; n <= count; ++n) {
-            Part part{.target = folder.filePath(QStringLiteral("%1_page_%2.pdf").arg(base).arg(n)),
-                      .single = true,
-                      .started = QStringLiteral("处理第 %1/%2 页").arg(n).arg(count),
-                      .progressDone = n,
-                      .progressTotal = count};
-            part.indices.append(n - 1);
-            part.done = [&outputFiles, &warnings, n](const PartOutcome &outcome) {
-                if (!outcome.failure) {
-                    outputFiles.append(outcome.result.path);
-                    kLog.d(QStringLiteral("页面 %1 已保存: %2").arg(n).arg(outcome.result.path));
-                } else {
-                    kLog.e(QStringLiteral("处理第 %1 页失败").arg(n), LogError(outcome.failure, true));
-                    warnings.append(QStringLiteral("第 %1 页失败：").arg(n) + errorText(outcome.failure));
-                }
-            };
-            parts.push_back(std::move(part));
-        }
-    }
-
-    // A few parts per editor in flight: each lane has its next parts queued
-    // behind the current one, so writing one file overlaps extracting the
-    // next ones and a lane never waits for the loop. A large source, with
-    // one editor, keeps a single part ahead, so few of its large outputs
-    // wait in memory. Only this loop writes, in order and only after
-    // checking for a cancel, so a part extracted ahead of a cancel is never
-    // written.
-    const int lanes = source.laneCount();
-    const size_t window = lanes > 1 ? size_t(kPartsPerLane * lanes) : 2;
-    std::deque<QCoro::Task<PartExtraction>> ahead;
-    size_t started = 0;
-    const auto fill = [&](size_t upTo) {
-        for (; started < std::min(upTo, parts.size()); ++started) {
-            const Part &part = parts[started];
-            kLog.d(part.started);
-            ahead.push_back(extractPart(source, part.indices, part.target, part.single));
-        }
-    };
-    // The file of the part before is written while this part's extraction
-    // is awaited. A part is written only once the part before has been told
-    // and its progress reported, and only without a cancel.
-    std::optional<QCoro::Task<PartOutcome>> writing; // of part i - 1
-    bool stopped = false;
-    for (size_t i = 0; i <= parts.size(); ++i) {
-        std::optional<PartExtraction> extraction;
-        if (i < parts.size() && !(stopped = cancelled())) {
-            fill(i + window);
-            if (started == parts.size())
-                source.retire();
-            QCoro::Task<PartExtraction> current = std::move(ahead.front());
-            ahead.pop_front();
-            extraction = co_await current;
-        }
-        if (writing) {
-            QCoro::Task<PartOutcome> pending = std::move(*writing);
-            writing.reset();
-            const PartOutcome outcome = co_await pending;
-            parts[i - 1].done(outcome);
-            report(progress, parts[i - 1].progressDone, parts[i - 1].progressTotal);
-        }
-        if (!extraction || (stopped = cancelled()))
-            break;
-        writing.emplace(writePart(std::move(*extraction), parts[i].target, parts[i].single));
-    }
-    if (stopped) {
-        // Settled before returning: they wrote nothing.
-        while (!ahead.empty()) {
-            QCoro::Task<PartExtraction> pending = std::move(ahead.front());
-            ahead.pop_front();
-            const PartExtraction discarded = co_await pending;
-            Q_UNUSED(discarded);
-        }
-        co_return PdfResult::fail(QStringLiteral("拆分已取消"));
-    }
-
-    if (outputFiles.isEmpty()) {
-        QString text = QStringLiteral("没有成功拆分任何页面");
-        if (!warnings.isEmpty())
-            text += QStringLiteral("：") + warnings.mid(0, 3).join(QStringLiteral("；"));
-        co_return PdfResult::fail(text);
-    }
-    kLog.i(QStringLiteral("拆分完成，生成 %1 个文件，警告 %2 条").arg(outputFiles.size()).arg(warnings.size()));
-    co_return PdfResult::ok(int(outputFiles.size()), std::nullopt, outputFiles, std::nullopt, warnings);
-}
-
-// extractPages once its source is read: the 1-based numbers into one file.
-QCoro::Task<PdfResult> extractFrom(PageSource &source, QString outputPath, QList<int> pageNumbers)
-{
-    auto counting = source.countPages();
-    const int count = co_await counting;
-    kLog.d(QStringLiteral("源文件总页数: %1").arg(count));
-    QList<int> kept;
-    QList<int> invalid;
-    for (int n : pageNumbers) {
-        if (n >= 1 && n <= count) {
-            kept.append(n - 1);
-        } else {
-            invalid.append(n);
-            kLog.w(QStringLiteral("页码 %1 超出范围 (1-%2)").arg(n).arg(count));
-        }
-    }
-    if (kept.isEmpty())
-        co_return PdfResult::fail(QStringLiteral("没有有效的页码可提取"));
-    logRangeStart(kept, outputPath);
-    // The pages go straight into the file as the engine writes them.
-    auto creating = FileSink::create(outputPath);
-    const std::shared_ptr<FileSink> sink = co_await creating;
-    auto extracting = source.extract(kept, false, sink);
-    const PageSource::Extracted extracted = co_await extracting;
-    source.retire();
-    auto finishing = sink->finish();
-    PageRangeResult range;
-    range.path = co_await finishing;
-    range.extracted = int(extracted.pages.indices.size());
-    range.requested = extracted.pages.requested;
-    range.outOfRange = extracted.pages.outOfRange;
-    range.bytes = sink->size();
-    logRangeSaved(range);
-    const qint64 size = QFileInfo(range.path).size();
-    QString message = QStringLiteral("成功提取 %1 页").arg(kept.size());
-    if (!invalid.isEmpty())
-        message += QStringLiteral("，忽略了 %1 个无效页码").arg(invalid.size());
-    kLog.i(QStringLiteral("提取完成: ") + message);
-    QStringList warnings;
-    if (!invalid.isEmpty())
-        warnings.append(QStringLiteral("忽略无效页码：") + joined(invalid));
-    if (range.hasWarnings())
-        warnings.append(QStringLiteral("部分页面提取失败：") + joined(range.outOfRange));
-    co_return PdfResult::ok(int(kept.size()), range.path, std::nullopt, size, warnings);
 }
 
 } // namespace
@@ -977,94 +301,6 @@ QString pdfSplitModeName(PdfSplitMode mode)
         return QStringLiteral("byRange");
     }
     return {};
-}
-
-QCoro::Task<PdfResult> PdfWork::mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath)
-{
-    kLog.i(QStringLiteral("开始合并 PDF: %1 个文件 -> %2").arg(inputs.size()).arg(outputPath));
-    if (inputs.isEmpty()) {
-        kLog.w(QStringLiteral("没有要合并的文件"));
-        co_return PdfResult::fail(QStringLiteral("没有要合并的文件"));
-    }
-    // The whole merge is one unit with one bridge.
-    auto pdf = std::make_shared<Pdf>(createBridge());
-    std::exception_ptr failure;
-    PdfResult result;
-    const auto current = std::make_shared<QString>(outputPath);
-    try {
-        auto merging = mergeUnit(*pdf, inputs, progress, outputPath, current);
-        result = co_await merging;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    pdf->dispose();
-    if (failure) {
-        const auto error = failure;
-        kLog.e(QStringLiteral("合并 PDF 失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("合并 PDF 失败: ") + errorText(error), error, *current);
-    }
-    co_return result;
-}
-
-QCoro::Task<PdfResult> PdfWork::extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers,
-                                                CancelFlag cancel)
-{
-    kLog.i(QStringLiteral("提取页面: %1 -> %2, 页码: %3").arg(inputPath, outputPath, listText(pageNumbers)));
-    try {
-        auto opening = openInput(inputPath);
-        const std::shared_ptr<DataSource> input = co_await opening;
-        // One unit with one editor: its open gives the count and the pages.
-        PageSource source(input, cancel, 1);
-        std::exception_ptr failure;
-        PdfResult result;
-        try {
-            auto extracting = extractFrom(source, outputPath, pageNumbers);
-            result = co_await extracting;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        auto closing = source.close();
-        co_await closing;
-        if (failure)
-            std::rethrow_exception(failure);
-        co_return result;
-    } catch (...) {
-        const auto error = std::current_exception();
-        kLog.e(QStringLiteral("提取页面失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("提取页面失败: ") + errorText(error), error, inputPath);
-    }
-}
-
-QCoro::Task<PdfResult> PdfWork::split(QString inputPath, PdfSplitMode mode, Progress progress,
-                                         QString outputFolder, int pagesPerFile,
-                                         std::optional<QList<PageRange>> ranges, CancelFlag cancel)
-{
-    kLog.i(QStringLiteral("开始拆分 PDF: %1 -> %2 (模式: PdfSplitMode.%3)")
-               .arg(inputPath, outputFolder, pdfSplitModeName(mode)));
-    try {
-        auto opening = openInput(inputPath);
-        const std::shared_ptr<DataSource> input = co_await opening;
-        kLog.d(QStringLiteral("PDF 文件大小: %1 字节").arg(input->length()));
-        PageSource source(input, cancel);
-        std::exception_ptr failure;
-        PdfResult result;
-        try {
-            auto splitting =
-                splitSource(source, inputPath, mode, progress, outputFolder, pagesPerFile, ranges, cancel);
-            result = co_await splitting;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        auto closing = source.close();
-        co_await closing;
-        if (failure)
-            std::rethrow_exception(failure);
-        co_return result;
-    } catch (...) {
-        const auto error = std::current_exception();
-        kLog.e(QStringLiteral("拆分 PDF 失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + errorText(error), error, inputPath);
-    }
 }
 
 QCoro::Task<PdfResult> PdfWork::getInfo(QString inputPath, CancelFlag cancel)

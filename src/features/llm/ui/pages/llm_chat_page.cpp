@@ -3,33 +3,23 @@
 #include "core/async/uncaught_error.h"
 #include "core/connection/connection_provider.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/connection/diagnostics/public_error_message.h"
-#include "core/debug/mcp_debug_keys.h"
-#include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
-#include "core/widgets/dialogs/app_dialog.h"
 #include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_follower.h"
-#include "core/navigation/navigator.h"
-#include "core/state/provider_awaiters.h"
-#include "core/widgets/access/access_block.h"
-#include "core/widgets/access/permission_blocked_view.h"
 #include "core/widgets/cards/feature_guide_card.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/controls/eliding_combo_box.h"
 #include "core/widgets/icons/app_icons.h"
-#include "features/identity/presentation/profile_identity_providers.h"
 #include "features/llm/presentation/providers/llm_chat_controller.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
 #include "features/llm/presentation/providers/llm_skill_tool_providers.h"
-#include "features/llm/presentation/providers/llm_thread_branch_controller.h"
-#include "features/llm/presentation/providers/llm_thread_sidebar_provider.h"
 #include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
 #include "features/llm/presentation/providers/messages/current_message_snapshot_provider.h"
+#include "features/llm/ui/pages/llm_chat_page_parts.h"
 #include "features/llm/ui/widgets/chat/chat_message_list.h"
 #include "features/llm/ui/widgets/chat/composer/chat_input.h"
 #include "features/llm/ui/widgets/chat/toolbar/llm_toolbar_menu.h"
@@ -38,12 +28,8 @@
 #include "features/llm/presentation/screens/chat_screen_rules.h"
 #include "features/llm/ui/widgets/chat_project_files.h"
 #include "features/llm/ui/widgets/workspace_settings_button.h"
-#include "platform/file_picker.h"
-#include "platform/platform.h"
 
-#include <QtCore/QDir>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QStandardItemModel>
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_panel.h"
 #include "features/llm/ui/widgets/project_list/project_list.h"
 
@@ -51,17 +37,13 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QToolButton>
 
-namespace {
+using llm_chat_page_parts::text;
 
-QString text(ProviderContainer &container, const char *key, const char *fallback)
-{
-    return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
-}
+namespace {
 
 // A one-pixel line in the theme's divider colour (set with the texts).
 QWidget *divider(Qt::Orientation orientation, QWidget *parent)
@@ -80,13 +62,6 @@ const TaggedLogger &recoveryLogger()
 {
     static const TaggedLogger log(QStringLiteral("LLM-Recovery"));
     return log;
-}
-
-QCoro::Task<> reloadProjects(ProviderContainer &container)
-{
-    container.invalidate(projectListProvider);
-    SettledValue<QList<ChatProject>> settled(container, projectListProvider);
-    co_await std::move(settled);
 }
 
 QCoro::Task<> recoverAfterReconnect(ConversationRecovery recovery)
@@ -610,59 +585,6 @@ void LLMChatPage::showEvent(QShowEvent *event)
     }
 }
 
-void LLMChatPage::createTask()
-{
-    const AsyncValue<QList<ChatProject>> projects = m_container.read(projectListProvider);
-    const SidebarNewTaskRoute route = resolveSidebarNewTaskRoute(currentProjectOf(m_container), projects);
-    switch (route.kind) {
-    case SidebarNewTaskRouteKind::useCurrent:
-        fireAndForget(createRootThread(*route.project));
-        break;
-    case SidebarNewTaskRouteKind::chooseWorkspace:
-        chooseWorkspace(*projects.valueOrNull());
-        break;
-    case SidebarNewTaskRouteKind::createWorkspace:
-        fireAndForget(createProject());
-        break;
-    case SidebarNewTaskRouteKind::blocked:
-        break;
-    }
-}
-
-void LLMChatPage::chooseWorkspace(const QList<ChatProject> &projects)
-{
-    auto *dialog = new ResponsiveDialog(this, true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("llm_choose_workspace_dialog"));
-    dialog->setTitle(text(m_container, "llm.sidebar.choose_workspace", "选择工作区"));
-    auto *list = new QWidget(dialog);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    const ThemeData &theme = ThemeContextX::of(this);
-    for (const ChatProject &project : projects) {
-        auto *row = new QToolButton(list);
-        row->setObjectName(QStringLiteral("llm_new_task_workspace_") + MCPDebugKeys::slug(project.id));
-        row->setAutoRaise(true);
-        row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        row->setMinimumHeight(48);
-        row->setIcon(AppIcons::icon(QStringLiteral("folder"), theme.colorScheme.primary, 20));
-        row->setText(row->fontMetrics().elidedText(chat_screens::workspaceDisplayName(project), Qt::ElideRight, 360));
-        QPointer<ResponsiveDialog> guard(dialog);
-        connect(row, &QToolButton::clicked, this, [this, guard, project] {
-            if (guard)
-                guard->accept();
-            fireAndForget(createRootThread(project));
-        });
-        rows->addWidget(row);
-    }
-    dialog->setContent(list);
-    auto *cancel = new QPushButton(text(m_container, "common.cancel", "取消"), dialog);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    dialog->addAction(cancel);
-    dialog->open();
-}
-
 void LLMChatPage::showCompactRunWorkspace()
 {
     QWidget *host = window();
@@ -695,193 +617,4 @@ void LLMChatPage::showCompactRunWorkspace()
     sheet->setFixedSize(sheetWidth, sheetHeight);
     sheet->move(area.x() + (area.width() - sheetWidth) / 2, area.y() + area.height() - sheetHeight);
     sheet->open();
-}
-
-QCoro::Task<> LLMChatPage::createRootThread(ChatProject project)
-{
-    QPointer<LLMChatPage> self(this);
-    ProviderContainer &container = m_container;
-    const QString title = text(container, "llm.sidebar.new_task_default", "新任务");
-    try {
-        auto create = container.notifier(threadBranchControllerProvider).createRootThread(std::move(project), title);
-        auto created = co_await create;
-        Q_UNUSED(created);
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        container.notifier(appFeedbackProvider)
-            .error(i18n::tr(&container, QStringLiteral("llm.sidebar.new_task_failed"), QStringLiteral("新建任务失败：{error}"),
-                            {{QStringLiteral("error"), publicErrorMessage(error)}}));
-    }
-}
-
-void LLMChatPage::updateBlocked()
-{
-    const AsyncValue<QList<ChatProject>> list = m_container.read(projectListProvider);
-    std::optional<AccessBlock> block;
-    if (list.hasError())
-        block = AccessBlock::fromError(list.error(), text(m_container, "llm.workspace.feature_name", "AI 工作区"),
-                                       m_container.read(activeSpaceIdProvider));
-    if (!block) {
-        m_block.reset();
-        m_stack->setCurrentWidget(m_content);
-        if (m_blocked) {
-            // Its reload may still be on the stack.
-            m_blocked->deleteLater();
-            m_blocked = nullptr;
-        }
-        return;
-    }
-    closeCompactTaskSidebar();
-    if (!m_blocked || m_block != block) {
-        if (m_blocked)
-            m_blocked->deleteLater();
-        m_block = block;
-        m_blocked = new PermissionBlockedView(
-            *block, [&container = m_container] { return reloadProjects(container); }, &m_container, this);
-        m_stack->addWidget(m_blocked);
-    }
-    m_stack->setCurrentWidget(m_blocked);
-}
-
-void LLMChatPage::updateProviderSummary()
-{
-    if (!m_providerSelector)
-        return;
-    updateProviderWidgets();
-    fitActionsViewport();
-}
-
-void LLMChatPage::fitActionsViewport()
-{
-    // As wide as the actions up to the limit; wider content scrolls.
-    QWidget *actions = m_actionsViewport->widget();
-    actions->adjustSize();
-    const int wanted = actions->sizeHint().width() + 2;
-    m_actionsViewport->setMinimumWidth(std::min(wanted, m_actionsViewport->maximumWidth()));
-}
-
-void LLMChatPage::updateProviderWidgets()
-{
-    const ThemeData &theme = ThemeContextX::of(this);
-    const ColorScheme &scheme = theme.colorScheme;
-    const AsyncValue<QList<ProviderDetail>> providers = m_container.read(llmProviderListProvider);
-    const QList<ProviderDetail> *list = providers.valueOrNull();
-    const bool failed = providers.hasError() && !providers.isLoading();
-    const bool loading = !failed && !list;
-    m_providersLoading->setColor(scheme.primary);
-    m_providersLoading->setVisible(loading);
-    m_providersFailed->setVisible(failed);
-    if (failed) {
-        m_providersFailed->setPixmap(AppIcons::pixmap(QStringLiteral("error"), scheme.error, 20, devicePixelRatioF()));
-        m_providersFailed->setToolTip(text(m_container, "llm.load_providers_failed", "加载模型服务失败"));
-    }
-    const bool empty = !failed && list && list->isEmpty();
-    m_noProvider->setVisible(empty);
-    if (empty) {
-        // The container pair keeps the text readable in light and dark.
-        m_noProvider->setStyleSheet(QStringLiteral("#llm_no_provider_button { background: %1; border-radius: 8px; }")
-                                        .arg(ThemeContextX::cssColor(scheme.errorContainer)));
-        m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_icon"))
-            ->setPixmap(AppIcons::pixmap(QStringLiteral("warning_amber"), scheme.onErrorContainer, 18, devicePixelRatioF()));
-        auto *label = m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_text"));
-        label->setText(text(m_container, "llm.no_provider", "未配置模型服务"));
-        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(scheme.onErrorContainer.name()));
-        m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_arrow"))
-            ->setPixmap(AppIcons::pixmap(QStringLiteral("arrow_forward"), scheme.onErrorContainer, 16, devicePixelRatioF()));
-    }
-    const bool selector = !failed && list && !list->isEmpty();
-    m_providerSelector->setVisible(selector);
-    if (!selector)
-        return;
-    const std::optional<ChatProject> current = currentProjectOf(m_container);
-    const QString selected = current ? current->providerId : QString();
-    const auto match = std::find_if(list->begin(), list->end(),
-                                    [&selected](const ProviderDetail &provider) { return provider.id == selected; });
-    const bool matched = match != list->end();
-    const QSignalBlocker quiet(m_providerSelector);
-    m_providerSelector->clear();
-    if (!matched) {
-        m_providerSelector->addItem(text(m_container, "llm.no_provider", "未配置模型服务"), QString());
-        QFont small = m_providerSelector->font();
-        small.setPixelSize(13);
-        m_providerSelector->setItemData(0, small, Qt::FontRole);
-        m_providerSelector->setItemData(0, scheme.onSurfaceVariant, Qt::ForegroundRole);
-        if (auto *model = qobject_cast<QStandardItemModel *>(m_providerSelector->model()))
-            model->item(0)->setEnabled(false);
-    }
-    for (const ProviderDetail &provider : *list)
-        m_providerSelector->addItem(provider.displayLabel(), provider.id);
-    m_providerSelector->setCurrentIndex(matched ? int(std::distance(list->begin(), match)) : 0);
-    m_providerSelector->setMinimumWidth(m_toolbarWide ? 180 : 120);
-    m_providerSelector->setMaximumWidth(m_toolbarWide ? 320 : 170);
-    const QString tint = matched ? ThemeContextX::cssColor(scheme.surfaceContainerHighest)
-                                 : ThemeContextX::cssColor(scheme.errorContainer, 0.3);
-    m_providerSelector->setProperty("noProvider", !matched);
-    m_providerArrow->setPixmap(
-        AppIcons::pixmap(QStringLiteral("expand_more"), scheme.onSurfaceVariant, 18, devicePixelRatioF()));
-    m_providerSelector->setStyleSheet(
-        QStringLiteral("QComboBox#llm_provider_selector { background: %1; border: 1px solid %2; border-radius: 8px;"
-                       " padding: 2px 8px; color: %3; min-height: 22px; }"
-                       "QComboBox#llm_provider_selector::drop-down { border: none; width: 22px; }")
-            .arg(tint, ThemeContextX::cssColor(scheme.outlineVariant), ThemeContextX::cssColor(scheme.onSurface)));
-}
-
-QCoro::Task<> LLMChatPage::switchProvider(QString projectId, QString providerId)
-{
-    QPointer<LLMChatPage> self(this);
-    ProviderContainer &container = m_container;
-    // The controller keeps the text of its own failure; this call's shows as a notice.
-    container.notifier(exportErrorProvider).clear();
-    auto call = container.notifier(llmChatControllerProvider).switchProvider(std::move(projectId), std::move(providerId));
-    co_await call;
-    if (!self)
-        co_return;
-    const std::optional<QString> failure = container.read(exportErrorProvider);
-    if (failure)
-        container.notifier(appFeedbackProvider).error(*failure);
-}
-
-void LLMChatPage::goToModelSettings()
-{
-    ProviderContainer &container = m_container;
-    if (!Navigator::go(this, QStringLiteral("/settings")) || isChannelAvailable())
-        return;
-    // Published after the move: a location change hides the bar shown before it.
-    container.notifier(appFeedbackProvider)
-        .info(text(container, "llm.no_provider.needs_local_service",
-                   "模型服务由本地处理服务提供，精简版中无法添加。请升级到完整版后在设置中配置模型服务。"));
-}
-
-QCoro::Task<> LLMChatPage::createProject()
-{
-    QPointer<LLMChatPage> self(this);
-    ProviderContainer &container = m_container;
-    const AsyncValue<QList<ProviderDetail>> providers = container.read(llmProviderListProvider);
-    const QList<ProviderDetail> *list = providers.valueOrNull();
-    if (list && !list->isEmpty() && !providers.isLoading() && !providers.hasError()) {
-        FilePicker *picker = Platform::instance().filePicker.get();
-        if (!picker)
-            co_return;
-        FolderPickRequest request(text(container, "llm.workspace.select_directory", "选择工作目录"));
-        auto pick = picker->pickFolder(request);
-        const std::optional<QString> picked = co_await pick;
-        if (!self || !picked || picked->trimmed().isEmpty())
-            co_return;
-        const QString path = QDir::cleanPath(picked->trimmed());
-        const QString name = path.section(u'/', -1, -1, QString::SectionSkipEmpty);
-        auto create = container.notifier(llmChatControllerProvider).createNewSession(path, name);
-        co_await create;
-        co_return;
-    }
-    AppDialog::confirm(
-        this, text(container, "llm.no_provider", "未配置模型服务"),
-        text(container, "llm.no_provider.create", "需要先添加一个模型服务才能开始对话。现在去设置吗？"),
-        text(container, "llm.no_provider.go_settings", "去设置"),
-        [self](std::optional<bool> answer) {
-            if (answer.value_or(false) && self)
-                self->goToModelSettings();
-        },
-        text(container, "common.cancel", "取消"), QStringLiteral("llm_no_provider_go_settings"),
-        QStringLiteral("llm_no_provider_cancel"));
 }

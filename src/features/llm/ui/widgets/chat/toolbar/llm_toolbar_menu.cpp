@@ -155,13 +155,13 @@ QCoro::Task<> LLMToolbarMenu::choose(QString value)
         auto run = clearMessages();
         co_await std::move(run);
     } else if (value == QStringLiteral("thread_tool_approval")) {
-        auto run = configureThreadToolApproval();
+        auto run = changeCurrentThread("llm.tool_approval.failed", &LLMToolbarMenu::chooseToolApproval);
         co_await std::move(run);
     } else if (value == QStringLiteral("thread_permission_profile")) {
-        auto run = configureThreadPermissionProfile();
+        auto run = changeCurrentThread("llm.permission_profile.failed", &LLMToolbarMenu::choosePermissionProfile);
         co_await std::move(run);
     } else if (value == QStringLiteral("compact_history")) {
-        auto run = compactHistory();
+        auto run = changeCurrentThread("llm.compact_history.failed", &LLMToolbarMenu::compactThreadHistory);
         co_await std::move(run);
     } else if (value == QStringLiteral("thread_collaboration")) {
         if (acts(MenuNeed::projectAndThread)) {
@@ -182,7 +182,7 @@ QCoro::Task<> LLMToolbarMenu::choose(QString value)
             co_await std::move(run);
         }
     } else if (value == QStringLiteral("thread_memory")) {
-        auto run = configureThreadMemory();
+        auto run = changeCurrentThread("llm.thread_memory.failed", &LLMToolbarMenu::switchThreadMemory);
         co_await std::move(run);
     } else if (value == QStringLiteral("project_memory_history")) {
         if (acts(MenuNeed::project)) {
@@ -254,7 +254,7 @@ QCoro::Task<std::optional<LLMToolbarMenu::CurrentThread>> LLMToolbarMenu::curren
     co_return std::nullopt;
 }
 
-QCoro::Task<> LLMToolbarMenu::configureThreadToolApproval()
+QCoro::Task<> LLMToolbarMenu::changeCurrentThread(const char *failedKey, ThreadChange change)
 {
     QPointer<LLMToolbarMenu> self(this);
     ProviderContainer &container = m_container;
@@ -263,175 +263,143 @@ QCoro::Task<> LLMToolbarMenu::configureThreadToolApproval()
         const std::optional<CurrentThread> found = co_await std::move(finding);
         if (!found || !self)
             co_return;
-        const std::optional<ChatProject> project = found->project;
-        const std::optional<llmpb::Thread> thread = found->thread;
-        QList<ListChoice> choices;
-        int current = -1;
-        const auto &policies = toolbar_screens::toolApprovalChoices();
-        for (int i = 0; i < int(policies.size()); ++i) {
-            const QString key = QStringLiteral("llm.tool_approval.") + QString::fromLatin1(policies[size_t(i)].name);
-            choices.append({i18n::tr(&container, key), i18n::tr(&container, key + QStringLiteral("_description")),
-                            QStringLiteral("llm_tool_approval_choice_") + QString::fromLatin1(policies[size_t(i)].name)});
-            if (readEnum(thread->tool_approval_policy()) == policies[size_t(i)].policy)
-                current = i;
-        }
-        auto picking = chooseFromList(this, QStringLiteral("llm_thread_tool_approval_dialog"),
-                                      uiText(container, "llm.tool_approval.title"), QString(), choices, current);
-        const std::optional<int> chosen = co_await std::move(picking);
-        if (!chosen || !self || *chosen == current)
-            co_return;
-        auto setting = container.read(threadGatewayProvider)
-                           ->setThreadToolApprovalPolicy(thread->version(), policies[size_t(*chosen)].policy,
-                                                         project->threadId);
-        co_await std::move(setting);
-        if (self)
-            container.notifier(appFeedbackProvider).success(uiText(container, "llm.tool_approval.updated"));
+        auto changing = (this->*change)(found->project, found->thread);
+        const std::optional<QString> success = co_await std::move(changing);
+        if (success && self)
+            container.notifier(appFeedbackProvider).success(*success);
     } catch (...) {
         if (self)
-            container.notifier(appFeedbackProvider).error(uiText(container, "llm.tool_approval.failed"));
+            container.notifier(appFeedbackProvider).error(uiText(container, failedKey));
     }
 }
 
-QCoro::Task<> LLMToolbarMenu::configureThreadPermissionProfile()
+QCoro::Task<std::optional<QString>> LLMToolbarMenu::chooseToolApproval(ChatProject project, llmpb::Thread thread)
 {
     QPointer<LLMToolbarMenu> self(this);
     ProviderContainer &container = m_container;
-    try {
-        auto finding = currentThread();
-        const std::optional<CurrentThread> found = co_await std::move(finding);
-        if (!found || !self)
-            co_return;
-        const std::optional<ChatProject> project = found->project;
-        const std::optional<llmpb::Thread> thread = found->thread;
-        auto listing = container.read(permissionProfileGatewayProvider)->listConfiguredPermissionProfiles();
-        const QList<llmpb::AgentConfiguredPermissionProfile> listed = co_await std::move(listing);
-        if (!self)
-            co_return;
-        const QString currentKey = toolbar_screens::permissionProfileRefKey(effectiveThreadProfile(*thread));
-        const I18nService i18n = toolbar_dialogs::i18nOf(container);
-        QList<ListChoice> choices;
-        QList<llmpb::AgentPermissionProfileRef> refs;
-        for (const toolbar_screens::BuiltInProfileChoice &builtIn : toolbar_screens::builtInProfileChoices()) {
-            const QString key = QStringLiteral("llm.permission_profile.") + QString::fromLatin1(builtIn.name);
-            refs.append(builtInProfileRef(builtIn.profile));
-            choices.append({i18n.tr(key), i18n.tr(key + QStringLiteral("_description")) + QLatin1Char('\n')
-                                              + toolbar_screens::speechCapabilitySummary(
-                                                  i18n, toolbar_screens::builtInSpeechDecisions(builtIn.profile)),
-                            QStringLiteral("llm_permission_profile_choice_") + QString::fromLatin1(builtIn.name)});
-        }
-        for (const llmpb::AgentConfiguredPermissionProfile &profile : toolbar_screens::uniqueConfiguredProfiles(listed)) {
-            const QString id = fromWire(profile.profile_id());
-            refs.append(configuredProfileRef(id));
-            choices.append({fromWire(profile.display_name()),
-                            i18n.tr(QStringLiteral("llm.permission_profile.configured_description"),
-                                    QStringLiteral("Host-configured rules · revision {revision}"),
-                                    {{QStringLiteral("revision"), QString::number(profile.revision())}})
-                                + QLatin1Char('\n')
-                                + toolbar_screens::speechCapabilitySummary(
-                                    i18n, toolbar_screens::speechDecisionsFromRules(profile.rules())),
-                            QStringLiteral("llm_permission_profile_choice_") + MCPDebugKeys::slug(id)});
-        }
-        int current = -1;
-        for (int i = 0; i < refs.size(); ++i) {
-            if (toolbar_screens::permissionProfileRefKey(refs[i]) == currentKey)
-                current = i;
-        }
-        auto picking = chooseFromList(this, QStringLiteral("llm_thread_permission_profile_dialog"),
-                                      uiText(container, "llm.permission_profile.title"),
-                                      uiText(container, "llm.permission_profile.host_authority_hint"), choices, current);
-        const std::optional<int> chosen = co_await std::move(picking);
-        if (!chosen || !self || toolbar_screens::permissionProfileRefKey(refs[*chosen]) == currentKey)
-            co_return;
-        const llmpb::AgentPermissionProfileRef &ref = refs[*chosen];
-        ThreadPermissionProfileChoice choice;
-        if (ref.has_configured_profile_id())
-            choice.configuredProfileId = fromWire(ref.configured_profile_id());
-        else
-            choice.builtIn = ref.built_in();
-        auto setting =
-            container.read(threadGatewayProvider)->setThreadPermissionProfile(thread->version(), choice, project->threadId);
-        co_await std::move(setting);
-        if (self)
-            container.notifier(appFeedbackProvider).success(uiText(container, "llm.permission_profile.updated"));
-    } catch (...) {
-        if (self)
-            container.notifier(appFeedbackProvider).error(uiText(container, "llm.permission_profile.failed"));
+    QList<ListChoice> choices;
+    int current = -1;
+    const auto &policies = toolbar_screens::toolApprovalChoices();
+    for (int i = 0; i < int(policies.size()); ++i) {
+        const QString key = QStringLiteral("llm.tool_approval.") + QString::fromLatin1(policies[size_t(i)].name);
+        choices.append({i18n::tr(&container, key), i18n::tr(&container, key + QStringLiteral("_description")),
+                        QStringLiteral("llm_tool_approval_choice_") + QString::fromLatin1(policies[size_t(i)].name)});
+        if (readEnum(thread.tool_approval_policy()) == policies[size_t(i)].policy)
+            current = i;
     }
+    auto picking = chooseFromList(this, QStringLiteral("llm_thread_tool_approval_dialog"),
+                                  uiText(container, "llm.tool_approval.title"), QString(), choices, current);
+    const std::optional<int> chosen = co_await std::move(picking);
+    if (!chosen || !self || *chosen == current)
+        co_return std::nullopt;
+    auto setting = container.read(threadGatewayProvider)
+                       ->setThreadToolApprovalPolicy(thread.version(), policies[size_t(*chosen)].policy,
+                                                     project.threadId);
+    co_await std::move(setting);
+    co_return uiText(container, "llm.tool_approval.updated");
 }
 
-QCoro::Task<> LLMToolbarMenu::configureThreadMemory()
+QCoro::Task<std::optional<QString>> LLMToolbarMenu::choosePermissionProfile(ChatProject project, llmpb::Thread thread)
 {
     QPointer<LLMToolbarMenu> self(this);
     ProviderContainer &container = m_container;
-    try {
-        auto finding = currentThread();
-        const std::optional<CurrentThread> found = co_await std::move(finding);
-        if (!found || !self)
-            co_return;
-        const std::optional<ChatProject> project = found->project;
-        const std::optional<llmpb::Thread> thread = found->thread;
-        const bool on = toolbar_screens::threadMemoryOn(*thread);
-        QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(this, true);
-        dialog->setObjectName(QStringLiteral("llm_thread_memory_dialog"));
-        dialog->setTitle(uiText(container, "llm.thread_memory.title"));
-        auto *message = new QLabel(on ? uiText(container, "llm.thread_memory.enabled_description")
-                                      : uiText(container, "llm.thread_memory.disabled_description"));
-        message->setWordWrap(true);
-        dialog->setContent(message);
-        QPushButton *cancel = toolbar_dialogs::dialogButton(dialog, uiText(container, "common.cancel", "取消"), false,
-                                                            QStringLiteral("llm_thread_memory_cancel"));
-        QPushButton *flip = toolbar_dialogs::dialogButton(
-            dialog, on ? uiText(container, "llm.thread_memory.disable") : uiText(container, "llm.thread_memory.enable"), true,
-            QStringLiteral("llm_thread_memory_switch"));
-        dialog->addAction(cancel);
-        dialog->addAction(flip);
-        auto wanted = std::make_shared<std::optional<bool>>();
-        QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-        QObject::connect(flip, &QPushButton::clicked, dialog, [dialog, wanted, on] {
-            *wanted = !on;
-            dialog->accept();
-        });
-        dialog->open();
-        auto waiting = awaitDialogFinished(dialog.data());
-        co_await std::move(waiting);
-        if (!*wanted || !self)
-            co_return;
-        const bool enable = **wanted;
-        auto setting = container.read(threadGatewayProvider)
-                           ->setThreadMemoryMode(thread->version(),
-                                                 enable ? llmpb::THREAD_MEMORY_MODE_ENABLED
-                                                        : llmpb::THREAD_MEMORY_MODE_DISABLED,
-                                                 project->threadId);
-        co_await std::move(setting);
-        if (self)
-            container.notifier(appFeedbackProvider)
-                .success(enable ? uiText(container, "llm.thread_memory.enabled")
-                                : uiText(container, "llm.thread_memory.disabled"));
-    } catch (...) {
-        if (self)
-            container.notifier(appFeedbackProvider).error(uiText(container, "llm.thread_memory.failed"));
+    auto listing = container.read(permissionProfileGatewayProvider)->listConfiguredPermissionProfiles();
+    const QList<llmpb::AgentConfiguredPermissionProfile> listed = co_await std::move(listing);
+    if (!self)
+        co_return std::nullopt;
+    const QString currentKey = toolbar_screens::permissionProfileRefKey(effectiveThreadProfile(thread));
+    const I18nService i18n = toolbar_dialogs::i18nOf(container);
+    QList<ListChoice> choices;
+    QList<llmpb::AgentPermissionProfileRef> refs;
+    for (const toolbar_screens::BuiltInProfileChoice &builtIn : toolbar_screens::builtInProfileChoices()) {
+        const QString key = QStringLiteral("llm.permission_profile.") + QString::fromLatin1(builtIn.name);
+        refs.append(builtInProfileRef(builtIn.profile));
+        choices.append({i18n.tr(key), i18n.tr(key + QStringLiteral("_description")) + QLatin1Char('\n')
+                                          + toolbar_screens::speechCapabilitySummary(
+                                              i18n, toolbar_screens::builtInSpeechDecisions(builtIn.profile)),
+                        QStringLiteral("llm_permission_profile_choice_") + QString::fromLatin1(builtIn.name)});
     }
+    for (const llmpb::AgentConfiguredPermissionProfile &profile : toolbar_screens::uniqueConfiguredProfiles(listed)) {
+        const QString id = fromWire(profile.profile_id());
+        refs.append(configuredProfileRef(id));
+        choices.append({fromWire(profile.display_name()),
+                        i18n.tr(QStringLiteral("llm.permission_profile.configured_description"),
+                                QStringLiteral("Host-configured rules · revision {revision}"),
+                                {{QStringLiteral("revision"), QString::number(profile.revision())}})
+                            + QLatin1Char('\n')
+                            + toolbar_screens::speechCapabilitySummary(
+                                i18n, toolbar_screens::speechDecisionsFromRules(profile.rules())),
+                        QStringLiteral("llm_permission_profile_choice_") + MCPDebugKeys::slug(id)});
+    }
+    int current = -1;
+    for (int i = 0; i < refs.size(); ++i) {
+        if (toolbar_screens::permissionProfileRefKey(refs[i]) == currentKey)
+            current = i;
+    }
+    auto picking = chooseFromList(this, QStringLiteral("llm_thread_permission_profile_dialog"),
+                                  uiText(container, "llm.permission_profile.title"),
+                                  uiText(container, "llm.permission_profile.host_authority_hint"), choices, current);
+    const std::optional<int> chosen = co_await std::move(picking);
+    if (!chosen || !self || toolbar_screens::permissionProfileRefKey(refs[*chosen]) == currentKey)
+        co_return std::nullopt;
+    const llmpb::AgentPermissionProfileRef &ref = refs[*chosen];
+    ThreadPermissionProfileChoice choice;
+    if (ref.has_configured_profile_id())
+        choice.configuredProfileId = fromWire(ref.configured_profile_id());
+    else
+        choice.builtIn = ref.built_in();
+    auto setting =
+        container.read(threadGatewayProvider)->setThreadPermissionProfile(thread.version(), choice, project.threadId);
+    co_await std::move(setting);
+    co_return uiText(container, "llm.permission_profile.updated");
 }
 
-QCoro::Task<> LLMToolbarMenu::compactHistory()
+QCoro::Task<std::optional<QString>> LLMToolbarMenu::switchThreadMemory(ChatProject project, llmpb::Thread thread)
 {
     QPointer<LLMToolbarMenu> self(this);
     ProviderContainer &container = m_container;
-    try {
-        auto finding = currentThread();
-        const std::optional<CurrentThread> found = co_await std::move(finding);
-        if (!found || !self)
-            co_return;
-        const std::optional<ChatProject> project = found->project;
-        const std::optional<llmpb::Thread> thread = found->thread;
-        auto compacting = container.read(threadGatewayProvider)->compactThread(thread->version(), project->threadId, {});
-        co_await std::move(compacting);
-        if (self)
-            container.notifier(appFeedbackProvider).success(uiText(container, "llm.compact_history.success"));
-    } catch (...) {
-        if (self)
-            container.notifier(appFeedbackProvider).error(uiText(container, "llm.compact_history.failed"));
-    }
+    const bool on = toolbar_screens::threadMemoryOn(thread);
+    QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(this, true);
+    dialog->setObjectName(QStringLiteral("llm_thread_memory_dialog"));
+    dialog->setTitle(uiText(container, "llm.thread_memory.title"));
+    auto *message = new QLabel(on ? uiText(container, "llm.thread_memory.enabled_description")
+                                  : uiText(container, "llm.thread_memory.disabled_description"));
+    message->setWordWrap(true);
+    dialog->setContent(message);
+    QPushButton *cancel = toolbar_dialogs::dialogButton(dialog, uiText(container, "common.cancel", "取消"), false,
+                                                        QStringLiteral("llm_thread_memory_cancel"));
+    QPushButton *flip = toolbar_dialogs::dialogButton(
+        dialog, on ? uiText(container, "llm.thread_memory.disable") : uiText(container, "llm.thread_memory.enable"), true,
+        QStringLiteral("llm_thread_memory_switch"));
+    dialog->addAction(cancel);
+    dialog->addAction(flip);
+    auto wanted = std::make_shared<std::optional<bool>>();
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(flip, &QPushButton::clicked, dialog, [dialog, wanted, on] {
+        *wanted = !on;
+        dialog->accept();
+    });
+    dialog->open();
+    auto waiting = awaitDialogFinished(dialog.data());
+    co_await std::move(waiting);
+    if (!*wanted || !self)
+        co_return std::nullopt;
+    const bool enable = **wanted;
+    auto setting = container.read(threadGatewayProvider)
+                       ->setThreadMemoryMode(thread.version(),
+                                             enable ? llmpb::THREAD_MEMORY_MODE_ENABLED
+                                                    : llmpb::THREAD_MEMORY_MODE_DISABLED,
+                                             project.threadId);
+    co_await std::move(setting);
+    co_return enable ? uiText(container, "llm.thread_memory.enabled") : uiText(container, "llm.thread_memory.disabled");
+}
+
+QCoro::Task<std::optional<QString>> LLMToolbarMenu::compactThreadHistory(ChatProject project, llmpb::Thread thread)
+{
+    ProviderContainer &container = m_container;
+    auto compacting = container.read(threadGatewayProvider)->compactThread(thread.version(), project.threadId, {});
+    co_await std::move(compacting);
+    co_return uiText(container, "llm.compact_history.success");
 }
 
 QCoro::Task<> LLMToolbarMenu::exportDiagnostic()

@@ -43,10 +43,17 @@ private:
     // The current project's thread as listed, when the project has one.
     QCoro::Task<std::optional<CurrentThread>> currentThread();
     QCoro::Task<> clearMessages();
-    QCoro::Task<> configureThreadToolApproval();
-    QCoro::Task<> configureThreadPermissionProfile();
-    QCoro::Task<> configureThreadMemory();
-    QCoro::Task<> compactHistory();
+    // A change of the current thread: its success text, or none when it
+    // stopped on the way (a choice left open, the menu gone).
+    using ThreadChange =
+        QCoro::Task<std::optional<QString>> (LLMToolbarMenu::*)(ChatProject project, llmpb::Thread thread);
+    // Finds the current thread and runs the change on it; any failure on the
+    // way shows failedKey's text.
+    QCoro::Task<> changeCurrentThread(const char *failedKey, ThreadChange change);
+    QCoro::Task<std::optional<QString>> chooseToolApproval(ChatProject project, llmpb::Thread thread);
+    QCoro::Task<std::optional<QString>> choosePermissionProfile(ChatProject project, llmpb::Thread thread);
+    QCoro::Task<std::optional<QString>> switchThreadMemory(ChatProject project, llmpb::Thread thread);
+    QCoro::Task<std::optional<QString>> compactThreadHistory(ChatProject project, llmpb::Thread thread);
     QCoro::Task<> exportDiagnostic();
     QCoro::Task<> openRemoteControl();
 

@@ -1,0 +1,138 @@
+#include "features/document_tools/data/services/pdf_work.h"
+
+#include "base/errors.h"
+#include "features/document_tools/data/services/pdf_work_parts.h"
+#include "packages/pagewright/bridge/create_bridge.h"
+#include "packages/pagewright/bridge/shared_bridge.h"
+#include "packages/pagewright/io/memory_sink.h"
+#include "packages/pagewright/io/memory_source.h"
+#include "packages/pagewright/ops/pdf.h"
+#include "packages/pagewright/ops/pdf_standalone.h"
+
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+using namespace PdfWork;
+using namespace pdf_work_parts;
+
+// Merging: every input into one editor, saved into one file.
+namespace {
+
+std::shared_ptr<DataSource> sourceOf(const QByteArray &bytes)
+{
+    return std::make_shared<MemorySource>(bytes);
+}
+
+QList<int> mergeIndices(int count, const QList<PageRange> &ranges)
+{
+    QList<int> out;
+    if (count < 1)
+        return out;
+    if (ranges.isEmpty()) {
+        for (int i = 0; i < count; ++i)
+            out.append(i);
+        return out;
+    }
+    std::set<int> pages;
+    for (const PageRange &r : ranges) {
+        for (int n = std::min(r.start, r.end); n <= std::max(r.start, r.end); ++n) {
+            if (n >= 1 && n <= count)
+                pages.insert(n - 1);
+        }
+    }
+    for (int i : pages)
+        out.append(i);
+    return out;
+}
+
+// current names the file being worked on, for the failure's message.
+// Every input is merged into one editor as soon as it is ready, so each is
+// parsed once: an input with every page gets its count from the editor's
+// reply (the first one's open, then each merge); only an input with ranges
+// is counted first and, when they leave pages out, cut into an in-memory
+// document. The editor keeps the first input's encryption on save.
+QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, Progress progress,
+                                 QString outputPath, std::shared_ptr<QString> current)
+{
+    std::shared_ptr<SharedEditorHandle> editor;
+    int totalPages = 0;
+    const int total = int(inputs.size());
+    for (int i = 0; i < total; ++i) {
+        const PdfMergeInput &input = inputs[i];
+        *current = input.path;
+        kLog.d(QStringLiteral("处理文件: ") + input.path);
+        auto opening = openInput(input.path);
+        std::shared_ptr<DataSource> source = co_await opening;
+        const QString noPages = QFileInfo(input.path).fileName() + QStringLiteral(" 没有有效的页面范围");
+        if (!input.ranges.isEmpty()) {
+            auto counting = countPagesIn(pdf, source, {});
+            const int count = co_await counting;
+            const QList<int> indices = mergeIndices(count, input.ranges);
+            if (indices.isEmpty())
+                throw ArgumentError(noPages);
+            if (indices.size() < count) {
+                auto sink = std::make_shared<MemorySink>();
+                const auto extracting = PdfStandalone::extractPages(pdf, source, sink, indices);
+                co_await extracting;
+                source = sourceOf(sink->takeBytes());
+            }
+        }
+        int pages = 0;
+        if (!editor) {
+            auto first = pdf.bridge()->openEditor(source);
+            editor = co_await first;
+            pages = editor->pageCount();
+        } else {
+            auto merging = editor->mergeFrom(source);
+            pages = co_await merging - totalPages;
+        }
+        if (pages < 1)
+            throw ArgumentError(noPages);
+        totalPages += pages;
+        report(progress, i + 1, total);
+    }
+    *current = outputPath;
+    // The merged file is written as the engine makes it.
+    auto creating = FileSink::create(outputPath);
+    const std::shared_ptr<FileSink> sink = co_await creating;
+    auto saving = editor->save(sink, PdfSaveFullRewrite{true, true, PdfEncryptionKeep{}});
+    co_await saving;
+    auto finishing = sink->finish();
+    const QString written = co_await finishing;
+    auto disposing = editor->dispose();
+    co_await disposing;
+    kLog.i(QStringLiteral("合并完成: %1 页, %2 字节").arg(totalPages).arg(sink->size()));
+    co_return PdfResult::ok(totalPages, written, std::nullopt, sink->size());
+}
+
+} // namespace
+
+QCoro::Task<PdfResult> PdfWork::mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath)
+{
+    kLog.i(QStringLiteral("开始合并 PDF: %1 个文件 -> %2").arg(inputs.size()).arg(outputPath));
+    if (inputs.isEmpty()) {
+        kLog.w(QStringLiteral("没有要合并的文件"));
+        co_return PdfResult::fail(QStringLiteral("没有要合并的文件"));
+    }
+    // The whole merge is one unit with one bridge.
+    auto pdf = std::make_shared<Pdf>(createBridge());
+    std::exception_ptr failure;
+    PdfResult result;
+    const auto current = std::make_shared<QString>(outputPath);
+    try {
+        auto merging = mergeUnit(*pdf, inputs, progress, outputPath, current);
+        result = co_await merging;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    pdf->dispose();
+    if (failure) {
+        const auto error = failure;
+        kLog.e(QStringLiteral("合并 PDF 失败"), LogError(error, true));
+        co_return PdfResult::fail(QStringLiteral("合并 PDF 失败: ") + errorText(error), error, *current);
+    }
+    co_return result;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/log/log.h"
+#include "features/document_tools/data/services/pdf_work.h"
+#include "packages/pagewright/types/data_sink.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+class CancelHook;
+class DataSource;
+class Pdf;
+class QTimer;
+
+// What the merge, the split and extraction, and the page count of PdfWork share.
+namespace pdf_work_parts {
+
+inline const TaggedLogger kLog(QStringLiteral("PdfService"));
+
+// The input as a source the engine reads where it needs, after the checks
+// a whole read makes: the file is never held whole.
+QCoro::Task<std::shared_ptr<DataSource>> openInput(QString path);
+
+// One output written as the engine makes it, into the first free name of
+// its series (SafeOutputFile), chunk by chunk on a pool thread, so it is
+// never held whole. finish() closes it; a failed write or discard() removes
+// the file, so no half-written output stays.
+class FileSink final : public DataSink
+{
+public:
+    static QCoro::Task<std::shared_ptr<FileSink>> create(QString path);
+
+    FileSink(QString path, int fd);
+    ~FileSink() override;
+
+    const QString &path() const { return m_file->path; }
+    qint64 size() const { return m_size; }
+
+    QCoro::Task<> write(QByteArray chunk) override;
+
+    // The path written.
+    QCoro::Task<QString> finish();
+
+    // Removes the file unless finished. A write still running on a pool
+    // thread ends in the removed file; the descriptor closes with its last
+    // holder, so it is never closed under that write.
+    void discard();
+
+private:
+    struct Descriptor
+    {
+        QString path;
+        int fd = -1;
+
+        ~Descriptor();
+    };
+
+    std::shared_ptr<Descriptor> m_file;
+    qint64 m_size = 0;
+    bool m_finished = false;
+    bool m_discarded = false;
+};
+
+// Cancels an engine call once the flag is set; the engine then stops at its
+// next page. The flag is a plain atomic, so it is polled while the call runs.
+class CancelForwarder final
+{
+public:
+    CancelForwarder(const PdfWork::CancelFlag &flag, const std::shared_ptr<CancelHook> &hook);
+    ~CancelForwarder();
+
+private:
+    std::unique_ptr<QTimer> m_timer;
+};
+
+// The page count, read with an open document of the given Pdf. Operands of
+// co_await are named locals: g++ 12 mishandles temporaries that live across
+// a suspension.
+QCoro::Task<int> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, PdfWork::CancelFlag cancel);
+
+void report(const PdfWork::Progress &progress, int done, int total);
+
+} // namespace pdf_work_parts
