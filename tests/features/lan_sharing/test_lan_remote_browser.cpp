@@ -140,7 +140,7 @@ private Q_SLOTS:
         QTest::newRow("path segment with drive") << "x" << "/a/D:x" << false;
         QTest::newRow("resource name") << ":evil" << "/a" << false;
         QTest::newRow("path segment resource") << "x" << "/a/:x" << false;
-        QTest::newRow("colon inside") << "a:b" << "/a/a:b" << true;
+        QTest::newRow("colon inside") << "notes:1.txt" << "/a/notes:1.txt" << true;
         QTest::newRow("windows path") << "x.txt" << "docs\\x.txt" << true;
     }
     void safeEntries()
