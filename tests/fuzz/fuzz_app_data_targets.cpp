@@ -6,6 +6,7 @@
 #include "core/update/update_models.h"
 #include "core/utils/errors.h"
 #include "core/utils/macos_bookmark_service.h"
+#include "core/utils/settings_file_format.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/method_channel.h"
 #include "platform/qt/qt_preference_store.h"
@@ -118,7 +119,7 @@ void logSettings(QByteArrayView bytes)
     const FileOf file(bytes, "ini");
     AppLogService service;
     service.setPreferences(
-        std::make_unique<QSettingsLogPreferences>(std::make_unique<QSettings>(file.path(), QSettings::IniFormat)));
+        std::make_unique<QSettingsLogPreferences>(std::make_unique<QSettings>(file.path(), settingsFileFormat())));
     QCoro::waitFor(service.initialize(std::nullopt));
     const AppLogConfig &config = service.config();
     const QJsonObject mirror = QJsonDocument::fromJson(config.toMirrorJson().toUtf8()).object();
