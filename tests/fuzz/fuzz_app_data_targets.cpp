@@ -108,7 +108,12 @@ void storedPreferences(QByteArrayView bytes)
         }
         preferences.setString(QStringLiteral("fuzz.value"), last);
     }
-    const QtPreferenceStore reread(file.path());
+    // QSettings keeps what it wrote for the same path: a copy is read afresh.
+    QFile written(file.path());
+    if (!written.open(QIODevice::ReadOnly))
+        qFatal("cannot read the stored preferences");
+    const FileOf copy(written.readAll(), "ini");
+    const QtPreferenceStore reread(copy.path());
     require(reread.getString(QStringLiteral("fuzz.value")) == last, "a stored text reads back");
 }
 

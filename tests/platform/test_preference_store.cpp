@@ -160,32 +160,47 @@ void TestPreferenceStore::sameFileAsQtIni()
 {
     QFETCH(QString, key);
     QFETCH(QVariant, value);
+    // QSettings keeps what it read of a path while the file is unchanged, so
+    // each reader gets a copy of its own.
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    int copies = 0;
+    const auto copyOf = [&](const QString &path) {
+        const QString copy = m_dir.filePath(QStringLiteral("%1-copy%2.ini").arg(tag).arg(++copies));
+        QFile::remove(copy);
+        if (!QFile::copy(path, copy))
+            qFatal("cannot copy the settings file");
+        return copy;
+    };
     const QString other = QStringLiteral("other.key");
     {
         QSettings qt(m_path, QSettings::IniFormat);
         qt.setValue(key, value);
         qt.setValue(other, QStringLiteral("kept"));
     }
-    const QSettings qtRead(m_path, QSettings::IniFormat);
     {
-        const QSettings ours(m_path, settingsFileFormat());
+        const QSettings qtRead(copyOf(m_path), QSettings::IniFormat);
+        const QSettings ours(copyOf(m_path), settingsFileFormat());
         QCOMPARE(ours.value(key).toString(), qtRead.value(key).toString());
         QCOMPARE(ours.value(key).toStringList(), qtRead.value(key).toStringList());
         QCOMPARE(ours.value(other).toString(), QStringLiteral("kept"));
         QCOMPARE(ours.allKeys(), qtRead.allKeys());
     }
-    QFile::remove(m_path);
+    const QString written = m_dir.filePath(QStringLiteral("%1-ours.ini").arg(tag));
+    QFile::remove(written);
     {
-        QSettings ours(m_path, settingsFileFormat());
+        QSettings ours(written, settingsFileFormat());
         ours.setValue(key, value);
         ours.setValue(other, QStringLiteral("kept"));
     }
-    const QSettings qtAgain(m_path, QSettings::IniFormat);
-    const QSettings oursAgain(m_path, settingsFileFormat());
+    // Numbers and truth values come back as their text.
+    const QStringList items =
+        value.typeId() == QMetaType::QStringList ? value.toStringList() : QStringList{value.toString()};
+    const QSettings qtAgain(copyOf(written), QSettings::IniFormat);
+    const QSettings oursAgain(copyOf(written), settingsFileFormat());
     QCOMPARE(qtAgain.value(key).toString(), value.toString());
-    QCOMPARE(qtAgain.value(key).toStringList(), value.toStringList());
+    QCOMPARE(qtAgain.value(key).toStringList(), items);
     QCOMPARE(oursAgain.value(key).toString(), value.toString());
-    QCOMPARE(oursAgain.value(key).toStringList(), value.toStringList());
+    QCOMPARE(oursAgain.value(key).toStringList(), items);
     QCOMPARE(qtAgain.allKeys(), oursAgain.allKeys());
 }
 
