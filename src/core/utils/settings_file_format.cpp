@@ -212,7 +212,7 @@ QVariant settingsValueOf(const QString &text)
     return text;
 }
 
-void appendEscapedKey(const QString &key, QByteArray &out)
+void appendSettingsKey(const QString &key, QByteArray &out)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (const QChar qch : key) {
@@ -236,7 +236,7 @@ void appendEscapedKey(const QString &key, QByteArray &out)
     }
 }
 
-void appendEscapedText(const QString &text, QByteArray &out)
+void appendSettingsText(const QString &text, QByteArray &out)
 {
     const qsizetype start = out.size();
     bool needsQuotes = false;
@@ -383,7 +383,7 @@ bool writeSettingsFile(QIODevice &device, const QSettings::SettingsMap &map)
         if (!out.isEmpty())
             out += '\n';
         QByteArray name;
-        appendEscapedKey(it.key(), name);
+        appendSettingsKey(it.key(), name);
         if (name.isEmpty())
             out += "[General]\n";
         else if (name.compare("general", Qt::CaseInsensitive) == 0)
@@ -391,7 +391,7 @@ bool writeSettingsFile(QIODevice &device, const QSettings::SettingsMap &map)
         else
             out += '[' + name + "]\n";
         for (const auto &[key, value] : it.value()) {
-            appendEscapedKey(key, out);
+            appendSettingsKey(key, out);
             out += '=';
             if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList) {
                 const QStringList items = value.toStringList();
@@ -400,10 +400,10 @@ bool writeSettingsFile(QIODevice &device, const QSettings::SettingsMap &map)
                 for (qsizetype i = 0; i < items.size(); ++i) {
                     if (i > 0)
                         out += ", ";
-                    appendEscapedText(settingsTextOf(items[i]), out);
+                    appendSettingsText(settingsTextOf(items[i]), out);
                 }
             } else {
-                appendEscapedText(settingsTextOf(value), out);
+                appendSettingsText(settingsTextOf(value), out);
             }
             out += '\n';
         }
