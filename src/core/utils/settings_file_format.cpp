@@ -318,11 +318,12 @@ QString settingsTextOf(const QVariant &value)
 
 bool readSettingsFile(QIODevice &device, QSettings::SettingsMap &map)
 {
-    if (device.size() > kSettingsFileMaxBytes)
+    // QSettings gives the opened file: its size is known, and what is read
+    // never goes past it.
+    const qint64 size = device.size();
+    if (size > kSettingsFileMaxBytes)
         return false;
-    QByteArray bytes = device.read(kSettingsFileMaxBytes + 1);
-    if (bytes.size() > kSettingsFileMaxBytes)
-        return false;
+    const QByteArray bytes = device.read(size);
     QByteArrayView data(bytes);
     if (data.startsWith("\xef\xbb\xbf"))
         data = data.sliced(3);
