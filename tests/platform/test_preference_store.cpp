@@ -140,6 +140,7 @@ void TestPreferenceStore::sameFileAsQtIni_data()
         {"controls", QStringLiteral("a\nb\tc\r") + QChar(1) + QStringLiteral("af") + QChar(0x1f) + QStringLiteral("9")},
         {"nul", QStringLiteral("a") + QChar(0) + QStringLiteral("b")},
         {"wide", QStringLiteral("中文 😀 ü")},
+        {"mark after an escape", QStringLiteral("a\t") + QChar(0xFEFF) + QStringLiteral("b")},
         {"comment-like", QStringLiteral("; not a comment # nor this")},
         {"json", QStringLiteral("{\"a\":[1,2],\"b\":\"x=y\"}")},
     };

@@ -1,6 +1,7 @@
 #include "core/utils/settings_file_format.h"
 
 #include <QtCore/QIODevice>
+#include <QtCore/QStringDecoder>
 #include <QtCore/QStringList>
 
 namespace {
@@ -119,6 +120,9 @@ bool unescapedSettingsValue(QByteArrayView raw, QString &text, QStringList &item
     bool quoted = false;
     bool itemQuoted = false;
     qsizetype i = 0;
+    // One decoder for the whole value: a U+FEFF after an escape is text, not
+    // a byte order mark.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     const auto skipSpaces = [&] {
         while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t'))
             ++i;
@@ -178,7 +182,7 @@ bool unescapedSettingsValue(QByteArrayView raw, QString &text, QStringList &item
             qsizetype end = i + 1;
             while (end < raw.size() && raw[end] != '\\' && raw[end] != '"' && (raw[end] != ',' || quoted))
                 ++end;
-            text += QString::fromUtf8(raw.sliced(i, end - i));
+            text += QString(utf8.decode(raw.sliced(i, end - i)));
             i = end;
         }
     }
