@@ -148,7 +148,8 @@ void TestPreferenceStore::sameFileAsQtIni_data()
         QTest::addRow("text %s", name) << plainKey << QVariant(text);
     QTest::newRow("list") << plainKey
                           << QVariant(QStringList{QStringLiteral("{\"a\":1}"), QStringLiteral("b, c"),
-                                                  QStringLiteral(" d "), QStringLiteral("@e"), QString()});
+                                                  QStringLiteral(" d "), QStringLiteral("@e"), QString(),
+                                                  QStringLiteral("f") + QChar(0) + QStringLiteral("g")});
     QTest::newRow("bool") << QStringLiteral("logging.file.enabled") << QVariant(true);
     QTest::newRow("int") << QStringLiteral("n") << QVariant(-7);
     QTest::newRow("double") << QStringLiteral("window_x") << QVariant(0.1);

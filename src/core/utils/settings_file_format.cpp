@@ -360,9 +360,11 @@ bool readSettingsFile(QIODevice &device, QSettings::SettingsMap &map)
         QString text;
         QStringList items;
         if (unescapedSettingsValue(line.sliced(equals + 1), text, items)) {
+            // Items are texts: "@@…" and "@String(…)" as for a single value.
             for (QString &item : items) {
-                if (item.startsWith(QLatin1String("@@")))
-                    item.remove(0, 1);
+                const QVariant value = settingsValueOf(item);
+                if (value.typeId() == QMetaType::QString)
+                    item = value.toString();
             }
             map.insert(key, items);
         } else {
