@@ -208,14 +208,15 @@ void TestPreferenceStore::sameFileAsQtIni()
 
 // Qt's INI reader gives "@Variant(…)" values to QDataStream, which trusts the
 // sizes inside: these few bytes asked for 48 GB. The store reads such a value
-// as absent and everything else as it is.
+// as absent and everything else as it is, as Qt's reader does with a line it
+// cannot read.
 void TestPreferenceStore::typedValuesOfDamagedFilesReadAsAbsent()
 {
     {
         QFile file(m_path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("name=@Variant(\\0\\0\\0\\,1x7f)\nrect=@Rect(1 2 3 4)\nwhen=@DateTime(\\0)\n"
-                   "bytes=@ByteArray(ab)\nother=kept\n");
+                   "bytes=@ByteArray(ab)\nother=kept\nno equals sign\n\\lead\\x=v\n[unclosed\nin=section\n");
     }
     QtPreferenceStore store(m_path);
     QVERIFY(store.keys().contains(QStringLiteral("name")));
@@ -224,6 +225,11 @@ void TestPreferenceStore::typedValuesOfDamagedFilesReadAsAbsent()
     QVERIFY(!store.getString(QStringLiteral("when")));
     QCOMPARE(QSettings(m_path, settingsFileFormat()).value(QStringLiteral("bytes")), QVariant(QByteArray("ab")));
     QCOMPARE(store.getString(QStringLiteral("other")), std::optional<QString>(QStringLiteral("kept")));
+    // A line that does not read costs only itself; keys are spelled as
+    // QSettings spells them.
+    QCOMPARE(store.getString(QStringLiteral("lead/x")), std::optional<QString>(QStringLiteral("v")));
+    QCOMPARE(store.getString(QStringLiteral("unclosed/in")), std::optional<QString>(QStringLiteral("section")));
+    QVERIFY(store.keys().contains(QStringLiteral("lead/x")));
     QVERIFY(store.setString(QStringLiteral("other"), QStringLiteral("changed")));
     QCOMPARE(QtPreferenceStore(m_path).getString(QStringLiteral("other")),
              std::optional<QString>(QStringLiteral("changed")));

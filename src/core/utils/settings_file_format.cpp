@@ -331,7 +331,6 @@ bool readSettingsFile(QIODevice &device, QSettings::SettingsMap &map)
     QByteArrayView data(bytes);
     if (data.startsWith("\xef\xbb\xbf"))
         data = data.sliced(3);
-    bool ok = true;
     QString section;
     qsizetype pos = 0;
     QByteArrayView line;
@@ -339,10 +338,8 @@ bool readSettingsFile(QIODevice &device, QSettings::SettingsMap &map)
     while (nextSettingsLine(data, pos, line, equals)) {
         if (line.startsWith('[')) {
             qsizetype close = line.indexOf(']');
-            if (close < 0) {
-                ok = false;
+            if (close < 0)
                 close = line.size();
-            }
             const QByteArrayView name = line.sliced(1, close - 1).trimmed();
             if (name.compare("general", Qt::CaseInsensitive) == 0)
                 section.clear();
@@ -352,11 +349,14 @@ bool readSettingsFile(QIODevice &device, QSettings::SettingsMap &map)
                 section = unescapedSettingsKey(name) + u'/';
             continue;
         }
-        if (equals < 0) {
-            ok = false;
+        if (equals < 0)
             continue;
-        }
-        const QString key = section + unescapedSettingsKey(line.first(equals).trimmed());
+        // As QSettings spells keys: no empty, leading or trailing parts.
+        const QString key = (section + unescapedSettingsKey(line.first(equals).trimmed()))
+                                .split(u'/', Qt::SkipEmptyParts)
+                                .join(u'/');
+        if (key.isEmpty())
+            continue;
         QString text;
         QStringList items;
         if (unescapedSettingsValue(line.sliced(equals + 1), text, items)) {
@@ -371,7 +371,7 @@ bool readSettingsFile(QIODevice &device, QSettings::SettingsMap &map)
             map.insert(key, settingsValueOf(text));
         }
     }
-    return ok;
+    return true;
 }
 
 bool writeSettingsFile(QIODevice &device, const QSettings::SettingsMap &map)

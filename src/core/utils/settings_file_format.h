@@ -11,6 +11,9 @@
 // name ends in ".conf", so the default place is the same file as before.
 QSettings::Format settingsFileFormat();
 
-// The two halves, for tests: what a file holds, and the file for a map.
+// The two halves, for tests: what a file holds, and the file for a map. As
+// Qt's INI reader, the reader keeps every line it can read and skips the
+// others (QSettings drops the whole map when a reader fails); it fails only
+// for a file above its budget (64 MiB).
 bool readSettingsFile(QIODevice &device, QSettings::SettingsMap &map);
 bool writeSettingsFile(QIODevice &device, const QSettings::SettingsMap &map);
