@@ -6,6 +6,7 @@
 #include "core/telemetry/telemetry_store.h"
 #include "core/update/update_models.h"
 #include "core/utils/macos_bookmark_service.h"
+#include "base/settings_file_format.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/method_channel.h"
 #include "platform/qt/qt_preference_store.h"
@@ -107,7 +108,12 @@ void storedPreferences(QByteArrayView bytes)
         }
         preferences.setString(QStringLiteral("fuzz.value"), last);
     }
-    const QtPreferenceStore reread(file.path());
+    // QSettings keeps what it wrote for the same path: a copy is read afresh.
+    QFile written(file.path());
+    if (!written.open(QIODevice::ReadOnly))
+        qFatal("cannot read the stored preferences");
+    const FileOf copy(written.readAll(), "ini");
+    const QtPreferenceStore reread(copy.path());
     require(reread.getString(QStringLiteral("fuzz.value")) == last, "a stored text reads back");
 }
 
@@ -118,7 +124,7 @@ void logSettings(QByteArrayView bytes)
     const FileOf file(bytes, "ini");
     AppLogService service;
     service.setPreferences(
-        std::make_unique<QSettingsLogPreferences>(std::make_unique<QSettings>(file.path(), QSettings::IniFormat)));
+        std::make_unique<QSettingsLogPreferences>(std::make_unique<QSettings>(file.path(), settingsFileFormat())));
     QCoro::waitFor(service.initialize(std::nullopt));
     const AppLogConfig &config = service.config();
     const QJsonObject mirror = QJsonDocument::fromJson(config.toMirrorJson().toUtf8()).object();

@@ -122,10 +122,9 @@ void pdf(QByteArrayView bytes)
     const FileOf file(bytes, "pdf");
     QCoro::waitFor(PdfService::instance().getInfo(file.path()));
     QPdfDocument document;
-    if (document.load(file.path()) != QPdfDocument::Error::None)
-        return;
-    // A few pages are enough to reach the renderer; the count is the engine's.
-    for (int page = 1; page <= std::min(document.pageCount(), 4); ++page)
+    // As the page images open it; a few pages are enough to reach the renderer.
+    const int pages = PdfService::openForRendering(document, file.path());
+    for (int page = 1; page <= std::min(pages, 4); ++page)
         PdfService::renderPage(document, page, 150);
 }
 

@@ -1,6 +1,8 @@
+#include "base/settings_file_format.h"
 #include "platform/qt/qt_preference_store.h"
 #include "support/app_test.h"
 
+#include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -17,6 +19,9 @@ private Q_SLOTS:
     void removeAndContains();
     void stringListEdgeCases_data();
     void stringListEdgeCases();
+    void sameFileAsQtIni_data();
+    void sameFileAsQtIni();
+    void typedValuesOfDamagedFilesReadAsAbsent();
 
 private:
     QString m_path;
@@ -115,6 +120,119 @@ void TestPreferenceStore::stringListEdgeCases()
     }
     QtPreferenceStore store(m_path);
     QCOMPARE(store.getStringList(QStringLiteral("list")), std::optional<QStringList>(list));
+}
+
+// Files written before the store had its own reader read the same, and
+// files it writes read the same with Qt's INI reader.
+void TestPreferenceStore::sameFileAsQtIni_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    const QString plainKey = QStringLiteral("telemetry.events.v1");
+    const QList<std::pair<const char *, QString>> texts{
+        {"plain", QStringLiteral("zh_CN")},
+        {"empty", QString()},
+        {"spaces around", QStringLiteral("  a b  ")},
+        {"quotes and backslashes", QStringLiteral("say \"hi\" \\ C:\\x")},
+        {"separators", QStringLiteral("a, b; c = d")},
+        {"starts with at", QStringLiteral("@Variant(x)")},
+        {"two ats", QStringLiteral("@@x")},
+        {"controls", QStringLiteral("a\nb\tc\r") + QChar(1) + QStringLiteral("af") + QChar(0x1f) + QStringLiteral("9")},
+        {"nul", QStringLiteral("a") + QChar(0) + QStringLiteral("b")},
+        {"wide", QStringLiteral("中文 😀 ü")},
+        {"mark after an escape", QStringLiteral("a\t") + QChar(0xFEFF) + QStringLiteral("b")},
+        {"comment-like", QStringLiteral("; not a comment # nor this")},
+        {"json", QStringLiteral("{\"a\":[1,2],\"b\":\"x=y\"}")},
+    };
+    for (const auto &[name, text] : texts)
+        QTest::addRow("text %s", name) << plainKey << QVariant(text);
+    QTest::newRow("list") << plainKey
+                          << QVariant(QStringList{QStringLiteral("{\"a\":1}"), QStringLiteral("b, c"),
+                                                  QStringLiteral(" d "), QStringLiteral("@e"), QString(),
+                                                  QStringLiteral("f") + QChar(0) + QStringLiteral("g")});
+    QTest::newRow("bool") << QStringLiteral("logging.file.enabled") << QVariant(true);
+    QTest::newRow("int") << QStringLiteral("n") << QVariant(-7);
+    QTest::newRow("double") << QStringLiteral("window_x") << QVariant(0.1);
+    QTest::newRow("key with a group") << QStringLiteral("window/main/x") << QVariant(QStringLiteral("1"));
+    QTest::newRow("key named general") << QStringLiteral("General/x") << QVariant(QStringLiteral("2"));
+    QTest::newRow("key with odd characters") << QStringLiteral("a b%c\\d=é中") << QVariant(QStringLiteral("3"));
+}
+
+void TestPreferenceStore::sameFileAsQtIni()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    // QSettings keeps what it read of a path while the file is unchanged, so
+    // each reader gets a copy of its own.
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    int copies = 0;
+    const auto copyOf = [&](const QString &path) {
+        const QString copy = m_dir.filePath(QStringLiteral("%1-copy%2.ini").arg(tag).arg(++copies));
+        QFile::remove(copy);
+        if (!QFile::copy(path, copy))
+            qFatal("cannot copy the settings file");
+        return copy;
+    };
+    const QString other = QStringLiteral("other.key");
+    {
+        QSettings qt(m_path, QSettings::IniFormat);
+        qt.setValue(key, value);
+        qt.setValue(other, QStringLiteral("kept"));
+    }
+    {
+        const QSettings qtRead(copyOf(m_path), QSettings::IniFormat);
+        const QSettings ours(copyOf(m_path), settingsFileFormat());
+        QCOMPARE(ours.value(key).toString(), qtRead.value(key).toString());
+        QCOMPARE(ours.value(key).toStringList(), qtRead.value(key).toStringList());
+        QCOMPARE(ours.value(other).toString(), QStringLiteral("kept"));
+        QCOMPARE(ours.allKeys(), qtRead.allKeys());
+    }
+    const QString written = m_dir.filePath(QStringLiteral("%1-ours.ini").arg(tag));
+    QFile::remove(written);
+    {
+        QSettings ours(written, settingsFileFormat());
+        ours.setValue(key, value);
+        ours.setValue(other, QStringLiteral("kept"));
+    }
+    // Numbers and truth values come back as their text.
+    const QStringList items =
+        value.typeId() == QMetaType::QStringList ? value.toStringList() : QStringList{value.toString()};
+    const QSettings qtAgain(copyOf(written), QSettings::IniFormat);
+    const QSettings oursAgain(copyOf(written), settingsFileFormat());
+    QCOMPARE(qtAgain.value(key).toString(), value.toString());
+    QCOMPARE(qtAgain.value(key).toStringList(), items);
+    QCOMPARE(oursAgain.value(key).toString(), value.toString());
+    QCOMPARE(oursAgain.value(key).toStringList(), items);
+    QCOMPARE(qtAgain.allKeys(), oursAgain.allKeys());
+}
+
+// Qt's INI reader gives "@Variant(…)" values to QDataStream, which trusts the
+// sizes inside: these few bytes asked for 48 GB. The store reads such a value
+// as absent and everything else as it is, as Qt's reader does with a line it
+// cannot read.
+void TestPreferenceStore::typedValuesOfDamagedFilesReadAsAbsent()
+{
+    {
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("name=@Variant(\\0\\0\\0\\,1x7f)\nrect=@Rect(1 2 3 4)\nwhen=@DateTime(\\0)\n"
+                   "bytes=@ByteArray(ab)\nother=kept\nno equals sign\n\\lead\\x=v\n[unclosed\nin=section\n");
+    }
+    QtPreferenceStore store(m_path);
+    QVERIFY(store.keys().contains(QStringLiteral("name")));
+    QVERIFY(!store.getString(QStringLiteral("name")));
+    QVERIFY(!store.getString(QStringLiteral("rect")));
+    QVERIFY(!store.getString(QStringLiteral("when")));
+    QCOMPARE(QSettings(m_path, settingsFileFormat()).value(QStringLiteral("bytes")), QVariant(QByteArray("ab")));
+    QCOMPARE(store.getString(QStringLiteral("other")), std::optional<QString>(QStringLiteral("kept")));
+    // A line that does not read costs only itself; keys are spelled as
+    // QSettings spells them.
+    QCOMPARE(store.getString(QStringLiteral("lead/x")), std::optional<QString>(QStringLiteral("v")));
+    QCOMPARE(store.getString(QStringLiteral("unclosed/in")), std::optional<QString>(QStringLiteral("section")));
+    QVERIFY(store.keys().contains(QStringLiteral("lead/x")));
+    QVERIFY(store.setString(QStringLiteral("other"), QStringLiteral("changed")));
+    QCOMPARE(QtPreferenceStore(m_path).getString(QStringLiteral("other")),
+             std::optional<QString>(QStringLiteral("changed")));
 }
 
 APP_TEST(TestPreferenceStore)

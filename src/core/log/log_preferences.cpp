@@ -1,7 +1,9 @@
 #include "core/log/log_preferences.h"
 
 #include "base/errors.h"
+#include "base/settings_file_format.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>
 
 namespace {
@@ -18,7 +20,9 @@ void store(QSettings &settings, const QString &key, const QVariant &value)
 } // namespace
 
 QSettingsLogPreferences::QSettingsLogPreferences()
-    : m_settings(std::make_unique<QSettings>())
+    : m_settings(std::make_unique<QSettings>(settingsFileFormat(), QSettings::UserScope,
+                                             QCoreApplication::organizationName(),
+                                             QCoreApplication::applicationName()))
 {
 }
 

@@ -23,8 +23,9 @@ public:
     virtual void setString(const QString &key, const QString &value) = 0;
 };
 
-// The default store: QSettings of the application (or the one given). Setters
-// sync and throw FileSystemError when the store cannot be written.
+// The default store: the application's settings file (settingsFileFormat), or
+// the QSettings given. Setters sync and throw FileSystemError when the store
+// cannot be written.
 class QSettingsLogPreferences final : public LogPreferences
 {
 public:

@@ -1,14 +1,19 @@
 #include "platform/qt/qt_preference_store.h"
 
+#include "base/settings_file_format.h"
+
+#include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>
 
 QtPreferenceStore::QtPreferenceStore()
-    : m_settings(std::make_unique<QSettings>())
+    : m_settings(std::make_unique<QSettings>(settingsFileFormat(), QSettings::UserScope,
+                                             QCoreApplication::organizationName(),
+                                             QCoreApplication::applicationName()))
 {
 }
 
 QtPreferenceStore::QtPreferenceStore(const QString &filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    : m_settings(std::make_unique<QSettings>(filePath, settingsFileFormat()))
 {
 }
 

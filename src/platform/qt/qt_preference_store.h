@@ -6,14 +6,15 @@
 
 class QSettings;
 
-// QSettings-backed preferences. Every change is flushed at once: the quit item
-// ends the process without the usual shutdown.
+// QSettings-backed preferences in the application's settings file format
+// (settingsFileFormat). Every change is flushed at once: the quit item ends
+// the process without the usual shutdown.
 class QtPreferenceStore final : public PreferenceStore
 {
 public:
     // The application's own settings (organisation and application name).
     QtPreferenceStore();
-    // An INI file at filePath (tests, tools).
+    // A settings file at filePath (tests, tools).
     explicit QtPreferenceStore(const QString &filePath);
     ~QtPreferenceStore() override;
 

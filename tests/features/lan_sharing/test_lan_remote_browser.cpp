@@ -138,6 +138,9 @@ private Q_SLOTS:
         QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "/a" << false;
         QTest::newRow("path ends in dot dot") << "x" << "/a/.." << false;
         QTest::newRow("path segment with drive") << "x" << "/a/D:x" << false;
+        QTest::newRow("resource name") << ":evil" << "/a" << false;
+        QTest::newRow("path segment resource") << "x" << "/a/:x" << false;
+        QTest::newRow("colon inside") << "notes:1.txt" << "/a/notes:1.txt" << true;
         QTest::newRow("windows path") << "x.txt" << "docs\\x.txt" << true;
     }
     void safeEntries()

@@ -9,6 +9,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
@@ -48,6 +49,25 @@ QByteArray encodedImage(int width, int height, const char *format, bool alpha)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+// A PDF of the given objects (numbered from 1, the first the catalogue)
+// with a correct cross-reference table, for page trees no writer makes.
+QByteArray rawPdfOf(const QList<QByteArray> &objects)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype table = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(table) + "\n%%EOF\n";
+    return pdf;
 }
 
 } // namespace
@@ -383,6 +403,48 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white));
         // The square, 10 to 60 pt from the lower left: 7.5 to 45 px at this scale.
         QCOMPARE(image.pixelColor(25, 225 - 25), QColor(Qt::blue));
+    }
+
+    // Qt Pdf's reader walks a page tree that loops without end: such a file
+    // gives no page images, at once; a tree that lists a page twice still
+    // renders, and a /Count above what the tree holds renders what it holds.
+    void rendersOnlyPageTreesThatAreTrees_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("objects");
+        QTest::addColumn<int>("pages");
+        const QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+        const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>";
+        QTest::newRow("lists itself") << QList<QByteArray>{catalog, "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>",
+                                                           page}
+                                      << 0;
+        QTest::newRow("two nodes list each other")
+            << QList<QByteArray>{catalog, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", page,
+                                 "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 3 0 R] /Count 1 >>"}
+            << 0;
+        QTest::newRow("a node under two parents")
+            << QList<QByteArray>{catalog, "<< /Type /Pages /Kids [4 0 R 4 0 R] /Count 2 >>", page,
+                                 "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >>"}
+            << 0;
+        QTest::newRow("a page listed twice")
+            << QList<QByteArray>{catalog, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>", page} << 2;
+        QTest::newRow("count above the tree")
+            << QList<QByteArray>{catalog, "<< /Type /Pages /Kids [3 0 R] /Count 5000 >>", page} << 1;
+        QTest::newRow("plain") << QList<QByteArray>{catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page} << 1;
+    }
+    void rendersOnlyPageTreesThatAreTrees()
+    {
+        QFETCH(QList<QByteArray>, objects);
+        QFETCH(int, pages);
+        const QString input = writeFixture(m_dir.path(), QStringLiteral("tree.pdf"), rawPdfOf(objects));
+        QElapsedTimer clock;
+        clock.start();
+        const auto images = QCoro::waitFor(PdfService::instance().renderAllPages(input, {}, 150));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(images.size(), pages);
+        for (const auto &image : images) {
+            QVERIFY(image);
+            QCOMPARE(QImage::fromData(*image, "PNG").size(), QSize(150, 225));
+        }
     }
 
     void buildsPdfFromImages()

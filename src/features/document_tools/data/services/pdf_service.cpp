@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/raster/raster_image.h"
 #include "features/document_tools/data/services/pdf_image_writer.h"
+#include "features/document_tools/data/services/pdf_page_tree.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 
 #include <QtCore/QBuffer>
@@ -12,6 +13,7 @@
 #include <QtGui/QPainter>
 #include <QtPdf/QPdfDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -108,6 +110,19 @@ QCoro::Task<PdfResult> PdfService::getInfo(QString inputPath, CancelFlag cancel)
     return PdfWork::getInfo(std::move(inputPath), std::move(cancel));
 }
 
+int PdfService::openForRendering(QPdfDocument &document, const QString &path)
+{
+    const std::optional<qsizetype> listed = pdfPageTreeLeafCount(path);
+    if (!listed) {
+        kLog.w(QStringLiteral("PDF 页面树无法读取或有环，不渲染页面"));
+        return 0;
+    }
+    if (document.load(path) != QPdfDocument::Error::None)
+        return 0;
+    // Qt Pdf may believe a /Count the tree does not hold.
+    return int(std::min<qsizetype>(document.pageCount(), *listed));
+}
+
 std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pageNumber, int width)
 {
     const int count = document.pageCount();
@@ -157,11 +172,11 @@ QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(QString
     auto rendering = runInBackground([inputPath, width, notify, cancel] {
         QList<std::optional<QByteArray>> entries;
         QPdfDocument document;
-        if (document.load(inputPath) != QPdfDocument::Error::None) {
+        const int count = openForRendering(document, inputPath);
+        if (count == 0) {
             kLog.e(QStringLiteral("渲染所有页面失败"));
             return entries;
         }
-        const int count = document.pageCount();
         kLog.d(QStringLiteral("开始渲染 %1 页").arg(count));
         int images = 0;
         for (int page = 1; page <= count; ++page) {

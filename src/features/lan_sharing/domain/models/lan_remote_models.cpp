@@ -25,6 +25,10 @@ bool isSafeRemoteFileName(const QString &name)
         return false;
     if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter() && name.at(0).unicode() < 128)
         return false;
+    // Qt takes a path that starts with ':' for one of its resources, never
+    // a file inside the folder it is joined to.
+    if (name.startsWith(QLatin1Char(':')))
+        return false;
     return true;
 }
 

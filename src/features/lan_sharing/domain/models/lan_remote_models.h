@@ -53,7 +53,8 @@ struct RemoteDirectoryResult
 
 // Whether a peer's entry may name a local download: its name and the last
 // segment of its path must each be one plain file name (not empty, ".",
-// "..", no "/", "\" or NUL, no drive prefix such as "C:"). A path that is
-// only the share's root has no segment of its own; the name decides then.
+// "..", no "/", "\" or NUL, no drive prefix such as "C:", no leading ":",
+// which Qt reads as a resource path). A path that is only the share's root
+// has no segment of its own; the name decides then.
 bool isSafeRemoteEntry(const RemoteEntry &entry);
 bool isSafeRemoteFileName(const QString &name);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <optional>
+
+// The pages a PDF's page tree lists as qpdf reads it (a page listed twice
+// counts twice), or nothing when the file does not read or its tree is not
+// a tree: an inner node that lists itself or an ancestor, an inner node
+// listed under two parents, or more levels than any real document has.
+// Qt Pdf's reader walks such a tree without end, so no file goes to it
+// without this check. Reads only the page tree; blocking.
+std::optional<qsizetype> pdfPageTreeLeafCount(const QString &path);
