@@ -6,6 +6,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void missingFoldersAreCreated();
     void streamWritesPiecesInOrder();
     void failedStreamLeavesNoFile();
+    void streamAppearsOnlyWhole();
+    void publishedPartialTakesFirstFreeName();
     void nameParts_data();
     void nameParts();
     void normalizeFileName_data();
@@ -137,6 +140,50 @@ void TestOutputFiles::failedStreamLeavesNoFile()
                                                                          throw StateError(QStringLiteral("cut"));
                                                                      }));
     QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A reader (another program, a test waiting for the file) must never find a
+// half-written result under its name.
+void TestOutputFiles::streamAppearsOnlyWhole()
+{
+    const QDir out(m_tmp.filePath(QStringLiteral("whole")));
+    QVERIFY(out.mkpath(QStringLiteral(".")));
+    const QString path = out.filePath(QStringLiteral("w.tif"));
+    QStringList seenWhileWriting;
+    const QString written = SafeOutputFile::writeStream(path, [&](const SafeOutputFile::Sink &sink) {
+        sink("first", 5);
+        seenWhileWriting = out.entryList(QDir::Files | QDir::Hidden);
+        sink("second", 6);
+    });
+    QCOMPARE(written, path);
+    QCOMPARE(seenWhileWriting.size(), 1);
+    QVERIFY2(seenWhileWriting.first().startsWith(QLatin1String(".w.tif.")), qPrintable(seenWhileWriting.first()));
+    QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("w.tif")});
+    QCOMPARE(readAll(path), QByteArray("firstsecond"));
+    // The same permissions as a result written in one go.
+    const QString plain = SafeOutputFile::writeBytes(out.filePath(QStringLiteral("p.tif")), "x");
+    QCOMPARE(QFileInfo(written).permissions(), QFileInfo(plain).permissions());
+}
+
+void TestOutputFiles::publishedPartialTakesFirstFreeName()
+{
+    const QDir out(m_tmp.filePath(QStringLiteral("publish")));
+    QVERIFY(out.mkpath(QStringLiteral(".")));
+    const QString path = out.filePath(QStringLiteral("r.pdf"));
+    const QString partial = SafeOutputFile::createPartial(path);
+    QCOMPARE(QFileInfo(partial).path(), out.path());
+    QVERIFY(QFileInfo(partial).fileName().startsWith(QLatin1Char('.')));
+    QCOMPARE(QFileInfo(partial).size(), 0);
+    // The name is taken while the partial is written: it is not replaced.
+    touch(path);
+    touch(partial, "new");
+    QCOMPARE(SafeOutputFile::publish(partial, path), out.filePath(QStringLiteral("r_1.pdf")));
+    QCOMPARE(readAll(path), QByteArray("old"));
+    QCOMPARE(readAll(out.filePath(QStringLiteral("r_1.pdf"))), QByteArray("new"));
+    QVERIFY(!QFileInfo::exists(partial));
+    // A partial that is gone cannot be published and leaves nothing.
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, SafeOutputFile::publish(partial, path));
+    QCOMPARE(out.entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 void TestOutputFiles::nameParts_data()

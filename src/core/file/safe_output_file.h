@@ -22,9 +22,19 @@ public:
     // The bytes as produce makes them, in file order, through the sink it is
     // given; an exception from produce (or a failed write, raised as
     // FileSystemError from the sink) leaves no file behind. Big outputs so
-    // never sit in memory whole.
+    // never sit in memory whole, and the result appears under its name only
+    // once it is complete.
     using Sink = std::function<void(const char *data, qsizetype size)>;
     static QString writeStream(const QString &path, const std::function<void(const Sink &)> &produce);
+
+    // For a result written piece by piece: creates a hidden, empty file beside
+    // path and returns its path. publish() then gives it the first free name
+    // of path's series at once, so nobody sees a half-written result under
+    // that name and a crash leaves only the hidden file.
+    static QString createPartial(const QString &path);
+    // Returns the name the partial file now has; it never replaces a file.
+    // On failure the partial file is removed and FileSystemError is raised.
+    static QString publish(const QString &partial, const QString &path);
 };
 
 // The extension rule shared by the output helpers: from the last dot of the

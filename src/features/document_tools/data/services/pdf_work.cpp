@@ -37,22 +37,23 @@ QCoro::Task<std::shared_ptr<DataSource>> openInput(QString path)
 QCoro::Task<std::shared_ptr<FileSink>> FileSink::create(QString path)
 {
     auto opening = runInBackground([path] {
-        const QString reserved = SafeOutputFile::reserve(path);
-        const int fd = ::open(QFile::encodeName(reserved).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        const QString partial = SafeOutputFile::createPartial(path);
+        const int fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
-            QFile::remove(reserved);
-            throw FileSystemError(QStringLiteral("Cannot open file"), reserved, error);
+            QFile::remove(partial);
+            throw FileSystemError(QStringLiteral("Cannot open file"), path, error);
         }
-        return std::make_shared<FileSink>(reserved, fd);
+        return std::make_shared<FileSink>(path, partial, fd);
     });
     co_return co_await opening;
 }
 
-FileSink::FileSink(QString path, int fd)
+FileSink::FileSink(QString path, QString partial, int fd)
     : m_file(std::make_shared<Descriptor>())
 {
     m_file->path = std::move(path);
+    m_file->partial = std::move(partial);
     m_file->fd = fd;
 }
 
@@ -93,13 +94,14 @@ QCoro::Task<QString> FileSink::finish()
         const int fd = std::exchange(file->fd, -1);
         if (::close(fd) != 0) {
             const int error = errno;
-            QFile::remove(file->path);
+            QFile::remove(file->partial);
             throw FileSystemError(QStringLiteral("Cannot write file"), file->path, error);
         }
+        return SafeOutputFile::publish(file->partial, file->path);
     });
-    co_await closing;
+    const QString written = co_await closing;
     m_finished = true;
-    co_return m_file->path;
+    co_return written;
 }
 
 void FileSink::discard()
@@ -107,7 +109,7 @@ void FileSink::discard()
     if (m_finished || m_discarded)
         return;
     m_discarded = true;
-    QFile::remove(m_file->path);
+    QFile::remove(m_file->partial);
 }
 
 FileSink::Descriptor::~Descriptor()

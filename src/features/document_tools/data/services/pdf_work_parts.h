@@ -25,19 +25,19 @@ inline const TaggedLogger kLog(QStringLiteral("PdfService"));
 // a whole read makes: the file is never held whole.
 QCoro::Task<std::shared_ptr<DataSource>> openInput(QString path);
 
-// One output written as the engine makes it, into the first free name of
-// its series (SafeOutputFile), chunk by chunk on a pool thread, so it is
-// never held whole. finish() closes it; a failed write or discard() removes
-// the file, so no half-written output stays.
+// One output written as the engine makes it, chunk by chunk on a pool
+// thread, so it is never held whole. It is written into a hidden partial file
+// beside the result (SafeOutputFile); finish() gives it the first free name
+// of its series, whole. A failed write or discard() removes it, so no
+// half-written output stays.
 class FileSink final : public DataSink
 {
 public:
     static QCoro::Task<std::shared_ptr<FileSink>> create(QString path);
 
-    FileSink(QString path, int fd);
+    FileSink(QString path, QString partial, int fd);
     ~FileSink() override;
 
-    const QString &path() const { return m_file->path; }
     qint64 size() const { return m_size; }
 
     QCoro::Task<> write(QByteArray chunk) override;
@@ -45,7 +45,7 @@ public:
     // The path written.
     QCoro::Task<QString> finish();
 
-    // Removes the file unless finished. A write still running on a pool
+    // Removes the partial file unless finished. A write still running on a pool
     // thread ends in the removed file; the descriptor closes with its last
     // holder, so it is never closed under that write.
     void discard();
@@ -53,7 +53,8 @@ public:
 private:
     struct Descriptor
     {
-        QString path;
+        QString path; // as asked for, and named in errors
+        QString partial;
         int fd = -1;
 
         ~Descriptor();
