@@ -119,11 +119,17 @@ PdfPageTileDelegate::PdfPageTileDelegate(const ThemeData &theme, const QColor &a
     : QStyledItemDelegate(parent)
     , m_theme(theme)
     , m_accent(accent)
-    , m_documentIcon(AppIcons::pixmap(QStringLiteral("description"), theme.colorScheme.onSurfaceVariant, 28))
-    , m_checkIcon(AppIcons::pixmap(QStringLiteral("check"), theme.colorScheme.onPrimary, 12))
 {
-    if (auto *owner = qobject_cast<QWidget *>(parent))
-        keepThemeCurrent(owner, m_theme);
+    // The icons are drawn in theme colours: a live switch draws them again.
+    const auto drawIcons = [this] {
+        m_documentIcon = AppIcons::pixmap(QStringLiteral("description"), m_theme.colorScheme.onSurfaceVariant, 28);
+        m_checkIcon = AppIcons::pixmap(QStringLiteral("check"), m_theme.colorScheme.onPrimary, 12);
+    };
+    drawIcons();
+    if (auto *owner = qobject_cast<QWidget *>(parent)) {
+        keepThemeCurrent(owner, m_theme, drawIcons);
+        keepColorsCurrent(owner, {&m_accent});
+    }
 }
 
 PdfPageTileDelegate::~PdfPageTileDelegate() = default;
