@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_widgets.h"
 
 #include "core/i18n/language_providers.h"
+#include "core/theme/theme_follower.h"
 #include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtGui/QPainter>
@@ -25,6 +26,8 @@ public:
     {
         setFixedHeight(8);
         setMinimumWidth(40);
+        // The track is a theme colour; the tone is the picture's own.
+        keepColorsCurrent(this, {&m_rail});
     }
 
 protected:
