@@ -1,7 +1,7 @@
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_widgets.h"
 
 #include "core/i18n/language_providers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_style.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
