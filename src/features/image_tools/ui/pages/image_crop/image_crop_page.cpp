@@ -16,6 +16,7 @@
 #include "features/image_tools/ui/pages/image_crop/crop_settings_panel.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
+#include "features/image_tools/ui/widgets/transform_page_parts.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
 
@@ -147,8 +148,7 @@ void ImageCropPage::setCropRect(const CropRectF &rect)
 QCoro::Task<> ImageCropPage::selectFile()
 {
     QPointer<ImageCropPage> self(this);
-    auto pick = pickImageFile(
-        { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp") });
+    auto pick = transform_page::pickPicture();
     const std::optional<QString> path = co_await pick;
     if (!self || !path)
         co_return;
@@ -243,9 +243,7 @@ QCoro::Task<> ImageCropPage::applyCrop()
     }
     m_processing = true;
     refresh();
-    const QString folder = m_outputMode == QLatin1String("custom") && !m_outputDir.isEmpty()
-        ? m_outputDir
-        : QFileInfo(m_imagePath).absolutePath();
+    const QString folder = transform_page::outputFolder(m_outputMode, m_outputDir, m_imagePath);
     const QString input = m_imagePath;
     const QString output = stemAndExtensionPath(folder, input, QStringLiteral("_cropped"));
     const int quality = m_quality;
@@ -255,17 +253,13 @@ QCoro::Task<> ImageCropPage::applyCrop()
     const ImageCropResult result = co_await work;
     if (!self)
         co_return;
-    AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
     if (result.success) {
-        feedback.success(i18n::tr(&m_container, QStringLiteral("image_tools.common.saved_to_file"),
-                             QStringLiteral("已保存到 {file}"),
-                             { { QStringLiteral("file"), lastPathSegment(result.outputPath.value_or(QString())) } }),
-            { .title = i18n::tr(&m_container, QStringLiteral("image_tools.crop.complete"),
-                  QStringLiteral("裁剪完成: {width}x{height}"),
-                  { { QStringLiteral("width"), result.width.value_or(0) },
-                      { QStringLiteral("height"), result.height.value_or(0) } }) });
+        transform_page::reportSaved(m_container, result.outputPath,
+            i18n::tr(&m_container, QStringLiteral("image_tools.crop.complete"), QStringLiteral("裁剪完成: {width}x{height}"),
+                { { QStringLiteral("width"), result.width.value_or(0) },
+                    { QStringLiteral("height"), result.height.value_or(0) } }));
     } else {
-        feedback.error(
+        m_container.notifier(appFeedbackProvider).error(
             i18n::tr(&m_container, QStringLiteral("image_tools.crop.failed"), QStringLiteral("裁剪失败: {error}"),
                 { { QStringLiteral("error"), QStringLiteral("Exception: ") + result.error.value_or(QString()) } }));
     }

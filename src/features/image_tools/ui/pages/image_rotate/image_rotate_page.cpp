@@ -17,6 +17,7 @@
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/tool_option_widgets.h"
+#include "features/image_tools/ui/widgets/transform_page_parts.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
 
@@ -294,8 +295,7 @@ QPushButton *ImageRotatePage::flipTile(bool horizontal) const
 QCoro::Task<> ImageRotatePage::selectFile()
 {
     QPointer<ImageRotatePage> self(this);
-    auto pick = pickImageFile(
-        { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp") });
+    auto pick = transform_page::pickPicture();
     const std::optional<QString> path = co_await pick;
     if (!self || !path)
         co_return;
@@ -397,9 +397,7 @@ QCoro::Task<> ImageRotatePage::applyTransform()
     }
     m_processing = true;
     refresh();
-    const QString folder = m_outputMode == QLatin1String("custom") && !m_outputDir.isEmpty()
-        ? m_outputDir
-        : QFileInfo(m_imagePath).absolutePath();
+    const QString folder = transform_page::outputFolder(m_outputMode, m_outputDir, m_imagePath);
     const QString input = m_imagePath;
     const QString output = rotatedOutputPath(folder, input);
     const int angle = m_angle;
@@ -413,14 +411,10 @@ QCoro::Task<> ImageRotatePage::applyTransform()
     const ImageRotateResult result = co_await work;
     if (!self)
         co_return;
-    AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
     if (result.success) {
-        feedback.success(i18n::tr(&m_container, QStringLiteral("image_tools.common.saved_to_file"),
-                             QStringLiteral("已保存到 {file}"),
-                             { { QStringLiteral("file"), lastPathSegment(result.outputPath.value_or(QString())) } }),
-            { .title = description });
+        transform_page::reportSaved(m_container, result.outputPath, description);
     } else {
-        feedback.error(i18n::tr(&m_container, QStringLiteral("image_tools.rotate.failed_with_error"),
+        m_container.notifier(appFeedbackProvider).error(i18n::tr(&m_container, QStringLiteral("image_tools.rotate.failed_with_error"),
             QStringLiteral("处理失败: {error}"),
             { { QStringLiteral("error"), QStringLiteral("Exception: ") + result.error.value_or(QString()) } }));
     }
