@@ -129,12 +129,11 @@ QCoro::Task<> ImageColorAnalysisPage::analyzeColors()
 
 QCoro::Task<> ImageColorAnalysisPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)
 {
-    const QPointer<ImageColorAnalysisPage> self(this);
-    auto load = loadImagePreviewInBackground(path, 1600);
-    const ImagePreviewLoad loaded = co_await load;
-    if (!self || !ticket.isCurrent())
+    auto load = loadAnalysisPreview(this, path, ticket, 1600);
+    const std::optional<QImage> picture = co_await load;
+    if (!picture)
         co_return;
-    m_picture = loaded.preview ? loaded.preview->image : QImage();
+    m_picture = *picture;
     refresh();
 }
 

@@ -191,13 +191,12 @@ QCoro::Task<> ImageExifPage::loadImage(QString path)
 
 QCoro::Task<> ImageExifPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)
 {
-    const QPointer<ImageExifPage> self(this);
-    auto load = loadImagePreviewInBackground(path, 1200);
-    const ImagePreviewLoad loaded = co_await load;
-    if (!self || !ticket.isCurrent())
+    auto load = loadAnalysisPreview(this, path, ticket, 1200);
+    const std::optional<QImage> picture = co_await load;
+    if (!picture)
         co_return;
     m_pictureLoading = false;
-    m_picture = loaded.preview ? loaded.preview->image : QImage();
+    m_picture = *picture;
     refresh();
 }
 

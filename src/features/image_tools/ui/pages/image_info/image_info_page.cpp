@@ -158,12 +158,11 @@ QCoro::Task<> ImageInfoPage::loadImage(QString path)
 
 QCoro::Task<> ImageInfoPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)
 {
-    const QPointer<ImageInfoPage> self(this);
-    auto load = loadImagePreviewInBackground(path, 1600);
-    const ImagePreviewLoad loaded = co_await load;
-    if (!self || !ticket.isCurrent())
+    auto load = loadAnalysisPreview(this, path, ticket, 1600);
+    const std::optional<QImage> picture = co_await load;
+    if (!picture)
         co_return;
-    m_picture = loaded.preview ? loaded.preview->image : QImage();
+    m_picture = *picture;
     m_preview->setImage(m_picture);
 }
 
