@@ -5,11 +5,38 @@
 #include "core/state/providers.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/ui/widgets/image_preview_loader.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
 
 namespace transform_page {
+
+QCoro::Task<PictureLoad> loadPicture(ProviderContainer &container, QPointer<QObject> page, Picture &picture,
+                                     QString path, std::function<void()> refresh)
+{
+    const quint64 ticket = ++picture.ticket;
+    picture.path = path;
+    picture.fileName = lastPathSegment(path);
+    picture.preview = QImage();
+    refresh();
+    auto load = loadImagePreviewInBackground(path);
+    const ImagePreviewLoad result = co_await load;
+    if (!page || ticket != picture.ticket)
+        co_return PictureLoad::stale;
+    if (!result.preview) {
+        // Back to the drop zone with a notice instead of an endless spinner.
+        picture.path.clear();
+        picture.fileName.clear();
+        refresh();
+        reportImageLoadFailure(container, result.error);
+        co_return PictureLoad::failed;
+    }
+    picture.preview = result.preview->image;
+    picture.width = result.preview->width;
+    picture.height = result.preview->height;
+    co_return PictureLoad::loaded;
+}
 
 QCoro::Task<std::optional<QString>> pickPicture()
 {

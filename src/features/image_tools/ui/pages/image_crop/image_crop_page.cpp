@@ -158,31 +158,12 @@ QCoro::Task<> ImageCropPage::selectFile()
 
 QCoro::Task<> ImageCropPage::loadImage(QString path)
 {
-    QPointer<ImageCropPage> self(this);
-    const quint64 ticket = ++m_loadTicket;
-    m_imagePath = path;
-    m_fileName = lastPathSegment(path);
-    m_preview = QImage();
-    refresh();
-    auto load = loadImagePreviewInBackground(path);
-    const ImagePreviewLoad result = co_await load;
-    const std::optional<LoadedImagePreview> &loaded = result.preview;
-    const QString &error = result.error;
-    if (!self || ticket != m_loadTicket)
+    auto load = transform_page::loadPicture(m_container, this, m_picture, path, [this] { refresh(); });
+    const transform_page::PictureLoad outcome = co_await load;
+    if (outcome == transform_page::PictureLoad::stale)
         co_return;
-    if (!loaded) {
-        // Back to the drop zone with a notice instead of an endless spinner.
-        m_imagePath.clear();
-        m_fileName.clear();
-        refresh();
-        reportImageLoadFailure(m_container, error);
-        Q_EMIT imageLoaded();
-        co_return;
-    }
-    m_preview = loaded->image;
-    m_imageWidth = loaded->width;
-    m_imageHeight = loaded->height;
-    resetCrop();
+    if (outcome == transform_page::PictureLoad::loaded)
+        resetCrop();
     Q_EMIT imageLoaded();
 }
 
@@ -214,9 +195,9 @@ void ImageCropPage::setAspectRatio(const QString &key)
             ratio = preset.ratio;
     }
     m_lockedRatio = ratio;
-    if (ratio && m_imageWidth > 0 && m_imageHeight > 0) {
+    if (ratio && m_picture.width > 0 && m_picture.height > 0) {
         const NormalizedCropRect fitted = ImageCropService::applyAspectRatio(
-            m_imageHeight, m_imageWidth, { m_rect.left, m_rect.top, m_rect.width(), m_rect.height() }, *ratio);
+            m_picture.height, m_picture.width, { m_rect.left, m_rect.top, m_rect.width(), m_rect.height() }, *ratio);
         m_rect = { fitted.left, fitted.top, fitted.left + fitted.width, fitted.top + fitted.height };
     }
     refresh();
@@ -224,16 +205,16 @@ void ImageCropPage::setAspectRatio(const QString &key)
 
 void ImageCropPage::cancel()
 {
-    ++m_loadTicket;
-    m_imagePath.clear();
-    m_preview = QImage();
+    ++m_picture.ticket;
+    m_picture.path.clear();
+    m_picture.preview = QImage();
     refresh();
 }
 
 QCoro::Task<> ImageCropPage::applyCrop()
 {
     QPointer<ImageCropPage> self(this);
-    if (m_imagePath.isEmpty() || m_processing)
+    if (m_picture.path.isEmpty() || m_processing)
         co_return;
     if (m_outputMode == QLatin1String("custom") && m_outputDir.isEmpty()) {
         auto pick = selectOutputDir();
@@ -243,8 +224,8 @@ QCoro::Task<> ImageCropPage::applyCrop()
     }
     m_processing = true;
     refresh();
-    const QString folder = transform_page::outputFolder(m_outputMode, m_outputDir, m_imagePath);
-    const QString input = m_imagePath;
+    const QString folder = transform_page::outputFolder(m_outputMode, m_outputDir, m_picture.path);
+    const QString input = m_picture.path;
     const QString output = stemAndExtensionPath(folder, input, QStringLiteral("_cropped"));
     const int quality = m_quality;
     const NormalizedCropRect rect { m_rect.left, m_rect.top, m_rect.width(), m_rect.height() };
@@ -270,7 +251,7 @@ QCoro::Task<> ImageCropPage::applyCrop()
 
 void ImageCropPage::refresh()
 {
-    const bool hasImage = !m_imagePath.isEmpty();
+    const bool hasImage = !m_picture.path.isEmpty();
     m_body->setCurrentIndex(hasImage ? 1 : 0);
     m_reset->setVisible(hasImage);
     m_bottomBar->setVisible(hasImage);
@@ -279,7 +260,7 @@ void ImageCropPage::refresh()
             ? i18n::tr(&m_container, QStringLiteral("image_tools.layout.processing"), QStringLiteral("处理中..."))
             : i18n::tr(&m_container, QStringLiteral("image_tools.crop.save_crop"), QStringLiteral("裁剪并保存")));
     m_settings->setState(
-        { m_fileName, m_imageWidth, m_imageHeight, m_rect, m_presetKey, m_quality, m_outputMode, m_outputDir });
+        { m_picture.fileName, m_picture.width, m_picture.height, m_rect, m_presetKey, m_quality, m_outputMode, m_outputDir });
     m_area->update();
 }
 
