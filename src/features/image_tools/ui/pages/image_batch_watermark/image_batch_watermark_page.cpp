@@ -295,14 +295,8 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
         co_return;
     // Every setting is taken once: edits during the run apply to the next one.
     const WatermarkSettings settings = m_settings;
-    if (!settings.isImageMode()) {
-        const QString missing = WatermarkValues::unsupportedCharacters(settings.text, settings.fontSize);
-        if (!missing.isEmpty()) {
-            warn(QStringLiteral("image_tools.watermark.unsupported_chars"),
-                 QStringLiteral("水印文字包含无法绘制的字符: {chars}"), {{QStringLiteral("chars"), missing}});
-            co_return;
-        }
-    }
+    if (!watermarkTextDrawable(m_container, settings))
+        co_return;
     m_isProcessing = true;
     m_cancelRequested = false;
     m_processed = m_succeeded = m_failed = 0;

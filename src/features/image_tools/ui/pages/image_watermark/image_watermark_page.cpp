@@ -267,17 +267,8 @@ QCoro::Task<> ImageWatermarkPage::applyWatermark()
     QPointer<ImageWatermarkPage> self(this);
     if (!m_imagePath || m_isProcessing)
         co_return;
-    if (!m_settings.isImageMode()) {
-        // The written text draws with built-in faces; a character they lack
-        // would leave a gap, so nothing is written rather than a mark that is
-        // not there.
-        const QString missing = WatermarkValues::unsupportedCharacters(m_settings.text, m_settings.fontSize);
-        if (!missing.isEmpty()) {
-            warn(QStringLiteral("image_tools.watermark.unsupported_chars"),
-                 QStringLiteral("水印文字包含无法绘制的字符: {chars}"), {{QStringLiteral("chars"), missing}});
-            co_return;
-        }
-    }
+    if (!watermarkTextDrawable(m_container, m_settings))
+        co_return;
     if (m_settings.outputMode == QLatin1String("custom") && m_settings.outputDir.isEmpty()) {
         auto pick = selectOutputDir();
         co_await pick;
