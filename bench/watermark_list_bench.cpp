@@ -5,9 +5,9 @@
 #include "bench_support.h"
 #include "core/async/uncaught_error.h"
 #include "core/state/providers.h"
+#include "core/widgets/tools/image_thumbnail_cache.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/batch_watermark_models.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/image_batch_watermark_page.h"
-#include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>

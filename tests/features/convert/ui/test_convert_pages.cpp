@@ -1,9 +1,10 @@
 #include "convert_screen_support.h"
-#include "support/screens.h"
 #include "core/async/uncaught_error.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/state/providers.h"
+#include "core/widgets/tools/file_drop_area.h"
+#include "drop_events.h"
 #include "features/convert/domain/convert_capability_policy.h"
 #include "features/convert/ui/pages/lite/batch_image_convert/pages/batch_image_convert_page.h"
 #include "features/convert/ui/pages/lite/batch_image_convert/widgets/batch_image_convert_sections.h"
@@ -12,10 +13,9 @@
 #include "features/convert/ui/widgets/file_drop_zone.h"
 #include "features/convert/ui/widgets/inputs/convert_settings_panel.h"
 #include "features/convert/ui/widgets/inputs/format_selector.h"
-#include "features/image_tools/ui/widgets/file_drop_area.h"
-#include "drop_events.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
+#include "support/screens.h"
 #include "support/wait_for_task.h"
 
 #include <QtCore/QDir>

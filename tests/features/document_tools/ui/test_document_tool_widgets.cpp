@@ -1,9 +1,9 @@
+#include "../../image_tools/ui/drop_events.h"
 #include "core/state/providers.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
 #include "features/document_tools/ui/widgets/document_drop_zone.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
-#include "../../image_tools/ui/drop_events.h"
 #include "support/app_test.h"
 
 #include <QtTest/QTest>

@@ -1,4 +1,5 @@
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
 #include "core/log/app_log_config.h"
 #include "core/log/app_log_service.h"
 #include "core/log/log_preferences.h"
@@ -10,6 +11,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_renderer.h"
+#include "core/widgets/tools/tool_style.h"
+#include "drop_events.h"
 #include "features/image_tools/ui/pages/image_compress/compress_settings_panel.h"
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
 #include "features/image_tools/ui/pages/image_crop/crop_geometry.h"
@@ -20,16 +23,13 @@
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_file_cards.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 #include "features/image_tools/ui/widgets/tool_option_widgets.h"
-#include "drop_events.h"
-#include "core/i18n/language_providers.h"
+#include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
-#include "support/wait_for_task.h"
-#include "support/app_test.h"
 #include "support/screens.h"
+#include "support/wait_for_task.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

@@ -2,13 +2,13 @@
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/tools/image_folder_scanner.h"
+#include "core/widgets/tools/latest_request_guard.h"
+#include "drop_events.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
-#include "features/image_tools/ui/widgets/image_folder_scanner.h"
-#include "features/image_tools/ui/widgets/latest_request_guard.h"
 #include "features/image_tools/ui/widgets/nested_drop_area.h"
 #include "features/image_tools/ui/widgets/output_folder_row.h"
 #include "features/image_tools/ui/widgets/tool_option_widgets.h"
-#include "drop_events.h"
 #include "support/app_test.h"
 
 #include <QtCore/QDir>

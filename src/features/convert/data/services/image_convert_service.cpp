@@ -1,10 +1,10 @@
 #include "features/convert/data/services/image_convert_service.h"
 
 #include "core/file/safe_output_file.h"
+#include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "features/convert/data/services/compatible_tiff_writer.h"
-#include "features/image_tools/data/services/image_service_support.h"
 
 #include <QtCore/QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "features/convert/ui/widgets/convert_folder_scan.h"
 
 #include "base/errors.h"
-#include "features/image_tools/ui/widgets/image_folder_scanner.h"
+#include "core/widgets/tools/image_folder_scanner.h"
 
 #include <QtCore/QFile>
 

@@ -2,10 +2,10 @@
 
 #include "core/i18n/language_providers.h"
 #include "core/utils/format_utils.h"
-#include "core/widgets/cards/wrap_layout.h"
-#include "features/convert/domain/convert_capability_policy.h"
 #include "core/widgets/cards/progress_ring.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/cards/wrap_layout.h"
+#include "core/widgets/tools/tool_style.h"
+#include "features/convert/domain/convert_capability_policy.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>

@@ -2,7 +2,7 @@
 
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollArea>

@@ -6,9 +6,9 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
-#include "features/image_tools/ui/widgets/file_drop_area.h"
-#include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/file_drop_area.h"
+#include "core/widgets/tools/image_thumbnail_cache.h"
+#include "core/widgets/tools/tool_style.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantAnimation>

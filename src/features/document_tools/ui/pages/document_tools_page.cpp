@@ -9,18 +9,18 @@
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/tool_card.h"
+#include "core/widgets/tools/follow_theme_and_language.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/ui/pages/document_stats/document_stats_page.h"
 #include "features/document_tools/ui/pages/file_hash/file_hash_page.h"
 #include "features/document_tools/ui/pages/images_to_pdf/images_to_pdf_page.h"
-#include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_page.h"
+#include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
 #include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_page.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
-#include "features/image_tools/ui/widgets/follow_theme_and_language.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>

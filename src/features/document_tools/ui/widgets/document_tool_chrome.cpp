@@ -7,7 +7,7 @@
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_style.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/image_tools/ui/widgets/latest_request_guard.h"
+#include "core/widgets/tools/latest_request_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>

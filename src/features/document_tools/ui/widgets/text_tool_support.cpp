@@ -4,14 +4,14 @@
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/file/text_file_io.h"
 #include "core/i18n/language_providers.h"
 #include "core/i18n/local_failure_text.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/icons/app_icons.h"
-#include "core/file/text_file_io.h"
+#include "core/widgets/tools/file_drop_area.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
-#include "features/image_tools/ui/widgets/file_drop_area.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtGui/QFontDatabase>
 #include <QtWidgets/QHBoxLayout>

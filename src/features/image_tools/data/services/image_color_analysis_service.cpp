@@ -2,9 +2,9 @@
 
 #include "base/errors.h"
 #include "core/file/file_read_budget.h"
+#include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_transform.h"
-#include "features/image_tools/data/services/image_service_support.h"
 
 #include <algorithm>
 #include <cmath>

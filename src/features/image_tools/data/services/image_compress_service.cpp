@@ -1,12 +1,12 @@
 #include "features/image_tools/data/services/image_compress_service.h"
 
 #include "core/file/safe_output_file.h"
+#include "core/raster/image_service_support.h"
 #include "core/raster/jpeg_recode.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_transform.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
-#include "features/image_tools/data/services/image_service_support.h"
 
 #include <algorithm>
 

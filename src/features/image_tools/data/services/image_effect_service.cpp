@@ -1,13 +1,13 @@
 #include "features/image_tools/data/services/image_effect_service.h"
 
 #include "core/file/safe_output_file.h"
+#include "core/raster/image_service_support.h"
+#include "core/raster/jpeg_recode.h"
 #include "core/raster/raster_bands.h"
 #include "core/raster/raster_decoder.h"
-#include "core/raster/jpeg_recode.h"
 #include "core/raster/raster_transform.h"
 #include "core/raster/row_convolution.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
-#include "features/image_tools/data/services/image_service_support.h"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 #include "base/errors.h"
 #include "core/file/file_read_budget.h"
 #include "core/file/safe_output_file.h"
+#include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
-#include "features/image_tools/data/services/image_service_support.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFileInfo>

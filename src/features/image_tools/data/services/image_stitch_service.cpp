@@ -2,11 +2,11 @@
 
 #include "core/file/lite_output_file_target.h"
 #include "core/file/safe_output_file.h"
+#include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_transform.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
-#include "features/image_tools/data/services/image_service_support.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>

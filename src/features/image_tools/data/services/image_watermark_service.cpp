@@ -3,11 +3,11 @@
 #include "core/file/safe_output_file.h"
 #include "core/log/log.h"
 #include "core/raster/bitmap_font.h"
+#include "core/raster/image_service_support.h"
 #include "core/raster/jpeg_recode.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_transform.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
-#include "features/image_tools/data/services/image_service_support.h"
 
 #include <QtGui/QPainter>
 

@@ -3,7 +3,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_style.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QGridLayout>

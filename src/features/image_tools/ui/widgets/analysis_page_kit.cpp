@@ -4,9 +4,10 @@
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/progress_ring.h"
-#include "features/image_tools/ui/widgets/image_tool_layout.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_layout.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/nested_drop_area.h"
 
 #include <QtGui/QPainter>
@@ -388,4 +389,14 @@ void HalvesOrColumnView::arrange()
     }
     if (!sideBySide)
         m_first->setFixedHeight(int(std::lround(m_firstHeight(size()))));
+}
+
+QCoro::Task<std::optional<QImage>> loadAnalysisPreview(QPointer<QObject> page, QString path,
+                                                       LatestRequestGuard::Ticket ticket, int maxSide)
+{
+    auto load = loadImagePreviewInBackground(path, maxSide);
+    const ImagePreviewLoad loaded = co_await load;
+    if (!page || !ticket.isCurrent())
+        co_return std::nullopt;
+    co_return loaded.preview ? loaded.preview->image : QImage();
 }

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "core/widgets/tools/latest_request_guard.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 
+#include <QCoro/QCoroTask>
+#include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <optional>
 
 class NestedDropArea;
 class ProviderContainer;
@@ -188,3 +192,9 @@ private:
     QBoxLayout *m_secondColumn = nullptr;
     QBoxLayout *m_column = nullptr;
 };
+
+// The preview of `path` for an analysis page, at most `maxSide` pixels a
+// side, read on a worker: none when the page closed or `ticket` stopped being
+// current meanwhile; a null image when the picture does not decode.
+QCoro::Task<std::optional<QImage>> loadAnalysisPreview(QPointer<QObject> page, QString path,
+                                                       LatestRequestGuard::Ticket ticket, int maxSide);

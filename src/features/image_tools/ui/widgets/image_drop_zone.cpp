@@ -6,8 +6,8 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
-#include "features/image_tools/ui/widgets/image_folder_scanner.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/image_folder_scanner.h"
+#include "core/widgets/tools/tool_style.h"
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QMimeData>

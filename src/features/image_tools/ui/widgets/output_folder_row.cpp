@@ -2,7 +2,7 @@
 
 #include "core/theme/theme_follower.h"
 #include "core/widgets/controls/eliding_label.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>

@@ -1,8 +1,8 @@
 #include "features/image_tools/ui/widgets/single_picture_source.h"
 
-#include "features/image_tools/ui/widgets/image_folder_scanner.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/image_folder_scanner.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 
 const QStringList &SinglePictureSource::extensions()
 {

@@ -1,9 +1,9 @@
 #include "features/convert/ui/widgets/inputs/convert_settings_panel.h"
 
+#include "core/widgets/tools/tool_style.h"
 #include "features/convert/ui/widgets/inputs/format_selector.h"
 #include "features/convert/ui/widgets/inputs/quality_slider.h"
 #include "features/convert/ui/widgets/inputs/setting_item.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_style.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>

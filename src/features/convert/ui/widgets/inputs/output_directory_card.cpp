@@ -1,6 +1,6 @@
 #include "features/convert/ui/widgets/inputs/output_directory_card.h"
 
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>

@@ -1,6 +1,6 @@
 #include "features/convert/ui/widgets/inputs/quality_slider.h"
 
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_style.h"
 
 #include <QtCore/QSignalBlocker>
 #include <QtWidgets/QHBoxLayout>

@@ -8,11 +8,11 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/data/services/document_stats_service.h"
 #include "features/document_tools/ui/pages/document_stats/document_stats_panel.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/text_tool_support.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
 

@@ -6,7 +6,7 @@
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/wrap_layout.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_style.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

@@ -1,7 +1,7 @@
 #include "features/document_tools/ui/pages/file_hash/file_hash_page.h"
 
 #include "core/theme/theme_follower.h"
-#include "features/image_tools/ui/widgets/file_drop_area.h"
+#include "core/widgets/tools/file_drop_area.h"
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
@@ -10,11 +10,11 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/widgets/tools/file_drop_area.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/data/services/file_hash_service.h"
 #include "features/document_tools/ui/pages/file_hash/file_hash_widgets.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
-#include "features/image_tools/ui/widgets/file_drop_area.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
 

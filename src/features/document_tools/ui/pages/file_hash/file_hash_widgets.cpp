@@ -6,7 +6,7 @@
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/icons/app_icons.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_style.h"
 
 #include <QtGui/QFontDatabase>
 #include <QtGui/QTextBlock>

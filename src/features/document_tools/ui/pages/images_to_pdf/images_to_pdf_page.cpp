@@ -10,6 +10,9 @@
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/file_drop_area.h"
+#include "core/widgets/tools/image_thumbnail_cache.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_file_list.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
@@ -17,9 +20,6 @@
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
 #include "features/document_tools/ui/widgets/reorderable_card_list.h"
-#include "features/image_tools/ui/widgets/file_drop_area.h"
-#include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

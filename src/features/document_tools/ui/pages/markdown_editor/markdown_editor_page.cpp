@@ -14,10 +14,10 @@
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_panes.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/text_tool_support.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>

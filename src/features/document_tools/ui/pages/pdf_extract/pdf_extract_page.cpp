@@ -10,6 +10,7 @@
 #include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_page_range_parser.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
@@ -17,7 +18,6 @@
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"
 #include "features/document_tools/ui/widgets/pdf_preview_panel.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

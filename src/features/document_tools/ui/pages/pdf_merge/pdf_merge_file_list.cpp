@@ -4,8 +4,8 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>

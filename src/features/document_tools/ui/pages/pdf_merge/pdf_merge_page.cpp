@@ -10,6 +10,7 @@
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/ad/presentation/region/search_promotion_region.h"
 #include "features/ad/presentation/settings/promotion_settings_page.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
@@ -19,7 +20,6 @@
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
 #include "features/document_tools/ui/widgets/pdf_preview_loader.h"
 #include "features/document_tools/ui/widgets/reorderable_card_list.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>

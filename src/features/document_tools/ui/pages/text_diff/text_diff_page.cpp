@@ -8,10 +8,10 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/data/services/text_diff_service.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/text_tool_support.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>

@@ -4,9 +4,9 @@
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/ui/pages/text_diff/diff_line_model.h"
 #include "features/document_tools/ui/widgets/text_tool_support.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>

@@ -4,8 +4,8 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/cards/wrap_layout.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_catalog.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>

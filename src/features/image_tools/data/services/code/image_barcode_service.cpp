@@ -2,11 +2,11 @@
 
 #include "base/errors.h"
 #include "core/raster/bitmap_font.h"
+#include "core/raster/image_service_support.h"
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_image.h"
 #include "features/image_tools/data/services/code/barcode_content_rules.h"
 #include "features/image_tools/data/services/code/code_matrix.h"
-#include "features/image_tools/data/services/image_service_support.h"
 
 #include <QtGui/QImage>
 

@@ -2,11 +2,11 @@
 
 #include "base/errors.h"
 #include "core/file/safe_output_file.h"
+#include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_transform.h"
 #include "features/image_tools/data/services/code/code_matrix.h"
-#include "features/image_tools/data/services/image_service_support.h"
 
 #include <QtCore/QFileInfo>
 #include <QtGui/QPainter>

@@ -1,9 +1,9 @@
 #include "features/image_tools/data/services/code/image_qrcode_service.h"
 
+#include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_transform.h"
 #include "features/image_tools/data/services/code/code_matrix.h"
-#include "features/image_tools/data/services/image_service_support.h"
 
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>

@@ -1,6 +1,6 @@
 #include "features/image_tools/data/services/transform/image_crop_service.h"
 
-#include "features/image_tools/data/services/image_service_support.h"
+#include "core/raster/image_service_support.h"
 #include "features/image_tools/data/services/transform/image_transform_writer.h"
 
 #include <QtCore/QRect>

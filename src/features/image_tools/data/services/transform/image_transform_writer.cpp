@@ -1,9 +1,9 @@
 #include "features/image_tools/data/services/transform/image_transform_writer.h"
 
 #include "core/file/safe_output_file.h"
+#include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
-#include "features/image_tools/data/services/image_service_support.h"
 
 using namespace ImageServiceSupport;
 

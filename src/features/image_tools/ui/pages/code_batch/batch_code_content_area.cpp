@@ -5,9 +5,9 @@
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/pages/code_batch/batch_code_runner.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGridLayout>

@@ -6,6 +6,9 @@
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_layout.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/code/barcode_content_rules.h"
 #include "features/image_tools/data/services/code/image_barcode_service.h"
 #include "features/image_tools/ui/pages/code_batch/batch_code_content_area.h"
@@ -14,9 +17,6 @@
 #include "features/image_tools/ui/pages/image_barcode/barcode_symbology_table.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_view.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
-#include "features/image_tools/ui/widgets/image_tool_layout.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/settings_panel.h"
 
 #include <QtCore/QPointer>

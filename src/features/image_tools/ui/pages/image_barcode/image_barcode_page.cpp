@@ -12,15 +12,15 @@
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_layout.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/code/image_barcode_service.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_refusal_text.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_symbology_table.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_view.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
-#include "features/image_tools/ui/widgets/image_tool_layout.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/settings_panel.h"
 
 #include <QtCore/QDir>

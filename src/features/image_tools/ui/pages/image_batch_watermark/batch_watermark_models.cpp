@@ -4,12 +4,12 @@
 #include "core/async/background.h"
 #include "core/log/log.h"
 #include "core/raster/raster_decoder.h"
+#include "core/widgets/tools/image_folder_scanner.h"
+#include "core/widgets/tools/image_thumbnail_cache.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/pages/image_watermark/single_watermark_actions.h"
-#include "features/image_tools/ui/widgets/image_folder_scanner.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
-#include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QFile>
 

@@ -7,12 +7,12 @@
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/tools/tool_layout.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_card.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_grid.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_list.h"
 #include "features/image_tools/ui/pages/image_watermark/watermark_settings_panel.h"
-#include "features/image_tools/ui/widgets/image_tool_layout.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -295,14 +295,8 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
         co_return;
     // Every setting is taken once: edits during the run apply to the next one.
     const WatermarkSettings settings = m_settings;
-    if (!settings.isImageMode()) {
-        const QString missing = WatermarkValues::unsupportedCharacters(settings.text, settings.fontSize);
-        if (!missing.isEmpty()) {
-            warn(QStringLiteral("image_tools.watermark.unsupported_chars"),
-                 QStringLiteral("水印文字包含无法绘制的字符: {chars}"), {{QStringLiteral("chars"), missing}});
-            co_return;
-        }
-    }
+    if (!watermarkTextDrawable(m_container, settings))
+        co_return;
     m_isProcessing = true;
     m_cancelRequested = false;
     m_processed = m_succeeded = m_failed = 0;

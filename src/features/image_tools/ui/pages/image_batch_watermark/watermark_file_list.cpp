@@ -6,8 +6,8 @@
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_grid.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/nested_drop_area.h"
 
 #include <QtWidgets/QGridLayout>

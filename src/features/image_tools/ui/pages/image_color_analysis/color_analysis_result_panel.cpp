@@ -5,10 +5,10 @@
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/cards/wrap_layout.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_widgets.h"
 #include "features/image_tools/ui/widgets/analysis_page_kit.h"
 #include "features/image_tools/ui/widgets/analysis_texts.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QFontDatabase>

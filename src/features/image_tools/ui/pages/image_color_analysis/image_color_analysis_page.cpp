@@ -5,13 +5,13 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_color_analysis_service.h"
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_result_panel.h"
 #include "features/image_tools/ui/widgets/analysis_page_kit.h"
 #include "features/image_tools/ui/widgets/analysis_texts.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
 
@@ -129,12 +129,11 @@ QCoro::Task<> ImageColorAnalysisPage::analyzeColors()
 
 QCoro::Task<> ImageColorAnalysisPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)
 {
-    const QPointer<ImageColorAnalysisPage> self(this);
-    auto load = loadImagePreviewInBackground(path, 1600);
-    const ImagePreviewLoad loaded = co_await load;
-    if (!self || !ticket.isCurrent())
+    auto load = loadAnalysisPreview(this, path, ticket, 1600);
+    const std::optional<QImage> picture = co_await load;
+    if (!picture)
         co_return;
-    m_picture = loaded.preview ? loaded.preview->image : QImage();
+    m_picture = *picture;
     refresh();
 }
 

@@ -2,10 +2,10 @@
 
 #include "core/file/lite_output_file_target.h"
 #include "core/log/log.h"
+#include "core/widgets/tools/image_folder_scanner.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_compress_service.h"
-#include "features/image_tools/ui/widgets/image_folder_scanner.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
 #include "platform/system_opener.h"

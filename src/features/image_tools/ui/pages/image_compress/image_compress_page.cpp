@@ -1,22 +1,22 @@
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
-#include "features/image_tools/ui/widgets/follow_theme_and_language.h"
+#include "core/widgets/tools/follow_theme_and_language.h"
 
+#include "base/errors.h"
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
-#include "base/errors.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/file_drop_area.h"
+#include "core/widgets/tools/tool_layout.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
-#include "features/image_tools/ui/widgets/file_drop_area.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_file_cards.h"
-#include "features/image_tools/ui/widgets/image_tool_layout.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QFileInfo>

@@ -1,7 +1,7 @@
 #include "features/image_tools/ui/pages/image_crop/crop_settings_panel.h"
 
 #include "core/i18n/language_providers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/widgets/tool_option_widgets.h"
 
 #include <QtWidgets/QGridLayout>

@@ -9,13 +9,14 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_layout.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/transform/image_crop_service.h"
 #include "features/image_tools/ui/pages/image_crop/crop_settings_panel.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
-#include "features/image_tools/ui/widgets/image_tool_layout.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "features/image_tools/ui/widgets/transform_page_parts.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
 
@@ -147,8 +148,7 @@ void ImageCropPage::setCropRect(const CropRectF &rect)
 QCoro::Task<> ImageCropPage::selectFile()
 {
     QPointer<ImageCropPage> self(this);
-    auto pick = pickImageFile(
-        { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp") });
+    auto pick = transform_page::pickPicture();
     const std::optional<QString> path = co_await pick;
     if (!self || !path)
         co_return;
@@ -158,31 +158,12 @@ QCoro::Task<> ImageCropPage::selectFile()
 
 QCoro::Task<> ImageCropPage::loadImage(QString path)
 {
-    QPointer<ImageCropPage> self(this);
-    const quint64 ticket = ++m_loadTicket;
-    m_imagePath = path;
-    m_fileName = lastPathSegment(path);
-    m_preview = QImage();
-    refresh();
-    auto load = loadImagePreviewInBackground(path);
-    const ImagePreviewLoad result = co_await load;
-    const std::optional<LoadedImagePreview> &loaded = result.preview;
-    const QString &error = result.error;
-    if (!self || ticket != m_loadTicket)
+    auto load = transform_page::loadPicture(m_container, this, m_picture, path, [this] { refresh(); });
+    const transform_page::PictureLoad outcome = co_await load;
+    if (outcome == transform_page::PictureLoad::stale)
         co_return;
-    if (!loaded) {
-        // Back to the drop zone with a notice instead of an endless spinner.
-        m_imagePath.clear();
-        m_fileName.clear();
-        refresh();
-        reportImageLoadFailure(m_container, error);
-        Q_EMIT imageLoaded();
-        co_return;
-    }
-    m_preview = loaded->image;
-    m_imageWidth = loaded->width;
-    m_imageHeight = loaded->height;
-    resetCrop();
+    if (outcome == transform_page::PictureLoad::loaded)
+        resetCrop();
     Q_EMIT imageLoaded();
 }
 
@@ -214,9 +195,9 @@ void ImageCropPage::setAspectRatio(const QString &key)
             ratio = preset.ratio;
     }
     m_lockedRatio = ratio;
-    if (ratio && m_imageWidth > 0 && m_imageHeight > 0) {
+    if (ratio && m_picture.width > 0 && m_picture.height > 0) {
         const NormalizedCropRect fitted = ImageCropService::applyAspectRatio(
-            m_imageHeight, m_imageWidth, { m_rect.left, m_rect.top, m_rect.width(), m_rect.height() }, *ratio);
+            m_picture.height, m_picture.width, { m_rect.left, m_rect.top, m_rect.width(), m_rect.height() }, *ratio);
         m_rect = { fitted.left, fitted.top, fitted.left + fitted.width, fitted.top + fitted.height };
     }
     refresh();
@@ -224,16 +205,16 @@ void ImageCropPage::setAspectRatio(const QString &key)
 
 void ImageCropPage::cancel()
 {
-    ++m_loadTicket;
-    m_imagePath.clear();
-    m_preview = QImage();
+    ++m_picture.ticket;
+    m_picture.path.clear();
+    m_picture.preview = QImage();
     refresh();
 }
 
 QCoro::Task<> ImageCropPage::applyCrop()
 {
     QPointer<ImageCropPage> self(this);
-    if (m_imagePath.isEmpty() || m_processing)
+    if (m_picture.path.isEmpty() || m_processing)
         co_return;
     if (m_outputMode == QLatin1String("custom") && m_outputDir.isEmpty()) {
         auto pick = selectOutputDir();
@@ -243,10 +224,8 @@ QCoro::Task<> ImageCropPage::applyCrop()
     }
     m_processing = true;
     refresh();
-    const QString folder = m_outputMode == QLatin1String("custom") && !m_outputDir.isEmpty()
-        ? m_outputDir
-        : QFileInfo(m_imagePath).absolutePath();
-    const QString input = m_imagePath;
+    const QString folder = transform_page::outputFolder(m_outputMode, m_outputDir, m_picture.path);
+    const QString input = m_picture.path;
     const QString output = stemAndExtensionPath(folder, input, QStringLiteral("_cropped"));
     const int quality = m_quality;
     const NormalizedCropRect rect { m_rect.left, m_rect.top, m_rect.width(), m_rect.height() };
@@ -255,17 +234,13 @@ QCoro::Task<> ImageCropPage::applyCrop()
     const ImageCropResult result = co_await work;
     if (!self)
         co_return;
-    AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
     if (result.success) {
-        feedback.success(i18n::tr(&m_container, QStringLiteral("image_tools.common.saved_to_file"),
-                             QStringLiteral("已保存到 {file}"),
-                             { { QStringLiteral("file"), lastPathSegment(result.outputPath.value_or(QString())) } }),
-            { .title = i18n::tr(&m_container, QStringLiteral("image_tools.crop.complete"),
-                  QStringLiteral("裁剪完成: {width}x{height}"),
-                  { { QStringLiteral("width"), result.width.value_or(0) },
-                      { QStringLiteral("height"), result.height.value_or(0) } }) });
+        transform_page::reportSaved(m_container, result.outputPath,
+            i18n::tr(&m_container, QStringLiteral("image_tools.crop.complete"), QStringLiteral("裁剪完成: {width}x{height}"),
+                { { QStringLiteral("width"), result.width.value_or(0) },
+                    { QStringLiteral("height"), result.height.value_or(0) } }));
     } else {
-        feedback.error(
+        m_container.notifier(appFeedbackProvider).error(
             i18n::tr(&m_container, QStringLiteral("image_tools.crop.failed"), QStringLiteral("裁剪失败: {error}"),
                 { { QStringLiteral("error"), QStringLiteral("Exception: ") + result.error.value_or(QString()) } }));
     }
@@ -276,7 +251,7 @@ QCoro::Task<> ImageCropPage::applyCrop()
 
 void ImageCropPage::refresh()
 {
-    const bool hasImage = !m_imagePath.isEmpty();
+    const bool hasImage = !m_picture.path.isEmpty();
     m_body->setCurrentIndex(hasImage ? 1 : 0);
     m_reset->setVisible(hasImage);
     m_bottomBar->setVisible(hasImage);
@@ -285,7 +260,7 @@ void ImageCropPage::refresh()
             ? i18n::tr(&m_container, QStringLiteral("image_tools.layout.processing"), QStringLiteral("处理中..."))
             : i18n::tr(&m_container, QStringLiteral("image_tools.crop.save_crop"), QStringLiteral("裁剪并保存")));
     m_settings->setState(
-        { m_fileName, m_imageWidth, m_imageHeight, m_rect, m_presetKey, m_quality, m_outputMode, m_outputDir });
+        { m_picture.fileName, m_picture.width, m_picture.height, m_rect, m_presetKey, m_quality, m_outputMode, m_outputDir });
     m_area->update();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_data.h"
 #include "features/image_tools/ui/pages/image_crop/crop_geometry.h"
+#include "features/image_tools/ui/widgets/transform_page_parts.h"
 
 #include <QCoro/QCoroTask>
 #include <QtGui/QImage>
@@ -25,11 +26,11 @@ public:
     explicit ImageCropPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~ImageCropPage() override;
 
-    QString imagePath() const { return m_imagePath; }
-    bool hasPreview() const { return !m_preview.isNull(); }
-    const QImage &preview() const { return m_preview; }
-    int imageWidth() const { return m_imageWidth; }
-    int imageHeight() const { return m_imageHeight; }
+    QString imagePath() const { return m_picture.path; }
+    bool hasPreview() const { return !m_picture.preview.isNull(); }
+    const QImage &preview() const { return m_picture.preview; }
+    int imageWidth() const { return m_picture.width; }
+    int imageHeight() const { return m_picture.height; }
     CropRectF cropRect() const { return m_rect; }
     void setCropRect(const CropRectF &rect);
     QString presetKey() const { return m_presetKey; }
@@ -56,11 +57,7 @@ private:
 
     ProviderContainer &m_container;
     ThemeData m_theme;
-    QString m_imagePath;
-    QString m_fileName;
-    int m_imageWidth = 0;
-    int m_imageHeight = 0;
-    QImage m_preview;
+    transform_page::Picture m_picture;
     CropRectF m_rect;
     QString m_presetKey = QStringLiteral("free");
     std::optional<double> m_lockedRatio;
@@ -68,7 +65,6 @@ private:
     QString m_outputDir;
     int m_quality = 90;
     bool m_processing = false;
-    quint64 m_loadTicket = 0;
 
     QStackedWidget *m_body = nullptr;
     CropArea *m_area = nullptr;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "core/widgets/tools/latest_request_guard.h"
 #include "features/image_tools/data/services/effects/effects_preview_renderer.h"
 #include "features/image_tools/ui/pages/image_effects/effects_actions.h"
-#include "features/image_tools/ui/widgets/latest_request_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QtWidgets/QWidget>

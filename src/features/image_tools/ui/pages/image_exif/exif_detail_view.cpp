@@ -3,10 +3,10 @@
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_exif_service.h"
 #include "features/image_tools/ui/widgets/analysis_page_kit.h"
 #include "features/image_tools/ui/widgets/analysis_texts.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QFontDatabase>

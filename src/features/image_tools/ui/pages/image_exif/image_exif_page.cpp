@@ -7,13 +7,13 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_exif_service.h"
 #include "features/image_tools/ui/pages/image_exif/exif_detail_view.h"
 #include "features/image_tools/ui/widgets/analysis_page_kit.h"
 #include "features/image_tools/ui/widgets/analysis_texts.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -191,13 +191,12 @@ QCoro::Task<> ImageExifPage::loadImage(QString path)
 
 QCoro::Task<> ImageExifPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)
 {
-    const QPointer<ImageExifPage> self(this);
-    auto load = loadImagePreviewInBackground(path, 1200);
-    const ImagePreviewLoad loaded = co_await load;
-    if (!self || !ticket.isCurrent())
+    auto load = loadAnalysisPreview(this, path, ticket, 1200);
+    const std::optional<QImage> picture = co_await load;
+    if (!picture)
         co_return;
     m_pictureLoading = false;
-    m_picture = loaded.preview ? loaded.preview->image : QImage();
+    m_picture = *picture;
     refresh();
 }
 

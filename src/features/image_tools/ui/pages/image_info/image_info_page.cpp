@@ -6,12 +6,12 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_info_service.h"
 #include "features/image_tools/ui/widgets/analysis_page_kit.h"
 #include "features/image_tools/ui/widgets/analysis_texts.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -158,12 +158,11 @@ QCoro::Task<> ImageInfoPage::loadImage(QString path)
 
 QCoro::Task<> ImageInfoPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)
 {
-    const QPointer<ImageInfoPage> self(this);
-    auto load = loadImagePreviewInBackground(path, 1600);
-    const ImagePreviewLoad loaded = co_await load;
-    if (!self || !ticket.isCurrent())
+    auto load = loadAnalysisPreview(this, path, ticket, 1600);
+    const std::optional<QImage> picture = co_await load;
+    if (!picture)
         co_return;
-    m_picture = loaded.preview ? loaded.preview->image : QImage();
+    m_picture = *picture;
     m_preview->setImage(m_picture);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "core/widgets/tools/latest_request_guard.h"
 #include "features/image_tools/domain/models/image_file_info.h"
-#include "features/image_tools/ui/widgets/latest_request_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QtWidgets/QWidget>

@@ -9,6 +9,10 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/tools/image_thumbnail_cache.h"
+#include "core/widgets/tools/tool_layout.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/overlay/overlay_actions.h"
 #include "features/image_tools/ui/pages/image_overlay/overlay_layer_list.h"
 #include "features/image_tools/ui/pages/image_overlay/overlay_preview.h"
@@ -18,10 +22,6 @@
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
-#include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
-#include "features/image_tools/ui/widgets/image_tool_layout.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/nested_drop_area.h"
 
 #include <QtCore/QEvent>
@@ -81,16 +81,7 @@ ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent
                                        {.onPositionChanged = [this](const QString &p) { setPosition(p); },
                                         .onOpacityChanged = [this](double percent) { setOpacityPercent(percent); },
                                         .onSelectOutputDir = [this] { fireAndForget(selectOutputDir()); }});
-    auto *body = new AdaptiveSidePanelLayout(buildWorkingArea(), m_panel,
-                                             {.primaryFlex = 2,
-                                              .sidePanelFlex = 1,
-                                              .minPrimaryWidth = 560,
-                                              .minSidePanelWidth = 300,
-                                              .maxSidePanelWidth = 380,
-                                              .sidePanelWidthFactor = 0.3,
-                                              .gap = 0,
-                                              .stackedSidePanelMaxHeight = 380},
-                                             m_views);
+    auto *body = new AdaptiveSidePanelLayout(buildWorkingArea(), m_panel, StitchActions::sidePanelOptions(), m_views);
     m_views->addWidget(body);
     column->addWidget(m_views, 1);
 
@@ -195,62 +186,18 @@ void ImageOverlayPage::arrangeLayerPreview()
 
 QCoro::Task<> ImageOverlayPage::addImages()
 {
-    QPointer<ImageOverlayPage> self(this);
-    auto pick = StitchActions::pickImageFiles();
-    const QStringList paths = co_await pick;
-    if (!self || paths.isEmpty())
-        co_return;
-    auto add = addImageFiles(paths);
-    co_await add;
+    return StitchActions::addPickedImages(this, [this](QStringList paths) { return addImageFiles(paths); });
 }
 
 QCoro::Task<> ImageOverlayPage::addImagesFromFolder()
 {
-    QPointer<ImageOverlayPage> self(this);
-    auto pick = pickOutputFolder();
-    const std::optional<QString> folder = co_await pick;
-    if (!self || !folder)
-        co_return;
-    const QString chosen = *folder;
-    QStringList found;
-    try {
-        auto scan = runInBackground([chosen] { return StitchActions::scanFolderForImages(chosen); });
-        found = co_await scan;
-    } catch (...) {
-        // The layers added before stay.
-        if (self)
-            reportImageLoadFailure(m_container, imageLoadErrorText(std::current_exception()));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (found.isEmpty()) {
-        m_container.notifier(appFeedbackProvider)
-            .warning(text("image_tools.common.folder_no_images", "文件夹中没有找到支持的图片文件"));
-        co_return;
-    }
-    auto add = addImageFiles(found);
-    co_await add;
+    return StitchActions::addFolderImages(m_container, this, [this](QStringList paths) { return addImageFiles(paths); });
 }
 
 QCoro::Task<> ImageOverlayPage::handleDroppedFiles(QStringList paths)
 {
-    if (paths.isEmpty())
-        co_return;
-    QPointer<ImageOverlayPage> self(this);
-    QStringList found;
-    try {
-        auto resolve = runInBackground([paths] { return StitchActions::resolveDroppedPaths(paths); });
-        found = co_await resolve;
-    } catch (...) {
-        if (self)
-            reportImageLoadFailure(m_container, imageLoadErrorText(std::current_exception()));
-        co_return;
-    }
-    if (!self || found.isEmpty())
-        co_return;
-    auto add = addImageFiles(found);
-    co_await add;
+    return StitchActions::addDroppedImages(m_container, this, std::move(paths),
+                                           [this](QStringList found) { return addImageFiles(found); });
 }
 
 QCoro::Task<> ImageOverlayPage::addImageFiles(QStringList paths)

@@ -4,9 +4,9 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/tools/image_thumbnail_cache.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_picture_view.h"
-#include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QTimer>

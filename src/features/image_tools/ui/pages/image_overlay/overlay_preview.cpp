@@ -6,8 +6,8 @@
 #include "core/raster/raster_decoder.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/overlay/overlay_actions.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>

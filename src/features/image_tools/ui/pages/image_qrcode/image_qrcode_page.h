@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "core/widgets/tools/latest_request_guard.h"
 #include "features/image_tools/domain/models/image_code_models.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_page_state.h"
-#include "features/image_tools/ui/widgets/latest_request_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QtGui/QImage>

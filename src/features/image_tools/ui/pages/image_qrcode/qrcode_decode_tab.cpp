@@ -5,8 +5,8 @@
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/nested_drop_area.h"
 
 #include <QtCore/QUrl>

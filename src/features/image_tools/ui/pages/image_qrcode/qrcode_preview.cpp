@@ -5,8 +5,8 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>

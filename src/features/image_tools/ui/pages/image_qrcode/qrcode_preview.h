@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "core/widgets/tools/latest_request_guard.h"
 #include "features/image_tools/data/services/code/code_matrix.h"
-#include "features/image_tools/ui/widgets/latest_request_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QtGui/QImage>

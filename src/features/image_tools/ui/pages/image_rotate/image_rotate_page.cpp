@@ -10,13 +10,14 @@
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_layout.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/transform/image_rotate_service.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
-#include "features/image_tools/ui/widgets/image_tool_layout.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/tool_option_widgets.h"
+#include "features/image_tools/ui/widgets/transform_page_parts.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
 
@@ -245,9 +246,9 @@ QImage ImageRotatePage::transformedPreview(const QImage &source, int angle, bool
 
 QImage ImageRotatePage::previewImage() const
 {
-    if (m_preview.isNull())
+    if (m_picture.preview.isNull())
         return {};
-    return transformedPreview(m_preview, m_angle, m_flipHorizontal, m_flipVertical);
+    return transformedPreview(m_picture.preview, m_angle, m_flipHorizontal, m_flipVertical);
 }
 
 QString ImageRotatePage::transformDescription() const
@@ -294,8 +295,7 @@ QPushButton *ImageRotatePage::flipTile(bool horizontal) const
 QCoro::Task<> ImageRotatePage::selectFile()
 {
     QPointer<ImageRotatePage> self(this);
-    auto pick = pickImageFile(
-        { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp") });
+    auto pick = transform_page::pickPicture();
     const std::optional<QString> path = co_await pick;
     if (!self || !path)
         co_return;
@@ -305,33 +305,15 @@ QCoro::Task<> ImageRotatePage::selectFile()
 
 QCoro::Task<> ImageRotatePage::loadImage(QString path)
 {
-    QPointer<ImageRotatePage> self(this);
-    const quint64 ticket = ++m_loadTicket;
-    m_imagePath = path;
-    m_fileName = lastPathSegment(path);
-    m_preview = QImage();
     m_loaded = false;
-    refresh();
-    auto load = loadImagePreviewInBackground(path);
-    const ImagePreviewLoad result = co_await load;
-    const std::optional<LoadedImagePreview> &loaded = result.preview;
-    const QString &error = result.error;
-    if (!self || ticket != m_loadTicket)
+    auto load = transform_page::loadPicture(m_container, this, m_picture, path, [this] { refresh(); });
+    const transform_page::PictureLoad outcome = co_await load;
+    if (outcome == transform_page::PictureLoad::stale)
         co_return;
-    if (!loaded) {
-        // Back to the drop zone with a notice instead of an endless spinner.
-        m_imagePath.clear();
-        m_fileName.clear();
-        refresh();
-        reportImageLoadFailure(m_container, error);
-        Q_EMIT imageLoaded();
-        co_return;
+    if (outcome == transform_page::PictureLoad::loaded) {
+        m_loaded = true;
+        resetTransform();
     }
-    m_preview = loaded->image;
-    m_imageWidth = loaded->width;
-    m_imageHeight = loaded->height;
-    m_loaded = true;
-    resetTransform();
     Q_EMIT imageLoaded();
 }
 
@@ -377,9 +359,9 @@ void ImageRotatePage::resetTransform()
 
 void ImageRotatePage::cancel()
 {
-    ++m_loadTicket;
-    m_imagePath.clear();
-    m_preview = QImage();
+    ++m_picture.ticket;
+    m_picture.path.clear();
+    m_picture.preview = QImage();
     m_loaded = false;
     refresh();
 }
@@ -387,7 +369,7 @@ void ImageRotatePage::cancel()
 QCoro::Task<> ImageRotatePage::applyTransform()
 {
     QPointer<ImageRotatePage> self(this);
-    if (m_imagePath.isEmpty() || !m_loaded || m_processing)
+    if (m_picture.path.isEmpty() || !m_loaded || m_processing)
         co_return;
     if (m_outputMode == QLatin1String("custom") && m_outputDir.isEmpty()) {
         auto pick = selectOutputDir();
@@ -397,10 +379,8 @@ QCoro::Task<> ImageRotatePage::applyTransform()
     }
     m_processing = true;
     refresh();
-    const QString folder = m_outputMode == QLatin1String("custom") && !m_outputDir.isEmpty()
-        ? m_outputDir
-        : QFileInfo(m_imagePath).absolutePath();
-    const QString input = m_imagePath;
+    const QString folder = transform_page::outputFolder(m_outputMode, m_outputDir, m_picture.path);
+    const QString input = m_picture.path;
     const QString output = rotatedOutputPath(folder, input);
     const int angle = m_angle;
     const bool horizontal = m_flipHorizontal;
@@ -413,14 +393,10 @@ QCoro::Task<> ImageRotatePage::applyTransform()
     const ImageRotateResult result = co_await work;
     if (!self)
         co_return;
-    AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
     if (result.success) {
-        feedback.success(i18n::tr(&m_container, QStringLiteral("image_tools.common.saved_to_file"),
-                             QStringLiteral("已保存到 {file}"),
-                             { { QStringLiteral("file"), lastPathSegment(result.outputPath.value_or(QString())) } }),
-            { .title = description });
+        transform_page::reportSaved(m_container, result.outputPath, description);
     } else {
-        feedback.error(i18n::tr(&m_container, QStringLiteral("image_tools.rotate.failed_with_error"),
+        m_container.notifier(appFeedbackProvider).error(i18n::tr(&m_container, QStringLiteral("image_tools.rotate.failed_with_error"),
             QStringLiteral("处理失败: {error}"),
             { { QStringLiteral("error"), QStringLiteral("Exception: ") + result.error.value_or(QString()) } }));
     }
@@ -440,7 +416,7 @@ void ImageRotatePage::refresh()
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
-    const bool hasImage = !m_imagePath.isEmpty();
+    const bool hasImage = !m_picture.path.isEmpty();
     m_body->setCurrentIndex(hasImage ? 1 : 0);
     m_reset->setVisible(hasImage);
     m_bottomBar->setVisible(hasImage);
@@ -455,12 +431,12 @@ void ImageRotatePage::refresh()
     m_quickActions[2]->setChecked(m_flipHorizontal);
     m_quickActions[3]->setChecked(m_flipVertical);
     const bool swapped = m_angle == 90 || m_angle == 270;
-    m_originalCard->setValues({ m_fileName, QStringLiteral("%1 × %2").arg(m_imageWidth).arg(m_imageHeight) });
+    m_originalCard->setValues({ m_picture.fileName, QStringLiteral("%1 × %2").arg(m_picture.width).arg(m_picture.height) });
     const QString yes = t("image_tools.common.yes", "是");
     const QString no = t("image_tools.common.no", "否");
     m_outputCard->setValues({ QStringLiteral("%1 × %2")
-                                  .arg(swapped ? m_imageHeight : m_imageWidth)
-                                  .arg(swapped ? m_imageWidth : m_imageHeight),
+                                  .arg(swapped ? m_picture.height : m_picture.width)
+                                  .arg(swapped ? m_picture.width : m_picture.height),
         QStringLiteral("%1°").arg(m_angle), m_flipHorizontal ? yes : no, m_flipVertical ? yes : no });
     for (qsizetype i = 0; i < m_rotationOptions.size(); ++i)
         m_rotationOptions[i]->setChecked(int(i) * 90 == m_angle);

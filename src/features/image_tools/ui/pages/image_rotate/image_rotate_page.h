@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "features/image_tools/ui/widgets/transform_page_parts.h"
 
 #include <QCoro/QCoroTask>
 #include <QtGui/QImage>
@@ -26,7 +27,7 @@ public:
     explicit ImageRotatePage(ProviderContainer &container, QWidget *parent = nullptr);
     ~ImageRotatePage() override;
 
-    QString imagePath() const { return m_imagePath; }
+    QString imagePath() const { return m_picture.path; }
     bool hasImageBytes() const { return m_loaded; }
     int angle() const { return m_angle; }
     bool flipHorizontal() const { return m_flipHorizontal; }
@@ -69,11 +70,7 @@ private:
 
     ProviderContainer &m_container;
     ThemeData m_theme;
-    QString m_imagePath;
-    QString m_fileName;
-    int m_imageWidth = 0;
-    int m_imageHeight = 0;
-    QImage m_preview;
+    transform_page::Picture m_picture;
     bool m_loaded = false;
     int m_angle = 0;
     bool m_flipHorizontal = false;
@@ -82,7 +79,6 @@ private:
     QString m_outputDir;
     int m_quality = 90;
     bool m_processing = false;
-    quint64 m_loadTicket = 0;
 
     QStackedWidget *m_body = nullptr;
     QLabel *m_previewLabel = nullptr;

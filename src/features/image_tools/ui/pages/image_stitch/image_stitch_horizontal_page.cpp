@@ -8,6 +8,9 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_layout.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_actions.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_fullscreen_preview_dialog.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_image_grid.h"
@@ -17,9 +20,6 @@
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
-#include "features/image_tools/ui/widgets/image_tool_layout.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/nested_drop_area.h"
 
 #include <QtCore/QEvent>
@@ -96,16 +96,7 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
          .onFormatChanged = change([](StitchSettings &s, const QString &code) { s.outputFormat = code; }),
          .onQualityChanged = change([](StitchSettings &s, int quality) { s.quality = quality; }),
          .onSelectOutputDir = [this] { fireAndForget(selectOutputDir()); }});
-    auto *body = new AdaptiveSidePanelLayout(buildWorkingArea(), m_panel,
-                                             {.primaryFlex = 2,
-                                              .sidePanelFlex = 1,
-                                              .minPrimaryWidth = 560,
-                                              .minSidePanelWidth = 300,
-                                              .maxSidePanelWidth = 380,
-                                              .sidePanelWidthFactor = 0.3,
-                                              .gap = 0,
-                                              .stackedSidePanelMaxHeight = 380},
-                                             m_views);
+    auto *body = new AdaptiveSidePanelLayout(buildWorkingArea(), m_panel, StitchActions::sidePanelOptions(), m_views);
     m_views->addWidget(body);
     column->addWidget(m_views, 1);
 
@@ -194,60 +185,18 @@ QList<StitchImageItem> ImageStitchHorizontalPage::selectedImages() const
 
 QCoro::Task<> ImageStitchHorizontalPage::addImages()
 {
-    QPointer<ImageStitchHorizontalPage> self(this);
-    auto pick = StitchActions::pickImageFiles();
-    const QStringList paths = co_await pick;
-    if (!self || paths.isEmpty())
-        co_return;
-    auto add = addImageFiles(paths);
-    co_await add;
+    return StitchActions::addPickedImages(this, [this](QStringList paths) { return addImageFiles(paths); });
 }
 
 QCoro::Task<> ImageStitchHorizontalPage::addImagesFromFolder()
 {
-    QPointer<ImageStitchHorizontalPage> self(this);
-    auto pick = pickOutputFolder();
-    const std::optional<QString> folder = co_await pick;
-    if (!self || !folder)
-        co_return;
-    const QString chosen = *folder;
-    QStringList found;
-    try {
-        auto scan = runInBackground([chosen] { return StitchActions::scanFolderForImages(chosen); });
-        found = co_await scan;
-    } catch (...) {
-        if (self)
-            reportImageLoadFailure(m_container, imageLoadErrorText(std::current_exception()));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (found.isEmpty()) {
-        warn(QStringLiteral("image_tools.common.folder_no_images"), QStringLiteral("文件夹中没有找到支持的图片文件"));
-        co_return;
-    }
-    auto add = addImageFiles(found);
-    co_await add;
+    return StitchActions::addFolderImages(m_container, this, [this](QStringList paths) { return addImageFiles(paths); });
 }
 
 QCoro::Task<> ImageStitchHorizontalPage::handleDroppedFiles(QStringList paths)
 {
-    if (paths.isEmpty())
-        co_return;
-    QPointer<ImageStitchHorizontalPage> self(this);
-    QStringList found;
-    try {
-        auto resolve = runInBackground([paths] { return StitchActions::resolveDroppedPaths(paths); });
-        found = co_await resolve;
-    } catch (...) {
-        if (self)
-            reportImageLoadFailure(m_container, imageLoadErrorText(std::current_exception()));
-        co_return;
-    }
-    if (!self || found.isEmpty())
-        co_return;
-    auto add = addImageFiles(found);
-    co_await add;
+    return StitchActions::addDroppedImages(m_container, this, std::move(paths),
+                                           [this](QStringList found) { return addImageFiles(found); });
 }
 
 QCoro::Task<> ImageStitchHorizontalPage::addImageFiles(QStringList paths)

@@ -1,12 +1,17 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_actions.h"
 
+#include "core/async/background.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
 #include "core/log/log.h"
 #include "core/raster/raster_decoder.h"
+#include "core/state/providers.h"
+#include "core/widgets/tools/image_folder_scanner.h"
+#include "core/widgets/tools/image_thumbnail_cache.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_stitch_service.h"
-#include "features/image_tools/ui/widgets/image_folder_scanner.h"
-#include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "features/image_tools/ui/widgets/image_preview_loader.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QSet>
@@ -36,6 +41,77 @@ QCoro::Task<QStringList> StitchActions::pickImageFiles()
 {
     auto pick = ::pickImageFiles(acceptedExtensions());
     co_return co_await pick;
+}
+
+QCoro::Task<> StitchActions::addPickedImages(QPointer<QObject> page, AddImages add)
+{
+    auto pick = pickImageFiles();
+    const QStringList paths = co_await pick;
+    if (!page || paths.isEmpty())
+        co_return;
+    auto adding = add(paths);
+    co_await adding;
+}
+
+QCoro::Task<> StitchActions::addFolderImages(ProviderContainer &container, QPointer<QObject> page, AddImages add)
+{
+    auto pick = pickOutputFolder();
+    const std::optional<QString> folder = co_await pick;
+    if (!page || !folder)
+        co_return;
+    const QString chosen = *folder;
+    QStringList found;
+    try {
+        auto scan = runInBackground([chosen] { return scanFolderForImages(chosen); });
+        found = co_await scan;
+    } catch (...) {
+        // The pictures added before stay.
+        if (page)
+            reportImageLoadFailure(container, imageLoadErrorText(std::current_exception()));
+        co_return;
+    }
+    if (!page)
+        co_return;
+    if (found.isEmpty()) {
+        container.notifier(appFeedbackProvider)
+            .warning(i18n::tr(&container, QStringLiteral("image_tools.common.folder_no_images"),
+                              QStringLiteral("文件夹中没有找到支持的图片文件")));
+        co_return;
+    }
+    auto adding = add(found);
+    co_await adding;
+}
+
+QCoro::Task<> StitchActions::addDroppedImages(ProviderContainer &container, QPointer<QObject> page, QStringList paths,
+                                              AddImages add)
+{
+    if (paths.isEmpty())
+        co_return;
+    QStringList found;
+    try {
+        auto resolve = runInBackground([paths] { return resolveDroppedPaths(paths); });
+        found = co_await resolve;
+    } catch (...) {
+        if (page)
+            reportImageLoadFailure(container, imageLoadErrorText(std::current_exception()));
+        co_return;
+    }
+    if (!page || found.isEmpty())
+        co_return;
+    auto adding = add(found);
+    co_await adding;
+}
+
+AdaptiveSidePanelOptions StitchActions::sidePanelOptions()
+{
+    return {.primaryFlex = 2,
+            .sidePanelFlex = 1,
+            .minPrimaryWidth = 560,
+            .minSidePanelWidth = 300,
+            .maxSidePanelWidth = 380,
+            .sidePanelWidthFactor = 0.3,
+            .gap = 0,
+            .stackedSidePanelMaxHeight = 380};
 }
 
 QStringList StitchActions::scanFolderForImages(const QString &folder)

@@ -3,8 +3,8 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_picture_view.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>

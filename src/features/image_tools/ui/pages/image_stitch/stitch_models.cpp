@@ -1,7 +1,7 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_models.h"
 
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/domain/models/image_stitch_models.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The output section of the stitch settings panel: format, quality, folder, suffix.
 #include "core/i18n/language_providers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_settings_panel.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/output_folder_row.h"
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 #include "features/image_tools/ui/widgets/settings_panel.h"

@@ -1,8 +1,8 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_picture_view.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/widgets/tools/image_thumbnail_cache.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_models.h"
-#include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>

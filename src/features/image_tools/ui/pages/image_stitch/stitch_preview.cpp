@@ -3,8 +3,8 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_picture_view.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>

@@ -6,6 +6,9 @@
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/tools/tool_layout.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_watermark_service.h"
 #include "features/image_tools/ui/pages/image_watermark/single_watermark_actions.h"
 #include "features/image_tools/ui/pages/image_watermark/watermark_preview.h"
@@ -13,9 +16,6 @@
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
-#include "features/image_tools/ui/widgets/image_tool_layout.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 #include "features/image_tools/ui/widgets/single_picture_source.h"
 
 #include <QtCore/QPointer>
@@ -267,17 +267,8 @@ QCoro::Task<> ImageWatermarkPage::applyWatermark()
     QPointer<ImageWatermarkPage> self(this);
     if (!m_imagePath || m_isProcessing)
         co_return;
-    if (!m_settings.isImageMode()) {
-        // The written text draws with built-in faces; a character they lack
-        // would leave a gap, so nothing is written rather than a mark that is
-        // not there.
-        const QString missing = WatermarkValues::unsupportedCharacters(m_settings.text, m_settings.fontSize);
-        if (!missing.isEmpty()) {
-            warn(QStringLiteral("image_tools.watermark.unsupported_chars"),
-                 QStringLiteral("水印文字包含无法绘制的字符: {chars}"), {{QStringLiteral("chars"), missing}});
-            co_return;
-        }
-    }
+    if (!watermarkTextDrawable(m_container, m_settings))
+        co_return;
     if (m_settings.outputMode == QLatin1String("custom") && m_settings.outputDir.isEmpty()) {
         auto pick = selectOutputDir();
         co_await pick;

@@ -2,8 +2,8 @@
 
 #include "core/i18n/i18n_service.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/tools/latest_request_guard.h"
 #include "features/image_tools/ui/pages/image_watermark/watermark_settings.h"
-#include "features/image_tools/ui/widgets/latest_request_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QtWidgets/QWidget>

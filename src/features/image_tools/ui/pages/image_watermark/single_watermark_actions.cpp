@@ -1,6 +1,6 @@
 #include "features/image_tools/ui/pages/image_watermark/single_watermark_actions.h"
 
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
+#include "core/widgets/tools/tool_pickers.h"
 
 const QStringList &SingleWatermarkActions::markExtensions()
 {

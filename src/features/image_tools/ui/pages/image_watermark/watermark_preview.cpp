@@ -3,9 +3,9 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_watermark_service.h"
 #include "features/image_tools/domain/models/watermark_layout.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtGui/QPainter>
 

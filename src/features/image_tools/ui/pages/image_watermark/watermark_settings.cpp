@@ -1,7 +1,10 @@
 #include "features/image_tools/ui/pages/image_watermark/watermark_settings.h"
 
+#include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
+#include "core/i18n/language_providers.h"
 #include "core/raster/bitmap_font.h"
+#include "core/state/providers.h"
 #include "features/image_tools/data/services/image_watermark_service.h"
 #include "features/image_tools/domain/models/watermark_layout.h"
 
@@ -101,3 +104,16 @@ ImageWatermarkResult applyWatermark(const QString &inputPath, const std::optiona
 }
 
 } // namespace WatermarkValues
+
+bool watermarkTextDrawable(ProviderContainer &container, const WatermarkSettings &settings)
+{
+    if (settings.isImageMode())
+        return true;
+    const QString missing = WatermarkValues::unsupportedCharacters(settings.text, settings.fontSize);
+    if (missing.isEmpty())
+        return true;
+    container.notifier(appFeedbackProvider)
+        .warning(i18n::tr(&container, QStringLiteral("image_tools.watermark.unsupported_chars"),
+                          QStringLiteral("水印文字包含无法绘制的字符: {chars}"), {{QStringLiteral("chars"), missing}}));
+    return false;
+}

@@ -32,6 +32,14 @@ struct WatermarkSettings
     bool operator==(const WatermarkSettings &) const = default;
 };
 
+class ProviderContainer;
+
+// True when a run may write the settings' mark. The written text draws with
+// built-in faces; a character they lack would leave a gap, so a text with
+// such characters is warned about (naming them) and nothing is written rather
+// than a mark that is not there.
+bool watermarkTextDrawable(ProviderContainer &container, const WatermarkSettings &settings);
+
 // The conversions from the page's values to what the watermark service takes.
 namespace WatermarkValues {
 

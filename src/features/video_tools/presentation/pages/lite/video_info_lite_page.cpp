@@ -6,10 +6,10 @@
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/tappable_card.h"
-#include "features/image_tools/ui/widgets/image_tool_layout.h"
-#include "features/image_tools/ui/widgets/file_drop_area.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/file_drop_area.h"
+#include "core/widgets/tools/tool_layout.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/video_tools/utils/video_format_utils.h"
 
 #include <QtCore/QFileInfo>

@@ -6,7 +6,7 @@
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/cards/tool_card.h"
 #include "core/widgets/cards/tool_catalog_frame.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/video_tools/presentation/pages/lite/video_info_lite_page.h"
 
 #include <QtWidgets/QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/dialogs/app_dialog.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_style.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>

@@ -6,12 +6,12 @@
 #include "core/theme/theme_follower.h"
 #include "core/utils/format_utils.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/image_thumbnail_cache.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/convert/data/services/format_detection_service.h"
 #include "features/convert/domain/convert_capability_policy.h"
 #include "features/convert/ui/pages/lite/format_detection/detection_file_model.h"
 #include "features/convert/ui/pages/lite/format_detection/detection_visuals.h"
-#include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>

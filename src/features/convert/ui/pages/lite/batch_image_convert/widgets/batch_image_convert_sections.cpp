@@ -2,8 +2,8 @@
 
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/convert/ui/pages/lite/batch_image_convert/widgets/batch_image_models.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>

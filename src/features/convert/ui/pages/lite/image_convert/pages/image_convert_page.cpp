@@ -11,6 +11,9 @@
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_layout.h"
+#include "core/widgets/tools/tool_pickers.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/convert/data/services/image_convert_coordinator.h"
 #include "features/convert/ui/pages/lite/image_convert/widgets/image_convert_file_preview.h"
 #include "features/convert/ui/widgets/convert_result_card.h"
@@ -18,9 +21,6 @@
 #include "features/convert/ui/widgets/file_drop_zone.h"
 #include "features/convert/ui/widgets/inputs/convert_settings_panel.h"
 #include "features/convert/ui/widgets/inputs/output_directory_card.h"
-#include "features/image_tools/ui/widgets/image_tool_layout.h"
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

@@ -3,9 +3,9 @@
 #include "core/async/uncaught_error.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/image_thumbnail_cache.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/convert/ui/widgets/file_drop_zone.h"
-#include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>

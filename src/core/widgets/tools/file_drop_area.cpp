@@ -1,4 +1,4 @@
-#include "features/image_tools/ui/widgets/file_drop_area.h"
+#include "core/widgets/tools/file_drop_area.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QDragEnterEvent>

@@ -1,7 +1,7 @@
-#include "features/image_tools/ui/widgets/image_folder_scanner.h"
+#include "core/widgets/tools/image_folder_scanner.h"
 
 #include "base/errors.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_style.h"
 
 #include <QtCore/QFile>
 

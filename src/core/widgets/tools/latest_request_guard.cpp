@@ -1,4 +1,4 @@
-#include "features/image_tools/ui/widgets/latest_request_guard.h"
+#include "core/widgets/tools/latest_request_guard.h"
 
 LatestRequestGuard::Ticket::Ticket(std::weak_ptr<const quint64> serial, quint64 value)
     : m_serial(std::move(serial))

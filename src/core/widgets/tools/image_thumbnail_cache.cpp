@@ -1,4 +1,4 @@
-#include "features/image_tools/ui/widgets/image_thumbnail_cache.h"
+#include "core/widgets/tools/image_thumbnail_cache.h"
 
 #include "core/async/background.h"
 #include "core/raster/raster_decoder.h"

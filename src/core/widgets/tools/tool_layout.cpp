@@ -1,9 +1,9 @@
-#include "features/image_tools/ui/widgets/image_tool_layout.h"
+#include "core/widgets/tools/tool_layout.h"
 
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/navigation/navigator.h"
-#include "features/image_tools/ui/widgets/image_tool_style.h"
+#include "core/widgets/tools/tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>

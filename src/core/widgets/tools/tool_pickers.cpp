@@ -1,4 +1,4 @@
-#include "features/image_tools/ui/widgets/image_tool_pickers.h"
+#include "core/widgets/tools/tool_pickers.h"
 
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"

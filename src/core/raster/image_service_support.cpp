@@ -1,4 +1,4 @@
-#include "features/image_tools/data/services/image_service_support.h"
+#include "core/raster/image_service_support.h"
 
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/file/file_read_budget.h"

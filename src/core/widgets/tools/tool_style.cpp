@@ -1,5 +1,5 @@
-#include "features/image_tools/ui/widgets/image_tool_style.h"
-#include "features/image_tools/ui/widgets/follow_theme_and_language.h"
+#include "core/widgets/tools/tool_style.h"
+#include "core/widgets/tools/follow_theme_and_language.h"
 
 #include "core/i18n/language_providers.h"
 #include "core/state/provider_watcher.h"

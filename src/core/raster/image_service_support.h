@@ -5,7 +5,8 @@
 
 #include <exception>
 
-// Helpers shared by the image services (not part of their interface).
+// Helpers shared by the image and conversion services (not part of their
+// interface).
 namespace ImageServiceSupport {
 
 bool inputFileExists(const QString &path);
