@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/state/providers.h"
+#include "core/widgets/tools/tool_pickers.h"
 #include "features/image_tools/data/services/code/batch_code_output_naming.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
 
@@ -68,6 +69,32 @@ void BatchCodeRunner::cancel()
     m_state.isCancelled = true;
     m_state.isGenerating = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<> BatchCodeRunner::start(QStringList lines, std::function<QCoro::Task<>()> chooseFolder,
+                                     std::function<Job()> job)
+{
+    if (lines.isEmpty() || !canStart())
+        co_return;
+    const QPointer<BatchCodeRunner> self(this);
+    if (job().outputDir.isEmpty()) {
+        auto choosing = chooseFolder();
+        co_await choosing;
+        if (!self || job().outputDir.isEmpty() || !canStart())
+            co_return;
+    }
+    const Job taken = job();
+    auto running = run(lines, taken.outputDir, taken.extension, taken.render);
+    co_await running;
+}
+
+QCoro::Task<> BatchCodeRunner::pickFolder(QString current, std::function<void(const QString &)> chosen)
+{
+    const QPointer<BatchCodeRunner> self(this);
+    auto pick = pickOutputFolder(current);
+    const std::optional<QString> folder = co_await pick;
+    if (self && folder)
+        chosen(*folder);
 }
 
 QCoro::Task<> BatchCodeRunner::run(QStringList lines, QString outputDir, QString extension, RenderLine render)
