@@ -4,7 +4,6 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/state/providers.h"
-#include "core/widgets/tools/tool_pickers.h"
 #include "features/image_tools/data/services/code/batch_code_output_naming.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
 
@@ -86,15 +85,6 @@ QCoro::Task<> BatchCodeRunner::start(QStringList lines, std::function<QCoro::Tas
     const Job taken = job();
     auto running = run(lines, taken.outputDir, taken.extension, taken.render);
     co_await running;
-}
-
-QCoro::Task<> BatchCodeRunner::pickFolder(QString current, std::function<void(const QString &)> chosen)
-{
-    const QPointer<BatchCodeRunner> self(this);
-    auto pick = pickOutputFolder(current);
-    const std::optional<QString> folder = co_await pick;
-    if (self && folder)
-        chosen(*folder);
 }
 
 QCoro::Task<> BatchCodeRunner::run(QStringList lines, QString outputDir, QString extension, RenderLine render)

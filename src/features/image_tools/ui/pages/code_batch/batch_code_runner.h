@@ -65,9 +65,6 @@ public:
     // Without an output folder `chooseFolder` asks first (the page keeps the
     // choice) and a cancel runs nothing; the job is taken after it.
     QCoro::Task<> start(QStringList lines, std::function<QCoro::Task<>()> chooseFolder, std::function<Job()> job);
-    // Asks for the runs' folder, opening at `current`; a chosen one goes to
-    // `chosen` while the runner (and so its page) lives.
-    QCoro::Task<> pickFolder(QString current, std::function<void(const QString &)> chosen);
     void cancel();
 
     // A failed line as listed: its first 20 characters and "..." when longer.

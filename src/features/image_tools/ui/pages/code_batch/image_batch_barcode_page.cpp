@@ -7,6 +7,7 @@
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_layout.h"
+#include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/code/barcode_content_rules.h"
 #include "features/image_tools/data/services/code/image_barcode_service.h"
@@ -142,7 +143,7 @@ void ImageBatchBarcodePage::refresh()
 
 QCoro::Task<> ImageBatchBarcodePage::selectOutputDir()
 {
-    auto pick = m_runner->pickFolder(m_settings.outputDir, [this](const QString &folder) {
+    auto pick = pickOutputFolderFor(this, m_settings.outputDir, [this](const QString &folder) {
         m_settings.outputDir = folder;
         refresh();
     });
@@ -153,12 +154,13 @@ QCoro::Task<> ImageBatchBarcodePage::generateBatchBarcodes()
 {
     auto start = m_runner->start(m_content->lines(), [this] { return selectOutputDir(); }, [this] {
         const BarcodeSettingsState values = m_settings;
-        return BatchCodeRunner::Job{values.outputDir, values.format, [values](const QString &line, const QString &path) {
-                                        const QByteArray bytes = ImageBarcodeService::instance().renderBarcode(
-                                            line, values.type, values.width, values.height, values.foreground,
-                                            values.background, values.showText, values.format);
-                                        return SafeOutputFile::writeBytes(path, bytes);
-                                    }};
+        auto render = [values](const QString &line, const QString &path) {
+            const QByteArray bytes = ImageBarcodeService::instance().renderBarcode(
+                line, values.type, values.width, values.height, values.foreground, values.background, values.showText,
+                values.format);
+            return SafeOutputFile::writeBytes(path, bytes);
+        };
+        return BatchCodeRunner::Job{values.outputDir, values.format, render};
     });
     co_await start;
 }

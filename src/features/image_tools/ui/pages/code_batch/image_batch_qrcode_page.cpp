@@ -186,7 +186,7 @@ QCoro::Task<> ImageBatchQrcodePage::selectLogo()
 
 QCoro::Task<> ImageBatchQrcodePage::selectOutputDir()
 {
-    auto pick = m_runner->pickFolder(m_settings.outputDir, [this](const QString &folder) {
+    auto pick = pickOutputFolderFor(this, m_settings.outputDir, [this](const QString &folder) {
         m_settings.outputDir = folder;
         refresh();
     });
@@ -197,12 +197,13 @@ QCoro::Task<> ImageBatchQrcodePage::generateBatchQRCodes()
 {
     auto start = m_runner->start(m_content->lines(), [this] { return selectOutputDir(); }, [this] {
         const BatchQrcodeSettings values = m_settings;
-        return BatchCodeRunner::Job{values.outputDir, values.outputFormat, [values](const QString &line, const QString &path) {
-                                        return ImageQrcodeRenderService::instance().renderFile(
-                                            line, values.qrSize, values.errorCorrectionLevel, values.foregroundColor,
-                                            values.backgroundColor, values.outputFormat, values.logoPath,
-                                            values.logoSize, path);
-                                    }};
+        auto render = [values](const QString &line, const QString &path) {
+            return ImageQrcodeRenderService::instance().renderFile(line, values.qrSize, values.errorCorrectionLevel,
+                                                                    values.foregroundColor, values.backgroundColor,
+                                                                    values.outputFormat, values.logoPath,
+                                                                    values.logoSize, path);
+        };
+        return BatchCodeRunner::Job{values.outputDir, values.outputFormat, render};
     });
     co_await start;
 }
