@@ -38,8 +38,8 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
     const QColor onAccent = accent == scheme.tertiary ? scheme.onTertiary : scheme.onSecondary;
     m_start = new DocumentStartButton(theme, QStringLiteral("content_cut"), t("document_tools.extract_pages_btn", "Extract Pages"),
                                       m_extractingText, nullptr, accent, onAccent);
-    m_column = buildPdfOptionsColumn(this, theme, kTool, m_start, [this] { m_actions.onStart(); }, QStringLiteral("tune"),
-                                     t("document_tools.extract_options", "Extract options"));
+    m_column = buildPdfOptionsColumn(this, theme, kTool, m_start, [this] { m_actions.onStart(); },
+                                     QStringLiteral("tune"), t("document_tools.extract_options", "Extract options"));
     QWidget *content = m_column->content();
     QVBoxLayout *column = m_column->column();
 
