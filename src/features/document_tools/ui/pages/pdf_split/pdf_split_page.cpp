@@ -13,7 +13,6 @@
 #include "features/document_tools/ui/widgets/document_cards.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
-#include "features/document_tools/ui/widgets/pdf_page_grid.h"
 #include "features/document_tools/ui/widgets/pdf_preview_panel.h"
 
 #include <QtCore/QDir>
