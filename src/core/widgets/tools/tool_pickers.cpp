@@ -39,6 +39,15 @@ QCoro::Task<std::optional<QString>> pickOutputFolder(QString initialDirectory)
     co_return co_await pick;
 }
 
+QCoro::Task<> pickOutputFolderFor(QPointer<QObject> page, QString initialDirectory,
+                                  std::function<void(const QString &)> chosen)
+{
+    auto pick = pickOutputFolder(initialDirectory);
+    const std::optional<QString> folder = co_await pick;
+    if (page && folder)
+        chosen(*folder);
+}
+
 void reportImageLoadFailure(ProviderContainer &container, const QString &error)
 {
     const QString reason = error.isEmpty() ? i18n::tr(&container, QStringLiteral("image_tools.common.decode_failed"),

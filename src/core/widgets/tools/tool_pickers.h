@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <optional>
 
 class ProviderContainer;
@@ -15,6 +17,10 @@ QCoro::Task<QStringList> pickImageFiles(QStringList extensions);
 QCoro::Task<std::optional<QString>> pickImageFile(QStringList extensions);
 // Opens at initialDirectory when given (the folder the page shows), else the last one chosen.
 QCoro::Task<std::optional<QString>> pickOutputFolder(QString initialDirectory = {});
+// A page's choice of its output folder: a chosen folder goes to `chosen`
+// while `page` lives; a cancel changes nothing.
+QCoro::Task<> pickOutputFolderFor(QPointer<QObject> page, QString initialDirectory,
+                                  std::function<void(const QString &)> chosen);
 
 // The error notice of a picture or folder that could not be loaded.
 void reportImageLoadFailure(ProviderContainer &container, const QString &error);

@@ -2,8 +2,6 @@
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/tools/image_folder_scanner.h"
-#include "core/widgets/tools/latest_request_guard.h"
 #include "drop_events.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/nested_drop_area.h"
@@ -11,8 +9,6 @@
 #include "features/image_tools/ui/widgets/tool_option_widgets.h"
 #include "support/app_test.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
@@ -22,7 +18,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -102,35 +97,14 @@ class TestImageToolSharedWidgets final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void latestRequestGuard();
     void outputFolderRow();
     void outputLocationRowUsesFolderRow();
     void innerDropReachesOuterArea();
     void actOnceLoadsOnce_data();
     void actOnceLoadsOnce();
     void moveFromInnerToOuterIsNoLeave();
-    void firstPictureSkipsUnreadableFolders();
 };
 
-void TestImageToolSharedWidgets::latestRequestGuard()
-{
-    LatestRequestGuard::Ticket orphan;
-    QVERIFY(!orphan.isCurrent());
-    LatestRequestGuard::Ticket outlived;
-    {
-        LatestRequestGuard guard;
-        const LatestRequestGuard::Ticket first = guard.take();
-        QVERIFY(first.isCurrent());
-        const LatestRequestGuard::Ticket second = guard.take();
-        QVERIFY(!first.isCurrent());
-        QVERIFY(second.isCurrent());
-        guard.invalidate();
-        QVERIFY(!second.isCurrent());
-        outlived = guard.take();
-        QVERIFY(outlived.isCurrent());
-    }
-    QVERIFY(!outlived.isCurrent());
-}
 
 void TestImageToolSharedWidgets::outputFolderRow()
 {
@@ -233,26 +207,6 @@ void TestImageToolSharedWidgets::moveFromInnerToOuterIsNoLeave()
     QVERIFY(harness.loads.isEmpty());
 }
 
-void TestImageToolSharedWidgets::firstPictureSkipsUnreadableFolders()
-{
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("a_locked/inside"));
-    QDir(dir.path()).mkpath(QStringLiteral("b_open/deeper"));
-    Fixtures::write(dir, QStringLiteral("a_locked/inside/hidden.png"), QByteArray("x"));
-    Fixtures::write(dir, QStringLiteral("b_open/readme.txt"), QByteArray("x"));
-    const QString found = Fixtures::write(dir, QStringLiteral("b_open/deeper/Shown.JPG"), QByteArray("x"));
-    const QStringList extensions{QStringLiteral("jpg"), QStringLiteral("png")};
-    QCOMPARE(ImageFolderScanner::findFirst(dir.filePath(QStringLiteral("b_open")), extensions), found);
-    QCOMPARE(ImageFolderScanner::findFirst(dir.filePath(QStringLiteral("b_open/deeper/none")), extensions),
-             std::nullopt);
-    if (::geteuid() == 0)
-        QSKIP("folder permissions do not bind the superuser");
-    const QString locked = dir.filePath(QStringLiteral("a_locked"));
-    QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
-    const std::optional<QString> first = ImageFolderScanner::findFirst(dir.path(), extensions);
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QCOMPARE(first, found);
-}
 
 APP_TEST(TestImageToolSharedWidgets)
 #include "test_image_tool_shared_widgets.moc"

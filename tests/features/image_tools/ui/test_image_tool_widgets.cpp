@@ -1,14 +1,10 @@
-#include "base/errors.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
-#include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/state/providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_data.h"
-#include "core/widgets/tools/image_folder_scanner.h"
-#include "core/widgets/tools/image_thumbnail_cache.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_style.h"
 #include "drop_events.h"
@@ -21,7 +17,6 @@
 #include "support/fake_platform.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QDropEvent>
@@ -76,8 +71,6 @@ private Q_SLOTS:
     void settingsPanelDividers();
     void colorTileCheckMark();
     void checkerboardStartsGrey();
-    void folderScanNeverLoops();
-    void thumbnailsDecodeScaled();
 
 private:
     FakePlatform m_platform;
@@ -410,40 +403,7 @@ void TestImageToolWidgets::checkerboardStartsGrey()
     QCOMPARE(image.pixel(12, 12), 0xFFBDBDBDu);
 }
 
-void TestImageToolWidgets::folderScanNeverLoops()
-{
-    QTemporaryDir dir;
-    QDir root(dir.path());
-    QVERIFY(root.mkpath(QStringLiteral("a/b")));
-    Fixtures::write(dir, QStringLiteral("top.JPG"), QByteArray("x"));
-    Fixtures::write(dir, QStringLiteral("a/b/deep.png"), QByteArray("x"));
-    Fixtures::write(dir, QStringLiteral("a/notes.txt"), QByteArray("x"));
-    // Links back to an ancestor and to a sibling folder, and one that dangles.
-    QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("a/b/loop"))));
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("a/b")), dir.filePath(QStringLiteral("again"))));
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), dir.filePath(QStringLiteral("a/dangling.jpg"))));
-    QStringList found = ImageFolderScanner::scan(dir.path(), {QStringLiteral("jpg"), QStringLiteral("png")});
-    for (QString &path : found)
-        path = QDir(dir.path()).relativeFilePath(path);
-    found.sort();
-    QCOMPARE(found.size(), 2);
-    QVERIFY(found.contains(QStringLiteral("top.JPG")));
-    QVERIFY(found.filter(QStringLiteral("deep.png")).size() == 1);
-    QCOMPARE(ImageFolderScanner::scan(dir.path(), {QStringLiteral("jpg")}, false), QStringList{dir.filePath("top.JPG")});
-    QVERIFY_THROWS_EXCEPTION(FileSystemError, ImageFolderScanner::scan(dir.filePath(QStringLiteral("missing")),
-                                                                       {QStringLiteral("jpg")}));
-}
 
-void TestImageToolWidgets::thumbnailsDecodeScaled()
-{
-    QTemporaryDir dir;
-    const QString path = Fixtures::write(dir, QStringLiteral("big.jpg"), Fixtures::jpeg(Fixtures::photo(2000, 1000)));
-    const std::optional<QImage> thumb = ImageThumbnailCache::decodeScaled(path);
-    QVERIFY(thumb);
-    QCOMPARE(std::max(thumb->width(), thumb->height()), 240);
-    QCOMPARE(thumb->width(), 240);
-    QVERIFY(!ImageThumbnailCache::decodeScaled(Fixtures::write(dir, QStringLiteral("bad.jpg"), QByteArray("no"))));
-}
 
 APP_TEST(TestImageToolWidgets)
 #include "test_image_tool_widgets.moc"

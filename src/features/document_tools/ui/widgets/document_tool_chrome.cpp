@@ -98,6 +98,19 @@ QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &them
     return bar;
 }
 
+QVBoxLayout *buildDocumentPageColumn(ProviderContainer &container, const ThemeData &theme, QWidget *page,
+                                     const QString &objectName, const QString &title, QHBoxLayout **actions)
+{
+    page->setObjectName(objectName);
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(objectName, cssColor(theme.colorScheme.surface)));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildDocumentAppBar(container, theme, title, page, actions));
+    return column;
+}
+
 void setDocumentAppBarTitle(QWidget *bar, const QString &title)
 {
     if (auto *label = static_cast<ElidedLabel *>(bar->findChild<QLabel *>(QStringLiteral("document_tool_title"))))

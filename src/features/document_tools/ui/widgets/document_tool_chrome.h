@@ -17,6 +17,7 @@ class QHBoxLayout;
 class QLabel;
 class QTimer;
 class QToolButton;
+class QVBoxLayout;
 
 // The widgets the PDF tool pages share around their own content.
 
@@ -25,6 +26,11 @@ class QToolButton;
 // `actions`).
 QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &theme, const QString &title,
                              QWidget *page, QHBoxLayout **actions, std::function<void()> onBack = {});
+// The frame of a PDF tool page: the page named `objectName` on the surface
+// colour, and its column (no margins) with the app bar on top; the page adds
+// its body below.
+QVBoxLayout *buildDocumentPageColumn(ProviderContainer &container, const ThemeData &theme, QWidget *page,
+                                     const QString &objectName, const QString &title, QHBoxLayout **actions);
 // Replaces the title of a bar made by buildDocumentAppBar.
 void setDocumentAppBarTitle(QWidget *bar, const QString &title);
 // The card above an empty page's drop zone: icon box, title, description.

@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/widgets/pdf_preview_panel.h"
 
+#include "core/debug/mcp_debug_keys.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
@@ -9,6 +10,7 @@
 #include "features/document_tools/ui/widgets/document_cards.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"
+#include "features/document_tools/ui/widgets/pdf_preview_loader.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -200,15 +202,30 @@ QString PdfPagePreviewBox::loadingText() const
     return m_loadingText->text();
 }
 
-PdfPreviewSide::PdfPreviewSide(const ThemeData &theme, DocumentDropZoneOptions zone, PdfFileInfoCard *card,
+PdfPreviewSide::PdfPreviewSide(const ThemeData &theme, PdfPreviewZone zone, PdfFileInfoCard *card,
                                PdfPagePreviewBox *preview, QWidget *parent)
     : QWidget(parent)
+    , m_card(card)
+    , m_preview(preview)
 {
     setObjectName(QStringLiteral("pdf_preview_side"));
     m_column = new QVBoxLayout(this);
     m_column->setSpacing(16);
     m_stack = new QStackedWidget(this);
-    m_zone = new DocumentDropZone(theme, std::move(zone), m_stack);
+    m_zone = new DocumentDropZone(theme,
+                                  {.title = zone.title,
+                                   .subtitle = zone.subtitle,
+                                   .icon = zone.icon,
+                                   .accentColor = zone.accentColor,
+                                   .allowedExtensions = {QStringLiteral("pdf")},
+                                   .onTap = zone.onPick,
+                                   .onFilesDropped =
+                                       [open = zone.onOpen](const QStringList &paths) {
+                                           if (!paths.isEmpty())
+                                               open(paths.first());
+                                       },
+                                   .minHeight = 280},
+                                  m_stack);
     m_stack->addWidget(m_zone);
     auto *loaded = new QWidget(m_stack);
     auto *loadedColumn = new QVBoxLayout(loaded);
@@ -234,6 +251,17 @@ void PdfPreviewSide::setFileLoaded(bool loaded)
 bool PdfPreviewSide::isFileLoaded() const
 {
     return m_stack->currentIndex() == 1;
+}
+
+void PdfPreviewSide::showFile(const PdfPreviewLoader &file, const QString &loadingText)
+{
+    setFileLoaded(file.path().has_value());
+    m_card->setName(file.name().value_or(QString()));
+    PdfPageGridModel *model = m_preview->grid()->pageModel();
+    model->setPageCount(file.pageCount());
+    model->setLoading(file.isLoading());
+    model->setThumbnails(file.thumbnails());
+    m_preview->setLoading(file.isLoading(), file.progress(), loadingText);
 }
 
 void PdfPreviewSide::setResultCard(QWidget *card)
@@ -295,6 +323,20 @@ void PdfOptionsColumn::setProgress(bool working, double progress, const QString 
 {
     m_progress->setVisible(working);
     m_progress->setProgress(progress, message);
+}
+
+PdfOptionsColumn *buildPdfOptionsColumn(QWidget *panel, const ThemeData &theme, const QString &tool,
+                                        DocumentStartButton *start, std::function<void()> onStart,
+                                        const QString &headingIcon, const QString &heading)
+{
+    start->setObjectName(MCPDebugKeys::documentToolAction(tool, QStringLiteral("start")));
+    QObject::connect(start, &QPushButton::clicked, panel, std::move(onStart));
+    auto *column = new PdfOptionsColumn(theme, start, panel);
+    auto *outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(column);
+    column->column()->addWidget(buildPdfPanelHeading(theme, headingIcon, heading, column->content()));
+    return column;
 }
 
 QWidget *buildPdfPanelHeading(const ThemeData &theme, const QString &icon, const QString &title, QWidget *parent)

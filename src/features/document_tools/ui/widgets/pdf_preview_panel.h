@@ -11,6 +11,7 @@
 
 class DocumentStartButton;
 class PdfPageGridView;
+class PdfPreviewLoader;
 class ProcessProgressIndicator;
 class QLabel;
 class QProgressBar;
@@ -96,6 +97,18 @@ private:
     PdfPageGridView *m_grid = nullptr;
 };
 
+// The drop zone of a single-PDF page: PDFs only; a tap picks a file, the
+// first of the files dropped is opened.
+struct PdfPreviewZone
+{
+    QString title;
+    QString subtitle;
+    QString icon;
+    QColor accentColor;
+    std::function<void()> onPick;
+    std::function<void(const QString &)> onOpen;
+};
+
 // The preview side of a single-PDF page inside the page margin: the drop zone
 // without a file, else the file card above the preview box; the result card
 // of the last run below either.
@@ -105,12 +118,15 @@ class PdfPreviewSide final : public QWidget
     Q_DISABLE_COPY_MOVE(PdfPreviewSide)
 
 public:
-    PdfPreviewSide(const ThemeData &theme, DocumentDropZoneOptions zone, PdfFileInfoCard *card,
-                   PdfPagePreviewBox *preview, QWidget *parent = nullptr);
+    PdfPreviewSide(const ThemeData &theme, PdfPreviewZone zone, PdfFileInfoCard *card, PdfPagePreviewBox *preview,
+                   QWidget *parent = nullptr);
     ~PdfPreviewSide() override;
 
     void setFileLoaded(bool loaded);
     bool isFileLoaded() const;
+    // Shows the loader's file: the zone or the card, the card's name, the
+    // page tiles and, while they render, the loading line with its text.
+    void showFile(const PdfPreviewLoader &file, const QString &loadingText);
     DocumentDropZone *dropZone() const { return m_zone; }
     // Replaces the result card; null removes it. Takes over the card.
     void setResultCard(QWidget *card);
@@ -123,6 +139,8 @@ private:
     QVBoxLayout *m_column = nullptr;
     QStackedWidget *m_stack = nullptr;
     DocumentDropZone *m_zone = nullptr;
+    PdfFileInfoCard *m_card = nullptr;
+    PdfPagePreviewBox *m_preview = nullptr;
     QWidget *m_result = nullptr;
 };
 
@@ -152,6 +170,11 @@ private:
     DocumentStartButton *m_start = nullptr;
 };
 
+// Fills a single-PDF option panel with its column: `start`, named for the
+// tool and calling onStart, fixed below; the heading on top of the column.
+PdfOptionsColumn *buildPdfOptionsColumn(QWidget *panel, const ThemeData &theme, const QString &tool,
+                                        DocumentStartButton *start, std::function<void()> onStart,
+                                        const QString &headingIcon, const QString &heading);
 // The panel heading: an icon and a bold title.
 QWidget *buildPdfPanelHeading(const ThemeData &theme, const QString &icon, const QString &title,
                               QWidget *parent = nullptr);

@@ -19,6 +19,13 @@
 
 #include <cmath>
 
+const QStringList &analysisPictureFormats()
+{
+    static const QStringList formats{QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
+                                     QStringLiteral("BMP"), QStringLiteral("GIF")};
+    return formats;
+}
+
 AnalysisPageShell::AnalysisPageShell(ProviderContainer &container, const ThemeData &theme,
                                      AnalysisPageOptions options, QWidget *result, QWidget *parent)
     : QWidget(parent)

@@ -38,6 +38,10 @@ struct AnalysisPageOptions
 // the empty drop state, the busy view and the page's result view. A drop
 // reads one path: the zone's first accepted one when it landed on the zone,
 // else the first dropped item whatever its extension.
+// "JPG", "PNG", "WebP", "BMP" and "GIF": what the colour analysis and image
+// information pages name as supported.
+const QStringList &analysisPictureFormats();
+
 class AnalysisPageShell final : public QWidget
 {
     Q_OBJECT

@@ -22,6 +22,20 @@ QStringList localPaths(const QMimeData *mime)
 
 } // namespace
 
+NestedDropAreaOptions NestedDropAreaOptions::trackingDrag(std::function<void(bool)> dragging,
+                                                          std::function<void(const QStringList &)> dropped)
+{
+    return {.onEnter = [dragging] { dragging(true); },
+            .onLeave = [dragging] { dragging(false); },
+            .onDropped =
+                [dragging, dropped = std::move(dropped)](const QStringList &paths) {
+                    dragging(false);
+                    if (dropped)
+                        dropped(paths);
+                },
+            .actOnce = false};
+}
+
 NestedDropArea::NestedDropArea(QWidget *content, NestedDropAreaOptions options, QWidget *parent)
     : QWidget(parent)
     , m_content(content)

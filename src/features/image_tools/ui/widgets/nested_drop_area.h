@@ -14,6 +14,11 @@ struct NestedDropAreaOptions
     // A drop that an inner drop target took is not reported again: the
     // inner target's own handling is the one action on it.
     bool actOnce = false;
+
+    // Tells `dragging` whether a drag is over the area (a drop ends it) and,
+    // when given, hands a drop to `dropped`.
+    static NestedDropAreaOptions trackingDrag(std::function<void(bool)> dragging,
+                                              std::function<void(const QStringList &)> dropped = {});
 };
 
 // A drop area around content that may hold drop targets of its own (an

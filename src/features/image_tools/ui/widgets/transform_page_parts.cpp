@@ -45,6 +45,34 @@ QCoro::Task<std::optional<QString>> pickPicture()
     co_return co_await pick;
 }
 
+QCoro::Task<> pickAndLoad(QPointer<QObject> page, std::function<QCoro::Task<>(QString)> load)
+{
+    auto pick = pickPicture();
+    const std::optional<QString> path = co_await pick;
+    if (!page || !path)
+        co_return;
+    auto loading = load(*path);
+    co_await loading;
+}
+
+QCoro::Task<std::optional<RunTarget>> startRun(QPointer<QObject> page, const Picture &picture,
+                                               const QString &outputMode, const QString &customFolder,
+                                               bool &processing, std::function<QCoro::Task<>()> choose,
+                                               std::function<void()> refresh)
+{
+    if (picture.path.isEmpty() || processing)
+        co_return std::nullopt;
+    if (outputMode == QLatin1String("custom") && customFolder.isEmpty()) {
+        auto choosing = choose();
+        co_await choosing;
+        if (!page || customFolder.isEmpty() || processing)
+            co_return std::nullopt;
+    }
+    processing = true;
+    refresh();
+    co_return RunTarget{picture.path, outputFolder(outputMode, customFolder, picture.path)};
+}
+
 QString outputFolder(const QString &outputMode, const QString &customFolder, const QString &input)
 {
     return outputMode == QLatin1String("custom") && !customFolder.isEmpty() ? customFolder

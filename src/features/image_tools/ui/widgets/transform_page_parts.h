@@ -34,6 +34,26 @@ QCoro::Task<PictureLoad> loadPicture(ProviderContainer &container, QPointer<QObj
                                      QString path, std::function<void()> refresh);
 // The platform's picker for one "jpg", "jpeg", "png" or "webp" file; none on a cancel.
 QCoro::Task<std::optional<QString>> pickPicture();
+// The page's pick of a picture: `load` opens the one picked while `page`
+// lives; a cancel loads nothing.
+QCoro::Task<> pickAndLoad(QPointer<QObject> page, std::function<QCoro::Task<>(QString)> load);
+// What a run reads and where its result goes.
+struct RunTarget
+{
+    QString input;
+    QString folder;
+};
+
+// The start of a run on `picture`; none without a picture or while a run
+// goes. In "custom" mode without a folder `choose` asks for one first (the
+// page keeps it in `customFolder`), and none comes when no folder was chosen,
+// the page closed or a run started meanwhile. Else marks the page
+// `processing` and shows it (`refresh`). The references are the page's own
+// members.
+QCoro::Task<std::optional<RunTarget>> startRun(QPointer<QObject> page, const Picture &picture,
+                                               const QString &outputMode, const QString &customFolder,
+                                               bool &processing, std::function<QCoro::Task<>()> choose,
+                                               std::function<void()> refresh);
 // Where a result goes: the chosen folder in "custom" mode (once chosen), else the picture's own folder.
 QString outputFolder(const QString &outputMode, const QString &customFolder, const QString &input);
 // The notice of a written result: its file name, under `title`.

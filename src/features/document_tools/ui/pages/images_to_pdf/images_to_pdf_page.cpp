@@ -67,18 +67,12 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
     , m_theme(imageToolTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("images_to_pdf_page"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#images_to_pdf_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     QHBoxLayout *actions = nullptr;
-    column->addWidget(buildDocumentAppBar(m_container, m_theme, t("document_tools.images_to_pdf", "图片转 PDF"), this,
-                                          &actions));
+    QVBoxLayout *column = buildDocumentPageColumn(m_container, m_theme, this, QStringLiteral("images_to_pdf_page"),
+                                                  t("document_tools.images_to_pdf", "图片转 PDF"), &actions);
     m_clear = makeTextButton(t("document_tools.clear", "清空"), QStringLiteral("clear_all"), m_theme.colorScheme.primary,
                              this);
     m_clear->setObjectName(QStringLiteral("images_to_pdf_clear"));

@@ -38,16 +38,10 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
     const QColor onAccent = accent == scheme.tertiary ? scheme.onTertiary : scheme.onSecondary;
     m_start = new DocumentStartButton(theme, QStringLiteral("content_cut"), t("document_tools.extract_pages_btn", "Extract Pages"),
                                       m_extractingText, nullptr, accent, onAccent);
-    m_start->setObjectName(MCPDebugKeys::documentToolAction(kTool, QStringLiteral("start")));
-    connect(m_start, &QPushButton::clicked, this, [this] { m_actions.onStart(); });
-    m_column = new PdfOptionsColumn(theme, m_start, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_column);
+    m_column = buildPdfOptionsColumn(this, theme, kTool, m_start, [this] { m_actions.onStart(); },
+                                     QStringLiteral("tune"), t("document_tools.extract_options", "Extract options"));
     QWidget *content = m_column->content();
     QVBoxLayout *column = m_column->column();
-    column->addWidget(buildPdfPanelHeading(theme, QStringLiteral("tune"), t("document_tools.extract_options", "Extract options"),
-                                           content));
 
     auto *rangeBody = new QWidget;
     auto *rangeColumn = new QVBoxLayout(rangeBody);

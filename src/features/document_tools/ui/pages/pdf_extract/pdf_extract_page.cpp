@@ -38,20 +38,14 @@ PdfExtractPage::PdfExtractPage(ProviderContainer &container, QWidget *parent)
     , m_file(new PdfPreviewLoader(container, this))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("pdf_extract_page"));
     connect(m_file, &PdfPreviewLoader::progressChanged, this, [this] { refresh(); });
     connect(m_file, &PdfPreviewLoader::thumbnailsFinished, this, &PdfExtractPage::thumbnailsFinished);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#pdf_extract_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     QHBoxLayout *actions = nullptr;
-    column->addWidget(buildDocumentAppBar(m_container, m_theme, t("document_tools.extract_pages", "Extract Pages"), this,
-                                          &actions));
+    QVBoxLayout *column = buildDocumentPageColumn(m_container, m_theme, this, QStringLiteral("pdf_extract_page"),
+                                                  t("document_tools.extract_pages", "Extract Pages"), &actions);
     m_reselect = makeIconButton(QStringLiteral("refresh"), t("document_tools.reselect", "Reselect"),
                                 m_theme.colorScheme.onSurface, this);
     m_reselect->setObjectName(QStringLiteral("pdf_extract_reselect"));
@@ -70,14 +64,8 @@ PdfExtractPage::PdfExtractPage(ProviderContainer &container, QWidget *parent)
                                  .subtitle = t("document_tools.click_or_drop_file", "Click to select or drag a file here"),
                                  .icon = QStringLiteral("content_cut"),
                                  .accentColor = m_accent,
-                                 .allowedExtensions = {QStringLiteral("pdf")},
-                                 .onTap = [this] { fireAndForget(selectFile()); },
-                                 .onFilesDropped =
-                                     [this](const QStringList &paths) {
-                                         if (!paths.isEmpty())
-                                             fireAndForget(loadFile(paths.first()));
-                                     },
-                                 .minHeight = 280},
+                                 .onPick = [this] { fireAndForget(selectFile()); },
+                                 .onOpen = [this](const QString &path) { fireAndForget(loadFile(path)); }},
                                 m_card, m_preview);
     m_options = new PdfExtractOptionsPanel(m_container, m_theme, m_accent,
                                            {.onRangeTyped = [this](const QString &text) { parsePageRange(text); },
@@ -119,8 +107,9 @@ void PdfExtractPage::refresh()
     const int pageCount = m_file->pageCount();
     const bool loaded = m_file->path().has_value();
     m_reselect->setVisible(loaded);
-    m_side->setFileLoaded(loaded);
-    m_card->setName(m_file->name().value_or(QString()));
+    m_side->showFile(*m_file, i18n::tr(&m_container, QStringLiteral("document_tools.loading_preview"),
+                                       QStringLiteral("Loading preview... {percent}%"),
+                                       {{QStringLiteral("percent"), qint64(std::trunc(m_file->progress() * 100))}}));
     QList<PdfInfoChip> chips{{QStringLiteral("article"),
                               i18n::tr(&m_container, QStringLiteral("document_tools.page_count_value"),
                                        QStringLiteral("{count} pages"), {{QStringLiteral("count"), pageCount}}),
@@ -131,15 +120,7 @@ void PdfExtractPage::refresh()
                                QStringLiteral("{count} pages selected"), {{QStringLiteral("count"), int(m_selected.size())}}),
                       m_accent});
     m_card->setChips(chips);
-    PdfPageGridModel *model = m_preview->grid()->pageModel();
-    model->setPageCount(pageCount);
-    model->setLoading(m_file->isLoading());
-    model->setThumbnails(m_file->thumbnails());
-    model->setSelectedPages(m_selected);
-    m_preview->setLoading(m_file->isLoading(), m_file->progress(),
-                          i18n::tr(&m_container, QStringLiteral("document_tools.loading_preview"),
-                                   QStringLiteral("Loading preview... {percent}%"),
-                                   {{QStringLiteral("percent"), qint64(std::trunc(m_file->progress() * 100))}}));
+    m_preview->grid()->pageModel()->setSelectedPages(m_selected);
     const bool all = pageCount > 0 && int(m_selected.size()) == pageCount;
     QPushButton *toggle = m_preview->toggleButton();
     toggle->setText(all ? i18n::tr(&m_container, QStringLiteral("document_tools.deselect_all"), QStringLiteral("Deselect all"))

@@ -46,19 +46,14 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
     , m_theme(imageToolTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("pdf_merge_page"));
     setFocusPolicy(Qt::ClickFocus);
     m_focusNode = this;
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#pdf_merge_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     QHBoxLayout *actions = nullptr;
-    column->addWidget(buildDocumentAppBar(m_container, m_theme, t("document_tools.pdf_merge", "PDF Merge"), this, &actions));
+    QVBoxLayout *column = buildDocumentPageColumn(m_container, m_theme, this, QStringLiteral("pdf_merge_page"),
+                                                  t("document_tools.pdf_merge", "PDF Merge"), &actions);
     actions->addWidget(new PromotionSettingsButton(m_container, m_focusNode, this));
     m_clear = makeTextButton(t("document_tools.clear", "Clear"), QStringLiteral("clear_all"), m_theme.colorScheme.primary,
                              this);

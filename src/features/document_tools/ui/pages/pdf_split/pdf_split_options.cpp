@@ -59,17 +59,11 @@ PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const T
     m_splittingText = t("document_tools.splitting", "正在拆分...");
     m_start = new DocumentStartButton(theme, QStringLiteral("call_split"), t("document_tools.start_split", "开始拆分"),
                                       m_splittingText, nullptr, scheme.primary, scheme.onPrimary);
-    m_start->setObjectName(MCPDebugKeys::documentToolAction(kTool, QStringLiteral("start")));
-    connect(m_start, &QPushButton::clicked, this, [this] { m_actions.onStart(); });
-    m_column = new PdfOptionsColumn(theme, m_start, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_column);
+    m_column = buildPdfOptionsColumn(this, theme, kTool, m_start, [this] { m_actions.onStart(); },
+                                     QStringLiteral("settings"), t("document_tools.split_options", "拆分选项"));
 
     QWidget *content = m_column->content();
     QVBoxLayout *column = m_column->column();
-    column->addWidget(buildPdfPanelHeading(theme, QStringLiteral("settings"), t("document_tools.split_options", "拆分选项"),
-                                           content));
 
     auto *modes = new QWidget;
     auto *modeColumn = new QVBoxLayout(modes);

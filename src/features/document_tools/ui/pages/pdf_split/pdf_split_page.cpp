@@ -13,7 +13,6 @@
 #include "features/document_tools/ui/widgets/document_cards.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
-#include "features/document_tools/ui/widgets/pdf_page_grid.h"
 #include "features/document_tools/ui/widgets/pdf_preview_panel.h"
 
 #include <QtCore/QDir>
@@ -56,20 +55,15 @@ PdfSplitPage::PdfSplitPage(ProviderContainer &container, QWidget *parent)
     , m_file(new PdfPreviewLoader(container, this))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("pdf_split_page"));
     connect(m_file, &PdfPreviewLoader::progressChanged, this, [this] { refresh(); });
     connect(m_file, &PdfPreviewLoader::thumbnailsFinished, this, &PdfSplitPage::thumbnailsFinished);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#pdf_split_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
     const QColor accent = m_theme.colorScheme.primary;
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     QHBoxLayout *actions = nullptr;
-    column->addWidget(buildDocumentAppBar(m_container, m_theme, t("document_tools.pdf_split", "PDF 拆分"), this, &actions));
+    QVBoxLayout *column = buildDocumentPageColumn(m_container, m_theme, this, QStringLiteral("pdf_split_page"),
+                                                  t("document_tools.pdf_split", "PDF 拆分"), &actions);
     m_reselect = makeTextButton(t("document_tools.reselect", "重新选择"), QStringLiteral("refresh"), accent, this);
     m_reselect->setObjectName(QStringLiteral("pdf_split_reselect"));
     connect(m_reselect, &QPushButton::clicked, this, [this] { clearFile(); });
@@ -84,14 +78,8 @@ PdfSplitPage::PdfSplitPage(ProviderContainer &container, QWidget *parent)
                                  .subtitle = t("document_tools.click_or_drop_file", "点击选择或拖放文件到此处"),
                                  .icon = QStringLiteral("call_split"),
                                  .accentColor = accent,
-                                 .allowedExtensions = {QStringLiteral("pdf")},
-                                 .onTap = [this] { fireAndForget(selectFile()); },
-                                 .onFilesDropped =
-                                     [this](const QStringList &paths) {
-                                         if (!paths.isEmpty())
-                                             fireAndForget(loadFile(paths.first()));
-                                     },
-                                 .minHeight = 280},
+                                 .onPick = [this] { fireAndForget(selectFile()); },
+                                 .onOpen = [this](const QString &path) { fireAndForget(loadFile(path)); }},
                                 m_card, m_preview);
     m_options = new PdfSplitOptionsPanel(m_container, m_theme,
                                          {.onMode = [this](SplitMode mode) { setMode(mode); },
@@ -173,22 +161,15 @@ void PdfSplitPage::refresh()
 {
     const bool loaded = m_file->path().has_value();
     m_reselect->setVisible(loaded);
-    m_side->setFileLoaded(loaded);
-    m_card->setName(m_file->name().value_or(QString()));
+    m_side->showFile(*m_file, i18n::tr(&m_container, QStringLiteral("document_tools.loading_preview"),
+                                       QStringLiteral("正在加载预览... {percent}%"),
+                                       {{QStringLiteral("percent"), qint64(std::trunc(m_file->progress() * 100))}}));
     m_card->setChips({{QStringLiteral("article"),
                        i18n::tr(&m_container, QStringLiteral("document_tools.page_count_value"), QStringLiteral("{count} 页"),
                                 {{QStringLiteral("count"), m_file->pageCount()}}),
                        m_theme.colorScheme.primary},
                       {QStringLiteral("sd_storage"), formatFileSize(m_file->size().value_or(0)),
                        m_theme.colorScheme.onSurfaceVariant}});
-    PdfPageGridModel *model = m_preview->grid()->pageModel();
-    model->setPageCount(m_file->pageCount());
-    model->setLoading(m_file->isLoading());
-    model->setThumbnails(m_file->thumbnails());
-    m_preview->setLoading(m_file->isLoading(), m_file->progress(),
-                          i18n::tr(&m_container, QStringLiteral("document_tools.loading_preview"),
-                                   QStringLiteral("正在加载预览... {percent}%"),
-                                   {{QStringLiteral("percent"), qint64(std::trunc(m_file->progress() * 100))}}));
     m_options->setValues({.mode = m_mode,
                           .pagesPerFile = m_pagesPerFile,
                           .outputFolder = m_outputFolder,

@@ -70,6 +70,23 @@ void BatchCodeRunner::cancel()
     Q_EMIT changed();
 }
 
+QCoro::Task<> BatchCodeRunner::start(QStringList lines, std::function<QCoro::Task<>()> chooseFolder,
+                                     std::function<Job()> job)
+{
+    if (lines.isEmpty() || !canStart())
+        co_return;
+    const QPointer<BatchCodeRunner> self(this);
+    if (job().outputDir.isEmpty()) {
+        auto choosing = chooseFolder();
+        co_await choosing;
+        if (!self || job().outputDir.isEmpty() || !canStart())
+            co_return;
+    }
+    const Job taken = job();
+    auto running = run(lines, taken.outputDir, taken.extension, taken.render);
+    co_await running;
+}
+
 QCoro::Task<> BatchCodeRunner::run(QStringList lines, QString outputDir, QString extension, RenderLine render)
 {
     if (lines.isEmpty() || m_loopRunning)

@@ -52,7 +52,19 @@ public:
     bool isBusy() const { return m_loopRunning; }
     bool canStart() const { return !m_loopRunning; }
 
+    // A run as the page's settings give it when it starts.
+    struct Job
+    {
+        QString outputDir;
+        QString extension;
+        RenderLine render;
+    };
+
     QCoro::Task<> run(QStringList lines, QString outputDir, QString extension, RenderLine render);
+    // The page's start: nothing without lines or while the last run is busy.
+    // Without an output folder `chooseFolder` asks first (the page keeps the
+    // choice) and a cancel runs nothing; the job is taken after it.
+    QCoro::Task<> start(QStringList lines, std::function<QCoro::Task<>()> chooseFolder, std::function<Job()> job);
     void cancel();
 
     // A failed line as listed: its first 20 characters and "..." when longer.

@@ -19,7 +19,6 @@
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
 #include "features/image_tools/ui/widgets/settings_panel.h"
 
-#include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -144,33 +143,24 @@ void ImageBatchBarcodePage::refresh()
 
 QCoro::Task<> ImageBatchBarcodePage::selectOutputDir()
 {
-    const QPointer<ImageBatchBarcodePage> self(this);
-    auto pick = pickOutputFolder(m_settings.outputDir);
-    const std::optional<QString> folder = co_await pick;
-    if (!self || !folder)
-        co_return;
-    m_settings.outputDir = *folder;
-    refresh();
+    auto pick = pickOutputFolderFor(this, m_settings.outputDir, [this](const QString &folder) {
+        m_settings.outputDir = folder;
+        refresh();
+    });
+    co_await pick;
 }
 
 QCoro::Task<> ImageBatchBarcodePage::generateBatchBarcodes()
 {
-    const QPointer<ImageBatchBarcodePage> self(this);
-    const QStringList lines = m_content->lines();
-    if (lines.isEmpty() || !m_runner->canStart())
-        co_return;
-    if (m_settings.outputDir.isEmpty()) {
-        auto pick = selectOutputDir();
-        co_await pick;
-        if (!self || m_settings.outputDir.isEmpty() || !m_runner->canStart())
-            co_return;
-    }
-    const BarcodeSettingsState values = m_settings;
-    auto run = m_runner->run(lines, values.outputDir, values.format, [values](const QString &line, const QString &path) {
-        const QByteArray bytes = ImageBarcodeService::instance().renderBarcode(
-            line, values.type, values.width, values.height, values.foreground, values.background, values.showText,
-            values.format);
-        return SafeOutputFile::writeBytes(path, bytes);
+    auto start = m_runner->start(m_content->lines(), [this] { return selectOutputDir(); }, [this] {
+        const BarcodeSettingsState values = m_settings;
+        auto render = [values](const QString &line, const QString &path) {
+            const QByteArray bytes = ImageBarcodeService::instance().renderBarcode(
+                line, values.type, values.width, values.height, values.foreground, values.background, values.showText,
+                values.format);
+            return SafeOutputFile::writeBytes(path, bytes);
+        };
+        return BatchCodeRunner::Job{values.outputDir, values.format, render};
     });
-    co_await run;
+    co_await start;
 }

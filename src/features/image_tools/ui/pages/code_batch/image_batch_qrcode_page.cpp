@@ -186,33 +186,24 @@ QCoro::Task<> ImageBatchQrcodePage::selectLogo()
 
 QCoro::Task<> ImageBatchQrcodePage::selectOutputDir()
 {
-    const QPointer<ImageBatchQrcodePage> self(this);
-    auto pick = pickOutputFolder(m_settings.outputDir);
-    const std::optional<QString> folder = co_await pick;
-    if (!self || !folder)
-        co_return;
-    m_settings.outputDir = *folder;
-    refresh();
+    auto pick = pickOutputFolderFor(this, m_settings.outputDir, [this](const QString &folder) {
+        m_settings.outputDir = folder;
+        refresh();
+    });
+    co_await pick;
 }
 
 QCoro::Task<> ImageBatchQrcodePage::generateBatchQRCodes()
 {
-    const QPointer<ImageBatchQrcodePage> self(this);
-    const QStringList lines = m_content->lines();
-    if (lines.isEmpty() || !m_runner->canStart())
-        co_return;
-    if (m_settings.outputDir.isEmpty()) {
-        auto pick = selectOutputDir();
-        co_await pick;
-        if (!self || m_settings.outputDir.isEmpty() || !m_runner->canStart())
-            co_return;
-    }
-    const BatchQrcodeSettings values = m_settings;
-    auto run = m_runner->run(lines, values.outputDir, values.outputFormat, [values](const QString &line, const QString &path) {
-        return ImageQrcodeRenderService::instance().renderFile(line, values.qrSize, values.errorCorrectionLevel,
-                                                                values.foregroundColor, values.backgroundColor,
-                                                                values.outputFormat, values.logoPath, values.logoSize,
-                                                                path);
+    auto start = m_runner->start(m_content->lines(), [this] { return selectOutputDir(); }, [this] {
+        const BatchQrcodeSettings values = m_settings;
+        auto render = [values](const QString &line, const QString &path) {
+            return ImageQrcodeRenderService::instance().renderFile(line, values.qrSize, values.errorCorrectionLevel,
+                                                                    values.foregroundColor, values.backgroundColor,
+                                                                    values.outputFormat, values.logoPath,
+                                                                    values.logoSize, path);
+        };
+        return BatchCodeRunner::Job{values.outputDir, values.outputFormat, render};
     });
-    co_await run;
+    co_await start;
 }

@@ -8,7 +8,6 @@
 #include "core/widgets/tools/image_thumbnail_cache.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/image_tools/ui/pages/image_watermark/single_watermark_actions.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 
 #include <QtCore/QFile>
@@ -49,12 +48,6 @@ QCoro::Task<QStringList> WatermarkActions::pickFiles()
 QCoro::Task<std::optional<QString>> WatermarkActions::pickFolder()
 {
     auto pick = pickOutputFolder();
-    co_return co_await pick;
-}
-
-QCoro::Task<std::optional<QString>> WatermarkActions::pickWatermarkImage()
-{
-    auto pick = SingleWatermarkActions::pickWatermarkImage();
     co_return co_await pick;
 }
 

@@ -34,7 +34,6 @@ public:
 
     static QCoro::Task<QStringList> pickFiles();
     static QCoro::Task<std::optional<QString>> pickFolder();
-    static QCoro::Task<std::optional<QString>> pickWatermarkImage();
 
     // Recursive, links followed, each folder once, in listing order; a
     // listing error ends the scan with what was found until then.

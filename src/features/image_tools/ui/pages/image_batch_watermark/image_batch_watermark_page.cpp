@@ -8,10 +8,12 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/tools/tool_layout.h"
+#include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_card.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_grid.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_list.h"
+#include "features/image_tools/ui/pages/image_watermark/single_watermark_actions.h"
 #include "features/image_tools/ui/pages/image_watermark/watermark_settings_panel.h"
 
 #include <QtCore/QPointer>
@@ -250,26 +252,22 @@ void ImageBatchWatermarkPage::clearAll()
 
 QCoro::Task<> ImageBatchWatermarkPage::selectOutputDir()
 {
-    QPointer<ImageBatchWatermarkPage> self(this);
-    auto pick = WatermarkActions::pickFolder();
-    const std::optional<QString> folder = co_await pick;
-    if (!self || !folder)
-        co_return;
-    WatermarkSettings next = m_settings;
-    next.outputDir = *folder;
-    updateSettings(next);
+    auto pick = pickOutputFolderFor(this, {}, [this](const QString &folder) {
+        WatermarkSettings next = m_settings;
+        next.outputDir = folder;
+        updateSettings(next);
+    });
+    co_await pick;
 }
 
 QCoro::Task<> ImageBatchWatermarkPage::selectWatermarkImage()
 {
-    QPointer<ImageBatchWatermarkPage> self(this);
-    auto pick = WatermarkActions::pickWatermarkImage();
-    const std::optional<QString> path = co_await pick;
-    if (!self || !path)
-        co_return;
-    WatermarkSettings next = m_settings;
-    next.watermarkImage = *path;
-    updateSettings(next);
+    auto pick = SingleWatermarkActions::pickWatermarkImageFor(this, [this](const QString &path) {
+        WatermarkSettings next = m_settings;
+        next.watermarkImage = path;
+        updateSettings(next);
+    });
+    co_await pick;
 }
 
 void ImageBatchWatermarkPage::cancelBatchWatermark()

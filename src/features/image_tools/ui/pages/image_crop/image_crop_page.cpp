@@ -147,13 +147,8 @@ void ImageCropPage::setCropRect(const CropRectF &rect)
 
 QCoro::Task<> ImageCropPage::selectFile()
 {
-    QPointer<ImageCropPage> self(this);
-    auto pick = transform_page::pickPicture();
-    const std::optional<QString> path = co_await pick;
-    if (!self || !path)
-        co_return;
-    auto load = loadImage(*path);
-    co_await load;
+    auto pick = transform_page::pickAndLoad(this, [this](QString path) { return loadImage(path); });
+    co_await pick;
 }
 
 QCoro::Task<> ImageCropPage::loadImage(QString path)
@@ -169,13 +164,11 @@ QCoro::Task<> ImageCropPage::loadImage(QString path)
 
 QCoro::Task<> ImageCropPage::selectOutputDir()
 {
-    QPointer<ImageCropPage> self(this);
-    auto pick = pickOutputFolder(m_outputDir);
-    const std::optional<QString> folder = co_await pick;
-    if (self && folder) {
-        m_outputDir = *folder;
+    auto pick = pickOutputFolderFor(this, m_outputDir, [this](const QString &folder) {
+        m_outputDir = folder;
         refresh();
-    }
+    });
+    co_await pick;
 }
 
 void ImageCropPage::resetCrop()
@@ -214,23 +207,17 @@ void ImageCropPage::cancel()
 QCoro::Task<> ImageCropPage::applyCrop()
 {
     QPointer<ImageCropPage> self(this);
-    if (m_picture.path.isEmpty() || m_processing)
+    auto starting = transform_page::startRun(this, m_picture, m_outputMode, m_outputDir, m_processing,
+                                             [this] { return selectOutputDir(); }, [this] { refresh(); });
+    const std::optional<transform_page::RunTarget> target = co_await starting;
+    if (!target)
         co_return;
-    if (m_outputMode == QLatin1String("custom") && m_outputDir.isEmpty()) {
-        auto pick = selectOutputDir();
-        co_await pick;
-        if (!self || m_outputDir.isEmpty() || m_processing)
-            co_return;
-    }
-    m_processing = true;
-    refresh();
-    const QString folder = transform_page::outputFolder(m_outputMode, m_outputDir, m_picture.path);
-    const QString input = m_picture.path;
-    const QString output = stemAndExtensionPath(folder, input, QStringLiteral("_cropped"));
+    const QString output = stemAndExtensionPath(target->folder, target->input, QStringLiteral("_cropped"));
     const int quality = m_quality;
     const NormalizedCropRect rect { m_rect.left, m_rect.top, m_rect.width(), m_rect.height() };
-    auto work = runInBackground(
-        [input, output, quality, rect] { return ImageCropService::instance().crop(input, output, quality, rect); });
+    auto work = runInBackground([input = target->input, output, quality, rect] {
+        return ImageCropService::instance().crop(input, output, quality, rect);
+    });
     const ImageCropResult result = co_await work;
     if (!self)
         co_return;

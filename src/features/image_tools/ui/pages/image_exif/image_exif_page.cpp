@@ -71,7 +71,6 @@ ImageExifPage::ImageExifPage(ProviderContainer &container, QWidget *parent)
                   .subtitle = analysisText(m_container, "image_tools.exif.supported_formats",
                                            "支持 JPG、TIFF、DNG 等包含 EXIF 数据的格式"),
                   .icon = QStringLiteral("camera_alt"),
-                  .allowMultiple = true,
                   .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("JPEG"), QStringLiteral("TIFF"),
                                        QStringLiteral("DNG"), QStringLiteral("CR2"), QStringLiteral("NEF"),
                                        QStringLiteral("ARW")},

@@ -62,18 +62,14 @@ ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent
          .subtitle = text("image_tools.overlay.drop_hint",
                           "选择多张图片，将按照图层顺序叠加\n第一张为底图，后面的依次叠加在上方\n支持拖拽文件或文件夹"),
          .icon = QStringLiteral("layers"),
-         .allowMultiple = true,
-         .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
-                              QStringLiteral("BMP")},
+         .supportedFormats = StitchActions::supportedFormats(),
          .onSelectImage = [this] { fireAndForget(addImages()); },
          .onSelectFolder = [this] { fireAndForget(addImagesFromFolder()); },
          .onFilesDropped = [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); }});
     m_emptyFrame = withPageMargin(m_dropZone);
     m_emptyFrame->setObjectName(QStringLiteral("overlay_empty_frame"));
-    auto *emptyArea = new NestedDropArea(m_emptyFrame, {.onEnter = [this] { setDragging(true); },
-                                                        .onLeave = [this] { setDragging(false); },
-                                                        .onDropped = [this](const QStringList &) { setDragging(false); },
-                                                        .actOnce = false});
+    auto *emptyArea = new NestedDropArea(m_emptyFrame,
+                                         NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); }));
     emptyArea->setObjectName(QStringLiteral("overlay_empty_area"));
     m_views->addWidget(emptyArea);
 
@@ -138,13 +134,11 @@ QWidget *ImageOverlayPage::buildWorkingArea()
     m_splitHost->installEventFilter(this);
     column->addWidget(m_splitHost, 1);
 
-    m_workArea = new NestedDropArea(content, {.onEnter = [this] { setDragging(true); },
-                                              .onLeave = [this] { setDragging(false); },
-                                              .onDropped =
-                                                  [this](const QStringList &paths) {
-                                                      setDragging(false);
-                                                      fireAndForget(handleDroppedFiles(paths));
-                                                  }});
+    m_workArea = new NestedDropArea(
+        content, NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); },
+                                                     [this](const QStringList &paths) {
+                                                         fireAndForget(handleDroppedFiles(paths));
+                                                     }));
     m_workArea->setObjectName(QStringLiteral("overlay_work_area"));
     return m_workArea;
 }

@@ -294,13 +294,8 @@ QPushButton *ImageRotatePage::flipTile(bool horizontal) const
 
 QCoro::Task<> ImageRotatePage::selectFile()
 {
-    QPointer<ImageRotatePage> self(this);
-    auto pick = transform_page::pickPicture();
-    const std::optional<QString> path = co_await pick;
-    if (!self || !path)
-        co_return;
-    auto load = loadImage(*path);
-    co_await load;
+    auto pick = transform_page::pickAndLoad(this, [this](QString path) { return loadImage(path); });
+    co_await pick;
 }
 
 QCoro::Task<> ImageRotatePage::loadImage(QString path)
@@ -319,13 +314,11 @@ QCoro::Task<> ImageRotatePage::loadImage(QString path)
 
 QCoro::Task<> ImageRotatePage::selectOutputDir()
 {
-    QPointer<ImageRotatePage> self(this);
-    auto pick = pickOutputFolder(m_outputDir);
-    const std::optional<QString> folder = co_await pick;
-    if (self && folder) {
-        m_outputDir = *folder;
+    auto pick = pickOutputFolderFor(this, m_outputDir, [this](const QString &folder) {
+        m_outputDir = folder;
         refresh();
-    }
+    });
+    co_await pick;
 }
 
 void ImageRotatePage::rotate(int delta)
@@ -369,25 +362,21 @@ void ImageRotatePage::cancel()
 QCoro::Task<> ImageRotatePage::applyTransform()
 {
     QPointer<ImageRotatePage> self(this);
-    if (m_picture.path.isEmpty() || !m_loaded || m_processing)
+    // Only once the picture has loaded.
+    if (!m_loaded)
         co_return;
-    if (m_outputMode == QLatin1String("custom") && m_outputDir.isEmpty()) {
-        auto pick = selectOutputDir();
-        co_await pick;
-        if (!self || m_outputDir.isEmpty() || m_processing)
-            co_return;
-    }
-    m_processing = true;
-    refresh();
-    const QString folder = transform_page::outputFolder(m_outputMode, m_outputDir, m_picture.path);
-    const QString input = m_picture.path;
-    const QString output = rotatedOutputPath(folder, input);
+    auto starting = transform_page::startRun(this, m_picture, m_outputMode, m_outputDir, m_processing,
+                                             [this] { return selectOutputDir(); }, [this] { refresh(); });
+    const std::optional<transform_page::RunTarget> target = co_await starting;
+    if (!target)
+        co_return;
+    const QString output = rotatedOutputPath(target->folder, target->input);
     const int angle = m_angle;
     const bool horizontal = m_flipHorizontal;
     const bool vertical = m_flipVertical;
     const int quality = m_quality;
     const QString description = transformDescription();
-    auto work = runInBackground([input, output, angle, horizontal, vertical, quality] {
+    auto work = runInBackground([input = target->input, output, angle, horizontal, vertical, quality] {
         return ImageRotateService::instance().transform(input, output, angle, horizontal, vertical, quality);
     });
     const ImageRotateResult result = co_await work;

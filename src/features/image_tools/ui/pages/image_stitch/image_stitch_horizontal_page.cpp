@@ -61,18 +61,14 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
         {.title = text("image_tools.stitch.select_images", "选择需要拼接的图片"),
          .subtitle = text("image_tools.stitch.drop_hint", "选择多张图片，将按照设定的方向拼接成一张\n支持拖拽文件或文件夹"),
          .icon = QStringLiteral("add_photo_alternate"),
-         .allowMultiple = true,
-         .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
-                              QStringLiteral("BMP")},
+         .supportedFormats = StitchActions::supportedFormats(),
          .onSelectImage = [this] { fireAndForget(addImages()); },
          .onSelectFolder = [this] { fireAndForget(addImagesFromFolder()); },
          .onFilesDropped = [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); }});
     m_emptyFrame = withPageMargin(m_dropZone);
     m_emptyFrame->setObjectName(QStringLiteral("stitch_empty_frame"));
-    m_emptyArea = new NestedDropArea(m_emptyFrame, {.onEnter = [this] { setDragging(true); },
-                                                    .onLeave = [this] { setDragging(false); },
-                                                    .onDropped = [this](const QStringList &) { setDragging(false); },
-                                                    .actOnce = false});
+    m_emptyArea = new NestedDropArea(m_emptyFrame,
+                                      NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); }));
     m_emptyArea->setObjectName(QStringLiteral("stitch_empty_area"));
     m_views->addWidget(m_emptyArea);
 
@@ -157,13 +153,11 @@ QWidget *ImageStitchHorizontalPage::buildWorkingArea()
     m_previewBar = new StitchPreviewBar(m_container, m_theme, [this] { showFullscreenPreview(); });
     column->addWidget(m_previewBar);
 
-    m_workArea = new NestedDropArea(content, {.onEnter = [this] { setDragging(true); },
-                                              .onLeave = [this] { setDragging(false); },
-                                              .onDropped =
-                                                  [this](const QStringList &paths) {
-                                                      setDragging(false);
-                                                      fireAndForget(handleDroppedFiles(paths));
-                                                  }});
+    m_workArea = new NestedDropArea(
+        content, NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); },
+                                                     [this](const QStringList &paths) {
+                                                         fireAndForget(handleDroppedFiles(paths));
+                                                     }));
     m_workArea->setObjectName(QStringLiteral("stitch_work_area"));
     m_workArea->installEventFilter(this);
     return m_workArea;

@@ -32,6 +32,13 @@ const QStringList &StitchActions::acceptedExtensions()
     return extensions;
 }
 
+const QStringList &StitchActions::supportedFormats()
+{
+    static const QStringList formats{QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
+                                     QStringLiteral("BMP")};
+    return formats;
+}
+
 bool StitchActions::isAcceptedPath(const QString &path)
 {
     return ImageFolderScanner::hasExtension(path, acceptedExtensions());

@@ -27,6 +27,8 @@ public:
     // "jpg", "jpeg", "png", "webp" and "bmp".
     static const QStringList &acceptedExtensions();
     static bool isAcceptedPath(const QString &path);
+    // The formats the drop zones name: "JPG", "PNG", "WebP" and "BMP".
+    static const QStringList &supportedFormats();
 
     // Several files; empty when cancelled.
     static QCoro::Task<QStringList> pickImageFiles();

@@ -240,26 +240,22 @@ QCoro::Task<> ImageWatermarkPage::handleDroppedFiles(QStringList paths)
 
 QCoro::Task<> ImageWatermarkPage::selectWatermarkImage()
 {
-    QPointer<ImageWatermarkPage> self(this);
-    auto pick = SingleWatermarkActions::pickWatermarkImage();
-    const std::optional<QString> path = co_await pick;
-    if (!self || !path)
-        co_return;
-    WatermarkSettings next = m_settings;
-    next.watermarkImage = *path;
-    updateSettings(next);
+    auto pick = SingleWatermarkActions::pickWatermarkImageFor(this, [this](const QString &path) {
+        WatermarkSettings next = m_settings;
+        next.watermarkImage = path;
+        updateSettings(next);
+    });
+    co_await pick;
 }
 
 QCoro::Task<> ImageWatermarkPage::selectOutputDir()
 {
-    QPointer<ImageWatermarkPage> self(this);
-    auto pick = pickOutputFolder();
-    const std::optional<QString> folder = co_await pick;
-    if (!self || !folder)
-        co_return;
-    WatermarkSettings next = m_settings;
-    next.outputDir = *folder;
-    updateSettings(next);
+    auto pick = pickOutputFolderFor(this, {}, [this](const QString &folder) {
+        WatermarkSettings next = m_settings;
+        next.outputDir = folder;
+        updateSettings(next);
+    });
+    co_await pick;
 }
 
 QCoro::Task<> ImageWatermarkPage::applyWatermark()

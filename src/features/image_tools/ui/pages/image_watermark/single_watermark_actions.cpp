@@ -14,3 +14,12 @@ QCoro::Task<std::optional<QString>> SingleWatermarkActions::pickWatermarkImage()
     auto pick = pickImageFile(markExtensions());
     co_return co_await pick;
 }
+
+QCoro::Task<> SingleWatermarkActions::pickWatermarkImageFor(QPointer<QObject> page,
+                                                            std::function<void(const QString &)> chosen)
+{
+    auto pick = pickWatermarkImage();
+    const std::optional<QString> path = co_await pick;
+    if (page && path)
+        chosen(*path);
+}
