@@ -18,6 +18,8 @@ public:
     qint64 length() const override;
     // Fewer bytes at the end; throws FileSystemError when the read fails.
     QCoro::Task<QByteArray> readAt(qint64 offset, qint64 count) override;
+    // With pread straight into the caller's buffer.
+    QCoro::Task<qint64> readInto(qint64 offset, qint64 count, char *into) override;
 
 private:
     struct Descriptor;

@@ -13,4 +13,8 @@ public:
     virtual qint64 length() const = 0;
     // The bytes at [offset, offset + count); fewer at the end.
     virtual QCoro::Task<QByteArray> readAt(qint64 offset, qint64 count) = 0;
+    // The same bytes written to into, which stays valid until the task
+    // ends; returns how many. A source that can read in place (a file)
+    // spares the copy out of readAt's array.
+    virtual QCoro::Task<qint64> readInto(qint64 offset, qint64 count, char *into);
 };

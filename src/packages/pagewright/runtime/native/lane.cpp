@@ -66,8 +66,13 @@ public:
     QCoro::Task<bool> deliverChunkLeftWithReply()
     {
         WriteChannelBuffer(m_buffer).clearFlags(L::kWriteLeftWithReply);
+        // The sink reads the buffer itself: it stays until the write ends.
+        ++m_running;
         auto writing = writeChunk();
-        co_return co_await writing;
+        const bool ok = co_await writing;
+        --m_running;
+        freeWhenIdle();
+        co_return ok;
     }
 
     // Closes the callback and frees the buffer once no run is in flight.
@@ -97,11 +102,14 @@ private:
         const qint64 offset = buffer.requestOffset();
         const qint64 count = buffer.requestCount();
         bool ok = count >= 0;
-        QByteArray bytes;
+        qint64 delivered = 0;
         if (ok) {
+            // Straight into the data area, which stays while this run is
+            // counted; never past what was asked for, nor past the area.
             try {
-                auto reading = m_source->readAt(offset, count);
-                bytes = co_await reading;
+                auto reading = m_source->readInto(offset, std::min(count, ReadChannelBuffer::responseCapacity()),
+                                                  buffer.responseData());
+                delivered = co_await reading;
             } catch (const std::exception &e) {
                 kLog.w(QStringLiteral("source read failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
                 ok = false;
@@ -110,10 +118,7 @@ private:
         if (m_closed)
             co_return;
         if (ok) {
-            // Never past what was asked for, nor past the data area.
-            if (bytes.size() > count)
-                bytes.truncate(qsizetype(count));
-            buffer.setResponseLength(buffer.writeResponseData(bytes));
+            buffer.setResponseLength(delivered);
             buffer.setFlags(L::kReadDelivered);
         } else {
             buffer.setFlags(L::kFailed);
@@ -136,7 +141,8 @@ private:
     {
         const WriteChannelBuffer buffer(m_buffer);
         try {
-            QByteArray chunk = buffer.readChunkData(buffer.chunkLength());
+            // A view: the engine waits for this write before it reuses the buffer.
+            QByteArray chunk = buffer.viewChunkData(buffer.chunkLength());
             auto writing = m_sink->write(std::move(chunk));
             co_await writing;
         } catch (const std::exception &e) {
