@@ -77,11 +77,9 @@ QCoro::Task<QByteArray> FileSource::readAt(qint64 offset, qint64 count)
     co_return co_await reading;
 }
 
-QCoro::Task<qint64> FileSource::readInto(qint64 offset, qint64 count, char *into)
+qint64 FileSource::readIntoNow(qint64 offset, qint64 count, char *into)
 {
     const qint64 start = std::clamp<qint64>(offset, 0, m_length);
     const qint64 wanted = std::clamp<qint64>(count, 0, m_length - start);
-    auto reading = runInBackground(
-        [file = m_file, start, wanted, into] { return preadFully(file->fd, file->path, start, wanted, into); });
-    co_return co_await reading;
+    return preadFully(m_file->fd, m_file->path, start, wanted, into);
 }

@@ -1,5 +1,7 @@
 #include "packages/pagewright/types/data_source.h"
 
+#include "base/errors.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,4 +12,9 @@ QCoro::Task<qint64> DataSource::readInto(qint64 offset, qint64 count, char *into
     const qint64 n = std::clamp<qint64>(bytes.size(), 0, count);
     std::memcpy(into, bytes.constData(), size_t(n));
     co_return n;
+}
+
+qint64 DataSource::readIntoNow(qint64, qint64, char *)
+{
+    throw StateError(QStringLiteral("source reads only through the event loop"));
 }

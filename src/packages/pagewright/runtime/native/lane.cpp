@@ -44,6 +44,17 @@ public:
     {
         auto listener = std::make_shared<ChannelListener>(std::move(bindings), buffer, std::move(source),
                                                           std::move(sink));
+        if (listener->m_source && listener->m_source->readsOnAnyThread()) {
+            // Served inside the engine's call on its own thread. The buffer
+            // lives while the engine waits on it: the host frees a job's
+            // buffers after its reply, a kept one after its release or once
+            // no job of a killed lane is pending.
+            listener->m_callback = NativeCallbacks::openDirect(
+                [bindings = listener->m_bindings, source = listener->m_source, buffer] {
+                    serveReadNow(*bindings, *source, buffer);
+                });
+            return listener;
+        }
         std::weak_ptr<ChannelListener> weak = listener;
         listener->m_callback = NativeCallbacks::open([weak] {
             if (auto self = weak.lock())
@@ -124,6 +135,35 @@ private:
             buffer.setFlags(L::kFailed);
         }
         signal(true);
+    }
+
+    static void serveReadNow(PdfEngineBindings &bindings, DataSource &source, void *block)
+    {
+        ReadChannelBuffer buffer(block);
+        const qint64 count = buffer.requestCount();
+        bool ok = count >= 0;
+        qint64 delivered = 0;
+        if (ok) {
+            try {
+                delivered = source.readIntoNow(buffer.requestOffset(),
+                                               std::min(count, ReadChannelBuffer::responseCapacity()),
+                                               buffer.responseData());
+            } catch (const std::exception &e) {
+                kLog.w(QStringLiteral("source read failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
+                ok = false;
+            }
+        }
+        if (ok) {
+            buffer.setResponseLength(delivered);
+            buffer.setFlags(L::kReadDelivered);
+        } else {
+            buffer.setFlags(L::kFailed);
+        }
+        try {
+            bindings.channelSignalRead(block);
+        } catch (const std::exception &e) {
+            kLog.e(QStringLiteral("channel signal failed"), LogError(e));
+        }
     }
 
     QCoro::Task<> serveWrite()
