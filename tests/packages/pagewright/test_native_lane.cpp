@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -103,6 +104,36 @@ public:
 
 private:
     MemorySource m_inner;
+};
+
+// Takes chunks at once on whatever thread writes; one left with a reply
+// would come through write on the event loop.
+class AnyThreadSink final : public DataSink
+{
+public:
+    QCoro::Task<> write(QByteArray chunk) override
+    {
+        ++queuedChunks;
+        bytes.append(chunk);
+        co_return;
+    }
+    bool writesOnAnyThread() const override { return true; }
+    void writeNow(const char *data, qint64 length) override
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            onLoopThread = true;
+        if (failNow)
+            throw FileSystemError(QStringLiteral("disk full"), QStringLiteral("/x"));
+        ++directChunks;
+        const std::lock_guard lock(mutex);
+        bytes.append(data, length);
+    }
+    std::atomic<int> directChunks = 0;
+    std::atomic<bool> onLoopThread = false;
+    bool failNow = false;
+    int queuedChunks = 0;
+    std::mutex mutex;
+    QByteArray bytes;
 };
 
 class FailingSource final : public DataSource
@@ -247,6 +278,34 @@ private Q_SLOTS:
         QCOMPARE(source->directReads.load(), 4);
         QCOMPARE(source->queuedReads, 0);
         QVERIFY(!source->onLoopThread.load());
+    }
+
+    void anyThreadSinkIsWrittenOnTheEngineThread_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::newRow("written") << false;
+        QTest::newRow("failing") << true;
+    }
+
+    void anyThreadSinkIsWrittenOnTheEngineThread()
+    {
+        QFETCH(bool, fail);
+        const QByteArray input = randomBytes(3 * PdfChannelLayout::kWriteDataCapacity + 11);
+        auto sink = std::make_shared<AnyThreadSink>();
+        sink->failNow = fail;
+        const auto out = settle(m_bridge->run(QStringLiteral("channelEcho"), {},
+                                              {std::make_shared<MemorySource>(input)}, {sink}));
+        QVERIFY(!sink->onLoopThread.load());
+        if (fail) {
+            QVERIFY(out.failedWith<PdfEngineError>());
+            QCOMPARE(out.errorMessage(), QStringLiteral("sink write failed"));
+            return;
+        }
+        QVERIFY2(out.ok(), qPrintable(out.errorMessage()));
+        // The echo flushes its last chunk itself, so every chunk comes at once.
+        QCOMPARE(sink->directChunks.load(), 4);
+        QCOMPARE(sink->queuedChunks, 0);
+        QVERIFY(sink->bytes == input);
     }
 
     void fileSourceCrossesIntact_data()

@@ -1,5 +1,7 @@
 #include "packages/pagewright/types/data_source.h"
 
+#include "packages/pagewright/types/data_sink.h"
+
 #include "base/errors.h"
 
 #include <algorithm>
@@ -17,4 +19,9 @@ QCoro::Task<qint64> DataSource::readInto(qint64 offset, qint64 count, char *into
 qint64 DataSource::readIntoNow(qint64, qint64, char *)
 {
     throw StateError(QStringLiteral("source reads only through the event loop"));
+}
+
+void DataSink::writeNow(const char *, qint64)
+{
+    throw StateError(QStringLiteral("sink writes only through the event loop"));
 }

@@ -55,6 +55,14 @@ public:
                 });
             return listener;
         }
+        if (listener->m_sink && listener->m_sink->writesOnAnyThread()) {
+            // As a direct source: the engine waits inside this call.
+            listener->m_callback = NativeCallbacks::openDirect(
+                [bindings = listener->m_bindings, sink = listener->m_sink, buffer] {
+                    serveWriteNow(*bindings, *sink, buffer);
+                });
+            return listener;
+        }
         std::weak_ptr<ChannelListener> weak = listener;
         listener->m_callback = NativeCallbacks::open([weak] {
             if (auto self = weak.lock())
@@ -161,6 +169,25 @@ private:
         }
         try {
             bindings.channelSignalRead(block);
+        } catch (const std::exception &e) {
+            kLog.e(QStringLiteral("channel signal failed"), LogError(e));
+        }
+    }
+
+    static void serveWriteNow(PdfEngineBindings &bindings, DataSink &sink, void *block)
+    {
+        WriteChannelBuffer buffer(block);
+        bool ok = true;
+        try {
+            const QByteArray chunk = buffer.viewChunkData(buffer.chunkLength());
+            sink.writeNow(chunk.constData(), chunk.size());
+        } catch (const std::exception &e) {
+            kLog.w(QStringLiteral("sink write failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
+            ok = false;
+        }
+        buffer.setFlags(ok ? L::kWriteConsumed : L::kFailed);
+        try {
+            bindings.channelSignalWrite(block);
         } catch (const std::exception &e) {
             kLog.e(QStringLiteral("channel signal failed"), LogError(e));
         }
