@@ -38,7 +38,7 @@ public:
     // after this job; null otherwise.
     virtual std::shared_ptr<EngineSourceReader> keptSource(size_t source) = 0;
     virtual size_t sinkCount() const = 0;
-    // Sends bytes to the sink in chunks of at most 256 KiB; the last partial
+    // Sends bytes to the sink in chunks of at most 64 KiB; the last partial
     // chunk goes out on flush.
     virtual void write(size_t sink, const char *data, size_t length) = 0;
     virtual void flush(size_t sink) = 0;

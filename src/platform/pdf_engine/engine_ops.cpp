@@ -358,7 +358,7 @@ EngineReply describe(int64_t handle, QPDF &pdf, EngineJobContext &job)
     return reply;
 }
 
-// Hands QPDFWriter's output to sink 0 in 256 KiB chunks. The writer
+// Hands QPDFWriter's output to sink 0 in 64 KiB chunks. The writer
 // finishes its pipeline at the end of every stream it writes; sending the
 // pending bytes there would cost a round trip to the host each time, so the
 // last chunk goes out when the job ends.

@@ -61,12 +61,14 @@ struct PdfChannelLayout
     static constexpr int kReadData = 160;
     static constexpr int kReadDataCapacity = 65536;
 
-    static constexpr int kWriteBufferSize = 262288;
+    // A file sink takes each chunk on the lane's thread, so a small chunk
+    // costs a write call, not a trip through the host.
+    static constexpr int kWriteBufferSize = 65680;
     static constexpr int kWriteChunkLength = 0;
     static constexpr int kWriteFlags = 8;
     static constexpr int kWriteReserved = 12;
     static constexpr int kWriteData = 144;
-    static constexpr int kWriteDataCapacity = 262144;
+    static constexpr int kWriteDataCapacity = 65536;
 
     static constexpr uint32_t kReadDelivered = 1;
     static constexpr uint32_t kFailed = 2;

@@ -259,10 +259,11 @@ private Q_SLOTS:
         QVERIFY(sink->bytes == input);
         QVERIFY(source->maxCount <= 65536);
         QCOMPARE(source->reads, int((size + 65535) / 65536));
+        constexpr qsizetype kChunk = PdfChannelLayout::kWriteDataCapacity;
         for (qsizetype chunk : sink->chunks)
-            QVERIFY(chunk <= 262144);
+            QVERIFY(chunk <= kChunk);
         if (size == 1024 * 1024)
-            QCOMPARE(sink->chunks, (QList<qsizetype>{262144, 262144, 262144, 262144}));
+            QCOMPARE(sink->chunks, QList<qsizetype>(1024 * 1024 / kChunk, kChunk));
     }
 
     // A source that reads on any thread is served inside the engine's call,
