@@ -32,7 +32,7 @@ public:
 
     virtual size_t sourceCount() const = 0;
     virtual int64_t sourceLength(size_t source) const = 0;
-    // Reads the whole source through 64 KiB requests.
+    // Reads the whole source through requests of the read buffer's size.
     virtual std::string readAll(size_t source) = 0;
     // The source as a reader for this and later jobs when the host keeps it
     // after this job; null otherwise.

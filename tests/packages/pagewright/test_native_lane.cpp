@@ -257,8 +257,9 @@ private Q_SLOTS:
         QVERIFY2(out.ok(), qPrintable(out.errorMessage()));
         QCOMPARE(out.value->map.value(QStringLiteral("length")).toInteger(), size);
         QVERIFY(sink->bytes == input);
-        QVERIFY(source->maxCount <= 65536);
-        QCOMPARE(source->reads, int((size + 65535) / 65536));
+        constexpr qsizetype kRead = PdfChannelLayout::kReadDataCapacity;
+        QVERIFY(source->maxCount <= kRead);
+        QCOMPARE(source->reads, int((size + kRead - 1) / kRead));
         constexpr qsizetype kChunk = PdfChannelLayout::kWriteDataCapacity;
         for (qsizetype chunk : sink->chunks)
             QVERIFY(chunk <= kChunk);
@@ -270,7 +271,7 @@ private Q_SLOTS:
     // never through the event loop.
     void anyThreadSourceIsReadOnTheEngineThread()
     {
-        const QByteArray input = randomBytes(3 * 65536 + 5);
+        const QByteArray input = randomBytes(3 * PdfChannelLayout::kReadDataCapacity + 5);
         auto source = std::make_shared<AnyThreadSource>(input);
         auto sink = std::make_shared<RecordingSink>();
         const auto out = settle(m_bridge->run(QStringLiteral("channelEcho"), {}, {source}, {sink}));
