@@ -11,7 +11,6 @@
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QLibrary>
 
 #include <QCoro/QCoroTask>
 
@@ -23,9 +22,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], "--start") == 0)
         return 0;
+    // The engine loaded as the work loads it.
     if (argc == 2 && qstrcmp(argv[1], "--start-engine") == 0) {
-        QLibrary engine(qEnvironmentVariable("PDF_BENCH_ENGINE", QStringLiteral(PDF_ENGINE_PATH)));
-        return engine.load() ? 0 : 1;
+        PdfEngineBindings::setSharedLibraryPath(qEnvironmentVariable("PDF_BENCH_ENGINE", QStringLiteral(PDF_ENGINE_PATH)));
+        return PdfEngineBindings::shared()->isLoaded() ? 0 : 1;
     }
     if (argc < 4)
         return 2;

@@ -80,9 +80,12 @@ Language AppLanguage::forApplication(Language language)
 
 std::optional<Language> AppLanguage::fromStorageValue(int value)
 {
-    const auto language = Language(value);
-    if (pb::Language_IsValid(value) && supported().contains(language))
-        return language;
+    // Compared as numbers: the generated validity check would link the
+    // protobuf runtime into every layer that only needs the language.
+    for (const Language language : supported()) {
+        if (int(language) == value)
+            return language;
+    }
     return std::nullopt;
 }
 

@@ -32,13 +32,13 @@ public:
 
     virtual size_t sourceCount() const = 0;
     virtual int64_t sourceLength(size_t source) const = 0;
-    // Reads the whole source through 64 KiB requests.
+    // Reads the whole source through requests of the read buffer's size.
     virtual std::string readAll(size_t source) = 0;
     // The source as a reader for this and later jobs when the host keeps it
     // after this job; null otherwise.
     virtual std::shared_ptr<EngineSourceReader> keptSource(size_t source) = 0;
     virtual size_t sinkCount() const = 0;
-    // Sends bytes to the sink in chunks of at most 256 KiB; the last partial
+    // Sends bytes to the sink in chunks of at most 64 KiB; the last partial
     // chunk goes out on flush.
     virtual void write(size_t sink, const char *data, size_t length) = 0;
     virtual void flush(size_t sink) = 0;

@@ -21,11 +21,14 @@ namespace {
 
 // The blocks of the kept sources a lane reads, in one budget per lane
 // thread however many sources its documents hold (a merge holds one per
-// input): 4 blocks of 64 KiB, the least recently used one read over.
+// input): 4 blocks of 16 KiB, the least recently used one read over. A
+// file is read on the lane's own thread, so a small block costs a pread,
+// not a trip through the host; bigger blocks only held more (every kept
+// source also touches as much of its read buffer as one block).
 class LaneBlockCache final
 {
 public:
-    static constexpr qpdf_offset_t kBlockSize = 65536;
+    static constexpr qpdf_offset_t kBlockSize = 16384;
 
     struct Block
     {
@@ -78,7 +81,7 @@ private:
     uint64_t m_clock = 0;
 };
 
-// A kept source as qpdf's input: read in 64 KiB blocks when the parser or
+// A kept source as qpdf's input: read in 16 KiB blocks when the parser or
 // the writer needs them, through the lane's block cache, so the source is
 // never held whole in the engine (qpdf reads stream data lazily, when a
 // page's streams are written).
@@ -355,7 +358,7 @@ EngineReply describe(int64_t handle, QPDF &pdf, EngineJobContext &job)
     return reply;
 }
 
-// Hands QPDFWriter's output to sink 0 in 256 KiB chunks. The writer
+// Hands QPDFWriter's output to sink 0 in 64 KiB chunks. The writer
 // finishes its pipeline at the end of every stream it writes; sending the
 // pending bytes there would cost a round trip to the host each time, so the
 // last chunk goes out when the job ends.

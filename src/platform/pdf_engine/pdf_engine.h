@@ -52,21 +52,26 @@ PDF_ENGINE_API void channel_signal_write(void *buffer);
 // Shared buffer layouts (little-endian on every supported target).
 struct PdfChannelLayout
 {
-    static constexpr int kReadBufferSize = 65696;
+    // Every source a document keeps holds one read buffer for the
+    // document's life (a merge keeps one per input), and the lane reads in
+    // 16 KiB blocks: a bigger data area was only held.
+    static constexpr int kReadBufferSize = 16544;
     static constexpr int kReadRequestOffset = 0;
     static constexpr int kReadRequestCount = 8;
     static constexpr int kReadResponseLength = 16;
     static constexpr int kReadFlags = 24;
     static constexpr int kReadReserved = 28;
     static constexpr int kReadData = 160;
-    static constexpr int kReadDataCapacity = 65536;
+    static constexpr int kReadDataCapacity = 16384;
 
-    static constexpr int kWriteBufferSize = 262288;
+    // A file sink takes each chunk on the lane's thread, so a small chunk
+    // costs a write call, not a trip through the host.
+    static constexpr int kWriteBufferSize = 65680;
     static constexpr int kWriteChunkLength = 0;
     static constexpr int kWriteFlags = 8;
     static constexpr int kWriteReserved = 12;
     static constexpr int kWriteData = 144;
-    static constexpr int kWriteDataCapacity = 262144;
+    static constexpr int kWriteDataCapacity = 65536;
 
     static constexpr uint32_t kReadDelivered = 1;
     static constexpr uint32_t kFailed = 2;

@@ -3,6 +3,7 @@
 #include "packages/pagewright/ffi/native_memory.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "packages/pagewright/ffi/receive_ports.h"
+#include "packages/pagewright/io/file_source.h"
 #include "packages/pagewright/io/memory_sink.h"
 #include "packages/pagewright/io/memory_source.h"
 #include "packages/pagewright/runtime/host.h"
@@ -16,11 +17,15 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtTest/QTest>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -65,6 +70,69 @@ public:
         co_return;
     }
     QList<qsizetype> chunks;
+    QByteArray bytes;
+};
+
+// Read at once on whatever thread asks; remembers whether that was the
+// event loop's.
+class AnyThreadSource final : public DataSource
+{
+public:
+    explicit AnyThreadSource(QByteArray bytes)
+        : m_inner(std::move(bytes))
+    {
+    }
+    qint64 length() const override { return m_inner.length(); }
+    QCoro::Task<QByteArray> readAt(qint64 offset, qint64 count) override
+    {
+        ++queuedReads;
+        co_return m_inner.readNow(offset, count);
+    }
+    bool readsOnAnyThread() const override { return true; }
+    qint64 readIntoNow(qint64 offset, qint64 count, char *into) override
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            onLoopThread = true;
+        ++directReads;
+        const QByteArray bytes = m_inner.readNow(offset, count);
+        std::memcpy(into, bytes.constData(), size_t(bytes.size()));
+        return bytes.size();
+    }
+    std::atomic<int> directReads = 0;
+    std::atomic<bool> onLoopThread = false;
+    int queuedReads = 0;
+
+private:
+    MemorySource m_inner;
+};
+
+// Takes chunks at once on whatever thread writes; one left with a reply
+// would come through write on the event loop.
+class AnyThreadSink final : public DataSink
+{
+public:
+    QCoro::Task<> write(QByteArray chunk) override
+    {
+        ++queuedChunks;
+        bytes.append(chunk);
+        co_return;
+    }
+    bool writesOnAnyThread() const override { return true; }
+    void writeNow(const char *data, qint64 length) override
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            onLoopThread = true;
+        if (failNow)
+            throw FileSystemError(QStringLiteral("disk full"), QStringLiteral("/x"));
+        ++directChunks;
+        const std::lock_guard lock(mutex);
+        bytes.append(data, length);
+    }
+    std::atomic<int> directChunks = 0;
+    std::atomic<bool> onLoopThread = false;
+    bool failNow = false;
+    int queuedChunks = 0;
+    std::mutex mutex;
     QByteArray bytes;
 };
 
@@ -189,12 +257,94 @@ private Q_SLOTS:
         QVERIFY2(out.ok(), qPrintable(out.errorMessage()));
         QCOMPARE(out.value->map.value(QStringLiteral("length")).toInteger(), size);
         QVERIFY(sink->bytes == input);
-        QVERIFY(source->maxCount <= 65536);
-        QCOMPARE(source->reads, int((size + 65535) / 65536));
+        constexpr qsizetype kRead = PdfChannelLayout::kReadDataCapacity;
+        QVERIFY(source->maxCount <= kRead);
+        QCOMPARE(source->reads, int((size + kRead - 1) / kRead));
+        constexpr qsizetype kChunk = PdfChannelLayout::kWriteDataCapacity;
         for (qsizetype chunk : sink->chunks)
-            QVERIFY(chunk <= 262144);
+            QVERIFY(chunk <= kChunk);
         if (size == 1024 * 1024)
-            QCOMPARE(sink->chunks, (QList<qsizetype>{262144, 262144, 262144, 262144}));
+            QCOMPARE(sink->chunks, QList<qsizetype>(1024 * 1024 / kChunk, kChunk));
+    }
+
+    // A source that reads on any thread is served inside the engine's call,
+    // never through the event loop.
+    void anyThreadSourceIsReadOnTheEngineThread()
+    {
+        const QByteArray input = randomBytes(3 * PdfChannelLayout::kReadDataCapacity + 5);
+        auto source = std::make_shared<AnyThreadSource>(input);
+        auto sink = std::make_shared<RecordingSink>();
+        const auto out = settle(m_bridge->run(QStringLiteral("channelEcho"), {}, {source}, {sink}));
+        QVERIFY2(out.ok(), qPrintable(out.errorMessage()));
+        QVERIFY(sink->bytes == input);
+        QCOMPARE(source->directReads.load(), 4);
+        QCOMPARE(source->queuedReads, 0);
+        QVERIFY(!source->onLoopThread.load());
+    }
+
+    void anyThreadSinkIsWrittenOnTheEngineThread_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::newRow("written") << false;
+        QTest::newRow("failing") << true;
+    }
+
+    void anyThreadSinkIsWrittenOnTheEngineThread()
+    {
+        QFETCH(bool, fail);
+        const QByteArray input = randomBytes(3 * PdfChannelLayout::kWriteDataCapacity + 11);
+        auto sink = std::make_shared<AnyThreadSink>();
+        sink->failNow = fail;
+        const auto out = settle(m_bridge->run(QStringLiteral("channelEcho"), {},
+                                              {std::make_shared<MemorySource>(input)}, {sink}));
+        QVERIFY(!sink->onLoopThread.load());
+        if (fail) {
+            QVERIFY(out.failedWith<PdfEngineError>());
+            QCOMPARE(out.errorMessage(), QStringLiteral("sink write failed"));
+            return;
+        }
+        QVERIFY2(out.ok(), qPrintable(out.errorMessage()));
+        // The echo flushes its last chunk itself, so every chunk comes at once.
+        QCOMPARE(sink->directChunks.load(), 4);
+        QCOMPARE(sink->queuedChunks, 0);
+        QVERIFY(sink->bytes == input);
+    }
+
+    void fileSourceCrossesIntact_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<qsizetype>("cutTo"); // the file shortened after opening; -1: never
+        QTest::newRow("3 MiB + 9") << qsizetype(3 * 1024 * 1024 + 9) << qsizetype(-1);
+        QTest::newRow("one block") << qsizetype(65536) << qsizetype(-1);
+        QTest::newRow("empty") << qsizetype(0) << qsizetype(-1);
+        QTest::newRow("cut short after opening") << qsizetype(300000) << qsizetype(100000);
+    }
+
+    void fileSourceCrossesIntact()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(qsizetype, cutTo);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("input.bin"));
+        const QByteArray input = randomBytes(size);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(input), size);
+        }
+        auto source = std::make_shared<FileSource>(path);
+        QVERIFY(source->readsOnAnyThread());
+        if (cutTo >= 0)
+            QVERIFY(QFile::resize(path, cutTo));
+        auto sink = std::make_shared<RecordingSink>();
+        const auto out = settle(m_bridge->run(QStringLiteral("channelEcho"), {}, {source}, {sink}));
+        if (cutTo >= 0) {
+            // The engine is told the length at opening; a shorter file fails the job.
+            QVERIFY(out.failedWith<PdfEngineError>());
+            return;
+        }
+        QVERIFY2(out.ok(), qPrintable(out.errorMessage()));
+        QVERIFY(sink->bytes == input);
     }
 
     void failingEndsFailTheJobOnly_data()

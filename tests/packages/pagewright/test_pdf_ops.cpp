@@ -366,7 +366,7 @@ private Q_SLOTS:
     }
 
     // The writer finishes its pipeline at the end of every stream; the host
-    // still gets whole 256 KiB chunks and the rest once, when the job ends
+    // still gets whole chunks (64 KiB) and the rest once, when the job ends
     // (a chunk per stream was a round trip to the host each time).
     void sinkGetsWholeChunks()
     {
@@ -395,7 +395,7 @@ private Q_SLOTS:
             widths.append(100 + i % 400);
         auto large = std::make_shared<CountingSink>();
         QVERIFY(settle(PdfStandalone::extractPages(*m_pdf, src(makePdf(widths)), large, all)).ok());
-        constexpr qsizetype kChunk = 262144;
+        constexpr qsizetype kChunk = PdfChannelLayout::kWriteDataCapacity;
         QVERIFY(large->bytes.size() > 2 * kChunk);
         QCOMPARE(large->sizes.size(), (large->bytes.size() + kChunk - 1) / kChunk);
         for (qsizetype i = 0; i + 1 < large->sizes.size(); ++i)

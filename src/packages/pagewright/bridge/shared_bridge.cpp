@@ -120,8 +120,8 @@ SharedEditorHandle::SharedEditorHandle(std::shared_ptr<SharedBridge> bridge, qin
 
 // A larger merged source stays with the host: the lane keeps it, so the
 // engine reads its streams when it writes them instead of holding it whole,
-// and it is released with the editor. One no larger than a read buffer
-// (64 KiB), which the host would keep for the editor's life, is read whole.
+// and it is released with the editor. One under 64 KiB, little more than
+// the read buffer the host would keep for the editor's life, is read whole.
 PdfTask<int> SharedEditorHandle::mergeFrom(std::shared_ptr<DataSource> source)
 {
     constexpr qint64 kKeptFromBytes = 64 * 1024;

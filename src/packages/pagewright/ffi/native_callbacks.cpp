@@ -17,6 +17,7 @@ struct Slot
 {
     quint64 generation = 0;
     std::shared_ptr<std::function<void()>> action;
+    bool direct = false;
 };
 
 struct Pool
@@ -37,11 +38,18 @@ void raise(int slot)
 {
     auto &p = pool();
     quint64 generation;
+    std::shared_ptr<std::function<void()>> direct;
     {
         std::lock_guard lock(p.mutex);
         if (!p.slots[slot].action)
             return;
         generation = p.slots[slot].generation;
+        if (p.slots[slot].direct)
+            direct = p.slots[slot].action;
+    }
+    if (direct) {
+        (*direct)();
+        return;
     }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -76,7 +84,9 @@ constexpr auto kTrampolines = makeTrampolines(std::make_integer_sequence<int, kS
 
 } // namespace
 
-NativeCallbacks::Callback NativeCallbacks::open(std::function<void()> action)
+namespace {
+
+NativeCallbacks::Callback openSlot(std::function<void()> action, bool direct)
 {
     auto &p = pool();
     std::lock_guard lock(p.mutex);
@@ -84,6 +94,7 @@ NativeCallbacks::Callback NativeCallbacks::open(std::function<void()> action)
         const int slot = (p.nextFree + i) % kSlots;
         if (!p.slots[slot].action) {
             p.slots[slot].action = std::make_shared<std::function<void()>>(std::move(action));
+            p.slots[slot].direct = direct;
             ++p.slots[slot].generation;
             ++p.open;
             p.nextFree = (slot + 1) % kSlots;
@@ -91,6 +102,18 @@ NativeCallbacks::Callback NativeCallbacks::open(std::function<void()> action)
         }
     }
     throw StateError(QStringLiteral("No native callback slot is free"));
+}
+
+} // namespace
+
+NativeCallbacks::Callback NativeCallbacks::open(std::function<void()> action)
+{
+    return openSlot(std::move(action), false);
+}
+
+NativeCallbacks::Callback NativeCallbacks::openDirect(std::function<void()> action)
+{
+    return openSlot(std::move(action), true);
 }
 
 void NativeCallbacks::close(const Callback &callback)
@@ -103,6 +126,7 @@ void NativeCallbacks::close(const Callback &callback)
     if (!slot.action)
         return;
     slot.action.reset();
+    slot.direct = false;
     ++slot.generation;
     --p.open;
 }

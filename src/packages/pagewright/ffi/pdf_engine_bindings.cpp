@@ -6,7 +6,9 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QLibrary>
+#include <QtCore/QFile>
+
+#include <dlfcn.h>
 
 namespace {
 const TaggedLogger kLog(QStringLiteral("PdfEngine"));
@@ -16,7 +18,27 @@ QString &sharedLibraryPath()
     static QString path;
     return path;
 }
+
+// The loader's own name for a candidate: a bare name is the library's
+// ("pdf_engine" is libpdf_engine.so), a path is taken as it is.
+QString loaderName(const QString &candidate)
+{
+    if (candidate.contains(QLatin1Char('/')) || candidate.endsWith(QLatin1String(".so")))
+        return candidate;
+    return QStringLiteral("lib%1.so").arg(candidate);
+}
 } // namespace
+
+// Through the dynamic loader itself: QLibrary would set up Qt's logging
+// rules on its first use, about a megabyte of Qt Core paged in for a tool
+// that only merges PDFs. Never closed, as QLibrary leaves a library loaded:
+// lanes of the engine may run until the process ends.
+struct PdfEngineBindings::Library
+{
+    void *handle = nullptr;
+    QString fileName;
+};
+
 
 QStringList PdfEngineBindings::libraryCandidates()
 {
@@ -78,13 +100,14 @@ bool PdfEngineBindings::loadLocked()
         return false;
     QStringList failures;
     for (const QString &path : std::as_const(m_libraryPaths)) {
-        auto library = std::make_unique<QLibrary>(path);
-        if (library->load()) {
-            kLog.i(QStringLiteral("PDF 引擎已加载: ") + library->fileName());
-            m_library = std::move(library);
+        const QString name = loaderName(path);
+        if (void *handle = ::dlopen(QFile::encodeName(name).constData(), RTLD_LAZY | RTLD_LOCAL)) {
+            kLog.i(QStringLiteral("PDF 引擎已加载: ") + name);
+            m_library = std::make_unique<Library>(Library{handle, name});
             return true;
         }
-        failures << library->errorString();
+        const char *error = ::dlerror();
+        failures << (error ? QString::fromLocal8Bit(error) : name);
     }
     // Once per process: every later call fails the same way without a retry.
     m_loadFailed = true;
@@ -98,7 +121,7 @@ Fn PdfEngineBindings::resolve(Fn &slot, const char *name)
 {
     std::lock_guard lock(m_mutex);
     if (!slot && loadLocked() && m_library)
-        slot = reinterpret_cast<Fn>(m_library->resolve(name));
+        slot = reinterpret_cast<Fn>(::dlsym(m_library->handle, name));
     if (!slot)
         throw PdfEngineError(QStringLiteral("Engine function unavailable: %1").arg(QLatin1String(name)));
     return slot;

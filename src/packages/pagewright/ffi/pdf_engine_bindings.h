@@ -8,8 +8,6 @@
 #include <memory>
 #include <mutex>
 
-class QLibrary;
-
 // The engine's C functions. Entries left empty are looked up by name in the
 // engine library at their first use; tests fill the table with a fake engine.
 struct PdfEngineFunctionTable
@@ -78,7 +76,8 @@ private:
     std::mutex m_mutex;
     PdfEngineFunctionTable m_table;
     QStringList m_libraryPaths;
-    std::unique_ptr<QLibrary> m_library;
+    struct Library;
+    std::unique_ptr<Library> m_library;
     bool m_loadFailed = false;
     bool m_postStored = false;
 };

@@ -44,25 +44,42 @@ qint64 FileSource::length() const
     return m_length;
 }
 
+namespace {
+
+// Up to count bytes at start into into; fewer only at the end of the file.
+qint64 preadFully(int fd, const QString &path, qint64 start, qint64 count, char *into)
+{
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd, into + done, size_t(count - done), off_t(start + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw FileSystemError(QStringLiteral("Cannot read file"), path, errno);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+} // namespace
+
 QCoro::Task<QByteArray> FileSource::readAt(qint64 offset, qint64 count)
 {
     const qint64 start = std::clamp<qint64>(offset, 0, m_length);
     const qint64 wanted = std::clamp<qint64>(count, 0, m_length - start);
     auto reading = runInBackground([file = m_file, start, wanted] {
         QByteArray bytes(qsizetype(wanted), Qt::Uninitialized);
-        qint64 done = 0;
-        while (done < wanted) {
-            const ssize_t got = ::pread(file->fd, bytes.data() + done, size_t(wanted - done), off_t(start + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                throw FileSystemError(QStringLiteral("Cannot read file"), file->path, errno);
-            if (got == 0)
-                break;
-            done += got;
-        }
-        bytes.truncate(qsizetype(done));
+        bytes.truncate(qsizetype(preadFully(file->fd, file->path, start, wanted, bytes.data())));
         return bytes;
     });
     co_return co_await reading;
+}
+
+qint64 FileSource::readIntoNow(qint64 offset, qint64 count, char *into)
+{
+    const qint64 start = std::clamp<qint64>(offset, 0, m_length);
+    const qint64 wanted = std::clamp<qint64>(count, 0, m_length - start);
+    return preadFully(m_file->fd, m_file->path, start, wanted, into);
 }

@@ -18,6 +18,9 @@ public:
     qint64 length() const override;
     // Fewer bytes at the end; throws FileSystemError when the read fails.
     QCoro::Task<QByteArray> readAt(qint64 offset, qint64 count) override;
+    // pread straight into the caller's buffer, on the caller's thread.
+    bool readsOnAnyThread() const override { return true; }
+    qint64 readIntoNow(qint64 offset, qint64 count, char *into) override;
 
 private:
     struct Descriptor;

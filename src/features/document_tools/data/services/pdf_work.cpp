@@ -62,28 +62,47 @@ FileSink::~FileSink()
     discard();
 }
 
+namespace {
+
+void writeAll(int fd, const QString &path, const char *data, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd, data + done, size_t(length - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FileSystemError(QStringLiteral("Cannot write file"), path, errno);
+        done += n;
+    }
+}
+
+} // namespace
+
 QCoro::Task<> FileSink::write(QByteArray chunk)
 {
     if (m_file->fd < 0 || m_discarded)
         throw StateError(QStringLiteral("output closed"));
     m_size += chunk.size();
-    auto writing = runInBackground([file = m_file, chunk] {
-        qsizetype done = 0;
-        while (done < chunk.size()) {
-            const ssize_t n = ::write(file->fd, chunk.constData() + done, size_t(chunk.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw FileSystemError(QStringLiteral("Cannot write file"), file->path, errno);
-            done += n;
-        }
-    });
+    auto writing = runInBackground(
+        [file = m_file, chunk] { writeAll(file->fd, file->path, chunk.constData(), chunk.size()); });
     try {
         co_await writing;
     } catch (...) {
         discard();
         throw;
     }
+}
+
+// On the engine's thread while its job runs: the owner neither finishes nor
+// discards the sink before the job's reply. A failure fails the job, whose
+// owner then discards the sink.
+void FileSink::writeNow(const char *data, qint64 length)
+{
+    if (m_file->fd < 0 || m_discarded)
+        throw StateError(QStringLiteral("output closed"));
+    writeAll(m_file->fd, m_file->path, data, length);
+    m_size += length;
 }
 
 QCoro::Task<QString> FileSink::finish()

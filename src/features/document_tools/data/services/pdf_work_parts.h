@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
 #include <memory>
 
 class CancelHook;
@@ -25,8 +26,8 @@ inline const TaggedLogger kLog(QStringLiteral("PdfService"));
 // a whole read makes: the file is never held whole.
 QCoro::Task<std::shared_ptr<DataSource>> openInput(QString path);
 
-// One output written as the engine makes it, chunk by chunk on a pool
-// thread, so it is never held whole. It is written into a hidden partial file
+// One output written as the engine makes it, chunk by chunk on the engine's
+// thread (its last chunk on a pool thread), so it is never held whole. It is written into a hidden partial file
 // beside the result (SafeOutputFile); finish() gives it the first free name
 // of its series, whole. A failed write or discard() removes it, so no
 // half-written output stays.
@@ -41,6 +42,8 @@ public:
     qint64 size() const { return m_size; }
 
     QCoro::Task<> write(QByteArray chunk) override;
+    bool writesOnAnyThread() const override { return true; }
+    void writeNow(const char *data, qint64 length) override;
 
     // The path written.
     QCoro::Task<QString> finish();
@@ -61,9 +64,9 @@ private:
     };
 
     std::shared_ptr<Descriptor> m_file;
-    qint64 m_size = 0;
+    std::atomic<qint64> m_size = 0;
     bool m_finished = false;
-    bool m_discarded = false;
+    std::atomic<bool> m_discarded = false;
 };
 
 // Cancels an engine call once the flag is set; the engine then stops at its

@@ -70,11 +70,14 @@ uint32_t ReadChannelBuffer::flags() const
     return flagWord(m_block, L::kReadFlags).load();
 }
 
-qint64 ReadChannelBuffer::writeResponseData(const QByteArray &bytes)
+char *ReadChannelBuffer::responseData() const
 {
-    const qint64 n = std::min<qint64>(bytes.size(), L::kReadDataCapacity);
-    std::memcpy(m_block + L::kReadData, bytes.constData(), size_t(n));
-    return n;
+    return m_block + L::kReadData;
+}
+
+qint64 ReadChannelBuffer::responseCapacity()
+{
+    return L::kReadDataCapacity;
 }
 
 void ReadChannelBuffer::free()
@@ -108,11 +111,11 @@ uint32_t WriteChannelBuffer::flags() const
     return flagWord(m_block, L::kWriteFlags).load();
 }
 
-QByteArray WriteChannelBuffer::readChunkData(qint64 length) const
+QByteArray WriteChannelBuffer::viewChunkData(qint64 length) const
 {
     if (length < 0 || length > L::kWriteDataCapacity)
         throw ArgumentError(QStringLiteral("invalid chunk length"));
-    return QByteArray(m_block + L::kWriteData, qsizetype(length));
+    return QByteArray::fromRawData(m_block + L::kWriteData, qsizetype(length));
 }
 
 void WriteChannelBuffer::free()

@@ -22,8 +22,9 @@ public:
     void setFlags(uint32_t bits);
     void clearFlags(uint32_t bits);
     uint32_t flags() const;
-    // Copies at most the data area's capacity; returns the count copied.
-    qint64 writeResponseData(const QByteArray &bytes);
+    // The data area, responseCapacity() bytes: sources read straight into it.
+    char *responseData() const;
+    static qint64 responseCapacity();
     void free();
 
 private:
@@ -44,8 +45,9 @@ public:
     void setFlags(uint32_t bits);
     void clearFlags(uint32_t bits);
     uint32_t flags() const;
-    // Throws ArgumentError for a negative or oversized length.
-    QByteArray readChunkData(qint64 length) const;
+    // The chunk without a copy, valid while the buffer holds it; throws
+    // ArgumentError for a negative or oversized length.
+    QByteArray viewChunkData(qint64 length) const;
     void free();
 
 private:

@@ -44,6 +44,25 @@ public:
     {
         auto listener = std::make_shared<ChannelListener>(std::move(bindings), buffer, std::move(source),
                                                           std::move(sink));
+        if (listener->m_source && listener->m_source->readsOnAnyThread()) {
+            // Served inside the engine's call on its own thread. The buffer
+            // lives while the engine waits on it: the host frees a job's
+            // buffers after its reply, a kept one after its release or once
+            // no job of a killed lane is pending.
+            listener->m_callback = NativeCallbacks::openDirect(
+                [bindings = listener->m_bindings, source = listener->m_source, buffer] {
+                    serveReadNow(*bindings, *source, buffer);
+                });
+            return listener;
+        }
+        if (listener->m_sink && listener->m_sink->writesOnAnyThread()) {
+            // As a direct source: the engine waits inside this call.
+            listener->m_callback = NativeCallbacks::openDirect(
+                [bindings = listener->m_bindings, sink = listener->m_sink, buffer] {
+                    serveWriteNow(*bindings, *sink, buffer);
+                });
+            return listener;
+        }
         std::weak_ptr<ChannelListener> weak = listener;
         listener->m_callback = NativeCallbacks::open([weak] {
             if (auto self = weak.lock())
@@ -66,8 +85,13 @@ public:
     QCoro::Task<bool> deliverChunkLeftWithReply()
     {
         WriteChannelBuffer(m_buffer).clearFlags(L::kWriteLeftWithReply);
+        // The sink reads the buffer itself: it stays until the write ends.
+        ++m_running;
         auto writing = writeChunk();
-        co_return co_await writing;
+        const bool ok = co_await writing;
+        --m_running;
+        freeWhenIdle();
+        co_return ok;
     }
 
     // Closes the callback and frees the buffer once no run is in flight.
@@ -97,11 +121,14 @@ private:
         const qint64 offset = buffer.requestOffset();
         const qint64 count = buffer.requestCount();
         bool ok = count >= 0;
-        QByteArray bytes;
+        qint64 delivered = 0;
         if (ok) {
+            // Straight into the data area, which stays while this run is
+            // counted; never past what was asked for, nor past the area.
             try {
-                auto reading = m_source->readAt(offset, count);
-                bytes = co_await reading;
+                auto reading = m_source->readInto(offset, std::min(count, ReadChannelBuffer::responseCapacity()),
+                                                  buffer.responseData());
+                delivered = co_await reading;
             } catch (const std::exception &e) {
                 kLog.w(QStringLiteral("source read failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
                 ok = false;
@@ -110,15 +137,60 @@ private:
         if (m_closed)
             co_return;
         if (ok) {
-            // Never past what was asked for, nor past the data area.
-            if (bytes.size() > count)
-                bytes.truncate(qsizetype(count));
-            buffer.setResponseLength(buffer.writeResponseData(bytes));
+            buffer.setResponseLength(delivered);
             buffer.setFlags(L::kReadDelivered);
         } else {
             buffer.setFlags(L::kFailed);
         }
         signal(true);
+    }
+
+    static void serveReadNow(PdfEngineBindings &bindings, DataSource &source, void *block)
+    {
+        ReadChannelBuffer buffer(block);
+        const qint64 count = buffer.requestCount();
+        bool ok = count >= 0;
+        qint64 delivered = 0;
+        if (ok) {
+            try {
+                delivered = source.readIntoNow(buffer.requestOffset(),
+                                               std::min(count, ReadChannelBuffer::responseCapacity()),
+                                               buffer.responseData());
+            } catch (const std::exception &e) {
+                kLog.w(QStringLiteral("source read failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
+                ok = false;
+            }
+        }
+        if (ok) {
+            buffer.setResponseLength(delivered);
+            buffer.setFlags(L::kReadDelivered);
+        } else {
+            buffer.setFlags(L::kFailed);
+        }
+        try {
+            bindings.channelSignalRead(block);
+        } catch (const std::exception &e) {
+            kLog.e(QStringLiteral("channel signal failed"), LogError(e));
+        }
+    }
+
+    static void serveWriteNow(PdfEngineBindings &bindings, DataSink &sink, void *block)
+    {
+        WriteChannelBuffer buffer(block);
+        bool ok = true;
+        try {
+            const QByteArray chunk = buffer.viewChunkData(buffer.chunkLength());
+            sink.writeNow(chunk.constData(), chunk.size());
+        } catch (const std::exception &e) {
+            kLog.w(QStringLiteral("sink write failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
+            ok = false;
+        }
+        buffer.setFlags(ok ? L::kWriteConsumed : L::kFailed);
+        try {
+            bindings.channelSignalWrite(block);
+        } catch (const std::exception &e) {
+            kLog.e(QStringLiteral("channel signal failed"), LogError(e));
+        }
     }
 
     QCoro::Task<> serveWrite()
@@ -136,7 +208,8 @@ private:
     {
         const WriteChannelBuffer buffer(m_buffer);
         try {
-            QByteArray chunk = buffer.readChunkData(buffer.chunkLength());
+            // A view: the engine waits for this write before it reuses the buffer.
+            QByteArray chunk = buffer.viewChunkData(buffer.chunkLength());
             auto writing = m_sink->write(std::move(chunk));
             co_await writing;
         } catch (const std::exception &e) {
