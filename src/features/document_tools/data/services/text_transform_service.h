@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class QIODevice;
+
 // Whole-text transforms of the text tools: case, naming styles, Chinese
 // character forms, pinyin, width, cleanup, extraction and line operations.
 // Stateless; the pinyin operations throw PinyinError for a character without
@@ -17,6 +19,16 @@ class TextTransformService final
 {
 public:
     static const TextTransformService &instance();
+
+    // The operation of a key of the text tools page on the whole text; a key
+    // it does not know gives the text unchanged. Throws what the operation throws.
+    QString run(const QString &key, const QString &text) const;
+    // The same for a text file read as TextFileIo::readUtf8 reads it (and
+    // throwing what it throws), writing the result's UTF-8 to out: the
+    // transforms that have a byte form never make the UTF-16 text, and those
+    // that work character by character go a block at a time. Throws
+    // FileSystemError when out refuses bytes.
+    void runOnFile(const QString &key, const QString &path, QIODevice &out) const;
 
     QString toUpperCase(const QString &text) const;
     QString toLowerCase(const QString &text) const;
