@@ -190,9 +190,14 @@ void TextTransformService::runOnFile(const QString &key, const QString &path, QI
     static const QHash<QString, LineOperation> lineOperations{
         {QStringLiteral("sortLinesAsc"), &S::sortLinesAscUtf8},
         {QStringLiteral("sortLinesDesc"), &S::sortLinesDescUtf8},
-        {QStringLiteral("reverseLines"), &S::reverseLinesUtf8},
         {QStringLiteral("addLineNumbers"), &S::addLineNumbersUtf8},
     };
+    if (key == u"reverseLines") {
+        const WholeTextFile file(path);
+        if (!reverseLinesUtf8(file.bytes(), [&out](QByteArrayView piece) { writeTransformed(out, piece); }))
+            throw NotUtf8Error(path);
+        return;
+    }
     if (const auto it = lineOperations.constFind(key); it != lineOperations.cend()) {
         const WholeTextFile file(path);
         const std::optional<QByteArray> result = (this->*(*it))(file.bytes());

@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -90,6 +91,9 @@ public:
     std::optional<QByteArray> sortLinesDescUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> reverseLinesUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> addLineNumbersUtf8(QByteArrayView utf8) const;
+    // reverseLinesUtf8's result given to sink in pieces of up to about 1 MiB;
+    // false, with nothing given, for bytes that are not UTF-8.
+    bool reverseLinesUtf8(QByteArrayView utf8, const std::function<void(QByteArrayView)> &sink) const;
 
     // The built-in simplified-to-traditional pairs, in table order.
     static const QList<QPair<QChar, QChar>> &simplifiedTraditionalPairs();
