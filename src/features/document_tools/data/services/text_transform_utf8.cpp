@@ -19,11 +19,6 @@ Q_ALWAYS_INLINE bool isWhitespaceCodePoint(char32_t codePoint)
     return codePoint < 0x10000 && isWhitespace(char16_t(codePoint));
 }
 
-bool hasOnlyAscii(quint64 bytes)
-{
-    return (bytes & 0x8080808080808080ULL) == 0;
-}
-
 // 32 bytes at a time, in the widest registers the processor has. Lanes go
 // to and from helpers by reference: by value they would change the calling
 // convention between the two builds of a function.
@@ -139,6 +134,32 @@ __attribute__((target_clones("avx2", "default"))) CaseRun mapAsciiCaseRun(const 
                                      | (bytes == 0xEA) | (bytes == 0xEF) | (bytes == 0xF0));
         if (anyLane(cased)) {
             const int upTo = firstLane(cased);
+            return {p + upTo, o + upTo};
+        }
+        p += 32;
+        o += 32;
+    }
+    return {p, o};
+}
+
+// Copies whole UTF-8 32 bytes at a time while none of them is white space
+// (of the rules, or U+0085) or another control character: up to the first
+// that may be, or to 32 bytes or fewer before end. A lead byte with the byte
+// after it tells the white space of more than one byte.
+__attribute__((target_clones("avx2", "default"))) CaseRun copyRunWithoutWhitespace(const uchar *p,
+                                                                                  const uchar *const end, char *o)
+{
+    while (end - p > 32) {
+        Utf8Lanes bytes;
+        Utf8Lanes next;
+        loadLanes(bytes, p);
+        loadLanes(next, p + 1);
+        std::memcpy(o, &bytes, sizeof bytes);
+        const auto spaces = Utf8Lanes((bytes <= 0x20) | ((bytes == 0xC2) & ((next == 0x85) | (next == 0xA0)))
+                                      | ((bytes == 0xE1) & (next == 0x9A)) | ((bytes == 0xE2) & ((next & 0xFE) == 0x80))
+                                      | ((bytes == 0xE3) & (next == 0x80)) | ((bytes == 0xEF) & (next == 0xBB)));
+        if (anyLane(spaces)) {
+            const int upTo = firstLane(spaces);
             return {p + upTo, o + upTo};
         }
         p += 32;
@@ -317,76 +338,69 @@ Utf8Pass Utf8CharacterTransform::mapCase(const uchar *p, const uchar *const end,
 // Runs shrink as they come; white space and U+0085 at the start are dropped,
 // those at the end held back until a later character shows they are not the
 // end. heldFrom marks where in the output the white space that may end the
-// text begins.
+// text begins. Whole characters of valid UTF-8.
 Utf8Pass Utf8CharacterTransform::trim(const uchar *p, const uchar *const end, char *o, char *heldFrom)
 {
     // Held in locals: the writes through o could alias the members.
     const bool collapse = m_kind == collapseWhitespace;
     char32_t previous = m_previous;
     bool started = m_started;
-    Utf8Pass pass{p, o, false, heldFrom};
-    constexpr quint64 ones = 0x0101010101010101ULL;
     while (p < end) {
-        // Eight ASCII bytes without white space or other control characters
-        // (every byte above 0x20) are copied as they are.
-        if (end - p >= 8) {
-            quint64 eight;
-            std::memcpy(&eight, p, 8);
-            if (hasOnlyAscii(eight) && ((eight - ones * 0x21) & ~eight & (ones * 0x80)) == 0) {
-                std::memcpy(o, &eight, 8);
-                p += 8;
-                o += 8;
-                previous = char32_t(eight >> 56);
-                if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
-                    previous = char32_t(eight & 0xFF);
-                started = true;
-                heldFrom = nullptr;
+        const CaseRun run = copyRunWithoutWhitespace(p, end, o);
+        if (run.p != p) {
+            p = run.p;
+            o = run.o;
+            previous = char32_t(p[-1]); // not white space, which is all that counts
+            started = true;
+            heldFrom = nullptr;
+        }
+        // Characters one by one while they are white space or control
+        // characters, or the last bytes, before the next run.
+        while (p < end) {
+            if ((*p & 0xC0) == 0x80) {
+                // The rest of a character a run passed.
+                *o++ = char(*p++);
                 continue;
             }
-        }
-        const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
-        if (c.length == 0) {
-            pass = {p, o, true, heldFrom};
-            break;
-        }
-        if (c.length < 0)
-            break;
-        char32_t written = c.codePoint;
-        bool write = true;
-        if (!collapse) {
-            write = c.codePoint != u' ' || previous != u' ';
-            previous = c.codePoint;
-        } else {
-            const bool whitespace = isWhitespaceCodePoint(c.codePoint);
-            // A run of white space is one space.
-            if (whitespace) {
-                write = previous != u' ';
-                written = u' ';
+            const TextRules::Utf8Char c
+                = *p < 0x80 ? TextRules::Utf8Char{*p, 1} : decodeValidUtf8(p);
+            char32_t written = c.codePoint;
+            bool write = true;
+            if (!collapse) {
+                write = c.codePoint != u' ' || previous != u' ';
+                previous = c.codePoint;
+            } else {
+                const bool whitespace = isWhitespaceCodePoint(c.codePoint);
+                // A run of white space is one space.
+                if (whitespace) {
+                    write = previous != u' ';
+                    written = u' ';
+                }
+                previous = whitespace ? u' ' : c.codePoint;
             }
-            previous = whitespace ? u' ' : c.codePoint;
+            const uchar *from = p;
+            p += c.length;
+            if (write) {
+                const bool trimmedAway = written == 0x85 || isWhitespaceCodePoint(written);
+                if (!trimmedAway || started) {
+                    if (trimmedAway && !heldFrom)
+                        heldFrom = o;
+                    else if (!trimmedAway)
+                        heldFrom = nullptr;
+                    started = true;
+                    if (written != c.codePoint || c.length == 1)
+                        *o++ = char(written);
+                    else
+                        o = copyCharacter(from, c.length, o);
+                }
+            }
+            if (end - p > 32 && *p > 0x20)
+                break;
         }
-        const uchar *from = p;
-        p += c.length;
-        if (!write)
-            continue;
-        const bool trimmedAway = written == 0x85 || isWhitespaceCodePoint(written);
-        if (trimmedAway && !started)
-            continue;
-        if (trimmedAway && !heldFrom)
-            heldFrom = o;
-        else if (!trimmedAway)
-            heldFrom = nullptr;
-        started = true;
-        if (written != c.codePoint || c.length == 1)
-            *o++ = char(written);
-        else
-            o = copyCharacter(from, c.length, o);
     }
-    if (!pass.malformed)
-        pass = {p, o, false, heldFrom};
     m_previous = previous;
     m_started = started;
-    return pass;
+    return {p, o, false, heldFrom};
 }
 
 qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
@@ -399,25 +413,34 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
     char *o = out.data() + before;
     Utf8Pass pass{};
     const auto never = [](char32_t) { return false; };
+    qsizetype whole = bytes.size();
     switch (m_kind) {
     case upperCase:
-    case lowerCase: {
-        // Checked first, then mapped without checks.
-        const qsizetype whole = wholeCharactersEnd(begin, bytes.size());
+    case lowerCase:
+    case trimSpaces:
+    case collapseWhitespace:
+        // Checked first, then transformed without checks.
+        whole = wholeCharactersEnd(begin, bytes.size());
         if (!isWholeUtf8(begin, whole)
             || (whole < bytes.size() && TextRules::decodeUtf8(begin + whole, end).length == 0)) {
             out.truncate(before);
             return -1;
         }
-        pass = mapCase(begin, begin + whole, o);
+        break;
+    default:
         break;
     }
+    switch (m_kind) {
+    case upperCase:
+    case lowerCase:
+        pass = mapCase(begin, begin + whole, o);
+        break;
     case trimSpaces:
     case collapseWhitespace: {
         // White space held back from the block before goes first, still held.
         out.resize(out.size() + m_held.size());
         o = std::copy(m_held.cbegin(), m_held.cend(), out.data() + before);
-        pass = trim(begin, end, o, m_held.isEmpty() ? nullptr : out.data() + before);
+        pass = trim(begin, begin + whole, o, m_held.isEmpty() ? nullptr : out.data() + before);
         m_held = pass.heldFrom ? QByteArray(pass.heldFrom, pass.o - pass.heldFrom) : QByteArray();
         if (pass.heldFrom)
             pass.o = pass.heldFrom;
