@@ -2,6 +2,7 @@
 #include "support/app_test.h"
 
 #include <QtCore/QSet>
+#include <QtCore/QRandomGenerator>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -375,6 +376,25 @@ void TestTextTransformService::utf8FormsMatchText_data()
         QTest::addRow("run of %d, then other characters", run)
             << QString(run, u'a') + QStringLiteral("中Äｆ\u3000ｚ\ufeff\u0085 ΐ\U00010428  Ωx \u00a0中文中文中文中文中文中文中文中文")
                    + QString(run, u'B') + QStringLiteral("\u2028 \u1680中\n") + QString(run, u'x');
+    }
+    // Spaces next to white space of every kind and other characters, in
+    // every order: a run takes a space only between characters that cannot
+    // be white space.
+    const QStringList pieces{QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("\u3000"), QStringLiteral("\u00a0"),
+                             QStringLiteral("\u0085"), QStringLiteral("\u2028"), QStringLiteral("\u1680"),
+                             QStringLiteral("\ufeff"), QStringLiteral("\t"), QStringLiteral("\n"), QStringLiteral("word"),
+                             QStringLiteral("中文"), QStringLiteral("é"), QStringLiteral("ｆ"), QStringLiteral("\u00b7"),
+                             QStringLiteral("\U00010428"), QStringLiteral("x")};
+    // A space that a run takes would stay; one before white space to the end is trimmed.
+    for (const QString &space : pieces.first(9))
+        QTest::addRow("space before white space %d to the end", int(space.front().unicode()))
+            << QString(40, u'a') + QStringLiteral(" ") + space.repeated(40) + QStringLiteral(" ");
+    QRandomGenerator generator(11);
+    for (int row = 0; row < 24; ++row) {
+        QString text;
+        while (text.size() < 120)
+            text += pieces.at(generator.bounded(int(pieces.size())));
+        QTest::addRow("spaces among others %d", row) << text;
     }
 }
 

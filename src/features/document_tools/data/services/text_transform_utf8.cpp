@@ -143,9 +143,12 @@ __attribute__((target_clones("avx2", "default"))) CaseRun mapAsciiCaseRun(const 
 }
 
 // Copies whole UTF-8 32 bytes at a time while none of them is white space
-// (of the rules, or U+0085) or another control character: up to the first
-// that may be, or to 32 bytes or fewer before end. A lead byte with the byte
-// after it tells the white space of more than one byte.
+// (of the rules, or U+0085) or another control character, but for single
+// spaces before a character that cannot be white space: up to the first that
+// may be, or to 32 bytes or fewer before end. Trimming and collapsing keep
+// such a space as it is, for what comes before it in a run is a kept
+// character that is not white space (p must not start with a space). A lead
+// byte with the byte after it tells the white space of more than one byte.
 __attribute__((target_clones("avx2", "default"))) CaseRun copyRunWithoutWhitespace(const uchar *p,
                                                                                   const uchar *const end, char *o)
 {
@@ -155,9 +158,12 @@ __attribute__((target_clones("avx2", "default"))) CaseRun copyRunWithoutWhitespa
         loadLanes(bytes, p);
         loadLanes(next, p + 1);
         std::memcpy(o, &bytes, sizeof bytes);
-        const auto spaces = Utf8Lanes((bytes <= 0x20) | ((bytes == 0xC2) & ((next == 0x85) | (next == 0xA0)))
-                                      | ((bytes == 0xE1) & (next == 0x9A)) | ((bytes == 0xE2) & ((next & 0xFE) == 0x80))
-                                      | ((bytes == 0xE3) & (next == 0x80)) | ((bytes == 0xEF) & (next == 0xBB)));
+        auto spaces = Utf8Lanes((bytes < 0x20) | ((bytes == 0xC2) & ((next == 0x85) | (next == 0xA0)))
+                                | ((bytes == 0xE1) & (next == 0x9A)) | ((bytes == 0xE2) & ((next & 0xFE) == 0x80))
+                                | ((bytes == 0xE3) & (next == 0x80)) | ((bytes == 0xEF) & (next == 0xBB)));
+        spaces |= Utf8Lanes((bytes == 0x20)
+                            & ((next <= 0x20) | (next == 0xC2) | (next == 0xE1) | (next == 0xE2) | (next == 0xE3)
+                               | (next == 0xEF)));
         if (anyLane(spaces)) {
             const int upTo = firstLane(spaces);
             return {p + upTo, o + upTo};
@@ -346,14 +352,6 @@ Utf8Pass Utf8CharacterTransform::trim(const uchar *p, const uchar *const end, ch
     char32_t previous = m_previous;
     bool started = m_started;
     while (p < end) {
-        const CaseRun run = copyRunWithoutWhitespace(p, end, o);
-        if (run.p != p) {
-            p = run.p;
-            o = run.o;
-            previous = char32_t(p[-1]); // not white space, which is all that counts
-            started = true;
-            heldFrom = nullptr;
-        }
         // Characters one by one while they are white space or control
         // characters, or the last bytes, before the next run.
         while (p < end) {
@@ -396,6 +394,18 @@ Utf8Pass Utf8CharacterTransform::trim(const uchar *p, const uchar *const end, ch
             }
             if (end - p > 32 && *p > 0x20)
                 break;
+        }
+        if (p == end)
+            break;
+        const CaseRun run = copyRunWithoutWhitespace(p, end, o);
+        if (run.p != p) {
+            p = run.p;
+            o = run.o;
+            // A character, or a space between two, that is kept: white space
+            // (a space) held back is followed by more.
+            previous = char32_t(p[-1]);
+            started = true;
+            heldFrom = nullptr;
         }
     }
     m_previous = previous;
