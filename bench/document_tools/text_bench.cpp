@@ -152,9 +152,9 @@ int main(int argc, char **argv)
         static_cast<long long>(bytes), runs);
     BenchSupport::printComparisonHeader("tool");
     for (const Peer &peer : peers) {
-        const BenchSupport::Comparison c = BenchSupport::compare(
-            { transformRun, QString::fromLatin1(peer.key), mixedPath },
-            { QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(peer.command), mixedPath }, runs);
+        const BenchSupport::Comparison c
+            = BenchSupport::compare({ transformRun, QString::fromLatin1(peer.key), mixedPath },
+                { QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(peer.command), mixedPath }, runs);
         BenchSupport::printComparison(peer.key, c, "<= 2 time");
     }
     std::printf("\nThe others, one run each:\n");
@@ -162,8 +162,7 @@ int main(int argc, char **argv)
         if (std::any_of(std::begin(peers), std::end(peers),
                 [&](const Peer &peer) { return info.key == QLatin1String(peer.key); }))
             continue;
-        const BenchSupport::Measure m
-            = BenchSupport::spawn({ transformRun, info.key, mixedPath }, true);
+        const BenchSupport::Measure m = BenchSupport::spawn({ transformRun, info.key, mixedPath }, true);
         std::printf("  %-24s %9.1f ms, peak %7ld KiB%s\n", qPrintable(info.key), m.ms, m.peakKiB,
             m.ok ? "" : " (failed)");
     }

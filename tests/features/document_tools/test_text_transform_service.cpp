@@ -1,8 +1,8 @@
 #include "features/document_tools/data/services/text_transform_service.h"
 #include "support/app_test.h"
 
-#include <QtCore/QSet>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QSet>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -373,18 +373,18 @@ void TestTextTransformService::utf8FormsMatchText_data()
     // characters of every kind, and a character that may change case or be
     // white space comes at every place of a run.
     for (int run = 27; run <= 37; ++run) {
-        QTest::addRow("run of %d, then other characters", run)
-            << QString(run, u'a') + QStringLiteral("中Äｆ\u3000ｚ\ufeff\u0085 ΐ\U00010428  Ωx \u00a0中文中文中文中文中文中文中文中文")
-                   + QString(run, u'B') + QStringLiteral("\u2028 \u1680中\n") + QString(run, u'x');
+        QTest::addRow("run of %d, then other characters", run) << QString(run, u'a')
+                + QStringLiteral("中Äｆ\u3000ｚ\ufeff\u0085 ΐ\U00010428  Ωx \u00a0中文中文中文中文中文中文中文中文")
+                + QString(run, u'B') + QStringLiteral("\u2028 \u1680中\n") + QString(run, u'x');
     }
     // Spaces next to white space of every kind and other characters, in
     // every order: a run takes a space only between characters that cannot
     // be white space.
-    const QStringList pieces{QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("\u3000"), QStringLiteral("\u00a0"),
-                             QStringLiteral("\u0085"), QStringLiteral("\u2028"), QStringLiteral("\u1680"),
-                             QStringLiteral("\ufeff"), QStringLiteral("\t"), QStringLiteral("\n"), QStringLiteral("word"),
-                             QStringLiteral("中文"), QStringLiteral("é"), QStringLiteral("ｆ"), QStringLiteral("\u00b7"),
-                             QStringLiteral("\U00010428"), QStringLiteral("x")};
+    const QStringList pieces { QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("\u3000"),
+        QStringLiteral("\u00a0"), QStringLiteral("\u0085"), QStringLiteral("\u2028"), QStringLiteral("\u1680"),
+        QStringLiteral("\ufeff"), QStringLiteral("\t"), QStringLiteral("\n"), QStringLiteral("word"),
+        QStringLiteral("中文"), QStringLiteral("é"), QStringLiteral("ｆ"), QStringLiteral("\u00b7"),
+        QStringLiteral("\U00010428"), QStringLiteral("x") };
     // A space that a run takes would stay; one before white space to the end is trimmed.
     for (const QString &space : pieces.first(9))
         QTest::addRow("space before white space %d to the end", int(space.front().unicode()))
@@ -424,10 +424,9 @@ void TestTextTransformService::utf8FormsMatchText()
     // Malformed bytes anywhere: cut off, overlong, a surrogate, past U+10FFFF, a stray continuation.
     // And right after runs of ASCII longer than the 32 bytes taken at once.
     const QByteArray run(40, 'a');
-    const QByteArray malformed[] = {bytes + "\xE4\xB8", "\xC0\xAF" + bytes, bytes + "\xED\xA0\x80" + bytes,
-                                    "\xF4\x90\x80\x80" + bytes, bytes + "\x80", "\xE0\x80\xAF",
-                                    bytes + "\xFF" + bytes, run + "\xC0\xAF" + run, run.first(31) + "\xE4\xB8" + run,
-                                    run + run + "\xED\xA0\x80", run.first(33) + "\xBF" + run, run + "\xE4\xB8"};
+    const QByteArray malformed[] = { bytes + "\xE4\xB8", "\xC0\xAF" + bytes, bytes + "\xED\xA0\x80" + bytes,
+        "\xF4\x90\x80\x80" + bytes, bytes + "\x80", "\xE0\x80\xAF", bytes + "\xFF" + bytes, run + "\xC0\xAF" + run,
+        run.first(31) + "\xE4\xB8" + run, run + run + "\xED\xA0\x80", run.first(33) + "\xBF" + run, run + "\xE4\xB8" };
     for (const auto &[textForm, byteForm] : forms) {
         const std::optional<QByteArray> result = (service.*byteForm)(bytes);
         QVERIFY(result);
@@ -468,8 +467,9 @@ void TestTextTransformService::characterTransformsAcrossBlocks_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("short") << QStringLiteral("  Straße  ΐ\u3000\u0085 x\t\n 12 中文\U00010428 \u00a0 y  \u0085\u3000 ");
     // Longer than the 32 bytes taken at once, so a cut also falls inside such a run.
-    QTest::newRow("runs") << QStringLiteral("  Straße ΐ\u3000 camelCaseWords_and_more 中文中文中文中文中文中文中文中文中文 ｆｕｌｌ"
-                                            "ＷＩＤＴＨ \u00a0 y abcdefghijklmnopqrstuvwxyzABCDEFGHIJ  \u0085\u3000 ");
+    QTest::newRow("runs") << QStringLiteral(
+        "  Straße ΐ\u3000 camelCaseWords_and_more 中文中文中文中文中文中文中文中文中文 ｆｕｌｌ"
+        "ＷＩＤＴＨ \u00a0 y abcdefghijklmnopqrstuvwxyzABCDEFGHIJ  \u0085\u3000 ");
 }
 
 void TestTextTransformService::characterTransformsAcrossBlocks()

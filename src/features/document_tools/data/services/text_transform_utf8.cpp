@@ -83,7 +83,7 @@ __attribute__((target_clones("avx2", "default"))) bool isWholeUtf8(const uchar *
     uchar padded[3 + 32] = {};
     const qsizetype head = std::min<qsizetype>(size, 32);
     std::memcpy(padded + 3, bytes, size_t(head));
-    Utf8Lanes faults{};
+    Utf8Lanes faults {};
     addUtf8Faults(faults, padded + 3);
     if (size < 32)
         return !anyLane(faults);
@@ -110,19 +110,21 @@ qsizetype wholeCharactersEnd(const uchar *bytes, qsizetype size)
     return size;
 }
 
-// Case-maps whole UTF-8 32 bytes at a time while no character in them may
-// change case but ASCII letters (first to first + 25 flipped): up to the
-// first that may, or to fewer than 32 bytes before end. The lead bytes of
-// characters without case are passed: U+05C0 to U+0FFF,
-// U+3000 to U+9FFF, U+B000 to U+EFFF and from U+40000 (the test of every
-// character holds this to QString's mapping).
-struct CaseRun
+// Where a run of 32 bytes at a time stopped, in the input and the output.
+struct Utf8Run
 {
     const uchar *p;
     char *o;
 };
-__attribute__((target_clones("avx2", "default"))) CaseRun mapAsciiCaseRun(const uchar *p, const uchar *const end,
-                                                                         char *o, uchar first)
+
+// Case-maps whole UTF-8 32 bytes at a time while no character in them may
+// change case but ASCII letters (first to first + 25 flipped): up to the
+// first that may, or to fewer than 32 bytes before end. The lead bytes of
+// characters without case are passed: U+05C0 to U+0FFF, U+3000 to U+9FFF,
+// U+B000 to U+EFFF and from U+40000 (the test of every character holds this
+// to QString's mapping).
+__attribute__((target_clones("avx2", "default"))) Utf8Run mapAsciiCaseRun(
+    const uchar *p, const uchar *const end, char *o, uchar first)
 {
     while (end - p >= 32) {
         Utf8Lanes bytes;
@@ -131,15 +133,15 @@ __attribute__((target_clones("avx2", "default"))) CaseRun mapAsciiCaseRun(const 
         const Utf8Lanes mapped = bytes ^ (letters & 0x20);
         std::memcpy(o, &mapped, sizeof mapped);
         const auto cased = Utf8Lanes((Utf8Lanes(bytes - 0xC2) < 0x15) | (bytes == 0xE1) | (bytes == 0xE2)
-                                     | (bytes == 0xEA) | (bytes == 0xEF) | (bytes == 0xF0));
+            | (bytes == 0xEA) | (bytes == 0xEF) | (bytes == 0xF0));
         if (anyLane(cased)) {
             const int upTo = firstLane(cased);
-            return {p + upTo, o + upTo};
+            return { p + upTo, o + upTo };
         }
         p += 32;
         o += 32;
     }
-    return {p, o};
+    return { p, o };
 }
 
 // Copies whole UTF-8 32 bytes at a time while none of them is white space
@@ -149,8 +151,8 @@ __attribute__((target_clones("avx2", "default"))) CaseRun mapAsciiCaseRun(const 
 // such a space as it is, for what comes before it in a run is a kept
 // character that is not white space (p must not start with a space). A lead
 // byte with the byte after it tells the white space of more than one byte.
-__attribute__((target_clones("avx2", "default"))) CaseRun copyRunWithoutWhitespace(const uchar *p,
-                                                                                  const uchar *const end, char *o)
+__attribute__((target_clones("avx2", "default"))) Utf8Run copyRunWithoutWhitespace(
+    const uchar *p, const uchar *const end, char *o)
 {
     while (end - p > 32) {
         Utf8Lanes bytes;
@@ -159,19 +161,18 @@ __attribute__((target_clones("avx2", "default"))) CaseRun copyRunWithoutWhitespa
         loadLanes(next, p + 1);
         std::memcpy(o, &bytes, sizeof bytes);
         auto spaces = Utf8Lanes((bytes < 0x20) | ((bytes == 0xC2) & ((next == 0x85) | (next == 0xA0)))
-                                | ((bytes == 0xE1) & (next == 0x9A)) | ((bytes == 0xE2) & ((next & 0xFE) == 0x80))
-                                | ((bytes == 0xE3) & (next == 0x80)) | ((bytes == 0xEF) & (next == 0xBB)));
+            | ((bytes == 0xE1) & (next == 0x9A)) | ((bytes == 0xE2) & ((next & 0xFE) == 0x80))
+            | ((bytes == 0xE3) & (next == 0x80)) | ((bytes == 0xEF) & (next == 0xBB)));
         spaces |= Utf8Lanes((bytes == 0x20)
-                            & ((next <= 0x20) | (next == 0xC2) | (next == 0xE1) | (next == 0xE2) | (next == 0xE3)
-                               | (next == 0xEF)));
+            & ((next <= 0x20) | (next == 0xC2) | (next == 0xE1) | (next == 0xE2) | (next == 0xE3) | (next == 0xEF)));
         if (anyLane(spaces)) {
             const int upTo = firstLane(spaces);
-            return {p + upTo, o + upTo};
+            return { p + upTo, o + upTo };
         }
         p += 32;
         o += 32;
     }
-    return {p, o};
+    return { p, o };
 }
 
 // A character of valid UTF-8 from its lead byte.
@@ -179,11 +180,11 @@ Q_ALWAYS_INLINE TextRules::Utf8Char decodeValidUtf8(const uchar *p)
 {
     const uchar lead = *p;
     if (lead < 0xE0)
-        return {char32_t(lead & 0x1F) << 6 | (p[1] & 0x3F), 2};
+        return { char32_t(lead & 0x1F) << 6 | (p[1] & 0x3F), 2 };
     if (lead < 0xF0)
-        return {char32_t(lead & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F), 3};
-    return {char32_t(lead & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F),
-            4};
+        return { char32_t(lead & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F), 3 };
+    return { char32_t(lead & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F),
+        4 };
 }
 
 } // namespace
@@ -305,7 +306,7 @@ Utf8Pass Utf8CharacterTransform::mapCase(const uchar *p, const uchar *const end,
         return uchar(b - 0xC2) < 0x15 || b == 0xE1 || b == 0xE2 || b == 0xEA || b == 0xEF || b == 0xF0;
     };
     while (p < end) {
-        const CaseRun run = mapAsciiCaseRun(p, end, o, first);
+        const Utf8Run run = mapAsciiCaseRun(p, end, o, first);
         p = run.p;
         o = run.o;
         // Characters that may change case next to each other, or the last
@@ -360,8 +361,7 @@ Utf8Pass Utf8CharacterTransform::trim(const uchar *p, const uchar *const end, ch
                 *o++ = char(*p++);
                 continue;
             }
-            const TextRules::Utf8Char c
-                = *p < 0x80 ? TextRules::Utf8Char{*p, 1} : decodeValidUtf8(p);
+            const TextRules::Utf8Char c = *p < 0x80 ? TextRules::Utf8Char { *p, 1 } : decodeValidUtf8(p);
             char32_t written = c.codePoint;
             bool write = true;
             if (!collapse) {
@@ -397,12 +397,12 @@ Utf8Pass Utf8CharacterTransform::trim(const uchar *p, const uchar *const end, ch
         }
         if (p == end)
             break;
-        const CaseRun run = copyRunWithoutWhitespace(p, end, o);
+        const Utf8Run run = copyRunWithoutWhitespace(p, end, o);
         if (run.p != p) {
             p = run.p;
             o = run.o;
-            // A character, or a space between two, that is kept: white space
-            // (a space) held back is followed by more.
+            // The run ends with a kept character or a space before one, so
+            // nothing held back ends the text; previous is a space or not.
             previous = char32_t(p[-1]);
             started = true;
             heldFrom = nullptr;
@@ -410,7 +410,7 @@ Utf8Pass Utf8CharacterTransform::trim(const uchar *p, const uchar *const end, ch
     }
     m_previous = previous;
     m_started = started;
-    return {p, o, false, heldFrom};
+    return { p, o, false, heldFrom };
 }
 
 qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
@@ -661,8 +661,7 @@ std::optional<QByteArray> TextTransformService::reverseLinesUtf8(QByteArrayView 
     return result;
 }
 
-bool TextTransformService::reverseLinesUtf8(QByteArrayView utf8,
-                                            const std::function<void(QByteArrayView)> &sink) const
+bool TextTransformService::reverseLinesUtf8(QByteArrayView utf8, const std::function<void(QByteArrayView)> &sink) const
 {
     if (!isWholeUtf8(reinterpret_cast<const uchar *>(utf8.data()), utf8.size()))
         return false;
