@@ -198,11 +198,14 @@ struct Utf8CharacterTransform::CaseTable
 {
     explicit CaseTable(bool toUpper)
         : upper(toUpper)
-        , entries(0x10000, 0)
+        , entries(tabled, 0)
     {
     }
 
     static constexpr quint32 unchanged = 0xFFFFFFFF;
+    // Up to the end of the first supplementary plane, with all its letters
+    // (Deseret, Osage, Adlam and the like); beyond it each time.
+    static constexpr char32_t tabled = 0x20000;
 
     QByteArray mappedText(char32_t codePoint) const
     {
@@ -318,7 +321,7 @@ Utf8Pass Utf8CharacterTransform::mapCase(const uchar *p, const uchar *const end,
                 ++p;
             } else {
                 const TextRules::Utf8Char c = decodeValidUtf8(p);
-                if (c.length == 4) {
+                if (c.codePoint >= CaseTable::tabled) {
                     const QByteArray text = table.mappedText(c.codePoint);
                     o = std::copy(text.cbegin(), text.cend(), o);
                 } else {
