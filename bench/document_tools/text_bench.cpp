@@ -3,10 +3,11 @@
 // - the line diff of two generated 5,000-line files with 5 % of the lines
 //   changed, beside the system's diff on the same files;
 // - every text transform over a 50 MB text of mixed Chinese and English,
-//   file to standard output through TextTransformCatalog::runOnFile; those
-//   that coreutils (or sed, awk) also do beside that tool in alternating runs,
-//   medians. "--transform-text KEY FILE" runs the page's way instead (the
-//   whole text decoded, transformed, encoded) for comparison by hand.
+//   file to standard output through TextTransformService::runOnFile in
+//   text_transform_run (beside this program; "--text" there runs the page's
+//   way); those that coreutils (or sed, awk) also do beside that tool in
+//   alternating runs, medians. "--write-mixed FILE" writes the 50 MB input for
+//   runs by hand.
 // Usage: text_bench [runs]
 
 #include "bench_support.h"
@@ -85,24 +86,6 @@ int runDiff(const QString &leftPath, const QString &rightPath)
     return 0;
 }
 
-// File to file: on the bytes where the transform has a byte form.
-int runTransform(const QString &key, const QString &path)
-{
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly))
-        return 1;
-    TextTransformCatalog::runOnFile(key, path, out);
-    return 0;
-}
-
-// As the page does: the whole text decoded, transformed, encoded.
-int runTextTransform(const QString &key, const QString &path)
-{
-    const QString text = TextFileIo::readUtf8(path);
-    const QByteArray out = TextTransformCatalog::run(key, text).toUtf8();
-    return std::fwrite(out.constData(), 1, size_t(out.size()), stdout) == size_t(out.size()) ? 0 : 1;
-}
-
 // The transforms a shell user would do with a stock tool, and that tool.
 struct Peer
 {
@@ -136,12 +119,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--diff") == 0)
         return runDiff(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    if (argc == 4 && std::strcmp(argv[1], "--transform") == 0)
-        return runTransform(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    if (argc == 4 && std::strcmp(argv[1], "--transform-text") == 0)
-        return runTextTransform(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], "--write-mixed") == 0)
+        return writeText(QString::fromLocal8Bit(argv[2]), mixedText(50 * 1000 * 1000)) ? 0 : 1;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const QString self = QCoreApplication::applicationFilePath();
+    const QString transformRun = QCoreApplication::applicationDirPath() + QStringLiteral("/text_transform_run");
 
     QTemporaryDir dir;
     const QString leftPath = dir.filePath(QStringLiteral("left.txt"));
@@ -170,9 +152,9 @@ int main(int argc, char **argv)
         static_cast<long long>(bytes), runs);
     BenchSupport::printComparisonHeader("tool");
     for (const Peer &peer : peers) {
-        const BenchSupport::Comparison c = BenchSupport::compare(
-            { self, QStringLiteral("--transform"), QString::fromLatin1(peer.key), mixedPath },
-            { QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(peer.command), mixedPath }, runs);
+        const BenchSupport::Comparison c
+            = BenchSupport::compare({ transformRun, QString::fromLatin1(peer.key), mixedPath },
+                { QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(peer.command), mixedPath }, runs);
         BenchSupport::printComparison(peer.key, c, "<= 2 time");
     }
     std::printf("\nThe others, one run each:\n");
@@ -180,8 +162,7 @@ int main(int argc, char **argv)
         if (std::any_of(std::begin(peers), std::end(peers),
                 [&](const Peer &peer) { return info.key == QLatin1String(peer.key); }))
             continue;
-        const BenchSupport::Measure m
-            = BenchSupport::spawn({ self, QStringLiteral("--transform"), info.key, mixedPath }, true);
+        const BenchSupport::Measure m = BenchSupport::spawn({ transformRun, info.key, mixedPath }, true);
         std::printf("  %-24s %9.1f ms, peak %7ld KiB%s\n", qPrintable(info.key), m.ms, m.peakKiB,
             m.ok ? "" : " (failed)");
     }

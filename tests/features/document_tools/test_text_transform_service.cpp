@@ -1,6 +1,7 @@
 #include "features/document_tools/data/services/text_transform_service.h"
 #include "support/app_test.h"
 
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QSet>
 #include <QtTest/QTest>
 
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void utf8FormsMatchText_data();
     void utf8FormsMatchText();
     void utf8CaseOfEveryCharacter();
+    void characterTransformsAcrossBlocks_data();
     void characterTransformsAcrossBlocks();
 };
 
@@ -367,6 +369,33 @@ void TestTextTransformService::utf8FormsMatchText_data()
     // UTF-16 order: a surrogate pair (from U+D800) sorts before U+E000 to U+FFFF, after the rest.
     QTest::newRow("line order of units")
         << QStringLiteral("\uff21\n\U0001F600\na\n\ue000x\n\u4e2d\n\U0001F600a\n\U00010000\nB\n\nab\na\n\uffff");
+    // The byte forms go 32 bytes at a time where they can: runs end inside
+    // characters of every kind, and a character that may change case or be
+    // white space comes at every place of a run.
+    for (int run = 27; run <= 37; ++run) {
+        QTest::addRow("run of %d, then other characters", run) << QString(run, u'a')
+                + QStringLiteral("中Äｆ\u3000ｚ\ufeff\u0085 ΐ\U00010428  Ωx \u00a0中文中文中文中文中文中文中文中文")
+                + QString(run, u'B') + QStringLiteral("\u2028 \u1680中\n") + QString(run, u'x');
+    }
+    // Spaces next to white space of every kind and other characters, in
+    // every order: a run takes a space only between characters that cannot
+    // be white space.
+    const QStringList pieces { QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("\u3000"),
+        QStringLiteral("\u00a0"), QStringLiteral("\u0085"), QStringLiteral("\u2028"), QStringLiteral("\u1680"),
+        QStringLiteral("\ufeff"), QStringLiteral("\t"), QStringLiteral("\n"), QStringLiteral("word"),
+        QStringLiteral("中文"), QStringLiteral("é"), QStringLiteral("ｆ"), QStringLiteral("\u00b7"),
+        QStringLiteral("\U00010428"), QStringLiteral("x") };
+    // A space that a run takes would stay; one before white space to the end is trimmed.
+    for (const QString &space : pieces.first(9))
+        QTest::addRow("space before white space %d to the end", int(space.front().unicode()))
+            << QString(40, u'a') + QStringLiteral(" ") + space.repeated(40) + QStringLiteral(" ");
+    QRandomGenerator generator(11);
+    for (int row = 0; row < 24; ++row) {
+        QString text;
+        while (text.size() < 120)
+            text += pieces.at(generator.bounded(int(pieces.size())));
+        QTest::addRow("spaces among others %d", row) << text;
+    }
 }
 
 void TestTextTransformService::utf8FormsMatchText()
@@ -393,9 +422,11 @@ void TestTextTransformService::utf8FormsMatchText()
     const S &service = S::instance();
     const QByteArray bytes = text.toUtf8();
     // Malformed bytes anywhere: cut off, overlong, a surrogate, past U+10FFFF, a stray continuation.
-    const QByteArray malformed[] = {bytes + "\xE4\xB8", "\xC0\xAF" + bytes, bytes + "\xED\xA0\x80" + bytes,
-                                    "\xF4\x90\x80\x80" + bytes, bytes + "\x80", "\xE0\x80\xAF",
-                                    bytes + "\xFF" + bytes};
+    // And right after runs of ASCII longer than the 32 bytes taken at once.
+    const QByteArray run(40, 'a');
+    const QByteArray malformed[] = { bytes + "\xE4\xB8", "\xC0\xAF" + bytes, bytes + "\xED\xA0\x80" + bytes,
+        "\xF4\x90\x80\x80" + bytes, bytes + "\x80", "\xE0\x80\xAF", bytes + "\xFF" + bytes, run + "\xC0\xAF" + run,
+        run.first(31) + "\xE4\xB8" + run, run + run + "\xED\xA0\x80", run.first(33) + "\xBF" + run, run + "\xE4\xB8" };
     for (const auto &[textForm, byteForm] : forms) {
         const std::optional<QByteArray> result = (service.*byteForm)(bytes);
         QVERIFY(result);
@@ -431,12 +462,22 @@ void TestTextTransformService::utf8CaseOfEveryCharacter()
     QCOMPARE(service.toLowerCase(all), all.toLower());
 }
 
+void TestTextTransformService::characterTransformsAcrossBlocks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("short") << QStringLiteral("  Straße  ΐ\u3000\u0085 x\t\n 12 中文\U00010428 \u00a0 y  \u0085\u3000 ");
+    // Longer than the 32 bytes taken at once, so a cut also falls inside such a run.
+    QTest::newRow("runs") << QStringLiteral(
+        "  Straße ΐ\u3000 camelCaseWords_and_more 中文中文中文中文中文中文中文中文中文 ｆｕｌｌ"
+        "ＷＩＤＴＨ \u00a0 y abcdefghijklmnopqrstuvwxyzABCDEFGHIJ  \u0085\u3000 ");
+}
+
 void TestTextTransformService::characterTransformsAcrossBlocks()
 {
     // Cut into two blocks at every byte: the same result as in one, with cut
     // characters carried over and white space held back across the cut.
-    const QByteArray bytes
-        = QStringLiteral("  Straße  ΐ\u3000\u0085 x\t\n 12 中文\U00010428 \u00a0 y  \u0085\u3000 ").toUtf8();
+    QFETCH(QString, text);
+    const QByteArray bytes = text.toUtf8();
     using T = Utf8CharacterTransform;
     for (const T::Kind kind : {T::upperCase, T::lowerCase, T::trimSpaces, T::collapseWhitespace,
                                T::removeAllWhitespace, T::removeNumbers, T::keepOnlyNumbers, T::keepOnlyLetters}) {

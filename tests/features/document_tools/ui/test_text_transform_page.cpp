@@ -152,12 +152,12 @@ void TestTextTransformPage::catalogRunsService()
     file.close();
     QBuffer out;
     QVERIFY(out.open(QIODevice::WriteOnly));
-    TextTransformCatalog::runOnFile(key, path, out);
+    TextTransformService::instance().runOnFile(key, path, out);
     QCOMPARE(out.data(), expected.toUtf8());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text.toUtf8() + "\xC0\xAF");
     file.close();
-    QVERIFY_THROWS_EXCEPTION(FormatError, TextTransformCatalog::runOnFile(key, path, out));
+    QVERIFY_THROWS_EXCEPTION(FormatError, TextTransformService::instance().runOnFile(key, path, out));
 
     // Through the page: the key's chip on its own tab, then typing.
     ProviderContainer container;

@@ -6,8 +6,11 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QIODevice;
 
 // Whole-text transforms of the text tools: case, naming styles, Chinese
 // character forms, pinyin, width, cleanup, extraction and line operations.
@@ -17,6 +20,16 @@ class TextTransformService final
 {
 public:
     static const TextTransformService &instance();
+
+    // The operation of a key of the text tools page on the whole text; a key
+    // it does not know gives the text unchanged. Throws what the operation throws.
+    QString run(const QString &key, const QString &text) const;
+    // The same for a text file read as TextFileIo::readUtf8 reads it (and
+    // throwing what it throws), writing the result's UTF-8 to out: the
+    // transforms that have a byte form never make the UTF-16 text, and those
+    // that work character by character go a block at a time. Throws
+    // FileSystemError when out refuses bytes.
+    void runOnFile(const QString &key, const QString &path, QIODevice &out) const;
 
     QString toUpperCase(const QString &text) const;
     QString toLowerCase(const QString &text) const;
@@ -78,6 +91,9 @@ public:
     std::optional<QByteArray> sortLinesDescUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> reverseLinesUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> addLineNumbersUtf8(QByteArrayView utf8) const;
+    // reverseLinesUtf8's result given to sink in pieces of up to about 1 MiB;
+    // false, with nothing given, for bytes that are not UTF-8.
+    bool reverseLinesUtf8(QByteArrayView utf8, const std::function<void(QByteArrayView)> &sink) const;
 
     // The built-in simplified-to-traditional pairs, in table order.
     static const QList<QPair<QChar, QChar>> &simplifiedTraditionalPairs();

@@ -19,19 +19,172 @@ Q_ALWAYS_INLINE bool isWhitespaceCodePoint(char32_t codePoint)
     return codePoint < 0x10000 && isWhitespace(char16_t(codePoint));
 }
 
-// Eight ASCII bytes at once with the letters from first to first + 25 flipped
-// in case: no byte is above 0x7F, so the sums never carry into the next byte.
-quint64 flipAsciiCase(quint64 bytes, uchar first)
+// 32 bytes at a time, in the widest registers the processor has. Lanes go
+// to and from helpers by reference: by value they would change the calling
+// convention between the two builds of a function.
+using Utf8Lanes = uchar __attribute__((vector_size(32)));
+
+Q_ALWAYS_INLINE void loadLanes(Utf8Lanes &lanes, const uchar *from)
 {
-    constexpr quint64 ones = 0x0101010101010101ULL;
-    const quint64 fromFirst = bytes + ones * (0x80 - first);
-    const quint64 pastLast = bytes + ones * (0x80 - first - 26);
-    return bytes ^ (((fromFirst & ~pastLast) & (ones * 0x80)) >> 2);
+    std::memcpy(&lanes, from, sizeof lanes);
 }
 
-bool hasOnlyAscii(quint64 bytes)
+// Whether any lane is set, and the first set lane (of lanes all 0 or 0xFF).
+Q_ALWAYS_INLINE bool anyLane(const Utf8Lanes &lanes)
 {
-    return (bytes & 0x8080808080808080ULL) == 0;
+    quint64 words[4];
+    std::memcpy(words, &lanes, sizeof words);
+    return (words[0] | words[1] | words[2] | words[3]) != 0;
+}
+
+Q_ALWAYS_INLINE int firstLane(const Utf8Lanes &lanes)
+{
+    quint64 words[4];
+    std::memcpy(words, &lanes, sizeof words);
+    for (int i = 0; i < 4; ++i) {
+        if (words[i] != 0) {
+            const int bit = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? qCountTrailingZeroBits(words[i])
+                                                                          : qCountLeadingZeroBits(words[i]);
+            return i * 8 + bit / 8;
+        }
+    }
+    return 32;
+}
+
+// Sets the lanes of the 32 bytes from p that break UTF-8, given the three
+// bytes before p: a continuation byte where none is due or the reverse, a
+// byte that never starts a character, and the second bytes of overlong
+// forms, surrogates and code points past U+10FFFF.
+Q_ALWAYS_INLINE void addUtf8Faults(Utf8Lanes &faults, const uchar *p)
+{
+    Utf8Lanes bytes;
+    Utf8Lanes before1;
+    Utf8Lanes before2;
+    Utf8Lanes before3;
+    loadLanes(bytes, p);
+    loadLanes(before1, p - 1);
+    loadLanes(before2, p - 2);
+    loadLanes(before3, p - 3);
+    const auto continuation = Utf8Lanes((bytes & 0xC0) == 0x80);
+    const auto due = Utf8Lanes((before1 >= 0xC0) | (before2 >= 0xE0) | (before3 >= 0xF0));
+    faults |= Utf8Lanes(continuation != due);
+    faults |= Utf8Lanes((bytes >= 0xF5) | ((bytes & 0xFE) == 0xC0));
+    faults |= Utf8Lanes(((before1 == 0xE0) & (bytes < 0xA0)) | ((before1 == 0xED) & (bytes >= 0xA0)));
+    faults |= Utf8Lanes(((before1 == 0xF0) & (bytes < 0x90)) | ((before1 == 0xF4) & (bytes >= 0x90)));
+}
+
+// Whether the bytes are UTF-8 by the rules of Qt's strict decoder, ending
+// with a whole character.
+__attribute__((target_clones("avx2", "default"))) bool isWholeUtf8(const uchar *bytes, qsizetype size)
+{
+    // The first 32 bytes and the rest after the last 32 through a copy with
+    // zeros around: no continuation is due before the text, and the zeros
+    // after it end any character cut off.
+    uchar padded[3 + 32] = {};
+    const qsizetype head = std::min<qsizetype>(size, 32);
+    std::memcpy(padded + 3, bytes, size_t(head));
+    Utf8Lanes faults {};
+    addUtf8Faults(faults, padded + 3);
+    if (size < 32)
+        return !anyLane(faults);
+    qsizetype at = 32;
+    for (; at + 32 <= size; at += 32)
+        addUtf8Faults(faults, bytes + at);
+    std::memset(padded, 0, sizeof padded);
+    std::memcpy(padded, bytes + at - 3, size_t(size - at + 3));
+    addUtf8Faults(faults, padded + 3);
+    return !anyLane(faults);
+}
+
+// Where a block's whole characters end: a sequence cut off at the end is left
+// out (one of bytes that are not UTF-8 is not).
+qsizetype wholeCharactersEnd(const uchar *bytes, qsizetype size)
+{
+    for (qsizetype back = 1; back <= std::min<qsizetype>(size, 4); ++back) {
+        const uchar b = bytes[size - back];
+        if ((b & 0xC0) == 0x80)
+            continue;
+        const int length = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+// Where a run of 32 bytes at a time stopped, in the input and the output.
+struct Utf8Run
+{
+    const uchar *p;
+    char *o;
+};
+
+// Case-maps whole UTF-8 32 bytes at a time while no character in them may
+// change case but ASCII letters (first to first + 25 flipped): up to the
+// first that may, or to fewer than 32 bytes before end. The lead bytes of
+// characters without case are passed: U+05C0 to U+0FFF, U+3000 to U+9FFF,
+// U+B000 to U+EFFF and from U+40000 (the test of every character holds this
+// to QString's mapping).
+__attribute__((target_clones("avx2", "default"))) Utf8Run mapAsciiCaseRun(
+    const uchar *p, const uchar *const end, char *o, uchar first)
+{
+    while (end - p >= 32) {
+        Utf8Lanes bytes;
+        loadLanes(bytes, p);
+        const auto letters = Utf8Lanes(Utf8Lanes(bytes - first) < 26);
+        const Utf8Lanes mapped = bytes ^ (letters & 0x20);
+        std::memcpy(o, &mapped, sizeof mapped);
+        const auto cased = Utf8Lanes((Utf8Lanes(bytes - 0xC2) < 0x15) | (bytes == 0xE1) | (bytes == 0xE2)
+            | (bytes == 0xEA) | (bytes == 0xEF) | (bytes == 0xF0));
+        if (anyLane(cased)) {
+            const int upTo = firstLane(cased);
+            return { p + upTo, o + upTo };
+        }
+        p += 32;
+        o += 32;
+    }
+    return { p, o };
+}
+
+// Copies whole UTF-8 32 bytes at a time while none of them is white space
+// (of the rules, or U+0085) or another control character, but for single
+// spaces before a character that cannot be white space: up to the first that
+// may be, or to 32 bytes or fewer before end. Trimming and collapsing keep
+// such a space as it is, for what comes before it in a run is a kept
+// character that is not white space (p must not start with a space). A lead
+// byte with the byte after it tells the white space of more than one byte.
+__attribute__((target_clones("avx2", "default"))) Utf8Run copyRunWithoutWhitespace(
+    const uchar *p, const uchar *const end, char *o)
+{
+    while (end - p > 32) {
+        Utf8Lanes bytes;
+        Utf8Lanes next;
+        loadLanes(bytes, p);
+        loadLanes(next, p + 1);
+        std::memcpy(o, &bytes, sizeof bytes);
+        auto spaces = Utf8Lanes((bytes < 0x20) | ((bytes == 0xC2) & ((next == 0x85) | (next == 0xA0)))
+            | ((bytes == 0xE1) & (next == 0x9A)) | ((bytes == 0xE2) & ((next & 0xFE) == 0x80))
+            | ((bytes == 0xE3) & (next == 0x80)) | ((bytes == 0xEF) & (next == 0xBB)));
+        spaces |= Utf8Lanes((bytes == 0x20)
+            & ((next <= 0x20) | (next == 0xC2) | (next == 0xE1) | (next == 0xE2) | (next == 0xE3) | (next == 0xEF)));
+        if (anyLane(spaces)) {
+            const int upTo = firstLane(spaces);
+            return { p + upTo, o + upTo };
+        }
+        p += 32;
+        o += 32;
+    }
+    return { p, o };
+}
+
+// A character of valid UTF-8 from its lead byte.
+Q_ALWAYS_INLINE TextRules::Utf8Char decodeValidUtf8(const uchar *p)
+{
+    const uchar lead = *p;
+    if (lead < 0xE0)
+        return { char32_t(lead & 0x1F) << 6 | (p[1] & 0x3F), 2 };
+    if (lead < 0xF0)
+        return { char32_t(lead & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F), 3 };
+    return { char32_t(lead & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F),
+        4 };
 }
 
 } // namespace
@@ -45,11 +198,14 @@ struct Utf8CharacterTransform::CaseTable
 {
     explicit CaseTable(bool toUpper)
         : upper(toUpper)
-        , entries(0x10000, 0)
+        , entries(tabled, 0)
     {
     }
 
     static constexpr quint32 unchanged = 0xFFFFFFFF;
+    // Up to the end of the first supplementary plane, with all its letters
+    // (Deseret, Osage, Adlam and the like); beyond it each time.
+    static constexpr char32_t tabled = 0x20000;
 
     QByteArray mappedText(char32_t codePoint) const
     {
@@ -140,6 +296,8 @@ Utf8Pass filterUtf8(const uchar *p, const uchar *const end, char *o, KeepAscii k
 
 } // namespace
 
+// Whole characters of valid UTF-8: runs without a character that may change
+// case but ASCII letters go 32 bytes at a time, the others one by one.
 Utf8Pass Utf8CharacterTransform::mapCase(const uchar *p, const uchar *const end, char *o)
 {
     CaseTable &table = *m_cases;
@@ -147,52 +305,42 @@ Utf8Pass Utf8CharacterTransform::mapCase(const uchar *p, const uchar *const end,
     // Held in locals: the writes through o could alias the table's members.
     quint32 *const entries = table.entries.data();
     const char *mapped = table.mapped.constData();
+    const auto isCasedLead = [](uchar b) {
+        return uchar(b - 0xC2) < 0x15 || b == 0xE1 || b == 0xE2 || b == 0xEA || b == 0xEF || b == 0xF0;
+    };
     while (p < end) {
-        if (end - p >= 8) {
-            quint64 eight;
-            std::memcpy(&eight, p, 8);
-            if (hasOnlyAscii(eight)) {
-                eight = flipAsciiCase(eight, first);
-                std::memcpy(o, &eight, 8);
-                p += 8;
-                o += 8;
-                continue;
+        const Utf8Run run = mapAsciiCaseRun(p, end, o, first);
+        p = run.p;
+        o = run.o;
+        // Characters that may change case next to each other, or the last
+        // bytes, before the next run.
+        while (p < end) {
+            // A run may end inside a character without case: its other bytes go as they are.
+            if (*p < 0xC0) {
+                *o++ = char(unsigned(*p - first) < 26u ? *p ^ 0x20 : *p);
+                ++p;
+            } else {
+                const TextRules::Utf8Char c = decodeValidUtf8(p);
+                if (c.codePoint >= CaseTable::tabled) {
+                    const QByteArray text = table.mappedText(c.codePoint);
+                    o = std::copy(text.cbegin(), text.cend(), o);
+                } else {
+                    quint32 entry = entries[c.codePoint];
+                    if (entry == 0) {
+                        entry = table.learn(c.codePoint, QByteArrayView(p, c.length));
+                        entries[c.codePoint] = entry;
+                        mapped = table.mapped.constData();
+                    }
+                    if (entry == CaseTable::unchanged)
+                        o = copyCharacter(p, c.length, o);
+                    else
+                        o = std::copy_n(mapped + (entry >> 4), entry & 15, o);
+                }
+                p += c.length;
             }
+            if (end - p >= 32 && !isCasedLead(*p))
+                break;
         }
-        if (*p < 0x80) {
-            *o++ = char(unsigned(*p - first) < 26u ? *p ^ 0x20 : *p);
-            ++p;
-            continue;
-        }
-        // U+4000 to U+9FFF, leads E4 to E9, are ideographs and symbols without
-        // case; only their bytes are checked (the test of every character
-        // holds this to QString's mapping).
-        if (*p >= 0xE4 && *p <= 0xE9 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-            o = copyCharacter(p, 3, o);
-            p += 3;
-            continue;
-        }
-        const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
-        if (c.length == 0)
-            return {p, o, true};
-        if (c.length < 0)
-            break;
-        if (c.length == 4) {
-            const QByteArray text = table.mappedText(c.codePoint);
-            o = std::copy(text.cbegin(), text.cend(), o);
-        } else {
-            quint32 entry = entries[c.codePoint];
-            if (entry == 0) {
-                entry = table.learn(c.codePoint, QByteArrayView(p, c.length));
-                entries[c.codePoint] = entry;
-                mapped = table.mapped.constData();
-            }
-            if (entry == CaseTable::unchanged)
-                o = copyCharacter(p, c.length, o);
-            else
-                o = std::copy_n(mapped + (entry >> 4), entry & 15, o);
-        }
-        p += c.length;
     }
     return {p, o, false};
 }
@@ -200,76 +348,72 @@ Utf8Pass Utf8CharacterTransform::mapCase(const uchar *p, const uchar *const end,
 // Runs shrink as they come; white space and U+0085 at the start are dropped,
 // those at the end held back until a later character shows they are not the
 // end. heldFrom marks where in the output the white space that may end the
-// text begins.
+// text begins. Whole characters of valid UTF-8.
 Utf8Pass Utf8CharacterTransform::trim(const uchar *p, const uchar *const end, char *o, char *heldFrom)
 {
     // Held in locals: the writes through o could alias the members.
     const bool collapse = m_kind == collapseWhitespace;
     char32_t previous = m_previous;
     bool started = m_started;
-    Utf8Pass pass{p, o, false, heldFrom};
-    constexpr quint64 ones = 0x0101010101010101ULL;
     while (p < end) {
-        // Eight ASCII bytes without white space or other control characters
-        // (every byte above 0x20) are copied as they are.
-        if (end - p >= 8) {
-            quint64 eight;
-            std::memcpy(&eight, p, 8);
-            if (hasOnlyAscii(eight) && ((eight - ones * 0x21) & ~eight & (ones * 0x80)) == 0) {
-                std::memcpy(o, &eight, 8);
-                p += 8;
-                o += 8;
-                previous = char32_t(eight >> 56);
-                if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
-                    previous = char32_t(eight & 0xFF);
-                started = true;
-                heldFrom = nullptr;
+        // Characters one by one while they are white space or control
+        // characters, or the last bytes, before the next run.
+        while (p < end) {
+            if ((*p & 0xC0) == 0x80) {
+                // The rest of a character a run passed.
+                *o++ = char(*p++);
                 continue;
             }
-        }
-        const TextRules::Utf8Char c = TextRules::decodeUtf8(p, end);
-        if (c.length == 0) {
-            pass = {p, o, true, heldFrom};
-            break;
-        }
-        if (c.length < 0)
-            break;
-        char32_t written = c.codePoint;
-        bool write = true;
-        if (!collapse) {
-            write = c.codePoint != u' ' || previous != u' ';
-            previous = c.codePoint;
-        } else {
-            const bool whitespace = isWhitespaceCodePoint(c.codePoint);
-            // A run of white space is one space.
-            if (whitespace) {
-                write = previous != u' ';
-                written = u' ';
+            const TextRules::Utf8Char c = *p < 0x80 ? TextRules::Utf8Char { *p, 1 } : decodeValidUtf8(p);
+            char32_t written = c.codePoint;
+            bool write = true;
+            if (!collapse) {
+                write = c.codePoint != u' ' || previous != u' ';
+                previous = c.codePoint;
+            } else {
+                const bool whitespace = isWhitespaceCodePoint(c.codePoint);
+                // A run of white space is one space.
+                if (whitespace) {
+                    write = previous != u' ';
+                    written = u' ';
+                }
+                previous = whitespace ? u' ' : c.codePoint;
             }
-            previous = whitespace ? u' ' : c.codePoint;
+            const uchar *from = p;
+            p += c.length;
+            if (write) {
+                const bool trimmedAway = written == 0x85 || isWhitespaceCodePoint(written);
+                if (!trimmedAway || started) {
+                    if (trimmedAway && !heldFrom)
+                        heldFrom = o;
+                    else if (!trimmedAway)
+                        heldFrom = nullptr;
+                    started = true;
+                    if (written != c.codePoint || c.length == 1)
+                        *o++ = char(written);
+                    else
+                        o = copyCharacter(from, c.length, o);
+                }
+            }
+            if (end - p > 32 && *p > 0x20)
+                break;
         }
-        const uchar *from = p;
-        p += c.length;
-        if (!write)
-            continue;
-        const bool trimmedAway = written == 0x85 || isWhitespaceCodePoint(written);
-        if (trimmedAway && !started)
-            continue;
-        if (trimmedAway && !heldFrom)
-            heldFrom = o;
-        else if (!trimmedAway)
+        if (p == end)
+            break;
+        const Utf8Run run = copyRunWithoutWhitespace(p, end, o);
+        if (run.p != p) {
+            p = run.p;
+            o = run.o;
+            // The run ends with a kept character or a space before one, so
+            // nothing held back ends the text; previous is a space or not.
+            previous = char32_t(p[-1]);
+            started = true;
             heldFrom = nullptr;
-        started = true;
-        if (written != c.codePoint || c.length == 1)
-            *o++ = char(written);
-        else
-            o = copyCharacter(from, c.length, o);
+        }
     }
-    if (!pass.malformed)
-        pass = {p, o, false, heldFrom};
     m_previous = previous;
     m_started = started;
-    return pass;
+    return { p, o, false, heldFrom };
 }
 
 qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
@@ -282,17 +426,34 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
     char *o = out.data() + before;
     Utf8Pass pass{};
     const auto never = [](char32_t) { return false; };
+    qsizetype whole = bytes.size();
     switch (m_kind) {
     case upperCase:
     case lowerCase:
-        pass = mapCase(begin, end, o);
+    case trimSpaces:
+    case collapseWhitespace:
+        // Checked first, then transformed without checks.
+        whole = wholeCharactersEnd(begin, bytes.size());
+        if (!isWholeUtf8(begin, whole)
+            || (whole < bytes.size() && TextRules::decodeUtf8(begin + whole, end).length == 0)) {
+            out.truncate(before);
+            return -1;
+        }
+        break;
+    default:
+        break;
+    }
+    switch (m_kind) {
+    case upperCase:
+    case lowerCase:
+        pass = mapCase(begin, begin + whole, o);
         break;
     case trimSpaces:
     case collapseWhitespace: {
         // White space held back from the block before goes first, still held.
         out.resize(out.size() + m_held.size());
         o = std::copy(m_held.cbegin(), m_held.cend(), out.data() + before);
-        pass = trim(begin, end, o, m_held.isEmpty() ? nullptr : out.data() + before);
+        pass = trim(begin, begin + whole, o, m_held.isEmpty() ? nullptr : out.data() + before);
         m_held = pass.heldFrom ? QByteArray(pass.heldFrom, pass.o - pass.heldFrom) : QByteArray();
         if (pass.heldFrom)
             pass.o = pass.heldFrom;
@@ -453,7 +614,7 @@ bool utf16Less(QByteArrayView a, QByteArrayView b)
 
 std::optional<QByteArray> TextTransformService::sortLinesAscUtf8(QByteArrayView utf8) const
 {
-    if (!utf8.isValidUtf8())
+    if (!isWholeUtf8(reinterpret_cast<const uchar *>(utf8.data()), utf8.size()))
         return std::nullopt;
     std::vector<QByteArrayView> lines = utf8Lines(utf8);
     std::sort(lines.begin(), lines.end(), utf16Less);
@@ -462,7 +623,7 @@ std::optional<QByteArray> TextTransformService::sortLinesAscUtf8(QByteArrayView 
 
 std::optional<QByteArray> TextTransformService::sortLinesDescUtf8(QByteArrayView utf8) const
 {
-    if (!utf8.isValidUtf8())
+    if (!isWholeUtf8(reinterpret_cast<const uchar *>(utf8.data()), utf8.size()))
         return std::nullopt;
     std::vector<QByteArrayView> lines = utf8Lines(utf8);
     std::sort(lines.begin(), lines.end(), [](QByteArrayView a, QByteArrayView b) { return utf16Less(b, a); });
@@ -471,7 +632,7 @@ std::optional<QByteArray> TextTransformService::sortLinesDescUtf8(QByteArrayView
 
 std::optional<QByteArray> TextTransformService::addLineNumbersUtf8(QByteArrayView utf8) const
 {
-    if (!utf8.isValidUtf8())
+    if (!isWholeUtf8(reinterpret_cast<const uchar *>(utf8.data()), utf8.size()))
         return std::nullopt;
     const std::vector<QByteArrayView> lines = utf8Lines(utf8);
     QByteArray result(utf8.size() + qsizetype(lines.size()) * 24, Qt::Uninitialized);
@@ -496,9 +657,47 @@ std::optional<QByteArray> TextTransformService::addLineNumbersUtf8(QByteArrayVie
 
 std::optional<QByteArray> TextTransformService::reverseLinesUtf8(QByteArrayView utf8) const
 {
-    if (!utf8.isValidUtf8())
+    QByteArray result;
+    result.reserve(utf8.size());
+    if (!reverseLinesUtf8(utf8, [&result](QByteArrayView piece) { result.append(piece); }))
         return std::nullopt;
-    std::vector<QByteArrayView> lines = utf8Lines(utf8);
-    std::reverse(lines.begin(), lines.end());
-    return joinUtf8Lines(lines, utf8.size());
+    return result;
+}
+
+bool TextTransformService::reverseLinesUtf8(QByteArrayView utf8, const std::function<void(QByteArrayView)> &sink) const
+{
+    if (!isWholeUtf8(reinterpret_cast<const uchar *>(utf8.data()), utf8.size()))
+        return false;
+    constexpr qsizetype pieceBytes = 1024 * 1024;
+    QByteArray piece(pieceBytes, Qt::Uninitialized);
+    qsizetype filled = 0;
+    const auto put = [&](const char *from, qsizetype size) {
+        if (filled + size > pieceBytes) {
+            sink(QByteArrayView(piece.constData(), filled));
+            filled = 0;
+            if (size > pieceBytes) {
+                sink(QByteArrayView(from, size));
+                return;
+            }
+        }
+        std::memcpy(piece.data() + filled, from, size_t(size));
+        filled += size;
+    };
+    // From the end: each line feed found backwards ends the line before the
+    // one after it.
+    const char *const begin = utf8.data();
+    const char *lineEnd = begin + utf8.size();
+    for (;;) {
+        const auto *feed = static_cast<const char *>(memrchr(begin, '\n', size_t(lineEnd - begin)));
+        if (!feed) {
+            put(begin, lineEnd - begin);
+            break;
+        }
+        put(feed + 1, lineEnd - feed - 1);
+        put("\n", 1);
+        lineEnd = feed;
+    }
+    if (filled > 0)
+        sink(QByteArrayView(piece.constData(), filled));
+    return true;
 }

@@ -6,7 +6,6 @@
 #include <optional>
 
 class ProviderContainer;
-class QIODevice;
 
 enum class TextTransformTab {
     caseConvert,
@@ -60,15 +59,9 @@ public:
     // The tab a document tools card opens, or none for a card of another page.
     static std::optional<TextTransformTab> tabForTool(const QString &toolId);
 
-    // Runs the key's operation on the whole text; a key outside the table
-    // gives the text unchanged. Throws what the operation throws.
+    // Runs the key's operation on the whole text (TextTransformService::run;
+    // its runOnFile does the same for a file).
     static QString run(const QString &key, const QString &text);
-    // The same for a text file read as TextFileIo::readUtf8 reads it (and
-    // throwing what it throws), writing the result's UTF-8 to out: the
-    // transforms that have a byte form never make the UTF-16 text, and those
-    // that work character by character go a block at a time. Throws
-    // FileSystemError when out refuses bytes.
-    static void runOnFile(const QString &key, const QString &path, QIODevice &out);
 
     static QString label(ProviderContainer *container, const TextTransformInfo &info);
     // The empty text for a key outside the table.
