@@ -18,3 +18,9 @@ QCoro::Task<bool> SharedPreferencesKnowledgeQuickSetupPreferences::markPromptSho
     const bool kept = m_store && m_store->setBool(kKnowledgeQuickSetupPromptKey, true);
     co_return kept;
 }
+
+const Provider<std::shared_ptr<KnowledgeQuickSetupPreferences>> knowledgeQuickSetupPreferencesProvider{
+    [](Ref &ref) -> std::shared_ptr<KnowledgeQuickSetupPreferences> {
+        return std::make_shared<SharedPreferencesKnowledgeQuickSetupPreferences>(
+            ref.read(languagePreferenceStoreProvider));
+    }};

@@ -32,8 +32,4 @@ private:
     PreferenceStore *m_store;
 };
 
-inline const Provider<std::shared_ptr<KnowledgeQuickSetupPreferences>> knowledgeQuickSetupPreferencesProvider{
-    [](Ref &ref) -> std::shared_ptr<KnowledgeQuickSetupPreferences> {
-        return std::make_shared<SharedPreferencesKnowledgeQuickSetupPreferences>(
-            ref.read(languagePreferenceStoreProvider));
-    }};
+extern const Provider<std::shared_ptr<KnowledgeQuickSetupPreferences>> knowledgeQuickSetupPreferencesProvider;

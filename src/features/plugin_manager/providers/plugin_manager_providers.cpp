@@ -227,3 +227,10 @@ QCoro::Task<bool> PluginOperationNotifier::startPlugin(QString pluginId)
     setState(state().copyWith(false, end));
     co_return false;
 }
+
+const Provider<PluginManagementOperations *> managerGrpcServiceProvider{
+    [](Ref &) -> PluginManagementOperations * { return &PluginGrpcOperations::instance(); }};
+const NotifierProvider<PluginWorkerTypeCacheNotifier> pluginWorkerTypeCacheProvider;
+const NotifierProvider<PluginStatusWatcher> pluginStatusWatcherProvider;
+const NotifierProvider<MarketSearchNotifier> marketPluginSearchProvider;
+const NotifierProvider<PluginOperationNotifier> pluginOperationProvider;

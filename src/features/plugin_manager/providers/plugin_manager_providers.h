@@ -43,8 +43,7 @@ public:
     Stream<PluginGrpcService::InstalledInfo> watchPluginStatus() override;
 };
 
-inline const Provider<PluginManagementOperations *> managerGrpcServiceProvider{
-    [](Ref &) -> PluginManagementOperations * { return &PluginGrpcOperations::instance(); }};
+extern const Provider<PluginManagementOperations *> managerGrpcServiceProvider;
 
 // Plug-in id to worker type, as the last installed list gave it.
 class PluginWorkerTypeCacheNotifier final : public Notifier<QHash<QString, WorkerType>>
@@ -53,7 +52,7 @@ public:
     QHash<QString, WorkerType> build() override { return {}; }
     void replace(QHash<QString, WorkerType> cache) { setState(std::move(cache)); }
 };
-inline const NotifierProvider<PluginWorkerTypeCacheNotifier> pluginWorkerTypeCacheProvider;
+extern const NotifierProvider<PluginWorkerTypeCacheNotifier> pluginWorkerTypeCacheProvider;
 
 // The latest run status the node agent reported per worker type.
 class PluginStatusWatcher final : public Notifier<std::map<int, PluginRunStatus>>
@@ -63,7 +62,7 @@ public:
     // The node agent's latest status of a worker type.
     void report(WorkerType workerType, PluginRunStatus status);
 };
-inline const NotifierProvider<PluginStatusWatcher> pluginStatusWatcherProvider;
+extern const NotifierProvider<PluginStatusWatcher> pluginStatusWatcherProvider;
 
 extern const FutureProvider<QList<InstalledPlugin>> installedPluginsProvider;
 
@@ -73,7 +72,7 @@ public:
     QString build() override { return {}; }
     void set(QString text) { setState(std::move(text)); }
 };
-inline const NotifierProvider<MarketSearchNotifier> marketPluginSearchProvider;
+extern const NotifierProvider<MarketSearchNotifier> marketPluginSearchProvider;
 
 // The full market, without a keyword.
 extern const FutureProvider<QList<MarketPlugin>> marketPluginCatalogProvider;
@@ -95,4 +94,4 @@ public:
 private:
     WorkerType requireWorkerType(const QString &pluginId);
 };
-inline const NotifierProvider<PluginOperationNotifier> pluginOperationProvider;
+extern const NotifierProvider<PluginOperationNotifier> pluginOperationProvider;

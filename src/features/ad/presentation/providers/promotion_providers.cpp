@@ -166,3 +166,11 @@ const FutureProviderFamily<PromotionResult, PromotionRequest> searchPromotionPro
     },
     {.autoDispose = true,
      .dependencies = {&promotionScopeProvider, &promotionPreferenceProvider, &promotionGatewayProvider}}};
+
+const Provider<PromotionScope> promotionScopeProvider{[](Ref &) { return PromotionScope(); }};
+const Provider<std::shared_ptr<PromotionGateway>> promotionGatewayProvider{
+    [](Ref &) { return missingPromotionGateway(); }};
+const Provider<PromotionClock> promotionClockProvider{
+    [](Ref &) -> PromotionClock { return [] { return QDateTime::currentDateTimeUtc(); }; }};
+const NotifierProvider<PromotionPreferenceController> promotionPreferenceProvider{
+    {.dependencies = {&promotionScopeProvider}}};

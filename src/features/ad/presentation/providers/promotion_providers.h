@@ -20,15 +20,13 @@ using PromotionClock = std::function<QDateTime()>;
 using PromotionLauncher = std::function<QCoro::Task<bool>(QUrl)>;
 
 // Whose choice applies; start-up sets the device's anonymous profile.
-inline const Provider<PromotionScope> promotionScopeProvider{[](Ref &) { return PromotionScope(); }};
+extern const Provider<PromotionScope> promotionScopeProvider;
 
 std::shared_ptr<PromotionGateway> missingPromotionGateway();
 // Start-up puts the real gateway in the root view's scope; without it reading fails.
-inline const Provider<std::shared_ptr<PromotionGateway>> promotionGatewayProvider{
-    [](Ref &) { return missingPromotionGateway(); }};
+extern const Provider<std::shared_ptr<PromotionGateway>> promotionGatewayProvider;
 
-inline const Provider<PromotionClock> promotionClockProvider{
-    [](Ref &) -> PromotionClock { return [] { return QDateTime::currentDateTimeUtc(); }; }};
+extern const Provider<PromotionClock> promotionClockProvider;
 // The application's timer provider under the name the promotion code reads.
 inline const Provider<TimerFactory *> &promotionTimersProvider = timerFactoryProvider;
 
@@ -59,8 +57,7 @@ private:
     std::unique_ptr<Timer> m_pauseTimer;
 };
 
-inline const NotifierProvider<PromotionPreferenceController> promotionPreferenceProvider{
-    {.dependencies = {&promotionScopeProvider}}};
+extern const NotifierProvider<PromotionPreferenceController> promotionPreferenceProvider;
 
 // The promotion a placement shows, or none; never fails once the gateway is there.
 extern const FutureProviderFamily<PromotionResult, PromotionRequest> searchPromotionProvider;

@@ -391,3 +391,11 @@ QString formatLoginCertificateSummary(const LoginResult &result)
         return QStringLiteral("登录成功，但部分 Space 证书未刷新。") + failed;
     return QStringLiteral("登录成功");
 }
+
+const Provider<AuthGrpcService *> authGrpcServiceProvider{[](Ref &) { return &AuthGrpcService::instance(); }};
+const NotifierProvider<AuthNotifier> authNotifierProvider{{.dependencies = {&languageProvider}}};
+const Provider<bool> isLoggedInProvider{[](Ref &ref) {
+    const AsyncValue<AuthStatus> status = ref.watch(authStatusProvider);
+    const AuthStatus *value = status.valueOrNull();
+    return value && value->loggedIn;
+}};

@@ -12,7 +12,7 @@
 #include <optional>
 
 // The service every account provider and the notifier reach; tests override it.
-inline const Provider<AuthGrpcService *> authGrpcServiceProvider{[](Ref &) { return &AuthGrpcService::instance(); }};
+extern const Provider<AuthGrpcService *> authGrpcServiceProvider;
 
 struct AuthNotifierState
 {
@@ -67,18 +67,14 @@ private:
 };
 
 // Rebuilt when the language changes, so it lives in the start-up scope.
-inline const NotifierProvider<AuthNotifier> authNotifierProvider{{.dependencies = {&languageProvider}}};
+extern const NotifierProvider<AuthNotifier> authNotifierProvider;
 
 // The logged-out status until storage set-up is ready, then the node agent's.
 extern const FutureProvider<AuthStatus> authStatusProvider;
 
 // The flag of the last status that loaded (also while reloading and after a
 // failed reload); false when none ever loaded.
-inline const Provider<bool> isLoggedInProvider{[](Ref &ref) {
-    const AsyncValue<AuthStatus> status = ref.watch(authStatusProvider);
-    const AuthStatus *value = status.valueOrNull();
-    return value && value->loggedIn;
-}};
+extern const Provider<bool> isLoggedInProvider;
 
 extern const FutureProvider<ListProfilesResult> localProfilesProvider;
 // Not verified when logged out or when the call fails.

@@ -58,3 +58,6 @@ QCoro::Task<> ClassifierGrpcService::voteReviewItem(ReviewItem, bool)
     throw StateError(kGrpcServiceUnavailableText);
     co_return;
 }
+
+const Provider<ClassifierService *> classifierServiceProvider{
+    [](Ref &) -> ClassifierService * { return &ClassifierGrpcService::instance(); }};

@@ -43,5 +43,4 @@ private:
 };
 
 // The one service the three classifier notifiers share.
-inline const Provider<ClassifierService *> classifierServiceProvider{
-    [](Ref &) -> ClassifierService * { return &ClassifierGrpcService::instance(); }};
+extern const Provider<ClassifierService *> classifierServiceProvider;

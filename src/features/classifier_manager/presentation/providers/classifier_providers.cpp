@@ -371,3 +371,7 @@ QList<ReviewItem> ReviewItemsNotifier::sorted() const
                      [](const ReviewItem &a, const ReviewItem &b) { return a.submittedAt > b.submittedAt; });
     return items;
 }
+
+const AsyncNotifierProvider<ClassifierListNotifier> classifierListProvider;
+const NotifierProvider<CategoryFormNotifier> categoryFormProvider;
+const AsyncNotifierProvider<ReviewItemsNotifier> reviewItemsProvider;

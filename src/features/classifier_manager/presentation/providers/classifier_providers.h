@@ -41,7 +41,7 @@ private:
     QList<CategoryEntry> m_entries;
 };
 
-inline const AsyncNotifierProvider<ClassifierListNotifier> classifierListProvider;
+extern const AsyncNotifierProvider<ClassifierListNotifier> classifierListProvider;
 
 // The add and edit dialog's state; the opener resets or loads it first.
 class CategoryFormNotifier final : public Notifier<CategoryFormState>
@@ -68,7 +68,7 @@ private:
     QList<LabelNode> m_loadedLabels;
 };
 
-inline const NotifierProvider<CategoryFormNotifier> categoryFormProvider;
+extern const NotifierProvider<CategoryFormNotifier> categoryFormProvider;
 
 // The review items, newest first, over a cache keyed by id.
 class ReviewItemsNotifier final : public AsyncNotifier<QList<ReviewItem>>
@@ -95,4 +95,4 @@ private:
     quint64 m_loadGeneration = 0;
 };
 
-inline const AsyncNotifierProvider<ReviewItemsNotifier> reviewItemsProvider;
+extern const AsyncNotifierProvider<ReviewItemsNotifier> reviewItemsProvider;

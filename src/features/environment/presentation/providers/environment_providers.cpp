@@ -171,3 +171,23 @@ QCoro::Task<SoftwareInfo> SoftwareEnvNotifier::fetch(bool loggedIn)
                                             {{QStringLiteral("error"), publicErrorMessage(failure)}});
     co_return model;
 }
+
+const Provider<EnvironmentFactsService<OsInfo> *> osGrpcServiceProvider{
+    [](Ref &) -> EnvironmentFactsService<OsInfo> * { return &OsGrpcService::instance(); }};
+const Provider<EnvironmentFactsService<CpuInfo> *> cpuGrpcServiceProvider{
+    [](Ref &) -> EnvironmentFactsService<CpuInfo> * { return &CpuGrpcService::instance(); }};
+const Provider<EnvironmentFactsService<MemoryInfo> *> memoryGrpcServiceProvider{
+    [](Ref &) -> EnvironmentFactsService<MemoryInfo> * { return &MemoryGrpcService::instance(); }};
+const Provider<EnvironmentFactsService<DiskInfo> *> diskGrpcServiceProvider{
+    [](Ref &) -> EnvironmentFactsService<DiskInfo> * { return &DiskGrpcService::instance(); }};
+const Provider<SoftwareEnvironmentService *> softwareGrpcServiceProvider{
+    [](Ref &) -> SoftwareEnvironmentService * { return &SoftwareGrpcService::instance(); }};
+const Provider<EnvironmentFactsService<GpuEnvironment> *> gpuGrpcServiceProvider{
+    [](Ref &) -> EnvironmentFactsService<GpuEnvironment> * { return &GpuGrpcService::instance(); }};
+const AsyncNotifierProvider<OsEnvNotifier> osEnvProvider;
+const AsyncNotifierProvider<CpuEnvNotifier> cpuEnvProvider;
+const AsyncNotifierProvider<MemoryEnvNotifier> memoryEnvProvider;
+const AsyncNotifierProvider<DiskEnvNotifier> diskEnvProvider;
+const AsyncNotifierProvider<GpuEnvironmentNotifier> gpuEnvironmentProvider;
+const AsyncNotifierProvider<SoftwareEnvNotifier> softwareEnvProvider{
+    {.dependencies = {&isLoggedInProvider, &effectiveI18nProvider}}};

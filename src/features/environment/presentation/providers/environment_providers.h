@@ -10,18 +10,12 @@
 #include <QCoro/QCoroTask>
 
 // The services, one provider each, so tests put fakes behind them.
-inline const Provider<EnvironmentFactsService<OsInfo> *> osGrpcServiceProvider{
-    [](Ref &) -> EnvironmentFactsService<OsInfo> * { return &OsGrpcService::instance(); }};
-inline const Provider<EnvironmentFactsService<CpuInfo> *> cpuGrpcServiceProvider{
-    [](Ref &) -> EnvironmentFactsService<CpuInfo> * { return &CpuGrpcService::instance(); }};
-inline const Provider<EnvironmentFactsService<MemoryInfo> *> memoryGrpcServiceProvider{
-    [](Ref &) -> EnvironmentFactsService<MemoryInfo> * { return &MemoryGrpcService::instance(); }};
-inline const Provider<EnvironmentFactsService<DiskInfo> *> diskGrpcServiceProvider{
-    [](Ref &) -> EnvironmentFactsService<DiskInfo> * { return &DiskGrpcService::instance(); }};
-inline const Provider<SoftwareEnvironmentService *> softwareGrpcServiceProvider{
-    [](Ref &) -> SoftwareEnvironmentService * { return &SoftwareGrpcService::instance(); }};
-inline const Provider<EnvironmentFactsService<GpuEnvironment> *> gpuGrpcServiceProvider{
-    [](Ref &) -> EnvironmentFactsService<GpuEnvironment> * { return &GpuGrpcService::instance(); }};
+extern const Provider<EnvironmentFactsService<OsInfo> *> osGrpcServiceProvider;
+extern const Provider<EnvironmentFactsService<CpuInfo> *> cpuGrpcServiceProvider;
+extern const Provider<EnvironmentFactsService<MemoryInfo> *> memoryGrpcServiceProvider;
+extern const Provider<EnvironmentFactsService<DiskInfo> *> diskGrpcServiceProvider;
+extern const Provider<SoftwareEnvironmentService *> softwareGrpcServiceProvider;
+extern const Provider<EnvironmentFactsService<GpuEnvironment> *> gpuGrpcServiceProvider;
 
 // The texts of the environment notifiers: the tables' text when they are
 // loaded (read, not watched), else the fallback with its placeholders filled.
@@ -84,11 +78,11 @@ public:
     GpuEnvironmentNotifier();
 };
 
-inline const AsyncNotifierProvider<OsEnvNotifier> osEnvProvider;
-inline const AsyncNotifierProvider<CpuEnvNotifier> cpuEnvProvider;
-inline const AsyncNotifierProvider<MemoryEnvNotifier> memoryEnvProvider;
-inline const AsyncNotifierProvider<DiskEnvNotifier> diskEnvProvider;
-inline const AsyncNotifierProvider<GpuEnvironmentNotifier> gpuEnvironmentProvider;
+extern const AsyncNotifierProvider<OsEnvNotifier> osEnvProvider;
+extern const AsyncNotifierProvider<CpuEnvNotifier> cpuEnvProvider;
+extern const AsyncNotifierProvider<MemoryEnvNotifier> memoryEnvProvider;
+extern const AsyncNotifierProvider<DiskEnvNotifier> diskEnvProvider;
+extern const AsyncNotifierProvider<GpuEnvironmentNotifier> gpuEnvironmentProvider;
 
 // The software section follows the login instead of the connection: logged
 // out it asks nothing and gives loginRequired; logged in, as the others, with
@@ -103,5 +97,4 @@ private:
     QCoro::Task<SoftwareInfo> fetch(bool loggedIn);
 };
 
-inline const AsyncNotifierProvider<SoftwareEnvNotifier> softwareEnvProvider{
-    {.dependencies = {&isLoggedInProvider, &effectiveI18nProvider}}};
+extern const AsyncNotifierProvider<SoftwareEnvNotifier> softwareEnvProvider;

@@ -186,3 +186,8 @@ QCoro::Task<> runSoftwareRepair(ProviderContainer &c, QPointer<QWidget> guide, Q
     if (guide)
         ScaffoldMessengerX::showError(c, text(c, "environment.software.service_unreachable", "无法连接本地处理服务，请稍后重试"));
 }
+
+const Provider<SoftwareRepairDialogs *> softwareRepairDialogsProvider{[](Ref &) -> SoftwareRepairDialogs * {
+    static AppSoftwareRepairDialogs dialogs;
+    return &dialogs;
+}};

@@ -35,10 +35,7 @@ public:
     QCoro::Task<> showProgress(QWidget *context, ProviderContainer &container, SoftwareInstallRequest request) override;
 };
 
-inline const Provider<SoftwareRepairDialogs *> softwareRepairDialogsProvider{[](Ref &) -> SoftwareRepairDialogs * {
-    static AppSoftwareRepairDialogs dialogs;
-    return &dialogs;
-}};
+extern const Provider<SoftwareRepairDialogs *> softwareRepairDialogsProvider;
 
 // Installs or repairs the named software: asks the node agent for a plan,
 // stops at steps the user must do, makes sure the package registries are

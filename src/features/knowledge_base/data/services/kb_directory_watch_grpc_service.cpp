@@ -53,3 +53,6 @@ QCoro::Task<KBDirectoryWatchOperations::Detection> KBDirectoryWatchGrpcService::
     throw StateError(kNodeAgentUnavailableText);
     co_return {};
 }
+
+const Provider<KBDirectoryWatchOperations *> kbDirectoryWatchServiceProvider{
+    [](Ref &) -> KBDirectoryWatchOperations * { return &KBDirectoryWatchGrpcService::instance(); }};

@@ -43,5 +43,4 @@ private:
 #include "core/state/providers.h"
 
 // The service the sync dialog takes when it starts; tests override it.
-inline const Provider<KBDirectoryWatchOperations *> kbDirectoryWatchServiceProvider{
-    [](Ref &) -> KBDirectoryWatchOperations * { return &KBDirectoryWatchGrpcService::instance(); }};
+extern const Provider<KBDirectoryWatchOperations *> kbDirectoryWatchServiceProvider;

@@ -71,3 +71,12 @@ QCoro::Task<bool> requestImportDataProcessingConsent(KBImportOperations &service
         co_await showFailure(container, dialog);
     co_return false;
 }
+
+const Provider<KBImportConsentRequester> kbImportConsentRequesterProvider{[](Ref &ref) {
+    ProviderContainer *container = &ref.container();
+    return KBImportConsentRequester(
+        [container](QPointer<QWidget> dialog, QString knowledgeBaseId, QString operationId) {
+            return requestImportDataProcessingConsent(KBIngestGrpcService::instance(), container, std::move(dialog),
+                                                      std::move(knowledgeBaseId), std::move(operationId));
+        });
+}};

@@ -21,11 +21,4 @@ QCoro::Task<bool> requestImportDataProcessingConsent(KBImportOperations &service
 
 using KBImportConsentRequester = std::function<QCoro::Task<bool>(QPointer<QWidget>, QString, QString)>;
 
-inline const Provider<KBImportConsentRequester> kbImportConsentRequesterProvider{[](Ref &ref) {
-    ProviderContainer *container = &ref.container();
-    return KBImportConsentRequester(
-        [container](QPointer<QWidget> dialog, QString knowledgeBaseId, QString operationId) {
-            return requestImportDataProcessingConsent(KBIngestGrpcService::instance(), container, std::move(dialog),
-                                                      std::move(knowledgeBaseId), std::move(operationId));
-        });
-}};
+extern const Provider<KBImportConsentRequester> kbImportConsentRequesterProvider;

@@ -142,3 +142,16 @@ Stream<IngestBatchProgress> followIngestProgress(Ref &ref, const QString &knowle
     ref.onDispose([follower] { follower->dispose(); });
     return follower->start();
 }
+
+const Provider<KBIngestProgressWatcher> kbIngestProgressWatcherProvider{[](Ref &) {
+    return KBIngestProgressWatcher([](const QString &knowledgeBaseId, const std::optional<QString> &batchId) {
+        return KBIngestGrpcService::instance().watchIngestProgress(knowledgeBaseId, batchId);
+    });
+}};
+const Provider<KBIngestBatchCanceller> kbIngestBatchCancellerProvider{[](Ref &) {
+    return KBIngestBatchCanceller([](QString knowledgeBaseId, QString batchId) {
+        return KBIngestGrpcService::instance().cancelIngestBatch(std::move(knowledgeBaseId), std::move(batchId));
+    });
+}};
+const NotifierProviderFamily<ActiveIngestBatchIdNotifier, QString> activeIngestBatchIdProvider;
+const StreamProviderFamily<IngestBatchProgress, QString> ingestProgressProvider{&followIngestProgress};

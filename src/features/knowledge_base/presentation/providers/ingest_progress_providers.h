@@ -12,17 +12,9 @@ using KBIngestProgressWatcher =
 // Cancels a batch (knowledgeBaseId, batchId).
 using KBIngestBatchCanceller = std::function<QCoro::Task<CancelIngestBatchResult>(QString, QString)>;
 
-inline const Provider<KBIngestProgressWatcher> kbIngestProgressWatcherProvider{[](Ref &) {
-    return KBIngestProgressWatcher([](const QString &knowledgeBaseId, const std::optional<QString> &batchId) {
-        return KBIngestGrpcService::instance().watchIngestProgress(knowledgeBaseId, batchId);
-    });
-}};
+extern const Provider<KBIngestProgressWatcher> kbIngestProgressWatcherProvider;
 
-inline const Provider<KBIngestBatchCanceller> kbIngestBatchCancellerProvider{[](Ref &) {
-    return KBIngestBatchCanceller([](QString knowledgeBaseId, QString batchId) {
-        return KBIngestGrpcService::instance().cancelIngestBatch(std::move(knowledgeBaseId), std::move(batchId));
-    });
-}};
+extern const Provider<KBIngestBatchCanceller> kbIngestBatchCancellerProvider;
 
 // The batch to follow for a knowledge base; none at start. The submission
 // that starts a batch sets it.
@@ -34,7 +26,7 @@ public:
     void set(std::optional<QString> batchId) { setState(std::move(batchId)); }
 };
 
-inline const NotifierProviderFamily<ActiveIngestBatchIdNotifier, QString> activeIngestBatchIdProvider;
+extern const NotifierProviderFamily<ActiveIngestBatchIdNotifier, QString> activeIngestBatchIdProvider;
 
 // Follows the knowledge base's batch: passes every snapshot on, resubscribes
 // after an error or an early end (1 s doubling to 30 s, back to 1 s after any
@@ -43,7 +35,7 @@ inline const NotifierProviderFamily<ActiveIngestBatchIdNotifier, QString> active
 // connection status starts over. Never disposed for want of watchers.
 Stream<IngestBatchProgress> followIngestProgress(Ref &ref, const QString &knowledgeBaseId);
 
-inline const StreamProviderFamily<IngestBatchProgress, QString> ingestProgressProvider{&followIngestProgress};
+extern const StreamProviderFamily<IngestBatchProgress, QString> ingestProgressProvider;
 
 // The error an attempt reports when its stream ends before a terminal snapshot.
 inline const QString kIngestStreamEndedText = QStringLiteral("导入进度流在终态前结束");

@@ -13,21 +13,9 @@ using KBFileRecordsLoader = std::function<QCoro::Task<FileListResult>(int, std::
 using KBFileRecordsDeleter = std::function<QCoro::Task<int>(QStringList)>;
 
 // The service calls of the file pool, replaceable in one place.
-inline const Provider<KBFileRecordsLoader> kbFileRecordsLoaderProvider{[](Ref &) {
-    return KBFileRecordsLoader([](int pageSize, std::optional<QString> pageToken, QString query,
-                                  KBFileReferenceFilter referenceFilter) {
-        return KBFileGrpcService::instance().listKBFileRecords(pageSize, std::move(pageToken), std::move(query),
-                                                               referenceFilter);
-    });
-}};
+extern const Provider<KBFileRecordsLoader> kbFileRecordsLoaderProvider;
 
-inline const Provider<KBFileRecordsDeleter> kbFileRecordsDeleterProvider{[](Ref &) {
-    return KBFileRecordsDeleter(
-        [](QStringList ids) { return KBFileGrpcService::instance().deleteKBFileRecords(std::move(ids)); });
-}};
+extern const Provider<KBFileRecordsDeleter> kbFileRecordsDeleterProvider;
 
 // The files of one knowledge base (the detail view's list).
-inline const FutureProviderFamily<FileListResult, QString> kbFileListProvider{
-    [](Ref &, const QString &knowledgeBaseId) {
-        return KBFileGrpcService::instance().listKnowledgeBaseFiles(knowledgeBaseId);
-    }};
+extern const FutureProviderFamily<FileListResult, QString> kbFileListProvider;

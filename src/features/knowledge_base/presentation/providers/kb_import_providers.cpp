@@ -66,3 +66,20 @@ QCoro::Task<KnowledgeImportLimits> loadKnowledgeImportLimits(Ref &ref)
     const KnowledgeImportLimits limits = co_await loader();
     co_return limits;
 }
+
+const Provider<KBSelectedFilesSubmitter> kbSelectedFilesSubmitterProvider{[](Ref &) {
+    return KBSelectedFilesSubmitter([](QList<PendingFile> files, QString knowledgeBaseId, QString operationId) {
+        return submitFiles(KBIngestGrpcService::instance(), std::move(files), std::move(knowledgeBaseId),
+                           std::move(operationId));
+    });
+}};
+const Provider<KBDirectorySubmitter> kbDirectorySubmitterProvider{[](Ref &) {
+    return KBDirectorySubmitter([](QStringList paths, QString knowledgeBaseId, QString operationId) {
+        return streamSubmitDirectory(KBIngestGrpcService::instance(), std::move(paths), std::move(knowledgeBaseId),
+                                     std::move(operationId));
+    });
+}};
+const Provider<KnowledgeImportLimitsLoader> knowledgeImportLimitsLoaderProvider{[](Ref &) {
+    return KnowledgeImportLimitsLoader([] { return KBIngestGrpcService::instance().getImportLimits(); });
+}};
+const FutureProvider<KnowledgeImportLimits> knowledgeImportLimitsProvider{&loadKnowledgeImportLimits};

@@ -20,24 +20,12 @@ using KBSelectedFilesSubmitter = std::function<QCoro::Task<UploadResult>(QList<P
 using KBDirectorySubmitter = std::function<QCoro::Task<UploadResult>(QStringList, QString, QString)>;
 using KnowledgeImportLimitsLoader = std::function<QCoro::Task<KnowledgeImportLimits>()>;
 
-inline const Provider<KBSelectedFilesSubmitter> kbSelectedFilesSubmitterProvider{[](Ref &) {
-    return KBSelectedFilesSubmitter([](QList<PendingFile> files, QString knowledgeBaseId, QString operationId) {
-        return submitFiles(KBIngestGrpcService::instance(), std::move(files), std::move(knowledgeBaseId),
-                           std::move(operationId));
-    });
-}};
+extern const Provider<KBSelectedFilesSubmitter> kbSelectedFilesSubmitterProvider;
 
-inline const Provider<KBDirectorySubmitter> kbDirectorySubmitterProvider{[](Ref &) {
-    return KBDirectorySubmitter([](QStringList paths, QString knowledgeBaseId, QString operationId) {
-        return streamSubmitDirectory(KBIngestGrpcService::instance(), std::move(paths), std::move(knowledgeBaseId),
-                                     std::move(operationId));
-    });
-}};
+extern const Provider<KBDirectorySubmitter> kbDirectorySubmitterProvider;
 
-inline const Provider<KnowledgeImportLimitsLoader> knowledgeImportLimitsLoaderProvider{[](Ref &) {
-    return KnowledgeImportLimitsLoader([] { return KBIngestGrpcService::instance().getImportLimits(); });
-}};
+extern const Provider<KnowledgeImportLimitsLoader> knowledgeImportLimitsLoaderProvider;
 
 // Loaded once per container; nothing refreshes it.
 QCoro::Task<KnowledgeImportLimits> loadKnowledgeImportLimits(Ref &ref);
-inline const FutureProvider<KnowledgeImportLimits> knowledgeImportLimitsProvider{&loadKnowledgeImportLimits};
+extern const FutureProvider<KnowledgeImportLimits> knowledgeImportLimitsProvider;

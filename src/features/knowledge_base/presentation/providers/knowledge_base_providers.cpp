@@ -86,3 +86,14 @@ QCoro::Task<> KnowledgeBaseListNotifier::deleteKnowledgeBase(QString id)
         setState(AsyncValue<QList<KnowledgeBase>>::data(std::move(*list)));
     }
 }
+
+const Provider<KnowledgeBaseOperations *> knowledgeBaseServiceProvider{
+    [](Ref &) -> KnowledgeBaseOperations * { return &KnowledgeBaseGrpcService::instance(); }};
+const AsyncNotifierProvider<KnowledgeBaseListNotifier> knowledgeBaseListProvider;
+const NotifierProvider<SelectedKnowledgeBaseNotifier> selectedKnowledgeBaseProvider;
+const FutureProviderFamily<AnalysisResultConflictPage, QString> analysisResultConflictsProvider{
+    [](Ref &ref, const QString &knowledgeBaseId) -> QCoro::Task<AnalysisResultConflictPage> {
+        KnowledgeBaseOperations *service = ref.read(knowledgeBaseServiceProvider);
+        auto load = service->listAnalysisResultConflicts(knowledgeBaseId);
+        co_return co_await std::move(load);
+    }};

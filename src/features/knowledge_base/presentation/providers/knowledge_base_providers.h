@@ -8,8 +8,7 @@
 #include <optional>
 
 // Where the knowledge base operations come from; tests put a fake here.
-inline const Provider<KnowledgeBaseOperations *> knowledgeBaseServiceProvider{
-    [](Ref &) -> KnowledgeBaseOperations * { return &KnowledgeBaseGrpcService::instance(); }};
+extern const Provider<KnowledgeBaseOperations *> knowledgeBaseServiceProvider;
 
 // The one list of knowledge bases, in the service's order; a new one goes
 // first. Changes apply to the list the state holds when the service answers;
@@ -35,7 +34,7 @@ private:
     quint64 m_loadGeneration = 0;
 };
 
-inline const AsyncNotifierProvider<KnowledgeBaseListNotifier> knowledgeBaseListProvider;
+extern const AsyncNotifierProvider<KnowledgeBaseListNotifier> knowledgeBaseListProvider;
 
 // The knowledge base open in the detail view (a snapshot), or none.
 class SelectedKnowledgeBaseNotifier final : public Notifier<std::optional<KnowledgeBase>>
@@ -45,12 +44,7 @@ public:
     void select(std::optional<KnowledgeBase> knowledgeBase) { setState(std::move(knowledgeBase)); }
 };
 
-inline const NotifierProvider<SelectedKnowledgeBaseNotifier> selectedKnowledgeBaseProvider;
+extern const NotifierProvider<SelectedKnowledgeBaseNotifier> selectedKnowledgeBaseProvider;
 
 // The analysis-result conflicts of one knowledge base.
-inline const FutureProviderFamily<AnalysisResultConflictPage, QString> analysisResultConflictsProvider{
-    [](Ref &ref, const QString &knowledgeBaseId) -> QCoro::Task<AnalysisResultConflictPage> {
-        KnowledgeBaseOperations *service = ref.read(knowledgeBaseServiceProvider);
-        auto load = service->listAnalysisResultConflicts(knowledgeBaseId);
-        co_return co_await std::move(load);
-    }};
+extern const FutureProviderFamily<AnalysisResultConflictPage, QString> analysisResultConflictsProvider;

@@ -120,3 +120,8 @@ QCoro::Task<KnowledgeEngineSetupResult> PluginKnowledgeEngineSetupController::pr
     }
     co_return KnowledgeEngineSetupResult{};
 }
+
+const Provider<std::shared_ptr<KnowledgeEngineSetupController>> knowledgeEngineSetupControllerProvider{
+    [](Ref &ref) -> std::shared_ptr<KnowledgeEngineSetupController> {
+        return std::make_shared<PluginKnowledgeEngineSetupController>(ref.container());
+    }};

@@ -75,7 +75,4 @@ private:
     ProviderContainer &m_container;
 };
 
-inline const Provider<std::shared_ptr<KnowledgeEngineSetupController>> knowledgeEngineSetupControllerProvider{
-    [](Ref &ref) -> std::shared_ptr<KnowledgeEngineSetupController> {
-        return std::make_shared<PluginKnowledgeEngineSetupController>(ref.container());
-    }};
+extern const Provider<std::shared_ptr<KnowledgeEngineSetupController>> knowledgeEngineSetupControllerProvider;

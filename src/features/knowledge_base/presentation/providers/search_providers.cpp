@@ -236,3 +236,10 @@ const AsyncNotifierProvider<SearchResultsNotifier> searchResultsProvider{{.autoD
 
 const Provider<bool> isSearchingProvider{
     [](Ref &ref) { return ref.watch(searchResultsProvider).isLoading(); }, {.autoDispose = true}};
+
+const NotifierProvider<SearchChoiceNotifier<QString, initialSearchQuery>> searchQueryProvider;
+const NotifierProvider<SearchChoiceNotifier<SearchScope, initialSearchScope>> searchScopeProvider;
+const NotifierProvider<SearchChoiceNotifier<SearchMode, initialSearchMode>> searchModeProvider;
+const Provider<SearchGrpcService *> searchServiceProvider{
+    [](Ref &) -> SearchGrpcService * { return &SearchGrpcService::instance(); }};
+const NotifierProvider<SelectedSearchKbIdsNotifier> selectedSearchKbIdsProvider;

@@ -25,12 +25,11 @@ inline SearchScope initialSearchScope() { return SearchScope::local; }
 inline SearchMode initialSearchMode() { return SearchMode::hybrid; }
 
 // The last submitted query.
-inline const NotifierProvider<SearchChoiceNotifier<QString, initialSearchQuery>> searchQueryProvider;
-inline const NotifierProvider<SearchChoiceNotifier<SearchScope, initialSearchScope>> searchScopeProvider;
-inline const NotifierProvider<SearchChoiceNotifier<SearchMode, initialSearchMode>> searchModeProvider;
+extern const NotifierProvider<SearchChoiceNotifier<QString, initialSearchQuery>> searchQueryProvider;
+extern const NotifierProvider<SearchChoiceNotifier<SearchScope, initialSearchScope>> searchScopeProvider;
+extern const NotifierProvider<SearchChoiceNotifier<SearchMode, initialSearchMode>> searchModeProvider;
 
-inline const Provider<SearchGrpcService *> searchServiceProvider{
-    [](Ref &) -> SearchGrpcService * { return &SearchGrpcService::instance(); }};
+extern const Provider<SearchGrpcService *> searchServiceProvider;
 
 // The profile and settled active space searches run for; none without an
 // identity scope, while the space loads or switches, after a space error or
@@ -48,7 +47,7 @@ public:
     void retainListed(const QList<KnowledgeBase> &knowledgeBases);
 };
 
-inline const NotifierProvider<SelectedSearchKbIdsNotifier> selectedSearchKbIdsProvider;
+extern const NotifierProvider<SelectedSearchKbIdsNotifier> selectedSearchKbIdsProvider;
 
 // The knowledge bases offered as filter chips: the service's list while
 // logged in, else none.

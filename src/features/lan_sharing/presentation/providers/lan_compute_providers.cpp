@@ -73,3 +73,7 @@ QCoro::Task<> ComputeStatusNotifier::reconnect()
     m_reconnectDelay = kInitialDelay;
     setState(AsyncValue<ComputeStatus>::data(status));
 }
+
+const Provider<LanComputeGrpcService *> lanComputeServiceProvider{
+    [](Ref &) { return &LanComputeGrpcService::instance(); }};
+const AsyncNotifierProvider<ComputeStatusNotifier> computeStatusProvider;

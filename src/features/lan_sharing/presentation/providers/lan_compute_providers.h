@@ -11,8 +11,7 @@
 #include <memory>
 
 // The compute service of these providers; tests override it.
-inline const Provider<LanComputeGrpcService *> lanComputeServiceProvider{
-    [](Ref &) { return &LanComputeGrpcService::instance(); }};
+extern const Provider<LanComputeGrpcService *> lanComputeServiceProvider;
 
 // The latest compute status; never an error (every failure gives the default
 // status). Each reconnect waits the current delay and doubles the stored one
@@ -41,4 +40,4 @@ private:
 };
 
 // Never disposed while the process runs: retries go on without watchers.
-inline const AsyncNotifierProvider<ComputeStatusNotifier> computeStatusProvider;
+extern const AsyncNotifierProvider<ComputeStatusNotifier> computeStatusProvider;

@@ -126,3 +126,13 @@ const FutureProviderFamily<RemoteDirectoryResult, BrowseParams> remoteBrowseProv
         auto call = service->listDirectory(params.peerId, params.peerName, params.path, params.shareId);
         co_return co_await call;
     }};
+
+const Provider<LanNodesGrpcService *> lanNodesGrpcServiceProvider{
+    [](Ref &) { return &LanNodesGrpcService::instance(); }};
+const Provider<NetworkStatusGrpcService *> networkStatusGrpcServiceProvider{
+    [](Ref &) { return &NetworkStatusGrpcService::instance(); }};
+const Provider<LanTransferGrpcService *> lanTransferGrpcServiceProvider{
+    [](Ref &) { return &LanTransferGrpcService::instance(); }};
+const Provider<LanRemoteBrowserGrpcService *> lanRemoteBrowserGrpcServiceProvider{
+    [](Ref &) { return &LanRemoteBrowserGrpcService::instance(); }};
+const AsyncNotifierProvider<LanPeersNotifier> lanPeersProvider;

@@ -16,14 +16,10 @@
 #include <memory>
 
 // The services the LAN providers reach; tests override them.
-inline const Provider<LanNodesGrpcService *> lanNodesGrpcServiceProvider{
-    [](Ref &) { return &LanNodesGrpcService::instance(); }};
-inline const Provider<NetworkStatusGrpcService *> networkStatusGrpcServiceProvider{
-    [](Ref &) { return &NetworkStatusGrpcService::instance(); }};
-inline const Provider<LanTransferGrpcService *> lanTransferGrpcServiceProvider{
-    [](Ref &) { return &LanTransferGrpcService::instance(); }};
-inline const Provider<LanRemoteBrowserGrpcService *> lanRemoteBrowserGrpcServiceProvider{
-    [](Ref &) { return &LanRemoteBrowserGrpcService::instance(); }};
+extern const Provider<LanNodesGrpcService *> lanNodesGrpcServiceProvider;
+extern const Provider<NetworkStatusGrpcService *> networkStatusGrpcServiceProvider;
+extern const Provider<LanTransferGrpcService *> lanTransferGrpcServiceProvider;
+extern const Provider<LanRemoteBrowserGrpcService *> lanRemoteBrowserGrpcServiceProvider;
 
 // The live list of all known peers: the watch stream's lists, or one list
 // call when the stream cannot be had. It holds data from the first read on
@@ -58,7 +54,7 @@ private:
     std::chrono::milliseconds m_reconnectDelay = kReconnectDelay;
 };
 
-inline const AsyncNotifierProvider<LanPeersNotifier> lanPeersProvider;
+extern const AsyncNotifierProvider<LanPeersNotifier> lanPeersProvider;
 
 // One cached page of the peer list's server-side query; equal keys share it.
 extern const FutureProviderFamily<LanPeerQueryResult, LanPeerQuery> lanPeerQueryProvider;

@@ -67,3 +67,7 @@ QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::removePath(QString 
     auto run = change([=](LanSharePathService &service) { return service.deleteSharePath(id); });
     co_return co_await run;
 }
+
+const Provider<LanSharePathService *> lanSharePathServiceProvider{
+    [](Ref &) -> LanSharePathService * { return &LanSharePathGrpcService::instance(); }};
+const AsyncNotifierProvider<LocalSharePathsNotifier> localSharePathsProvider;

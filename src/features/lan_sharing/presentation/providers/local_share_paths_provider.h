@@ -24,8 +24,7 @@ struct SharedPathInfo
 };
 
 // The one place to substitute the share service.
-inline const Provider<LanSharePathService *> lanSharePathServiceProvider{
-    [](Ref &) -> LanSharePathService * { return &LanSharePathGrpcService::instance(); }};
+extern const Provider<LanSharePathService *> lanSharePathServiceProvider;
 
 // This node's shares in the order of the service. Changes never throw: they
 // answer nothing on success (after a fresh listing) or the public text of
@@ -45,4 +44,4 @@ private:
     QCoro::Task<std::optional<QString>> change(std::function<QCoro::Task<>(LanSharePathService &)> operation);
 };
 
-inline const AsyncNotifierProvider<LocalSharePathsNotifier> localSharePathsProvider;
+extern const AsyncNotifierProvider<LocalSharePathsNotifier> localSharePathsProvider;

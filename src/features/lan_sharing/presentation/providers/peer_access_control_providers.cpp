@@ -6,3 +6,6 @@ const FutureProvider<QList<PeerAccessControlRecord>> peerAccessControlListProvid
         auto call = repository->list();
         co_return co_await call;
     }};
+
+const Provider<PeerAccessControlRepository *> peerAccessControlRepositoryProvider{
+    [](Ref &) -> PeerAccessControlRepository * { return &LanPeerAccessControlService::instance(); }};

@@ -6,8 +6,7 @@
 #include <QtCore/QList>
 
 // Every screen reaches the rules through this provider, never the singleton.
-inline const Provider<PeerAccessControlRepository *> peerAccessControlRepositoryProvider{
-    [](Ref &) -> PeerAccessControlRepository * { return &LanPeerAccessControlService::instance(); }};
+extern const Provider<PeerAccessControlRepository *> peerAccessControlRepositoryProvider;
 
 // All rules; cached until a change invalidates it.
 extern const FutureProvider<QList<PeerAccessControlRecord>> peerAccessControlListProvider;

@@ -75,3 +75,5 @@ void PeerSearchNotifier::clear()
     ++m_sequence;
     setState(state().clearResults());
 }
+
+const NotifierProvider<PeerSearchNotifier> peerSearchProvider;

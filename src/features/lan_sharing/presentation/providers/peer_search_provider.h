@@ -49,4 +49,4 @@ private:
 };
 
 // Outlives the page, so the last search is there again on return.
-inline const NotifierProvider<PeerSearchNotifier> peerSearchProvider;
+extern const NotifierProvider<PeerSearchNotifier> peerSearchProvider;

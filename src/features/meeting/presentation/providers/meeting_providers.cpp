@@ -223,3 +223,16 @@ void MeetingUINotifier::requestSummary()
             setState(state().copyWith(std::nullopt, std::nullopt, false));
     }));
 }
+
+const Provider<MeetingGrpcService *> meetingGrpcServiceProvider{
+    [](Ref &) { return &MeetingGrpcService::instance(); }};
+const Provider<const Clock *> meetingClockProvider{[](Ref &ref) { return ref.read(clockProvider); }};
+const AsyncNotifierProvider<MeetingListNotifier> meetingListProvider{{.dependencies = {&effectiveI18nProvider}}};
+const NotifierProvider<SelectedMeetingIdNotifier> selectedMeetingIdProvider;
+const FutureProvider<meetingpb::GetMeetingCapabilitiesResponse> meetingCapabilitiesProvider{
+    [](Ref &ref) -> QCoro::Task<meetingpb::GetMeetingCapabilitiesResponse> {
+        MeetingGrpcService *service = ref.watch(meetingGrpcServiceProvider);
+        auto call = service->getCapabilities();
+        co_return co_await call;
+    }};
+const NotifierProvider<MeetingUINotifier> meetingUIProvider;

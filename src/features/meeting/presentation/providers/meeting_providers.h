@@ -19,14 +19,13 @@ class AppFeedbackNotifier;
 class TaggedLogger;
 
 // The meeting service every meeting notifier reaches; tests override it.
-inline const Provider<MeetingGrpcService *> meetingGrpcServiceProvider{
-    [](Ref &) { return &MeetingGrpcService::instance(); }};
+extern const Provider<MeetingGrpcService *> meetingGrpcServiceProvider;
 
 // The timers of the meeting states: the application's timer provider, so
 // tests put fake time behind both at once.
 inline const Provider<TimerFactory *> &meetingTimersProvider = timerFactoryProvider;
 // "Now" for the recording's elapsed time, beside those timers.
-inline const Provider<const Clock *> meetingClockProvider{[](Ref &ref) { return ref.read(clockProvider); }};
+extern const Provider<const Clock *> meetingClockProvider;
 
 // Where a paged list stands: the next page's token, none after the last page.
 struct MeetingPageCursor
@@ -72,7 +71,7 @@ private:
     bool m_loadingMore = false;
 };
 
-inline const AsyncNotifierProvider<MeetingListNotifier> meetingListProvider{{.dependencies = {&effectiveI18nProvider}}};
+extern const AsyncNotifierProvider<MeetingListNotifier> meetingListProvider;
 
 // The selected meeting's id, none at first.
 class SelectedMeetingIdNotifier final : public Notifier<std::optional<QString>>
@@ -82,16 +81,11 @@ public:
     void select(std::optional<QString> meetingId) { setState(std::move(meetingId)); }
 };
 
-inline const NotifierProvider<SelectedMeetingIdNotifier> selectedMeetingIdProvider;
+extern const NotifierProvider<SelectedMeetingIdNotifier> selectedMeetingIdProvider;
 
 // What the node agent's meetings can do, asked once per container; readers
 // take a missing value as no capability at all.
-inline const FutureProvider<meetingpb::GetMeetingCapabilitiesResponse> meetingCapabilitiesProvider{
-    [](Ref &ref) -> QCoro::Task<meetingpb::GetMeetingCapabilitiesResponse> {
-        MeetingGrpcService *service = ref.watch(meetingGrpcServiceProvider);
-        auto call = service->getCapabilities();
-        co_return co_await call;
-    }};
+extern const FutureProvider<meetingpb::GetMeetingCapabilitiesResponse> meetingCapabilitiesProvider;
 
 // The meeting page's pane flags.
 struct MeetingUIState
@@ -121,4 +115,4 @@ private:
     std::vector<std::unique_ptr<Timer>> m_autoGenerateResets;
 };
 
-inline const NotifierProvider<MeetingUINotifier> meetingUIProvider;
+extern const NotifierProvider<MeetingUINotifier> meetingUIProvider;

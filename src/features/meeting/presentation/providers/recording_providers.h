@@ -54,39 +54,33 @@ using RecordingElapsedNotifier = RecordingValueNotifier<std::chrono::millisecond
 using RecordingSwitchNotifier = RecordingValueNotifier<bool, recording_initial::off>;
 using RecordingDevicesNotifier = RecordingValueNotifier<QList<AudioDeviceEntry>, noDevices>;
 
-inline const NotifierProvider<RecordingStateNotifier> recordingStateProvider;
-inline const NotifierProvider<RecordingTextNotifier> recordingMeetingIdProvider;
-inline const NotifierProvider<RecordingTextNotifier> recordingLastErrorProvider;
-inline const NotifierProvider<RecordingElapsedNotifier> recordingElapsedProvider;
-inline const NotifierProvider<
-    RecordingValueNotifier<std::optional<meetingpb::MeetingLiveSessionSnapshot>, recording_initial::noLiveSnapshot>>
-    meetingLiveSnapshotProvider;
-inline const NotifierProvider<
-    RecordingValueNotifier<std::optional<meetingpb::MeetingPostprocessSnapshot>, recording_initial::noPostprocess>>
-    meetingPostprocessProvider;
+extern const NotifierProvider<RecordingStateNotifier> recordingStateProvider;
+extern const NotifierProvider<RecordingTextNotifier> recordingMeetingIdProvider;
+extern const NotifierProvider<RecordingTextNotifier> recordingLastErrorProvider;
+extern const NotifierProvider<RecordingElapsedNotifier> recordingElapsedProvider;
+extern const NotifierProvider<
+    RecordingValueNotifier<std::optional<meetingpb::MeetingLiveSessionSnapshot>, recording_initial::noLiveSnapshot>> meetingLiveSnapshotProvider;
+extern const NotifierProvider<
+    RecordingValueNotifier<std::optional<meetingpb::MeetingPostprocessSnapshot>, recording_initial::noPostprocess>> meetingPostprocessProvider;
 
 // The settings the audio dialog edits; read when a session or a
 // post-processing request is built.
-inline const NotifierProvider<RecordingValueNotifier<meetingpb::MeetingTranslationEngine, recording_initial::localPlugin>>
-    meetingTranslationEngineProvider;
-inline const NotifierProvider<RecordingValueNotifier<QString, recording_initial::targetLanguage>>
-    meetingTargetLanguageProvider;
-inline const NotifierProvider<RecordingValueNotifier<QString, recording_initial::sourceLanguage>>
-    meetingSourceLanguageProvider;
-inline const NotifierProvider<RecordingSwitchNotifier> meetingSourceLanguageExplicitProvider;
-inline const NotifierProvider<RecordingSwitchNotifier> bilingualSubtitlesProvider;
-inline const NotifierProvider<RecordingSwitchNotifier> headphoneLiveTranslationProvider;
-inline const NotifierProvider<RecordingSwitchNotifier> meetingLlmCorrectionProvider;
-inline const NotifierProvider<RecordingTextNotifier> selectedInputDeviceIdProvider;
-inline const NotifierProvider<RecordingTextNotifier> selectedOutputDeviceIdProvider;
-inline const NotifierProvider<RecordingDevicesNotifier> audioInputDevicesProvider;
-inline const NotifierProvider<RecordingDevicesNotifier> audioOutputDevicesProvider;
+extern const NotifierProvider<RecordingValueNotifier<meetingpb::MeetingTranslationEngine, recording_initial::localPlugin>> meetingTranslationEngineProvider;
+extern const NotifierProvider<RecordingValueNotifier<QString, recording_initial::targetLanguage>> meetingTargetLanguageProvider;
+extern const NotifierProvider<RecordingValueNotifier<QString, recording_initial::sourceLanguage>> meetingSourceLanguageProvider;
+extern const NotifierProvider<RecordingSwitchNotifier> meetingSourceLanguageExplicitProvider;
+extern const NotifierProvider<RecordingSwitchNotifier> bilingualSubtitlesProvider;
+extern const NotifierProvider<RecordingSwitchNotifier> headphoneLiveTranslationProvider;
+extern const NotifierProvider<RecordingSwitchNotifier> meetingLlmCorrectionProvider;
+extern const NotifierProvider<RecordingTextNotifier> selectedInputDeviceIdProvider;
+extern const NotifierProvider<RecordingTextNotifier> selectedOutputDeviceIdProvider;
+extern const NotifierProvider<RecordingDevicesNotifier> audioInputDevicesProvider;
+extern const NotifierProvider<RecordingDevicesNotifier> audioOutputDevicesProvider;
 
 // The microphone endpoint of the meeting recording (not the voice session's);
 // the controller disposes it. Tests override it.
 std::shared_ptr<AudioEndpoint> makeMeetingAudioEndpoint(Ref &ref);
-inline const Provider<std::shared_ptr<AudioEndpoint>> meetingAudioEndpointProvider{
-    [](Ref &ref) { return makeMeetingAudioEndpoint(ref); }};
+extern const Provider<std::shared_ptr<AudioEndpoint>> meetingAudioEndpointProvider;
 
 // What the endpoint measured, as the node agent's processing report (half duplex).
 tessaramundelion::facade::speech::VoiceRealtimeAudioProcessingResult meetingProcessingResult(
@@ -207,5 +201,4 @@ private:
 
 // One controller per container, disposed with it.
 std::shared_ptr<RecordingController> makeRecordingController(Ref &ref);
-inline const Provider<std::shared_ptr<RecordingController>> recordingControllerProvider{
-    [](Ref &ref) { return makeRecordingController(ref); }};
+extern const Provider<std::shared_ptr<RecordingController>> recordingControllerProvider;

@@ -224,3 +224,12 @@ QCoro::Task<bool> UtteranceListNotifier::editUtterance(QString utteranceId, QStr
         co_return false;
     }
 }
+
+const NotifierProvider<UtteranceCacheRevisionNotifier> utteranceCacheRevisionProvider;
+const Provider<std::shared_ptr<StreamController<int>>> utteranceInsertionControllerProvider{[](Ref &ref) {
+    auto controller = std::make_shared<StreamController<int>>(StreamKind::broadcast);
+    ref.onDispose([controller] { controller->close(); });
+    return controller;
+}};
+const AsyncNotifierProvider<UtteranceListNotifier> utteranceListProvider{
+    {.dependencies = {&effectiveI18nProvider}}};

@@ -55,14 +55,10 @@ public:
     void increment() { setState(state() + 1); }
 };
 
-inline const NotifierProvider<UtteranceCacheRevisionNotifier> utteranceCacheRevisionProvider;
+extern const NotifierProvider<UtteranceCacheRevisionNotifier> utteranceCacheRevisionProvider;
 
 // The transcript view's scroll requests; nothing in this edition adds to it.
-inline const Provider<std::shared_ptr<StreamController<int>>> utteranceInsertionControllerProvider{[](Ref &ref) {
-    auto controller = std::make_shared<StreamController<int>>(StreamKind::broadcast);
-    ref.onDispose([controller] { controller->close(); });
-    return controller;
-}};
+extern const Provider<std::shared_ptr<StreamController<int>>> utteranceInsertionControllerProvider;
 
 // The selected meeting's transcript in ascending sequence order; a new
 // selection rebuilds it.
@@ -89,5 +85,4 @@ private:
     MeetingPageCursor m_page;
 };
 
-inline const AsyncNotifierProvider<UtteranceListNotifier> utteranceListProvider{
-    {.dependencies = {&effectiveI18nProvider}}};
+extern const AsyncNotifierProvider<UtteranceListNotifier> utteranceListProvider;

@@ -215,3 +215,8 @@ QCoro::Task<> LanShareNotifier::refresh()
     if (mounted() && scope == m_scope)
         setState(ConfigValue::data(fresh));
 }
+
+const Provider<LanGlobalConfigGrpcService *> lanGlobalConfigGrpcServiceProvider{
+    [](Ref &) { return &LanGlobalConfigGrpcService::instance(); }};
+const NotifierProvider<LanShareScopeEpochNotifier> lanShareScopeEpochProvider;
+const AsyncNotifierProvider<LanShareNotifier> lanShareConfigProvider;

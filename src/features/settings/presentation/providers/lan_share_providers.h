@@ -13,8 +13,7 @@
 #include <variant>
 
 // The service the channel record is written through; tests override it.
-inline const Provider<LanGlobalConfigGrpcService *> lanGlobalConfigGrpcServiceProvider{
-    [](Ref &) { return &LanGlobalConfigGrpcService::instance(); }};
+extern const Provider<LanGlobalConfigGrpcService *> lanGlobalConfigGrpcServiceProvider;
 
 using LanShareConfigLoader = std::function<QCoro::Task<LanGlobalConfig>()>;
 // The one way the record is loaded.
@@ -29,7 +28,7 @@ public:
     int advance();
 };
 
-inline const NotifierProvider<LanShareScopeEpochNotifier> lanShareScopeEpochProvider;
+extern const NotifierProvider<LanShareScopeEpochNotifier> lanShareScopeEpochProvider;
 
 // Listens to the login state and the active space; changes within one turn
 // of the event loop advance the epoch once.
@@ -69,4 +68,4 @@ private:
     std::uint64_t m_scope = 0;
 };
 
-inline const AsyncNotifierProvider<LanShareNotifier> lanShareConfigProvider;
+extern const AsyncNotifierProvider<LanShareNotifier> lanShareConfigProvider;

@@ -4,4 +4,4 @@
 #include "core/state/providers.h"
 
 // The log service the log settings page works on; tests give it their own.
-inline const Provider<AppLogService *> appLogServiceProvider{[](Ref &) { return &AppLogService::instance(); }};
+extern const Provider<AppLogService *> appLogServiceProvider;

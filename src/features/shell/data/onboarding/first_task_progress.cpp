@@ -167,3 +167,10 @@ QCoro::Task<> FirstTaskProgressController::markWith(bool aiAnswer)
                LogError(error, true));
     }
 }
+
+const Provider<std::shared_ptr<FirstTaskPreferences>> firstTaskPreferencesProvider{
+    [](Ref &) -> std::shared_ptr<FirstTaskPreferences> {
+        return std::make_shared<SharedPreferencesFirstTaskPreferences>();
+    }};
+const AsyncNotifierProvider<FirstTaskProgressController> firstTaskProgressControllerProvider{
+    {.dependencies = {&firstTaskPreferencesProvider}}};

@@ -99,10 +99,6 @@ private:
     QCoro::Task<> markWith(bool aiAnswer);
 };
 
-inline const Provider<std::shared_ptr<FirstTaskPreferences>> firstTaskPreferencesProvider{
-    [](Ref &) -> std::shared_ptr<FirstTaskPreferences> {
-        return std::make_shared<SharedPreferencesFirstTaskPreferences>();
-    }};
+extern const Provider<std::shared_ptr<FirstTaskPreferences>> firstTaskPreferencesProvider;
 
-inline const AsyncNotifierProvider<FirstTaskProgressController> firstTaskProgressControllerProvider{
-    {.dependencies = {&firstTaskPreferencesProvider}}};
+extern const AsyncNotifierProvider<FirstTaskProgressController> firstTaskProgressControllerProvider;

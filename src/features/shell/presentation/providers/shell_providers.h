@@ -23,7 +23,7 @@ public:
     }
 };
 
-inline const NotifierProvider<NavExpandedNotifier> navExpandedProvider;
+extern const NotifierProvider<NavExpandedNotifier> navExpandedProvider;
 
 struct AppShellLayoutMetrics
 {
@@ -39,22 +39,16 @@ public:
     void updateContentLeftInset(double value) { setState(AppShellLayoutMetrics{value}); }
 };
 
-inline const NotifierProvider<AppShellLayoutMetricsNotifier> appShellLayoutMetricsProvider;
+extern const NotifierProvider<AppShellLayoutMetricsNotifier> appShellLayoutMetricsProvider;
 
 // Where page visits go: usage telemetry, never awaited. Tests override it.
-inline const Provider<RouteVisitRecorder> routeVisitRecorderProvider{[](Ref &ref) -> RouteVisitRecorder {
-    TelemetryReporter *reporter = ref.watch(telemetryReporterProvider);
-    return [reporter](TelemetryRouteId routeId) { fireAndForget(reporter->visitRoute(routeId)); };
-}};
+extern const Provider<RouteVisitRecorder> routeVisitRecorderProvider;
 
 // Whether the system asked for a dark appearance when the process started
 // (read before the application's palette replaces the system's).
 bool systemPrefersDarkAppearance();
 
-inline const Provider<bool> systemDarkAppearanceProvider{[](Ref &) { return systemPrefersDarkAppearance(); }};
+extern const Provider<bool> systemDarkAppearanceProvider;
 
 // The theme the window is drawn with: the chosen family, seed and mode.
-inline const Provider<ThemeData> appThemeDataProvider{[](Ref &ref) {
-    return AppTheme::themeFor(ref.watch(themeFamilyProvider), ref.watch(themeSeedColorProvider),
-                              ref.watch(themeModeProvider), ref.watch(systemDarkAppearanceProvider));
-}};
+extern const Provider<ThemeData> appThemeDataProvider;

@@ -65,3 +65,7 @@ SPACE_OPERATION(acceptInvite, acceptInvite(std::move(token)), QString token)
 SPACE_OPERATION(unbindNode, unbindNode(std::move(nodeId)), QString nodeId)
 
 #undef SPACE_OPERATION
+
+const Provider<SpaceManagementGrpcService *> spaceManagementServiceProvider{
+    [](Ref &) { return &SpaceManagementGrpcService::instance(); }};
+const AsyncNotifierProvider<SpaceOverviewNotifier> spaceOverviewProvider;

@@ -5,8 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
-inline const Provider<SpaceManagementGrpcService *> spaceManagementServiceProvider{
-    [](Ref &) { return &SpaceManagementGrpcService::instance(); }};
+extern const Provider<SpaceManagementGrpcService *> spaceManagementServiceProvider;
 
 // The account's quota, spaces and machines. It follows the authentication
 // status and reloads after each of its own successful operations; a failed
@@ -30,4 +29,4 @@ private:
     QCoro::Task<spacepb::GetOverviewResponse> load();
 };
 
-inline const AsyncNotifierProvider<SpaceOverviewNotifier> spaceOverviewProvider;
+extern const AsyncNotifierProvider<SpaceOverviewNotifier> spaceOverviewProvider;

@@ -17,3 +17,7 @@ void SupportInboxNotifier::updateFromCases(const QList<supportpb::SupportCase> &
 {
     setState({unacknowledged(reporterCases), unacknowledged(targetCases)});
 }
+
+const Provider<SupportRepository *> supportRepositoryProvider{
+    [](Ref &) -> SupportRepository * { return &GrpcSupportRepository::instance(); }};
+const NotifierProvider<SupportInboxNotifier> supportInboxProvider;

@@ -7,8 +7,7 @@
 
 #include <QtCore/QList>
 
-inline const Provider<SupportRepository *> supportRepositoryProvider{
-    [](Ref &) -> SupportRepository * { return &GrpcSupportRepository::instance(); }};
+extern const Provider<SupportRepository *> supportRepositoryProvider;
 
 // Cases the user has not acknowledged yet, as reporter and as target.
 struct SupportInboxState
@@ -28,4 +27,4 @@ public:
                          const QList<supportpb::SupportCase> &targetCases);
 };
 
-inline const NotifierProvider<SupportInboxNotifier> supportInboxProvider;
+extern const NotifierProvider<SupportInboxNotifier> supportInboxProvider;

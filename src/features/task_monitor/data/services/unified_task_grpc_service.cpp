@@ -56,3 +56,6 @@ QCoro::Task<> UnifiedTaskGrpcService::deleteTask(QString)
     throw StateError(kGrpcServiceUnavailableText);
     co_return;
 }
+
+const Provider<UnifiedTaskService *> unifiedTaskServiceProvider{
+    [](Ref &) -> UnifiedTaskService * { return &UnifiedTaskGrpcService::instance(); }};

@@ -41,5 +41,4 @@ private:
     UnifiedTaskGrpcService();
 };
 
-inline const Provider<UnifiedTaskService *> unifiedTaskServiceProvider{
-    [](Ref &) -> UnifiedTaskService * { return &UnifiedTaskGrpcService::instance(); }};
+extern const Provider<UnifiedTaskService *> unifiedTaskServiceProvider;

@@ -128,3 +128,9 @@ void LanAnalysisAssetSyncOperationNotifier::invalidate(const QString &language, 
     ref().invalidate(stopwordsBySpaceProvider(key));
     ref().invalidate(synonymGroupsBySpaceProvider(key));
 }
+
+const Provider<LanAnalysisAssetSyncClient *> lanAnalysisAssetSyncServiceProvider{
+    [](Ref &) -> LanAnalysisAssetSyncClient * { return &LanAnalysisAssetSyncService::instance(); }};
+const NotifierProvider<ValueNotifier<std::optional<QString>, noAnalysisAssetSyncPeer>>
+    selectedAnalysisAssetSyncPeerProvider;
+const NotifierProvider<LanAnalysisAssetSyncOperationNotifier> lanAnalysisAssetSyncOperationProvider;

@@ -14,8 +14,7 @@
 #include <functional>
 #include <optional>
 
-inline const Provider<LanAnalysisAssetSyncClient *> lanAnalysisAssetSyncServiceProvider{
-    [](Ref &) -> LanAnalysisAssetSyncClient * { return &LanAnalysisAssetSyncService::instance(); }};
+extern const Provider<LanAnalysisAssetSyncClient *> lanAnalysisAssetSyncServiceProvider;
 
 // The online peers that offer analysis-asset sync now, in the list's order;
 // none while the peer list loads or after it failed.
@@ -30,8 +29,7 @@ extern const NotifierProvider<ValueNotifier<QString, noAnalysisAssetSyncSearch>>
 // The eligible peers matching the search text; an empty text keeps all.
 extern const Provider<QList<LanPeerInfo>> filteredAnalysisAssetSyncPeersProvider;
 // The chosen peer's node id; kept while the application runs.
-inline const NotifierProvider<ValueNotifier<std::optional<QString>, noAnalysisAssetSyncPeer>>
-    selectedAnalysisAssetSyncPeerProvider;
+extern const NotifierProvider<ValueNotifier<std::optional<QString>, noAnalysisAssetSyncPeer>> selectedAnalysisAssetSyncPeerProvider;
 extern const NotifierProvider<ValueNotifier<AnalysisAssetSyncScope, allAnalysisAssetSyncScope>>
     selectedAnalysisAssetSyncScopeProvider;
 
@@ -61,4 +59,4 @@ private:
                     const QString &spaceId);
 };
 
-inline const NotifierProvider<LanAnalysisAssetSyncOperationNotifier> lanAnalysisAssetSyncOperationProvider;
+extern const NotifierProvider<LanAnalysisAssetSyncOperationNotifier> lanAnalysisAssetSyncOperationProvider;

@@ -213,3 +213,5 @@ void FileTranslationNotifier::setTargetLanguage(const QString &code)
     next.targetLanguage = code;
     setState(std::move(next));
 }
+
+const NotifierProvider<FileTranslationNotifier> fileTranslationProvider;

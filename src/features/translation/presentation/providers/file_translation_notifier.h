@@ -30,7 +30,7 @@ private:
     void updateFile(const QString &id, Change change);
 };
 
-inline const NotifierProvider<FileTranslationNotifier> fileTranslationProvider;
+extern const NotifierProvider<FileTranslationNotifier> fileTranslationProvider;
 
 // The value sent for an output format.
 int translateFileOutputFormatValue(FileOutputFormat format);

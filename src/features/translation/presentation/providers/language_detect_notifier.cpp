@@ -61,3 +61,5 @@ QCoro::Task<> LanguageDetectNotifier::detect()
     }
     setState(std::move(next));
 }
+
+const NotifierProvider<LanguageDetectNotifier> languageDetectProvider;

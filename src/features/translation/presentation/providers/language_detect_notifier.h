@@ -23,4 +23,4 @@ private:
     std::uint64_t m_run = 0;
 };
 
-inline const NotifierProvider<LanguageDetectNotifier> languageDetectProvider;
+extern const NotifierProvider<LanguageDetectNotifier> languageDetectProvider;

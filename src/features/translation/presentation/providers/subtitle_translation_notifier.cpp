@@ -146,3 +146,5 @@ void SubtitleTranslationNotifier::setTargetLanguage(const QString &code)
     next.targetLanguage = code;
     setState(std::move(next));
 }
+
+const NotifierProvider<SubtitleTranslationNotifier> subtitleTranslationProvider;

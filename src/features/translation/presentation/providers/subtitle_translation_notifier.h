@@ -31,4 +31,4 @@ private:
     std::uint64_t m_loadTicket = 0;
 };
 
-inline const NotifierProvider<SubtitleTranslationNotifier> subtitleTranslationProvider;
+extern const NotifierProvider<SubtitleTranslationNotifier> subtitleTranslationProvider;

@@ -185,3 +185,5 @@ void TextTranslationNotifier::clearHistory()
     next.history.clear();
     setState(std::move(next));
 }
+
+const NotifierProvider<TextTranslationNotifier> textTranslationProvider;

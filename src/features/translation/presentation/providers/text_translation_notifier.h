@@ -27,4 +27,4 @@ private:
     int m_nextKey = 1;
 };
 
-inline const NotifierProvider<TextTranslationNotifier> textTranslationProvider;
+extern const NotifierProvider<TextTranslationNotifier> textTranslationProvider;

@@ -21,3 +21,8 @@ QString newTranslationRequestId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
+
+const Provider<TranslationFacadeGrpcService *> translationFacadeServiceProvider{
+    [](Ref &) { return &TranslationFacadeGrpcService::instance(); }};
+const NotifierProvider<TranslationModeNotifier> translationModeProvider;
+const NotifierProvider<LlmTranslationConfigNotifier> llmTranslationConfigProvider;

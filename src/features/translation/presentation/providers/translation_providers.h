@@ -10,8 +10,7 @@
 #include <optional>
 
 // The service every translation state calls; tests put one over a fake client here.
-inline const Provider<TranslationFacadeGrpcService *> translationFacadeServiceProvider{
-    [](Ref &) { return &TranslationFacadeGrpcService::instance(); }};
+extern const Provider<TranslationFacadeGrpcService *> translationFacadeServiceProvider;
 
 // The service's list, or the built-in one; never an error.
 extern const FutureProvider<QList<LanguageInfo>> supportedLanguagesProvider;
@@ -34,8 +33,8 @@ private:
 using TranslationModeNotifier = TranslationValueNotifier<TranslationMode>;
 using LlmTranslationConfigNotifier = TranslationValueNotifier<std::optional<LLMTranslationConfig>>;
 
-inline const NotifierProvider<TranslationModeNotifier> translationModeProvider;
-inline const NotifierProvider<LlmTranslationConfigNotifier> llmTranslationConfigProvider;
+extern const NotifierProvider<TranslationModeNotifier> translationModeProvider;
+extern const NotifierProvider<LlmTranslationConfigNotifier> llmTranslationConfigProvider;
 
 // The translated text of a key, read once; without tables the fallback with
 // the given arguments filled in (unknown placeholders stay as written).

@@ -32,3 +32,7 @@ QCoro::Task<> voice_production::ProjectListNotifier::load()
         setState(std::move(failed));
     }
 }
+
+const Provider<VoiceProductionGrpcService *> voiceProductionServiceProvider{
+    [](Ref &) { return &VoiceProductionGrpcService::instance(); }};
+const NotifierProvider<SelectedProjectIdNotifier> selectedProjectIdProvider;

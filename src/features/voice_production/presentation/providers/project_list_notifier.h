@@ -9,8 +9,7 @@
 #include <cstdint>
 
 // The service the list and the dialog call; tests put one over a fake client here.
-inline const Provider<VoiceProductionGrpcService *> voiceProductionServiceProvider{
-    [](Ref &) { return &VoiceProductionGrpcService::instance(); }};
+extern const Provider<VoiceProductionGrpcService *> voiceProductionServiceProvider;
 
 // In a namespace of its own: the assistant has a project list of the same names.
 namespace voice_production {
@@ -40,4 +39,4 @@ public:
     void select(std::optional<QString> projectId) { setState(std::move(projectId)); }
 };
 
-inline const NotifierProvider<SelectedProjectIdNotifier> selectedProjectIdProvider;
+extern const NotifierProvider<SelectedProjectIdNotifier> selectedProjectIdProvider;

@@ -143,3 +143,13 @@ QCoro::Task<> deleteRelayEndpoint(ProviderContainer &container, QString id)
     co_await call;
     container.invalidate(p2pRelayEndpointsProvider);
 }
+
+const Provider<SpacePolicyGrpcService *> spacePolicyServiceProvider{
+    [](Ref &) { return &SpacePolicyGrpcService::instance(); }};
+const Provider<P2PEndpointGrpcService *> p2pEndpointServiceProvider{
+    [](Ref &) { return &P2PEndpointGrpcService::instance(); }};
+const Provider<P2PSpacePolicyGrpcService *> p2pSpacePolicyServiceProvider{
+    [](Ref &) { return &P2PSpacePolicyGrpcService::instance(); }};
+const Provider<P2PMonitorGrpcService *> p2pMonitorServiceProvider{
+    [](Ref &) { return &P2PMonitorGrpcService::instance(); }};
+const AsyncNotifierProvider<P2PStatusNotifier> p2pStatusProvider;

@@ -11,14 +11,10 @@
 #include <memory>
 
 // The services of these providers; tests override them.
-inline const Provider<SpacePolicyGrpcService *> spacePolicyServiceProvider{
-    [](Ref &) { return &SpacePolicyGrpcService::instance(); }};
-inline const Provider<P2PEndpointGrpcService *> p2pEndpointServiceProvider{
-    [](Ref &) { return &P2PEndpointGrpcService::instance(); }};
-inline const Provider<P2PSpacePolicyGrpcService *> p2pSpacePolicyServiceProvider{
-    [](Ref &) { return &P2PSpacePolicyGrpcService::instance(); }};
-inline const Provider<P2PMonitorGrpcService *> p2pMonitorServiceProvider{
-    [](Ref &) { return &P2PMonitorGrpcService::instance(); }};
+extern const Provider<SpacePolicyGrpcService *> spacePolicyServiceProvider;
+extern const Provider<P2PEndpointGrpcService *> p2pEndpointServiceProvider;
+extern const Provider<P2PSpacePolicyGrpcService *> p2pSpacePolicyServiceProvider;
+extern const Provider<P2PMonitorGrpcService *> p2pMonitorServiceProvider;
 
 // Cached per space until a write invalidates it.
 extern const FutureProviderFamily<SpaceCapabilityPolicy, QString> spacePolicyProvider;
@@ -54,7 +50,7 @@ private:
 };
 
 // Never disposed while the process runs: the cycle goes on without watchers.
-inline const AsyncNotifierProvider<P2PStatusNotifier> p2pStatusProvider;
+extern const AsyncNotifierProvider<P2PStatusNotifier> p2pStatusProvider;
 
 // Writes of the LAN page's policy and relay controls. Each reloads what it
 // changed; a failure reaches the caller.

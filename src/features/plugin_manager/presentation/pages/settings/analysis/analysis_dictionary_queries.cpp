@@ -212,3 +212,5 @@ const FutureProvider<AnalysisRuleFormOptions> analysisRuleFormOptionsProvider{
             analysisRuleFormOptionsBySpaceProvider(LanguageSpaceKey{QString::number(int(language)), spaceId}));
     },
     {.dependencies = {&languageProvider}}};
+
+const NotifierProvider<SelectedLanguageNotifier> selectedLanguageProvider;

@@ -12,7 +12,7 @@ public:
     QString build() override { return QStringLiteral("zh"); }
     void set(QString language) { setState(std::move(language)); }
 };
-inline const NotifierProvider<SelectedLanguageNotifier> selectedLanguageProvider;
+extern const NotifierProvider<SelectedLanguageNotifier> selectedLanguageProvider;
 
 struct LanguageSpaceKey
 {

@@ -606,3 +606,5 @@ QCoro::Task<> DictionaryOperationNotifier::exportDictionary(QString dictionaryId
     if (mounted())
         succeed(QStringLiteral("词典已导出"));
 }
+
+const NotifierProvider<DictionaryOperationNotifier> dictionaryOperationProvider;

@@ -109,6 +109,6 @@ private:
     void invalidateImportTarget(const QString &language, DictionaryType target);
 };
 
-inline const NotifierProvider<DictionaryOperationNotifier> dictionaryOperationProvider;
+extern const NotifierProvider<DictionaryOperationNotifier> dictionaryOperationProvider;
 // The name the views and the hosting page use.
 inline const NotifierProvider<DictionaryOperationNotifier> &analysisOperationProvider = dictionaryOperationProvider;

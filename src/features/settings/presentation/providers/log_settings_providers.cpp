@@ -1,0 +1,3 @@
+#include "features/settings/presentation/providers/log_settings_providers.h"
+
+const Provider<AppLogService *> appLogServiceProvider{[](Ref &) { return &AppLogService::instance(); }};
