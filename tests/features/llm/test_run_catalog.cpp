@@ -6,7 +6,6 @@
 
 #include <QtTest/QtTest>
 
-Q_DECLARE_METATYPE(QList<llmpb::ListProjectsResponse>)
 
 namespace {
 
