@@ -1,13 +1,13 @@
 #include "chat_test_fakes.h"
 
+#include "base/errors.h"
+#include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/theme/theme_context_x.h"
 #include "core/widgets/ai_core/ai_core_widget.h"
 #include "core/widgets/dialogs/app_dialog.h"
-#include "core/async/uncaught_error.h"
-#include "base/errors.h"
 #include "features/llm/data/services/p2p_file_download_service.h"
 #include "features/llm/presentation/providers/llm_thread_branch_controller.h"
 #include "features/llm/presentation/screens/message_view_rules.h"
@@ -16,10 +16,10 @@
 #include "features/llm/ui/widgets/chat/message_blocks/message_bubble.h"
 #include "features/llm/ui/widgets/chat/message_blocks/message_sources.h"
 #include "features/llm/ui/widgets/chat/thread_branch_actions.h"
+#include "llm_test_metatypes.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
-#include "llm_test_metatypes.h"
 
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
@@ -128,7 +128,6 @@ public:
 };
 
 } // namespace
-
 
 class TestChatMessageList : public QObject
 {
@@ -391,16 +390,17 @@ private Q_SLOTS:
         chunk.documentId = QStringLiteral("doc");
         withRef.ragResult = RAGResultInfo{{chunk}};
         QTest::newRow("empty with reference") << withRef << false << true << true << false;
-        QTest::newRow("tool call only")
-            << viewMessage(MessageRole::assistant, QStringLiteral("<tool_calls>{\"name\":\"x\"}</tool_calls>")) << false
-            << false << false << false;
+        QTest::newRow("tool call only") << viewMessage(
+            MessageRole::assistant, QStringLiteral("<tool_calls>{\"name\":\"x\"}</tool_calls>"))
+                                        << false << false << false << false;
         QTest::newRow("cancelled without record")
-            << viewMessage(MessageRole::assistant, QString(), MessageStatus::cancelled) << false << false << false << false;
+            << viewMessage(MessageRole::assistant, QString(), MessageStatus::cancelled) << false << false << false
+            << false;
         ChatMessage cancelled = viewMessage(MessageRole::assistant, QString(), MessageStatus::cancelled);
         cancelled.cancellation = RunCancellation{RunCancellationReason::userRequested};
         QTest::newRow("cancelled with record") << cancelled << false << false << true << true;
-        QTest::newRow("answer") << viewMessage(MessageRole::assistant, QStringLiteral("**hi**")) << true << false << true
-                                << false;
+        QTest::newRow("answer") << viewMessage(MessageRole::assistant, QStringLiteral("**hi**")) << true << false
+                                << true << false;
     }
     void blocks()
     {
@@ -468,8 +468,8 @@ private Q_SLOTS:
                  QStringLiteral("AI 请求超时，已有内容会保留，请稍后重试 请检查网络连接后重试。（诊断编号：QX-4003）"));
         QVERIFY(!bubble->findChild<QWidget *>(QStringLiteral("llm_resume_watch")));
 
-        ChatMessage interrupted = viewMessage(MessageRole::assistant, QStringLiteral("part"),
-                                          MessageStatus::connectionInterrupted);
+        ChatMessage interrupted
+            = viewMessage(MessageRole::assistant, QStringLiteral("part"), MessageStatus::connectionInterrupted);
         interrupted.id = QStringLiteral("a2");
         interrupted.failure = AgentFailureInfo{LlmErrorCode(4001), AgentFailureOrigin::orchestration,
                                                AgentRecoveryAction::retryRun, true};
@@ -989,8 +989,7 @@ class TestChatMessageScreens : public QObject
         ChatMessage question = viewMessage(MessageRole::user, QStringLiteral("How does the layout cache work?"));
         question.id = QStringLiteral("u1");
         list.append(question);
-        ChatMessage answer = viewMessage(
-            MessageRole::assistant,
+        ChatMessage answer = viewMessage(MessageRole::assistant,
             QStringLiteral("## Layout cache\n\nEach finished message keeps its **laid-out** text, keyed by `id` and "
                            "content. A [link](https://example.org) stays inert.\n\n"
                            "- stable parts are laid out once\n- the streaming tail is laid out again\n\n"
@@ -1022,8 +1021,8 @@ class TestChatMessageScreens : public QObject
         ChatMessage second = viewMessage(MessageRole::user, QStringLiteral("And when it fails?"));
         second.id = QStringLiteral("u2");
         list.append(second);
-        ChatMessage failed = viewMessage(MessageRole::assistant, QStringLiteral("Partial answer before the failure."),
-                                     MessageStatus::error);
+        ChatMessage failed = viewMessage(
+            MessageRole::assistant, QStringLiteral("Partial answer before the failure."), MessageStatus::error);
         failed.id = QStringLiteral("a2");
         failed.failure = AgentFailureInfo{LlmErrorCode(4003), AgentFailureOrigin::orchestration,
                                           AgentRecoveryAction::checkNetwork, true};

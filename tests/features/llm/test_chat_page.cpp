@@ -109,8 +109,7 @@ struct NavigatedPage
     LLMChatPage *page = nullptr;
 };
 
-template <typename T>
-T *findPageChild(QWidget *root, const char *name)
+template <typename T> T *findPageChild(QWidget *root, const char *name)
 {
     return root->findChild<T *>(QString::fromLatin1(name));
 }
@@ -134,8 +133,8 @@ private Q_SLOTS:
         QVERIFY(sidebar->isVisible());
         QCOMPARE(sidebar->width(), 320);
         QVERIFY(findPageChild<QWidget>(page, "llm_new_task")->isEnabled());
-        QCOMPARE(findPageChild<QLabel>(page, "llm_session_title")->text(), harness.container.read(currentProjectProvider)
-                                                                      .valueOrNull()->value().title);
+        QCOMPARE(findPageChild<QLabel>(page, "llm_session_title")->text(),
+            harness.container.read(currentProjectProvider).valueOrNull()->value().title);
         QVERIFY(!findPageChild<QWidget>(page, "llm_save_result")->isEnabled());
         // Toolbar full width 960 is wide.
         QVERIFY(page->isToolbarWide());
@@ -366,8 +365,8 @@ private Q_SLOTS:
 
     void providerSelectorWithoutAMatch()
     {
-        ChatHarness harness(chatPageOverrides({providers({providerDetail(QStringLiteral("p1")),
-                                                     providerDetail(QStringLiteral("p2"))})}));
+        ChatHarness harness(chatPageOverrides(
+            { providers({ providerDetail(QStringLiteral("p1")), providerDetail(QStringLiteral("p2")) }) }));
         llmpb::Project onP9 = projectRecord(QStringLiteral("p"));
         onP9.set_provider_id("p9");
         harness.projects.pages = {projectPage({onP9})};
@@ -415,7 +414,7 @@ private Q_SLOTS:
     void providerSummaryStates()
     {
         {
-            ChatHarness harness(chatPageOverrides({providers({})}));
+            ChatHarness harness(chatPageOverrides({ providers({}) }));
             harness.show();
             NavigatedPage shown(harness.container, QSize(1280, 850));
             QSignalSpy locations(&shown.navigator, &Navigator::locationRequested);
@@ -427,7 +426,7 @@ private Q_SLOTS:
             QCOMPARE(locations.first().first().toString(), QStringLiteral("/settings"));
         }
         {
-            ChatHarness harness(chatPageOverrides({failingProviders()}));
+            ChatHarness harness(chatPageOverrides({ failingProviders() }));
             harness.show();
             LLMChatPage *page = nullptr;
             auto window = openPage(harness.container, 1280, 850, &page);
@@ -441,7 +440,7 @@ private Q_SLOTS:
 
     void workspaceSettingsOnlyWhenCompact()
     {
-        ChatHarness harness(chatPageOverrides({providers({providerDetail(QStringLiteral("p1"))})}));
+        ChatHarness harness(chatPageOverrides({ providers({ providerDetail(QStringLiteral("p1")) }) }));
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
@@ -459,7 +458,7 @@ private Q_SLOTS:
     void addWorkspaceWithAProvider()
     {
         FakePlatform platform;
-        ChatHarness harness(chatPageOverrides({providers({providerDetail(QStringLiteral("p1"))})}));
+        ChatHarness harness(chatPageOverrides({ providers({ providerDetail(QStringLiteral("p1")) }) }));
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
@@ -483,7 +482,7 @@ private Q_SLOTS:
     void addWorkspaceWithoutProviders()
     {
         FakePlatform platform;
-        ChatHarness harness(chatPageOverrides({providers({})}));
+        ChatHarness harness(chatPageOverrides({ providers({}) }));
         harness.projects.pages = {projectPage({})};
         harness.show();
         NavigatedPage shown(harness.container, QSize(1280, 850));
@@ -604,9 +603,9 @@ private Q_SLOTS:
         Screens::applyLook(dark);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         {
-            ChatHarness harness(chatPageOverrides({providers({providerDetail(QStringLiteral("p1")),
-                                                         providerDetail(QStringLiteral("p2"))})},
-                                             language));
+            ChatHarness harness(chatPageOverrides(
+                { providers({ providerDetail(QStringLiteral("p1")), providerDetail(QStringLiteral("p2")) }) },
+                language));
             llmpb::Project project = projectRecord(QStringLiteral("p"), QStringLiteral("季度报告整理"));
             project.set_provider_id("p1");
             project.mutable_workspace()->set_path("/home/u/reports");
@@ -686,7 +685,7 @@ private Q_SLOTS:
 
     void noProviderSaysModelsNeedTheLocalService()
     {
-        ChatHarness harness(chatPageOverrides({providers({})}));
+        ChatHarness harness(chatPageOverrides({ providers({}) }));
         harness.show();
         NavigatedPage shown(harness.container, QSize(1280, 850));
         QSignalSpy locations(&shown.navigator, &Navigator::locationRequested);

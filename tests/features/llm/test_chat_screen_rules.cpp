@@ -8,7 +8,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
-
 namespace {
 
 // No tables: every text is its built-in (zh_CN) fallback.
@@ -80,7 +79,7 @@ private Q_SLOTS:
         QTEST(chat_screens::toolbarWide(fullWidth), "wide");
         QFETCH(double, limit);
         QVERIFY2(qFuzzyCompare(chat_screens::toolbarActionsViewportLimit(fullWidth), limit),
-                 qPrintable(QString::number(chat_screens::toolbarActionsViewportLimit(fullWidth))));
+            qPrintable(QString::number(chat_screens::toolbarActionsViewportLimit(fullWidth))));
         QVERIFY(chat_screens::guideStartsExpanded(760, 760));
         QVERIFY(!chat_screens::guideStartsExpanded(759, 900));
         QVERIFY(!chat_screens::guideStartsExpanded(1200, 700));
@@ -162,7 +161,8 @@ private Q_SLOTS:
                                     QStringLiteral("{message} (diagnostic ID: {code})")},
                                    {QStringLiteral("llm.workspace.failure.internal"), QStringLiteral("Later")}},
                                   tessaramundelion::common::LANGUAGE_EN_US);
-        QCOMPARE(chat_screens::localizedWorkspaceFailureMessage(english, 42), QStringLiteral("Later (diagnostic ID: QX-0042)"));
+        QCOMPARE(chat_screens::localizedWorkspaceFailureMessage(english, 42),
+            QStringLiteral("Later (diagnostic ID: QX-0042)"));
     }
 
     void sessionFiles()
@@ -170,10 +170,10 @@ private Q_SLOTS:
         ArtifactInfo later = sessionArtifact(QStringLiteral("2"), QStringLiteral("/x/a.md"), 10);
         later.name = QStringLiteral("later");
         const QList<ChatMessage> messages = {
-            withArtifacts({sessionArtifact(QStringLiteral("1"), QStringLiteral("/x/a.md")),
-                           sessionArtifact(QStringLiteral("3"), QStringLiteral("C:\\out\\b.md")),
-                           sessionArtifact(QStringLiteral("4"), QString())}),
-            withArtifacts({later, sessionArtifact(QStringLiteral("5"), QStringLiteral("/y/B.txt"))}),
+            withArtifacts({ sessionArtifact(QStringLiteral("1"), QStringLiteral("/x/a.md")),
+                sessionArtifact(QStringLiteral("3"), QStringLiteral("C:\\out\\b.md")),
+                sessionArtifact(QStringLiteral("4"), QString()) }),
+            withArtifacts({ later, sessionArtifact(QStringLiteral("5"), QStringLiteral("/y/B.txt")) }),
         };
         const QList<ArtifactInfo> files = chat_screens::collectSessionFiles(messages);
         QStringList order;
@@ -182,7 +182,7 @@ private Q_SLOTS:
         // Upper case sorts first; the same path keeps the later artifact; no path is not listed.
         QCOMPARE(order, (QStringList{QStringLiteral("5"), QStringLiteral("2"), QStringLiteral("3")}));
         QCOMPARE(files[1].name, QStringLiteral("later"));
-        QVERIFY(chat_screens::collectSessionFiles({withArtifacts({})}).isEmpty());
+        QVERIFY(chat_screens::collectSessionFiles({ withArtifacts({}) }).isEmpty());
     }
 
     void metaLine_data()
@@ -205,7 +205,9 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(qint64, size);
         QFETCH(bool, exists);
-        QTEST(chat_screens::sessionFileMetaText(kChatScreenFallbacks, sessionArtifact(QStringLiteral("1"), path, size, exists)), "meta");
+        QTEST(chat_screens::sessionFileMetaText(
+                  kChatScreenFallbacks, sessionArtifact(QStringLiteral("1"), path, size, exists)),
+            "meta");
     }
 
     void titles()
@@ -214,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(chat_screens::sessionFileTitle(kChatScreenFallbacks, a), QStringLiteral("out.md"));
         a.name = QStringLiteral("Report");
         QCOMPARE(chat_screens::sessionFileTitle(kChatScreenFallbacks, a), QStringLiteral("Report"));
-        QCOMPARE(chat_screens::sessionFileTitle(kChatScreenFallbacks, ArtifactInfo{}), QStringLiteral("未命名文件"));
+        QCOMPARE(chat_screens::sessionFileTitle(kChatScreenFallbacks, ArtifactInfo {}), QStringLiteral("未命名文件"));
         ArtifactInfo alternative;
         alternative.fallbackPath = QStringLiteral("/alt/x");
         QCOMPARE(chat_screens::sessionFileDisplayPath(alternative), QStringLiteral("/alt/x"));
@@ -238,7 +240,8 @@ private Q_SLOTS:
         QTest::newRow("7z") << "a.7z" << int(chat_screens::SessionFileKind::archive) << false << false << true;
         QTest::newRow("log") << "/v/run.log" << int(chat_screens::SessionFileKind::generic) << true << false << false;
         QTest::newRow("run.sh") << "run.sh" << int(chat_screens::SessionFileKind::generic) << false << false << false;
-        QTest::newRow("desktop") << "x.desktop" << int(chat_screens::SessionFileKind::generic) << false << false << false;
+        QTest::newRow("desktop") << "x.desktop" << int(chat_screens::SessionFileKind::generic) << false << false
+                                 << false;
         QTest::newRow("none") << "/bin/tool" << int(chat_screens::SessionFileKind::generic) << false << false << false;
     }
     void icons()
@@ -270,7 +273,8 @@ private Q_SLOTS:
         const chat_screens::PreviewText exact = chat_screens::readPreviewText(path, 5);
         QCOMPARE(exact.text, QStringLiteral("ab中"));
         QVERIFY(exact.truncated);
-        QVERIFY_THROWS_EXCEPTION(FileSystemError, chat_screens::readPreviewText(dir.filePath(QStringLiteral("missing"))));
+        QVERIFY_THROWS_EXCEPTION(
+            FileSystemError, chat_screens::readPreviewText(dir.filePath(QStringLiteral("missing"))));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("\xff\xfe bad");
         file.close();

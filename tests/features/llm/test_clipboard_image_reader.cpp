@@ -148,7 +148,8 @@ private Q_SLOTS:
     void onlyUnsentHostPicturesAreDeleted()
     {
         QDir().mkpath(clipboardImageFolder());
-        const QString pasted = writeClipboardFile(QDir(clipboardImageFolder()).filePath(QStringLiteral("clipboard-x.png")), "png");
+        const QString pasted
+            = writeClipboardFile(QDir(clipboardImageFolder()).filePath(QStringLiteral("clipboard-x.png")), "png");
         QTemporaryDir user;
         const QString own = writeClipboardFile(user.filePath(QStringLiteral("mine.png")), "png");
         QVERIFY(!pasted.isEmpty() && !own.isEmpty());

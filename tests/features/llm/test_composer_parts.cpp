@@ -186,8 +186,8 @@ private Q_SLOTS:
     {
         FakeFeatureGateway features;
         features.error = std::make_exception_ptr(StateError(QStringLiteral("gRPC service unavailable")));
-        ProviderContainer container(composerOverrides(QStringLiteral("zh_CN"),
-                                                 {mcpFeatureGatewayProvider.overrideWithValue(&features)}));
+        ProviderContainer container(
+            composerOverrides(QStringLiteral("zh_CN"), { mcpFeatureGatewayProvider.overrideWithValue(&features) }));
         auto *bar = new ComposerContextBar(container);
         auto window = frame(bar, 800, 80);
         auto *reasoning = bar->findChild<QToolButton *>(QStringLiteral("llm-reasoning-effort"));
@@ -340,8 +340,8 @@ private Q_SLOTS:
             co_await *held;
             throw SpeechOutputFailure(SpeechOutputFailureKind::cancelled);
         };
-        ProviderContainer container(composerOverrides(QStringLiteral("zh_CN"),
-                                                 {globalSpeechControlsProvider.overrideWithValue(controls)}));
+        ProviderContainer container(
+            composerOverrides(QStringLiteral("zh_CN"), { globalSpeechControlsProvider.overrideWithValue(controls) }));
         auto *listener = new GlobalSpeechWakeListener(container, {}, new QLabel(QStringLiteral("page")));
         auto window = frame(listener, 800, 500);
         waitForTask(listener->stopByUser());

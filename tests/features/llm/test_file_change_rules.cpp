@@ -8,7 +8,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
-
 Q_DECLARE_METATYPE(FileChangeItem)
 
 namespace {
@@ -132,8 +131,8 @@ private Q_SLOTS:
         process.start(diff, {QStringLiteral("-u"), dir.filePath(QStringLiteral("old")), dir.filePath(QStringLiteral("new"))});
         QVERIFY(process.waitForFinished(60000));
         const QString expected = QString::fromUtf8(process.readAllStandardOutput());
-        const file_changes::FallbackDiff made = file_changes::buildFallbackDiff(change(FileChangeAction::write, before.join(QLatin1Char('\n')) + QLatin1Char('\n'),
-                                                           after.join(QLatin1Char('\n')) + QLatin1Char('\n')));
+        const file_changes::FallbackDiff made = file_changes::buildFallbackDiff(change(FileChangeAction::write,
+            before.join(QLatin1Char('\n')) + QLatin1Char('\n'), after.join(QLatin1Char('\n')) + QLatin1Char('\n')));
         QVERIFY(!made.wholeNewContent);
         const auto hunks = [](const QString &text) { return text.mid(text.indexOf(QStringLiteral("\n@@ ")) + 1); };
         QVERIFY(expected.contains(QStringLiteral("\n@@ ")));
@@ -152,7 +151,8 @@ private Q_SLOTS:
     {
         const QString big(file_changes::backgroundDiffChars, QLatin1Char('x'));
         QVERIFY(file_changes::fallbackNeedsWorker(change(FileChangeAction::write, big, QStringLiteral("y"))));
-        QVERIFY(!file_changes::fallbackNeedsWorker(change(FileChangeAction::write, QStringLiteral("a"), QStringLiteral("b"))));
+        QVERIFY(!file_changes::fallbackNeedsWorker(
+            change(FileChangeAction::write, QStringLiteral("a"), QStringLiteral("b"))));
         QVERIFY(!file_changes::fallbackNeedsWorker(change(FileChangeAction::write, {}, big)));
         FileChangeItem withDiff = change(FileChangeAction::write, big, big + QLatin1Char('y'));
         withDiff.diff = QStringLiteral("@@");
@@ -201,7 +201,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::newRow("new header") << QStringLiteral("+++ b/p") << int(file_changes::UnifiedRowKind::fileHeader);
         QTest::newRow("old header") << QStringLiteral("--- a/p") << int(file_changes::UnifiedRowKind::fileHeader);
-        QTest::newRow("removed dashes read as header") << QStringLiteral("---- rule") << int(file_changes::UnifiedRowKind::fileHeader);
+        QTest::newRow("removed dashes read as header")
+            << QStringLiteral("---- rule") << int(file_changes::UnifiedRowKind::fileHeader);
         QTest::newRow("added") << QStringLiteral("+x") << int(file_changes::UnifiedRowKind::added);
         QTest::newRow("removed") << QStringLiteral("-x") << int(file_changes::UnifiedRowKind::removed);
         QTest::newRow("hunk") << QStringLiteral("@@ -1 +1 @@") << int(file_changes::UnifiedRowKind::hunk);
@@ -218,10 +219,12 @@ private Q_SLOTS:
 
     void limits()
     {
-        const file_changes::UnifiedRows exact = file_changes::unifiedRows(QString(file_changes::unifiedCharLimit, QLatin1Char('x')));
+        const file_changes::UnifiedRows exact
+            = file_changes::unifiedRows(QString(file_changes::unifiedCharLimit, QLatin1Char('x')));
         QVERIFY(!exact.truncated);
         QCOMPARE(exact.rows.first().size(), file_changes::unifiedCharLimit);
-        const file_changes::UnifiedRows over = file_changes::unifiedRows(QString(file_changes::unifiedCharLimit + 1, QLatin1Char('x')));
+        const file_changes::UnifiedRows over
+            = file_changes::unifiedRows(QString(file_changes::unifiedCharLimit + 1, QLatin1Char('x')));
         QVERIFY(over.truncated);
         QCOMPARE(over.rows.first().size(), file_changes::unifiedCharLimit);
         QCOMPARE(file_changes::lineListing(2000).rowCount, 2000);
@@ -232,12 +235,11 @@ private Q_SLOTS:
 
     void gitLog()
     {
-        const QList<file_changes::GitLogEntry> entries =
-            file_changes::parseGitLog(QStringLiteral("abc123 First commit\n\n   \nlonehash\n leading space\ndef456 Second one  "));
-        const QList<file_changes::GitLogEntry> expected{{QStringLiteral("abc123"), QStringLiteral("First commit")},
-                                          {QStringLiteral("lonehash"), QString()},
-                                          {QStringLiteral(" leading space"), QString()},
-                                          {QStringLiteral("def456"), QStringLiteral("Second one  ")}};
+        const QList<file_changes::GitLogEntry> entries = file_changes::parseGitLog(
+            QStringLiteral("abc123 First commit\n\n   \nlonehash\n leading space\ndef456 Second one  "));
+        const QList<file_changes::GitLogEntry> expected { { QStringLiteral("abc123"), QStringLiteral("First commit") },
+            { QStringLiteral("lonehash"), QString() }, { QStringLiteral(" leading space"), QString() },
+            { QStringLiteral("def456"), QStringLiteral("Second one  ") } };
         QCOMPARE(entries, expected);
         QVERIFY(file_changes::parseGitLog(QStringLiteral("\n \n")).isEmpty());
     }
@@ -247,8 +249,8 @@ private Q_SLOTS:
         const QList<FileChangeItem> changes{change(FileChangeAction::write, {}, {}, QStringLiteral("app/src/x.cpp")),
                                             change(FileChangeAction::write, {}, {}, QStringLiteral("docs/readme.md")),
                                             change(FileChangeAction::write, {}, {}, QStringLiteral("Src/y.h"))};
-        QCOMPARE(file_changes::filterChanges(changes, QStringLiteral("SRC/")), (QList<int>{0, 2}));
-        QCOMPARE(file_changes::filterChanges(changes, QString()), (QList<int>{0, 1, 2}));
+        QCOMPARE(file_changes::filterChanges(changes, QStringLiteral("SRC/")), (QList<int> { 0, 2 }));
+        QCOMPARE(file_changes::filterChanges(changes, QString()), (QList<int> { 0, 1, 2 }));
         QVERIFY(file_changes::filterChanges(changes, QStringLiteral("nothing")).isEmpty());
     }
 

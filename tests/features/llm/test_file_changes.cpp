@@ -24,7 +24,6 @@
 #include <QtWidgets/QToolButton>
 #include <QtTest/QtTest>
 
-
 namespace {
 
 // Records each resolution; the first call fails when told to.
@@ -253,7 +252,8 @@ private Q_SLOTS:
         ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
         const I18nService i18n = chatI18n(container);
         QWidget parent;
-        QWidget *view = file_changes::buildSideBySide(i18n, item(QStringLiteral("p"), FileChangeAction::write, lines(10), lines(12)), &parent);
+        QWidget *view = file_changes::buildSideBySide(
+            i18n, item(QStringLiteral("p"), FileChangeAction::write, lines(10), lines(12)), &parent);
         FileDiffLineModel *left = listModel(view->findChild<QWidget *>(QStringLiteral("file_review_left")), QStringLiteral("file_review_line_list"));
         FileDiffLineModel *right = listModel(view->findChild<QWidget *>(QStringLiteral("file_review_right")), QStringLiteral("file_review_line_list"));
         QCOMPARE(left->rowCount(), 12);
@@ -262,10 +262,12 @@ private Q_SLOTS:
         QVERIFY(left->index(10).data().toString().isEmpty());
         QCOMPARE(right->index(11).data().toString(), QStringLiteral("line 12"));
         // A deleted file and a new one are single listings.
-        QWidget *deleted = file_changes::buildSideBySide(i18n, item(QStringLiteral("p"), FileChangeAction::delete_, lines(3), {}), &parent);
+        QWidget *deleted = file_changes::buildSideBySide(
+            i18n, item(QStringLiteral("p"), FileChangeAction::delete_, lines(3), {}), &parent);
         QCOMPARE(labelTexts(deleted, QStringLiteral("file_review_column_label")), QStringList{QStringLiteral("将被删除")});
         QCOMPARE(listModel(deleted, QStringLiteral("file_review_line_list"))->rowCount(), 3);
-        QWidget *fresh = file_changes::buildSideBySide(i18n, item(QStringLiteral("p"), FileChangeAction::write, {}, lines(2)), &parent);
+        QWidget *fresh = file_changes::buildSideBySide(
+            i18n, item(QStringLiteral("p"), FileChangeAction::write, {}, lines(2)), &parent);
         QCOMPARE(labelTexts(fresh, QStringLiteral("file_review_column_label")), QStringList{QStringLiteral("新文件内容")});
     }
 

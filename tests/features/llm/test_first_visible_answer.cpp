@@ -5,8 +5,8 @@
 #include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
 #include "features/llm/presentation/providers/messages/current_message_snapshot_provider.h"
 #include "features/llm/presentation/providers/messages/first_visible_ai_answer_sender.h"
-#include "support/app_test.h"
 #include "llm_test_metatypes.h"
+#include "support/app_test.h"
 
 #include <QtTest/QtTest>
 

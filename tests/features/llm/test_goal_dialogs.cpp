@@ -343,7 +343,7 @@ private Q_SLOTS:
         goal.permissionProfile = {GoalPermissionProfileKind::configured, QStringLiteral("profile-9")};
         goal_dialogs::GoalEditorDraft draft = goal_dialogs::initialEditorDraft(goal);
         QCOMPARE(goal_dialogs::buildEditorResult(draft, goal).goal.permissionProfile.configured_profile_id(),
-                 std::string("profile-9"));
+            std::string("profile-9"));
         draft.permissionKind = GoalPermissionProfileKind::restricted;
         const GoalEditorResult restricted = goal_dialogs::buildEditorResult(draft, goal);
         QCOMPARE(restricted.goal.permissionProfile.built_in(),
@@ -373,16 +373,18 @@ private Q_SLOTS:
         const I18nService none;
         QCOMPARE(goal_dialogs::priorityLabel(none, llmpb::GOAL_PRIORITY_CRITICAL), QStringLiteral("紧急"));
         QCOMPARE(goal_dialogs::priorityLabel(none, llmpb::GOAL_PRIORITY_UNSPECIFIED), QStringLiteral("未知"));
-        QCOMPARE(goal_dialogs::constraintKindLabel(none, llmpb::GOAL_CONSTRAINT_KIND_ALLOWED_SOURCE), QStringLiteral("允许的数据源"));
-        QCOMPARE(goal_dialogs::constraintKindLabel(none, llmpb::GOAL_CONSTRAINT_KIND_UNSPECIFIED), QStringLiteral("未知"));
+        QCOMPARE(goal_dialogs::constraintKindLabel(none, llmpb::GOAL_CONSTRAINT_KIND_ALLOWED_SOURCE),
+            QStringLiteral("允许的数据源"));
+        QCOMPARE(
+            goal_dialogs::constraintKindLabel(none, llmpb::GOAL_CONSTRAINT_KIND_UNSPECIFIED), QStringLiteral("未知"));
         QCOMPARE(goal_dialogs::permissionLabel(none, GoalPermissionProfileKind::autonomous), QStringLiteral("自主"));
         QCOMPARE(goal_dialogs::permissionLabel(none, GoalPermissionProfileKind::configured), QStringLiteral("未知"));
         QCOMPARE(goal_dialogs::offeredPriorities().size(), 4);
         QCOMPARE(goal_dialogs::offeredConstraintKinds().size(), 8);
         QCOMPARE(goal_dialogs::offeredConstraintKinds().last(), llmpb::GOAL_CONSTRAINT_KIND_FORBIDDEN_ACTION);
-        QCOMPARE(goal_dialogs::offeredPermissionKinds(), (QList<GoalPermissionProfileKind>{GoalPermissionProfileKind::restricted,
-                                                                              GoalPermissionProfileKind::standard,
-                                                                              GoalPermissionProfileKind::autonomous}));
+        QCOMPARE(goal_dialogs::offeredPermissionKinds(),
+            (QList<GoalPermissionProfileKind> { GoalPermissionProfileKind::restricted,
+                GoalPermissionProfileKind::standard, GoalPermissionProfileKind::autonomous }));
     }
 
     void completionNeedsSummaryTicksAndEvidence_data()
@@ -410,9 +412,11 @@ private Q_SLOTS:
         GoalRuntime goal;
         goal.criteria = {criterion(QStringLiteral("a"), QStringLiteral("A"), kSystem, kSatisfied, QStringLiteral("e1")),
                          criterion(QStringLiteral("b"), QStringLiteral("B"), kUser)};
-        QCOMPARE(goal_dialogs::completionValid(goal, goal_dialogs::GoalCompletionDraft{summary, evidence, ticks}), valid);
+        QCOMPARE(
+            goal_dialogs::completionValid(goal, goal_dialogs::GoalCompletionDraft { summary, evidence, ticks }), valid);
         // Without criteria only the summary counts.
-        QCOMPARE(goal_dialogs::completionValid(GoalRuntime{}, goal_dialogs::GoalCompletionDraft{summary, {}, {}}), !summary.trimmed().isEmpty());
+        QCOMPARE(goal_dialogs::completionValid(GoalRuntime {}, goal_dialogs::GoalCompletionDraft { summary, {}, {} }),
+            !summary.trimmed().isEmpty());
     }
 
     void completionSendsVerificationAndTrimmedEvidence()

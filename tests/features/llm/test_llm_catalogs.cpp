@@ -101,9 +101,9 @@ void TestLlmCatalogs::disabledProvidersNeverListed()
                          provider(QStringLiteral("off"), false), provider(QStringLiteral("a"), true)};
     ProviderContainer container{{isLoggedInProvider.overrideWithValue(true),
                                  providerGatewayProvider.overrideWithValue(&gateway)}};
-    QCOMPARE(providerIds(settled(container, llmProviderListProvider).value()), QStringList({"b", "a"}));
+    QCOMPARE(providerIds(settled(container, llmProviderListProvider).value()), QStringList({ "b", "a" }));
     QCOMPARE(providerIds(settled(container, aiProvidersByCapabilityProvider(ProviderCapability::vlm)).value()),
-             QStringList({"b", "a"}));
+        QStringList({ "b", "a" }));
 }
 
 void TestLlmCatalogs::preferredProvider_data()
@@ -170,7 +170,8 @@ void TestLlmCatalogs::effortMenuUnderDefaultRecord()
 void TestLlmCatalogs::failedSkillLoadKeepsSkills()
 {
     FakeSkillGateway gateway;
-    gateway.skills = {catalogSkill(QStringLiteral("plain"), 10), catalogSkill(QStringLiteral("needs"), 20, {kSecret})};
+    gateway.skills
+        = { catalogSkill(QStringLiteral("plain"), 10), catalogSkill(QStringLiteral("needs"), 20, { kSecret }) };
     gateway.inspections = {{QStringLiteral("needs"), SkillDependencyInspection{QStringLiteral("needs"), true}}};
     ProviderContainer container{{skillGatewayProvider.overrideWithValue(&gateway)}};
     auto &skills = container.notifier(availableSkillsProvider);
@@ -193,8 +194,8 @@ void TestLlmCatalogs::failedSkillLoadKeepsSkills()
 void TestLlmCatalogs::secretInputRequirements()
 {
     AvailableSkillsState state;
-    state.skills = {catalogSkill(QStringLiteral("plain"), 1), catalogSkill(QStringLiteral("needs"), 2, {kSecret}),
-                    catalogSkill(QStringLiteral("blocked"), 3, {kSecret})};
+    state.skills = { catalogSkill(QStringLiteral("plain"), 1), catalogSkill(QStringLiteral("needs"), 2, { kSecret }),
+        catalogSkill(QStringLiteral("blocked"), 3, { kSecret }) };
     state.inspections = {{QStringLiteral("needs"), {QStringLiteral("needs"), true}},
                          {QStringLiteral("blocked"), {QStringLiteral("blocked"), false}}};
     QCOMPARE(state.secretInputRequirements({}), std::optional(QList<SkillSecretInputRequirement>{}));
@@ -210,7 +211,7 @@ void TestLlmCatalogs::secretInputRequirements()
 void TestLlmCatalogs::totalTokensIgnoresUnknownIds()
 {
     AvailableSkillsState state;
-    state.skills = {catalogSkill(QStringLiteral("a"), 100), catalogSkill(QStringLiteral("b"), 20)};
+    state.skills = { catalogSkill(QStringLiteral("a"), 100), catalogSkill(QStringLiteral("b"), 20) };
     QCOMPARE(state.totalTokens({"a", "b", "ghost"}), 120);
     QCOMPARE(state.totalTokens({"ghost"}), 0);
     QCOMPARE(state.totalTokens({}), 0);

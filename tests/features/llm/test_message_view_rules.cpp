@@ -1,7 +1,7 @@
 #include "core/i18n/i18n_service.h"
 #include "features/llm/presentation/screens/message_view_rules.h"
-#include "support/app_test.h"
 #include "llm_test_metatypes.h"
+#include "support/app_test.h"
 
 #include <QtTest/QtTest>
 
@@ -154,19 +154,22 @@ private Q_SLOTS:
             << QStringLiteral("AI 请求超时，已有内容会保留，请稍后重试 请检查网络连接后重试。（诊断编号：QX-4003）");
         QTest::newRow("quota storage")
             << std::optional(agentFailure(6004, AgentRecoveryAction::freeStorage))
-            << QStringLiteral("当前额度或服务容量不足，请稍后重试或检查积分 请释放本机存储空间后重试。（诊断编号：QX-6004）");
+            << QStringLiteral(
+                   "当前额度或服务容量不足，请稍后重试或检查积分 请释放本机存储空间后重试。（诊断编号：QX-6004）");
         QTest::newRow("credentials")
             << std::optional(agentFailure(3005, AgentRecoveryAction::updateCredentials))
             << QStringLiteral("登录状态或模型凭据不可用，请检查配置后重试 请更新模型凭据后重试。（诊断编号：QX-3005）");
         QTest::newRow("code 0")
             << std::optional(agentFailure(0, AgentRecoveryAction::retryRun))
-            << QStringLiteral("AI 请求未能完成，已有内容会保留，请重试或联系支持 请直接重试本轮任务。（诊断编号：QX-2000）");
-        QTest::newRow("code 1")
-            << std::optional(agentFailure(1, AgentRecoveryAction::contactSupport))
-            << QStringLiteral("AI 请求未能完成，已有内容会保留，请重试或联系支持 若问题持续，请联系支持并提供诊断编号。（诊断编号：QX-2000）");
+            << QStringLiteral(
+                   "AI 请求未能完成，已有内容会保留，请重试或联系支持 请直接重试本轮任务。（诊断编号：QX-2000）");
+        QTest::newRow("code 1") << std::optional(agentFailure(1, AgentRecoveryAction::contactSupport))
+                                << QStringLiteral("AI 请求未能完成，已有内容会保留，请重试或联系支持 "
+                                                  "若问题持续，请联系支持并提供诊断编号。（诊断编号：QX-2000）");
         QTest::newRow("2002 is connection")
             << std::optional(agentFailure(2002, AgentRecoveryAction::restartNodeAgent))
-            << QStringLiteral("暂时无法连接 AI 服务，已有内容会保留，请稍后重试 请重启 Node Agent 后重试。（诊断编号：QX-2002）");
+            << QStringLiteral(
+                   "暂时无法连接 AI 服务，已有内容会保留，请稍后重试 请重启 Node Agent 后重试。（诊断编号：QX-2002）");
         QTest::newRow("none")
             << std::optional<AgentFailureInfo>()
             << QStringLiteral("AI 请求未能完成，已有内容会保留，请重试或联系支持 若问题持续，请联系支持并提供诊断编号。（诊断编号：QX-2000）");
@@ -181,8 +184,9 @@ private Q_SLOTS:
     void toolFailureTexts()
     {
         QCOMPARE(chat_screens::localizedToolFailureMessage(kMessageViewFallbacks, 4001),
-                 QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试（诊断编号：QX-4001）"));
-        QVERIFY(chat_screens::localizedToolFailureMessage(kMessageViewFallbacks, std::nullopt).endsWith(QStringLiteral("（诊断编号：QX-2000）")));
+            QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试（诊断编号：QX-4001）"));
+        QVERIFY(chat_screens::localizedToolFailureMessage(kMessageViewFallbacks, std::nullopt)
+                    .endsWith(QStringLiteral("（诊断编号：QX-2000）")));
         // A table's own wording is used with both placeholders.
         const I18nService english({{QStringLiteral("llm.tool_failure.message"), QStringLiteral("Tool failed")},
                                    {QStringLiteral("llm.tool_failure.with_diagnostic"),
@@ -190,7 +194,7 @@ private Q_SLOTS:
                                   tessaramundelion::common::LANGUAGE_EN_US);
         QCOMPARE(chat_screens::localizedToolFailureMessage(english, 1), QStringLiteral("Tool failed (ID: QX-2000)"));
         QCOMPARE(chat_screens::cancellationText(kMessageViewFallbacks, RunCancellationReason::superseded),
-                 QStringLiteral("Run was replaced by a newer request"));
+            QStringLiteral("Run was replaced by a newer request"));
     }
 
     void sourceLabels()
@@ -200,7 +204,8 @@ private Q_SLOTS:
         QCOMPARE(chat_screens::webSearchStorageKey(result), QStringLiteral("web-search--1-0"));
         QCOMPARE(chat_screens::webResultTitle(result.results[0]), QStringLiteral("https://a.example/x"));
         QVERIFY(!chat_screens::webResultShowsUrlLine(result.results[0]));
-        QVERIFY(chat_screens::webResultShowsUrlLine(WebSearchItem{QStringLiteral("T"), QStringLiteral("u"), QString()}));
+        QVERIFY(
+            chat_screens::webResultShowsUrlLine(WebSearchItem { QStringLiteral("T"), QStringLiteral("u"), QString() }));
         QCOMPARE(chat_screens::relevancePercent(0.42), std::optional(42));
         QCOMPARE(chat_screens::relevancePercent(0.875), std::optional(88));
         QCOMPARE(chat_screens::relevancePercent(0.005), std::optional(1));
@@ -225,7 +230,7 @@ private Q_SLOTS:
         reference.file->fileContentRouteId = currentRoute();
         QCOMPARE(chat_screens::referenceTrailing(reference, true), chat_screens::ReferenceTrailing::download);
         QCOMPARE(chat_screens::referenceDownloadIdentity(currentRoute()),
-                 QStringLiteral("1-1-") + QString(64, u'0').replace(QStringLiteral("00"), QStringLiteral("0f")));
+            QStringLiteral("1-1-") + QString(64, u'0').replace(QStringLiteral("00"), QStringLiteral("0f")));
     }
 
     void safeNames_data()

@@ -24,8 +24,7 @@
 
 namespace {
 
-template <typename T = QToolButton>
-T *inboxChild(QWidget *root, const QString &name)
+template <typename T = QToolButton> T *inboxChild(QWidget *root, const QString &name)
 {
     return root ? root->findChild<T *>(name) : nullptr;
 }
@@ -168,11 +167,13 @@ private Q_SLOTS:
         h.inbox.holds.hold(QStringLiteral("list"));
         h.inbox.holds.release(QStringLiteral("mark"));
         settleDialogs();
-        QCOMPARE(inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->text(), QStringLiteral("1"));
+        QCOMPARE(
+            inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->text(), QStringLiteral("1"));
         QCOMPARE(h.inbox.lists.size(), 2);
         h.inbox.holds.release(QStringLiteral("list"));
         settleDialogs();
-        QCOMPARE(inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->text(), QStringLiteral("2"));
+        QCOMPARE(
+            inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->text(), QStringLiteral("2"));
         h.inbox.failures << QStringLiteral("mark");
         inboxChild(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("b")))->click();
         settleDialogs();
@@ -369,17 +370,21 @@ private Q_SLOTS:
         const StatusVisualTheme status = ThemeContextX::statusVisual(dialog);
         const auto dotOf = [&](const QString &id) {
             QWidget *card = inboxChild<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(id));
-            return inboxChild<QLabel>(card, QStringLiteral("thread_dialog_chip_dot"))->property("dotColor").value<QColor>();
+            return inboxChild<QLabel>(card, QStringLiteral("thread_dialog_chip_dot"))
+                ->property("dotColor")
+                .value<QColor>();
         };
         QCOMPARE(dotOf(QStringLiteral("active")), status.success);
         QCOMPARE(dotOf(QStringLiteral("expired")), ThemeContextX::of(dialog).colorScheme.outline);
         QCOMPARE(dotOf(QStringLiteral("revoked")), status.warning);
-        QWidget *revoked = inboxChild<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(QStringLiteral("revoked")));
+        QWidget *revoked
+            = inboxChild<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(QStringLiteral("revoked")));
         QVERIFY(inboxChild<QLabel>(revoked, QStringLiteral("llm_project_memory_history_reason")));
         QCOMPARE(inboxChild<QLabel>(revoked, QStringLiteral("llm_project_memory_history_replacement"))->text(),
-                 QStringLiteral("已被 newer 取代"));
-        QVERIFY(!inboxChild<QLabel>(inboxChild<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(QStringLiteral("active"))),
-                               QStringLiteral("llm_project_memory_history_reason")));
+            QStringLiteral("已被 newer 取代"));
+        QVERIFY(!inboxChild<QLabel>(
+            inboxChild<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(QStringLiteral("active"))),
+            QStringLiteral("llm_project_memory_history_reason")));
         for (const QString &id : {QStringLiteral("active"), QStringLiteral("expired"), QStringLiteral("revoked")})
             QVERIFY(inboxChild(dialog, MCPDebugKeys::llmProjectMemoryForget(id)));
         dialog->reject();

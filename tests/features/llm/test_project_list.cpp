@@ -185,7 +185,7 @@ void TestProjectList::refreshOvertakenByLocalChangePublishesNothing()
 {
     FakeProviders fakes;
     fakes.projects.pages = {projectPage({projectRecord(QStringLiteral("p1"))})};
-    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), QStringList{"p1"});
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), QStringList { "p1" });
     drainEvents();
 
     fakes.projects.pages = {projectPage({projectRecord(QStringLiteral("p2"))})};
@@ -199,7 +199,7 @@ void TestProjectList::refreshOvertakenByLocalChangePublishesNothing()
     QVERIFY(refresh.error().isEmpty());
     drainEvents();
 
-    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), (QStringList{"local", "p1"}));
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), (QStringList { "local", "p1" }));
     QCOMPARE(currentProjectOf(fakes.container)->id, QStringLiteral("p1"));
 }
 
@@ -223,7 +223,7 @@ void TestProjectList::newerRefreshWins()
     fakes.threads.holds.release(QStringLiteral("listUserThreads"));
     QVERIFY(overtaken.done());
     drainEvents();
-    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), QStringList{"second"});
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), QStringList { "second" });
     QCOMPARE(currentProjectOf(fakes.container)->id, QStringLiteral("second"));
 }
 
@@ -241,7 +241,7 @@ void TestProjectList::refreshFailureKeepsList()
     }
     const AsyncValue<QList<ChatProject>> list = fakes.container.read(projectListProvider);
     QVERIFY(!list.hasError());
-    QCOMPARE(projectIds(list.value()), QStringList{"p1"});
+    QCOMPARE(projectIds(list.value()), QStringList { "p1" });
 }
 
 void TestProjectList::currentProjectFollowsRefresh()
@@ -264,7 +264,7 @@ void TestProjectList::currentProjectFollowsRefresh()
     // A refresh whose authority went away publishes nothing.
     fakes.projects.pages = {projectPage({projectRecord(QStringLiteral("p3"))})};
     waitForTask(list.refreshForAuthority([] { return false; }));
-    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), (QStringList{"p1", "p2"}));
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), (QStringList { "p1", "p2" }));
 
     fakes.projects.pages = {projectPage({})};
     waitForTask(list.refresh());
@@ -386,13 +386,13 @@ void TestProjectList::deleteProject()
     const llmpb::ProjectPurgeReport blocked =
         waitForTask(list.deleteProject(QStringLiteral("p1"), QStringLiteral("r1"), {}));
     QVERIFY(blocked.retry_allowed());
-    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), (QStringList{"p1", "p2"}));
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), (QStringList { "p1", "p2" }));
     QCOMPARE(currentProjectOf(fakes.container)->id, QStringLiteral("p1"));
 
     fakes.projects.purgeReport.set_status(llmpb::PROJECT_PURGE_STATUS_COMPLETED);
     waitForTask(list.deleteProject(QStringLiteral("p1"), QStringLiteral("r2"), {}));
     QCOMPARE(fakes.projects.deleteRequestIds, (QStringList{"r1", "r2"}));
-    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), QStringList{"p2"});
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), QStringList { "p2" });
     QCOMPARE(currentProjectOf(fakes.container)->id, QStringLiteral("p2"));
 
     waitForTask(list.deleteProject(QStringLiteral("p2"), QStringLiteral("r3"), {}));

@@ -399,20 +399,23 @@ private Q_SLOTS:
     {
         RunApproval otherCall = toolApproval();
         otherCall.toolCallId = QStringLiteral("call-2");
-        QCOMPARE(run_approval::approvalSummary(zh(), otherCall, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN), QStringLiteral("工具审批元数据不完整，已禁止批准。"));
+        QCOMPARE(run_approval::approvalSummary(zh(), otherCall, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
+            QStringLiteral("工具审批元数据不完整，已禁止批准。"));
         RunApproval noTarget = connectorApproval();
         noTarget.connectorBinding->target = {};
         QCOMPARE(run_approval::approvalSummary(zh(), noTarget, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
-                 QStringLiteral("连接器动作绑定证据不完整，已禁止批准。"));
+            QStringLiteral("连接器动作绑定证据不完整，已禁止批准。"));
         RunApproval both = connectorApproval();
         both.connectorBinding->target.browserOrigin = QStringLiteral("https://mail.example.org");
         QCOMPARE(run_approval::approvalSummary(zh(), both, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
-                 QStringLiteral("mail 将对 https://mail.example.org 执行一次受限动作；批准仅绑定此动作摘要。"));
+            QStringLiteral("mail 将对 https://mail.example.org 执行一次受限动作；批准仅绑定此动作摘要。"));
     }
 
     void toolSummaryLines()
     {
-        const QStringList lines = run_approval::approvalSummary(zh(), toolApproval(), QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN).split(u'\n');
+        const QStringList lines
+            = run_approval::approvalSummary(zh(), toolApproval(), QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN)
+                  .split(u'\n');
         QCOMPARE(lines.at(0), QStringLiteral("工具: shell"));
         QCOMPARE(lines.at(1), QStringLiteral("desc"));
         QCOMPARE(lines.at(2), QStringLiteral("只读安全审查: 建议批准"));
@@ -448,31 +451,41 @@ private Q_SLOTS:
     {
         QVERIFY(run_approval::riskLabel(zh(), RunApprovalRiskLevel::unspecified).isEmpty());
         QCOMPARE(run_approval::riskLabel(zh(), RunApprovalRiskLevel::high), QStringLiteral("高风险"));
-        QCOMPARE(run_approval::reviewReasonLabel(zh(), RunApprovalReviewReason::isolatedAgentOpposes), QStringLiteral("隔离评审器建议拒绝"));
+        QCOMPARE(run_approval::reviewReasonLabel(zh(), RunApprovalReviewReason::isolatedAgentOpposes),
+            QStringLiteral("隔离评审器建议拒绝"));
         QCOMPARE(run_approval::reviewReasonLabel(zh(), static_cast<RunApprovalReviewReason>(20)),
-                 QStringLiteral("隔离评审器不可用，已仅采用宿主规则"));
-        QCOMPARE(run_approval::recommendationLabel(zh(), static_cast<RunApprovalReviewRecommendation>(9)), QStringLiteral("建议拒绝"));
-        QCOMPARE(run_approval::recommendationLabel(zh(), RunApprovalReviewRecommendation::unspecified), QStringLiteral("审查结果无效"));
+            QStringLiteral("隔离评审器不可用，已仅采用宿主规则"));
+        QCOMPARE(run_approval::recommendationLabel(zh(), static_cast<RunApprovalReviewRecommendation>(9)),
+            QStringLiteral("建议拒绝"));
+        QCOMPARE(run_approval::recommendationLabel(zh(), RunApprovalReviewRecommendation::unspecified),
+            QStringLiteral("审查结果无效"));
         QCOMPARE(run_approval::parameterValidationLabel(zh(), static_cast<RunApprovalParameterValidationKind>(7)),
-                 QStringLiteral("已通过宿主策略分析"));
+            QStringLiteral("已通过宿主策略分析"));
         QCOMPARE(run_approval::lifecycleHookEventLabel(zh(), RunLifecycleHookEventKind::stop), QStringLiteral("stop"));
     }
 
     void costSummaryAndControls()
     {
         RunApproval cost = base(RunApprovalType::runCost);
-        QCOMPARE(run_approval::approvalSummary(zh(), cost, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN), QStringLiteral("desc"));
-        QCOMPARE(run_approval::approvalControls(cost), (QList<run_approval::Control>{run_approval::Control::reject, run_approval::Control::insufficientCredit}));
+        QCOMPARE(run_approval::approvalSummary(zh(), cost, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
+            QStringLiteral("desc"));
+        QCOMPARE(run_approval::approvalControls(cost),
+            (QList<run_approval::Control> {
+                run_approval::Control::reject, run_approval::Control::insufficientCredit }));
         cost.costQuote = RunCostQuote{.lines = {RunCostQuoteLine{QStringLiteral("model.tokens"), {}, 12}},
                                       .requiredAmount = 12, .limitAmount = 50, .availableAmount = 12};
-        QCOMPARE(run_approval::approvalControls(cost), (QList<run_approval::Control>{run_approval::Control::reject, run_approval::Control::approveCost}));
+        QCOMPARE(run_approval::approvalControls(cost),
+            (QList<run_approval::Control> { run_approval::Control::reject, run_approval::Control::approveCost }));
         QCOMPARE(run_approval::approvalSummary(zh(), cost, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
-                 QStringLiteral("desc\nmodel.tokens: 12\n可用 12 / 上限 50"));
+            QStringLiteral("desc\nmodel.tokens: 12\n可用 12 / 上限 50"));
         cost.costQuote->availableAmount = 11;
-        QCOMPARE(run_approval::approvalControls(cost), (QList<run_approval::Control>{run_approval::Control::reject, run_approval::Control::insufficientCredit}));
+        QCOMPARE(run_approval::approvalControls(cost),
+            (QList<run_approval::Control> {
+                run_approval::Control::reject, run_approval::Control::insufficientCredit }));
         QVERIFY(run_approval::approvalControls(base(RunApprovalType::manual)).isEmpty());
         QCOMPARE(run_approval::approvalControls(base(RunApprovalType::dataProcessing)),
-                 (QList<run_approval::Control>{run_approval::Control::dataProcessingReject, run_approval::Control::dataProcessingApprove}));
+            (QList<run_approval::Control> {
+                run_approval::Control::dataProcessingReject, run_approval::Control::dataProcessingApprove }));
     }
 
     void countdownText()
@@ -485,8 +498,9 @@ private Q_SLOTS:
         QCOMPARE(run_approval::autoResolutionRemainingSeconds(ask, requested.addMSecs(89'600)), 1);
         QVERIFY(!run_approval::autoResolutionExpired(ask, requested.addMSecs(89'999)));
         QVERIFY(run_approval::autoResolutionExpired(ask, requested.addSecs(90)));
-        QCOMPARE(run_approval::approvalSummary(zh(), ask, requested.addSecs(30), tessaramundelion::common::LANGUAGE_ZH_CN),
-                 QStringLiteral("desc\nContinues without an answer in 60s"));
+        QCOMPARE(
+            run_approval::approvalSummary(zh(), ask, requested.addSecs(30), tessaramundelion::common::LANGUAGE_ZH_CN),
+            QStringLiteral("desc\nContinues without an answer in 60s"));
         QVERIFY(run_approval::shownControls(ask, requested.addSecs(90)).isEmpty());
         RunApproval noTime = ask;
         noTime.requestedAt.reset();
@@ -527,9 +541,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, selections);
         QFETCH(QString, expected);
-        const std::optional<RunApprovalInputValue> value =
-            run_approval::questionInputValue(question(QStringLiteral("q"), UserInputKind(kind)), std::nullopt, structured, text,
-                               selections);
+        const std::optional<RunApprovalInputValue> value = run_approval::questionInputValue(
+            question(QStringLiteral("q"), UserInputKind(kind)), std::nullopt, structured, text, selections);
         QString shown = QStringLiteral("none");
         if (value) {
             shown = std::visit(
@@ -586,13 +599,15 @@ private Q_SLOTS:
     void options()
     {
         UserQuestionItem single = question(QStringLiteral("q"), UserInputKind::singleChoice);
-        QCOMPARE(run_approval::toggledOptions(single, {QStringLiteral("a")}, QStringLiteral("a")), QSet<QString>{QStringLiteral("a")});
-        QCOMPARE(run_approval::toggledOptions(single, {QStringLiteral("a")}, QStringLiteral("b")), QSet<QString>{QStringLiteral("b")});
+        QCOMPARE(run_approval::toggledOptions(single, { QStringLiteral("a") }, QStringLiteral("a")),
+            QSet<QString> { QStringLiteral("a") });
+        QCOMPARE(run_approval::toggledOptions(single, { QStringLiteral("a") }, QStringLiteral("b")),
+            QSet<QString> { QStringLiteral("b") });
         UserQuestionItem multi = single;
         multi.multiSelect = true;
-        QCOMPARE(run_approval::toggledOptions(multi, {QStringLiteral("a")}, QStringLiteral("b")),
-                 (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
-        QCOMPARE(run_approval::toggledOptions(multi, {QStringLiteral("a")}, QStringLiteral("a")), QSet<QString>{});
+        QCOMPARE(run_approval::toggledOptions(multi, { QStringLiteral("a") }, QStringLiteral("b")),
+            (QSet<QString> { QStringLiteral("a"), QStringLiteral("b") }));
+        QCOMPARE(run_approval::toggledOptions(multi, { QStringLiteral("a") }, QStringLiteral("a")), QSet<QString> {});
     }
 
     void automaticApproval()
@@ -641,16 +656,19 @@ private Q_SLOTS:
                 r.set_approval_state(pb::CONNECTOR_ACTION_APPROVAL_STATE_APPROVED);
             return r;
         };
-        QVERIFY(!run_approval::connectorSectionStartsExpanded({record(4), record(5), record(6), record(7)}));
-        QVERIFY(run_approval::connectorSectionStartsExpanded({record(4), record(3)}));
-        QVERIFY(run_approval::connectorOffersStart(record(2, true)) && run_approval::connectorOffersCancel(record(2, true)));
+        QVERIFY(!run_approval::connectorSectionStartsExpanded({ record(4), record(5), record(6), record(7) }));
+        QVERIFY(run_approval::connectorSectionStartsExpanded({ record(4), record(3) }));
+        QVERIFY(run_approval::connectorOffersStart(record(2, true))
+            && run_approval::connectorOffersCancel(record(2, true)));
         QCOMPARE(run_approval::connectorWaitingText(I18nService(), record(2, true)),
-                 std::optional(QStringLiteral("connector.actions.approved_not_started")));
+            std::optional(QStringLiteral("connector.actions.approved_not_started")));
         QVERIFY(!run_approval::connectorOffersStart(record(2)) && run_approval::connectorOffersCancel(record(2)));
-        QCOMPARE(run_approval::connectorWaitingText(I18nService(), record(2)), std::optional(QStringLiteral("connector.actions.waiting_approval")));
+        QCOMPARE(run_approval::connectorWaitingText(I18nService(), record(2)),
+            std::optional(QStringLiteral("connector.actions.waiting_approval")));
         QVERIFY(!run_approval::connectorOffersStart(record(3)) && run_approval::connectorOffersCancel(record(3)));
         QVERIFY(!run_approval::connectorOffersStart(record(4)) && !run_approval::connectorOffersCancel(record(4)));
-        QVERIFY(run_approval::connectorOffersStart(record(1)) && !run_approval::connectorWaitingText(I18nService(), record(1)));
+        QVERIFY(run_approval::connectorOffersStart(record(1))
+            && !run_approval::connectorWaitingText(I18nService(), record(1)));
         llmpb::ConnectorAction snapshot;
         snapshot.set_request_id("req");
         QCOMPARE(run_approval::connectorEventRequestId(snapshot), QStringLiteral("req"));
@@ -850,7 +868,7 @@ private Q_SLOTS:
 
         const auto shown = [&](RunApproval approval) {
             auto *tile = new RunWorkspaceApprovalTile(h.container, std::move(approval));
-            return std::pair{tile, tileHost(tile)};
+            return std::pair { tile, tileHost(tile) };
         };
         auto later = shown(base(RunApprovalType::agentStep, QStringLiteral("s2")));
         auto otherRun = shown(base(RunApprovalType::agentStep, QStringLiteral("s3"), QStringLiteral("r2")));

@@ -6,7 +6,6 @@
 
 #include <QtTest/QtTest>
 
-
 namespace {
 
 QString catalogError(FakeProjectGateway &projects, FakeThreadGateway &threads)

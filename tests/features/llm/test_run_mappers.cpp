@@ -1,12 +1,11 @@
 #include "features/llm/data/services/run_mappers.h"
+#include "llm_test_metatypes.h"
 #include "protocol/llm/llm_messages.h"
 #include "support/app_test.h"
-#include "llm_test_metatypes.h"
 
 #include <QtTest/QtTest>
 
 namespace common = tessaramundelion::client::common;
-
 
 class TestRunMappers final : public QObject
 {

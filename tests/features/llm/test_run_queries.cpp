@@ -234,18 +234,17 @@ void TestRunQueries::runPages_data()
 {
     QTest::addColumn<QList<llmpb::ListRunsResponse>>("pages");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("conflicting repeat")
-        << QList{page({queryRun("r1", "a")}, "p2"), page({queryRun("r1", "b")})}
-        << QStringLiteral("listRuns returned conflicting snapshots for one run_id");
-    QTest::newRow("trailing blank id") << QList{page({queryRun("r1 ")})}
+    QTest::newRow("conflicting repeat") << QList { page({ queryRun("r1", "a") }, "p2"), page({ queryRun("r1", "b") }) }
+                                        << QStringLiteral("listRuns returned conflicting snapshots for one run_id");
+    QTest::newRow("trailing blank id") << QList { page({ queryRun("r1 ") }) }
                                        << QStringLiteral("listRuns returned an invalid canonical run_id");
-    QTest::newRow("empty id") << QList{page({queryRun("")})}
+    QTest::newRow("empty id") << QList { page({ queryRun("") }) }
                               << QStringLiteral("listRuns returned an invalid canonical run_id");
-    QTest::newRow("token with blank") << QList{page({queryRun("r1")}, " t")}
+    QTest::newRow("token with blank") << QList { page({ queryRun("r1") }, " t") }
                                       << QStringLiteral("listRuns returned a non-normalized page token");
-    QTest::newRow("token returns") << QList{page({queryRun("r1")}, "p2"), page({queryRun("r2")}, "p3"), page({}, "p2")}
-                                   << QStringLiteral("listRuns returned a non-advancing page token");
-    QTest::newRow("token repeats") << QList{page({queryRun("r1")}, "p2"), page({}, "p2")}
+    QTest::newRow("token returns") << QList { page({ queryRun("r1") }, "p2"), page({ queryRun("r2") }, "p3"),
+        page({}, "p2") } << QStringLiteral("listRuns returned a non-advancing page token");
+    QTest::newRow("token repeats") << QList { page({ queryRun("r1") }, "p2"), page({}, "p2") }
                                    << QStringLiteral("listRuns returned a non-advancing page token");
 }
 
@@ -261,7 +260,8 @@ void TestRunQueries::runPages()
 void TestRunQueries::identicalRepeatsGiveOneRun()
 {
     FakeGateway gateway;
-    gateway.run->runPages = {page({queryRun("r1", "a"), queryRun("r2")}, "p2"), page({queryRun("r1", "a"), queryRun("r3")})};
+    gateway.run->runPages
+        = { page({ queryRun("r1", "a"), queryRun("r2") }, "p2"), page({ queryRun("r1", "a"), queryRun("r3") }) };
     const QList<RunInfo> runs = waitForTask(gateway.service.listRuns(20, QStringLiteral("t")));
     QCOMPARE(runs.size(), 3);
     QCOMPARE(runs[0].runId, QStringLiteral("r1"));

@@ -184,8 +184,7 @@ std::unique_ptr<QWidget> panelHost(QWidget *child, int width = 380, int height =
     return window;
 }
 
-template <typename T>
-T *findPanelChild(QWidget *root, const QString &name)
+template <typename T> T *findPanelChild(QWidget *root, const QString &name)
 {
     return root->findChild<T *>(name);
 }
@@ -349,8 +348,10 @@ private Q_SLOTS:
         QVERIFY(panelEntry(panel, "metrics")->isVisible());
         QVERIFY(panelEntry(panel, "connector_failure")->isVisible());
         QCOMPARE(findPanelChild<QLabel>(panel, QStringLiteral("llm_connector_actions_failure_text"))->text(),
-                 publicErrorMessage(StateError(kNodeAgentUnavailableText)));
-        QVERIFY(findPanelChild<QLabel>(panel, QStringLiteral("llm_connector_actions_failure_text"))->text().contains(u"QX-2000"));
+            publicErrorMessage(StateError(kNodeAgentUnavailableText)));
+        QVERIFY(findPanelChild<QLabel>(panel, QStringLiteral("llm_connector_actions_failure_text"))
+                    ->text()
+                    .contains(u"QX-2000"));
         for (const char *other : {"plan", "memory_review", "cost", "sub_agents"})
             QVERIFY2(!panelEntry(panel, other)->isVisible(), other);
         QCOMPARE(panel->content()->shownEntries(),
@@ -497,7 +498,8 @@ private Q_SLOTS:
                          RunPlanAttempt{QStringLiteral("a"), RunPlanAttemptOutcome::running, QStringLiteral("second")}};
         auto *section = new RunWorkspacePlanSection(container, plan);
         auto window = panelHost(section);
-        QCOMPARE(findPanelChild<QLabel>(section, QStringLiteral("llm_run_plan_revision"))->text(), QStringLiteral("第 2 版 · 未知"));
+        QCOMPARE(findPanelChild<QLabel>(section, QStringLiteral("llm_run_plan_revision"))->text(),
+            QStringLiteral("第 2 版 · 未知"));
         auto *reconciliation = findPanelChild<QLabel>(section, QStringLiteral("llm_run_plan_reconciliation"));
         QCOMPARE(reconciliation->text(), QStringLiteral("x"));
         QVERIFY(drawnIn(reconciliation, ThemeContextX::of(section).colorScheme.error));
@@ -521,7 +523,7 @@ private Q_SLOTS:
         QVERIFY(!section->isExpanded());
         section->setExpanded(true);
         QVERIFY(drawnIn(findPanelChild<QLabel>(section, QStringLiteral("llm_run_plan_reconciliation")),
-                        ThemeContextX::of(section).colorScheme.primary));
+            ThemeContextX::of(section).colorScheme.primary));
         QCOMPARE(findPanelChild<QLabel>(section, QStringLiteral("llm_run_plan_note"))->text(), QStringLiteral("note"));
 
         // The history: empty, read once across two openings.
@@ -530,7 +532,7 @@ private Q_SLOTS:
         ResponsiveDialog *dialog = openPanelDialog(QStringLiteral("llm_run_plan_history_dialog"));
         QVERIFY(dialog);
         QCOMPARE(findPanelChild<QLabel>(dialog, QStringLiteral("llm_run_plan_history_empty"))->text(),
-                 QStringLiteral("暂无计划修订记录"));
+            QStringLiteral("暂无计划修订记录"));
         dialog->reject();
         drain();
         findPanelChild<QToolButton>(section, QStringLiteral("llm_run_plan_history"))->click();
@@ -610,8 +612,9 @@ private Q_SLOTS:
         const char *modes[] = {"nextSafeBoundary", "afterCurrentStep", "stopAfterStep", "queueNextRun"};
         QCOMPARE(submitted, QStringList{u'[' + typed + u']' + QStringLiteral("RunGuidanceRuntimeMode.") +
                                         QLatin1String(modes[mode]) + QStringLiteral("@r1#0")});
-        QCOMPARE(panelNotice(harness.container), harness.container.read(effectiveI18nProvider)
-                                                    ->tr(QStringLiteral("llm.guidance.accepted"), QStringLiteral("指导已提交")));
+        QCOMPARE(panelNotice(harness.container),
+            harness.container.read(effectiveI18nProvider)
+                ->tr(QStringLiteral("llm.guidance.accepted"), QStringLiteral("指导已提交")));
     }
 
     // The panel's close button drops what was picked; the attach toggle only hides it.
@@ -662,7 +665,8 @@ private Q_SLOTS:
         findPanelChild<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
         drain();
         QCOMPARE(dialog->findChildren<QWidget *>(QStringLiteral("chat_attachment_chip")).size(), sentAttachments);
-        findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"))->setPlainText(QStringLiteral("see notes"));
+        findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"))
+            ->setPlainText(QStringLiteral("see notes"));
         findPanelChild<QPushButton>(dialog, QStringLiteral("llm_guide_run_submit"))->click();
         drain(20);
         QCOMPARE(sent, QList<int>{sentAttachments});
@@ -785,9 +789,9 @@ private Q_SLOTS:
         QVERIFY(idle->findChildren<QToolButton *>().isEmpty());
         QVERIFY(findPanelChild<QToolButton>(backgrounded, MCPDebugKeys::llmGuideSubAgent(QStringLiteral("c"))));
         QCOMPARE(findPanelChild<QLabel>(backgrounded, QStringLiteral("run_workspace_tile_status"))->text(),
-                 QStringLiteral("后台运行"));
+            QStringLiteral("后台运行"));
         QCOMPARE(findPanelChild<QLabel>(running, QStringLiteral("run_workspace_tile_detail"))->text(),
-                 QStringLiteral("等待进度更新"));
+            QStringLiteral("等待进度更新"));
         // Four distinct ids for two tiles.
         const QSet<QString> ids{running->interruptRequestId(), running->guidanceRequestId(),
                                 backgrounded->interruptRequestId(), backgrounded->guidanceRequestId()};
@@ -881,9 +885,10 @@ private Q_SLOTS:
         auto *section = new RunWorkspaceCostSection(container, summary);
         auto window = panelHost(section);
         const ThemeData &theme = ThemeContextX::of(section);
-        QVERIFY(drawnIn(findPanelChild<QLabel>(section, QStringLiteral("run_cost_settlement")), theme.colorScheme.error));
+        QVERIFY(
+            drawnIn(findPanelChild<QLabel>(section, QStringLiteral("run_cost_settlement")), theme.colorScheme.error));
         QCOMPARE(findPanelChild<QLabel>(section, QStringLiteral("run_cost_settlement"))->text(),
-                 QStringLiteral("部分结算 · 预留 9 · 已结算 0 · 已释放 0"));
+            QStringLiteral("部分结算 · 预留 9 · 已结算 0 · 已释放 0"));
         QVERIFY(!findPanelChild<QLabel>(section, QStringLiteral("run_cost_uncollected_failure")));
         const QList<QLabel *> names = section->findChildren<QLabel *>(QStringLiteral("run_cost_entry_name"));
         QCOMPARE(names.at(0)->text(), QStringLiteral("meter.one"));
@@ -950,7 +955,8 @@ private Q_SLOTS:
         // Without a project: the busy mark, then nothing.
         findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->click();
         QVERIFY(section->isBusy(QStringLiteral("m1")));
-        QVERIFY(!findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->isEnabled());
+        QVERIFY(!findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))
+                     ->isEnabled());
         drain(20);
         QVERIFY(!section->isBusy(QStringLiteral("m1")));
         QVERIFY(!harness.container.read(appFeedbackProvider));
@@ -981,7 +987,8 @@ private Q_SLOTS:
         findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryCorrect(QStringLiteral("m1")))->click();
         drain();
         dialog = openPanelDialog(QStringLiteral("llm_project_memory_correction_dialog"));
-        findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_project_memory_correction_text"))->setPlainText(QStringLiteral("other"));
+        findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_project_memory_correction_text"))
+            ->setPlainText(QStringLiteral("other"));
         findPanelChild<QPushButton>(dialog, QStringLiteral("llm_project_memory_correction_submit"))->click();
         drain(20);
         QVERIFY(noticeId(harness.container) > beforeCorrection);
@@ -1010,7 +1017,8 @@ private Q_SLOTS:
         QCOMPARE(gateway.project->trusts.size(), 2);
         QVERIFY(section->isBusy(QStringLiteral("m1")));
         QVERIFY(section->isBusy(QStringLiteral("m2")));
-        QVERIFY(!findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryRevoke(QStringLiteral("m1")))->isEnabled());
+        QVERIFY(!findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryRevoke(QStringLiteral("m1")))
+                     ->isEnabled());
         gate.resolve(true);
         drain(20);
         QVERIFY(!section->isBusy(QStringLiteral("m1")));
@@ -1124,8 +1132,10 @@ private Q_SLOTS:
             QVERIFY2(slot->y() > lastTop, place);
             lastTop = slot->y();
         }
-        QCOMPARE(panelEntry(panel, "execution_route")->findChildren<run_workspace::ExecutionRouteReceiptTile *>().size(), 1);
-        auto *details = findPanelChild<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"));
+        QCOMPARE(
+            panelEntry(panel, "execution_route")->findChildren<run_workspace::ExecutionRouteReceiptTile *>().size(), 1);
+        auto *details
+            = findPanelChild<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"));
         QVERIFY(!details->isExpanded());
         const QList<run_workspace::RunWorkspaceToolCallTile *> calls =
             details->findChildren<run_workspace::RunWorkspaceToolCallTile *>();
@@ -1137,9 +1147,11 @@ private Q_SLOTS:
         // Tool calls only: no artifact under technical details.
         QVERIFY(details->findChildren<run_workspace::RunWorkspaceArtifactTile *>().isEmpty());
         QCOMPARE(panelEntry(panel, "artifacts")->findChildren<run_workspace::RunWorkspaceArtifactTile *>().size(), 1);
-        QCOMPARE(findPanelChild<run_workspace::RunWorkspaceContextWindow>(panel, QStringLiteral("llm_run_context_window"))
-                     ->bar()->value(),
-                 375);
+        QCOMPARE(
+            findPanelChild<run_workspace::RunWorkspaceContextWindow>(panel, QStringLiteral("llm_run_context_window"))
+                ->bar()
+                ->value(),
+            375);
 
         // An opened entry stays open when another section's data changes.
         details->setExpanded(true);
@@ -1148,7 +1160,8 @@ private Q_SLOTS:
         container.invalidate(currentRunWorkspaceProvider);
         drain();
         QCOMPARE(panelEntry(panel, "artifacts")->findChildren<run_workspace::RunWorkspaceArtifactTile *>().size(), 2);
-        QVERIFY(findPanelChild<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"))->isExpanded());
+        QVERIFY(findPanelChild<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"))
+                    ->isExpanded());
         // New tool calls rebuild the entry and keep it open.
         script.workspace.toolCalls.removeLast();
         container.invalidate(currentRunWorkspaceProvider);

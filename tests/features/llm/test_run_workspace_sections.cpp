@@ -168,18 +168,25 @@ private Q_SLOTS:
     void routeTables()
     {
         QCOMPARE(run_workspace::routeKindLabel(kSectionFallbacks, ExecutionRouteKind::sharingNetworkPendingChoice),
-                 QStringLiteral("显式共享算力（等待节点）"));
-        QCOMPARE(run_workspace::routeKindLabel(kSectionFallbacks, ExecutionRouteKind::sharingNetwork), QStringLiteral("共享算力执行"));
-        QCOMPARE(run_workspace::routeStateLabel(kSectionFallbacks, RouteReceiptState::reservingResources), QStringLiteral("正在预留资源"));
-        QCOMPARE(run_workspace::routeStateLabel(kSectionFallbacks, RouteReceiptState::resultUnknown), QStringLiteral("结果未知"));
-        QCOMPARE(run_workspace::routeStageLabel(kSectionFallbacks, RouteFailureStage::dhtResolution), QStringLiteral("共享算力解析"));
+            QStringLiteral("显式共享算力（等待节点）"));
+        QCOMPARE(run_workspace::routeKindLabel(kSectionFallbacks, ExecutionRouteKind::sharingNetwork),
+            QStringLiteral("共享算力执行"));
+        QCOMPARE(run_workspace::routeStateLabel(kSectionFallbacks, RouteReceiptState::reservingResources),
+            QStringLiteral("正在预留资源"));
+        QCOMPARE(run_workspace::routeStateLabel(kSectionFallbacks, RouteReceiptState::resultUnknown),
+            QStringLiteral("结果未知"));
+        QCOMPARE(run_workspace::routeStageLabel(kSectionFallbacks, RouteFailureStage::dhtResolution),
+            QStringLiteral("共享算力解析"));
         QCOMPARE(run_workspace::routeReasonLabel(kSectionFallbacks, RouteFailureReason::sensitiveDataLocalOnly),
-                 QStringLiteral("敏感数据禁止远程路由"));
-        QCOMPARE(run_workspace::routeCleanupLabel(kSectionFallbacks, RouteCleanupState::failed), QStringLiteral("失败"));
-        QCOMPARE(run_workspace::routeChargeLabel(kSectionFallbacks, RouteDhtChargeDisposition::zeroPrice), QStringLiteral("零价共享算力"));
+            QStringLiteral("敏感数据禁止远程路由"));
+        QCOMPARE(
+            run_workspace::routeCleanupLabel(kSectionFallbacks, RouteCleanupState::failed), QStringLiteral("失败"));
+        QCOMPARE(run_workspace::routeChargeLabel(kSectionFallbacks, RouteDhtChargeDisposition::zeroPrice),
+            QStringLiteral("零价共享算力"));
         // Values outside a table read the generic fallback.
         QCOMPARE(run_workspace::routeReasonLabel(kSectionFallbacks, RouteFailureReason(99)), QStringLiteral("未知"));
-        QCOMPARE(run_workspace::routeChargeLabel(kSectionFallbacks, RouteDhtChargeDisposition(7)), QStringLiteral("未知"));
+        QCOMPARE(
+            run_workspace::routeChargeLabel(kSectionFallbacks, RouteDhtChargeDisposition(7)), QStringLiteral("未知"));
     }
 
     void failureLabels_data()
@@ -250,7 +257,8 @@ private Q_SLOTS:
         QCOMPARE(facts.at(0), QStringLiteral("资源清理：进行中"));
         QCOMPARE(facts.at(1), QStringLiteral("时间上限：排队 100 ms · 执行 2000 ms · CPU 1500 ms"));
         QCOMPARE(facts.at(2), QStringLiteral("数据上限：请求 4096 B · 响应 8192 B · GPU 0 B"));
-        QCOMPARE(run_workspace::receiptAccessibleLabel(kSectionFallbacks, r), QStringLiteral("局域网执行，执行中，资源清理：进行中"));
+        QCOMPARE(run_workspace::receiptAccessibleLabel(kSectionFallbacks, r),
+            QStringLiteral("局域网执行，执行中，资源清理：进行中"));
 
         r.failureStage = RouteFailureStage::reservation;
         r.failureReason = RouteFailureReason::noSlotAvailable;
@@ -261,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(facts.size(), 5);
         QCOMPARE(facts.at(1), QStringLiteral("失败：资源预留 · 没有可用槽位"));
         QCOMPARE(run_workspace::receiptAccessibleLabel(kSectionFallbacks, r),
-                 QStringLiteral("局域网执行，执行中，资源清理：进行中，资源预留，没有可用槽位，付费共享算力，2/5"));
+            QStringLiteral("局域网执行，执行中，资源清理：进行中，资源预留，没有可用槽位，付费共享算力，2/5"));
     }
 
     void durations_data()
@@ -314,25 +322,26 @@ private Q_SLOTS:
         RunContextWindowInfo info = contextWindow();
         QCOMPARE(run_workspace::contextWindowSummary(kSectionFallbacks, info), QStringLiteral("48000 / 160000 Tokens"));
         QCOMPARE(run_workspace::contextWindowFacts(kSectionFallbacks, info),
-                 QStringLiteral("AI 服务已验证 · 模型窗口 200000 · 自动压缩阈值 150000 · 近期上下文目标 24000 · "
-                                "本轮已整理上下文 · 窗口 win-abcd ← win-0987 · 已达到后台压缩阈值"));
+            QStringLiteral("AI 服务已验证 · 模型窗口 200000 · 自动压缩阈值 150000 · 近期上下文目标 24000 · "
+                           "本轮已整理上下文 · 窗口 win-abcd ← win-0987 · 已达到后台压缩阈值"));
         info.modelWindowTokens = 0;
         info.previousWindowId.clear();
         info.metadataSource = RunContextWindowMetadataSource::unspecified;
         info.lifecycle.reset();
         info.compressionRecommended = false;
         QCOMPARE(run_workspace::contextWindowFacts(kSectionFallbacks, info),
-                 QStringLiteral("未知 · 自动压缩阈值 150000 · 近期上下文目标 24000 · 窗口 win-abcd ← -"));
+            QStringLiteral("未知 · 自动压缩阈值 150000 · 近期上下文目标 24000 · 窗口 win-abcd ← -"));
         info.currentWindowId = QStringLiteral("  ");
         info.previousWindowId = QStringLiteral("prev");
         info.metadataSource = RunContextWindowMetadataSource::conservativeFallback;
         info.lifecycle = RunContextWindowLifecycle::initial;
         QCOMPARE(run_workspace::contextWindowFacts(kSectionFallbacks, info),
-                 QStringLiteral("宿主保守边界 · 自动压缩阈值 150000 · 近期上下文目标 24000 · 初始窗口"));
+            QStringLiteral("宿主保守边界 · 自动压缩阈值 150000 · 近期上下文目标 24000 · 初始窗口"));
         info.limitTokens = 0;
         QCOMPARE(run_workspace::contextWindowSummary(kSectionFallbacks, info), QStringLiteral("48000 / 0 Tokens"));
         info.lifecycle = RunContextWindowLifecycle::checkpointRestored;
-        QVERIFY(run_workspace::contextWindowFacts(kSectionFallbacks, info).endsWith(QStringLiteral("已恢复整理后的上下文")));
+        QVERIFY(run_workspace::contextWindowFacts(kSectionFallbacks, info)
+                    .endsWith(QStringLiteral("已恢复整理后的上下文")));
     }
 
     void restartDecisions_data()
@@ -373,17 +382,22 @@ private Q_SLOTS:
         RunInstructionSource source = sources().at(1);
         QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, source.kind), QStringLiteral("项目指令"));
         QCOMPARE(run_workspace::instructionSourceSubtitle(kSectionFallbacks, source),
-                 QStringLiteral("用户配置 · 131072 B · 已截断\nSHA-256 ") + source.effectiveContentSha256);
+            QStringLiteral("用户配置 · 131072 B · 已截断\nSHA-256 ") + source.effectiveContentSha256);
         source.truncated = false;
         source.effectiveContentSha256.clear();
         source.kind = RunInstructionSourceKind::unspecified;
         source.trustLevel = RunInstructionTrustLevel::unspecified;
-        QCOMPARE(run_workspace::instructionSourceSubtitle(kSectionFallbacks, source), QStringLiteral("未知 · 131072 B\nSHA-256 "));
+        QCOMPARE(run_workspace::instructionSourceSubtitle(kSectionFallbacks, source),
+            QStringLiteral("未知 · 131072 B\nSHA-256 "));
         QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, source.kind), QStringLiteral("未知"));
-        QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, RunInstructionSourceKind(42)), QStringLiteral("未知"));
-        QCOMPARE(run_workspace::instructionTrustLabel(kSectionFallbacks, RunInstructionTrustLevel(42)), QStringLiteral("未知"));
-        QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, RunInstructionSourceKind::skillBundle), QStringLiteral("已选择技能"));
-        QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, RunInstructionSourceKind::persona), QStringLiteral("身份与个性化"));
+        QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, RunInstructionSourceKind(42)),
+            QStringLiteral("未知"));
+        QCOMPARE(run_workspace::instructionTrustLabel(kSectionFallbacks, RunInstructionTrustLevel(42)),
+            QStringLiteral("未知"));
+        QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, RunInstructionSourceKind::skillBundle),
+            QStringLiteral("已选择技能"));
+        QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, RunInstructionSourceKind::persona),
+            QStringLiteral("身份与个性化"));
     }
 
     void toolCallLabels_data()
@@ -406,7 +420,8 @@ private Q_SLOTS:
         QTest::newRow("pending") << int(ToolCallOutcome::unspecified) << int(RunToolCallStatus::pending) << true << -1
                                  << QStringLiteral("等待执行") << int(run_workspace::ToolCallIcon::tool) << QString();
         QTest::newRow("unknown") << int(ToolCallOutcome::unspecified) << int(RunToolCallStatus::unspecified) << true
-                                 << -1 << QStringLiteral("状态未知") << int(run_workspace::ToolCallIcon::tool) << QString();
+                                 << -1 << QStringLiteral("状态未知") << int(run_workspace::ToolCallIcon::tool)
+                                 << QString();
         QTest::newRow("status beyond the table")
             << int(ToolCallOutcome::unspecified) << 12 << true << -1 << QStringLiteral("已取消")
             << int(run_workspace::ToolCallIcon::tool) << QString();
@@ -451,15 +466,17 @@ private Q_SLOTS:
         call.resultTruncated = true;
         call.untruncatedResultBytes = 65536;
         QCOMPARE(run_workspace::toolCallDetail(kSectionFallbacks, call),
-                 QStringLiteral("子 Agent 调用 · 只读隔离 · PTY 120×30 · shell 已从执行日志恢复 · "
-                                "结果已按边界截断（原始 65536 字节）"));
+            QStringLiteral("子 Agent 调用 · 只读隔离 · PTY 120×30 · shell 已从执行日志恢复 · "
+                           "结果已按边界截断（原始 65536 字节）"));
         call.outcome = ToolCallOutcome::failed;
         call.failureCode = 3006;
-        QVERIFY(run_workspace::toolCallDetail(kSectionFallbacks, call).endsWith(QStringLiteral("（诊断编号：QX-3006）")));
+        QVERIFY(
+            run_workspace::toolCallDetail(kSectionFallbacks, call).endsWith(QStringLiteral("（诊断编号：QX-3006）")));
         QCOMPARE(run_workspace::toolSourceLabel(kSectionFallbacks, ToolCallSource(9)), QStringLiteral("运行时调用"));
-        QCOMPARE(run_workspace::terminalIsolationLabel(kSectionFallbacks, TerminalIsolationMode(9)), QStringLiteral("工作区写入隔离"));
+        QCOMPARE(run_workspace::terminalIsolationLabel(kSectionFallbacks, TerminalIsolationMode(9)),
+            QStringLiteral("工作区写入隔离"));
         QCOMPARE(run_workspace::terminalIsolationLabel(kSectionFallbacks, TerminalIsolationMode::dangerFullAccess),
-                 QStringLiteral("完整主机权限"));
+            QStringLiteral("完整主机权限"));
         QCOMPARE(run_workspace::toolSourceLabel(kSectionFallbacks, ToolCallSource::unspecified), QString());
         RunToolCall nameless = toolCall(QString());
         QCOMPARE(run_workspace::toolCallTitle(nameless), QStringLiteral("call-1"));
@@ -478,8 +495,8 @@ private Q_SLOTS:
     {
         QFETCH(int, code);
         QFETCH(QString, suffix);
-        const QString text =
-            chat_screens::localizedToolFailureMessage(kSectionFallbacks, code < 0 ? std::nullopt : std::optional(code));
+        const QString text = chat_screens::localizedToolFailureMessage(
+            kSectionFallbacks, code < 0 ? std::nullopt : std::optional(code));
         QCOMPARE(text, QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试") + suffix);
     }
 
@@ -505,12 +522,12 @@ private Q_SLOTS:
         summary.toolCallCount = 7;
         summary.sandboxDenialCount = 1;
         summary.replayRefusedCount = 2;
-        QCOMPARE(run_workspace::runtimeMetricsSummaryLine(kSectionFallbacks, summary), QStringLiteral("最近 3/50 次终态运行"));
+        QCOMPARE(run_workspace::runtimeMetricsSummaryLine(kSectionFallbacks, summary),
+            QStringLiteral("最近 3/50 次终态运行"));
         QCOMPARE(run_workspace::runtimeMetricsLines(kSectionFallbacks, summary),
-                 (QStringList{QStringLiteral("Token 输入 10 · 输出 5 · 总计 15"),
-                              QStringLiteral("模型请求 0 · 重试 0 · 恢复 0"),
-                              QStringLiteral("工具 7 · 阻止 0 · 失败 0 · 沙箱拒绝 1"),
-                              QStringLiteral("重启恢复 0 · 存档中断 0 · 禁止重放 2 · 需重新安全输入 0")}));
+            (QStringList { QStringLiteral("Token 输入 10 · 输出 5 · 总计 15"),
+                QStringLiteral("模型请求 0 · 重试 0 · 恢复 0"), QStringLiteral("工具 7 · 阻止 0 · 失败 0 · 沙箱拒绝 1"),
+                QStringLiteral("重启恢复 0 · 存档中断 0 · 禁止重放 2 · 需重新安全输入 0") }));
 
         QCOMPARE(chat_screens::shortHead(QStringLiteral("0123456789abcdef0123456789abcdef01234567")),
                  QStringLiteral("0123456"));
@@ -554,7 +571,8 @@ private Q_SLOTS:
         int reloads = 0;
         const auto reload = [&reloads] { ++reloads; };
         {
-            run_workspace::ExecutionRouteSection section(kSectionFallbacks, routeState(ExecutionRoutePhase::loading), reload);
+            run_workspace::ExecutionRouteSection section(
+                kSectionFallbacks, routeState(ExecutionRoutePhase::loading), reload);
             QCOMPARE(section.objectName(), QStringLiteral("llm_execution_routes"));
             QCOMPARE(section.accessibleName(), QStringLiteral("执行路由"));
             auto *button = section.findChild<QToolButton *>(QStringLiteral("llm_execution_routes_retry"));
@@ -566,8 +584,8 @@ private Q_SLOTS:
             QVERIFY(section.receiptTiles().isEmpty());
         }
         {
-            run_workspace::ExecutionRouteSection section(
-                kSectionFallbacks, routeState(ExecutionRoutePhase::reconciling, {sectionReceipt(QStringLiteral("r1"))}), reload);
+            run_workspace::ExecutionRouteSection section(kSectionFallbacks,
+                routeState(ExecutionRoutePhase::reconciling, { sectionReceipt(QStringLiteral("r1")) }), reload);
             QCOMPARE(section.statusCards().size(), 1);
             QCOMPARE(section.statusCards().at(0)->title(), QStringLiteral("连接已恢复，正在只读对账"));
             QVERIFY(section.statusCards().at(0)->busy());
@@ -576,9 +594,9 @@ private Q_SLOTS:
         }
         {
             run_workspace::ExecutionRouteSection section(kSectionFallbacks,
-                                          routeState(ExecutionRoutePhase::failed, {sectionReceipt(QStringLiteral("r1"))},
-                                                     ExecutionRouteFailureCode::protocolViolation),
-                                          reload);
+                routeState(ExecutionRoutePhase::failed, { sectionReceipt(QStringLiteral("r1")) },
+                    ExecutionRouteFailureCode::protocolViolation),
+                reload);
             QCOMPARE(section.statusCards().size(), 1);
             run_workspace::StatusCard *card = section.statusCards().at(0);
             QCOMPARE(card->title(), QStringLiteral("无法读取执行路由回执"));
@@ -590,8 +608,8 @@ private Q_SLOTS:
             QCOMPARE(section.receiptTiles().size(), 1);
         }
         {
-            run_workspace::ExecutionRouteSection section(
-                kSectionFallbacks, routeState(ExecutionRoutePhase::failed, {}, ExecutionRouteFailureCode::transport), reload);
+            run_workspace::ExecutionRouteSection section(kSectionFallbacks,
+                routeState(ExecutionRoutePhase::failed, {}, ExecutionRouteFailureCode::transport), reload);
             QCOMPARE(section.statusCards().at(0)->detail(), QStringLiteral("Node Agent 连接不可用"));
             QVERIFY(section.refreshButton()->isEnabled());
             section.refreshButton()->click();
@@ -599,10 +617,9 @@ private Q_SLOTS:
         }
         {
             run_workspace::ExecutionRouteSection section(kSectionFallbacks,
-                                          routeState(ExecutionRoutePhase::ready,
-                                                     {sectionReceipt(QStringLiteral("r1")), sectionReceipt(QStringLiteral("r2"))},
-                                                     std::nullopt, true),
-                                          reload);
+                routeState(ExecutionRoutePhase::ready,
+                    { sectionReceipt(QStringLiteral("r1")), sectionReceipt(QStringLiteral("r2")) }, std::nullopt, true),
+                reload);
             QCOMPARE(section.statusCards().size(), 1);
             run_workspace::StatusCard *paused = section.statusCards().at(0);
             QCOMPARE(paused->title(), QStringLiteral("自动对账已暂停，可手动刷新"));
@@ -613,7 +630,8 @@ private Q_SLOTS:
             QCOMPARE(section.receiptTiles().at(0)->objectName(), QStringLiteral("llm_execution_route_receipt_r1"));
         }
         {
-            run_workspace::ExecutionRouteSection section(kSectionFallbacks, routeState(ExecutionRoutePhase::ready), reload);
+            run_workspace::ExecutionRouteSection section(
+                kSectionFallbacks, routeState(ExecutionRoutePhase::ready), reload);
             QCOMPARE(section.statusCards().size(), 1);
             QCOMPARE(section.statusCards().at(0)->title(), QStringLiteral("此 Run 没有托管执行路由"));
             QCOMPARE(section.statusCards().at(0)->iconName(), QStringLiteral("info"));
@@ -809,13 +827,13 @@ private Q_SLOTS:
             failed.chargeDisposition = RouteDhtChargeDisposition::paid;
             failed.maximumChargeUnits = 5;
             failed.usedChargeUnits = 2;
-            auto *routes = new run_workspace::ExecutionRouteSection(
-                i18n,
-                routeState(ExecutionRoutePhase::failed, {sectionReceipt(QStringLiteral("r1")), failed},
-                           ExecutionRouteFailureCode::transport, true),
+            auto *routes = new run_workspace::ExecutionRouteSection(i18n,
+                routeState(ExecutionRoutePhase::failed, { sectionReceipt(QStringLiteral("r1")), failed },
+                    ExecutionRouteFailureCode::transport, true),
                 [] {});
             shoot(QStringLiteral("routes"), routes, routes->receiptTiles().at(1)->entry());
-            auto *loading = new run_workspace::ExecutionRouteSection(i18n, routeState(ExecutionRoutePhase::loading), [] {});
+            auto *loading
+                = new run_workspace::ExecutionRouteSection(i18n, routeState(ExecutionRoutePhase::loading), [] {});
             shoot(QStringLiteral("routes_loading"), loading, nullptr);
             auto *window = new run_workspace::RunWorkspaceContextWindow(i18n, contextWindow());
             shoot(QStringLiteral("context_window"), window, window->entry());

@@ -12,7 +12,6 @@
 
 #include <QtTest/QtTest>
 
-
 namespace {
 
 std::optional<speechpb::VoiceRealtimeOutputEvent> output(const char *turn, speechpb::VoiceRealtimeOutputState state)
@@ -222,7 +221,8 @@ private Q_SLOTS:
         m_store = std::make_shared<FixedSettingsStore>();
         m_controller = std::make_shared<SpeechInputController>(
             [] { return std::optional<ProfileIdentityScope>(ProfileIdentityScope(QStringLiteral("p-1"), 1)); },
-            [this](speechpb::VoiceRealtimePurpose, std::optional<SpeechSessionTarget>, bool) -> QCoro::Task<VoiceSessionState> {
+            [this](speechpb::VoiceRealtimePurpose, std::optional<SpeechSessionTarget>,
+                bool) -> QCoro::Task<VoiceSessionState> {
                 ++m_starts;
                 const VoiceSessionState copy = m_session;
                 co_return copy;
@@ -259,11 +259,9 @@ private Q_SLOTS:
         QCOMPARE(m_controller->settings().wakePhrase, QStringLiteral("你好Orvane"));
 
         m_store->settings.asrModelId = QStringLiteral("plain");
-        auto other = std::make_shared<SpeechInputController>(
-            [] { return std::optional<ProfileIdentityScope>(); },
-            [](speechpb::VoiceRealtimePurpose, std::optional<SpeechSessionTarget>, bool) -> QCoro::Task<VoiceSessionState> {
-                co_return VoiceSessionState();
-            },
+        auto other = std::make_shared<SpeechInputController>([] { return std::optional<ProfileIdentityScope>(); },
+            [](speechpb::VoiceRealtimePurpose, std::optional<SpeechSessionTarget>,
+                bool) -> QCoro::Task<VoiceSessionState> { co_return VoiceSessionState(); },
             [](std::exception_ptr) -> QCoro::Task<> { co_return; }, &m_service, m_store);
         QCOMPARE(failureOf(other->startTranscription({})), QStringLiteral("Streaming ASR model is not installed"));
     }
@@ -319,11 +317,9 @@ private Q_SLOTS:
 
     void agentChannelFailsBothLists()
     {
-        auto lite = std::make_shared<SpeechInputController>(
-            [] { return std::optional<ProfileIdentityScope>(); },
-            [](speechpb::VoiceRealtimePurpose, std::optional<SpeechSessionTarget>, bool) -> QCoro::Task<VoiceSessionState> {
-                co_return VoiceSessionState();
-            },
+        auto lite = std::make_shared<SpeechInputController>([] { return std::optional<ProfileIdentityScope>(); },
+            [](speechpb::VoiceRealtimePurpose, std::optional<SpeechSessionTarget>,
+                bool) -> QCoro::Task<VoiceSessionState> { co_return VoiceSessionState(); },
             [](std::exception_ptr) -> QCoro::Task<> { co_return; }, &SpeechInputGrpcService::instance(), m_store);
         QCOMPARE(failureOf(lite->startTranscription({})), QStringLiteral("Streaming ASR model is not installed"));
         const QString text = publicErrorMessage(std::make_exception_ptr(StateError(kNodeAgentUnavailableText)));
@@ -348,7 +344,6 @@ public:
     void set(std::optional<SystemTTSPlaybackTarget> target) { setState(std::move(target)); }
 };
 const NotifierProvider<TestTargetNotifier> testTargetProvider;
-
 
 speechpb::SystemTTSPlaybackEvent terminalEvent(qint64 sequence, qint64 utterance)
 {

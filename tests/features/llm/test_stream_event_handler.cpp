@@ -2,8 +2,8 @@
 #include "support/app_test.h"
 #include "support/log_capture.h"
 
-#include "tessaramundelion/client/common/error.pb.h"
 #include "llm_test_metatypes.h"
+#include "tessaramundelion/client/common/error.pb.h"
 
 #include <QtTest/QtTest>
 

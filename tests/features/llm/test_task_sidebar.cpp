@@ -188,8 +188,8 @@ private Q_SLOTS:
     void sections()
     {
         ThreadSidebarProjection value;
-        value.pinned = {sidebarEntry(QStringLiteral("a"))};
-        value.recent = {sidebarEntry(QStringLiteral("b"))};
+        value.pinned = { sidebarEntry(QStringLiteral("a")) };
+        value.recent = { sidebarEntry(QStringLiteral("b")) };
         value.failedProjectIds = {QStringLiteral("q")};
         // Empty projection: only the projects heading.
         task_sidebar::SectionsPlan plan = task_sidebar::planSections(AsyncValue<ThreadSidebarProjection>::data({}));

@@ -74,8 +74,7 @@ struct CollaborationHarness
     QWidget anchor;
 };
 
-template <typename T = QToolButton>
-T *collaborationChild(QWidget *root, const QString &name)
+template <typename T = QToolButton> T *collaborationChild(QWidget *root, const QString &name)
 {
     return root ? root->findChild<T *>(name) : nullptr;
 }
@@ -165,7 +164,9 @@ private Q_SLOTS:
         QCOMPARE(panel->activityCursor(), 9);
         // A filter change reloads, and a first page with older messages keeps the cursor.
         collaborationChild<QWidget>(panel, QStringLiteral("llm_thread_collaboration_unread"))->metaObject();
-        qobject_cast<QAbstractButton *>(collaborationChild<QWidget>(panel, QStringLiteral("llm_thread_collaboration_unread")))->click();
+        qobject_cast<QAbstractButton *>(
+            collaborationChild<QWidget>(panel, QStringLiteral("llm_thread_collaboration_unread")))
+            ->click();
         settleDialogs();
         QCOMPARE(h.svc.thread->lists.size(), 3);
         QVERIFY(h.svc.thread->lists[2].unread_only());
@@ -228,18 +229,21 @@ private Q_SLOTS:
         panel->setExpanded(true);
         settleDialogs();
         h.svc.thread->holds.hold(QStringLiteral("mark"));
-        QToolButton *mark = collaborationChild(panel, MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("m1")));
+        QToolButton *mark
+            = collaborationChild(panel, MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("m1")));
         QVERIFY(mark);
         mark->click();
         mark->click();
         settleDialogs();
         QCOMPARE(h.svc.thread->marks.size(), 1);
-        QVERIFY(!collaborationChild(panel, MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("m1")))->isEnabled());
+        QVERIFY(!collaborationChild(panel, MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("m1")))
+                     ->isEnabled());
         h.svc.thread->failures << QStringLiteral("mark");
         h.svc.thread->holds.release(QStringLiteral("mark"));
         settleDialogs();
         QCOMPARE(lastNoticeText(h.container), QStringLiteral("无法更新消息已读状态"));
-        QVERIFY(collaborationChild(panel, MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("m1")))->isEnabled());
+        QVERIFY(
+            collaborationChild(panel, MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("m1")))->isEnabled());
     }
 
     void thisEditionShowsTheFailureOnceExpanded()
@@ -269,10 +273,13 @@ private Q_SLOTS:
         settleDialogs();
         const QList<QWidget *> items = panel->findChildren<QWidget *>(QStringLiteral("llm_thread_collaboration_item"));
         QCOMPARE(items.size(), 4);
-        const auto title = [&](int i) { return collaborationChild<QLabel>(items[i], QStringLiteral("llm_thread_collaboration_title"))->text(); };
+        const auto title = [&](int i) {
+            return collaborationChild<QLabel>(items[i], QStringLiteral("llm_thread_collaboration_title"))->text();
+        };
         QVERIFY2(!title(0).contains(u"已读") && !title(0).contains(u"未读"), qPrintable(title(0)));
         QVERIFY(!collaborationChild(items[0], MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("out"))));
-        QVERIFY(collaborationChild(items[0], MCPDebugKeys::llmThreadCollaborationOpen(QStringLiteral("b")))->isEnabled());
+        QVERIFY(
+            collaborationChild(items[0], MCPDebugKeys::llmThreadCollaborationOpen(QStringLiteral("b")))->isEnabled());
         QVERIFY2(title(1).endsWith(u"已读"), qPrintable(title(1)));
         QVERIFY(!collaborationChild(items[1], MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("in"))));
         QLabel *icon = collaborationChild<QLabel>(items[2], QStringLiteral("llm_thread_collaboration_icon"));
@@ -320,7 +327,8 @@ private Q_SLOTS:
         QCOMPARE(kind->count(), 7);
         QCOMPARE(kind->itemData(0, Qt::UserRole + 1).toString(), QStringLiteral("llm_thread_message_kind_agent_message_kind_delegation"));
         QVERIFY(collaborationChild<ToggleSwitch>(dialog, QStringLiteral("llm_thread_trigger_turn"))->isChecked());
-        QCOMPARE(collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->text(), QStringLiteral("发送并继续目标会话"));
+        QCOMPARE(collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->text(),
+            QStringLiteral("发送并继续目标会话"));
         auto *target = collaborationChild<QComboBox>(dialog, QStringLiteral("llm_thread_target"));
         QCOMPARE(target->count(), 2);
         QCOMPARE(target->itemText(0), QStringLiteral("a · 会话"));
@@ -329,9 +337,11 @@ private Q_SLOTS:
         QCOMPARE(target->currentIndex(), -1);
         // Wake off: the button and the notice say "delivered only".
         collaborationChild<ToggleSwitch>(dialog, QStringLiteral("llm_thread_trigger_turn"))->click();
-        QCOMPARE(collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->text(), QStringLiteral("仅投递消息"));
+        QCOMPARE(collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->text(),
+            QStringLiteral("仅投递消息"));
         Q_EMIT target->activated(0);
-        collaborationChild<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))->setPlainText(QStringLiteral("请同步进度"));
+        collaborationChild<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))
+            ->setPlainText(QStringLiteral("请同步进度"));
         collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->click();
         settleDialogs();
         // The target is read, but this edition has no send request: the form
@@ -351,7 +361,8 @@ private Q_SLOTS:
         ResponsiveDialog *dialog = h.openDialog();
         QVERIFY(dialog);
         QCOMPARE(collaborationChild<QComboBox>(dialog, QStringLiteral("llm_thread_target"))->count(), 0);
-        collaborationChild<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))->setPlainText(QStringLiteral("   "));
+        collaborationChild<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))
+            ->setPlainText(QStringLiteral("   "));
         collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->click();
         settleDialogs();
         QLabel *targetError = collaborationChild<QLabel>(dialog, QStringLiteral("llm_thread_target_error"));
@@ -373,7 +384,8 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QWidget *form = collaborationChild<QWidget>(dialog, QStringLiteral("llm_thread_collaboration_form"));
         Q_EMIT collaborationChild<QComboBox>(dialog, QStringLiteral("llm_thread_target"))->activated(0);
-        collaborationChild<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))->setPlainText(QStringLiteral("继续"));
+        collaborationChild<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))
+            ->setPlainText(QStringLiteral("继续"));
         auto *send = collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"));
         h.svc.thread->failures << QStringLiteral("send") << QStringLiteral("send") << QStringLiteral("send");
         send->click();

@@ -42,7 +42,6 @@
 
 #include <memory>
 
-
 Q_DECLARE_METATYPE(llmpb::Thread)
 
 namespace {
@@ -131,8 +130,7 @@ void pump(int passes = 10)
         QCoreApplication::processEvents();
 }
 
-template <typename T = ResponsiveDialog>
-T *openToolbarDialog(QObject *root, const QString &name)
+template <typename T = ResponsiveDialog> T *openToolbarDialog(QObject *root, const QString &name)
 {
     for (int i = 0; i < 50; ++i) {
         for (T *dialog : root->findChildren<T *>(name)) {
@@ -282,9 +280,9 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QFETCH(int, builtIn);
         QFETCH(QList<llmpb::AgentPermissionRule>, rules);
-        const toolbar_screens::SpeechDecisions decisions =
-            builtIn >= 0 ? toolbar_screens::builtInSpeechDecisions(llmpb::AgentBuiltInPermissionProfile(builtIn))
-                         : toolbar_screens::speechDecisionsFromRules(::rules(rules));
+        const toolbar_screens::SpeechDecisions decisions = builtIn >= 0
+            ? toolbar_screens::builtInSpeechDecisions(llmpb::AgentBuiltInPermissionProfile(builtIn))
+            : toolbar_screens::speechDecisionsFromRules(::rules(rules));
         QCOMPARE(toolbar_screens::speechCapabilitySummary(zhCn(), decisions), expected);
         // Without a table the built-in texts stand.
         QCOMPARE(toolbar_screens::speechCapabilitySummary(I18nService(), decisions), expected);
@@ -334,8 +332,10 @@ private Q_SLOTS:
 
     void profileKeysAndProfiles()
     {
-        QCOMPARE(toolbar_screens::permissionProfileRefKey(effectiveThreadProfile(llmpb::Thread{})), QStringLiteral("built_in:2"));
-        QCOMPARE(toolbar_screens::permissionProfileRefKey(configuredProfileRef(QStringLiteral("c1"))), QStringLiteral("configured:c1"));
+        QCOMPARE(toolbar_screens::permissionProfileRefKey(effectiveThreadProfile(llmpb::Thread {})),
+            QStringLiteral("built_in:2"));
+        QCOMPARE(toolbar_screens::permissionProfileRefKey(configuredProfileRef(QStringLiteral("c1"))),
+            QStringLiteral("configured:c1"));
         llmpb::AgentConfiguredPermissionProfile a;
         a.set_profile_id("a");
         a.set_display_name("first");
@@ -343,7 +343,7 @@ private Q_SLOTS:
         b.set_profile_id("b");
         llmpb::AgentConfiguredPermissionProfile again = a;
         again.set_display_name("second");
-        const auto unique = toolbar_screens::uniqueConfiguredProfiles({a, b, again});
+        const auto unique = toolbar_screens::uniqueConfiguredProfiles({ a, b, again });
         QCOMPARE(unique.size(), 2);
         QCOMPARE(unique[0].display_name(), std::string("second"));
         QCOMPARE(unique[1].profile_id(), std::string("b"));
@@ -393,19 +393,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tooltip");
         QTest::newRow("available, off, all installed")
             << ttsState(true, false, speechpb::SYSTEM_TTS_PLAYBACK_STATE_IDLE, false)
-            << QList<toolbar_screens::SpeechAction>{toolbar_screens::SpeechAction::enable} << true << "llm.system_tts.tooltip";
+            << QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::enable } << true
+            << "llm.system_tts.tooltip";
         QTest::newRow("enabled, playing, model missing")
             << ttsState(true, true, speechpb::SYSTEM_TTS_PLAYBACK_STATE_PLAYING, true)
-            << QList<toolbar_screens::SpeechAction>{toolbar_screens::SpeechAction::disable, toolbar_screens::SpeechAction::download, toolbar_screens::SpeechAction::pause, toolbar_screens::SpeechAction::stop}
+            << QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::disable,
+                   toolbar_screens::SpeechAction::download, toolbar_screens::SpeechAction::pause,
+                   toolbar_screens::SpeechAction::stop }
             << true << "llm.system_tts.tooltip";
         QTest::newRow("paused") << ttsState(true, true, speechpb::SYSTEM_TTS_PLAYBACK_STATE_PAUSED, false)
-                                << QList<toolbar_screens::SpeechAction>{toolbar_screens::SpeechAction::disable, toolbar_screens::SpeechAction::resume, toolbar_screens::SpeechAction::stop}
+                                << QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::disable,
+                                       toolbar_screens::SpeechAction::resume, toolbar_screens::SpeechAction::stop }
                                 << true << "llm.system_tts.tooltip";
         QTest::newRow("unavailable, model missing")
             << ttsState(false, false, speechpb::SYSTEM_TTS_PLAYBACK_STATE_IDLE, true)
-            << QList<toolbar_screens::SpeechAction>{toolbar_screens::SpeechAction::download} << true << "llm.system_tts.model_required";
+            << QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::download } << true
+            << "llm.system_tts.model_required";
         QTest::newRow("unavailable") << ttsState(false, false, speechpb::SYSTEM_TTS_PLAYBACK_STATE_IDLE, false)
-                                     << QList<toolbar_screens::SpeechAction>{} << false << "llm.system_tts.unavailable";
+                                     << QList<toolbar_screens::SpeechAction> {} << false
+                                     << "llm.system_tts.unavailable";
     }
     void speechMenu()
     {
@@ -429,16 +435,22 @@ private Q_SLOTS:
                 all << toolbar_screens::downloadStageMark(i, p);
             return all;
         };
-        QCOMPARE(marks(std::nullopt), (QList<toolbar_screens::StageMark>{toolbar_screens::StageMark::own, toolbar_screens::StageMark::own, toolbar_screens::StageMark::own, toolbar_screens::StageMark::own}));
+        QCOMPARE(marks(std::nullopt),
+            (QList<toolbar_screens::StageMark> { toolbar_screens::StageMark::own, toolbar_screens::StageMark::own,
+                toolbar_screens::StageMark::own, toolbar_screens::StageMark::own }));
         QCOMPARE(marks(progress(S::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_VERIFYING)),
-                 (QList<toolbar_screens::StageMark>{toolbar_screens::StageMark::done, toolbar_screens::StageMark::running, toolbar_screens::StageMark::own, toolbar_screens::StageMark::own}));
+            (QList<toolbar_screens::StageMark> { toolbar_screens::StageMark::done, toolbar_screens::StageMark::running,
+                toolbar_screens::StageMark::own, toolbar_screens::StageMark::own }));
         QCOMPARE(marks(progress(S::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED)),
-                 (QList<toolbar_screens::StageMark>{toolbar_screens::StageMark::failed, toolbar_screens::StageMark::own, toolbar_screens::StageMark::own, toolbar_screens::StageMark::own}));
+            (QList<toolbar_screens::StageMark> { toolbar_screens::StageMark::failed, toolbar_screens::StageMark::own,
+                toolbar_screens::StageMark::own, toolbar_screens::StageMark::own }));
         QCOMPARE(marks(progress(S::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED)),
-                 (QList<toolbar_screens::StageMark>{toolbar_screens::StageMark::done, toolbar_screens::StageMark::done, toolbar_screens::StageMark::done, toolbar_screens::StageMark::done}));
+            (QList<toolbar_screens::StageMark> { toolbar_screens::StageMark::done, toolbar_screens::StageMark::done,
+                toolbar_screens::StageMark::done, toolbar_screens::StageMark::done }));
         QCOMPARE(toolbar_screens::downloadStageIndex(progress(S::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_UNSPECIFIED)), -1);
         const auto fraction = [](qint64 done, qint64 total) {
-            return toolbar_screens::downloadFraction(bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_DOWNLOADING, done, total));
+            return toolbar_screens::downloadFraction(
+                bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_DOWNLOADING, done, total));
         };
         QCOMPARE(fraction(1572864, 3145728), std::optional<double>(0.5));
         QCOMPARE(fraction(5, 0), std::optional<double>());
@@ -465,13 +477,14 @@ private Q_SLOTS:
         QCOMPARE(toolbar_screens::remotePresenceKey(llmpb::REMOTE_SESSION_STATE_ONLINE), QStringLiteral("online"));
         QCOMPARE(toolbar_screens::remotePresenceKey(llmpb::REMOTE_SESSION_STATE_REVOKED), QStringLiteral("revoked"));
         QCOMPARE(toolbar_screens::remotePresenceKey(llmpb::RemoteSessionState(17)), QStringLiteral("never_connected"));
-        QCOMPARE(toolbar_screens::remotePresenceKey(llmpb::REMOTE_SESSION_STATE_UNSPECIFIED), QStringLiteral("never_connected"));
+        QCOMPARE(toolbar_screens::remotePresenceKey(llmpb::REMOTE_SESSION_STATE_UNSPECIFIED),
+            QStringLiteral("never_connected"));
         const QDateTime utc(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
         const QLocale locale(QLocale::English, QLocale::UnitedStates);
         const QDateTime local = utc.toLocalTime();
-        QCOMPARE(toolbar_screens::formatRemoteTimestamp(utc, locale), locale.toString(local.date(), QLocale::ShortFormat)
-                                                          + QLatin1Char(' ')
-                                                          + locale.toString(local.time(), QLocale::ShortFormat));
+        QCOMPARE(toolbar_screens::formatRemoteTimestamp(utc, locale),
+            locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                + locale.toString(local.time(), QLocale::ShortFormat));
         QVERIFY(!toolbar_screens::formatRemoteTimestamp(utc, locale).contains(QStringLiteral(":07")));
         // zh_TW writes its day period as "B", which must not reach the screen.
         const QLocale taiwan(QLocale::Chinese, QLocale::Taiwan);
@@ -526,7 +539,8 @@ private Q_SLOTS:
         QCOMPARE(toolbarNotice(harness.container), QString());
 
         waitForTask(window.menu->choose(QStringLiteral("remote_control")));
-        QCOMPARE(toolbarNotice(harness.container), i18n::tr(&harness.container, QStringLiteral("remote_control.pairing.no_run")));
+        QCOMPARE(toolbarNotice(harness.container),
+            i18n::tr(&harness.container, QStringLiteral("remote_control.pairing.no_run")));
         QCOMPARE(window.navigator.depth(), 1);
 
         waitForTask(window.menu->choose(QStringLiteral("usage_analytics")));
@@ -623,7 +637,8 @@ private Q_SLOTS:
         MenuWindow window(scope);
 
         auto running = window.menu->choose(QStringLiteral("thread_permission_profile"));
-        ResponsiveDialog *dialog = openToolbarDialog(window.root, QStringLiteral("llm_thread_permission_profile_dialog"));
+        ResponsiveDialog *dialog
+            = openToolbarDialog(window.root, QStringLiteral("llm_thread_permission_profile_dialog"));
         QVERIFY(dialog);
         QList<QRadioButton *> rows = dialog->findChildren<QRadioButton *>();
         QCOMPARE(rows.size(), 5);
@@ -647,12 +662,12 @@ private Q_SLOTS:
         QCOMPARE(harness.threads.settings[0].value, QStringLiteral("configured:c1"));
         QCOMPARE(harness.threads.settings[0].version, 4);
         QCOMPARE(toolbarNotice(harness.container),
-                 i18n::tr(&harness.container, QStringLiteral("llm.permission_profile.updated")));
+            i18n::tr(&harness.container, QStringLiteral("llm.permission_profile.updated")));
 
         profiles.error = failure(QStringLiteral("lite"));
         waitForTask(window.menu->choose(QStringLiteral("thread_permission_profile")));
         QCOMPARE(toolbarNotice(harness.container),
-                 i18n::tr(&harness.container, QStringLiteral("llm.permission_profile.failed")));
+            i18n::tr(&harness.container, QStringLiteral("llm.permission_profile.failed")));
     }
 
     void memoryMode()
@@ -670,12 +685,13 @@ private Q_SLOTS:
         waitForTask(std::move(running));
         QCOMPARE(harness.threads.settings.size(), 1);
         QCOMPARE(harness.threads.settings[0].value, QString::number(llmpb::THREAD_MEMORY_MODE_DISABLED));
-        QCOMPARE(toolbarNotice(harness.container), i18n::tr(&harness.container, QStringLiteral("llm.thread_memory.failed")));
+        QCOMPARE(
+            toolbarNotice(harness.container), i18n::tr(&harness.container, QStringLiteral("llm.thread_memory.failed")));
 
         waitForTask(window.menu->choose(QStringLiteral("compact_history")));
         QCOMPARE(harness.threads.settings.last().kind, QStringLiteral("compact"));
         QCOMPARE(toolbarNotice(harness.container),
-                 i18n::tr(&harness.container, QStringLiteral("llm.compact_history.failed")));
+            i18n::tr(&harness.container, QStringLiteral("llm.compact_history.failed")));
     }
 
     void clearAsksFirst()
@@ -698,8 +714,10 @@ private Q_SLOTS:
         confirm->click();
         waitForTask(std::move(running));
         QCOMPARE(harness.threads.clears.size(), 1);
-        QVERIFY(toolbarNotice(harness.container).startsWith(
-            i18n::tr(&harness.container, QStringLiteral("llm.chat.clear_failed"), {}, {{"error", ""}}).left(4)));
+        QVERIFY(toolbarNotice(harness.container)
+                    .startsWith(i18n::tr(&harness.container, QStringLiteral("llm.chat.clear_failed"), {},
+                        { { "error",
+                            "" } }).left(4)));
         QCOMPARE(harness.container.read(appFeedbackProvider)->severity, AppFeedbackSeverity::error);
     }
 
@@ -870,7 +888,7 @@ private Q_SLOTS:
         QVERIFY(f.view->threads().isEmpty());
         QVERIFY(f.view->findChild<QLabel *>(QStringLiteral("llm_thread_lifecycle_empty"))->isVisible());
         QCOMPARE(toolbarNotice(f.harness.container),
-                 i18n::tr(&f.harness.container, QStringLiteral("llm.thread_lifecycle.load_failed")));
+            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_lifecycle.load_failed")));
     }
 
     void rowsOfferTheirActions()
@@ -921,7 +939,7 @@ private Q_SLOTS:
         QCOMPARE(f.harness.threads.mutations[0].action, llmpb::THREAD_LIFECYCLE_ACTION_PIN);
         QCOMPARE(f.harness.threads.mutations[0].version, 3);
         QCOMPARE(toolbarNotice(f.harness.container),
-                 i18n::tr(&f.harness.container, QStringLiteral("llm.thread_lifecycle.updated")));
+            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_lifecycle.updated")));
         QCOMPARE(f.harness.threads.projectThreadCalls.size(), 2);
     }
 
@@ -971,17 +989,20 @@ private Q_SLOTS:
 
         f.harness.threads.purgeErrors = {failure(QStringLiteral("lite"))};
         purge(true);
-        QCOMPARE(toolbarNotice(f.harness.container), i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.failed")));
+        QCOMPARE(toolbarNotice(f.harness.container),
+            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.failed")));
         f.harness.threads.purgeReply.set_status(llmpb::THREAD_PURGE_STATUS_BLOCKED);
         purge(true);
-        QCOMPARE(toolbarNotice(f.harness.container), i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.blocked")));
+        QCOMPARE(toolbarNotice(f.harness.container),
+            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.blocked")));
         f.harness.threads.purgeReply.set_status(llmpb::THREAD_PURGE_STATUS_COMPLETED);
         purge(true);
         QCOMPARE(toolbarNotice(f.harness.container),
-                 i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.completed")));
+            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.completed")));
         f.harness.threads.purgeReply.set_status(llmpb::ThreadPurgeStatus(7));
         purge(true);
-        QCOMPARE(toolbarNotice(f.harness.container), i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.partial")));
+        QCOMPARE(toolbarNotice(f.harness.container),
+            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.partial")));
 
         const auto &purges = f.harness.threads.purges;
         QCOMPARE(purges.size(), 4);
@@ -1079,8 +1100,10 @@ private Q_SLOTS:
         f.container.invalidate(systemTTSProvider);
         QTRY_VERIFY(!f.container.read(systemTTSProvider).isLoading());
         pump();
-        QCOMPARE(f.button->offeredActions(), (QList<toolbar_screens::SpeechAction>{toolbar_screens::SpeechAction::disable, toolbar_screens::SpeechAction::download,
-                                                                  toolbar_screens::SpeechAction::pause, toolbar_screens::SpeechAction::stop}));
+        QCOMPARE(f.button->offeredActions(),
+            (QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::disable,
+                toolbar_screens::SpeechAction::download, toolbar_screens::SpeechAction::pause,
+                toolbar_screens::SpeechAction::stop }));
         QStringList entries;
         for (QAction *action : f.button->actionsMenu()->actions())
             entries << action->data().toString();
@@ -1094,7 +1117,8 @@ private Q_SLOTS:
         pump();
         QVERIFY(f.button->isEnabled());
         QCOMPARE(f.button->toolTip(), i18n::tr(&f.container, QStringLiteral("llm.system_tts.model_required")));
-        QCOMPARE(f.button->offeredActions(), QList<toolbar_screens::SpeechAction>{toolbar_screens::SpeechAction::download});
+        QCOMPARE(f.button->offeredActions(),
+            QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::download });
     }
 
     void downloadDialogFollowsTheProgress()
@@ -1125,8 +1149,9 @@ private Q_SLOTS:
 
         f.gateway.download.add(bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED, 524288, 2097152));
         pump();
-        QCOMPARE(dialog->findChild<QWidget *>(QStringLiteral("llm_system_tts_download_stage_0"))->property("mark").toInt(),
-                 int(toolbar_screens::StageMark::failed));
+        QCOMPARE(
+            dialog->findChild<QWidget *>(QStringLiteral("llm_system_tts_download_stage_0"))->property("mark").toInt(),
+            int(toolbar_screens::StageMark::failed));
         QTRY_VERIFY(close->isVisible());
         QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("llm_system_tts_download_failed"))->isVisible());
         close->click();

@@ -21,7 +21,6 @@
 
 #include <memory>
 
-
 namespace {
 
 UsageAnalytics report(int days, qint64 responses = 20, qint64 reported = 18)
@@ -137,7 +136,9 @@ private Q_SLOTS:
         QCOMPARE(usage_analytics::lineChartMaxX(0), 1.0);
         QCOMPARE(usage_analytics::lineChartMaxX(30), 29.0);
         QCOMPARE(usage_analytics::lineChartMaxY({}), 1.15);
-        QCOMPARE(usage_analytics::lineChartMaxY({{QDate(2025, 1, 1), 100, 400, 1}, {QDate(2025, 1, 2), 300, 50, 1}}), 460.0);
+        QCOMPARE(
+            usage_analytics::lineChartMaxY({ { QDate(2025, 1, 1), 100, 400, 1 }, { QDate(2025, 1, 2), 300, 50, 1 } }),
+            460.0);
         // Every sixth of 30 days; 4 days: every day.
         const QList<std::pair<int, QString>> thirty = usage_analytics::lineChartDayLabels(report(30).daily);
         QCOMPARE(thirty.size(), 5);
@@ -158,8 +159,9 @@ private Q_SLOTS:
         QCOMPARE(usage_analytics::chartedModels(models(9)).size(), 6);
         QCOMPARE(usage_analytics::listedTools(QList<ToolCallUsage>(10)).size(), 8);
         QCOMPARE(usage_analytics::listedSkills(QList<SkillRunUsage>(3)).size(), 3);
-        QCOMPARE(usage_analytics::skillTitle({QStringLiteral("skill-7"), QString(), 2}), QStringLiteral("skill-7"));
-        QCOMPARE(usage_analytics::skillTitle({QStringLiteral("skill-7"), QStringLiteral("Writer"), 2}), QStringLiteral("Writer"));
+        QCOMPARE(usage_analytics::skillTitle({ QStringLiteral("skill-7"), QString(), 2 }), QStringLiteral("skill-7"));
+        QCOMPARE(usage_analytics::skillTitle({ QStringLiteral("skill-7"), QStringLiteral("Writer"), 2 }),
+            QStringLiteral("Writer"));
         QCOMPARE(usage_analytics::summaryTilesPerRow(599), 1);
         QCOMPARE(usage_analytics::summaryTilesPerRow(600), 2);
         QCOMPARE(usage_analytics::summaryTilesPerRow(1199), 2);

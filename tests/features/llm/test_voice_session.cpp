@@ -9,7 +9,6 @@
 
 #include <QtTest/QtTest>
 
-
 class TestVoiceSessionMappers final : public QObject
 {
     Q_OBJECT
@@ -19,8 +18,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("state");
         QTest::addColumn<VoiceSessionPhase>("phase");
-        QTest::newRow("created") << int(speechpb::VOICE_REALTIME_SESSION_STATE_CREATED) << VoiceSessionPhase::negotiating;
-        QTest::newRow("listening") << int(speechpb::VOICE_REALTIME_SESSION_STATE_LISTENING) << VoiceSessionPhase::listening;
+        QTest::newRow("created") << int(speechpb::VOICE_REALTIME_SESSION_STATE_CREATED)
+                                 << VoiceSessionPhase::negotiating;
+        QTest::newRow("listening") << int(speechpb::VOICE_REALTIME_SESSION_STATE_LISTENING)
+                                   << VoiceSessionPhase::listening;
         QTest::newRow("closed") << int(speechpb::VOICE_REALTIME_SESSION_STATE_CLOSED) << VoiceSessionPhase::closed;
         QTest::newRow("unknown") << 977 << VoiceSessionPhase::failed;
     }
@@ -37,18 +38,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::exception_ptr>("error");
         QTest::addColumn<int>("reason");
-        QTest::newRow("permission kind")
-            << std::make_exception_ptr(AudioEndpointException(AudioEndpointFailureKind::permissionDenied, "x"))
-            << int(speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED);
-        QTest::newRow("removed kind")
-            << std::make_exception_ptr(AudioEndpointException(AudioEndpointFailureKind::deviceRemoved, "x"))
-            << int(speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_DEVICE_REMOVED);
-        QTest::newRow("internal kind")
-            << std::make_exception_ptr(AudioEndpointException(AudioEndpointFailureKind::internal, "x"))
-            << int(speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED);
-        QTest::newRow("platform permission")
-            << std::make_exception_ptr(PlatformException("PERMISSION_DENIED", "no"))
-            << int(speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED);
+        QTest::newRow("permission kind") << std::make_exception_ptr(
+            AudioEndpointException(AudioEndpointFailureKind::permissionDenied, "x"))
+                                         << int(speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED);
+        QTest::newRow("removed kind") << std::make_exception_ptr(
+            AudioEndpointException(AudioEndpointFailureKind::deviceRemoved, "x"))
+                                      << int(speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_DEVICE_REMOVED);
+        QTest::newRow("internal kind") << std::make_exception_ptr(
+            AudioEndpointException(AudioEndpointFailureKind::internal, "x"))
+                                       << int(speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED);
+        QTest::newRow("platform permission") << std::make_exception_ptr(PlatformException("PERMISSION_DENIED", "no"))
+                                             << int(speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED);
         QTest::newRow("platform other") << std::make_exception_ptr(PlatformException("EBUSY", "busy"))
                                         << int(speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED);
         QTest::newRow("state error") << std::make_exception_ptr(StateError("x"))
@@ -243,8 +243,8 @@ class TestVoiceSessionController final : public QObject
     VoiceSessionState state() { return m_container->read(voiceSessionProvider); }
     QCoro::Task<> start()
     {
-        return controller().start(true, QStringLiteral(" project-1 "), speechpb::VOICE_REALTIME_PURPOSE_ASR,
-                                  QStringLiteral("thread-1"));
+        return controller().start(
+            true, QStringLiteral(" project-1 "), speechpb::VOICE_REALTIME_PURPOSE_ASR, QStringLiteral("thread-1"));
     }
     // Starts and waits until the answer went out; readiness stays pending.
     void startNegotiating()
