@@ -20,6 +20,7 @@
 class FakeRunService final : public LLMRunService
 {
 public:
+    ~FakeRunService() override;
     QCoro::Task<llmpb::ListThreadMessagesResponse> listMessages(
         std::optional<QString> pageToken, QString threadId) override
     {
@@ -166,6 +167,7 @@ private:
 class FakeFirstTaskPreferences final : public FirstTaskPreferences
 {
 public:
+    ~FakeFirstTaskPreferences() override;
     QCoro::Task<FirstTaskProgress> load() override { co_return FirstTaskProgress {}; }
     QCoro::Task<FirstTaskProgress> markAiAnswerSucceeded() override
     {

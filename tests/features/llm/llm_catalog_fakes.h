@@ -17,6 +17,7 @@
 class FakeProviderGateway final : public ProviderGateway
 {
 public:
+    ~FakeProviderGateway() override;
     QCoro::Task<QList<ProviderDetail>> listProviders() override
     {
         ++calls;
@@ -32,6 +33,7 @@ public:
 class FakeSkillGateway final : public SkillGateway
 {
 public:
+    ~FakeSkillGateway() override;
     QCoro::Task<QList<SkillInfo>> listSkills() override
     {
         ++listCalls;
@@ -72,6 +74,7 @@ public:
 class FakeToolGateway final : public ToolGateway
 {
 public:
+    ~FakeToolGateway() override;
     QCoro::Task<QList<ToolInfo>> listAvailableTools() override
     {
         ++calls;
@@ -87,6 +90,7 @@ public:
 class FakeFeatureGateway final : public MCPFeatureGateway
 {
 public:
+    ~FakeFeatureGateway() override;
     QCoro::Task<WebSearchConfig> getWebSearchConfig() override
     {
         ++loads;
@@ -110,6 +114,7 @@ public:
 class FakeGoalGateway final : public GoalGateway
 {
 public:
+    ~FakeGoalGateway() override;
     QCoro::Task<QList<GoalRuntime>> listGoals(QString projectId) override
     {
         goalCalls.append(projectId);
@@ -173,6 +178,7 @@ public:
 class FakeRunListGateway final : public RunListGateway
 {
 public:
+    ~FakeRunListGateway() override;
     QCoro::Task<QList<RunInfo>> listRuns(QString threadId) override
     {
         calls.append(threadId);
@@ -187,6 +193,7 @@ public:
 class FakeCatalogGateway final : public RunProjectCatalogGateway
 {
 public:
+    ~FakeCatalogGateway() override;
     QCoro::Task<QList<RunProjectCatalogEntry>> listCatalog() override
     {
         ++calls;
@@ -202,6 +209,7 @@ public:
 class FakeRunWorkspaceGateway final : public RunWorkspaceGateway
 {
 public:
+    ~FakeRunWorkspaceGateway() override;
     QCoro::Task<RunWorkspace> getRunWorkspace(QString runId) override
     {
         note(u"workspace", runId);
@@ -267,6 +275,7 @@ private:
 class FakeRouteGateway final : public ExecutionRouteGateway
 {
 public:
+    ~FakeRouteGateway() override;
     QCoro::Task<QList<ExecutionRouteReceiptView>> listForRun(ExecutionRouteAuthority) override
     {
         ++calls;

@@ -14,6 +14,9 @@
 #include <exception>
 #include <memory>
 
+// Pages of projects are rows of several data tables.
+Q_DECLARE_METATYPE(QList<llmpb::ListProjectsResponse>)
+
 // The text of an AppException, empty for anything else.
 inline QString errorText(const std::exception_ptr &error)
 {
@@ -62,6 +65,7 @@ struct Running
 class FakeRunClient final : public LlmRunClient
 {
 public:
+    ~FakeRunClient() override;
     explicit FakeRunClient(FakeClock &clock)
         : m_clock(clock)
     {
@@ -182,6 +186,7 @@ private:
 class FakeThreadClient final : public LlmThreadClient
 {
 public:
+    ~FakeThreadClient() override;
     QCoro::Task<llmpb::Thread> updateThread(llmpb::UpdateThreadRequest request) override
     {
         updates.append(request);
@@ -227,6 +232,7 @@ public:
 class FakeInboxClient final : public LlmProjectInboxClient
 {
 public:
+    ~FakeInboxClient() override;
     QCoro::Task<int> markProjectInboxItemsRead(llmpb::MarkProjectInboxItemsReadRequest request) override
     {
         marks.append(request);
@@ -239,6 +245,7 @@ public:
 class FakeProjectClient final : public LlmProjectClient
 {
 public:
+    ~FakeProjectClient() override;
     QCoro::Task<ProjectMemoryPage> listProjectMemories(llmpb::ListProjectMemoriesRequest request) override
     {
         memoryRequests.append(request);
@@ -292,6 +299,7 @@ public:
 class FakePermissionClient final : public LlmPermissionProfileClient
 {
 public:
+    ~FakePermissionClient() override;
     QCoro::Task<ConfiguredPermissionProfilePage> listConfiguredPermissionProfiles(
         llmpb::ListConfiguredPermissionProfilesRequest request) override
     {
@@ -309,6 +317,7 @@ public:
 class FakeGoalClient final : public LlmGoalClient
 {
 public:
+    ~FakeGoalClient() override;
     QCoro::Task<> createGoal(llmpb::CreateGoalRequest request) override
     {
         creates.append(request);

@@ -125,6 +125,7 @@ inline llmpb::ListProjectsResponse projectPage(const QList<llmpb::Project> &reco
 class FakeProjectGateway final : public ProjectGateway
 {
 public:
+    ~FakeProjectGateway() override;
     QCoro::Task<llmpb::ListProjectsResponse> listProjects(QString pageToken) override
     {
         pageTokens.append(pageToken);
@@ -198,6 +199,7 @@ struct CreateCall
 class FakeThreadGateway final : public ThreadGateway
 {
 public:
+    ~FakeThreadGateway() override;
     QCoro::Task<QList<llmpb::Thread>> listUserThreads(QString projectId) override
     {
         userThreadCalls.append(projectId);
@@ -409,6 +411,7 @@ public:
 class FakePermissionProfiles final : public PermissionProfileGateway
 {
 public:
+    ~FakePermissionProfiles() override;
     QCoro::Task<QList<llmpb::AgentConfiguredPermissionProfile>> listConfiguredPermissionProfiles() override
     {
         ++calls;

@@ -8,7 +8,7 @@ using IntList = QList<int>;
 
 namespace {
 
-AudioEndpointDevice endpointDevice(const QString &id, const QString &label, AudioEndpointDeviceKind kind)
+AudioEndpointDevice listedDevice(const QString &id, const QString &label, AudioEndpointDeviceKind kind)
 {
     return AudioEndpointDevice{id, label, kind, id == QLatin1String("default"), {}, 0};
 }
@@ -44,12 +44,11 @@ private Q_SLOTS:
         };
         auto endpoint = rig.makeEndpoint();
         const DeviceList devices = waitForTask(endpoint->enumerateDevices());
-        QCOMPARE(devices, (DeviceList{endpointDevice(QStringLiteral("default"), QStringLiteral("Built-in"),
-                                                     AudioEndpointDeviceKind::input),
-                                      endpointDevice(QStringLiteral(" hdmi "), QStringLiteral(" hdmi "),
-                                                     AudioEndpointDeviceKind::output),
-                                      endpointDevice(QStringLiteral("usb"), QStringLiteral("usb"),
-                                                     AudioEndpointDeviceKind::input)}));
+        QCOMPARE(devices,
+            (DeviceList {
+                listedDevice(QStringLiteral("default"), QStringLiteral("Built-in"), AudioEndpointDeviceKind::input),
+                listedDevice(QStringLiteral(" hdmi "), QStringLiteral(" hdmi "), AudioEndpointDeviceKind::output),
+                listedDevice(QStringLiteral("usb"), QStringLiteral("usb"), AudioEndpointDeviceKind::input) }));
         QVERIFY(devices.first().isSystemDefault);
         QVERIFY(!devices.at(1).isSystemDefault);
     }
@@ -60,15 +59,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const auto in = AudioEndpointDeviceKind::input;
         const auto out = AudioEndpointDeviceKind::output;
-        QTest::newRow("one default input") << DeviceList{endpointDevice(QStringLiteral("default"), QStringLiteral("A"), in),
-                                                         endpointDevice(QStringLiteral("usb"), QStringLiteral("B"), in)}
-                                           << QStringLiteral("A");
-        QTest::newRow("only an output default") << DeviceList{endpointDevice(QStringLiteral("default"), QStringLiteral("A"), out)}
-                                                << QString();
-        QTest::newRow("no device called default") << DeviceList{endpointDevice(QStringLiteral("usb"), QStringLiteral("B"), in)}
-                                                  << QString();
-        QTest::newRow("two defaults") << DeviceList{endpointDevice(QStringLiteral("default"), QStringLiteral("A"), in),
-                                                    endpointDevice(QStringLiteral("default"), QStringLiteral("C"), in)}
+        QTest::newRow("one default input")
+            << DeviceList { listedDevice(QStringLiteral("default"), QStringLiteral("A"), in),
+                   listedDevice(QStringLiteral("usb"), QStringLiteral("B"), in) }
+            << QStringLiteral("A");
+        QTest::newRow("only an output default")
+            << DeviceList { listedDevice(QStringLiteral("default"), QStringLiteral("A"), out) } << QString();
+        QTest::newRow("no device called default")
+            << DeviceList { listedDevice(QStringLiteral("usb"), QStringLiteral("B"), in) } << QString();
+        QTest::newRow("two defaults") << DeviceList { listedDevice(QStringLiteral("default"), QStringLiteral("A"), in),
+            listedDevice(QStringLiteral("default"), QStringLiteral("C"), in) }
                                       << QString();
     }
 
@@ -101,7 +101,8 @@ private Q_SLOTS:
         QFETCH(QVariantMap, settings);
         QFETCH(IntList, sampleRates);
         QFETCH(int, maxChannels);
-        AudioEndpointDevice device = endpointDevice(QStringLiteral("usb"), QStringLiteral("USB"), AudioEndpointDeviceKind::input);
+        AudioEndpointDevice device
+            = listedDevice(QStringLiteral("usb"), QStringLiteral("USB"), AudioEndpointDeviceKind::input);
         device.sampleRates = {8000};
         device.maxChannels = 6;
         const AudioEndpointDevice learned = device.withTrackSettings(settings);

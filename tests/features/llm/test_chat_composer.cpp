@@ -28,7 +28,7 @@
 
 namespace {
 
-CommonPublicFailure failureOf(CommonPublicFailureKind kind)
+CommonPublicFailure composerFailure(CommonPublicFailureKind kind)
 {
     CommonPublicFailure::Fields fields;
     fields.kind = kind;
@@ -204,7 +204,7 @@ private Q_SLOTS:
         QFETCH(AppFeedbackDataState, state);
         ComposerHarness h;
         h.chat.runs.startError = kind < 0 ? std::make_exception_ptr(StateError(QStringLiteral("boom")))
-                                          : std::make_exception_ptr(failureOf(CommonPublicFailureKind(kind)));
+                                          : std::make_exception_ptr(composerFailure(CommonPublicFailureKind(kind)));
         const QList<PendingChatAttachment> two{fileAttachment(QStringLiteral("a.txt")),
                                                fileAttachment(QStringLiteral("b.md"))};
         h.input->addAttachments(two);
@@ -234,7 +234,7 @@ private Q_SLOTS:
         project.providerId = QStringLiteral("gone");
         h.chat.container.notifier(currentProjectProvider).setProject(project);
         h.settle();
-        h.chat.runs.startError = std::make_exception_ptr(failureOf(CommonPublicFailureKind::invalidRequest));
+        h.chat.runs.startError = std::make_exception_ptr(composerFailure(CommonPublicFailureKind::invalidRequest));
         h.type(QStringLiteral("hi"));
         h.enter();
         const std::optional<AppFeedbackEvent> notice = h.notice();

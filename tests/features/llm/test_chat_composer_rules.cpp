@@ -16,7 +16,7 @@
 
 namespace {
 
-CommonPublicFailure failureOf(CommonPublicFailureKind kind)
+CommonPublicFailure composerRuleFailure(CommonPublicFailureKind kind)
 {
     CommonPublicFailure::Fields fields;
     fields.kind = kind;
@@ -32,8 +32,7 @@ SpeechWorkbenchCommand commandFor(const QString &thread)
     return command;
 }
 
-template <typename T>
-T run(QCoro::Task<T> task)
+template <typename T> T runComposerTask(QCoro::Task<T> task)
 {
     return waitForTask(std::move(task));
 }
@@ -73,7 +72,7 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         platform.filePicker->answers.push_back({QStringLiteral("/srv/data/reports")});
-        const std::optional<PendingChatAttachment> folder = run(pickChatFolder());
+        const std::optional<PendingChatAttachment> folder = runComposerTask(pickChatFolder());
         QVERIFY(folder);
         QCOMPARE(folder->name, QStringLiteral("reports"));
         QCOMPARE(folder->path, QStringLiteral("/srv/data/reports"));
@@ -97,21 +96,22 @@ private Q_SLOTS:
             message.set_url("remote://" + name.toStdString());
             co_return message;
         };
-        const QList<llmpb::Attachment> local = run(buildAttachmentMessages(pending, true, QStringLiteral("p"), upload));
+        const QList<llmpb::Attachment> local
+            = runComposerTask(buildAttachmentMessages(pending, true, QStringLiteral("p"), upload));
         QCOMPARE(local.size(), 2);
         QCOMPARE(local.at(0).url(), std::string("/tmp/a.png"));
         QCOMPARE(local.at(0).kind(), llmpb::ATTACHMENT_KIND_IMAGE);
         QCOMPARE(local.at(1).kind(), llmpb::ATTACHMENT_KIND_FILE);
         QVERIFY(uploads.isEmpty());
-        const QList<llmpb::Attachment> remote =
-            run(buildAttachmentMessages(pending, false, QStringLiteral("p"), upload));
+        const QList<llmpb::Attachment> remote
+            = runComposerTask(buildAttachmentMessages(pending, false, QStringLiteral("p"), upload));
         QCOMPARE(uploads, (QStringList{QStringLiteral("a.png@p"), QStringLiteral("b.txt@p")}));
         QCOMPARE(remote.at(1).url(), std::string("remote://b.txt"));
         QList<PendingChatAttachment> withFolder = pending;
         withFolder.append({QStringLiteral("d"), QStringLiteral("/tmp/d"), 0, QStringLiteral("inode/directory"), false,
                            true});
         try {
-            run(buildAttachmentMessages(withFolder, false, QStringLiteral("p"), upload));
+            runComposerTask(buildAttachmentMessages(withFolder, false, QStringLiteral("p"), upload));
             QFAIL("a remote folder was accepted");
         } catch (const StateError &error) {
             QCOMPARE(error.message(), QStringLiteral("Remote folder attachments are not supported"));
@@ -180,14 +180,18 @@ private Q_SLOTS:
     {
         using K = CommonPublicFailureKind;
         const auto state = [](const std::exception_ptr &error) { return composer_rules::sendFailureDataState(error); };
-        QCOMPARE(state(std::make_exception_ptr(failureOf(K::authorization))), AppFeedbackDataState::unchanged);
-        QCOMPARE(state(std::make_exception_ptr(failureOf(K::authentication))), AppFeedbackDataState::unchanged);
-        QCOMPARE(state(std::make_exception_ptr(failureOf(K::invalidRequest))), AppFeedbackDataState::unchanged);
-        QCOMPARE(state(std::make_exception_ptr(failureOf(K::internal))), AppFeedbackDataState::completionUnknown);
+        QCOMPARE(
+            state(std::make_exception_ptr(composerRuleFailure(K::authorization))), AppFeedbackDataState::unchanged);
+        QCOMPARE(
+            state(std::make_exception_ptr(composerRuleFailure(K::authentication))), AppFeedbackDataState::unchanged);
+        QCOMPARE(
+            state(std::make_exception_ptr(composerRuleFailure(K::invalidRequest))), AppFeedbackDataState::unchanged);
+        QCOMPARE(
+            state(std::make_exception_ptr(composerRuleFailure(K::internal))), AppFeedbackDataState::completionUnknown);
         QCOMPARE(state(std::make_exception_ptr(StateError(QStringLiteral("x")))),
                  AppFeedbackDataState::completionUnknown);
-        QVERIFY(composer_rules::isInvalidRequest(std::make_exception_ptr(failureOf(K::invalidRequest))));
-        QVERIFY(!composer_rules::isInvalidRequest(std::make_exception_ptr(failureOf(K::notFound))));
+        QVERIFY(composer_rules::isInvalidRequest(std::make_exception_ptr(composerRuleFailure(K::invalidRequest))));
+        QVERIFY(!composer_rules::isInvalidRequest(std::make_exception_ptr(composerRuleFailure(K::notFound))));
     }
 
     void speechCommandChecks()

@@ -22,7 +22,7 @@ namespace {
 
 const QDateTime kExportedAt(QDate(2026, 3, 1), QTime(9, 5, 7));
 
-ChatMessage message(const QString &id, MessageRole role, const QString &content)
+ChatMessage exportMessage(const QString &id, MessageRole role, const QString &content)
 {
     ChatMessage m;
     m.id = id;
@@ -113,15 +113,15 @@ private Q_SLOTS:
 
 void TestChatExports::conversationMarkdown()
 {
-    ChatMessage withUsage = message(QStringLiteral("a"), MessageRole::assistant, QStringLiteral("答案"));
+    ChatMessage withUsage = exportMessage(QStringLiteral("a"), MessageRole::assistant, QStringLiteral("答案"));
     withUsage.promptTokens = 5;
     withUsage.completionTokens = 7;
     withUsage.usage = UsageInfo { 5, 7, 0 };
-    ChatMessage counted = message(QStringLiteral("b"), MessageRole::assistant, QStringLiteral("second"));
+    ChatMessage counted = exportMessage(QStringLiteral("b"), MessageRole::assistant, QStringLiteral("second"));
     counted.promptTokens = 5;
     counted.completionTokens = 7;
-    const QList<ChatMessage> messages { message(QStringLiteral("u"), MessageRole::user, QStringLiteral("问题")),
-        withUsage, message(QStringLiteral("s"), MessageRole::system, QStringLiteral("hidden")), counted };
+    const QList<ChatMessage> messages { exportMessage(QStringLiteral("u"), MessageRole::user, QStringLiteral("问题")),
+        withUsage, exportMessage(QStringLiteral("s"), MessageRole::system, QStringLiteral("hidden")), counted };
     const QString expected = QStringLiteral("# 标题\n\n"
                                             "> 导出时间: 2026-03-01 09:05:07\n\n"
                                             "## 👤 用户\n\n问题\n\n---\n\n"
@@ -261,9 +261,9 @@ void TestChatExports::reportSections()
 
 void TestChatExports::reportHeaderAndMessages()
 {
-    ChatMessage user = message(QStringLiteral("u1"), MessageRole::user, QStringLiteral("token:abc,def"));
+    ChatMessage user = exportMessage(QStringLiteral("u1"), MessageRole::user, QStringLiteral("token:abc,def"));
     user.currentPhase = std::nullopt;
-    ChatMessage answer = message(QStringLiteral("a1"), MessageRole::assistant, QStringLiteral("ok"));
+    ChatMessage answer = exportMessage(QStringLiteral("a1"), MessageRole::assistant, QStringLiteral("ok"));
     answer.status = MessageStatus::error;
     answer.currentPhase = StreamPhase::llmDelta;
     answer.providerId = QStringLiteral("prov");
@@ -333,7 +333,7 @@ void TestChatExports::controllerExports()
 
 void TestChatExports::otherProjectsSnapshotExportsNothing()
 {
-    ChatMessage done = message(QStringLiteral("a"), MessageRole::assistant, QStringLiteral("x"));
+    ChatMessage done = exportMessage(QStringLiteral("a"), MessageRole::assistant, QStringLiteral("x"));
     ScriptedDialog dialog;
     ProviderContainer container({ currentMessageSnapshotProvider.overrideWithValue(
                                       CurrentMessageSnapshot { QStringLiteral("q"), QStringLiteral("t"), { done } }),

@@ -24,7 +24,7 @@
 
 namespace {
 
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+QString writeChatFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
 {
     const QString path = dir.filePath(name);
     QFile file(path);
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(bool, markdown);
         QTemporaryDir dir;
-        const QString path = writeFile(dir, name, content);
+        const QString path = writeChatFile(dir, name, content);
         ChatHarness harness(Screens::languageOverrides(QStringLiteral("zh_CN")));
         QVERIFY(DocumentArtifactPreviewPage::canPreview(artifactAt(path)));
         PreviewWindow window(harness.container, artifactAt(path));
@@ -195,7 +195,7 @@ private Q_SLOTS:
     void invalidUtf8FailsTheRead()
     {
         QTemporaryDir dir;
-        const QString path = writeFile(dir, QStringLiteral("bad.txt"), QByteArray("ok \xff\xfe bytes"));
+        const QString path = writeChatFile(dir, QStringLiteral("bad.txt"), QByteArray("ok \xff\xfe bytes"));
         ChatHarness harness(Screens::languageOverrides(QStringLiteral("zh_CN")));
         PreviewWindow window(harness.container, artifactAt(path));
         QTRY_COMPARE(window.page->state(), DocumentArtifactPreviewPage::State::failed);
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QByteArray head;
         while (head.size() < 5 * 1024 * 1024)
             head += line;
-        const QString path = writeFile(dir, QStringLiteral("huge.log"), head);
+        const QString path = writeChatFile(dir, QStringLiteral("huge.log"), head);
         QFile::resize(path, 200ll * 1024 * 1024);
         ChatHarness harness(Screens::languageOverrides(QStringLiteral("zh_CN")));
         PreviewWindow window(harness.container, artifactAt(path));
@@ -237,10 +237,10 @@ private Q_SLOTS:
     void fileActionsResolveFirst()
     {
         QTemporaryDir dir;
-        const QString notes = writeFile(dir, QStringLiteral("notes.YML"), "a: 1\n");
-        const QString script = writeFile(dir, QStringLiteral("run.sh"), "#!/bin/sh\necho hi\n");
-        const QString report = writeFile(dir, QStringLiteral("report.pdf"), "%PDF-1.4\n");
-        const QString launcher = writeFile(dir, QStringLiteral("tool.desktop"), "[Desktop Entry]\n");
+        const QString notes = writeChatFile(dir, QStringLiteral("notes.YML"), "a: 1\n");
+        const QString script = writeChatFile(dir, QStringLiteral("run.sh"), "#!/bin/sh\necho hi\n");
+        const QString report = writeChatFile(dir, QStringLiteral("report.pdf"), "%PDF-1.4\n");
+        const QString launcher = writeChatFile(dir, QStringLiteral("tool.desktop"), "[Desktop Entry]\n");
         FilesPage files({artifactAt(QStringLiteral("/remote/notes.YML"), QStringLiteral("n")),
                          artifactAt(QStringLiteral("/remote/run.sh"), QStringLiteral("r")),
                          artifactAt(QStringLiteral("/remote/report.pdf"), QStringLiteral("p")),

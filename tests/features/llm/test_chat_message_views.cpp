@@ -1,13 +1,13 @@
 #include "chat_test_fakes.h"
 
+#include "base/errors.h"
+#include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/theme/theme_context_x.h"
 #include "core/widgets/ai_core/ai_core_widget.h"
 #include "core/widgets/dialogs/app_dialog.h"
-#include "core/async/uncaught_error.h"
-#include "base/errors.h"
 #include "features/llm/data/services/p2p_file_download_service.h"
 #include "features/llm/presentation/providers/llm_thread_branch_controller.h"
 #include "features/llm/presentation/screens/message_view_rules.h"
@@ -16,6 +16,7 @@
 #include "features/llm/ui/widgets/chat/message_blocks/message_bubble.h"
 #include "features/llm/ui/widgets/chat/message_blocks/message_sources.h"
 #include "features/llm/ui/widgets/chat/thread_branch_actions.h"
+#include "llm_test_metatypes.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
@@ -73,7 +74,7 @@ QList<llmpb::Message> longThread(int count)
     return records;
 }
 
-ChatMessage message(MessageRole role, const QString &content, MessageStatus status = MessageStatus::completed)
+ChatMessage viewMessage(MessageRole role, const QString &content, MessageStatus status = MessageStatus::completed)
 {
     ChatMessage m;
     m.id = QStringLiteral("a1");
@@ -127,8 +128,6 @@ public:
 };
 
 } // namespace
-
-Q_DECLARE_METATYPE(ChatMessage)
 
 class TestChatMessageList : public QObject
 {
@@ -359,7 +358,7 @@ private Q_SLOTS:
             "Intro line.\n\n<tool_calls>{\"name\":\"search\"}</tool_calls>Then prose.\n\n```json\n"
             "{\"entities\": [1], \"relations\": [2]}\n```\n\nMore **text** with `code`.\n\n```cpp\nint x = 1;\n"
             "```\nTail without a newline");
-        ChatMessage streamed = message(MessageRole::assistant, QString(), MessageStatus::streaming);
+        ChatMessage streamed = viewMessage(MessageRole::assistant, QString(), MessageStatus::streaming);
         streamed.isStreaming = true;
         auto *view = bubble->findChild<ChatMarkdownView *>(QStringLiteral("llm_message_text"));
         QVERIFY(view);
@@ -386,21 +385,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("references");
         QTest::addColumn<bool>("actions");
         QTest::addColumn<bool>("cancelled");
-        ChatMessage withRef = message(MessageRole::assistant, QString());
+        ChatMessage withRef = viewMessage(MessageRole::assistant, QString());
         ReferenceChunk chunk;
         chunk.documentId = QStringLiteral("doc");
         withRef.ragResult = RAGResultInfo{{chunk}};
         QTest::newRow("empty with reference") << withRef << false << true << true << false;
-        QTest::newRow("tool call only")
-            << message(MessageRole::assistant, QStringLiteral("<tool_calls>{\"name\":\"x\"}</tool_calls>")) << false
-            << false << false << false;
+        QTest::newRow("tool call only") << viewMessage(
+            MessageRole::assistant, QStringLiteral("<tool_calls>{\"name\":\"x\"}</tool_calls>"))
+                                        << false << false << false << false;
         QTest::newRow("cancelled without record")
-            << message(MessageRole::assistant, QString(), MessageStatus::cancelled) << false << false << false << false;
-        ChatMessage cancelled = message(MessageRole::assistant, QString(), MessageStatus::cancelled);
+            << viewMessage(MessageRole::assistant, QString(), MessageStatus::cancelled) << false << false << false
+            << false;
+        ChatMessage cancelled = viewMessage(MessageRole::assistant, QString(), MessageStatus::cancelled);
         cancelled.cancellation = RunCancellation{RunCancellationReason::userRequested};
         QTest::newRow("cancelled with record") << cancelled << false << false << true << true;
-        QTest::newRow("answer") << message(MessageRole::assistant, QStringLiteral("**hi**")) << true << false << true
-                                << false;
+        QTest::newRow("answer") << viewMessage(MessageRole::assistant, QStringLiteral("**hi**")) << true << false
+                                << true << false;
     }
     void blocks()
     {
@@ -428,7 +428,7 @@ private Q_SLOTS:
         QHash<QString, bool> storage;
         auto *bubble = new ChatMessageBubble(h.container, &storage);
         auto window = hostWindow(bubble, 800, 300);
-        ChatMessage answer = message(MessageRole::assistant, QStringLiteral("answer"));
+        ChatMessage answer = viewMessage(MessageRole::assistant, QStringLiteral("answer"));
         answer.promptTokens = 12;
         answer.completionTokens = 30;
         answer.rating = 1;
@@ -460,7 +460,7 @@ private Q_SLOTS:
         QHash<QString, bool> storage;
         auto *bubble = new ChatMessageBubble(h.container, &storage);
         auto window = hostWindow(bubble, 800, 300);
-        ChatMessage failed = message(MessageRole::assistant, QString(), MessageStatus::error);
+        ChatMessage failed = viewMessage(MessageRole::assistant, QString(), MessageStatus::error);
         failed.failure = AgentFailureInfo{LlmErrorCode(4003), AgentFailureOrigin::orchestration,
                                           AgentRecoveryAction::checkNetwork, false};
         bubble->setMessage(failed);
@@ -468,8 +468,8 @@ private Q_SLOTS:
                  QStringLiteral("AI 请求超时，已有内容会保留，请稍后重试 请检查网络连接后重试。（诊断编号：QX-4003）"));
         QVERIFY(!bubble->findChild<QWidget *>(QStringLiteral("llm_resume_watch")));
 
-        ChatMessage interrupted = message(MessageRole::assistant, QStringLiteral("part"),
-                                          MessageStatus::connectionInterrupted);
+        ChatMessage interrupted
+            = viewMessage(MessageRole::assistant, QStringLiteral("part"), MessageStatus::connectionInterrupted);
         interrupted.id = QStringLiteral("a2");
         interrupted.failure = AgentFailureInfo{LlmErrorCode(4001), AgentFailureOrigin::orchestration,
                                                AgentRecoveryAction::retryRun, true};
@@ -690,7 +690,7 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         ChatHarness h;
-        ChatMessage answer = message(MessageRole::assistant, QString());
+        ChatMessage answer = viewMessage(MessageRole::assistant, QString());
         ReferenceChunk chunk;
         chunk.documentId = QStringLiteral("guide");
         answer.ragResult = RAGResultInfo{{chunk}};
@@ -713,7 +713,7 @@ private Q_SLOTS:
     void references()
     {
         ChatHarness h;
-        ChatMessage answer = message(MessageRole::assistant, QString());
+        ChatMessage answer = viewMessage(MessageRole::assistant, QString());
         ReferenceChunk scored;
         scored.documentId = QStringLiteral("guide");
         scored.score = 0.42;
@@ -986,11 +986,10 @@ class TestChatMessageScreens : public QObject
     static QList<ChatMessage> conversation()
     {
         QList<ChatMessage> list;
-        ChatMessage question = message(MessageRole::user, QStringLiteral("How does the layout cache work?"));
+        ChatMessage question = viewMessage(MessageRole::user, QStringLiteral("How does the layout cache work?"));
         question.id = QStringLiteral("u1");
         list.append(question);
-        ChatMessage answer = message(
-            MessageRole::assistant,
+        ChatMessage answer = viewMessage(MessageRole::assistant,
             QStringLiteral("## Layout cache\n\nEach finished message keeps its **laid-out** text, keyed by `id` and "
                            "content. A [link](https://example.org) stays inert.\n\n"
                            "- stable parts are laid out once\n- the streaming tail is laid out again\n\n"
@@ -1019,16 +1018,16 @@ class TestChatMessageScreens : public QObject
         remote.file = remoteFile(QStringLiteral("report.pdf"));
         answer.ragResult = RAGResultInfo{{local, remote}};
         list.append(answer);
-        ChatMessage second = message(MessageRole::user, QStringLiteral("And when it fails?"));
+        ChatMessage second = viewMessage(MessageRole::user, QStringLiteral("And when it fails?"));
         second.id = QStringLiteral("u2");
         list.append(second);
-        ChatMessage failed = message(MessageRole::assistant, QStringLiteral("Partial answer before the failure."),
-                                     MessageStatus::error);
+        ChatMessage failed = viewMessage(
+            MessageRole::assistant, QStringLiteral("Partial answer before the failure."), MessageStatus::error);
         failed.id = QStringLiteral("a2");
         failed.failure = AgentFailureInfo{LlmErrorCode(4003), AgentFailureOrigin::orchestration,
                                           AgentRecoveryAction::checkNetwork, true};
         list.append(failed);
-        ChatMessage cancelled = message(MessageRole::assistant, QString(), MessageStatus::cancelled);
+        ChatMessage cancelled = viewMessage(MessageRole::assistant, QString(), MessageStatus::cancelled);
         cancelled.id = QStringLiteral("a3");
         cancelled.cancellation = RunCancellation{RunCancellationReason::userRequested};
         list.append(cancelled);

@@ -85,7 +85,7 @@ Override failingProviders()
     });
 }
 
-std::vector<Override> withLanguage(std::vector<Override> extra, const QString &language = QStringLiteral("zh_CN"))
+std::vector<Override> chatPageOverrides(std::vector<Override> extra, const QString &language = QStringLiteral("zh_CN"))
 {
     std::vector<Override> all = Screens::languageOverrides(language);
     for (Override &override : extra)
@@ -109,8 +109,7 @@ struct NavigatedPage
     LLMChatPage *page = nullptr;
 };
 
-template <typename T>
-T *find(QWidget *root, const char *name)
+template <typename T> T *findPageChild(QWidget *root, const char *name)
 {
     return root->findChild<T *>(QString::fromLatin1(name));
 }
@@ -129,24 +128,24 @@ private Q_SLOTS:
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
         QCOMPARE(page->initialPrompt(), std::optional<QString>(QStringLiteral("hello")));
-        QWidget *sidebar = find<QWidget>(page, "llm_task_sidebar");
+        QWidget *sidebar = findPageChild<QWidget>(page, "llm_task_sidebar");
         QVERIFY(page->sidebarInline());
         QVERIFY(sidebar->isVisible());
         QCOMPARE(sidebar->width(), 320);
-        QVERIFY(find<QWidget>(page, "llm_new_task")->isEnabled());
-        QCOMPARE(find<QLabel>(page, "llm_session_title")->text(), harness.container.read(currentProjectProvider)
-                                                                      .valueOrNull()->value().title);
-        QVERIFY(!find<QWidget>(page, "llm_save_result")->isEnabled());
+        QVERIFY(findPageChild<QWidget>(page, "llm_new_task")->isEnabled());
+        QCOMPARE(findPageChild<QLabel>(page, "llm_session_title")->text(),
+            harness.container.read(currentProjectProvider).valueOrNull()->value().title);
+        QVERIFY(!findPageChild<QWidget>(page, "llm_save_result")->isEnabled());
         // Toolbar full width 960 is wide.
         QVERIFY(page->isToolbarWide());
-        auto *toggle = find<QToolButton>(page, "llm_task_sidebar_toggle");
+        auto *toggle = findPageChild<QToolButton>(page, "llm_task_sidebar_toggle");
         QCOMPARE(toggle->toolTip(), QStringLiteral("隐藏项目列表"));
         toggle->click();
         QVERIFY(!sidebar->isVisible());
         QCOMPARE(toggle->toolTip(), QStringLiteral("显示项目列表"));
         toggle->click();
         QVERIFY(sidebar->isVisible());
-        auto *guide = find<FeatureGuideCard>(page, "llm_workspace_guide");
+        auto *guide = findPageChild<FeatureGuideCard>(page, "llm_workspace_guide");
         QVERIFY(guide);
         QVERIFY(guide->isExpanded());
 
@@ -155,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(!page->sidebarInline());
         QVERIFY(!sidebar->isVisible());
         QVERIFY(!page->isToolbarWide());
-        QCOMPARE(find<QScrollArea>(page, "llm_toolbar_actions_viewport")->maximumWidth(), 260);
+        QCOMPARE(findPageChild<QScrollArea>(page, "llm_toolbar_actions_viewport")->maximumWidth(), 260);
         // A window narrower than 900 has the drawer instead.
         toggle->click();
         QVERIFY(page->sidebarDrawerOpen());
@@ -173,7 +172,7 @@ private Q_SLOTS:
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
-        auto *save = find<QToolButton>(page, "llm_save_result");
+        auto *save = findPageChild<QToolButton>(page, "llm_save_result");
         QVERIFY(!save->isEnabled());
         harness.runs.pages = {messagePage({messageRecord(QStringLiteral("u1"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("hi")),
                                            messageRecord(QStringLiteral("a1"), llmpb::MESSAGE_ROLE_ASSISTANT,
@@ -232,7 +231,7 @@ private Q_SLOTS:
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 759, 900, &page);
-        auto *guide = find<FeatureGuideCard>(page, "llm_workspace_guide");
+        auto *guide = findPageChild<FeatureGuideCard>(page, "llm_workspace_guide");
         QVERIFY(guide);
         QVERIFY(!guide->isExpanded());
         QVERIFY(page->guideShown());
@@ -276,8 +275,8 @@ private Q_SLOTS:
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
-        auto *button = find<ChatProjectFilesButton>(page, "llm_project_files_button");
-        auto *panel = find<ChatProjectFilesPanel>(page, "llm_project_files_panel");
+        auto *button = findPageChild<ChatProjectFilesButton>(page, "llm_project_files_button");
+        auto *panel = findPageChild<ChatProjectFilesPanel>(page, "llm_project_files_panel");
         QVERIFY(!button->isEnabled());
         QCOMPARE(button->toolTip(), QStringLiteral("本次聊天暂无文件"));
         QVERIFY(!panel->isVisible());
@@ -345,7 +344,7 @@ private Q_SLOTS:
         harness.container.notifier(currentProjectProvider).clear();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
-        find<QToolButton>(page, "llm_new_task")->click();
+        findPageChild<QToolButton>(page, "llm_new_task")->click();
         QCoreApplication::processEvents();
         auto *dialog = page->findChild<QDialog *>(QStringLiteral("llm_choose_workspace_dialog"));
         QVERIFY(dialog);
@@ -366,15 +365,15 @@ private Q_SLOTS:
 
     void providerSelectorWithoutAMatch()
     {
-        ChatHarness harness(withLanguage({providers({providerDetail(QStringLiteral("p1")),
-                                                     providerDetail(QStringLiteral("p2"))})}));
+        ChatHarness harness(chatPageOverrides(
+            { providers({ providerDetail(QStringLiteral("p1")), providerDetail(QStringLiteral("p2")) }) }));
         llmpb::Project onP9 = projectRecord(QStringLiteral("p"));
         onP9.set_provider_id("p9");
         harness.projects.pages = {projectPage({onP9})};
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
-        auto *selector = find<ElidingComboBox>(page, "llm_provider_selector");
+        auto *selector = findPageChild<ElidingComboBox>(page, "llm_provider_selector");
         QTRY_VERIFY(selector->isVisible());
         QCOMPARE(selector->count(), 3);
         QCOMPARE(selector->currentIndex(), 0);
@@ -387,7 +386,7 @@ private Q_SLOTS:
         // Wide: 180 to 320.
         QCOMPARE(selector->minimumWidth(), 180);
         QCOMPARE(selector->maximumWidth(), 320);
-        QVERIFY(!find<QWidget>(page, "llm_no_provider_button")->isVisible());
+        QVERIFY(!findPageChild<QWidget>(page, "llm_no_provider_button")->isVisible());
 
         // A failed switch shows the controller's text as a notice.
         harness.projects.updateError = failure(QStringLiteral("switch refused"));
@@ -415,33 +414,33 @@ private Q_SLOTS:
     void providerSummaryStates()
     {
         {
-            ChatHarness harness(withLanguage({providers({})}));
+            ChatHarness harness(chatPageOverrides({ providers({}) }));
             harness.show();
             NavigatedPage shown(harness.container, QSize(1280, 850));
             QSignalSpy locations(&shown.navigator, &Navigator::locationRequested);
-            QWidget *button = find<QWidget>(shown.page, "llm_no_provider_button");
+            QWidget *button = findPageChild<QWidget>(shown.page, "llm_no_provider_button");
             QTRY_VERIFY(button->isVisible());
-            QVERIFY(!find<QWidget>(shown.page, "llm_provider_selector")->isVisible());
+            QVERIFY(!findPageChild<QWidget>(shown.page, "llm_provider_selector")->isVisible());
             QTest::mouseClick(button, Qt::LeftButton);
             QCOMPARE(locations.size(), 1);
             QCOMPARE(locations.first().first().toString(), QStringLiteral("/settings"));
         }
         {
-            ChatHarness harness(withLanguage({failingProviders()}));
+            ChatHarness harness(chatPageOverrides({ failingProviders() }));
             harness.show();
             LLMChatPage *page = nullptr;
             auto window = openPage(harness.container, 1280, 850, &page);
-            auto *failed = find<QLabel>(page, "llm_provider_failed");
+            auto *failed = findPageChild<QLabel>(page, "llm_provider_failed");
             QTRY_VERIFY(failed->isVisible());
             QCOMPARE(failed->toolTip(), QStringLiteral("模型服务列表加载失败"));
-            QVERIFY(!find<QWidget>(page, "llm_provider_selector")->isVisible());
-            QVERIFY(!find<QWidget>(page, "llm_no_provider_button")->isVisible());
+            QVERIFY(!findPageChild<QWidget>(page, "llm_provider_selector")->isVisible());
+            QVERIFY(!findPageChild<QWidget>(page, "llm_no_provider_button")->isVisible());
         }
     }
 
     void workspaceSettingsOnlyWhenCompact()
     {
-        ChatHarness harness(withLanguage({providers({providerDetail(QStringLiteral("p1"))})}));
+        ChatHarness harness(chatPageOverrides({ providers({ providerDetail(QStringLiteral("p1")) }) }));
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
@@ -453,26 +452,26 @@ private Q_SLOTS:
         // Toolbar full width 1000 - 260 is compact.
         QVERIFY(!page->isToolbarWide());
         QVERIFY(settings->isVisible());
-        QCOMPARE(find<ElidingComboBox>(page, "llm_provider_selector")->maximumWidth(), 170);
+        QCOMPARE(findPageChild<ElidingComboBox>(page, "llm_provider_selector")->maximumWidth(), 170);
     }
 
     void addWorkspaceWithAProvider()
     {
         FakePlatform platform;
-        ChatHarness harness(withLanguage({providers({providerDetail(QStringLiteral("p1"))})}));
+        ChatHarness harness(chatPageOverrides({ providers({ providerDetail(QStringLiteral("p1")) }) }));
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
-        QTRY_VERIFY(find<QWidget>(page, "llm_provider_selector")->isVisible());
+        QTRY_VERIFY(findPageChild<QWidget>(page, "llm_provider_selector")->isVisible());
         platform.filePicker->answers.push_back({QStringLiteral("   ")});
-        find<QToolButton>(page, "llm_add_workspace")->click();
+        findPageChild<QToolButton>(page, "llm_add_workspace")->click();
         QTRY_COMPARE(platform.filePicker->folderRequests.size(), 1);
         QCOMPARE(platform.filePicker->folderRequests.first().title, QStringLiteral("选择工作目录"));
         drainEvents();
         // A blank pick does nothing.
         QVERIFY(!harness.container.read(appFeedbackProvider));
         platform.filePicker->answers.push_back({QStringLiteral("/home/u/new-project/")});
-        find<QToolButton>(page, "llm_add_workspace")->click();
+        findPageChild<QToolButton>(page, "llm_add_workspace")->click();
         // This edition creates no project: the controller reports it.
         QTRY_VERIFY(harness.container.read(appFeedbackProvider));
         QVERIFY2(harness.container.read(appFeedbackProvider)->message.startsWith(QStringLiteral("创建项目失败：")),
@@ -483,14 +482,14 @@ private Q_SLOTS:
     void addWorkspaceWithoutProviders()
     {
         FakePlatform platform;
-        ChatHarness harness(withLanguage({providers({})}));
+        ChatHarness harness(chatPageOverrides({ providers({}) }));
         harness.projects.pages = {projectPage({})};
         harness.show();
         NavigatedPage shown(harness.container, QSize(1280, 850));
         QSignalSpy locations(&shown.navigator, &Navigator::locationRequested);
-        QTRY_VERIFY(find<QWidget>(shown.page, "llm_no_provider_button")->isVisible());
+        QTRY_VERIFY(findPageChild<QWidget>(shown.page, "llm_no_provider_button")->isVisible());
         // New task with an empty list goes straight to adding a workspace.
-        auto *newTask = find<QToolButton>(shown.page, "llm_new_task");
+        auto *newTask = findPageChild<QToolButton>(shown.page, "llm_new_task");
         QTRY_VERIFY(newTask->isEnabled());
         newTask->click();
         QTRY_VERIFY(shown.page->findChild<QPushButton *>(QStringLiteral("llm_no_provider_cancel")));
@@ -498,7 +497,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(locations.size(), 0);
         QVERIFY(platform.filePicker->folderRequests.isEmpty());
-        find<QToolButton>(shown.page, "llm_add_workspace")->click();
+        findPageChild<QToolButton>(shown.page, "llm_add_workspace")->click();
         QTRY_VERIFY(shown.page->findChild<QPushButton *>(QStringLiteral("llm_no_provider_go_settings")));
         shown.page->findChild<QPushButton *>(QStringLiteral("llm_no_provider_go_settings"))->click();
         QTRY_COMPARE(locations.size(), 1);
@@ -511,11 +510,11 @@ private Q_SLOTS:
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 800, 600, &page);
-        QWidget *sidebar = find<QWidget>(page, "llm_task_sidebar");
-        QWidget *drawer = find<QWidget>(page, "llm_task_sidebar_drawer");
+        QWidget *sidebar = findPageChild<QWidget>(page, "llm_task_sidebar");
+        QWidget *drawer = findPageChild<QWidget>(page, "llm_task_sidebar_drawer");
         QVERIFY(page->hasSidebarDrawer());
         QVERIFY(!sidebar->isVisible());
-        auto *toggle = find<QToolButton>(page, "llm_task_sidebar_toggle");
+        auto *toggle = findPageChild<QToolButton>(page, "llm_task_sidebar_toggle");
         QCOMPARE(toggle->toolTip(), QStringLiteral("显示项目列表"));
         toggle->click();
         QVERIFY(page->sidebarDrawerOpen());
@@ -559,9 +558,9 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(page->width() < 900);
         QVERIFY(!page->hasSidebarDrawer());
-        find<QToolButton>(page, "llm_task_sidebar_toggle")->click();
+        findPageChild<QToolButton>(page, "llm_task_sidebar_toggle")->click();
         QVERIFY(!page->sidebarDrawerOpen());
-        QVERIFY(!find<QWidget>(page, "llm_task_sidebar")->isVisible());
+        QVERIFY(!findPageChild<QWidget>(page, "llm_task_sidebar")->isVisible());
     }
 
     void blockedProjectListShowsTheBlockedView()
@@ -573,14 +572,14 @@ private Q_SLOTS:
         auto window = openPage(harness.container, 1280, 850, &page);
         QTRY_VERIFY(page->blockedView());
         QVERIFY(page->blockedView()->isVisible());
-        QVERIFY(!find<QWidget>(page, "llm_chat_toolbar")->isVisible());
+        QVERIFY(!findPageChild<QWidget>(page, "llm_chat_toolbar")->isVisible());
         // Its retry loads the list again; a success brings the page back.
         harness.projects.listError = nullptr;
         const int loads = int(harness.projects.pageTokens.size());
         page->blockedView()->findChild<QPushButton *>(QStringLiteral("permission_blocked_retry"))->click();
         QTRY_VERIFY(!page->blockedView());
         QVERIFY(int(harness.projects.pageTokens.size()) > loads);
-        QTRY_VERIFY(find<QWidget>(page, "llm_chat_toolbar")->isVisible());
+        QTRY_VERIFY(findPageChild<QWidget>(page, "llm_chat_toolbar")->isVisible());
     }
 
     void unclassifiedFailureKeepsThePage()
@@ -592,8 +591,8 @@ private Q_SLOTS:
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
         QVERIFY(!page->blockedView());
-        QVERIFY(find<QWidget>(page, "llm_chat_toolbar")->isVisible());
-        QVERIFY(!find<QWidget>(page, "llm_new_task")->isEnabled());
+        QVERIFY(findPageChild<QWidget>(page, "llm_chat_toolbar")->isVisible());
+        QVERIFY(!findPageChild<QWidget>(page, "llm_new_task")->isEnabled());
     }
 
     void screenshots_data() { Screens::addLanguageAndThemeRows(); }
@@ -604,9 +603,9 @@ private Q_SLOTS:
         Screens::applyLook(dark);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         {
-            ChatHarness harness(withLanguage({providers({providerDetail(QStringLiteral("p1")),
-                                                         providerDetail(QStringLiteral("p2"))})},
-                                             language));
+            ChatHarness harness(chatPageOverrides(
+                { providers({ providerDetail(QStringLiteral("p1")), providerDetail(QStringLiteral("p2")) }) },
+                language));
             llmpb::Project project = projectRecord(QStringLiteral("p"), QStringLiteral("季度报告整理"));
             project.set_provider_id("p1");
             project.mutable_workspace()->set_path("/home/u/reports");
@@ -619,13 +618,13 @@ private Q_SLOTS:
             for (const QSize size : {QSize(1280, 850), QSize(800, 600)}) {
                 LLMChatPage *page = nullptr;
                 auto window = openPage(harness.container, size.width(), size.height(), &page);
-                QTRY_VERIFY(find<QWidget>(page, "llm_provider_selector")->isVisible());
+                QTRY_VERIFY(findPageChild<QWidget>(page, "llm_provider_selector")->isVisible());
                 QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_%1x%2_%3.png")
                                                          .arg(size.width())
                                                          .arg(size.height())
                                                          .arg(suffix)));
                 if (page->hasSidebarDrawer()) {
-                    find<QToolButton>(page, "llm_task_sidebar_toggle")->click();
+                    findPageChild<QToolButton>(page, "llm_task_sidebar_toggle")->click();
                     QVERIFY(page->sidebarDrawerOpen());
                     QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_%1x%2_drawer_%3.png")
                                                              .arg(size.width())
@@ -653,17 +652,17 @@ private Q_SLOTS:
         LogCapture log;
         ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
         NavigatedPage shown(container, QSize(1280, 850));
-        QTRY_VERIFY(find<QWidget>(shown.page, "llm_project_list_failure"));
-        auto *reason = find<QLabel>(shown.page, "llm_project_list_failure_reason");
+        QTRY_VERIFY(findPageChild<QWidget>(shown.page, "llm_project_list_failure"));
+        auto *reason = findPageChild<QLabel>(shown.page, "llm_project_list_failure_reason");
         QVERIFY(reason && reason->isVisible());
         QCOMPARE(reason->text(), kNodeAgentUnavailableText);
-        auto *retry = find<QPushButton>(shown.page, "llm_project_list_retry");
+        auto *retry = findPageChild<QPushButton>(shown.page, "llm_project_list_retry");
         QVERIFY(retry && retry->isVisible());
         const QString failed = QStringLiteral("加载 Project 列表失败: ") + kNodeAgentUnavailableText;
         QTRY_COMPARE(log.lines().filter(failed).size(), 1);
         retry->click();
         QTRY_COMPARE(log.lines().filter(failed).size(), 2);
-        QTRY_VERIFY(find<QWidget>(shown.page, "llm_project_list_retry"));
+        QTRY_VERIFY(findPageChild<QWidget>(shown.page, "llm_project_list_retry"));
 
         // A typed message stays in the composer with the edition's text, not "still loading".
         auto *field = shown.page->findChild<ChatInputField *>();
@@ -686,11 +685,11 @@ private Q_SLOTS:
 
     void noProviderSaysModelsNeedTheLocalService()
     {
-        ChatHarness harness(withLanguage({providers({})}));
+        ChatHarness harness(chatPageOverrides({ providers({}) }));
         harness.show();
         NavigatedPage shown(harness.container, QSize(1280, 850));
         QSignalSpy locations(&shown.navigator, &Navigator::locationRequested);
-        QWidget *button = find<QWidget>(shown.page, "llm_no_provider_button");
+        QWidget *button = findPageChild<QWidget>(shown.page, "llm_no_provider_button");
         QTRY_VERIFY(button->isVisible());
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(locations.size(), 1);

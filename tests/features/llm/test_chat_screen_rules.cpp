@@ -8,14 +8,12 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
-using namespace chat_screens;
-
 namespace {
 
 // No tables: every text is its built-in (zh_CN) fallback.
-const I18nService kFallbacks;
+const I18nService kChatScreenFallbacks;
 
-ArtifactInfo artifact(const QString &id, const QString &path, qint64 size = 0, bool exists = true)
+ArtifactInfo sessionArtifact(const QString &id, const QString &path, qint64 size = 0, bool exists = true)
 {
     ArtifactInfo a;
     a.id = id;
@@ -55,12 +53,12 @@ private Q_SLOTS:
     void pageWidths()
     {
         QFETCH(double, width);
-        QTEST(sidebarInline(true, width), "inline_");
-        QVERIFY(!sidebarInline(false, width));
-        QTEST(hasSidebarDrawer(width), "drawer");
-        QTEST(sidebarWidth(width), "sidebar");
-        QTEST(sidePanelBeside(width), "beside");
-        QTEST(sidePanelWidth(width), "sidePanel");
+        QTEST(chat_screens::sidebarInline(true, width), "inline_");
+        QVERIFY(!chat_screens::sidebarInline(false, width));
+        QTEST(chat_screens::hasSidebarDrawer(width), "drawer");
+        QTEST(chat_screens::sidebarWidth(width), "sidebar");
+        QTEST(chat_screens::sidePanelBeside(width), "beside");
+        QTEST(chat_screens::sidePanelWidth(width), "sidePanel");
     }
 
     void guideAndToolbar_data()
@@ -78,28 +76,28 @@ private Q_SLOTS:
     void guideAndToolbar()
     {
         QFETCH(double, fullWidth);
-        QTEST(toolbarWide(fullWidth), "wide");
+        QTEST(chat_screens::toolbarWide(fullWidth), "wide");
         QFETCH(double, limit);
-        QVERIFY2(qFuzzyCompare(toolbarActionsViewportLimit(fullWidth), limit),
-                 qPrintable(QString::number(toolbarActionsViewportLimit(fullWidth))));
-        QVERIFY(guideStartsExpanded(760, 760));
-        QVERIFY(!guideStartsExpanded(759, 900));
-        QVERIFY(!guideStartsExpanded(1200, 700));
+        QVERIFY2(qFuzzyCompare(chat_screens::toolbarActionsViewportLimit(fullWidth), limit),
+            qPrintable(QString::number(chat_screens::toolbarActionsViewportLimit(fullWidth))));
+        QVERIFY(chat_screens::guideStartsExpanded(760, 760));
+        QVERIFY(!chat_screens::guideStartsExpanded(759, 900));
+        QVERIFY(!chat_screens::guideStartsExpanded(1200, 700));
     }
 
     void executionRouteActivity()
     {
-        QVERIFY(!hasExecutionRouteWorkspaceActivity(nullptr));
+        QVERIFY(!chat_screens::hasExecutionRouteWorkspaceActivity(nullptr));
         ExecutionRouteViewState state;
         for (ExecutionRoutePhase phase :
              {ExecutionRoutePhase::loading, ExecutionRoutePhase::reconciling, ExecutionRoutePhase::failed}) {
             state.phase = phase;
-            QVERIFY(hasExecutionRouteWorkspaceActivity(&state));
+            QVERIFY(chat_screens::hasExecutionRouteWorkspaceActivity(&state));
         }
         state.phase = ExecutionRoutePhase::ready;
-        QVERIFY(!hasExecutionRouteWorkspaceActivity(&state));
+        QVERIFY(!chat_screens::hasExecutionRouteWorkspaceActivity(&state));
         state.receipts.append(ExecutionRouteReceiptView{});
-        QVERIFY(hasExecutionRouteWorkspaceActivity(&state));
+        QVERIFY(chat_screens::hasExecutionRouteWorkspaceActivity(&state));
     }
 
     void workspaceName_data()
@@ -117,7 +115,7 @@ private Q_SLOTS:
         ChatProject project;
         project.title = QStringLiteral("标题");
         project.workspace.path = path;
-        QTEST(workspaceDisplayName(project), "name");
+        QTEST(chat_screens::workspaceDisplayName(project), "name");
     }
 
     void gitLine_data()
@@ -154,7 +152,7 @@ private Q_SLOTS:
         workspace.changedFileCount = 3;
         if (failure >= 0)
             workspace.failureCode = static_cast<LlmErrorCode>(failure);
-        QTEST(workspaceGitLine(kFallbacks, workspace), "text");
+        QTEST(chat_screens::workspaceGitLine(kChatScreenFallbacks, workspace), "text");
     }
 
     void translatedFailureFillsCode()
@@ -163,27 +161,28 @@ private Q_SLOTS:
                                     QStringLiteral("{message} (diagnostic ID: {code})")},
                                    {QStringLiteral("llm.workspace.failure.internal"), QStringLiteral("Later")}},
                                   tessaramundelion::common::LANGUAGE_EN_US);
-        QCOMPARE(localizedWorkspaceFailureMessage(english, 42), QStringLiteral("Later (diagnostic ID: QX-0042)"));
+        QCOMPARE(chat_screens::localizedWorkspaceFailureMessage(english, 42),
+            QStringLiteral("Later (diagnostic ID: QX-0042)"));
     }
 
     void sessionFiles()
     {
-        ArtifactInfo later = artifact(QStringLiteral("2"), QStringLiteral("/x/a.md"), 10);
+        ArtifactInfo later = sessionArtifact(QStringLiteral("2"), QStringLiteral("/x/a.md"), 10);
         later.name = QStringLiteral("later");
         const QList<ChatMessage> messages = {
-            withArtifacts({artifact(QStringLiteral("1"), QStringLiteral("/x/a.md")),
-                           artifact(QStringLiteral("3"), QStringLiteral("C:\\out\\b.md")),
-                           artifact(QStringLiteral("4"), QString())}),
-            withArtifacts({later, artifact(QStringLiteral("5"), QStringLiteral("/y/B.txt"))}),
+            withArtifacts({ sessionArtifact(QStringLiteral("1"), QStringLiteral("/x/a.md")),
+                sessionArtifact(QStringLiteral("3"), QStringLiteral("C:\\out\\b.md")),
+                sessionArtifact(QStringLiteral("4"), QString()) }),
+            withArtifacts({ later, sessionArtifact(QStringLiteral("5"), QStringLiteral("/y/B.txt")) }),
         };
-        const QList<ArtifactInfo> files = collectSessionFiles(messages);
+        const QList<ArtifactInfo> files = chat_screens::collectSessionFiles(messages);
         QStringList order;
         for (const ArtifactInfo &file : files)
             order << file.id;
         // Upper case sorts first; the same path keeps the later artifact; no path is not listed.
         QCOMPARE(order, (QStringList{QStringLiteral("5"), QStringLiteral("2"), QStringLiteral("3")}));
         QCOMPARE(files[1].name, QStringLiteral("later"));
-        QVERIFY(collectSessionFiles({withArtifacts({})}).isEmpty());
+        QVERIFY(chat_screens::collectSessionFiles({ withArtifacts({}) }).isEmpty());
     }
 
     void metaLine_data()
@@ -206,19 +205,21 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(qint64, size);
         QFETCH(bool, exists);
-        QTEST(sessionFileMetaText(kFallbacks, artifact(QStringLiteral("1"), path, size, exists)), "meta");
+        QTEST(chat_screens::sessionFileMetaText(
+                  kChatScreenFallbacks, sessionArtifact(QStringLiteral("1"), path, size, exists)),
+            "meta");
     }
 
     void titles()
     {
-        ArtifactInfo a = artifact(QStringLiteral("1"), QStringLiteral("D:\\r\\out.md"));
-        QCOMPARE(sessionFileTitle(kFallbacks, a), QStringLiteral("out.md"));
+        ArtifactInfo a = sessionArtifact(QStringLiteral("1"), QStringLiteral("D:\\r\\out.md"));
+        QCOMPARE(chat_screens::sessionFileTitle(kChatScreenFallbacks, a), QStringLiteral("out.md"));
         a.name = QStringLiteral("Report");
-        QCOMPARE(sessionFileTitle(kFallbacks, a), QStringLiteral("Report"));
-        QCOMPARE(sessionFileTitle(kFallbacks, ArtifactInfo{}), QStringLiteral("未命名文件"));
+        QCOMPARE(chat_screens::sessionFileTitle(kChatScreenFallbacks, a), QStringLiteral("Report"));
+        QCOMPARE(chat_screens::sessionFileTitle(kChatScreenFallbacks, ArtifactInfo {}), QStringLiteral("未命名文件"));
         ArtifactInfo alternative;
         alternative.fallbackPath = QStringLiteral("/alt/x");
-        QCOMPARE(sessionFileDisplayPath(alternative), QStringLiteral("/alt/x"));
+        QCOMPARE(chat_screens::sessionFileDisplayPath(alternative), QStringLiteral("/alt/x"));
     }
 
     void icons_data()
@@ -228,28 +229,29 @@ private Q_SLOTS:
         QTest::addColumn<bool>("preview");
         QTest::addColumn<bool>("markdown");
         QTest::addColumn<bool>("systemOpens");
-        QTest::newRow("pdf") << "a.pdf" << int(SessionFileKind::pdf) << false << false << true;
-        QTest::newRow("notes.MD") << "notes.MD" << int(SessionFileKind::article) << true << true << true;
-        QTest::newRow("notes.YML") << "notes.YML" << int(SessionFileKind::data) << true << false << true;
-        QTest::newRow("docx") << "a.docx" << int(SessionFileKind::document) << false << false << true;
-        QTest::newRow("csv") << "a.csv" << int(SessionFileKind::table) << false << false << true;
-        QTest::newRow("pptx") << "a.pptx" << int(SessionFileKind::slides) << false << false << true;
-        QTest::newRow("mermaid") << "a.mermaid" << int(SessionFileKind::diagram) << true << false << true;
-        QTest::newRow("svg") << "a.svg" << int(SessionFileKind::image) << false << false << true;
-        QTest::newRow("7z") << "a.7z" << int(SessionFileKind::archive) << false << false << true;
-        QTest::newRow("log") << "/v/run.log" << int(SessionFileKind::generic) << true << false << false;
-        QTest::newRow("run.sh") << "run.sh" << int(SessionFileKind::generic) << false << false << false;
-        QTest::newRow("desktop") << "x.desktop" << int(SessionFileKind::generic) << false << false << false;
-        QTest::newRow("none") << "/bin/tool" << int(SessionFileKind::generic) << false << false << false;
+        QTest::newRow("pdf") << "a.pdf" << int(chat_screens::SessionFileKind::pdf) << false << false << true;
+        QTest::newRow("notes.MD") << "notes.MD" << int(chat_screens::SessionFileKind::article) << true << true << true;
+        QTest::newRow("notes.YML") << "notes.YML" << int(chat_screens::SessionFileKind::data) << true << false << true;
+        QTest::newRow("docx") << "a.docx" << int(chat_screens::SessionFileKind::document) << false << false << true;
+        QTest::newRow("csv") << "a.csv" << int(chat_screens::SessionFileKind::table) << false << false << true;
+        QTest::newRow("pptx") << "a.pptx" << int(chat_screens::SessionFileKind::slides) << false << false << true;
+        QTest::newRow("mermaid") << "a.mermaid" << int(chat_screens::SessionFileKind::diagram) << true << false << true;
+        QTest::newRow("svg") << "a.svg" << int(chat_screens::SessionFileKind::image) << false << false << true;
+        QTest::newRow("7z") << "a.7z" << int(chat_screens::SessionFileKind::archive) << false << false << true;
+        QTest::newRow("log") << "/v/run.log" << int(chat_screens::SessionFileKind::generic) << true << false << false;
+        QTest::newRow("run.sh") << "run.sh" << int(chat_screens::SessionFileKind::generic) << false << false << false;
+        QTest::newRow("desktop") << "x.desktop" << int(chat_screens::SessionFileKind::generic) << false << false
+                                 << false;
+        QTest::newRow("none") << "/bin/tool" << int(chat_screens::SessionFileKind::generic) << false << false << false;
     }
     void icons()
     {
         QFETCH(QString, path);
-        const ArtifactInfo a = artifact(QStringLiteral("1"), path);
-        QTEST(int(sessionFileIcon(a).kind), "kind");
-        QTEST(canPreviewArtifact(a), "preview");
-        QTEST(previewsAsMarkdown(a.openPath()), "markdown");
-        QTEST(systemMayOpenArtifact(a), "systemOpens");
+        const ArtifactInfo a = sessionArtifact(QStringLiteral("1"), path);
+        QTEST(int(chat_screens::sessionFileIcon(a).kind), "kind");
+        QTEST(chat_screens::canPreviewArtifact(a), "preview");
+        QTEST(chat_screens::previewsAsMarkdown(a.openPath()), "markdown");
+        QTEST(chat_screens::systemMayOpenArtifact(a), "systemOpens");
     }
 
     void previewRead()
@@ -262,20 +264,21 @@ private Q_SLOTS:
         // "ab" then a three-byte character that the limit of 4 cuts in half.
         file.write(QByteArray("ab") + QStringLiteral("中").toUtf8() + QByteArray("z"));
         file.close();
-        const PreviewText whole = readPreviewText(path, 100);
+        const chat_screens::PreviewText whole = chat_screens::readPreviewText(path, 100);
         QCOMPARE(whole.text, QStringLiteral("ab中z"));
         QVERIFY(!whole.truncated);
-        const PreviewText cut = readPreviewText(path, 4);
+        const chat_screens::PreviewText cut = chat_screens::readPreviewText(path, 4);
         QCOMPARE(cut.text, QStringLiteral("ab"));
         QVERIFY(cut.truncated);
-        const PreviewText exact = readPreviewText(path, 5);
+        const chat_screens::PreviewText exact = chat_screens::readPreviewText(path, 5);
         QCOMPARE(exact.text, QStringLiteral("ab中"));
         QVERIFY(exact.truncated);
-        QVERIFY_THROWS_EXCEPTION(FileSystemError, readPreviewText(dir.filePath(QStringLiteral("missing"))));
+        QVERIFY_THROWS_EXCEPTION(
+            FileSystemError, chat_screens::readPreviewText(dir.filePath(QStringLiteral("missing"))));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("\xff\xfe bad");
         file.close();
-        QVERIFY_THROWS_EXCEPTION(FileSystemError, readPreviewText(path));
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, chat_screens::readPreviewText(path));
     }
 };
 

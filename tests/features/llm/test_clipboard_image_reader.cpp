@@ -28,7 +28,7 @@ void answerWith(MethodChannelRegistry &registry, MethodResult result)
                         [result](const MethodCall &) -> QCoro::Task<MethodResult> { co_return result; });
 }
 
-QString writeFile(const QString &path, const QByteArray &bytes)
+QString writeClipboardFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
@@ -81,7 +81,7 @@ private Q_SLOTS:
     void onlyPathTakesTheRestFromTheFile()
     {
         QTemporaryDir dir;
-        const QString path = writeFile(dir.filePath(QStringLiteral("shot.JPG")), QByteArray(37, 'x'));
+        const QString path = writeClipboardFile(dir.filePath(QStringLiteral("shot.JPG")), QByteArray(37, 'x'));
         QVERIFY(!path.isEmpty());
         MethodChannelRegistry registry;
         answerWith(registry, MethodResult::success(QVariantMap{{QStringLiteral("path"), path}}));
@@ -96,7 +96,7 @@ private Q_SLOTS:
     void answerFieldsWin()
     {
         QTemporaryDir dir;
-        const QString path = writeFile(dir.filePath(QStringLiteral("a.png")), QByteArray(5, 'x'));
+        const QString path = writeClipboardFile(dir.filePath(QStringLiteral("a.png")), QByteArray(5, 'x'));
         MethodChannelRegistry registry;
         answerWith(registry, MethodResult::success(QVariantMap{{QStringLiteral("path"), path},
                                                                {QStringLiteral("name"), QStringLiteral("Named")},
@@ -138,7 +138,7 @@ private Q_SLOTS:
     void mistypedSizeIsPassedOn()
     {
         QTemporaryDir dir;
-        const QString path = writeFile(dir.filePath(QStringLiteral("a.png")), QByteArray(5, 'x'));
+        const QString path = writeClipboardFile(dir.filePath(QStringLiteral("a.png")), QByteArray(5, 'x'));
         MethodChannelRegistry registry;
         answerWith(registry, MethodResult::success(
                                  QVariantMap{{QStringLiteral("path"), path}, {QStringLiteral("size"), QStringLiteral("12")}}));
@@ -148,9 +148,10 @@ private Q_SLOTS:
     void onlyUnsentHostPicturesAreDeleted()
     {
         QDir().mkpath(clipboardImageFolder());
-        const QString pasted = writeFile(QDir(clipboardImageFolder()).filePath(QStringLiteral("clipboard-x.png")), "png");
+        const QString pasted
+            = writeClipboardFile(QDir(clipboardImageFolder()).filePath(QStringLiteral("clipboard-x.png")), "png");
         QTemporaryDir user;
-        const QString own = writeFile(user.filePath(QStringLiteral("mine.png")), "png");
+        const QString own = writeClipboardFile(user.filePath(QStringLiteral("mine.png")), "png");
         QVERIFY(!pasted.isEmpty() && !own.isEmpty());
         QVERIFY(isHostClipboardImage(pasted, clipboardImageFolder()));
         QVERIFY(!isHostClipboardImage(own, clipboardImageFolder()));

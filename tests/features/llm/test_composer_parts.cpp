@@ -32,13 +32,13 @@
 
 namespace {
 
-void settle(int passes = 12)
+void settleComposer(int passes = 12)
 {
     for (int i = 0; i < passes; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-std::vector<Override> withLanguage(const QString &tag, std::vector<Override> extra = {})
+std::vector<Override> composerOverrides(const QString &tag, std::vector<Override> extra = {})
 {
     std::vector<Override> all = Screens::languageOverrides(tag);
     for (Override &o : extra)
@@ -69,7 +69,7 @@ SkillSecretInputRequirement requirement(const QString &dependency, bool optional
     return item;
 }
 
-ResponsiveDialog *openDialog()
+ResponsiveDialog *openComposerDialog()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (widget->objectName() == QLatin1String("llm_skill_secret_dialog") && widget->isVisible())
@@ -87,7 +87,7 @@ std::unique_ptr<QWidget> frame(QWidget *content, int width, int height)
     layout->addWidget(content);
     window->resize(width, height);
     window->show();
-    settle();
+    settleComposer();
     return window;
 }
 
@@ -101,11 +101,11 @@ class TestComposerParts final : public QObject
 private Q_SLOTS:
     void contextBarCountsAndWidths()
     {
-        ProviderContainer container(withLanguage(QStringLiteral("zh_CN")));
+        ProviderContainer container(composerOverrides(QStringLiteral("zh_CN")));
         auto *bar = new ComposerContextBar(container);
         auto window = frame(bar, 800, 80);
         bar->setProject(agentProject(false));
-        settle();
+        settleComposer();
         QVERIFY(!bar->isCompact());
         ContextActionButton *kb = bar->knowledgeBaseButton();
         QCOMPARE(kb->label(), i18n::tr(&container, QStringLiteral("chat.input.knowledge_base_count"), {},
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(bar->skillsButton()->isActive());
         QVERIFY(!bar->attachmentsButton()->isActive());
         window->resize(480, 80);
-        settle();
+        settleComposer();
         QVERIFY(bar->isCompact());
         QCOMPARE(kb->toolButtonStyle(), Qt::ToolButtonIconOnly);
         QVERIFY(kb->text().isEmpty());
@@ -128,19 +128,19 @@ private Q_SLOTS:
 
     void collaborationAndGoalOnlyForAgentProjects()
     {
-        ProviderContainer container(withLanguage(QStringLiteral("zh_CN")));
+        ProviderContainer container(composerOverrides(QStringLiteral("zh_CN")));
         auto *bar = new ComposerContextBar(container);
         auto window = frame(bar, 800, 80);
         auto *goal = new QLabel(QStringLiteral("goal"));
         bar->setGoalControl(goal);
         bar->setProject(agentProject(false));
-        settle();
+        settleComposer();
         auto *mode = bar->findChild<QToolButton *>(QStringLiteral("llm-collaboration-mode"));
         QVERIFY(mode);
         QVERIFY(!mode->isVisible());
         QVERIFY(!goal->isVisible());
         bar->setProject(agentProject(true));
-        settle();
+        settleComposer();
         QVERIFY(mode->isVisible());
         QVERIFY(goal->isVisible());
         QVERIFY(goal->mapTo(bar, QPoint()).x() < bar->attachmentsButton()->x());
@@ -154,7 +154,7 @@ private Q_SLOTS:
     void composerPlacesTheGoalControlByWidthClass()
     {
         FakePlatform platform;
-        ChatHarness harness(withLanguage(QStringLiteral("zh_CN")));
+        ChatHarness harness(composerOverrides(QStringLiteral("zh_CN")));
         harness.show();
         harness.container.notifier(currentProjectProvider).setProject(agentProject(true));
         harness.settle();
@@ -164,7 +164,7 @@ private Q_SLOTS:
         layout->addWidget(input);
         window->resize(900, 300);
         window->show();
-        settle();
+        settleComposer();
         ComposerContextBar *bar = input->contextBar();
         QPointer<QWidget> wide = bar->goalControl();
         QVERIFY(qobject_cast<GoalComposerControl *>(wide));
@@ -172,13 +172,13 @@ private Q_SLOTS:
         QCOMPARE(wide->maximumWidth(), 320);
         // Below the width class the control is made again, compact.
         window->resize(500, 300);
-        settle();
+        settleComposer();
         QTRY_VERIFY(!wide);
         QVERIFY(qobject_cast<GoalComposerControl *>(bar->goalControl()));
         QCOMPARE(bar->goalControl()->maximumWidth(), 220);
         // A chat project shows none.
         harness.container.notifier(currentProjectProvider).setProject(agentProject(false));
-        settle();
+        settleComposer();
         QVERIFY(!bar->goalControl() || !bar->goalControl()->isVisible());
     }
 
@@ -186,8 +186,8 @@ private Q_SLOTS:
     {
         FakeFeatureGateway features;
         features.error = std::make_exception_ptr(StateError(QStringLiteral("gRPC service unavailable")));
-        ProviderContainer container(withLanguage(QStringLiteral("zh_CN"),
-                                                 {mcpFeatureGatewayProvider.overrideWithValue(&features)}));
+        ProviderContainer container(
+            composerOverrides(QStringLiteral("zh_CN"), { mcpFeatureGatewayProvider.overrideWithValue(&features) }));
         auto *bar = new ComposerContextBar(container);
         auto window = frame(bar, 800, 80);
         auto *reasoning = bar->findChild<QToolButton *>(QStringLiteral("llm-reasoning-effort"));
@@ -200,7 +200,7 @@ private Q_SLOTS:
         auto *search = bar->findChild<QToolButton *>(QStringLiteral("llm-web-search"));
         QVERIFY(search);
         search->click();
-        settle();
+        settleComposer();
         QCOMPARE(features.saved.size(), 1);
         QVERIFY(features.saved.first().enabled);
         QVERIFY(!container.read(webSearchConfigProvider).config.enabled);
@@ -208,7 +208,7 @@ private Q_SLOTS:
 
     void secretFormRules()
     {
-        ProviderContainer container(withLanguage(QStringLiteral("en_US")));
+        ProviderContainer container(composerOverrides(QStringLiteral("en_US")));
         auto *authorize = new QPushButton;
         auto *form = new SkillSecretInputForm(container, {requirement(QStringLiteral("token")),
                                                           requirement(QStringLiteral("extra"), true)},
@@ -244,7 +244,7 @@ private Q_SLOTS:
 
     void secretDialogAuthorizesAndCancels()
     {
-        ProviderContainer container(withLanguage(QStringLiteral("zh_CN")));
+        ProviderContainer container(composerOverrides(QStringLiteral("zh_CN")));
         QWidget parent;
         parent.resize(800, 700);
         parent.show();
@@ -256,8 +256,8 @@ private Q_SLOTS:
                 std::optional<SkillSecretAnswer> answer = co_await std::move(ask);
                 *out = std::move(answer);
             }(&parent, &container, result));
-            settle();
-            ResponsiveDialog *dialog = openDialog();
+            settleComposer();
+            ResponsiveDialog *dialog = openComposerDialog();
             QVERIFY(dialog);
             auto *token = dialog->findChild<QLineEdit *>(MCPDebugKeys::llmSkillSecretInput(QStringLiteral("token")));
             token->setText(QStringLiteral("abc"));
@@ -268,7 +268,7 @@ private Q_SLOTS:
             else
                 dialog->findChild<QPushButton *>(QStringLiteral("llm_skill_secret_cancel"))->click();
             QVERIFY(!field || field->text().isEmpty());
-            settle();
+            settleComposer();
             QVERIFY(result->has_value());
             if (authorizeIt) {
                 QVERIFY(result->value());
@@ -284,10 +284,10 @@ private Q_SLOTS:
     void wakeListenerFoldsSynchronisations()
     {
         FakePlatform platform;
-        ProviderContainer container(withLanguage(QStringLiteral("zh_CN")));
+        ProviderContainer container(composerOverrides(QStringLiteral("zh_CN")));
         auto *listener = new GlobalSpeechWakeListener(container, {}, new QLabel(QStringLiteral("page")));
         auto window = frame(listener, 800, 500);
-        settle();
+        settleComposer();
         QCOMPARE(listener->synchronisations(), 1);
         QCOMPARE(listener->phase(), GlobalSpeechPhase::hidden);
         QVERIFY(listener->status()->isHidden());
@@ -295,7 +295,7 @@ private Q_SLOTS:
         listener->handleLifecycleChange(Qt::ApplicationActive);
         QCOMPARE(listener->synchronisations(), 2);
         QVERIFY(listener->isSyncing());
-        settle();
+        settleComposer();
         QCOMPARE(listener->synchronisations(), 3);
         QVERIFY(!listener->isSyncing());
     }
@@ -304,7 +304,7 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         QString visited;
-        ProviderContainer container(withLanguage(QStringLiteral("zh_CN")));
+        ProviderContainer container(composerOverrides(QStringLiteral("zh_CN")));
         auto *listener = new GlobalSpeechWakeListener(
             container, [&visited](const QString &location) { visited = location; }, new QLabel(QStringLiteral("page")));
         auto window = frame(listener, 800, 500);
@@ -312,20 +312,20 @@ private Q_SLOTS:
         QCOMPARE(listener->phase(), GlobalSpeechPhase::stopped);
         QCOMPARE(listener->statusMessage(), QStringLiteral("语音助手已停止"));
         listener->handleLifecycleChange(Qt::ApplicationHidden);
-        settle();
+        settleComposer();
         QCOMPARE(listener->phase(), GlobalSpeechPhase::stopped);
         QCOMPARE(listener->status()->message(), QStringLiteral("语音助手已停止"));
         QVERIFY(listener->status()->mainAction()->isVisible());
         QCOMPARE(listener->status()->mainAction()->text(), QStringLiteral("恢复唤醒"));
         QVERIFY(!listener->status()->secondaryAction()->isVisible());
         listener->status()->mainAction()->click();
-        settle();
+        settleComposer();
         QCOMPARE(listener->phase(), GlobalSpeechPhase::hidden);
         QVERIFY(listener->status()->isHidden());
         listener->openConfiguration();
         QCOMPARE(visited, QStringLiteral("/settings"));
         listener->handleLifecycleChange(Qt::ApplicationActive);
-        settle();
+        settleComposer();
         QCOMPARE(listener->phase(), GlobalSpeechPhase::stopped);
     }
 
@@ -340,19 +340,19 @@ private Q_SLOTS:
             co_await *held;
             throw SpeechOutputFailure(SpeechOutputFailureKind::cancelled);
         };
-        ProviderContainer container(withLanguage(QStringLiteral("zh_CN"),
-                                                 {globalSpeechControlsProvider.overrideWithValue(controls)}));
+        ProviderContainer container(
+            composerOverrides(QStringLiteral("zh_CN"), { globalSpeechControlsProvider.overrideWithValue(controls) }));
         auto *listener = new GlobalSpeechWakeListener(container, {}, new QLabel(QStringLiteral("page")));
         auto window = frame(listener, 800, 500);
         waitForTask(listener->stopByUser());
         QVERIFY(listener->status()->mainAction()->isVisible());
         fireAndForget(listener->stopPlayback());
-        settle();
+        settleComposer();
         // While the request runs the card offers nothing.
         QVERIFY(!listener->status()->mainAction()->isVisible());
         QVERIFY(!listener->status()->secondaryAction()->isVisible());
         gate->resolve();
-        settle();
+        settleComposer();
         QCOMPARE(listener->phase(), GlobalSpeechPhase::error);
         QCOMPARE(listener->statusMessage(), QStringLiteral("回答已生成，播报已取消，已恢复唤醒"));
         const std::optional<AppFeedbackEvent> notice = container.read(appFeedbackProvider);
@@ -371,7 +371,7 @@ private Q_SLOTS:
         Screens::applyLook(dark);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         FakePlatform platform;
-        ChatHarness harness(withLanguage(language));
+        ChatHarness harness(composerOverrides(language));
         harness.show();
         harness.container.notifier(currentProjectProvider).setProject(agentProject(true));
         harness.settle();
@@ -390,7 +390,7 @@ private Q_SLOTS:
                                     QStringLiteral("image/png"), true, false}});
             window->resize(width, 360);
             window->show();
-            settle();
+            settleComposer();
             QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_composer_%1_%2.png").arg(width).arg(suffix)));
             if (width == 900)
                 QVERIFY(Screens::shoot(input->contextBar(), QStringLiteral("llm_composer_context_bar_%1.png").arg(suffix)));
@@ -405,21 +405,21 @@ private Q_SLOTS:
             std::optional<SkillSecretAnswer> answer = co_await std::move(ask);
             Q_UNUSED(answer);
         }(&parent, &harness.container));
-        settle();
-        ResponsiveDialog *dialog = openDialog();
+        settleComposer();
+        ResponsiveDialog *dialog = openComposerDialog();
         QVERIFY(dialog);
         dialog->findChild<QLineEdit *>(MCPDebugKeys::llmSkillSecretInput(QStringLiteral("token")))
             ->setText(QStringLiteral("secret"));
-        settle();
+        settleComposer();
         QVERIFY(Screens::shoot(dialog, QStringLiteral("llm_skill_secret_dialog_%1.png").arg(suffix)));
         dialog->reject();
-        settle();
+        settleComposer();
 
-        ProviderContainer voice(withLanguage(language));
+        ProviderContainer voice(composerOverrides(language));
         auto *listener = new GlobalSpeechWakeListener(voice, {}, new QLabel(QStringLiteral(" ")));
         auto window = frame(listener, 720, 200);
         waitForTask(listener->stopByUser());
-        settle();
+        settleComposer();
         QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_voice_card_%1.png").arg(suffix)));
     }
 };

@@ -14,9 +14,8 @@ const ExecutionRouteAuthority kAuthority{QStringLiteral("run-1"), QStringLiteral
 const NotifierProvider<TestValueNotifier<NodeAgentConnectionStatus>> testTransportProvider{
     [] { return std::make_shared<TestValueNotifier<NodeAgentConnectionStatus>>(NodeAgentConnectionStatus::connected); }};
 
-ExecutionRouteReceiptView receipt(const QString &id, qint64 revision, const QByteArray &integrity,
-                                  RouteReceiptState state = RouteReceiptState::executing,
-                                  const QString &runId = kAuthority.runId)
+ExecutionRouteReceiptView routeReceipt(const QString &id, qint64 revision, const QByteArray &integrity,
+    RouteReceiptState state = RouteReceiptState::executing, const QString &runId = kAuthority.runId)
 {
     ExecutionRouteReceiptView view;
     view.receiptId = id;
@@ -97,20 +96,20 @@ void TestExecutionRouteController::disconnectedFailsWithoutRequest()
 void TestExecutionRouteController::protocolViolations_data()
 {
     QTest::addColumn<QList<ExecutionRouteReceiptView>>("reply");
-    const ExecutionRouteReceiptView a = receipt("a", 2, "ia");
-    const ExecutionRouteReceiptView b = receipt("b", 1, "ib");
+    const ExecutionRouteReceiptView a = routeReceipt("a", 2, "ia");
+    const ExecutionRouteReceiptView b = routeReceipt("b", 1, "ib");
     QTest::newRow("repeated") << QList{a, b, a};
     QTest::newRow("omitted") << QList{a};
-    QTest::newRow("lower revision") << QList{receipt("a", 1, "ia"), b};
-    QTest::newRow("changed integrity") << QList{receipt("a", 2, "other"), b};
-    QTest::newRow("other run") << QList{a, b, receipt("c", 1, "ic", RouteReceiptState::executing, "run-2")};
+    QTest::newRow("lower revision") << QList { routeReceipt("a", 1, "ia"), b };
+    QTest::newRow("changed integrity") << QList { routeReceipt("a", 2, "other"), b };
+    QTest::newRow("other run") << QList { a, b, routeReceipt("c", 1, "ic", RouteReceiptState::executing, "run-2") };
 }
 
 void TestExecutionRouteController::protocolViolations()
 {
     QFETCH(QList<ExecutionRouteReceiptView>, reply);
     RouteFixture f;
-    const QList<ExecutionRouteReceiptView> shown{receipt("a", 2, "ia"), receipt("b", 1, "ib")};
+    const QList<ExecutionRouteReceiptView> shown { routeReceipt("a", 2, "ia"), routeReceipt("b", 1, "ib") };
     f.gateway.replies = {shown, reply};
     f.start();
     QCOMPARE(f.state().phase, ExecutionRoutePhase::ready);
@@ -125,8 +124,8 @@ void TestExecutionRouteController::protocolViolations()
 void TestExecutionRouteController::higherRevisionWithNewIntegrityAccepted()
 {
     RouteFixture f;
-    const QList<ExecutionRouteReceiptView> next{receipt("b", 1, "ib"), receipt("a", 3, "new")};
-    f.gateway.replies = {{receipt("a", 2, "ia"), receipt("b", 1, "ib")}, next};
+    const QList<ExecutionRouteReceiptView> next { routeReceipt("b", 1, "ib"), routeReceipt("a", 3, "new") };
+    f.gateway.replies = { { routeReceipt("a", 2, "ia"), routeReceipt("b", 1, "ib") }, next };
     f.start();
     f.poll();
     QCOMPARE(f.state().phase, ExecutionRoutePhase::ready);
@@ -136,7 +135,7 @@ void TestExecutionRouteController::higherRevisionWithNewIntegrityAccepted()
 void TestExecutionRouteController::pollingStopsAfterTwelve()
 {
     RouteFixture f;
-    f.gateway.replies = {{receipt("a", 1, "ia")}};
+    f.gateway.replies = { { routeReceipt("a", 1, "ia") } };
     f.start();
     QCOMPARE(f.gateway.calls, 1);
     for (int i = 0; i < 12; ++i)
@@ -172,7 +171,7 @@ void TestExecutionRouteController::emptyReplyPollsOnlyForActiveRun()
     active.poll();
     QCOMPARE(active.gateway.calls, 2);
     // Terminal receipts of an active run: nothing moves any more.
-    active.gateway.replies = {{receipt("a", 1, "ia", RouteReceiptState::succeeded)}};
+    active.gateway.replies = { { routeReceipt("a", 1, "ia", RouteReceiptState::succeeded) } };
     active.poll();
     QCOMPARE(active.clock.pendingTimerCount(), 0);
 }

@@ -8,8 +8,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
-using namespace file_changes;
-
 Q_DECLARE_METATYPE(FileChangeItem)
 
 namespace {
@@ -93,7 +91,7 @@ private Q_SLOTS:
         QFETCH(FileChangeItem, item);
         QFETCH(QString, expected);
         QFETCH(bool, whole);
-        const FallbackDiff made = buildFallbackDiff(item);
+        const file_changes::FallbackDiff made = file_changes::buildFallbackDiff(item);
         QCOMPARE(made.text, expected);
         QCOMPARE(made.wholeNewContent, whole);
     }
@@ -133,8 +131,8 @@ private Q_SLOTS:
         process.start(diff, {QStringLiteral("-u"), dir.filePath(QStringLiteral("old")), dir.filePath(QStringLiteral("new"))});
         QVERIFY(process.waitForFinished(60000));
         const QString expected = QString::fromUtf8(process.readAllStandardOutput());
-        const FallbackDiff made = buildFallbackDiff(change(FileChangeAction::write, before.join(QLatin1Char('\n')) + QLatin1Char('\n'),
-                                                           after.join(QLatin1Char('\n')) + QLatin1Char('\n')));
+        const file_changes::FallbackDiff made = file_changes::buildFallbackDiff(change(FileChangeAction::write,
+            before.join(QLatin1Char('\n')) + QLatin1Char('\n'), after.join(QLatin1Char('\n')) + QLatin1Char('\n')));
         QVERIFY(!made.wholeNewContent);
         const auto hunks = [](const QString &text) { return text.mid(text.indexOf(QStringLiteral("\n@@ ")) + 1); };
         QVERIFY(expected.contains(QStringLiteral("\n@@ ")));
@@ -144,20 +142,21 @@ private Q_SLOTS:
     void fallbackPastTheBoundListsTheNewText()
     {
         const FileChangeItem item = change(FileChangeAction::write, QStringLiteral("a\nb\nc"), QStringLiteral("x\ny"));
-        const FallbackDiff made = buildFallbackDiff(item, 4);
+        const file_changes::FallbackDiff made = file_changes::buildFallbackDiff(item, 4);
         QCOMPARE(made.text, QStringLiteral("--- a/p\n+++ b/p\n@@ -0,0 +1 @@\n+x\n+y"));
         QVERIFY(made.wholeNewContent);
     }
 
     void workerOnlyForLargeComparisons()
     {
-        const QString big(backgroundDiffChars, QLatin1Char('x'));
-        QVERIFY(fallbackNeedsWorker(change(FileChangeAction::write, big, QStringLiteral("y"))));
-        QVERIFY(!fallbackNeedsWorker(change(FileChangeAction::write, QStringLiteral("a"), QStringLiteral("b"))));
-        QVERIFY(!fallbackNeedsWorker(change(FileChangeAction::write, {}, big)));
+        const QString big(file_changes::backgroundDiffChars, QLatin1Char('x'));
+        QVERIFY(file_changes::fallbackNeedsWorker(change(FileChangeAction::write, big, QStringLiteral("y"))));
+        QVERIFY(!file_changes::fallbackNeedsWorker(
+            change(FileChangeAction::write, QStringLiteral("a"), QStringLiteral("b"))));
+        QVERIFY(!file_changes::fallbackNeedsWorker(change(FileChangeAction::write, {}, big)));
         FileChangeItem withDiff = change(FileChangeAction::write, big, big + QLatin1Char('y'));
         withDiff.diff = QStringLiteral("@@");
-        QVERIFY(!fallbackNeedsWorker(withDiff));
+        QVERIFY(!file_changes::fallbackNeedsWorker(withDiff));
     }
 
     void safeSplit_data()
@@ -200,47 +199,49 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("row");
         QTest::addColumn<int>("kind");
-        QTest::newRow("new header") << QStringLiteral("+++ b/p") << int(UnifiedRowKind::fileHeader);
-        QTest::newRow("old header") << QStringLiteral("--- a/p") << int(UnifiedRowKind::fileHeader);
-        QTest::newRow("removed dashes read as header") << QStringLiteral("---- rule") << int(UnifiedRowKind::fileHeader);
-        QTest::newRow("added") << QStringLiteral("+x") << int(UnifiedRowKind::added);
-        QTest::newRow("removed") << QStringLiteral("-x") << int(UnifiedRowKind::removed);
-        QTest::newRow("hunk") << QStringLiteral("@@ -1 +1 @@") << int(UnifiedRowKind::hunk);
-        QTest::newRow("context") << QStringLiteral(" x") << int(UnifiedRowKind::context);
-        QTest::newRow("empty") << QString() << int(UnifiedRowKind::context);
+        QTest::newRow("new header") << QStringLiteral("+++ b/p") << int(file_changes::UnifiedRowKind::fileHeader);
+        QTest::newRow("old header") << QStringLiteral("--- a/p") << int(file_changes::UnifiedRowKind::fileHeader);
+        QTest::newRow("removed dashes read as header")
+            << QStringLiteral("---- rule") << int(file_changes::UnifiedRowKind::fileHeader);
+        QTest::newRow("added") << QStringLiteral("+x") << int(file_changes::UnifiedRowKind::added);
+        QTest::newRow("removed") << QStringLiteral("-x") << int(file_changes::UnifiedRowKind::removed);
+        QTest::newRow("hunk") << QStringLiteral("@@ -1 +1 @@") << int(file_changes::UnifiedRowKind::hunk);
+        QTest::newRow("context") << QStringLiteral(" x") << int(file_changes::UnifiedRowKind::context);
+        QTest::newRow("empty") << QString() << int(file_changes::UnifiedRowKind::context);
     }
 
     void unifiedRowKinds()
     {
         QFETCH(QString, row);
         QFETCH(int, kind);
-        QCOMPARE(int(classifyUnifiedRow(row)), kind);
+        QCOMPARE(int(file_changes::classifyUnifiedRow(row)), kind);
     }
 
     void limits()
     {
-        const UnifiedRows exact = unifiedRows(QString(unifiedCharLimit, QLatin1Char('x')));
+        const file_changes::UnifiedRows exact
+            = file_changes::unifiedRows(QString(file_changes::unifiedCharLimit, QLatin1Char('x')));
         QVERIFY(!exact.truncated);
-        QCOMPARE(exact.rows.first().size(), unifiedCharLimit);
-        const UnifiedRows over = unifiedRows(QString(unifiedCharLimit + 1, QLatin1Char('x')));
+        QCOMPARE(exact.rows.first().size(), file_changes::unifiedCharLimit);
+        const file_changes::UnifiedRows over
+            = file_changes::unifiedRows(QString(file_changes::unifiedCharLimit + 1, QLatin1Char('x')));
         QVERIFY(over.truncated);
-        QCOMPARE(over.rows.first().size(), unifiedCharLimit);
-        QCOMPARE(lineListing(2000).rowCount, 2000);
-        QVERIFY(!lineListing(2000).truncated);
-        QCOMPARE(lineListing(2001).rowCount, 2000);
-        QVERIFY(lineListing(2001).truncated);
+        QCOMPARE(over.rows.first().size(), file_changes::unifiedCharLimit);
+        QCOMPARE(file_changes::lineListing(2000).rowCount, 2000);
+        QVERIFY(!file_changes::lineListing(2000).truncated);
+        QCOMPARE(file_changes::lineListing(2001).rowCount, 2000);
+        QVERIFY(file_changes::lineListing(2001).truncated);
     }
 
     void gitLog()
     {
-        const QList<GitLogEntry> entries =
-            parseGitLog(QStringLiteral("abc123 First commit\n\n   \nlonehash\n leading space\ndef456 Second one  "));
-        const QList<GitLogEntry> expected{{QStringLiteral("abc123"), QStringLiteral("First commit")},
-                                          {QStringLiteral("lonehash"), QString()},
-                                          {QStringLiteral(" leading space"), QString()},
-                                          {QStringLiteral("def456"), QStringLiteral("Second one  ")}};
+        const QList<file_changes::GitLogEntry> entries = file_changes::parseGitLog(
+            QStringLiteral("abc123 First commit\n\n   \nlonehash\n leading space\ndef456 Second one  "));
+        const QList<file_changes::GitLogEntry> expected { { QStringLiteral("abc123"), QStringLiteral("First commit") },
+            { QStringLiteral("lonehash"), QString() }, { QStringLiteral(" leading space"), QString() },
+            { QStringLiteral("def456"), QStringLiteral("Second one  ") } };
         QCOMPARE(entries, expected);
-        QVERIFY(parseGitLog(QStringLiteral("\n \n")).isEmpty());
+        QVERIFY(file_changes::parseGitLog(QStringLiteral("\n \n")).isEmpty());
     }
 
     void filterMatchesTheFullPathIgnoringCase()
@@ -248,28 +249,28 @@ private Q_SLOTS:
         const QList<FileChangeItem> changes{change(FileChangeAction::write, {}, {}, QStringLiteral("app/src/x.cpp")),
                                             change(FileChangeAction::write, {}, {}, QStringLiteral("docs/readme.md")),
                                             change(FileChangeAction::write, {}, {}, QStringLiteral("Src/y.h"))};
-        QCOMPARE(filterChanges(changes, QStringLiteral("SRC/")), (QList<int>{0, 2}));
-        QCOMPARE(filterChanges(changes, QString()), (QList<int>{0, 1, 2}));
-        QVERIFY(filterChanges(changes, QStringLiteral("nothing")).isEmpty());
+        QCOMPARE(file_changes::filterChanges(changes, QStringLiteral("SRC/")), (QList<int> { 0, 2 }));
+        QCOMPARE(file_changes::filterChanges(changes, QString()), (QList<int> { 0, 1, 2 }));
+        QVERIFY(file_changes::filterChanges(changes, QStringLiteral("nothing")).isEmpty());
     }
 
     void vocabulary()
     {
         const I18nService fallbacks;
-        QCOMPARE(actionLabel(fallbacks, FileChangeAction::write), QStringLiteral("修改"));
-        QCOMPARE(actionLabel(fallbacks, FileChangeAction::mkdir), QStringLiteral("创建"));
-        QCOMPARE(actionLabel(fallbacks, FileChangeAction::unspecified), QStringLiteral("未知"));
-        QCOMPARE(actionTone(FileChangeAction::append), ActionTone::warning);
-        QCOMPARE(actionTone(FileChangeAction::delete_), ActionTone::danger);
-        QCOMPARE(actionTone(FileChangeAction::copy), ActionTone::tertiary);
+        QCOMPARE(file_changes::actionLabel(fallbacks, FileChangeAction::write), QStringLiteral("修改"));
+        QCOMPARE(file_changes::actionLabel(fallbacks, FileChangeAction::mkdir), QStringLiteral("创建"));
+        QCOMPARE(file_changes::actionLabel(fallbacks, FileChangeAction::unspecified), QStringLiteral("未知"));
+        QCOMPARE(file_changes::actionTone(FileChangeAction::append), file_changes::ActionTone::warning);
+        QCOMPARE(file_changes::actionTone(FileChangeAction::delete_), file_changes::ActionTone::danger);
+        QCOMPARE(file_changes::actionTone(FileChangeAction::copy), file_changes::ActionTone::tertiary);
         QCOMPARE(enumName(FileChangeAction::delete_), QStringLiteral("FileChangeAction.delete"));
         FileChangeItem moved = change(FileChangeAction::move, {}, {}, QStringLiteral("a"));
         moved.destinationPath = QStringLiteral("b");
-        QCOMPARE(cardRowPath(moved), QStringLiteral("a → b"));
+        QCOMPARE(file_changes::cardRowPath(moved), QStringLiteral("a → b"));
         moved.action = FileChangeAction::copy;
-        QCOMPARE(cardRowPath(moved), QStringLiteral("a"));
-        QCOMPARE(fileName(QStringLiteral("app/src/x.cpp")), QStringLiteral("x.cpp"));
-        QCOMPARE(fileName(QStringLiteral("x.cpp")), QStringLiteral("x.cpp"));
+        QCOMPARE(file_changes::cardRowPath(moved), QStringLiteral("a"));
+        QCOMPARE(file_changes::fileName(QStringLiteral("app/src/x.cpp")), QStringLiteral("x.cpp"));
+        QCOMPARE(file_changes::fileName(QStringLiteral("x.cpp")), QStringLiteral("x.cpp"));
     }
 
     void approvalOfTheStagingRun()
@@ -280,10 +281,10 @@ private Q_SLOTS:
                                          approval(QStringLiteral("a1"), QStringLiteral("R1")),
                                          approval(QStringLiteral("a2"), QStringLiteral("R2")),
                                          approval(QStringLiteral("a3"), QStringLiteral("R2"))};
-        QCOMPARE(approvalForChangeset(pending, QStringLiteral("R2"))->id, QStringLiteral("a2"));
-        QCOMPARE(approvalForChangeset(pending, QStringLiteral("R1"))->id, QStringLiteral("a1"));
-        QVERIFY(!approvalForChangeset(pending, QStringLiteral("R3")));
-        QVERIFY(!approvalForChangeset(pending, QString()));
+        QCOMPARE(file_changes::approvalForChangeset(pending, QStringLiteral("R2"))->id, QStringLiteral("a2"));
+        QCOMPARE(file_changes::approvalForChangeset(pending, QStringLiteral("R1"))->id, QStringLiteral("a1"));
+        QVERIFY(!file_changes::approvalForChangeset(pending, QStringLiteral("R3")));
+        QVERIFY(!file_changes::approvalForChangeset(pending, QString()));
     }
 };
 

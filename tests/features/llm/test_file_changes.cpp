@@ -24,8 +24,6 @@
 #include <QtWidgets/QToolButton>
 #include <QtTest/QtTest>
 
-using namespace file_changes;
-
 namespace {
 
 // Records each resolution; the first call fails when told to.
@@ -103,7 +101,7 @@ RunApproval pending(const QString &id, const QString &runId)
     return a;
 }
 
-ResponsiveDialog *openDialog(const QString &name)
+ResponsiveDialog *openFileChangeDialog(const QString &name)
 {
     for (int i = 0; i < 50; ++i) {
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -140,13 +138,13 @@ void cancelConfirmation()
     drainEvents();
 }
 
-QString lastNotice(ProviderContainer &container)
+QString fileChangeNotice(ProviderContainer &container)
 {
     const std::optional<AppFeedbackEvent> event = container.read(appFeedbackProvider);
     return event ? event->message : QString();
 }
 
-std::unique_ptr<QWidget> host(QWidget *child, int width, int height)
+std::unique_ptr<QWidget> fileChangeHost(QWidget *child, int width, int height)
 {
     auto window = std::make_unique<QWidget>();
     window->resize(width, height);
@@ -185,7 +183,7 @@ struct OpenReview
         window->resize(width, height);
         window->show();
         task.emplace(FileChangesReviewDialog::show(window.get(), container, std::move(set)));
-        dialog = openDialog(QStringLiteral("file_review_dialog"));
+        dialog = openFileChangeDialog(QStringLiteral("file_review_dialog"));
         body = dialog ? dialog->findChild<FileChangesReviewDialog *>() : nullptr;
         drainEvents();
     }
@@ -208,9 +206,9 @@ struct CardRig
     void open(const FileChangeset &set)
     {
         card = new FileChangesSection(h.container, set, QStringLiteral("p"), nullptr);
-        window = host(card, 420, 400);
+        window = fileChangeHost(card, 420, 400);
         flow.emplace(card->showReviewDialog());
-        dialog = openDialog(QStringLiteral("file_review_dialog"));
+        dialog = openFileChangeDialog(QStringLiteral("file_review_dialog"));
     }
     void finish() { waitForTask(std::move(*flow)); }
     QToolButton *reviewButton() const { return card->findChild<QToolButton *>(QStringLiteral("llm_file_changes_review")); }
@@ -230,21 +228,21 @@ private Q_SLOTS:
         ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
         const I18nService i18n = chatI18n(container);
         QWidget parent;
-        QWidget *exact = buildSingleContentView(i18n, Qt::red, lines(2000), QStringLiteral("x"), &parent);
+        QWidget *exact = file_changes::buildSingleContentView(i18n, Qt::red, lines(2000), QStringLiteral("x"), &parent);
         QCOMPARE(listModel(exact, QStringLiteral("file_review_line_list"))->rowCount(), 2000);
         QVERIFY(!exact->findChild<QWidget *>(QStringLiteral("file_review_truncated")));
-        QWidget *over = buildSingleContentView(i18n, Qt::red, lines(2001), QStringLiteral("x"), &parent);
+        QWidget *over = file_changes::buildSingleContentView(i18n, Qt::red, lines(2001), QStringLiteral("x"), &parent);
         QCOMPARE(listModel(over, QStringLiteral("file_review_line_list"))->rowCount(), 2000);
         QCOMPARE(over->findChild<QLabel *>(QStringLiteral("file_review_truncated_text"))->text(),
                  QStringLiteral("文件过大，仅展示前 2000 行"));
         // Unified: 80,000 characters whole, one more cut with the banner.
         FileChangeItem change = item(QStringLiteral("p"));
-        QWidget *whole = buildUnifiedDiff(i18n, change, QString(80000, QLatin1Char('+')), false, &parent);
+        QWidget *whole = file_changes::buildUnifiedDiff(i18n, change, QString(80000, QLatin1Char('+')), false, &parent);
         QVERIFY(!whole->findChild<QWidget *>(QStringLiteral("file_review_truncated")));
-        QWidget *cut = buildUnifiedDiff(i18n, change, QString(80001, QLatin1Char('+')), false, &parent);
+        QWidget *cut = file_changes::buildUnifiedDiff(i18n, change, QString(80001, QLatin1Char('+')), false, &parent);
         QCOMPARE(cut->findChild<QLabel *>(QStringLiteral("file_review_truncated_text"))->text(),
                  QStringLiteral("内容过大，仅展示前 80K 字符"));
-        QWidget *none = buildUnifiedDiff(i18n, change, QString(), false, &parent);
+        QWidget *none = file_changes::buildUnifiedDiff(i18n, change, QString(), false, &parent);
         QCOMPARE(listModel(none, QStringLiteral("file_review_line_list"))->rowCount(), 0);
         QCOMPARE(labelTexts(none, QStringLiteral("file_review_column_label")), QStringList{QStringLiteral("（无差异内容）")});
     }
@@ -254,7 +252,8 @@ private Q_SLOTS:
         ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
         const I18nService i18n = chatI18n(container);
         QWidget parent;
-        QWidget *view = buildSideBySide(i18n, item(QStringLiteral("p"), FileChangeAction::write, lines(10), lines(12)), &parent);
+        QWidget *view = file_changes::buildSideBySide(
+            i18n, item(QStringLiteral("p"), FileChangeAction::write, lines(10), lines(12)), &parent);
         FileDiffLineModel *left = listModel(view->findChild<QWidget *>(QStringLiteral("file_review_left")), QStringLiteral("file_review_line_list"));
         FileDiffLineModel *right = listModel(view->findChild<QWidget *>(QStringLiteral("file_review_right")), QStringLiteral("file_review_line_list"));
         QCOMPARE(left->rowCount(), 12);
@@ -263,10 +262,12 @@ private Q_SLOTS:
         QVERIFY(left->index(10).data().toString().isEmpty());
         QCOMPARE(right->index(11).data().toString(), QStringLiteral("line 12"));
         // A deleted file and a new one are single listings.
-        QWidget *deleted = buildSideBySide(i18n, item(QStringLiteral("p"), FileChangeAction::delete_, lines(3), {}), &parent);
+        QWidget *deleted = file_changes::buildSideBySide(
+            i18n, item(QStringLiteral("p"), FileChangeAction::delete_, lines(3), {}), &parent);
         QCOMPARE(labelTexts(deleted, QStringLiteral("file_review_column_label")), QStringList{QStringLiteral("将被删除")});
         QCOMPARE(listModel(deleted, QStringLiteral("file_review_line_list"))->rowCount(), 3);
-        QWidget *fresh = buildSideBySide(i18n, item(QStringLiteral("p"), FileChangeAction::write, {}, lines(2)), &parent);
+        QWidget *fresh = file_changes::buildSideBySide(
+            i18n, item(QStringLiteral("p"), FileChangeAction::write, {}, lines(2)), &parent);
         QCOMPARE(labelTexts(fresh, QStringLiteral("file_review_column_label")), QStringList{QStringLiteral("新文件内容")});
     }
 
@@ -274,7 +275,7 @@ private Q_SLOTS:
     {
         ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
         QWidget parent;
-        QWidget *view = buildGitLogView(chatI18n(container), sampleChangeset().gitLog, &parent);
+        QWidget *view = file_changes::buildGitLogView(chatI18n(container), sampleChangeset().gitLog, &parent);
         QCOMPARE(view->findChildren<QWidget *>(QStringLiteral("file_review_git_row")).size(), 2);
         QCOMPARE(labelTexts(view, QStringLiteral("file_review_git_title")),
                  QStringList{QStringLiteral("沙箱 Git 操作历史（2 次提交）")});
@@ -409,7 +410,7 @@ private Q_SLOTS:
         ChatHarness h;
         QHash<QString, bool> storage;
         auto *card = new FileChangesSection(h.container, sampleChangeset(), QStringLiteral("p"), &storage);
-        auto window = host(card, 420, 400);
+        auto window = fileChangeHost(card, 420, 400);
         QCOMPARE(card->findChildren<QWidget *>(QStringLiteral("llm_file_changes_row")).size(), 5);
         QCOMPARE(card->findChild<QLabel *>(QStringLiteral("llm_file_changes_more"))->text(), QStringLiteral("...还有 2 个文件"));
         QVERIFY(labelTexts(card, QStringLiteral("llm_file_changes_path")).contains(QStringLiteral("src/old_name.cpp → src/new_name.cpp")));
@@ -421,7 +422,7 @@ private Q_SLOTS:
         five.diff.clear();
         five.gitLog.clear();
         auto *small = new FileChangesSection(h.container, five, QStringLiteral("p"), &storage);
-        auto other = host(small, 420, 300);
+        auto other = fileChangeHost(small, 420, 300);
         QCOMPARE(small->findChildren<QWidget *>(QStringLiteral("llm_file_changes_row")).size(), 5);
         QVERIFY(!small->findChild<QLabel *>(QStringLiteral("llm_file_changes_more")));
         QVERIFY(!small->findChild<QWidget *>(QStringLiteral("llm_file_changes_diff")));
@@ -463,7 +464,7 @@ private Q_SLOTS:
         rig.finish();
         QCOMPARE(rig.workspace.calls, QStringList{QStringLiteral("approvals:p")});
         QCOMPARE(rig.resolution.calls, calls);
-        QCOMPARE(lastNotice(rig.h.container), notice);
+        QCOMPARE(fileChangeNotice(rig.h.container), notice);
         QVERIFY(!rig.card->isResolving());
         QVERIFY(rig.reviewButton()->isEnabled());
     }
@@ -477,7 +478,7 @@ private Q_SLOTS:
         rig.finish();
         QVERIFY(rig.workspace.calls.isEmpty());
         QVERIFY(rig.resolution.calls.isEmpty());
-        QVERIFY(lastNotice(rig.h.container).isEmpty());
+        QVERIFY(fileChangeNotice(rig.h.container).isEmpty());
         QVERIFY(rig.reviewButton()->isEnabled());
     }
 
@@ -492,7 +493,7 @@ private Q_SLOTS:
         QVERIFY(answerConfirmation(QStringLiteral("file_review_confirm_reject")));
         rig.finish();
         QVERIFY(rig.resolution.calls.isEmpty());
-        QCOMPARE(lastNotice(rig.h.container), QStringLiteral("操作失败: ") + publicErrorMessage(failure));
+        QCOMPARE(fileChangeNotice(rig.h.container), QStringLiteral("操作失败: ") + publicErrorMessage(failure));
         QVERIFY(rig.reviewButton()->isEnabled());
         QCOMPARE(rig.reviewButton()->text(), QStringLiteral("审核变更"));
     }
@@ -502,7 +503,7 @@ private Q_SLOTS:
         ChatHarness h;
         QHash<QString, bool> storage;
         auto *bubble = new ChatMessageBubble(h.container, &storage);
-        auto window = host(bubble, 800, 500);
+        auto window = fileChangeHost(bubble, 800, 500);
         ChatMessage answer;
         answer.id = QStringLiteral("m1");
         answer.role = MessageRole::assistant;
@@ -531,7 +532,7 @@ private Q_SLOTS:
         ChatHarness h(Screens::languageOverrides(language));
         QHash<QString, bool> storage;
         auto *card = new FileChangesSection(h.container, sampleChangeset(), QStringLiteral("p"), &storage);
-        auto window = host(card, 460, 300);
+        auto window = fileChangeHost(card, 460, 300);
         card->findChild<QWidget *>(QStringLiteral("llm_file_changes_diff"))
             ->findChild<QAbstractButton *>(QStringLiteral("llm_run_workspace_entry_header"))
             ->click();

@@ -5,12 +5,12 @@
 #include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
 #include "features/llm/presentation/providers/messages/current_message_snapshot_provider.h"
 #include "features/llm/presentation/providers/messages/first_visible_ai_answer_sender.h"
+#include "llm_test_metatypes.h"
 #include "support/app_test.h"
 
 #include <QtTest/QtTest>
 
 Q_DECLARE_METATYPE(MessageRole)
-Q_DECLARE_METATYPE(MessageStatus)
 Q_DECLARE_METATYPE(std::optional<StreamPhase>)
 Q_DECLARE_METATYPE(LLMRunLifecycle)
 Q_DECLARE_METATYPE(MessageSendOutcome)

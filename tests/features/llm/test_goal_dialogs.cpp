@@ -24,7 +24,6 @@
 
 #include <memory>
 
-using namespace goal_dialogs;
 namespace tc = tessaramundelion::common;
 
 namespace {
@@ -165,7 +164,7 @@ class TestGoalDialogRules : public QObject
 private Q_SLOTS:
     void newGoalStartsFromDefaults()
     {
-        const GoalEditorDraft draft = initialEditorDraft(std::nullopt);
+        const goal_dialogs::GoalEditorDraft draft = goal_dialogs::initialEditorDraft(std::nullopt);
         for (const QString &value : draft.budget)
             QCOMPARE(value, QStringLiteral("0"));
         QCOMPARE(draft.priority, llmpb::GOAL_PRIORITY_NORMAL);
@@ -174,13 +173,13 @@ private Q_SLOTS:
         QCOMPARE(draft.permissionKind, GoalPermissionProfileKind::standard);
         QVERIFY(!draft.deadline);
         QVERIFY(!draft.unattended);
-        QVERIFY(!editorCanSubmit(draft));
+        QVERIFY(!goal_dialogs::editorCanSubmit(draft));
     }
 
     void editedGoalFillsTheDraft()
     {
         GoalRuntime goal = editedGoal();
-        const GoalEditorDraft draft = initialEditorDraft(goal);
+        const goal_dialogs::GoalEditorDraft draft = goal_dialogs::initialEditorDraft(goal);
         QCOMPARE(draft.objective, goal.objective);
         QCOMPARE(draft.criteria, QStringLiteral("x\ny"));
         QCOMPARE(draft.constraints, QStringLiteral("stay local\nunder budget"));
@@ -193,7 +192,7 @@ private Q_SLOTS:
         // No constraints: the switch starts off; no budget: zeros.
         goal.constraints.clear();
         goal.budget.reset();
-        const GoalEditorDraft bare = initialEditorDraft(goal);
+        const goal_dialogs::GoalEditorDraft bare = goal_dialogs::initialEditorDraft(goal);
         QVERIFY(!bare.constraintsMandatory);
         QCOMPARE(bare.constraintKind, llmpb::GOAL_CONSTRAINT_KIND_QUALITY);
         QCOMPARE(bare.budget[2], QStringLiteral("0"));
@@ -211,9 +210,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, objective);
         QFETCH(bool, submits);
-        GoalEditorDraft draft;
+        goal_dialogs::GoalEditorDraft draft;
         draft.objective = objective;
-        QCOMPARE(editorCanSubmit(draft), submits);
+        QCOMPARE(goal_dialogs::editorCanSubmit(draft), submits);
     }
 
     void budgetTextsAreNonNegative_data()
@@ -230,16 +229,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(qint64, value);
-        QCOMPARE(nonNegative(text), value);
+        QCOMPARE(goal_dialogs::nonNegative(text), value);
     }
 
     void newCriteriaAreTheUsersLines()
     {
-        GoalEditorDraft draft = initialEditorDraft(std::nullopt);
+        goal_dialogs::GoalEditorDraft draft = goal_dialogs::initialEditorDraft(std::nullopt);
         draft.objective = QStringLiteral("  Goal  ");
         draft.criteria = QStringLiteral("a\n\n  b  \n");
         draft.budget[1] = QString();
-        const GoalEditorResult result = buildEditorResult(draft, std::nullopt);
+        const GoalEditorResult result = goal_dialogs::buildEditorResult(draft, std::nullopt);
         QCOMPARE(result.goal.objective, QStringLiteral("Goal"));
         QCOMPARE(criterionLines(result), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         for (const GoalCriterionFields &c : result.goal.criteria) {
@@ -276,9 +275,9 @@ private Q_SLOTS:
         QFETCH(QList<int>, verifications);
         QFETCH(QList<bool>, verifiers);
         const GoalRuntime goal = editedGoal();
-        GoalEditorDraft draft = initialEditorDraft(goal);
+        goal_dialogs::GoalEditorDraft draft = goal_dialogs::initialEditorDraft(goal);
         draft.criteria = lines;
-        const GoalEditorResult result = buildEditorResult(draft, goal);
+        const GoalEditorResult result = goal_dialogs::buildEditorResult(draft, goal);
         QCOMPARE(result.goal.criteria.size(), ids.size());
         for (int i = 0; i < ids.size(); ++i) {
             const GoalCriterionFields &c = result.goal.criteria[i];
@@ -319,13 +318,13 @@ private Q_SLOTS:
         QFETCH(QList<int>, kinds);
         QFETCH(QList<bool>, mandatory);
         const GoalRuntime goal = editedGoal();
-        GoalEditorDraft draft = initialEditorDraft(goal);
+        goal_dialogs::GoalEditorDraft draft = goal_dialogs::initialEditorDraft(goal);
         draft.constraints = QStringLiteral("under budget\n stay local \nnew one");
         draft.constraintKind = llmpb::GOAL_CONSTRAINT_KIND_OUTPUT;
         draft.constraintsMandatory = false;
         draft.constraintKindChanged = kindChanged;
         draft.constraintsMandatoryChanged = switchChanged;
-        const GoalEditorResult result = buildEditorResult(draft, goal);
+        const GoalEditorResult result = goal_dialogs::buildEditorResult(draft, goal);
         const QList<llmpb::GoalConstraint> &constraints = result.goal.constraints;
         QCOMPARE(constraints.size(), 3);
         QCOMPARE(QString::fromStdString(constraints[0].constraint_id()), QStringLiteral("k2"));
@@ -342,11 +341,11 @@ private Q_SLOTS:
     {
         GoalRuntime goal = editedGoal();
         goal.permissionProfile = {GoalPermissionProfileKind::configured, QStringLiteral("profile-9")};
-        GoalEditorDraft draft = initialEditorDraft(goal);
-        QCOMPARE(buildEditorResult(draft, goal).goal.permissionProfile.configured_profile_id(),
-                 std::string("profile-9"));
+        goal_dialogs::GoalEditorDraft draft = goal_dialogs::initialEditorDraft(goal);
+        QCOMPARE(goal_dialogs::buildEditorResult(draft, goal).goal.permissionProfile.configured_profile_id(),
+            std::string("profile-9"));
         draft.permissionKind = GoalPermissionProfileKind::restricted;
-        const GoalEditorResult restricted = buildEditorResult(draft, goal);
+        const GoalEditorResult restricted = goal_dialogs::buildEditorResult(draft, goal);
         QCOMPARE(restricted.goal.permissionProfile.built_in(),
                  llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_RESTRICTED);
         QVERIFY(restricted.unattendedContinuationEnabled);
@@ -356,34 +355,36 @@ private Q_SLOTS:
     void deadlineDaysAndText()
     {
         const QDateTime now(QDate(2026, 3, 5), QTime(15, 30), Qt::LocalTime);
-        const auto [first, last] = deadlineDayRange(now);
+        const auto [first, last] = goal_dialogs::deadlineDayRange(now);
         QCOMPARE(first, QDate(2026, 3, 5));
         QCOMPARE(last, now.addSecs(315'360'000).date());
         QCOMPARE(first.daysTo(last), qint64(3650));
-        QCOMPARE(deadlineInitialDay(std::nullopt, now), QDate(2026, 3, 6));
-        const QDateTime picked = deadlineOfDay(QDate(2026, 4, 1));
+        QCOMPARE(goal_dialogs::deadlineInitialDay(std::nullopt, now), QDate(2026, 3, 6));
+        const QDateTime picked = goal_dialogs::deadlineOfDay(QDate(2026, 4, 1));
         QCOMPARE(picked.timeSpec(), Qt::UTC);
         QCOMPARE(picked.toLocalTime(), QDateTime(QDate(2026, 4, 1), QTime(0, 0), Qt::LocalTime));
-        QCOMPARE(deadlineInitialDay(picked, now), QDate(2026, 4, 1));
-        QCOMPARE(deadlineText(picked, tc::LANGUAGE_ZH_CN), QStringLiteral("2026年4月1日"));
-        QCOMPARE(deadlineText(picked, tc::LANGUAGE_EN_US), QStringLiteral("Apr 1, 2026"));
+        QCOMPARE(goal_dialogs::deadlineInitialDay(picked, now), QDate(2026, 4, 1));
+        QCOMPARE(goal_dialogs::deadlineText(picked, tc::LANGUAGE_ZH_CN), QStringLiteral("2026年4月1日"));
+        QCOMPARE(goal_dialogs::deadlineText(picked, tc::LANGUAGE_EN_US), QStringLiteral("Apr 1, 2026"));
     }
 
     void labelsFollowTheirTables()
     {
         const I18nService none;
-        QCOMPARE(priorityLabel(none, llmpb::GOAL_PRIORITY_CRITICAL), QStringLiteral("紧急"));
-        QCOMPARE(priorityLabel(none, llmpb::GOAL_PRIORITY_UNSPECIFIED), QStringLiteral("未知"));
-        QCOMPARE(constraintKindLabel(none, llmpb::GOAL_CONSTRAINT_KIND_ALLOWED_SOURCE), QStringLiteral("允许的数据源"));
-        QCOMPARE(constraintKindLabel(none, llmpb::GOAL_CONSTRAINT_KIND_UNSPECIFIED), QStringLiteral("未知"));
-        QCOMPARE(permissionLabel(none, GoalPermissionProfileKind::autonomous), QStringLiteral("自主"));
-        QCOMPARE(permissionLabel(none, GoalPermissionProfileKind::configured), QStringLiteral("未知"));
-        QCOMPARE(offeredPriorities().size(), 4);
-        QCOMPARE(offeredConstraintKinds().size(), 8);
-        QCOMPARE(offeredConstraintKinds().last(), llmpb::GOAL_CONSTRAINT_KIND_FORBIDDEN_ACTION);
-        QCOMPARE(offeredPermissionKinds(), (QList<GoalPermissionProfileKind>{GoalPermissionProfileKind::restricted,
-                                                                              GoalPermissionProfileKind::standard,
-                                                                              GoalPermissionProfileKind::autonomous}));
+        QCOMPARE(goal_dialogs::priorityLabel(none, llmpb::GOAL_PRIORITY_CRITICAL), QStringLiteral("紧急"));
+        QCOMPARE(goal_dialogs::priorityLabel(none, llmpb::GOAL_PRIORITY_UNSPECIFIED), QStringLiteral("未知"));
+        QCOMPARE(goal_dialogs::constraintKindLabel(none, llmpb::GOAL_CONSTRAINT_KIND_ALLOWED_SOURCE),
+            QStringLiteral("允许的数据源"));
+        QCOMPARE(
+            goal_dialogs::constraintKindLabel(none, llmpb::GOAL_CONSTRAINT_KIND_UNSPECIFIED), QStringLiteral("未知"));
+        QCOMPARE(goal_dialogs::permissionLabel(none, GoalPermissionProfileKind::autonomous), QStringLiteral("自主"));
+        QCOMPARE(goal_dialogs::permissionLabel(none, GoalPermissionProfileKind::configured), QStringLiteral("未知"));
+        QCOMPARE(goal_dialogs::offeredPriorities().size(), 4);
+        QCOMPARE(goal_dialogs::offeredConstraintKinds().size(), 8);
+        QCOMPARE(goal_dialogs::offeredConstraintKinds().last(), llmpb::GOAL_CONSTRAINT_KIND_FORBIDDEN_ACTION);
+        QCOMPARE(goal_dialogs::offeredPermissionKinds(),
+            (QList<GoalPermissionProfileKind> { GoalPermissionProfileKind::restricted,
+                GoalPermissionProfileKind::standard, GoalPermissionProfileKind::autonomous }));
     }
 
     void completionNeedsSummaryTicksAndEvidence_data()
@@ -411,9 +412,11 @@ private Q_SLOTS:
         GoalRuntime goal;
         goal.criteria = {criterion(QStringLiteral("a"), QStringLiteral("A"), kSystem, kSatisfied, QStringLiteral("e1")),
                          criterion(QStringLiteral("b"), QStringLiteral("B"), kUser)};
-        QCOMPARE(completionValid(goal, GoalCompletionDraft{summary, evidence, ticks}), valid);
+        QCOMPARE(
+            goal_dialogs::completionValid(goal, goal_dialogs::GoalCompletionDraft { summary, evidence, ticks }), valid);
         // Without criteria only the summary counts.
-        QCOMPARE(completionValid(GoalRuntime{}, GoalCompletionDraft{summary, {}, {}}), !summary.trimmed().isEmpty());
+        QCOMPARE(goal_dialogs::completionValid(GoalRuntime {}, goal_dialogs::GoalCompletionDraft { summary, {}, {} }),
+            !summary.trimmed().isEmpty());
     }
 
     void completionSendsVerificationAndTrimmedEvidence()
@@ -426,19 +429,19 @@ private Q_SLOTS:
             criterion(QStringLiteral("empty"), QStringLiteral("E"), kSystem, kSatisfied),
             criterion(QStringLiteral("user"), QStringLiteral("U"), kUser, kSatisfied),
         };
-        QVERIFY(evidenceReadOnly(goal.criteria[0]));
-        QVERIFY(!evidenceReadOnly(goal.criteria[1]));
+        QVERIFY(goal_dialogs::evidenceReadOnly(goal.criteria[0]));
+        QVERIFY(!goal_dialogs::evidenceReadOnly(goal.criteria[1]));
         // Settled by the system but without evidence: the user can give it.
-        QVERIFY(systemSettled(goal.criteria[2]));
-        QVERIFY(!evidenceReadOnly(goal.criteria[2]));
-        QVERIFY(!systemSettled(goal.criteria[3]));
-        GoalCompletionDraft draft = initialCompletionDraft(goal);
+        QVERIFY(goal_dialogs::systemSettled(goal.criteria[2]));
+        QVERIFY(!goal_dialogs::evidenceReadOnly(goal.criteria[2]));
+        QVERIFY(!goal_dialogs::systemSettled(goal.criteria[3]));
+        goal_dialogs::GoalCompletionDraft draft = goal_dialogs::initialCompletionDraft(goal);
         QCOMPARE(draft.summary, goal.summary);
         QCOMPARE(draft.evidence.first(), QStringLiteral("auto"));
         QCOMPARE(draft.confirmed, (QList<bool>{false, false, false, false}));
         draft.evidence = {QStringLiteral("auto"), QStringLiteral("  seen it  "), QStringLiteral("log"),
                           QStringLiteral("ok")};
-        const GoalCompletion completion = buildCompletion(goal, draft);
+        const GoalCompletion completion = goal_dialogs::buildCompletion(goal, draft);
         QCOMPARE(completion.summary, QStringLiteral("summary"));
         QCOMPARE(completion.criteria.size(), 4);
         const QList<int> expected{kSystem, kUser, kSystem, kUser};
@@ -591,11 +594,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!shownDialog(QStringLiteral("llm_goal_deadline_picker")));
         in<QPushButton>(dialog, QStringLiteral("llm_goal_editor_submit"))->click();
         QTRY_VERIFY(fixture.editor->done);
-        QCOMPARE(fixture.editor->result->goal.deadline, deadlineOfDay(chosen));
+        QCOMPARE(fixture.editor->result->goal.deadline, goal_dialogs::deadlineOfDay(chosen));
 
         // Cleared and submitted: no deadline.
         GoalRuntime goal = editedGoal();
-        goal.deadline = deadlineOfDay(chosen);
+        goal.deadline = goal_dialogs::deadlineOfDay(chosen);
         fixture.editor = std::make_shared<Opened<GoalEditorResult>>();
         dialog = fixture.openEditor(goal);
         in<QToolButton>(dialog, QStringLiteral("llm_goal_deadline_clear"))->click();
@@ -680,7 +683,7 @@ private Q_SLOTS:
         GoalFixture fixture(language, QSize(width, 900));
         GoalRuntime goal = editedGoal();
         goal.objective = english ? QStringLiteral("Publish the quarterly report") : QStringLiteral("发布季度报告");
-        goal.deadline = deadlineOfDay(QDate(2027, 6, 30));
+        goal.deadline = goal_dialogs::deadlineOfDay(QDate(2027, 6, 30));
         goal.criteria = {
             criterion(QStringLiteral("c1"), english ? QStringLiteral("The report PDF exists") : QStringLiteral("报告 PDF 已生成"),
                       kSystem, kSatisfied, english ? QStringLiteral("report.pdf, 12 pages") : QStringLiteral("report.pdf，共 12 页")),

@@ -18,7 +18,7 @@ ProviderDetail provider(const QString &id, bool enabled, bool isDefault = false,
     return ProviderDetail{id, id + QStringLiteral("-name"), QStringLiteral("model"), enabled, isDefault, capabilities};
 }
 
-QStringList idsOf(const QList<ProviderDetail> &providers)
+QStringList providerIds(const QList<ProviderDetail> &providers)
 {
     QStringList ids;
     for (const ProviderDetail &p : providers)
@@ -26,7 +26,7 @@ QStringList idsOf(const QList<ProviderDetail> &providers)
     return ids;
 }
 
-SkillInfo skill(const QString &id, int tokens, QList<SkillRequirement> requirements = {})
+SkillInfo catalogSkill(const QString &id, int tokens, QList<SkillRequirement> requirements = {})
 {
     SkillInfo info;
     info.id = id;
@@ -101,9 +101,9 @@ void TestLlmCatalogs::disabledProvidersNeverListed()
                          provider(QStringLiteral("off"), false), provider(QStringLiteral("a"), true)};
     ProviderContainer container{{isLoggedInProvider.overrideWithValue(true),
                                  providerGatewayProvider.overrideWithValue(&gateway)}};
-    QCOMPARE(idsOf(settled(container, llmProviderListProvider).value()), QStringList({"b", "a"}));
-    QCOMPARE(idsOf(settled(container, aiProvidersByCapabilityProvider(ProviderCapability::vlm)).value()),
-             QStringList({"b", "a"}));
+    QCOMPARE(providerIds(settled(container, llmProviderListProvider).value()), QStringList({ "b", "a" }));
+    QCOMPARE(providerIds(settled(container, aiProvidersByCapabilityProvider(ProviderCapability::vlm)).value()),
+        QStringList({ "b", "a" }));
 }
 
 void TestLlmCatalogs::preferredProvider_data()
@@ -170,7 +170,8 @@ void TestLlmCatalogs::effortMenuUnderDefaultRecord()
 void TestLlmCatalogs::failedSkillLoadKeepsSkills()
 {
     FakeSkillGateway gateway;
-    gateway.skills = {skill(QStringLiteral("plain"), 10), skill(QStringLiteral("needs"), 20, {kSecret})};
+    gateway.skills
+        = { catalogSkill(QStringLiteral("plain"), 10), catalogSkill(QStringLiteral("needs"), 20, { kSecret }) };
     gateway.inspections = {{QStringLiteral("needs"), SkillDependencyInspection{QStringLiteral("needs"), true}}};
     ProviderContainer container{{skillGatewayProvider.overrideWithValue(&gateway)}};
     auto &skills = container.notifier(availableSkillsProvider);
@@ -193,8 +194,8 @@ void TestLlmCatalogs::failedSkillLoadKeepsSkills()
 void TestLlmCatalogs::secretInputRequirements()
 {
     AvailableSkillsState state;
-    state.skills = {skill(QStringLiteral("plain"), 1), skill(QStringLiteral("needs"), 2, {kSecret}),
-                    skill(QStringLiteral("blocked"), 3, {kSecret})};
+    state.skills = { catalogSkill(QStringLiteral("plain"), 1), catalogSkill(QStringLiteral("needs"), 2, { kSecret }),
+        catalogSkill(QStringLiteral("blocked"), 3, { kSecret }) };
     state.inspections = {{QStringLiteral("needs"), {QStringLiteral("needs"), true}},
                          {QStringLiteral("blocked"), {QStringLiteral("blocked"), false}}};
     QCOMPARE(state.secretInputRequirements({}), std::optional(QList<SkillSecretInputRequirement>{}));
@@ -210,7 +211,7 @@ void TestLlmCatalogs::secretInputRequirements()
 void TestLlmCatalogs::totalTokensIgnoresUnknownIds()
 {
     AvailableSkillsState state;
-    state.skills = {skill(QStringLiteral("a"), 100), skill(QStringLiteral("b"), 20)};
+    state.skills = { catalogSkill(QStringLiteral("a"), 100), catalogSkill(QStringLiteral("b"), 20) };
     QCOMPARE(state.totalTokens({"a", "b", "ghost"}), 120);
     QCOMPARE(state.totalTokens({"ghost"}), 0);
     QCOMPARE(state.totalTokens({}), 0);

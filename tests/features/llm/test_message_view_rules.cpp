@@ -1,18 +1,18 @@
 #include "core/i18n/i18n_service.h"
 #include "features/llm/presentation/screens/message_view_rules.h"
+#include "llm_test_metatypes.h"
 #include "support/app_test.h"
 
 #include <QtTest/QtTest>
 
-using namespace chat_screens;
 namespace lan = tessaramundelion::facade::lan_share;
 
 namespace {
 
 // No tables: every text is its built-in fallback.
-const I18nService kFallbacks;
+const I18nService kMessageViewFallbacks;
 
-AgentFailureInfo failure(int code, AgentRecoveryAction action, bool retry = false)
+AgentFailureInfo agentFailure(int code, AgentRecoveryAction action, bool retry = false)
 {
     AgentFailureInfo info;
     info.code = LlmErrorCode(code);
@@ -43,7 +43,6 @@ ChatMessage assistant(const QString &content, MessageStatus status = MessageStat
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<AgentFailureInfo>)
-Q_DECLARE_METATYPE(ChatMessage)
 
 class TestMessageViewRules : public QObject
 {
@@ -69,7 +68,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, input);
         QFETCH(QString, expected);
-        QCOMPARE(shortErrorText(input), expected);
+        QCOMPARE(chat_screens::shortErrorText(input), expected);
     }
 
     void skeletonCounts_data()
@@ -87,7 +86,7 @@ private Q_SLOTS:
     {
         QFETCH(double, height);
         QFETCH(int, count);
-        QCOMPARE(skeletonPlaceholderCount(height), count);
+        QCOMPARE(chat_screens::skeletonPlaceholderCount(height), count);
     }
 
     void viewStates_data()
@@ -100,7 +99,7 @@ private Q_SLOTS:
         withRef.ragResult = RAGResultInfo{{ReferenceChunk{}}};
         QTest::newRow("empty with reference") << withRef << false << true;
         ChatMessage tool = assistant(QStringLiteral("<tool_calls>{\"name\":\"x\"}</tool_calls>"));
-        tool.content = displayedText(tool);
+        tool.content = chat_screens::displayedText(tool);
         QTest::newRow("tool call only") << tool << false << false;
         QTest::newRow("text") << assistant(QStringLiteral("hi")) << true << true;
         ChatMessage streaming = assistant(QStringLiteral("hi"), MessageStatus::streaming);
@@ -122,7 +121,7 @@ private Q_SLOTS:
         QFETCH(ChatMessage, message);
         QFETCH(bool, visible);
         QFETCH(bool, actions);
-        const LLMMessageViewState state = LLMMessageViewState::fromMessage(message);
+        const chat_screens::LLMMessageViewState state = chat_screens::LLMMessageViewState::fromMessage(message);
         QCOMPARE(state.hasVisibleContent, visible);
         QCOMPARE(state.showActions, actions);
     }
@@ -130,20 +129,20 @@ private Q_SLOTS:
     void tokensAndRatings()
     {
         ChatMessage m = assistant(QStringLiteral("x"));
-        QCOMPARE(messageTokenCount(m), 0);
+        QCOMPARE(chat_screens::messageTokenCount(m), 0);
         m.promptTokens = 12;
         m.completionTokens = 30;
-        QCOMPARE(messageTokenCount(m), 42);
+        QCOMPARE(chat_screens::messageTokenCount(m), 42);
         m.usage = UsageInfo{5, 5, 0};
-        QCOMPARE(messageTokenCount(m), 0);
+        QCOMPARE(chat_screens::messageTokenCount(m), 0);
         m.usage = UsageInfo{5, 5, 11};
-        QCOMPARE(messageTokenCount(m), 11);
-        QCOMPARE(likePressRating(1), 0);
-        QCOMPARE(likePressRating(-1), 1);
-        QCOMPARE(likePressRating(std::nullopt), 1);
-        QCOMPARE(dislikePressRating(1), -1);
-        QCOMPARE(dislikePressRating(-1), 0);
-        QCOMPARE(dislikePressRating(7), -1);
+        QCOMPARE(chat_screens::messageTokenCount(m), 11);
+        QCOMPARE(chat_screens::likePressRating(1), 0);
+        QCOMPARE(chat_screens::likePressRating(-1), 1);
+        QCOMPARE(chat_screens::likePressRating(std::nullopt), 1);
+        QCOMPARE(chat_screens::dislikePressRating(1), -1);
+        QCOMPARE(chat_screens::dislikePressRating(-1), 0);
+        QCOMPARE(chat_screens::dislikePressRating(7), -1);
     }
 
     void failureTexts_data()
@@ -151,23 +150,26 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<AgentFailureInfo>>("info");
         QTest::addColumn<QString>("expected");
         QTest::newRow("timeout network")
-            << std::optional(failure(4003, AgentRecoveryAction::checkNetwork))
+            << std::optional(agentFailure(4003, AgentRecoveryAction::checkNetwork))
             << QStringLiteral("AI 请求超时，已有内容会保留，请稍后重试 请检查网络连接后重试。（诊断编号：QX-4003）");
         QTest::newRow("quota storage")
-            << std::optional(failure(6004, AgentRecoveryAction::freeStorage))
-            << QStringLiteral("当前额度或服务容量不足，请稍后重试或检查积分 请释放本机存储空间后重试。（诊断编号：QX-6004）");
+            << std::optional(agentFailure(6004, AgentRecoveryAction::freeStorage))
+            << QStringLiteral(
+                   "当前额度或服务容量不足，请稍后重试或检查积分 请释放本机存储空间后重试。（诊断编号：QX-6004）");
         QTest::newRow("credentials")
-            << std::optional(failure(3005, AgentRecoveryAction::updateCredentials))
+            << std::optional(agentFailure(3005, AgentRecoveryAction::updateCredentials))
             << QStringLiteral("登录状态或模型凭据不可用，请检查配置后重试 请更新模型凭据后重试。（诊断编号：QX-3005）");
         QTest::newRow("code 0")
-            << std::optional(failure(0, AgentRecoveryAction::retryRun))
-            << QStringLiteral("AI 请求未能完成，已有内容会保留，请重试或联系支持 请直接重试本轮任务。（诊断编号：QX-2000）");
-        QTest::newRow("code 1")
-            << std::optional(failure(1, AgentRecoveryAction::contactSupport))
-            << QStringLiteral("AI 请求未能完成，已有内容会保留，请重试或联系支持 若问题持续，请联系支持并提供诊断编号。（诊断编号：QX-2000）");
+            << std::optional(agentFailure(0, AgentRecoveryAction::retryRun))
+            << QStringLiteral(
+                   "AI 请求未能完成，已有内容会保留，请重试或联系支持 请直接重试本轮任务。（诊断编号：QX-2000）");
+        QTest::newRow("code 1") << std::optional(agentFailure(1, AgentRecoveryAction::contactSupport))
+                                << QStringLiteral("AI 请求未能完成，已有内容会保留，请重试或联系支持 "
+                                                  "若问题持续，请联系支持并提供诊断编号。（诊断编号：QX-2000）");
         QTest::newRow("2002 is connection")
-            << std::optional(failure(2002, AgentRecoveryAction::restartNodeAgent))
-            << QStringLiteral("暂时无法连接 AI 服务，已有内容会保留，请稍后重试 请重启 Node Agent 后重试。（诊断编号：QX-2002）");
+            << std::optional(agentFailure(2002, AgentRecoveryAction::restartNodeAgent))
+            << QStringLiteral(
+                   "暂时无法连接 AI 服务，已有内容会保留，请稍后重试 请重启 Node Agent 后重试。（诊断编号：QX-2002）");
         QTest::newRow("none")
             << std::optional<AgentFailureInfo>()
             << QStringLiteral("AI 请求未能完成，已有内容会保留，请重试或联系支持 若问题持续，请联系支持并提供诊断编号。（诊断编号：QX-2000）");
@@ -176,57 +178,59 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<AgentFailureInfo>, info);
         QFETCH(QString, expected);
-        QCOMPARE(localizedStreamFailureMessage(kFallbacks, info), expected);
+        QCOMPARE(chat_screens::localizedStreamFailureMessage(kMessageViewFallbacks, info), expected);
     }
 
     void toolFailureTexts()
     {
-        QCOMPARE(localizedToolFailureMessage(kFallbacks, 4001),
-                 QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试（诊断编号：QX-4001）"));
-        QVERIFY(localizedToolFailureMessage(kFallbacks, std::nullopt).endsWith(QStringLiteral("（诊断编号：QX-2000）")));
+        QCOMPARE(chat_screens::localizedToolFailureMessage(kMessageViewFallbacks, 4001),
+            QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试（诊断编号：QX-4001）"));
+        QVERIFY(chat_screens::localizedToolFailureMessage(kMessageViewFallbacks, std::nullopt)
+                    .endsWith(QStringLiteral("（诊断编号：QX-2000）")));
         // A table's own wording is used with both placeholders.
         const I18nService english({{QStringLiteral("llm.tool_failure.message"), QStringLiteral("Tool failed")},
                                    {QStringLiteral("llm.tool_failure.with_diagnostic"),
                                     QStringLiteral("{message} (ID: {code})")}},
                                   tessaramundelion::common::LANGUAGE_EN_US);
-        QCOMPARE(localizedToolFailureMessage(english, 1), QStringLiteral("Tool failed (ID: QX-2000)"));
-        QCOMPARE(cancellationText(kFallbacks, RunCancellationReason::superseded),
-                 QStringLiteral("Run was replaced by a newer request"));
+        QCOMPARE(chat_screens::localizedToolFailureMessage(english, 1), QStringLiteral("Tool failed (ID: QX-2000)"));
+        QCOMPARE(chat_screens::cancellationText(kMessageViewFallbacks, RunCancellationReason::superseded),
+            QStringLiteral("Run was replaced by a newer request"));
     }
 
     void sourceLabels()
     {
         WebSearchResult result;
         result.results = {WebSearchItem{QString(), QStringLiteral("https://a.example/x"), QString()}};
-        QCOMPARE(webSearchStorageKey(result), QStringLiteral("web-search--1-0"));
-        QCOMPARE(webResultTitle(result.results[0]), QStringLiteral("https://a.example/x"));
-        QVERIFY(!webResultShowsUrlLine(result.results[0]));
-        QVERIFY(webResultShowsUrlLine(WebSearchItem{QStringLiteral("T"), QStringLiteral("u"), QString()}));
-        QCOMPARE(relevancePercent(0.42), std::optional(42));
-        QCOMPARE(relevancePercent(0.875), std::optional(88));
-        QCOMPARE(relevancePercent(0.005), std::optional(1));
-        QCOMPARE(relevancePercent(0), std::nullopt);
-        QCOMPARE(relevancePercent(-1), std::nullopt);
+        QCOMPARE(chat_screens::webSearchStorageKey(result), QStringLiteral("web-search--1-0"));
+        QCOMPARE(chat_screens::webResultTitle(result.results[0]), QStringLiteral("https://a.example/x"));
+        QVERIFY(!chat_screens::webResultShowsUrlLine(result.results[0]));
+        QVERIFY(
+            chat_screens::webResultShowsUrlLine(WebSearchItem { QStringLiteral("T"), QStringLiteral("u"), QString() }));
+        QCOMPARE(chat_screens::relevancePercent(0.42), std::optional(42));
+        QCOMPARE(chat_screens::relevancePercent(0.875), std::optional(88));
+        QCOMPARE(chat_screens::relevancePercent(0.005), std::optional(1));
+        QCOMPARE(chat_screens::relevancePercent(0), std::nullopt);
+        QCOMPARE(chat_screens::relevancePercent(-1), std::nullopt);
 
         ReferenceChunk reference;
         reference.documentId = QStringLiteral("doc");
-        QCOMPARE(referenceHeading(reference), QStringLiteral("doc"));
-        QCOMPARE(referenceTrailing(reference, false), ReferenceTrailing::openMark);
-        QCOMPARE(referenceTrailing(reference, true), ReferenceTrailing::none);
+        QCOMPARE(chat_screens::referenceHeading(reference), QStringLiteral("doc"));
+        QCOMPARE(chat_screens::referenceTrailing(reference, false), chat_screens::ReferenceTrailing::openMark);
+        QCOMPARE(chat_screens::referenceTrailing(reference, true), chat_screens::ReferenceTrailing::none);
         ReferenceFile file;
         file.fileName = QStringLiteral(" a.pdf ");
         file.providerPeerIds = {QStringLiteral("peer")};
         file.knowledgeBaseRouteId = currentRoute();
         file.fileContentRouteId = currentRoute(2);
         reference.file = file;
-        QCOMPARE(referenceHeading(reference), QStringLiteral("a.pdf"));
+        QCOMPARE(chat_screens::referenceHeading(reference), QStringLiteral("a.pdf"));
         // Key epoch 2 is not current: no download.
-        QCOMPARE(referenceTrailing(reference, false), ReferenceTrailing::openMark);
-        QCOMPARE(referenceTrailing(reference, true), ReferenceTrailing::none);
+        QCOMPARE(chat_screens::referenceTrailing(reference, false), chat_screens::ReferenceTrailing::openMark);
+        QCOMPARE(chat_screens::referenceTrailing(reference, true), chat_screens::ReferenceTrailing::none);
         reference.file->fileContentRouteId = currentRoute();
-        QCOMPARE(referenceTrailing(reference, true), ReferenceTrailing::download);
-        QCOMPARE(referenceDownloadIdentity(currentRoute()),
-                 QStringLiteral("1-1-") + QString(64, u'0').replace(QStringLiteral("00"), QStringLiteral("0f")));
+        QCOMPARE(chat_screens::referenceTrailing(reference, true), chat_screens::ReferenceTrailing::download);
+        QCOMPARE(chat_screens::referenceDownloadIdentity(currentRoute()),
+            QStringLiteral("1-1-") + QString(64, u'0').replace(QStringLiteral("00"), QStringLiteral("0f")));
     }
 
     void safeNames_data()
@@ -243,12 +247,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, safe);
-        QCOMPARE(safeReferenceFileName(name), safe);
+        QCOMPARE(chat_screens::safeReferenceFileName(name), safe);
     }
 
     void downloadMachine()
     {
-        ReferenceDownloadMachine machine;
+        chat_screens::ReferenceDownloadMachine machine;
         int drawn = 0;
         const auto newId = [&] { return QStringLiteral("id-%1").arg(++drawn); };
         QVERIFY(!machine.busy());
@@ -269,7 +273,7 @@ private Q_SLOTS:
         consent.set_transfer_id("id-2");
         machine.approved(consent);
         machine.started();
-        QCOMPARE(machine.phase(), ReferenceDownloadMachine::Phase::downloading);
+        QCOMPARE(machine.phase(), chat_screens::ReferenceDownloadMachine::Phase::downloading);
         QVERIFY(!machine.resumable());
         machine.failed();
         QVERIFY(machine.resumable());

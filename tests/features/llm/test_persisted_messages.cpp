@@ -10,7 +10,7 @@
 
 namespace {
 
-QStringList idsOf(const QList<ChatMessage> &messages)
+QStringList messageIds(const QList<ChatMessage> &messages)
 {
     QStringList ids;
     for (const ChatMessage &message : messages)
@@ -59,7 +59,7 @@ void TestPersistedMessages::duplicatesAcrossPages()
     h.runs.pages
         = { messagePage({ user, answer }, QStringLiteral(" next ")), messagePage({ answer }, QStringLiteral("   ")) };
     h.show();
-    QCOMPARE(idsOf(h.messages()), (QStringList { "u", "a" }));
+    QCOMPARE(messageIds(h.messages()), (QStringList { "u", "a" }));
     QCOMPARE(h.runs.listTokens, (QStringList { "<none>", "next" }));
 }
 
@@ -112,7 +112,7 @@ void TestPersistedMessages::pendingStartAddsPlaceholders()
     h.runs.listError = std::make_exception_ptr(StateError(QStringLiteral("down")));
     h.show();
     const QList<ChatMessage> shown = h.messages();
-    QCOMPARE(idsOf(shown), (QStringList { "pending-user:req", "pending-assistant:req" }));
+    QCOMPARE(messageIds(shown), (QStringList { "pending-user:req", "pending-assistant:req" }));
     QCOMPARE(shown.at(0).content, QStringLiteral("unsent"));
     QCOMPARE(shown.at(1).status, MessageStatus::connectionInterrupted);
     QCOMPARE(shown.at(1).currentPhase, std::optional(StreamPhase::connectionInterrupted));
@@ -170,7 +170,7 @@ void TestPersistedMessages::stableIdentity()
 {
     const QList<ChatMessage> list { withId(QStringLiteral("stable")), withId(QStringLiteral("x")),
         withId(QStringLiteral("local")) };
-    QCOMPARE(idsOf(adoptStableMessageIdentity(list, QStringLiteral("stable"), QStringLiteral("local"))),
+    QCOMPARE(messageIds(adoptStableMessageIdentity(list, QStringLiteral("stable"), QStringLiteral("local"))),
         (QStringList { "x", "stable" }));
     QCOMPARE(adoptStableMessageIdentity(list, QStringLiteral("s"), QStringLiteral("missing")), list);
     QCOMPARE(adoptStableMessageIdentity(list, QString(), QStringLiteral("local")), list);
@@ -220,7 +220,7 @@ void TestPersistedMessages::finishedBackgroundRunReloadsThread()
     h.settle();
     QVERIFY(h.container.read(backgroundRunRegistryProvider).isEmpty());
     QVERIFY(h.runs.listThreads.size() >= 2); // the load and the reload
-    QCOMPARE(idsOf(h.messages()), QStringList { QStringLiteral("a") });
+    QCOMPARE(messageIds(h.messages()), QStringList { QStringLiteral("a") });
     QVERIFY(h.runs.resumed.isEmpty());
     QVERIFY(!h.generating());
 }
@@ -232,13 +232,13 @@ void TestPersistedMessages::resumedRunWithoutAnswerIdRecovers()
     h.show();
     QCOMPARE(h.runs.runListSizes, QList<int> { 20 });
     QCOMPARE(h.runs.resumed, QStringList { QStringLiteral("r2") });
-    QCOMPARE(idsOf(h.messages()), QStringList { QStringLiteral("recovering:r2") });
+    QCOMPARE(messageIds(h.messages()), QStringList { QStringLiteral("recovering:r2") });
     QVERIFY(h.messages().first().isStreaming);
     QVERIFY(h.generating());
     QCOMPARE(h.container.read(activeExecutionRunIdProvider), std::optional<QString>(QStringLiteral("r2")));
 
     h.runs.emit(streamEvent(StreamPhase::llmDelta, QStringLiteral("hi"), QStringLiteral("a-real")));
-    QCOMPARE(idsOf(h.messages()), QStringList { QStringLiteral("a-real") });
+    QCOMPARE(messageIds(h.messages()), QStringList { QStringLiteral("a-real") });
     QCOMPARE(h.messages().first().content, QStringLiteral("hi"));
     StreamEvent done = streamEvent(StreamPhase::completed);
     done.finalContent = QStringLiteral("hi there");
@@ -256,7 +256,7 @@ void TestPersistedMessages::resumeReusesShownAnswer()
             llmpb::CHAT_MESSAGE_STATUS_STREAMING) }) };
     h.runs.runs = { runInfo(QStringLiteral("r"), QStringLiteral("waiting_user"), QStringLiteral("a")) };
     h.show();
-    QCOMPARE(idsOf(h.messages()), (QStringList { "u", "a" }));
+    QCOMPARE(messageIds(h.messages()), (QStringList { "u", "a" }));
     QCOMPARE(h.runs.resumed, QStringList { QStringLiteral("r") });
     h.runs.fail(std::make_exception_ptr(RunWatchException::fromStatus(14)));
     QCOMPARE(h.messages().last().status, MessageStatus::connectionInterrupted);
@@ -292,7 +292,7 @@ void TestPersistedMessages::regenerationNeedsTerminalSource()
     h.container.notifier(isGeneratingProvider).set(true);
     waitForTask(h.list().regenerateMessage(QStringLiteral("a"), decline));
     QCOMPARE(h.runs.runListSizes.size(), listings);
-    QCOMPARE(idsOf(h.messages()), (QStringList { "u", "a" }));
+    QCOMPARE(messageIds(h.messages()), (QStringList { "u", "a" }));
 }
 
 void TestPersistedMessages::regenerationStartsNewBranch()

@@ -3,11 +3,10 @@
 
 #include <QtTest/QtTest>
 
-using namespace project_config;
-
 namespace {
 
-SkillInfo skill(const QString &id, int tokens = 0, QStringList tags = {}, QList<SkillRequirement> requirements = {})
+SkillInfo configRuleSkill(
+    const QString &id, int tokens = 0, QStringList tags = {}, QList<SkillRequirement> requirements = {})
 {
     SkillInfo info;
     info.id = id;
@@ -30,10 +29,10 @@ GoalRuntime goal(GoalRuntimeStatus status, const QString &runId = {})
 
 }  // namespace
 
-using GoalItems = QList<GoalActionItem>;
+using GoalItems = QList<project_config::GoalActionItem>;
 Q_DECLARE_METATYPE(GoalItems)
 Q_DECLARE_METATYPE(GoalRuntime)
-Q_DECLARE_METATYPE(ChatSettingsDraft)
+Q_DECLARE_METATYPE(project_config::ChatSettingsDraft)
 
 class TestProjectConfigRules final : public QObject
 {
@@ -54,25 +53,28 @@ private Q_SLOTS:
     {
         QFETCH(QString, query);
         QFETCH(QStringList, ids);
-        const QList<SkillInfo> skills{skill("a", 0, {"Refactoring"}), skill("b"), skill("c")};
-        QCOMPARE(skillIds(filterSkillsForQuery(skills, query)), ids);
+        const QList<SkillInfo> skills { configRuleSkill("a", 0, { "Refactoring" }), configRuleSkill("b"),
+            configRuleSkill("c") };
+        QCOMPARE(project_config::skillIds(filterSkillsForQuery(skills, query)), ids);
     }
 
     void skillSeedingAndSelectAll()
     {
         AvailableSkillsState state;
-        state.skills = {skill("a"), skill("locked", 0, {}, {SkillRequirement{"secret", "KEY"}}), skill("b")};
+        state.skills = { configRuleSkill("a"),
+            configRuleSkill("locked", 0, {}, { SkillRequirement { "secret", "KEY" } }), configRuleSkill("b") };
         // Only selectable, listed ids; the list's order.
-        QCOMPARE(seedSkillSelection(state, {"b", "gone", "locked", "a"}), (QStringList{"a", "b"}));
-        const QStringList all = selectAllSkills(state, {"b"});
+        QCOMPARE(project_config::seedSkillSelection(state, { "b", "gone", "locked", "a" }), (QStringList { "a", "b" }));
+        const QStringList all = project_config::selectAllSkills(state, { "b" });
         QCOMPARE(all, (QStringList{"b", "a"}));
         // The unselectable skill keeps select all offered, and pressing it again changes nothing.
-        QVERIFY(offersSelectAll(skillIds(state.skills), all));
-        QCOMPARE(selectAllSkills(state, all), all);
+        QVERIFY(project_config::offersSelectAll(project_config::skillIds(state.skills), all));
+        QCOMPARE(project_config::selectAllSkills(state, all), all);
         state.inspections.insert("locked", SkillDependencyInspection{"locked", true});
-        QVERIFY(!offersSelectAll(skillIds(state.skills), selectAllSkills(state, all)));
+        QVERIFY(!project_config::offersSelectAll(
+            project_config::skillIds(state.skills), project_config::selectAllSkills(state, all)));
         // Duplicate listed ids count once.
-        QVERIFY(!offersSelectAll({"a", "a"}, {"a"}));
+        QVERIFY(!project_config::offersSelectAll({ "a", "a" }, { "a" }));
     }
 
     void tokenBudget_data()
@@ -90,7 +92,7 @@ private Q_SLOTS:
         QFETCH(int, used);
         QFETCH(bool, over);
         QFETCH(int, percent);
-        const TokenBudgetView view = tokenBudgetView(used);
+        const project_config::TokenBudgetView view = project_config::tokenBudgetView(used);
         QCOMPARE(view.overBudget, over);
         QCOMPARE(view.percent, percent);
         QCOMPARE(view.maximum, 8000);
@@ -99,29 +101,29 @@ private Q_SLOTS:
 
     void skillGroupsAndBody()
     {
-        SkillInfo coding = skill("c");
+        SkillInfo coding = configRuleSkill("c");
         coding.category = SkillCategory::coding;
-        SkillInfo role = skill("r");
+        SkillInfo role = configRuleSkill("r");
         role.category = SkillCategory::role;
-        SkillInfo other = skill("o");
-        const QList<SkillGroup> groups = groupSkills({coding, other, role});
+        SkillInfo other = configRuleSkill("o");
+        const QList<project_config::SkillGroup> groups = project_config::groupSkills({ coding, other, role });
         QCOMPARE(groups.size(), 3);
         QCOMPARE(groups[0].category, SkillCategory::role);
         QCOMPARE(groups[1].category, SkillCategory::coding);
         QCOMPARE(groups[2].category, SkillCategory::other);
-        QCOMPARE(skillTokenText(1200), QStringLiteral("~1200 tokens"));
+        QCOMPARE(project_config::skillTokenText(1200), QStringLiteral("~1200 tokens"));
 
         AvailableSkillsState state;
         state.isLoading = true;
-        QCOMPARE(skillPickerBody(state, true), SkillPickerBody::loading);
+        QCOMPARE(project_config::skillPickerBody(state, true), project_config::SkillPickerBody::loading);
         state.isLoading = false;
-        QCOMPARE(skillPickerBody(state, true), SkillPickerBody::empty);
+        QCOMPARE(project_config::skillPickerBody(state, true), project_config::SkillPickerBody::empty);
         state.error = QStringLiteral("x");
-        QCOMPARE(skillPickerBody(state, true), SkillPickerBody::error);
+        QCOMPARE(project_config::skillPickerBody(state, true), project_config::SkillPickerBody::error);
         // A failed reload keeps the list and shows no error.
         state.skills = {role};
-        QCOMPARE(skillPickerBody(state, false), SkillPickerBody::list);
-        QCOMPARE(skillPickerBody(state, true), SkillPickerBody::noMatch);
+        QCOMPARE(project_config::skillPickerBody(state, false), project_config::SkillPickerBody::list);
+        QCOMPARE(project_config::skillPickerBody(state, true), project_config::SkillPickerBody::noMatch);
     }
 
     void knowledgeBaseToolIds_data()
@@ -145,26 +147,27 @@ private Q_SLOTS:
         QFETCH(QStringList, chosen);
         QFETCH(QStringList, seeded);
         QFETCH(QStringList, merged);
-        QCOMPARE(knowledgeBaseSelection(toolIds), seeded);
-        QCOMPARE(mergeKnowledgeBaseToolIds(toolIds, chosen), merged);
+        QCOMPARE(project_config::knowledgeBaseSelection(toolIds), seeded);
+        QCOMPARE(project_config::mergeKnowledgeBaseToolIds(toolIds, chosen), merged);
     }
 
     void knowledgeBaseTagsAndSelectAll()
     {
-        QCOMPARE(shownKnowledgeBaseTags({"1", "2", "3", "4", "5", "6", "7"}), (QStringList{"1", "2", "3", "4", "5"}));
-        QCOMPARE(shownKnowledgeBaseTags({}), QStringList());
-        QCOMPARE(selectAllIds({"a", "b"}, {"stale", "b"}), (QStringList{"stale", "b", "a"}));
+        QCOMPARE(project_config::shownKnowledgeBaseTags({ "1", "2", "3", "4", "5", "6", "7" }),
+            (QStringList { "1", "2", "3", "4", "5" }));
+        QCOMPARE(project_config::shownKnowledgeBaseTags({}), QStringList());
+        QCOMPARE(project_config::selectAllIds({ "a", "b" }, { "stale", "b" }), (QStringList { "stale", "b", "a" }));
         // A stale id does not hide select all while a listed one is missing.
-        QVERIFY(someListedUnselected({"a", "b"}, {"stale", "b"}));
-        QVERIFY(!someListedUnselected({"a", "b"}, {"stale", "b", "a"}));
-        QVERIFY(!someListedUnselected({}, {"stale"}));
+        QVERIFY(project_config::someListedUnselected({ "a", "b" }, { "stale", "b" }));
+        QVERIFY(!project_config::someListedUnselected({ "a", "b" }, { "stale", "b", "a" }));
+        QVERIFY(!project_config::someListedUnselected({}, { "stale" }));
     }
 
     void goalMenu_data()
     {
         QTest::addColumn<GoalRuntime>("goal");
         QTest::addColumn<GoalItems>("items");
-        using A = GoalAction;
+        using A = project_config::GoalAction;
         QTest::newRow("active") << goal(GoalRuntimeStatus::active)
                                 << GoalItems{{A::edit, true}, {A::pause, true}, {A::complete, true},
                                              {A::cancel, true}, {A::clearSelection, true}};
@@ -186,17 +189,19 @@ private Q_SLOTS:
     {
         QFETCH(GoalRuntime, goal);
         QFETCH(GoalItems, items);
-        QCOMPARE(goalActionItems(goal), items);
+        QCOMPARE(project_config::goalActionItems(goal), items);
     }
 
     void goalActionStatuses()
     {
-        QCOMPARE(statusForGoalAction(GoalAction::pause), GoalRuntimeStatus::paused);
-        QCOMPARE(statusForGoalAction(GoalAction::resume), GoalRuntimeStatus::active);
-        QCOMPARE(statusForGoalAction(GoalAction::complete), GoalRuntimeStatus::completed);
-        QCOMPARE(statusForGoalAction(GoalAction::cancel), GoalRuntimeStatus::cancelled);
-        QVERIFY(!statusForGoalAction(GoalAction::edit));
-        QCOMPARE(goalActionKey(GoalAction::clearSelection), QStringLiteral("llm.goal.clear_selection"));
+        QCOMPARE(project_config::statusForGoalAction(project_config::GoalAction::pause), GoalRuntimeStatus::paused);
+        QCOMPARE(project_config::statusForGoalAction(project_config::GoalAction::resume), GoalRuntimeStatus::active);
+        QCOMPARE(
+            project_config::statusForGoalAction(project_config::GoalAction::complete), GoalRuntimeStatus::completed);
+        QCOMPARE(project_config::statusForGoalAction(project_config::GoalAction::cancel), GoalRuntimeStatus::cancelled);
+        QVERIFY(!project_config::statusForGoalAction(project_config::GoalAction::edit));
+        QCOMPARE(project_config::goalActionKey(project_config::GoalAction::clearSelection),
+            QStringLiteral("llm.goal.clear_selection"));
     }
 
     void tokenLabels_data()
@@ -216,25 +221,27 @@ private Q_SLOTS:
     {
         QFETCH(int, value);
         QFETCH(QString, label);
-        QCOMPARE(tokenChoiceLabel(value), label);
+        QCOMPARE(project_config::tokenChoiceLabel(value), label);
     }
 
     void choicesAddTheCurrentValueLast()
     {
-        QCOMPARE(choicesWithCurrent(kAgentMaxStepChoices, 12).last(), 12);
-        QCOMPARE(choicesWithCurrent(kAgentMaxStepChoices, 10), kAgentMaxStepChoices);
-        QCOMPARE(choicesWithCurrent(kMaxTokenChoices, 100000).size(), kMaxTokenChoices.size() + 1);
+        QCOMPARE(project_config::choicesWithCurrent(project_config::kAgentMaxStepChoices, 12).last(), 12);
+        QCOMPARE(project_config::choicesWithCurrent(project_config::kAgentMaxStepChoices, 10),
+            project_config::kAgentMaxStepChoices);
+        QCOMPARE(project_config::choicesWithCurrent(project_config::kMaxTokenChoices, 100000).size(),
+            project_config::kMaxTokenChoices.size() + 1);
     }
 
     void sliderSteps()
     {
-        QCOMPARE(sliderPosition(0.7, 1, 20), 14);
-        QCOMPARE(sliderValue(3, 1, 20), 0.15);
-        QCOMPARE(sliderValue(40, 2, 40), 2.0);
+        QCOMPARE(project_config::sliderPosition(0.7, 1, 20), 14);
+        QCOMPARE(project_config::sliderValue(3, 1, 20), 0.15);
+        QCOMPARE(project_config::sliderValue(40, 2, 40), 2.0);
         // A stored value outside the span sits at the end; the value itself stays the caller's.
-        QCOMPARE(sliderPosition(1.5, 1, 20), 20);
-        QCOMPARE(sliderPosition(-1, 2, 40), 0);
-        QCOMPARE(sliderValueText(1.5), QStringLiteral("1.5"));
+        QCOMPARE(project_config::sliderPosition(1.5, 1, 20), 20);
+        QCOMPARE(project_config::sliderPosition(-1, 2, 40), 0);
+        QCOMPARE(project_config::sliderValueText(1.5), QStringLiteral("1.5"));
     }
 
     void draftOpening_data()
@@ -256,7 +263,7 @@ private Q_SLOTS:
         QFETCH(int, ttl);
         ChatProject project;
         project.settings = ProjectSettings{temperature, maxTokens, 1.7, -1.0, ttl};
-        const ChatSettingsDraft draft = ChatSettingsDraft::fromProject(project);
+        const project_config::ChatSettingsDraft draft = project_config::ChatSettingsDraft::fromProject(project);
         QTEST(draft.temperature, "openTemperature");
         QTEST(draft.maxTokens, "openTokens");
         QTEST(draft.candidateMemoryTtlDays, "openTtl");
@@ -268,16 +275,17 @@ private Q_SLOTS:
     {
         ChatProject project;
         project.approvalReviewer = {ApprovalReviewerMode::loopbackOllama, QStringLiteral("ollama")};
-        QCOMPARE(ChatSettingsDraft::fromProject(project).approvalReviewerProviderId, QStringLiteral("ollama"));
+        QCOMPARE(project_config::ChatSettingsDraft::fromProject(project).approvalReviewerProviderId,
+            QStringLiteral("ollama"));
         project.approvalReviewer = {ApprovalReviewerMode::disabled, QStringLiteral("ollama")};
-        QVERIFY(ChatSettingsDraft::fromProject(project).approvalReviewerProviderId.isEmpty());
+        QVERIFY(project_config::ChatSettingsDraft::fromProject(project).approvalReviewerProviderId.isEmpty());
     }
 
     void rangeChecks_data()
     {
-        QTest::addColumn<ChatSettingsDraft>("draft");
+        QTest::addColumn<project_config::ChatSettingsDraft>("draft");
         QTest::addColumn<QStringList>("keys");
-        ChatSettingsDraft low;
+        project_config::ChatSettingsDraft low;
         low.temperature = 0;
         low.maxTokens = 1;
         low.topP = 0;
@@ -286,7 +294,7 @@ private Q_SLOTS:
         low.agentMode = AgentMode::agent;
         low.agentMaxSteps = 1;
         QTest::newRow("lower bounds") << low << QStringList{};
-        ChatSettingsDraft high = low;
+        project_config::ChatSettingsDraft high = low;
         high.temperature = 2;
         high.maxTokens = 1048576;
         high.topP = 1;
@@ -294,15 +302,15 @@ private Q_SLOTS:
         high.candidateMemoryTtlDays = 365;
         high.agentMaxSteps = 50;
         QTest::newRow("upper bounds") << high << QStringList{};
-        ChatSettingsDraft penalty = low;
+        project_config::ChatSettingsDraft penalty = low;
         penalty.frequencyPenalty = -2.5;
         QTest::newRow("penalty") << penalty << QStringList{"llm.settings.error.frequency_penalty_range"};
-        ChatSettingsDraft two = high;
+        project_config::ChatSettingsDraft two = high;
         two.temperature = 2.01;
         two.topP = 1.01;
         QTest::newRow("two, temperature first")
             << two << QStringList{"llm.settings.error.temperature_range", "llm.settings.error.top_p_range"};
-        ChatSettingsDraft outside = low;
+        project_config::ChatSettingsDraft outside = low;
         outside.maxTokens = 1048577;
         outside.candidateMemoryTtlDays = 366;
         outside.agentMaxSteps = 51;
@@ -310,35 +318,36 @@ private Q_SLOTS:
             << outside
             << QStringList{"llm.settings.error.max_tokens_range", "llm.settings.error.candidate_memory_ttl_range",
                            "llm.settings.error.max_steps_range"};
-        ChatSettingsDraft chat = low;
+        project_config::ChatSettingsDraft chat = low;
         chat.agentMode = AgentMode::chat;
         chat.agentMaxSteps = 0;
         QTest::newRow("chat mode ignores steps") << chat << QStringList{};
-        ChatSettingsDraft agent = chat;
+        project_config::ChatSettingsDraft agent = chat;
         agent.agentMode = AgentMode::agent;
         QTest::newRow("agent mode checks steps") << agent << QStringList{"llm.settings.error.max_steps_range"};
     }
     void rangeChecks()
     {
-        QFETCH(ChatSettingsDraft, draft);
+        QFETCH(project_config::ChatSettingsDraft, draft);
         QFETCH(QStringList, keys);
         QStringList found;
-        for (const RangeMessage &message : chatSettingsRangeErrors(draft))
+        for (const project_config::RangeMessage &message : project_config::chatSettingsRangeErrors(draft))
             found.append(message.key);
         QCOMPARE(found, keys);
     }
 
     void penaltyMessageText()
     {
-        ChatSettingsDraft draft;
+        project_config::ChatSettingsDraft draft;
         draft.frequencyPenalty = -2.5;
         draft.agentMode = AgentMode::chat;
-        QCOMPARE(chatSettingsRangeErrors(draft).first().fallback, QStringLiteral("Frequency Penalty 需在 -2 ~ 2 之间"));
+        QCOMPARE(project_config::chatSettingsRangeErrors(draft).first().fallback,
+            QStringLiteral("Frequency Penalty 需在 -2 ~ 2 之间"));
     }
 
     void updateAndLocalCopy()
     {
-        ChatSettingsDraft draft;
+        project_config::ChatSettingsDraft draft;
         draft.temperature = 1.5;
         draft.maxTokens = 8192;
         draft.topP = 0.9;
@@ -350,7 +359,7 @@ private Q_SLOTS:
         draft.requireStepApproval = true;
         draft.summaryStyle = QStringLiteral("concise");
         draft.codingEnabled = true;
-        const ProjectUpdate update = chatSettingsUpdate(draft);
+        const ProjectUpdate update = project_config::chatSettingsUpdate(draft);
         QVERIFY(update.systemPrompt.has_value());
         QCOMPARE(update.settings->temperature(), 1.5f);
         QCOMPARE(update.settings->max_tokens(), 8192);
@@ -361,14 +370,15 @@ private Q_SLOTS:
         QCOMPARE(update.approvalReviewer->mode(), llmpb::APPROVAL_REVIEWER_MODE_DISABLED);
         QVERIFY(!update.selectedToolIds && !update.title);
         draft.approvalReviewerProviderId = QStringLiteral("r");
-        QCOMPARE(chatSettingsUpdate(draft).approvalReviewer->mode(), llmpb::APPROVAL_REVIEWER_MODE_LOOPBACK_OLLAMA);
-        QCOMPARE(chatSettingsUpdate(draft).approvalReviewer->provider_id(), std::string("r"));
+        QCOMPARE(project_config::chatSettingsUpdate(draft).approvalReviewer->mode(),
+            llmpb::APPROVAL_REVIEWER_MODE_LOOPBACK_OLLAMA);
+        QCOMPARE(project_config::chatSettingsUpdate(draft).approvalReviewer->provider_id(), std::string("r"));
 
         ChatProject project;
         project.id = QStringLiteral("p");
         project.selectedToolIds = {QStringLiteral("kb/a")};
         project.agentConfig.planningProviderId = QStringLiteral("old");
-        const ChatProject copy = applyChatSettings(project, draft);
+        const ChatProject copy = project_config::applyChatSettings(project, draft);
         QCOMPARE(copy.settings.temperature, 1.5);
         QCOMPARE(copy.agentConfig.maxSteps, 12);
         QVERIFY(copy.agentConfig.planningProviderId.isEmpty());

@@ -80,8 +80,8 @@ public:
     PendingReplies<llmpb::ApprovalReviewerCompatibilityStatus> replies;
 };
 
-SkillInfo skill(const QString &id, int tokens, SkillCategory category = SkillCategory::role, QStringList tags = {},
-                QList<SkillRequirement> requirements = {})
+SkillInfo configScreenSkill(const QString &id, int tokens, SkillCategory category = SkillCategory::role,
+    QStringList tags = {}, QList<SkillRequirement> requirements = {})
 {
     SkillInfo info;
     info.id = id;
@@ -235,8 +235,9 @@ ChatProject projectWith(const QStringList &skills, const QStringList &tools = {}
 
 QList<SkillInfo> sampleSkills()
 {
-    return {skill("a", 500, SkillCategory::role, {"keyword"}), skill("b", 3500, SkillCategory::coding),
-            skill("locked", 900, SkillCategory::domain, {}, {SkillRequirement{"secret", "KEY"}})};
+    return { configScreenSkill("a", 500, SkillCategory::role, { "keyword" }),
+        configScreenSkill("b", 3500, SkillCategory::coding),
+        configScreenSkill("locked", 900, SkillCategory::domain, {}, { SkillRequirement { "secret", "KEY" } }) };
 }
 
 QStringList checkedIds(QWidget *root, const QString &prefix)
@@ -379,7 +380,7 @@ private Q_SLOTS:
         ConfigFixture fixture;
         fixture.setProject(projectWith({"a", "b"}));
         showSkillPicker(fixture.window.get(), fixture.container);
-        fixture.skills.lists.complete(0, {skill("a", 4000), skill("b", 4001)});
+        fixture.skills.lists.complete(0, { configScreenSkill("a", 4000), configScreenSkill("b", 4001) });
         QTRY_VERIFY(fixture.find<QCheckBox>(QStringLiteral("llm_skill_picker_item_a")));
         auto *budget = fixture.find<QWidget>(QStringLiteral("llm_skill_picker_budget"));
         QVERIFY(budget->accessibleName().startsWith(QStringLiteral("Token 预算超出")));
@@ -871,7 +872,7 @@ private Q_SLOTS:
             QList<SkillInfo> skills = sampleSkills();
             skills[0].isBuiltin = true;
             skills[1].name = QStringLiteral("A rather long skill name that needs two lines in this narrow dialog");
-            skills.append(skill("w", 1200, SkillCategory::workflow));
+            skills.append(configScreenSkill("w", 1200, SkillCategory::workflow));
             fixture.skills.lists.complete(0, skills);
             QTRY_VERIFY(fixture.find<QCheckBox>(QStringLiteral("llm_skill_picker_item_a")));
             QTRY_VERIFY(fixture.find<QWidget>(QStringLiteral("llm_skill_picker_sync_banner"))->isVisible());

@@ -24,8 +24,7 @@
 
 namespace {
 
-template <typename T = QToolButton>
-T *child(QWidget *root, const QString &name)
+template <typename T = QToolButton> T *inboxChild(QWidget *root, const QString &name)
 {
     return root ? root->findChild<T *>(name) : nullptr;
 }
@@ -81,9 +80,9 @@ private Q_SLOTS:
         ResponsiveDialog *dialog = h.open();
         QVERIFY(dialog);
         QCOMPARE(lastNoticeText(h.container), QStringLiteral("收件箱加载失败"));
-        QVERIFY(child<QLabel>(dialog, QStringLiteral("llm_project_inbox_empty")));
-        QVERIFY(child(dialog, QStringLiteral("llm_project_inbox_refresh"))->isEnabled());
-        QVERIFY(child<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->isHidden());
+        QVERIFY(inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_empty")));
+        QVERIFY(inboxChild(dialog, QStringLiteral("llm_project_inbox_refresh"))->isEnabled());
+        QVERIFY(inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->isHidden());
         dialog->reject();
         settleDialogs();
     }
@@ -97,21 +96,21 @@ private Q_SLOTS:
         QVERIFY(h.inbox.lists[0].kinds.isEmpty());
         QVERIFY(h.inbox.lists[0].pageToken.isEmpty());
         QVERIFY(!h.inbox.lists[0].unreadOnly);
-        QVERIFY(child<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_all"))->isChecked());
-        QVERIFY(!child<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_unread"))->isChecked());
-        auto *goal = child<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_goal"));
+        QVERIFY(inboxChild<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_all"))->isChecked());
+        QVERIFY(!inboxChild<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_unread"))->isChecked());
+        auto *goal = inboxChild<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_goal"));
         goal->click();
         settleDialogs();
-        goal = child<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_goal"));
+        goal = inboxChild<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_goal"));
         QVERIFY(goal->isChecked());
         goal->click();
         settleDialogs();
         QCOMPARE(h.inbox.lists.size(), 3);
         QCOMPARE(h.inbox.lists[2].kinds, QList<llmpb::ProjectInboxItemKind>{llmpb::PROJECT_INBOX_ITEM_KIND_GOAL});
-        child<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_unread"))->click();
+        inboxChild<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_unread"))->click();
         settleDialogs();
         QVERIFY(h.inbox.lists[3].unreadOnly);
-        child<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_all"))->click();
+        inboxChild<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_all"))->click();
         settleDialogs();
         QVERIFY(h.inbox.lists[4].kinds.isEmpty());
         dialog->reject();
@@ -130,18 +129,18 @@ private Q_SLOTS:
                                                                              QStringLiteral("t"))},
                                                                    {}, 3});
         ResponsiveDialog *dialog = h.open();
-        QVERIFY(!child(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("read"))));
-        QVERIFY(child(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("read"))));
-        QVERIFY(child(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("bare"))));
-        QVERIFY(!child(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("bare"))));
-        QVERIFY(child<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->isHidden());
+        QVERIFY(!inboxChild(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("read"))));
+        QVERIFY(inboxChild(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("read"))));
+        QVERIFY(inboxChild(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("bare"))));
+        QVERIFY(!inboxChild(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("bare"))));
+        QVERIFY(inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->isHidden());
         QCOMPARE(tileCount(dialog), 2);
-        child<QPushButton>(dialog, QStringLiteral("llm_project_inbox_load_more"))->click();
+        inboxChild<QPushButton>(dialog, QStringLiteral("llm_project_inbox_load_more"))->click();
         settleDialogs();
         QCOMPARE(tileCount(dialog), 3);
         QCOMPARE(h.inbox.lists.last().pageToken, QStringLiteral("n2"));
-        QVERIFY(!child<QPushButton>(dialog, QStringLiteral("llm_project_inbox_load_more")));
-        QLabel *badge = child<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"));
+        QVERIFY(!inboxChild<QPushButton>(dialog, QStringLiteral("llm_project_inbox_load_more")));
+        QLabel *badge = inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"));
         QVERIFY(!badge->isHidden());
         QCOMPARE(badge->text(), QStringLiteral("3"));
         dialog->reject();
@@ -157,27 +156,29 @@ private Q_SLOTS:
         ResponsiveDialog *dialog = h.open();
         h.inbox.markAnswer = 1;
         h.inbox.holds.hold(QStringLiteral("mark"));
-        child(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("a")))->click();
+        inboxChild(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("a")))->click();
         settleDialogs();
-        QVERIFY(!child(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("a")))->isEnabled());
+        QVERIFY(!inboxChild(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("a")))->isEnabled());
         // Other items wait while one is marked.
-        child(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("b")))->click();
+        inboxChild(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("b")))->click();
         settleDialogs();
         QCOMPARE(h.inbox.marks, QStringList{QStringLiteral("a@p")});
         // The answered count shows while the reload runs.
         h.inbox.holds.hold(QStringLiteral("list"));
         h.inbox.holds.release(QStringLiteral("mark"));
         settleDialogs();
-        QCOMPARE(child<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->text(), QStringLiteral("1"));
+        QCOMPARE(
+            inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->text(), QStringLiteral("1"));
         QCOMPARE(h.inbox.lists.size(), 2);
         h.inbox.holds.release(QStringLiteral("list"));
         settleDialogs();
-        QCOMPARE(child<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->text(), QStringLiteral("2"));
+        QCOMPARE(
+            inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->text(), QStringLiteral("2"));
         h.inbox.failures << QStringLiteral("mark");
-        child(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("b")))->click();
+        inboxChild(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("b")))->click();
         settleDialogs();
         QCOMPARE(lastNoticeText(h.container), QStringLiteral("标为已读失败"));
-        QVERIFY(child(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("b")))->isEnabled());
+        QVERIFY(inboxChild(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("b")))->isEnabled());
         dialog->reject();
         settleDialogs();
     }
@@ -195,23 +196,23 @@ private Q_SLOTS:
         h.threads.projectThreads = {dialogThread(QStringLiteral("own-thread"))};
         ResponsiveDialog *dialog = h.open();
         // From another thread: its source, which is not active here, so nothing happens.
-        child(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("other")))->click();
+        inboxChild(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("other")))->click();
         settleDialogs();
         QVERIFY(visibleDialog(QStringLiteral("llm_project_inbox")));
         QCOMPARE(int(h.threads.callsNamed(QStringLiteral("listProjectThreads"))[0].filter),
                  int(llmpb::THREAD_LIFECYCLE_FILTER_ACTIVE));
         QVERIFY(!h.container.read(appFeedbackProvider));
         h.threads.failNext(QStringLiteral("listProjectThreads"));
-        child(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("own")))->click();
+        inboxChild(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("own")))->click();
         settleDialogs();
         QCOMPARE(lastNoticeText(h.container), QStringLiteral("打开失败"));
         // From the current thread: the item's own thread, which is active.
-        child(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("own")))->click();
+        inboxChild(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("own")))->click();
         settleDialogs();
         QVERIFY(!visibleDialog(QStringLiteral("llm_project_inbox")));
         h.threads.projectThreads = {dialogThread(QStringLiteral("source-thread"))};
         dialog = h.open();
-        child(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("other")))->click();
+        inboxChild(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("other")))->click();
         settleDialogs();
         QVERIFY(!visibleDialog(QStringLiteral("llm_project_inbox")));
     }
@@ -227,19 +228,19 @@ private Q_SLOTS:
         ResponsiveDialog *dialog = h.open();
         h.inbox.holds.hold(QStringLiteral("list"));
         // A load-more and an unfiltered reload, then the sub-agent filter; the newest finishes first.
-        child<QPushButton>(dialog, QStringLiteral("llm_project_inbox_load_more"))->click();
+        inboxChild<QPushButton>(dialog, QStringLiteral("llm_project_inbox_load_more"))->click();
         settleDialogs();
-        child<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_all"))->click();
+        inboxChild<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_all"))->click();
         settleDialogs();
-        child<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_sub_agent"))->click();
+        inboxChild<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_sub_agent"))->click();
         settleDialogs();
         h.inbox.holds.releaseLast(QStringLiteral("list"));
         settleDialogs();
-        QVERIFY(child<QWidget>(dialog, QStringLiteral("llm_project_inbox_loading")) == nullptr);
+        QVERIFY(inboxChild<QWidget>(dialog, QStringLiteral("llm_project_inbox_loading")) == nullptr);
         h.inbox.holds.release(QStringLiteral("list"));
         settleDialogs();
         QCOMPARE(tileCount(dialog), 1);
-        QVERIFY(child(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("agent"))));
+        QVERIFY(inboxChild(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("agent"))));
         dialog->reject();
         settleDialogs();
     }
@@ -315,7 +316,7 @@ struct MemoryHarness
     QWidget anchor;
 };
 
-void answer(const QString &dialogName, const QString &buttonName)
+void answerInboxDialog(const QString &dialogName, const QString &buttonName)
 {
     ResponsiveDialog *dialog = visibleDialog(dialogName);
     QVERIFY2(dialog, qPrintable(dialogName));
@@ -368,20 +369,24 @@ private Q_SLOTS:
         QVERIFY(dialog);
         const StatusVisualTheme status = ThemeContextX::statusVisual(dialog);
         const auto dotOf = [&](const QString &id) {
-            QWidget *card = child<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(id));
-            return child<QLabel>(card, QStringLiteral("thread_dialog_chip_dot"))->property("dotColor").value<QColor>();
+            QWidget *card = inboxChild<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(id));
+            return inboxChild<QLabel>(card, QStringLiteral("thread_dialog_chip_dot"))
+                ->property("dotColor")
+                .value<QColor>();
         };
         QCOMPARE(dotOf(QStringLiteral("active")), status.success);
         QCOMPARE(dotOf(QStringLiteral("expired")), ThemeContextX::of(dialog).colorScheme.outline);
         QCOMPARE(dotOf(QStringLiteral("revoked")), status.warning);
-        QWidget *revoked = child<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(QStringLiteral("revoked")));
-        QVERIFY(child<QLabel>(revoked, QStringLiteral("llm_project_memory_history_reason")));
-        QCOMPARE(child<QLabel>(revoked, QStringLiteral("llm_project_memory_history_replacement"))->text(),
-                 QStringLiteral("已被 newer 取代"));
-        QVERIFY(!child<QLabel>(child<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(QStringLiteral("active"))),
-                               QStringLiteral("llm_project_memory_history_reason")));
+        QWidget *revoked
+            = inboxChild<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(QStringLiteral("revoked")));
+        QVERIFY(inboxChild<QLabel>(revoked, QStringLiteral("llm_project_memory_history_reason")));
+        QCOMPARE(inboxChild<QLabel>(revoked, QStringLiteral("llm_project_memory_history_replacement"))->text(),
+            QStringLiteral("已被 newer 取代"));
+        QVERIFY(!inboxChild<QLabel>(
+            inboxChild<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(QStringLiteral("active"))),
+            QStringLiteral("llm_project_memory_history_reason")));
         for (const QString &id : {QStringLiteral("active"), QStringLiteral("expired"), QStringLiteral("revoked")})
-            QVERIFY(child(dialog, MCPDebugKeys::llmProjectMemoryForget(id)));
+            QVERIFY(inboxChild(dialog, MCPDebugKeys::llmProjectMemoryForget(id)));
         dialog->reject();
         settleDialogs();
     }
@@ -391,7 +396,7 @@ private Q_SLOTS:
         MemoryHarness h;
         h.memories.fails = true;
         ResponsiveDialog *dialog = h.open();
-        QLabel *error = child<QLabel>(dialog, QStringLiteral("llm_project_memory_history_error"));
+        QLabel *error = inboxChild<QLabel>(dialog, QStringLiteral("llm_project_memory_history_error"));
         QVERIFY(error);
         QVERIFY2(error->text().contains(u"QX-2000"), qPrintable(error->text()));
         dialog->reject();
@@ -404,7 +409,7 @@ private Q_SLOTS:
         h.memories.memories = {ProjectMemory{.id = QStringLiteral("m1"), .content = QStringLiteral("偏好"),
                                              .status = ProjectMemoryStatus::revoked}};
         ResponsiveDialog *dialog = h.open();
-        child(dialog, MCPDebugKeys::llmProjectMemoryForget(QStringLiteral("m1")))->click();
+        inboxChild(dialog, MCPDebugKeys::llmProjectMemoryForget(QStringLiteral("m1")))->click();
         settleDialogs();
         ResponsiveDialog *ask = confirmation();
         QVERIFY(ask);
@@ -428,7 +433,7 @@ private Q_SLOTS:
         MemoryHarness h;
         h.source->answer = bundleBytes();
         ResponsiveDialog *dialog = h.open();
-        child(dialog, QStringLiteral("llm_project_memory_import"))->click();
+        inboxChild(dialog, QStringLiteral("llm_project_memory_import"))->click();
         settleDialogs();
         ResponsiveDialog *ask = confirmation();
         QVERIFY(ask);
@@ -451,7 +456,7 @@ private Q_SLOTS:
         h.source->answer = bundleBytes();
         h.source->holds.hold(QStringLiteral("pick"));
         ResponsiveDialog *dialog = h.open();
-        child(dialog, QStringLiteral("llm_project_memory_import"))->click();
+        inboxChild(dialog, QStringLiteral("llm_project_memory_import"))->click();
         settleDialogs();
         dialog->reject();
         settleDialogs();
@@ -484,7 +489,7 @@ private Q_SLOTS:
         file.close();
         h.platform.filePicker->answers.push_back({path});
         ResponsiveDialog *dialog = h.open(true);
-        child(dialog, QStringLiteral("llm_project_memory_import"))->click();
+        inboxChild(dialog, QStringLiteral("llm_project_memory_import"))->click();
         // The file is read on a worker: wait for the outcome it leads to.
         QTRY_VERIFY_WITH_TIMEOUT(h.container.read(appFeedbackProvider) || confirmation(), 10000);
         QCOMPARE(h.platform.filePicker->fileRequests.size(), 1);
@@ -524,7 +529,7 @@ private Q_SLOTS:
     {
         MemoryHarness h;
         ResponsiveDialog *dialog = h.open();
-        child(dialog, QStringLiteral("llm_project_memory_rebuild"))->click();
+        inboxChild(dialog, QStringLiteral("llm_project_memory_rebuild"))->click();
         settleDialogs();
         ResponsiveDialog *ask = confirmation();
         QVERIFY(ask);

@@ -9,13 +9,12 @@
 
 #include <QtTest/QtTest>
 
-Q_DECLARE_METATYPE(QList<llmpb::ListProjectsResponse>)
 Q_DECLARE_METATYPE(WorkspaceGitState)
 Q_DECLARE_METATYPE(AgentMode)
 
 namespace {
 
-QStringList idsOf(const QList<ChatProject> &projects)
+QStringList projectIds(const QList<ChatProject> &projects)
 {
     QStringList ids;
     for (const ChatProject &project : projects)
@@ -134,7 +133,7 @@ void TestProjectList::paging()
     QVERIFY(!list.isLoading());
     QCOMPARE(fakes.projects.pageTokens, tokensAsked);
     if (error.isEmpty()) {
-        QCOMPARE(idsOf(list.value()), ids);
+        QCOMPARE(projectIds(list.value()), ids);
         QCOMPARE(fakes.threads.userThreadCalls, ids);
     } else {
         QCOMPARE(errorText(list.error()), error);
@@ -186,7 +185,7 @@ void TestProjectList::refreshOvertakenByLocalChangePublishesNothing()
 {
     FakeProviders fakes;
     fakes.projects.pages = {projectPage({projectRecord(QStringLiteral("p1"))})};
-    QCOMPARE(idsOf(fakes.container.read(projectListProvider).value()), QStringList{"p1"});
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), QStringList { "p1" });
     drainEvents();
 
     fakes.projects.pages = {projectPage({projectRecord(QStringLiteral("p2"))})};
@@ -200,7 +199,7 @@ void TestProjectList::refreshOvertakenByLocalChangePublishesNothing()
     QVERIFY(refresh.error().isEmpty());
     drainEvents();
 
-    QCOMPARE(idsOf(fakes.container.read(projectListProvider).value()), (QStringList{"local", "p1"}));
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), (QStringList { "local", "p1" }));
     QCOMPARE(currentProjectOf(fakes.container)->id, QStringLiteral("p1"));
 }
 
@@ -224,7 +223,7 @@ void TestProjectList::newerRefreshWins()
     fakes.threads.holds.release(QStringLiteral("listUserThreads"));
     QVERIFY(overtaken.done());
     drainEvents();
-    QCOMPARE(idsOf(fakes.container.read(projectListProvider).value()), QStringList{"second"});
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), QStringList { "second" });
     QCOMPARE(currentProjectOf(fakes.container)->id, QStringLiteral("second"));
 }
 
@@ -242,7 +241,7 @@ void TestProjectList::refreshFailureKeepsList()
     }
     const AsyncValue<QList<ChatProject>> list = fakes.container.read(projectListProvider);
     QVERIFY(!list.hasError());
-    QCOMPARE(idsOf(list.value()), QStringList{"p1"});
+    QCOMPARE(projectIds(list.value()), QStringList { "p1" });
 }
 
 void TestProjectList::currentProjectFollowsRefresh()
@@ -265,7 +264,7 @@ void TestProjectList::currentProjectFollowsRefresh()
     // A refresh whose authority went away publishes nothing.
     fakes.projects.pages = {projectPage({projectRecord(QStringLiteral("p3"))})};
     waitForTask(list.refreshForAuthority([] { return false; }));
-    QCOMPARE(idsOf(fakes.container.read(projectListProvider).value()), (QStringList{"p1", "p2"}));
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), (QStringList { "p1", "p2" }));
 
     fakes.projects.pages = {projectPage({})};
     waitForTask(list.refresh());
@@ -387,13 +386,13 @@ void TestProjectList::deleteProject()
     const llmpb::ProjectPurgeReport blocked =
         waitForTask(list.deleteProject(QStringLiteral("p1"), QStringLiteral("r1"), {}));
     QVERIFY(blocked.retry_allowed());
-    QCOMPARE(idsOf(fakes.container.read(projectListProvider).value()), (QStringList{"p1", "p2"}));
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), (QStringList { "p1", "p2" }));
     QCOMPARE(currentProjectOf(fakes.container)->id, QStringLiteral("p1"));
 
     fakes.projects.purgeReport.set_status(llmpb::PROJECT_PURGE_STATUS_COMPLETED);
     waitForTask(list.deleteProject(QStringLiteral("p1"), QStringLiteral("r2"), {}));
     QCOMPARE(fakes.projects.deleteRequestIds, (QStringList{"r1", "r2"}));
-    QCOMPARE(idsOf(fakes.container.read(projectListProvider).value()), QStringList{"p2"});
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), QStringList { "p2" });
     QCOMPARE(currentProjectOf(fakes.container)->id, QStringLiteral("p2"));
 
     waitForTask(list.deleteProject(QStringLiteral("p2"), QStringLiteral("r3"), {}));

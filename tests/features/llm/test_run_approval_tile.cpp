@@ -31,7 +31,6 @@
 
 #include <memory>
 
-using namespace run_approval;
 namespace pb = tessaramundelion::facade::llm;
 
 Q_DECLARE_METATYPE(RunApproval)
@@ -276,7 +275,7 @@ struct Harness
     std::vector<Subscription> subscriptions;
 };
 
-std::unique_ptr<QWidget> host(QWidget *child, int width = 420)
+std::unique_ptr<QWidget> tileHost(QWidget *child, int width = 420)
 {
     auto window = std::make_unique<QWidget>();
     auto *layout = new QVBoxLayout(window.get());
@@ -390,30 +389,33 @@ private Q_SLOTS:
     {
         QFETCH(RunApproval, approval);
         QFETCH(bool, trusted);
-        QCOMPARE(passesTrustCheck(approval), trusted);
+        QCOMPARE(run_approval::passesTrustCheck(approval), trusted);
         // A refused binding offers no control at all.
         if (!trusted)
-            QVERIFY(approvalControls(approval).isEmpty());
+            QVERIFY(run_approval::approvalControls(approval).isEmpty());
     }
 
     void refusedSummaries()
     {
         RunApproval otherCall = toolApproval();
         otherCall.toolCallId = QStringLiteral("call-2");
-        QCOMPARE(approvalSummary(zh(), otherCall, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN), QStringLiteral("工具审批元数据不完整，已禁止批准。"));
+        QCOMPARE(run_approval::approvalSummary(zh(), otherCall, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
+            QStringLiteral("工具审批元数据不完整，已禁止批准。"));
         RunApproval noTarget = connectorApproval();
         noTarget.connectorBinding->target = {};
-        QCOMPARE(approvalSummary(zh(), noTarget, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
-                 QStringLiteral("连接器动作绑定证据不完整，已禁止批准。"));
+        QCOMPARE(run_approval::approvalSummary(zh(), noTarget, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
+            QStringLiteral("连接器动作绑定证据不完整，已禁止批准。"));
         RunApproval both = connectorApproval();
         both.connectorBinding->target.browserOrigin = QStringLiteral("https://mail.example.org");
-        QCOMPARE(approvalSummary(zh(), both, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
-                 QStringLiteral("mail 将对 https://mail.example.org 执行一次受限动作；批准仅绑定此动作摘要。"));
+        QCOMPARE(run_approval::approvalSummary(zh(), both, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
+            QStringLiteral("mail 将对 https://mail.example.org 执行一次受限动作；批准仅绑定此动作摘要。"));
     }
 
     void toolSummaryLines()
     {
-        const QStringList lines = approvalSummary(zh(), toolApproval(), QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN).split(u'\n');
+        const QStringList lines
+            = run_approval::approvalSummary(zh(), toolApproval(), QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN)
+                  .split(u'\n');
         QCOMPARE(lines.at(0), QStringLiteral("工具: shell"));
         QCOMPARE(lines.at(1), QStringLiteral("desc"));
         QCOMPARE(lines.at(2), QStringLiteral("只读安全审查: 建议批准"));
@@ -442,38 +444,48 @@ private Q_SLOTS:
     {
         QFETCH(RunApproval, approval);
         QFETCH(QString, title);
-        QCOMPARE(approvalTitle(zh(), approval), title);
+        QCOMPARE(run_approval::approvalTitle(zh(), approval), title);
     }
 
     void labels()
     {
-        QVERIFY(riskLabel(zh(), RunApprovalRiskLevel::unspecified).isEmpty());
-        QCOMPARE(riskLabel(zh(), RunApprovalRiskLevel::high), QStringLiteral("高风险"));
-        QCOMPARE(reviewReasonLabel(zh(), RunApprovalReviewReason::isolatedAgentOpposes), QStringLiteral("隔离评审器建议拒绝"));
-        QCOMPARE(reviewReasonLabel(zh(), static_cast<RunApprovalReviewReason>(20)),
-                 QStringLiteral("隔离评审器不可用，已仅采用宿主规则"));
-        QCOMPARE(recommendationLabel(zh(), static_cast<RunApprovalReviewRecommendation>(9)), QStringLiteral("建议拒绝"));
-        QCOMPARE(recommendationLabel(zh(), RunApprovalReviewRecommendation::unspecified), QStringLiteral("审查结果无效"));
-        QCOMPARE(parameterValidationLabel(zh(), static_cast<RunApprovalParameterValidationKind>(7)),
-                 QStringLiteral("已通过宿主策略分析"));
-        QCOMPARE(lifecycleHookEventLabel(zh(), RunLifecycleHookEventKind::stop), QStringLiteral("stop"));
+        QVERIFY(run_approval::riskLabel(zh(), RunApprovalRiskLevel::unspecified).isEmpty());
+        QCOMPARE(run_approval::riskLabel(zh(), RunApprovalRiskLevel::high), QStringLiteral("高风险"));
+        QCOMPARE(run_approval::reviewReasonLabel(zh(), RunApprovalReviewReason::isolatedAgentOpposes),
+            QStringLiteral("隔离评审器建议拒绝"));
+        QCOMPARE(run_approval::reviewReasonLabel(zh(), static_cast<RunApprovalReviewReason>(20)),
+            QStringLiteral("隔离评审器不可用，已仅采用宿主规则"));
+        QCOMPARE(run_approval::recommendationLabel(zh(), static_cast<RunApprovalReviewRecommendation>(9)),
+            QStringLiteral("建议拒绝"));
+        QCOMPARE(run_approval::recommendationLabel(zh(), RunApprovalReviewRecommendation::unspecified),
+            QStringLiteral("审查结果无效"));
+        QCOMPARE(run_approval::parameterValidationLabel(zh(), static_cast<RunApprovalParameterValidationKind>(7)),
+            QStringLiteral("已通过宿主策略分析"));
+        QCOMPARE(run_approval::lifecycleHookEventLabel(zh(), RunLifecycleHookEventKind::stop), QStringLiteral("stop"));
     }
 
     void costSummaryAndControls()
     {
         RunApproval cost = base(RunApprovalType::runCost);
-        QCOMPARE(approvalSummary(zh(), cost, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN), QStringLiteral("desc"));
-        QCOMPARE(approvalControls(cost), (QList<Control>{Control::reject, Control::insufficientCredit}));
+        QCOMPARE(run_approval::approvalSummary(zh(), cost, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
+            QStringLiteral("desc"));
+        QCOMPARE(run_approval::approvalControls(cost),
+            (QList<run_approval::Control> {
+                run_approval::Control::reject, run_approval::Control::insufficientCredit }));
         cost.costQuote = RunCostQuote{.lines = {RunCostQuoteLine{QStringLiteral("model.tokens"), {}, 12}},
                                       .requiredAmount = 12, .limitAmount = 50, .availableAmount = 12};
-        QCOMPARE(approvalControls(cost), (QList<Control>{Control::reject, Control::approveCost}));
-        QCOMPARE(approvalSummary(zh(), cost, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
-                 QStringLiteral("desc\nmodel.tokens: 12\n可用 12 / 上限 50"));
+        QCOMPARE(run_approval::approvalControls(cost),
+            (QList<run_approval::Control> { run_approval::Control::reject, run_approval::Control::approveCost }));
+        QCOMPARE(run_approval::approvalSummary(zh(), cost, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
+            QStringLiteral("desc\nmodel.tokens: 12\n可用 12 / 上限 50"));
         cost.costQuote->availableAmount = 11;
-        QCOMPARE(approvalControls(cost), (QList<Control>{Control::reject, Control::insufficientCredit}));
-        QVERIFY(approvalControls(base(RunApprovalType::manual)).isEmpty());
-        QCOMPARE(approvalControls(base(RunApprovalType::dataProcessing)),
-                 (QList<Control>{Control::dataProcessingReject, Control::dataProcessingApprove}));
+        QCOMPARE(run_approval::approvalControls(cost),
+            (QList<run_approval::Control> {
+                run_approval::Control::reject, run_approval::Control::insufficientCredit }));
+        QVERIFY(run_approval::approvalControls(base(RunApprovalType::manual)).isEmpty());
+        QCOMPARE(run_approval::approvalControls(base(RunApprovalType::dataProcessing)),
+            (QList<run_approval::Control> {
+                run_approval::Control::dataProcessingReject, run_approval::Control::dataProcessingApprove }));
     }
 
     void countdownText()
@@ -482,17 +494,18 @@ private Q_SLOTS:
         RunApproval ask = base(RunApprovalType::userInput);
         ask.requestedAt = requested;
         ask.autoResolutionTimeout = std::chrono::seconds(90);
-        QCOMPARE(autoResolutionRemainingSeconds(ask, requested.addSecs(30)), 60);
-        QCOMPARE(autoResolutionRemainingSeconds(ask, requested.addMSecs(89'600)), 1);
-        QVERIFY(!autoResolutionExpired(ask, requested.addMSecs(89'999)));
-        QVERIFY(autoResolutionExpired(ask, requested.addSecs(90)));
-        QCOMPARE(approvalSummary(zh(), ask, requested.addSecs(30), tessaramundelion::common::LANGUAGE_ZH_CN),
-                 QStringLiteral("desc\nContinues without an answer in 60s"));
-        QVERIFY(shownControls(ask, requested.addSecs(90)).isEmpty());
+        QCOMPARE(run_approval::autoResolutionRemainingSeconds(ask, requested.addSecs(30)), 60);
+        QCOMPARE(run_approval::autoResolutionRemainingSeconds(ask, requested.addMSecs(89'600)), 1);
+        QVERIFY(!run_approval::autoResolutionExpired(ask, requested.addMSecs(89'999)));
+        QVERIFY(run_approval::autoResolutionExpired(ask, requested.addSecs(90)));
+        QCOMPARE(
+            run_approval::approvalSummary(zh(), ask, requested.addSecs(30), tessaramundelion::common::LANGUAGE_ZH_CN),
+            QStringLiteral("desc\nContinues without an answer in 60s"));
+        QVERIFY(run_approval::shownControls(ask, requested.addSecs(90)).isEmpty());
         RunApproval noTime = ask;
         noTime.requestedAt.reset();
-        QVERIFY(!needsCountdown(noTime));
-        QVERIFY(!autoResolutionExpired(noTime, requested.addYears(1)));
+        QVERIFY(!run_approval::needsCountdown(noTime));
+        QVERIFY(!run_approval::autoResolutionExpired(noTime, requested.addYears(1)));
     }
 
     void questionValues_data()
@@ -528,9 +541,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, selections);
         QFETCH(QString, expected);
-        const std::optional<RunApprovalInputValue> value =
-            questionInputValue(question(QStringLiteral("q"), UserInputKind(kind)), std::nullopt, structured, text,
-                               selections);
+        const std::optional<RunApprovalInputValue> value = run_approval::questionInputValue(
+            question(QStringLiteral("q"), UserInputKind(kind)), std::nullopt, structured, text, selections);
         QString shown = QStringLiteral("none");
         if (value) {
             shown = std::visit(
@@ -561,24 +573,24 @@ private Q_SLOTS:
         RunApproval ask = base(RunApprovalType::userInput);
         ask.elicitation = RunElicitationDetails{};
         ask.questions = {question(QStringLiteral("n"), UserInputKind::integer)};
-        AnswerInputs inputs;
+        run_approval::AnswerInputs inputs;
         inputs.texts.insert(QStringLiteral("n"), QStringLiteral("12a"));
         // A number that does not parse stops even an optional question.
-        QVERIFY(!collectAnswers(ask, inputs));
+        QVERIFY(!run_approval::collectAnswers(ask, inputs));
         inputs.texts.clear();
-        const std::optional<QList<RunApprovalAnswerInput>> skipped = collectAnswers(ask, inputs);
+        const std::optional<QList<RunApprovalAnswerInput>> skipped = run_approval::collectAnswers(ask, inputs);
         QVERIFY(skipped && skipped->isEmpty());
         ask.questions.first().required = true;
-        QVERIFY(!collectAnswers(ask, inputs));
+        QVERIFY(!run_approval::collectAnswers(ask, inputs));
 
         RunApproval texts = base(RunApprovalType::userInput);
         texts.elicitation = RunElicitationDetails{};
         UserQuestionItem secret = question(QStringLiteral("s"), UserInputKind::text);
         secret.secret = true;
         texts.questions = {question(QStringLiteral("t"), UserInputKind::text), secret};
-        AnswerInputs typed;
+        run_approval::AnswerInputs typed;
         typed.texts = {{QStringLiteral("t"), QStringLiteral("  trimmed  ")}, {QStringLiteral("s"), QStringLiteral(" as typed ")}};
-        const std::optional<QList<RunApprovalAnswerInput>> answers = collectAnswers(texts, typed);
+        const std::optional<QList<RunApprovalAnswerInput>> answers = run_approval::collectAnswers(texts, typed);
         QVERIFY(answers && answers->size() == 2);
         QCOMPARE(std::get<RunTextInputValue>(answers->at(0).value).value, QStringLiteral("trimmed"));
         QCOMPARE(std::get<RunTextInputValue>(answers->at(1).value).value, QStringLiteral(" as typed "));
@@ -587,30 +599,32 @@ private Q_SLOTS:
     void options()
     {
         UserQuestionItem single = question(QStringLiteral("q"), UserInputKind::singleChoice);
-        QCOMPARE(toggledOptions(single, {QStringLiteral("a")}, QStringLiteral("a")), QSet<QString>{QStringLiteral("a")});
-        QCOMPARE(toggledOptions(single, {QStringLiteral("a")}, QStringLiteral("b")), QSet<QString>{QStringLiteral("b")});
+        QCOMPARE(run_approval::toggledOptions(single, { QStringLiteral("a") }, QStringLiteral("a")),
+            QSet<QString> { QStringLiteral("a") });
+        QCOMPARE(run_approval::toggledOptions(single, { QStringLiteral("a") }, QStringLiteral("b")),
+            QSet<QString> { QStringLiteral("b") });
         UserQuestionItem multi = single;
         multi.multiSelect = true;
-        QCOMPARE(toggledOptions(multi, {QStringLiteral("a")}, QStringLiteral("b")),
-                 (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
-        QCOMPARE(toggledOptions(multi, {QStringLiteral("a")}, QStringLiteral("a")), QSet<QString>{});
+        QCOMPARE(run_approval::toggledOptions(multi, { QStringLiteral("a") }, QStringLiteral("b")),
+            (QSet<QString> { QStringLiteral("a"), QStringLiteral("b") }));
+        QCOMPARE(run_approval::toggledOptions(multi, { QStringLiteral("a") }, QStringLiteral("a")), QSet<QString> {});
     }
 
     void automaticApproval()
     {
-        QVERIFY(appliesAutomatically(base(RunApprovalType::agentStep)));
-        QVERIFY(appliesAutomatically(toolApproval()));
+        QVERIFY(run_approval::appliesAutomatically(base(RunApprovalType::agentStep)));
+        QVERIFY(run_approval::appliesAutomatically(toolApproval()));
         RunApproval high = toolApproval();
         high.riskLevel = RunApprovalRiskLevel::high;
-        QVERIFY(canAutoApprove(high));
-        QVERIFY(!appliesAutomatically(high));
+        QVERIFY(run_approval::canAutoApprove(high));
+        QVERIFY(!run_approval::appliesAutomatically(high));
         RunApproval askUser = toolApproval();
         askUser.toolBinding->review->recommendation = RunApprovalReviewRecommendation::requireUser;
-        QVERIFY(!appliesAutomatically(askUser));
-        QVERIFY(canAutoApprove(connectorApproval()));
-        QVERIFY(!appliesAutomatically(connectorApproval()));
-        QVERIFY(!canAutoApprove(base(RunApprovalType::runCost)));
-        QVERIFY(!canAutoApprove(base(RunApprovalType::agentStep, QStringLiteral("a"), QString())));
+        QVERIFY(!run_approval::appliesAutomatically(askUser));
+        QVERIFY(run_approval::canAutoApprove(connectorApproval()));
+        QVERIFY(!run_approval::appliesAutomatically(connectorApproval()));
+        QVERIFY(!run_approval::canAutoApprove(base(RunApprovalType::runCost)));
+        QVERIFY(!run_approval::canAutoApprove(base(RunApprovalType::agentStep, QStringLiteral("a"), QString())));
     }
 
     void authenticationLinks_data()
@@ -628,13 +642,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, url);
         QFETCH(bool, opens);
-        QCOMPARE(opensAuthenticationUrl(url), opens);
+        QCOMPARE(run_approval::opensAuthenticationUrl(url), opens);
     }
 
     void connectorRules()
     {
-        QCOMPARE(hexText(QByteArray::fromHex("00ab10")), QStringLiteral("00ab10"));
-        QCOMPARE(hexText(QByteArray::fromHex("0aff")), QStringLiteral("0aff"));
+        QCOMPARE(run_approval::hexText(QByteArray::fromHex("00ab10")), QStringLiteral("00ab10"));
+        QCOMPARE(run_approval::hexText(QByteArray::fromHex("0aff")), QStringLiteral("0aff"));
         const auto record = [](int state, bool approved = false) {
             llmpb::ConnectorActionAuditRecord r;
             r.mutable_action()->set_state(static_cast<pb::ConnectorActionState>(state));
@@ -642,26 +656,29 @@ private Q_SLOTS:
                 r.set_approval_state(pb::CONNECTOR_ACTION_APPROVAL_STATE_APPROVED);
             return r;
         };
-        QVERIFY(!connectorSectionStartsExpanded({record(4), record(5), record(6), record(7)}));
-        QVERIFY(connectorSectionStartsExpanded({record(4), record(3)}));
-        QVERIFY(connectorOffersStart(record(2, true)) && connectorOffersCancel(record(2, true)));
-        QCOMPARE(connectorWaitingText(I18nService(), record(2, true)),
-                 std::optional(QStringLiteral("connector.actions.approved_not_started")));
-        QVERIFY(!connectorOffersStart(record(2)) && connectorOffersCancel(record(2)));
-        QCOMPARE(connectorWaitingText(I18nService(), record(2)), std::optional(QStringLiteral("connector.actions.waiting_approval")));
-        QVERIFY(!connectorOffersStart(record(3)) && connectorOffersCancel(record(3)));
-        QVERIFY(!connectorOffersStart(record(4)) && !connectorOffersCancel(record(4)));
-        QVERIFY(connectorOffersStart(record(1)) && !connectorWaitingText(I18nService(), record(1)));
+        QVERIFY(!run_approval::connectorSectionStartsExpanded({ record(4), record(5), record(6), record(7) }));
+        QVERIFY(run_approval::connectorSectionStartsExpanded({ record(4), record(3) }));
+        QVERIFY(run_approval::connectorOffersStart(record(2, true))
+            && run_approval::connectorOffersCancel(record(2, true)));
+        QCOMPARE(run_approval::connectorWaitingText(I18nService(), record(2, true)),
+            std::optional(QStringLiteral("connector.actions.approved_not_started")));
+        QVERIFY(!run_approval::connectorOffersStart(record(2)) && run_approval::connectorOffersCancel(record(2)));
+        QCOMPARE(run_approval::connectorWaitingText(I18nService(), record(2)),
+            std::optional(QStringLiteral("connector.actions.waiting_approval")));
+        QVERIFY(!run_approval::connectorOffersStart(record(3)) && run_approval::connectorOffersCancel(record(3)));
+        QVERIFY(!run_approval::connectorOffersStart(record(4)) && !run_approval::connectorOffersCancel(record(4)));
+        QVERIFY(run_approval::connectorOffersStart(record(1))
+            && !run_approval::connectorWaitingText(I18nService(), record(1)));
         llmpb::ConnectorAction snapshot;
         snapshot.set_request_id("req");
-        QCOMPARE(connectorEventRequestId(snapshot), QStringLiteral("req"));
+        QCOMPARE(run_approval::connectorEventRequestId(snapshot), QStringLiteral("req"));
         snapshot.set_start_request_id("start");
-        QCOMPARE(connectorEventRequestId(snapshot), QStringLiteral("start"));
+        QCOMPARE(run_approval::connectorEventRequestId(snapshot), QStringLiteral("start"));
         snapshot.set_cancel_request_id("cancel");
-        QCOMPARE(connectorEventRequestId(snapshot), QStringLiteral("cancel"));
+        QCOMPARE(run_approval::connectorEventRequestId(snapshot), QStringLiteral("cancel"));
         llmpb::ConnectorAction both;
         both.mutable_target()->set_resource_id("res");
-        QCOMPARE(connectorTargetLabel(I18nService(), both), QStringLiteral("connector.actions.resource"));
+        QCOMPARE(run_approval::connectorTargetLabel(I18nService(), both), QStringLiteral("connector.actions.resource"));
     }
 };
 
@@ -680,7 +697,7 @@ private Q_SLOTS:
         ask.requestedAt = h.clock.now();
         ask.autoResolutionTimeout = std::chrono::milliseconds(2400);
         auto *tile = new RunWorkspaceApprovalTile(h.container, ask);
-        auto window = host(tile);
+        auto window = tileHost(tile);
         QVERIFY(tile->hasCountdown());
         QVERIFY(detailOf(tile).endsWith(QStringLiteral("in 3s")));
         QVERIFY(decision(tile, QStringLiteral("a1"), "answer"));
@@ -712,17 +729,17 @@ private Q_SLOTS:
         RunApproval approved = ask;
         approved.status = RunApprovalStatus::approved;
         auto *done = new RunWorkspaceApprovalTile(h.container, approved);
-        auto doneWindow = host(done);
+        auto doneWindow = tileHost(done);
         QVERIFY(!done->hasCountdown());
         RunApproval noTimeout = ask;
         noTimeout.autoResolutionTimeout.reset();
         auto *plain = new RunWorkspaceApprovalTile(h.container, noTimeout);
-        auto plainWindow = host(plain);
+        auto plainWindow = tileHost(plain);
         QVERIFY(!plain->hasCountdown());
         QCOMPARE(h.clock.pendingTimerCount(), 0);
 
         auto *tile = new RunWorkspaceApprovalTile(h.container, ask);
-        auto window = host(tile);
+        auto window = tileHost(tile);
         QCOMPARE(h.clock.pendingTimerCount(), 1);
         h.clock.advance(std::chrono::seconds(2));
         RunApproval retitled = ask;
@@ -747,27 +764,27 @@ private Q_SLOTS:
     {
         Harness h;
         auto *cost = new RunWorkspaceApprovalTile(h.container, base(RunApprovalType::runCost, QStringLiteral("c")));
-        auto costWindow = host(cost);
+        auto costWindow = tileHost(cost);
         QPushButton *insufficient = decision(cost, QStringLiteral("c"), "approve");
         QVERIFY(insufficient);
         QCOMPARE(insufficient->text(), QStringLiteral("积分不足"));
         QVERIFY(!insufficient->isEnabled());
         auto *manual = new RunWorkspaceApprovalTile(h.container, base(RunApprovalType::manual, QStringLiteral("m")));
-        auto manualWindow = host(manual);
+        auto manualWindow = tileHost(manual);
         QVERIFY(buttonTexts(manual).isEmpty());
         auto *data = new RunWorkspaceApprovalTile(h.container, base(RunApprovalType::dataProcessing, QStringLiteral("d")));
-        auto dataWindow = host(data);
+        auto dataWindow = tileHost(data);
         QCOMPARE(buttonTexts(data), (QStringList{QStringLiteral("不发送"), QStringLiteral("仅本轮允许")}));
         QCOMPARE(data->tile()->titleText(), QStringLiteral("确认远端数据处理"));
         RunApproval refused = toolApproval(QStringLiteral("t"));
         refused.toolBinding->runRevision = 0;
         auto *tool = new RunWorkspaceApprovalTile(h.container, refused);
-        auto toolWindow = host(tool);
+        auto toolWindow = tileHost(tool);
         QVERIFY(buttonTexts(tool).isEmpty());
         QCOMPARE(tool->tile()->detailText(), QStringLiteral("工具审批元数据不完整，已禁止批准。"));
 
         auto *step = new RunWorkspaceApprovalTile(h.container, base(RunApprovalType::agentStep, QStringLiteral("s")));
-        auto stepWindow = host(step);
+        auto stepWindow = tileHost(step);
         h.resolution.holds.hold(QStringLiteral("resolve"));
         decision(step, QStringLiteral("s"), "approve")->click();
         drainEvents();
@@ -801,7 +818,7 @@ private Q_SLOTS:
         QFETCH(bool, started);
         Harness h;
         auto *tile = new RunWorkspaceApprovalTile(h.container, connectorApproval());
-        auto window = host(tile);
+        auto window = tileHost(tile);
         decision(tile, QStringLiteral("a1"), word.toLatin1().constData())->click();
         drainEvents();
         QCOMPARE(h.connector.starts, started ? QStringList{QStringLiteral("act-1/a1")} : QStringList{});
@@ -817,7 +834,7 @@ private Q_SLOTS:
         Harness h;
         h.connector.failStart = true;
         auto *tile = new RunWorkspaceApprovalTile(h.container, connectorApproval());
-        auto window = host(tile);
+        auto window = tileHost(tile);
         decision(tile, QStringLiteral("a1"), "approve")->click();
         drainEvents();
         QVERIFY(tile->isResolved());
@@ -831,7 +848,7 @@ private Q_SLOTS:
     {
         Harness h(QStringLiteral("zh_CN"), true);
         auto *tile = new RunWorkspaceApprovalTile(h.container, base(RunApprovalType::agentStep));
-        auto window = host(tile);
+        auto window = tileHost(tile);
         decision(tile, QStringLiteral("a1"), "approve")->click();
         QTRY_VERIFY(!tile->isBusy());
         QCOMPARE(h.notice(), QStringLiteral("处理失败: ") + publicErrorMessage(StateError(kNodeAgentUnavailableText)));
@@ -843,7 +860,7 @@ private Q_SLOTS:
     {
         Harness h;
         auto *first = new RunWorkspaceApprovalTile(h.container, base(RunApprovalType::agentStep, QStringLiteral("s1")));
-        auto firstWindow = host(first);
+        auto firstWindow = tileHost(first);
         decision(first, QStringLiteral("s1"), "auto_approve")->click();
         drainEvents();
         QVERIFY(h.container.read(runAutoApprovalProvider(QStringLiteral("r1"))));
@@ -851,7 +868,7 @@ private Q_SLOTS:
 
         const auto shown = [&](RunApproval approval) {
             auto *tile = new RunWorkspaceApprovalTile(h.container, std::move(approval));
-            return std::pair{tile, host(tile)};
+            return std::pair { tile, tileHost(tile) };
         };
         auto later = shown(base(RunApprovalType::agentStep, QStringLiteral("s2")));
         auto otherRun = shown(base(RunApprovalType::agentStep, QStringLiteral("s3"), QStringLiteral("r2")));
@@ -877,7 +894,7 @@ private Q_SLOTS:
         ask.elicitation = RunElicitationDetails{.serverName = QStringLiteral("calendar")};
         ask.questions = {question(QStringLiteral("n"), UserInputKind::integer)};
         auto *tile = new RunWorkspaceApprovalTile(h.container, ask);
-        auto window = host(tile);
+        auto window = tileHost(tile);
         auto *field = tile->findChild<QPlainTextEdit *>(QStringLiteral("llm_run_approval_answer_n"));
         QVERIFY(field);
         field->setPlainText(QStringLiteral("12a"));
@@ -903,7 +920,7 @@ private Q_SLOTS:
         pick.options = {UserOption{QStringLiteral("a")}, UserOption{QStringLiteral("b")}};
         ask.questions = {pick};
         auto *tile = new RunWorkspaceApprovalTile(h.container, ask);
-        auto window = host(tile);
+        auto window = tileHost(tile);
         const auto chip = [&](const QString &label) -> FilterChip * {
             for (FilterChip *c : tile->findChildren<FilterChip *>(QStringLiteral("llm_run_approval_option")))
                 if (c->text() == label)
@@ -929,7 +946,7 @@ private Q_SLOTS:
         yesNo.options = {UserOption{QStringLiteral("maybe")}};
         ask.questions = {yesNo};
         auto *tile = new RunWorkspaceApprovalTile(h.container, ask);
-        auto window = host(tile);
+        auto window = tileHost(tile);
         QVERIFY(tile->findChild<QWidget *>(QStringLiteral("llm_run_approval_options")));
         QVERIFY(tile->findChild<QWidget *>(QStringLiteral("llm_run_approval_yes_no")));
         QVERIFY(!tile->findChild<QPlainTextEdit *>());
@@ -945,7 +962,7 @@ private Q_SLOTS:
         secret.secret = true;
         ask.questions = {secret, question(QStringLiteral("t"), UserInputKind::text)};
         auto *tile = new RunWorkspaceApprovalTile(h.container, ask);
-        auto window = host(tile);
+        auto window = tileHost(tile);
         auto *secretField = tile->findChild<QLineEdit *>(QStringLiteral("llm_run_approval_answer_s"));
         QVERIFY(secretField);
         QCOMPARE(secretField->echoMode(), QLineEdit::Password);
@@ -982,7 +999,7 @@ private Q_SLOTS:
         ask.elicitation = RunElicitationDetails{.mode = MCPElicitationMode::urlAuthentication,
                                                 .authenticationUrl = QStringLiteral("https://auth.example.org/x")};
         auto *tile = new RunWorkspaceApprovalTile(h.container, ask);
-        auto window = host(tile);
+        auto window = tileHost(tile);
         decision(tile, QStringLiteral("a1"), "open_authentication")->click();
         QTRY_COMPARE(platform.opener->openedUrls.size(), 1);
         QCOMPARE(platform.opener->openedUrls.first(), QUrl(QStringLiteral("https://auth.example.org/x")));
@@ -998,7 +1015,7 @@ private Q_SLOTS:
     {
         Harness h;
         auto *content = new RunWorkspaceContent(h.container);
-        auto window = host(content, 420);
+        auto window = tileHost(content, 420);
         RunWorkspaceContentInputs inputs;
         RunApproval ask = base(RunApprovalType::userInput, QStringLiteral("q1"));
         ask.questions = {question(QStringLiteral("t"), UserInputKind::text)};
@@ -1063,7 +1080,7 @@ private Q_SLOTS:
         RunApproval refused = connectorApproval(QStringLiteral("refused"));
         refused.connectorBinding->target = {};
         layout->addWidget(new RunWorkspaceApprovalTile(h.container, refused));
-        auto window = host(column, 400);
+        auto window = tileHost(column, 400);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         fitHeight(window.get());
         QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_run_approval_tiles_") + suffix + QStringLiteral(".png")));
@@ -1110,10 +1127,10 @@ private Q_SLOTS:
     {
         Harness h;
         auto *done = new RunWorkspaceConnectorActions(h.container, {actionRecord("x", 4), actionRecord("y", 7)});
-        auto doneWindow = host(done);
+        auto doneWindow = tileHost(done);
         QVERIFY(!done->isExpanded());
         auto *running = new RunWorkspaceConnectorActions(h.container, {actionRecord("x", 4), actionRecord("y", 3)});
-        auto runningWindow = host(running);
+        auto runningWindow = tileHost(running);
         QVERIFY(running->isExpanded());
         QVERIFY(!running->findChild<QPushButton *>(QStringLiteral("connector-action-start-y")));
         QVERIFY(running->findChild<QPushButton *>(QStringLiteral("connector-action-cancel-y")));
@@ -1124,7 +1141,7 @@ private Q_SLOTS:
     {
         Harness h(QStringLiteral("en_US"));
         auto *section = new RunWorkspaceConnectorActions(h.container, {actionRecord("w", 2, true)});
-        auto window = host(section);
+        auto window = tileHost(section);
         QVERIFY(section->findChild<QPushButton *>(QStringLiteral("connector-action-start-w")));
         QVERIFY(section->findChild<QPushButton *>(QStringLiteral("connector-action-cancel-w")));
         const I18nService i18n = run_workspace::i18nOf(h.container);
@@ -1144,7 +1161,7 @@ private Q_SLOTS:
     {
         Harness h;
         auto *section = new RunWorkspaceConnectorActions(h.container, {actionRecord("a", 1), actionRecord("b", 1)});
-        auto window = host(section);
+        auto window = tileHost(section);
         h.connector.holds.hold(QStringLiteral("start"));
         section->findChild<QPushButton *>(QStringLiteral("connector-action-start-a"))->click();
         drainEvents();
@@ -1166,7 +1183,7 @@ private Q_SLOTS:
         Harness h;
         h.connector.failStart = true;
         auto *section = new RunWorkspaceConnectorActions(h.container, {actionRecord("a", 1)});
-        auto window = host(section);
+        auto window = tileHost(section);
         section->findChild<QPushButton *>(QStringLiteral("connector-action-start-a"))->click();
         drainEvents();
         QCOMPARE(h.notice(), run_workspace::i18nOf(h.container)
@@ -1188,7 +1205,7 @@ private Q_SLOTS:
         done.mutable_action()->mutable_target()->set_resource_id("calendar/team");
         auto *section = new RunWorkspaceConnectorActions(
             h.container, {actionRecord("send-1", 2, true), actionRecord("run-2", 3), done});
-        auto window = host(section, 400);
+        auto window = tileHost(section, 400);
         if (auto *events = section->findChild<run_workspace::ExpandableEntry *>(QStringLiteral("connector-action-events-send-1")))
             events->setExpanded(true);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());

@@ -6,8 +6,6 @@
 
 #include <QtTest/QtTest>
 
-Q_DECLARE_METATYPE(QList<llmpb::ListProjectsResponse>)
-
 namespace {
 
 QString catalogError(FakeProjectGateway &projects, FakeThreadGateway &threads)

@@ -107,7 +107,7 @@ struct Watching
     }
 };
 
-AgentFailureInfo failureOf(const std::exception_ptr &error)
+AgentFailureInfo watcherFailureOf(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
@@ -118,7 +118,7 @@ AgentFailureInfo failureOf(const std::exception_ptr &error)
     return {};
 }
 
-QList<StreamPhase> repeated(StreamPhase phase, int count)
+QList<StreamPhase> repeatedPhase(StreamPhase phase, int count)
 {
     return QList<StreamPhase>(count, phase);
 }
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(w.script->cursors.size(), 1);
         clock.advance(10s);
         QCOMPARE(w.script->watchTimes, (QList<qint64>{0, 200, 600, 1200, 2000, 3000}));
-        QList<StreamPhase> expected = repeated(StreamPhase::connectionInterrupted, 5);
+        QList<StreamPhase> expected = repeatedPhase(StreamPhase::connectionInterrupted, 5);
         expected.append(StreamPhase::completed);
         QCOMPARE(w.phases(), expected);
         QCOMPARE(w.script->reconcileCalls, 1);
@@ -163,11 +163,11 @@ private Q_SLOTS:
         w.script->steps = {WatchStep{{}, 4}};
         w.start(clock);
         clock.advance(10s);
-        QCOMPARE(w.phases(), repeated(StreamPhase::connectionInterrupted, 5));
+        QCOMPARE(w.phases(), repeatedPhase(StreamPhase::connectionInterrupted, 5));
         QCOMPARE(w.outcome->events.front().failure->code, common::ERROR_CODE_CONNECTION_TIMEOUT);
         QVERIFY(w.outcome->error);
         QVERIFY(w.outcome->done);
-        const AgentFailureInfo failure = failureOf(w.outcome->error);
+        const AgentFailureInfo failure = watcherFailureOf(w.outcome->error);
         QCOMPARE(failure.code, common::ERROR_CODE_CONNECTION_TIMEOUT);
         QCOMPARE(failure.recoveryAction, AgentRecoveryAction::checkNetwork);
     }
@@ -194,7 +194,7 @@ private Q_SLOTS:
         w.script->snapshotFails = true;
         w.start(clock);
         QVERIFY(w.outcome->done);
-        QCOMPARE(failureOf(w.outcome->error).code, common::ERROR_CODE_INTERNAL_ERROR);
+        QCOMPARE(watcherFailureOf(w.outcome->error).code, common::ERROR_CODE_INTERNAL_ERROR);
     }
 
     void cancelDuringWait()

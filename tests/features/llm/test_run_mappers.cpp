@@ -1,13 +1,11 @@
 #include "features/llm/data/services/run_mappers.h"
+#include "llm_test_metatypes.h"
 #include "protocol/llm/llm_messages.h"
 #include "support/app_test.h"
 
 #include <QtTest/QtTest>
 
 namespace common = tessaramundelion::client::common;
-
-Q_DECLARE_METATYPE(AgentFailureInfo)
-Q_DECLARE_METATYPE(AgentPlanStepStatus)
 
 class TestRunMappers final : public QObject
 {

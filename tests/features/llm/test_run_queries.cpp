@@ -13,7 +13,7 @@
 
 namespace {
 
-llmpb::Run run(const char *id, const char *title = "")
+llmpb::Run queryRun(const char *id, const char *title = "")
 {
     llmpb::Run r;
     r.set_run_id(id);
@@ -156,7 +156,7 @@ void TestRunQueries::runInfoReply()
     FakeGateway gateway;
     llmpb::GetRunResponse reply;
     reply.set_success(true);
-    *reply.mutable_run() = run("r1");
+    *reply.mutable_run() = queryRun("r1");
     gateway.run->lookupReplies = {reply};
     const RunInfo info = waitForTask(gateway.service.getRunInfo(QStringLiteral(" r1 ")));
     QCOMPARE(info.runId, QStringLiteral("r1"));
@@ -234,18 +234,17 @@ void TestRunQueries::runPages_data()
 {
     QTest::addColumn<QList<llmpb::ListRunsResponse>>("pages");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("conflicting repeat")
-        << QList{page({run("r1", "a")}, "p2"), page({run("r1", "b")})}
-        << QStringLiteral("listRuns returned conflicting snapshots for one run_id");
-    QTest::newRow("trailing blank id") << QList{page({run("r1 ")})}
+    QTest::newRow("conflicting repeat") << QList { page({ queryRun("r1", "a") }, "p2"), page({ queryRun("r1", "b") }) }
+                                        << QStringLiteral("listRuns returned conflicting snapshots for one run_id");
+    QTest::newRow("trailing blank id") << QList { page({ queryRun("r1 ") }) }
                                        << QStringLiteral("listRuns returned an invalid canonical run_id");
-    QTest::newRow("empty id") << QList{page({run("")})}
+    QTest::newRow("empty id") << QList { page({ queryRun("") }) }
                               << QStringLiteral("listRuns returned an invalid canonical run_id");
-    QTest::newRow("token with blank") << QList{page({run("r1")}, " t")}
+    QTest::newRow("token with blank") << QList { page({ queryRun("r1") }, " t") }
                                       << QStringLiteral("listRuns returned a non-normalized page token");
-    QTest::newRow("token returns") << QList{page({run("r1")}, "p2"), page({run("r2")}, "p3"), page({}, "p2")}
-                                   << QStringLiteral("listRuns returned a non-advancing page token");
-    QTest::newRow("token repeats") << QList{page({run("r1")}, "p2"), page({}, "p2")}
+    QTest::newRow("token returns") << QList { page({ queryRun("r1") }, "p2"), page({ queryRun("r2") }, "p3"),
+        page({}, "p2") } << QStringLiteral("listRuns returned a non-advancing page token");
+    QTest::newRow("token repeats") << QList { page({ queryRun("r1") }, "p2"), page({}, "p2") }
                                    << QStringLiteral("listRuns returned a non-advancing page token");
 }
 
@@ -261,7 +260,8 @@ void TestRunQueries::runPages()
 void TestRunQueries::identicalRepeatsGiveOneRun()
 {
     FakeGateway gateway;
-    gateway.run->runPages = {page({run("r1", "a"), run("r2")}, "p2"), page({run("r1", "a"), run("r3")})};
+    gateway.run->runPages
+        = { page({ queryRun("r1", "a"), queryRun("r2") }, "p2"), page({ queryRun("r1", "a"), queryRun("r3") }) };
     const QList<RunInfo> runs = waitForTask(gateway.service.listRuns(20, QStringLiteral("t")));
     QCOMPARE(runs.size(), 3);
     QCOMPARE(runs[0].runId, QStringLiteral("r1"));

@@ -9,7 +9,7 @@ namespace {
 
 const QString kUnconfirmed = QStringLiteral("Run 启动结果尚未确认，请恢复原请求状态");
 
-llmpb::Run run(const QString &runId, const QString &requestId, const QString &threadId)
+llmpb::Run recoveryRun(const QString &runId, const QString &requestId, const QString &threadId)
 {
     llmpb::Run r;
     r.set_run_id(runId.toStdString());
@@ -61,7 +61,8 @@ void TestRunStartRecovery::secondStartWhileFirstOutstanding()
 {
     FakeGateway gateway;
     gateway.run->startDelay = 1000ms;
-    *gateway.run->startReply.mutable_run() = run(QStringLiteral("r1"), QStringLiteral("req-1"), QStringLiteral("t"));
+    *gateway.run->startReply.mutable_run()
+        = recoveryRun(QStringLiteral("r1"), QStringLiteral("req-1"), QStringLiteral("t"));
     gateway.run->startReply.set_success(true);
     Running first(gateway.service.startRunStream(startInput()));
     QCOMPARE(gateway.service.pendingRunStart(QStringLiteral("t"))->requestId, QStringLiteral("req-1"));
@@ -80,8 +81,9 @@ void TestRunStartRecovery::unavailableThenFoundOnSecondLookup()
 {
     FakeGateway gateway;
     gateway.run->startStatus = 14;
-    gateway.run->lookupReplies = {found(run(QStringLiteral("r9"), QStringLiteral("other"), QStringLiteral("t"))),
-                                  found(run(QStringLiteral("r9"), QStringLiteral("req-1"), QStringLiteral("t")))};
+    gateway.run->lookupReplies
+        = { found(recoveryRun(QStringLiteral("r9"), QStringLiteral("other"), QStringLiteral("t"))),
+              found(recoveryRun(QStringLiteral("r9"), QStringLiteral("req-1"), QStringLiteral("t"))) };
     Running start(gateway.service.startRunStream(startInput()));
     QVERIFY(!start.done());
     QCOMPARE(gateway.run->lastLookup.request_id(), std::string("req-1"));
@@ -116,7 +118,7 @@ void TestRunStartRecovery::threeMissesKeepEntryUntilResolved()
 {
     FakeGateway gateway;
     gateway.run->startStatus = 14;
-    const auto miss = found(run(QStringLiteral("r9"), QStringLiteral("other"), QStringLiteral("t")));
+    const auto miss = found(recoveryRun(QStringLiteral("r9"), QStringLiteral("other"), QStringLiteral("t")));
     gateway.run->lookupReplies = {miss, miss, miss};
     Running start(gateway.service.startRunStream(startInput()));
     gateway.clock.advance(1000ms);
@@ -217,7 +219,8 @@ void TestRunStartRecovery::secretsWipedOnEveryPath()
     LLMGrpcService &lite = LLMGrpcService::instance();
     LLMGrpcService &service = path.endsWith(QStringLiteral("lite")) ? lite : gateway.service;
     gateway.run->startReply.set_success(true);
-    *gateway.run->startReply.mutable_run() = run(QStringLiteral("r1"), QStringLiteral("req-1"), QStringLiteral("t"));
+    *gateway.run->startReply.mutable_run()
+        = recoveryRun(QStringLiteral("r1"), QStringLiteral("req-1"), QStringLiteral("t"));
     if (path == QStringLiteral("start-unconfirmed") || path == QStringLiteral("regen-fail"))
         gateway.run->startStatus = 14;
 

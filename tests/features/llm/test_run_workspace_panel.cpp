@@ -171,7 +171,7 @@ void drain(int passes = 6)
         drainEvents();
 }
 
-std::unique_ptr<QWidget> host(QWidget *child, int width = 380, int height = 720)
+std::unique_ptr<QWidget> panelHost(QWidget *child, int width = 380, int height = 720)
 {
     auto window = std::make_unique<QWidget>();
     auto *layout = new QVBoxLayout(window.get());
@@ -184,15 +184,14 @@ std::unique_ptr<QWidget> host(QWidget *child, int width = 380, int height = 720)
     return window;
 }
 
-template <typename T>
-T *find(QWidget *root, const QString &name)
+template <typename T> T *findPanelChild(QWidget *root, const QString &name)
 {
     return root->findChild<T *>(name);
 }
 
-QWidget *entry(QWidget *root, const char *name)
+QWidget *panelEntry(QWidget *root, const char *name)
 {
-    return find<QWidget>(root, QStringLiteral("llm_run_workspace_entry_") + QLatin1String(name));
+    return findPanelChild<QWidget>(root, QStringLiteral("llm_run_workspace_entry_") + QLatin1String(name));
 }
 
 RunSubAgent runningAgent(const QString &id)
@@ -201,7 +200,7 @@ RunSubAgent runningAgent(const QString &id)
                        .status = RunSubAgentStatus::running};
 }
 
-ResponsiveDialog *openDialog(const QString &name)
+ResponsiveDialog *openPanelDialog(const QString &name)
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (widget->objectName() == name && widget->isVisible())
@@ -218,7 +217,7 @@ ResponsiveDialog *openGuidanceDialog(QWidget &anchor, ProviderContainer &contain
     anchor.show();
     fireAndForget(showRunGuidanceDialog(&anchor, container, QStringLiteral("r1")));
     drain();
-    return openDialog(QStringLiteral("llm_guide_run_dialog"));
+    return openPanelDialog(QStringLiteral("llm_guide_run_dialog"));
 }
 
 Override sameMachineAnswer(bool same)
@@ -227,7 +226,7 @@ Override sameMachineAnswer(bool same)
         SameMachineCheck([same]() -> QCoro::Task<bool> { co_return same; }));
 }
 
-QString lastNotice(ProviderContainer &container)
+QString panelNotice(ProviderContainer &container)
 {
     const std::optional<AppFeedbackEvent> event = container.read(appFeedbackProvider);
     return event ? event->message : QString();
@@ -306,7 +305,7 @@ private Q_SLOTS:
         ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
         script.workspaceGate = AsyncResult<bool>();
         auto *panel = new RunWorkspacePanel(container);
-        auto window = host(panel);
+        auto window = panelHost(panel);
         QCOMPARE(panel->view(), RunWorkspacePanel::View::loading);
         QVERIFY(panel->isVisible());
         AsyncResult<bool> gate = *script.workspaceGate;
@@ -322,7 +321,7 @@ private Q_SLOTS:
         drain();
         QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
         QVERIFY(panel->isVisible());
-        QVERIFY(entry(panel, "cost")->isVisible());
+        QVERIFY(panelEntry(panel, "cost")->isVisible());
 
         script.cost = {};
         script.metrics.aggregatedRunCount = 0;
@@ -343,16 +342,18 @@ private Q_SLOTS:
         script.connectorFails = true;
         ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
         auto *panel = new RunWorkspacePanel(container);
-        auto window = host(panel);
+        auto window = panelHost(panel);
         QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
-        QVERIFY(find<QWidget>(panel, QStringLiteral("llm_run_workspace_title"))->isVisible());
-        QVERIFY(entry(panel, "metrics")->isVisible());
-        QVERIFY(entry(panel, "connector_failure")->isVisible());
-        QCOMPARE(find<QLabel>(panel, QStringLiteral("llm_connector_actions_failure_text"))->text(),
-                 publicErrorMessage(StateError(kNodeAgentUnavailableText)));
-        QVERIFY(find<QLabel>(panel, QStringLiteral("llm_connector_actions_failure_text"))->text().contains(u"QX-2000"));
+        QVERIFY(findPanelChild<QWidget>(panel, QStringLiteral("llm_run_workspace_title"))->isVisible());
+        QVERIFY(panelEntry(panel, "metrics")->isVisible());
+        QVERIFY(panelEntry(panel, "connector_failure")->isVisible());
+        QCOMPARE(findPanelChild<QLabel>(panel, QStringLiteral("llm_connector_actions_failure_text"))->text(),
+            publicErrorMessage(StateError(kNodeAgentUnavailableText)));
+        QVERIFY(findPanelChild<QLabel>(panel, QStringLiteral("llm_connector_actions_failure_text"))
+                    ->text()
+                    .contains(u"QX-2000"));
         for (const char *other : {"plan", "memory_review", "cost", "sub_agents"})
-            QVERIFY2(!entry(panel, other)->isVisible(), other);
+            QVERIFY2(!panelEntry(panel, other)->isVisible(), other);
         QCOMPARE(panel->content()->shownEntries(),
                  (QList<run_workspace::ContentEntry>{run_workspace::ContentEntry::metrics,
                                                      run_workspace::ContentEntry::connectorFailure}));
@@ -372,15 +373,15 @@ private Q_SLOTS:
         keep.push_back(container.listen(pendingRunApprovalsProvider, [](const auto *, const auto &) {}));
         keep.push_back(container.listen(currentProjectGoalsProvider, [](const auto *, const auto &) {}));
         auto *panel = new RunWorkspacePanel(container);
-        auto window = host(panel);
+        auto window = panelHost(panel);
         QCOMPARE(panel->view(), RunWorkspacePanel::View::error);
-        auto *error = find<RunWorkspaceError>(panel, QStringLiteral("llm_run_workspace_error"));
+        auto *error = findPanelChild<RunWorkspaceError>(panel, QStringLiteral("llm_run_workspace_error"));
         QCOMPARE(error->message(), publicErrorMessage(StateError(kNodeAgentUnavailableText)));
         QVERIFY(error->message().contains(u"QX-2000"));
         script.builds.clear();
         // The failure view stays while the retry loads.
         script.workspaceGate = AsyncResult<bool>();
-        find<QToolButton>(panel, QStringLiteral("llm_run_workspace_retry"))->click();
+        findPanelChild<QToolButton>(panel, QStringLiteral("llm_run_workspace_retry"))->click();
         drain();
         QCOMPARE(script.builds, QStringList({"runs", "workspace", "plan", "cost", "graph", "memories", "approvals",
                                              "actions", "goals"}));
@@ -400,9 +401,9 @@ private Q_SLOTS:
         script.workspace.subAgents = {runningAgent(QStringLiteral("a"))};
         ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
         auto *panel = new RunWorkspacePanel(container);
-        auto window = host(panel);
-        auto *scroll = find<QScrollArea>(panel, QStringLiteral("llm-run-workspace-content"));
-        auto *collapse = find<QToolButton>(panel, QStringLiteral("llm-run-workspace-collapse"));
+        auto window = panelHost(panel);
+        auto *scroll = findPanelChild<QScrollArea>(panel, QStringLiteral("llm-run-workspace-content"));
+        auto *collapse = findPanelChild<QToolButton>(panel, QStringLiteral("llm-run-workspace-collapse"));
         QVERIFY(scroll->isVisible());
         QCOMPARE(collapse->toolTip(), QStringLiteral("收起"));
         collapse->click();
@@ -421,13 +422,13 @@ private Q_SLOTS:
         drain();
         QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
         QVERIFY(!scroll->isVisible());
-        QVERIFY(find<QWidget>(panel, QStringLiteral("llm_run_workspace_status_dot"))->isVisible());
+        QVERIFY(findPanelChild<QWidget>(panel, QStringLiteral("llm_run_workspace_status_dot"))->isVisible());
         // The panel leaves; a new one starts expanded.
         window.reset();
         drain();
         auto *again = new RunWorkspacePanel(container);
-        auto second = host(again);
-        QVERIFY(find<QScrollArea>(again, QStringLiteral("llm-run-workspace-content"))->isVisible());
+        auto second = panelHost(again);
+        QVERIFY(findPanelChild<QScrollArea>(again, QStringLiteral("llm-run-workspace-content"))->isVisible());
     }
 
     void headerDotAndTile_data()
@@ -450,8 +451,8 @@ private Q_SLOTS:
             script.workspace.run = RunInfo{.runId = QStringLiteral("r1"), .version = 2, .status = status};
         ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
         auto *panel = new RunWorkspacePanel(container);
-        auto window = host(panel);
-        auto *dot = find<QLabel>(panel, QStringLiteral("llm_run_workspace_status_dot"));
+        auto window = panelHost(panel);
+        auto *dot = findPanelChild<QLabel>(panel, QStringLiteral("llm_run_workspace_status_dot"));
         const QColor colour = dot->property("dotColor").value<QColor>();
         const ThemeData &theme = ThemeContextX::of(panel);
         const QColor expected = tone == u"success"   ? ThemeContextX::statusVisual(panel).success
@@ -467,7 +468,7 @@ private Q_SLOTS:
         ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
         auto *tile = new RunWorkspaceTile(container, QStringLiteral("hub"), QString(), QStringLiteral("detail"),
                                           QStringLiteral("运行中"), {});
-        auto window = host(tile, 380, 200);
+        auto window = panelHost(tile, 380, 200);
         QCOMPARE(tile->titleText(), QStringLiteral("未命名"));
         QVERIFY(tile->isCompact());
         QVERIFY(tile->statusUnderTitle());
@@ -496,12 +497,13 @@ private Q_SLOTS:
         plan.attempts = {RunPlanAttempt{QStringLiteral("a"), RunPlanAttemptOutcome::failed, QStringLiteral("first")},
                          RunPlanAttempt{QStringLiteral("a"), RunPlanAttemptOutcome::running, QStringLiteral("second")}};
         auto *section = new RunWorkspacePlanSection(container, plan);
-        auto window = host(section);
-        QCOMPARE(find<QLabel>(section, QStringLiteral("llm_run_plan_revision"))->text(), QStringLiteral("第 2 版 · 未知"));
-        auto *reconciliation = find<QLabel>(section, QStringLiteral("llm_run_plan_reconciliation"));
+        auto window = panelHost(section);
+        QCOMPARE(findPanelChild<QLabel>(section, QStringLiteral("llm_run_plan_revision"))->text(),
+            QStringLiteral("第 2 版 · 未知"));
+        auto *reconciliation = findPanelChild<QLabel>(section, QStringLiteral("llm_run_plan_reconciliation"));
         QCOMPARE(reconciliation->text(), QStringLiteral("x"));
         QVERIFY(drawnIn(reconciliation, ThemeContextX::of(section).colorScheme.error));
-        QVERIFY(!find<QLabel>(section, QStringLiteral("llm_run_plan_note")));
+        QVERIFY(!findPanelChild<QLabel>(section, QStringLiteral("llm_run_plan_note")));
         const QList<QLabel *> statuses = section->findChildren<QLabel *>(QStringLiteral("llm_run_plan_node_status"));
         QCOMPARE(statuses.size(), 2);
         // A pending step whose last attempt runs.
@@ -520,24 +522,24 @@ private Q_SLOTS:
         // A new revision keeps the group's state.
         QVERIFY(!section->isExpanded());
         section->setExpanded(true);
-        QVERIFY(drawnIn(find<QLabel>(section, QStringLiteral("llm_run_plan_reconciliation")),
-                        ThemeContextX::of(section).colorScheme.primary));
-        QCOMPARE(find<QLabel>(section, QStringLiteral("llm_run_plan_note"))->text(), QStringLiteral("note"));
+        QVERIFY(drawnIn(findPanelChild<QLabel>(section, QStringLiteral("llm_run_plan_reconciliation")),
+            ThemeContextX::of(section).colorScheme.primary));
+        QCOMPARE(findPanelChild<QLabel>(section, QStringLiteral("llm_run_plan_note"))->text(), QStringLiteral("note"));
 
         // The history: empty, read once across two openings.
-        find<QToolButton>(section, QStringLiteral("llm_run_plan_history"))->click();
+        findPanelChild<QToolButton>(section, QStringLiteral("llm_run_plan_history"))->click();
         drain();
-        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_run_plan_history_dialog"));
+        ResponsiveDialog *dialog = openPanelDialog(QStringLiteral("llm_run_plan_history_dialog"));
         QVERIFY(dialog);
-        QCOMPARE(find<QLabel>(dialog, QStringLiteral("llm_run_plan_history_empty"))->text(),
-                 QStringLiteral("暂无计划修订记录"));
+        QCOMPARE(findPanelChild<QLabel>(dialog, QStringLiteral("llm_run_plan_history_empty"))->text(),
+            QStringLiteral("暂无计划修订记录"));
         dialog->reject();
         drain();
-        find<QToolButton>(section, QStringLiteral("llm_run_plan_history"))->click();
+        findPanelChild<QToolButton>(section, QStringLiteral("llm_run_plan_history"))->click();
         drain();
-        dialog = openDialog(QStringLiteral("llm_run_plan_history_dialog"));
+        dialog = openPanelDialog(QStringLiteral("llm_run_plan_history_dialog"));
         QVERIFY(dialog);
-        QVERIFY(find<QLabel>(dialog, QStringLiteral("llm_run_plan_history_empty")));
+        QVERIFY(findPanelChild<QLabel>(dialog, QStringLiteral("llm_run_plan_history_empty")));
         QCOMPARE(gateway.calls, QStringList{QStringLiteral("planRevisions:r1")});
         dialog->reject();
         drain();
@@ -546,8 +548,8 @@ private Q_SLOTS:
         plan.runId.clear();
         section->setPlan(plan);
         drain();
-        QVERIFY(!find<QToolButton>(section, QStringLiteral("llm_run_plan_history")));
-        QVERIFY(!find<QToolButton>(section, QStringLiteral("llm_run_plan_correct")));
+        QVERIFY(!findPanelChild<QToolButton>(section, QStringLiteral("llm_run_plan_history")));
+        QVERIFY(!findPanelChild<QToolButton>(section, QStringLiteral("llm_run_plan_correct")));
     }
 
     void historyFailureShowsThePublicText()
@@ -557,9 +559,9 @@ private Q_SLOTS:
         anchor.show();
         fireAndForget(showRunPlanRevisionDialog(&anchor, container, QStringLiteral("r1")));
         drain(20);
-        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_run_plan_history_dialog"));
+        ResponsiveDialog *dialog = openPanelDialog(QStringLiteral("llm_run_plan_history_dialog"));
         QVERIFY(dialog);
-        auto *error = find<QLabel>(dialog, QStringLiteral("llm_run_plan_history_error"));
+        auto *error = findPanelChild<QLabel>(dialog, QStringLiteral("llm_run_plan_history_error"));
         QVERIFY(error);
         QVERIFY2(error->text().contains(u"QX-2000"), qPrintable(error->text()));
         dialog->reject();
@@ -599,9 +601,9 @@ private Q_SLOTS:
         QWidget anchor;
         ResponsiveDialog *dialog = openGuidanceDialog(anchor, harness.container);
         QVERIFY(dialog);
-        find<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"))->setPlainText(typed);
-        find<QComboBox>(dialog, QStringLiteral("llm_guide_run_mode"))->setCurrentIndex(mode);
-        find<QPushButton>(dialog, QStringLiteral("llm_guide_run_submit"))->click();
+        findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"))->setPlainText(typed);
+        findPanelChild<QComboBox>(dialog, QStringLiteral("llm_guide_run_mode"))->setCurrentIndex(mode);
+        findPanelChild<QPushButton>(dialog, QStringLiteral("llm_guide_run_submit"))->click();
         drain(20);
         if (!sent) {
             QVERIFY(submitted.isEmpty());
@@ -610,8 +612,9 @@ private Q_SLOTS:
         const char *modes[] = {"nextSafeBoundary", "afterCurrentStep", "stopAfterStep", "queueNextRun"};
         QCOMPARE(submitted, QStringList{u'[' + typed + u']' + QStringLiteral("RunGuidanceRuntimeMode.") +
                                         QLatin1String(modes[mode]) + QStringLiteral("@r1#0")});
-        QCOMPARE(lastNotice(harness.container), harness.container.read(effectiveI18nProvider)
-                                                    ->tr(QStringLiteral("llm.guidance.accepted"), QStringLiteral("指导已提交")));
+        QCOMPARE(panelNotice(harness.container),
+            harness.container.read(effectiveI18nProvider)
+                ->tr(QStringLiteral("llm.guidance.accepted"), QStringLiteral("指导已提交")));
     }
 
     // The panel's close button drops what was picked; the attach toggle only hides it.
@@ -650,20 +653,21 @@ private Q_SLOTS:
         QWidget anchor;
         ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
         QVERIFY(dialog);
-        find<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
+        findPanelChild<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
         drain();
-        find<QAbstractButton>(dialog, QStringLiteral("chat_attachment_pick_files"))->click();
+        findPanelChild<QAbstractButton>(dialog, QStringLiteral("chat_attachment_pick_files"))->click();
         drain();
         QCOMPARE(dialog->findChildren<QWidget *>(QStringLiteral("chat_attachment_chip")).size(), 1);
-        find<QAbstractButton>(dialog, closer)->click();
+        findPanelChild<QAbstractButton>(dialog, closer)->click();
         drain();
-        QVERIFY(!find<QWidget>(dialog, QStringLiteral("chat_attachment_panel")));
+        QVERIFY(!findPanelChild<QWidget>(dialog, QStringLiteral("chat_attachment_panel")));
         // Reopened, the panel shows what is still pending.
-        find<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
+        findPanelChild<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
         drain();
         QCOMPARE(dialog->findChildren<QWidget *>(QStringLiteral("chat_attachment_chip")).size(), sentAttachments);
-        find<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"))->setPlainText(QStringLiteral("see notes"));
-        find<QPushButton>(dialog, QStringLiteral("llm_guide_run_submit"))->click();
+        findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"))
+            ->setPlainText(QStringLiteral("see notes"));
+        findPanelChild<QPushButton>(dialog, QStringLiteral("llm_guide_run_submit"))->click();
         drain(20);
         QCOMPARE(sent, QList<int>{sentAttachments});
     }
@@ -678,9 +682,9 @@ private Q_SLOTS:
         QWidget anchor;
         ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
         QVERIFY(dialog);
-        auto *caption = find<QLabel>(dialog, QStringLiteral("llm_guide_run_input_label"));
+        auto *caption = findPanelChild<QLabel>(dialog, QStringLiteral("llm_guide_run_input_label"));
         QVERIFY(caption);
-        auto *field = find<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"));
+        auto *field = findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"));
         const QString label =
             container.read(effectiveI18nProvider)->tr(QStringLiteral("llm.guidance.content"), QStringLiteral("补充说明"));
         QCOMPARE(caption->text(), label);
@@ -710,13 +714,13 @@ private Q_SLOTS:
         QWidget anchor;
         ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
         QVERIFY(dialog);
-        find<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
+        findPanelChild<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
         drain();
-        QVERIFY(find<QWidget>(dialog, QStringLiteral("chat_attachment_pick_files")));
-        QVERIFY(!find<QWidget>(dialog, QStringLiteral("chat_attachment_pick_folder")));
+        QVERIFY(findPanelChild<QWidget>(dialog, QStringLiteral("chat_attachment_pick_files")));
+        QVERIFY(!findPanelChild<QWidget>(dialog, QStringLiteral("chat_attachment_pick_folder")));
         answer.resolve(true);
         drain();
-        QVERIFY(find<QWidget>(dialog, QStringLiteral("chat_attachment_pick_folder")));
+        QVERIFY(findPanelChild<QWidget>(dialog, QStringLiteral("chat_attachment_pick_folder")));
         dialog->reject();
         drain();
     }
@@ -778,16 +782,16 @@ private Q_SLOTS:
         layout->addWidget(running);
         layout->addWidget(idle);
         layout->addWidget(backgrounded);
-        auto window = host(column);
+        auto window = panelHost(column);
         // Run version 0: interrupt, no guide; no id: nothing.
-        QVERIFY(find<QToolButton>(running, MCPDebugKeys::llmInterruptSubAgent(QStringLiteral("a"))));
-        QVERIFY(!find<QToolButton>(running, MCPDebugKeys::llmGuideSubAgent(QStringLiteral("a"))));
+        QVERIFY(findPanelChild<QToolButton>(running, MCPDebugKeys::llmInterruptSubAgent(QStringLiteral("a"))));
+        QVERIFY(!findPanelChild<QToolButton>(running, MCPDebugKeys::llmGuideSubAgent(QStringLiteral("a"))));
         QVERIFY(idle->findChildren<QToolButton *>().isEmpty());
-        QVERIFY(find<QToolButton>(backgrounded, MCPDebugKeys::llmGuideSubAgent(QStringLiteral("c"))));
-        QCOMPARE(find<QLabel>(backgrounded, QStringLiteral("run_workspace_tile_status"))->text(),
-                 QStringLiteral("后台运行"));
-        QCOMPARE(find<QLabel>(running, QStringLiteral("run_workspace_tile_detail"))->text(),
-                 QStringLiteral("等待进度更新"));
+        QVERIFY(findPanelChild<QToolButton>(backgrounded, MCPDebugKeys::llmGuideSubAgent(QStringLiteral("c"))));
+        QCOMPARE(findPanelChild<QLabel>(backgrounded, QStringLiteral("run_workspace_tile_status"))->text(),
+            QStringLiteral("后台运行"));
+        QCOMPARE(findPanelChild<QLabel>(running, QStringLiteral("run_workspace_tile_detail"))->text(),
+            QStringLiteral("等待进度更新"));
         // Four distinct ids for two tiles.
         const QSet<QString> ids{running->interruptRequestId(), running->guidanceRequestId(),
                                 backgrounded->interruptRequestId(), backgrounded->guidanceRequestId()};
@@ -797,11 +801,11 @@ private Q_SLOTS:
         control.failures = 2;
         const QString first = running->interruptRequestId();
         for (int i = 0; i < 3; ++i) {
-            find<QToolButton>(running, MCPDebugKeys::llmInterruptSubAgent(QStringLiteral("a")))->click();
+            findPanelChild<QToolButton>(running, MCPDebugKeys::llmInterruptSubAgent(QStringLiteral("a")))->click();
             drain();
         }
         QCOMPARE(control.interrupts, QStringList({first, first, first}));
-        QVERIFY(lastNotice(container) == QStringLiteral("子任务已中断"));
+        QVERIFY(panelNotice(container) == QStringLiteral("子任务已中断"));
         QVERIFY(running->interruptRequestId() != first);
         QVERIFY(!running->isInterrupting());
     }
@@ -815,24 +819,24 @@ private Q_SLOTS:
             return o;
         }());
         auto *tile = new RunWorkspaceSubAgentTile(container, runningAgent(QStringLiteral("a")), 3);
-        auto window = host(tile);
+        auto window = panelHost(tile);
         const QString first = tile->guidanceRequestId();
         const QString key = MCPDebugKeys::llmGuideSubAgent(QStringLiteral("a"));
         for (const QString &typed : {QStringLiteral("   "), QStringLiteral("  more detail  ")}) {
-            find<QToolButton>(tile, key)->click();
+            findPanelChild<QToolButton>(tile, key)->click();
             drain();
-            ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_guide_sub_agent_dialog"));
+            ResponsiveDialog *dialog = openPanelDialog(QStringLiteral("llm_guide_sub_agent_dialog"));
             QVERIFY(dialog);
-            auto *field = find<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_sub_agent_input"));
+            auto *field = findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_sub_agent_input"));
             field->setPlainText(QString(16001, u'x'));
             QCOMPARE(field->toPlainText().size(), 16000);
             field->setPlainText(typed);
-            find<QPushButton>(dialog, QStringLiteral("llm_guide_sub_agent_submit"))->click();
+            findPanelChild<QPushButton>(dialog, QStringLiteral("llm_guide_sub_agent_submit"))->click();
             drain();
         }
         // Blank guidance sends nothing; the text goes trimmed with the run version.
         QCOMPARE(control.guides, QStringList{QStringLiteral("more detail@3#") + first});
-        QCOMPARE(lastNotice(container), QStringLiteral("追加引导已发送"));
+        QCOMPARE(panelNotice(container), QStringLiteral("追加引导已发送"));
         QVERIFY(tile->guidanceRequestId() != first);
         QVERIFY(!tile->isGuiding());
     }
@@ -843,7 +847,7 @@ private Q_SLOTS:
         script.workspace.subAgents = {runningAgent(QStringLiteral("a")), runningAgent(QStringLiteral("b"))};
         ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
         auto *panel = new RunWorkspacePanel(container);
-        auto window = host(panel);
+        auto window = panelHost(panel);
         RunWorkspaceSubAgentTile *a = panel->content()->subAgentTile(QStringLiteral("a"));
         QVERIFY(a);
         const QString aInterrupt = a->interruptRequestId();
@@ -879,12 +883,13 @@ private Q_SLOTS:
                         .uncollectedAmount = 2},
         };
         auto *section = new RunWorkspaceCostSection(container, summary);
-        auto window = host(section);
+        auto window = panelHost(section);
         const ThemeData &theme = ThemeContextX::of(section);
-        QVERIFY(drawnIn(find<QLabel>(section, QStringLiteral("run_cost_settlement")), theme.colorScheme.error));
-        QCOMPARE(find<QLabel>(section, QStringLiteral("run_cost_settlement"))->text(),
-                 QStringLiteral("部分结算 · 预留 9 · 已结算 0 · 已释放 0"));
-        QVERIFY(!find<QLabel>(section, QStringLiteral("run_cost_uncollected_failure")));
+        QVERIFY(
+            drawnIn(findPanelChild<QLabel>(section, QStringLiteral("run_cost_settlement")), theme.colorScheme.error));
+        QCOMPARE(findPanelChild<QLabel>(section, QStringLiteral("run_cost_settlement"))->text(),
+            QStringLiteral("部分结算 · 预留 9 · 已结算 0 · 已释放 0"));
+        QVERIFY(!findPanelChild<QLabel>(section, QStringLiteral("run_cost_uncollected_failure")));
         const QList<QLabel *> names = section->findChildren<QLabel *>(QStringLiteral("run_cost_entry_name"));
         QCOMPARE(names.at(0)->text(), QStringLiteral("meter.one"));
         QCOMPARE(names.at(2)->text(), known.name);
@@ -898,11 +903,11 @@ private Q_SLOTS:
         summary.uncollectedAmount = 5;
         section->setSummary(summary);
         drain();
-        auto *warning = find<QLabel>(section, QStringLiteral("run_cost_uncollected_failure"));
+        auto *warning = findPanelChild<QLabel>(section, QStringLiteral("run_cost_uncollected_failure"));
         QVERIFY(warning);
         QVERIFY(warning->text().contains(u"5 积分"));
         QVERIFY(warning->text().contains(u"QX-8009"));
-        QVERIFY(find<QLabel>(section, QStringLiteral("run_cost_settlement"))->text().endsWith(u" · 未收 5"));
+        QVERIFY(findPanelChild<QLabel>(section, QStringLiteral("run_cost_settlement"))->text().endsWith(u" · 未收 5"));
     }
 
     void memoryCorrectionDialog()
@@ -917,11 +922,11 @@ private Q_SLOTS:
         };
         fireAndForget(run());
         drain();
-        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_project_memory_correction_dialog"));
+        ResponsiveDialog *dialog = openPanelDialog(QStringLiteral("llm_project_memory_correction_dialog"));
         QVERIFY(dialog);
         QVERIFY(!dialog->barrierDismissible());
-        auto *field = find<QPlainTextEdit>(dialog, QStringLiteral("llm_project_memory_correction_text"));
-        auto *submit = find<QPushButton>(dialog, QStringLiteral("llm_project_memory_correction_submit"));
+        auto *field = findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_project_memory_correction_text"));
+        auto *submit = findPanelChild<QPushButton>(dialog, QStringLiteral("llm_project_memory_correction_submit"));
         QCOMPARE(field->toPlainText(), QStringLiteral("old fact"));
         for (const QString &text : {QStringLiteral("  old fact "), QStringLiteral("   ")}) {
             field->setPlainText(text);
@@ -945,22 +950,23 @@ private Q_SLOTS:
         const ProjectMemory memory{.id = QStringLiteral("m1"), .content = QStringLiteral("fact"),
                                    .secondaryText = QStringLiteral("why")};
         auto *section = new ProjectMemoryReviewSection(harness.container, {memory});
-        auto window = host(section);
-        QVERIFY(find<QLabel>(section, QStringLiteral("llm_project_memory_secondary")));
+        auto window = panelHost(section);
+        QVERIFY(findPanelChild<QLabel>(section, QStringLiteral("llm_project_memory_secondary")));
         // Without a project: the busy mark, then nothing.
-        find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->click();
+        findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->click();
         QVERIFY(section->isBusy(QStringLiteral("m1")));
-        QVERIFY(!find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->isEnabled());
+        QVERIFY(!findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))
+                     ->isEnabled());
         drain(20);
         QVERIFY(!section->isBusy(QStringLiteral("m1")));
         QVERIFY(!harness.container.read(appFeedbackProvider));
 
         // Cancel calls nothing.
-        find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryCorrect(QStringLiteral("m1")))->click();
+        findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryCorrect(QStringLiteral("m1")))->click();
         drain();
-        ResponsiveDialog *dialog = openDialog(QStringLiteral("llm_project_memory_correction_dialog"));
+        ResponsiveDialog *dialog = openPanelDialog(QStringLiteral("llm_project_memory_correction_dialog"));
         QVERIFY(dialog);
-        find<QPushButton>(dialog, QStringLiteral("llm_project_memory_correction_cancel"))->click();
+        findPanelChild<QPushButton>(dialog, QStringLiteral("llm_project_memory_correction_cancel"))->click();
         drain(20);
         QVERIFY(!section->isBusy(QStringLiteral("m1")));
         QVERIFY(!harness.container.read(appFeedbackProvider));
@@ -971,21 +977,22 @@ private Q_SLOTS:
         for (const QString &key : {MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")),
                                    MCPDebugKeys::llmProjectMemoryRevoke(QStringLiteral("m1"))}) {
             const int before = noticeId(harness.container);
-            find<QToolButton>(section, key)->click();
+            findPanelChild<QToolButton>(section, key)->click();
             drain(20);
             QVERIFY(noticeId(harness.container) > before);
-            QVERIFY2(lastNotice(harness.container).contains(u"QX-2000"), qPrintable(lastNotice(harness.container)));
+            QVERIFY2(panelNotice(harness.container).contains(u"QX-2000"), qPrintable(panelNotice(harness.container)));
             QVERIFY(!section->isBusy(QStringLiteral("m1")));
         }
         const int beforeCorrection = noticeId(harness.container);
-        find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryCorrect(QStringLiteral("m1")))->click();
+        findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryCorrect(QStringLiteral("m1")))->click();
         drain();
-        dialog = openDialog(QStringLiteral("llm_project_memory_correction_dialog"));
-        find<QPlainTextEdit>(dialog, QStringLiteral("llm_project_memory_correction_text"))->setPlainText(QStringLiteral("other"));
-        find<QPushButton>(dialog, QStringLiteral("llm_project_memory_correction_submit"))->click();
+        dialog = openPanelDialog(QStringLiteral("llm_project_memory_correction_dialog"));
+        findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_project_memory_correction_text"))
+            ->setPlainText(QStringLiteral("other"));
+        findPanelChild<QPushButton>(dialog, QStringLiteral("llm_project_memory_correction_submit"))->click();
         drain(20);
         QVERIFY(noticeId(harness.container) > beforeCorrection);
-        QVERIFY2(lastNotice(harness.container).contains(u"QX-2000"), qPrintable(lastNotice(harness.container)));
+        QVERIFY2(panelNotice(harness.container).contains(u"QX-2000"), qPrintable(panelNotice(harness.container)));
     }
 
     void twoMemoriesCanBeBusyAtOnce()
@@ -1002,15 +1009,16 @@ private Q_SLOTS:
         const QList<ProjectMemory> memories{ProjectMemory{.id = QStringLiteral("m1"), .content = QStringLiteral("one")},
                                             ProjectMemory{.id = QStringLiteral("m2"), .content = QStringLiteral("two")}};
         auto *section = new ProjectMemoryReviewSection(harness.container, memories);
-        auto window = host(section);
-        find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->click();
+        auto window = panelHost(section);
+        findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->click();
         drain();
-        find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m2")))->click();
+        findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m2")))->click();
         drain();
         QCOMPARE(gateway.project->trusts.size(), 2);
         QVERIFY(section->isBusy(QStringLiteral("m1")));
         QVERIFY(section->isBusy(QStringLiteral("m2")));
-        QVERIFY(!find<QToolButton>(section, MCPDebugKeys::llmProjectMemoryRevoke(QStringLiteral("m1")))->isEnabled());
+        QVERIFY(!findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryRevoke(QStringLiteral("m1")))
+                     ->isEnabled());
         gate.resolve(true);
         drain(20);
         QVERIFY(!section->isBusy(QStringLiteral("m1")));
@@ -1025,8 +1033,8 @@ private Q_SLOTS:
         ChatHarness harness(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
         harness.show();
         auto *page = new LLMChatPage(harness.container, std::nullopt);
-        auto window = host(page, 1600, 850);
-        auto *panel = find<RunWorkspacePanel>(page, QStringLiteral("llm_run_workspace_panel"));
+        auto window = panelHost(page, 1600, 850);
+        auto *panel = findPanelChild<RunWorkspacePanel>(page, QStringLiteral("llm_run_workspace_panel"));
         QVERIFY(panel);
         QVERIFY(panel->isVisible());
         QCOMPARE(panel->width(), 358);
@@ -1051,11 +1059,11 @@ private Q_SLOTS:
         ChatHarness harness(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
         harness.show();
         auto *page = new LLMChatPage(harness.container, std::nullopt);
-        auto window = host(page, 800, 800);
-        auto *beside = find<RunWorkspacePanel>(page, QStringLiteral("llm_run_workspace_panel"));
+        auto window = panelHost(page, 800, 800);
+        auto *beside = findPanelChild<RunWorkspacePanel>(page, QStringLiteral("llm_run_workspace_panel"));
         QVERIFY(beside);
         QVERIFY(!beside->isVisible());
-        auto *open = find<QToolButton>(page, QStringLiteral("llm_open_run_workspace"));
+        auto *open = findPanelChild<QToolButton>(page, QStringLiteral("llm_open_run_workspace"));
         QVERIFY(open);
         QVERIFY(open->isVisible());
         QCOMPARE(open->toolTip(), QStringLiteral("执行工作区"));
@@ -1098,7 +1106,7 @@ private Q_SLOTS:
         fillReadOnlySections(script, true);
         ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
         auto *panel = new RunWorkspacePanel(container);
-        auto window = host(panel, 380, 3000);
+        auto window = panelHost(panel, 380, 3000);
         QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
         QCOMPARE(panel->content()->shownEntries(),
                  (QList<ContentEntry>{ContentEntry::metrics, ContentEntry::executionRoute,
@@ -1116,16 +1124,18 @@ private Q_SLOTS:
             {"technical_details", "llm_run_technical_details"},
             {"artifacts", "llm_run_artifacts"},
         };
-        int lastTop = entry(panel, "metrics")->y();
+        int lastTop = panelEntry(panel, "metrics")->y();
         for (const auto &[place, section] : placed) {
-            QWidget *slot = entry(panel, place);
+            QWidget *slot = panelEntry(panel, place);
             QVERIFY2(slot->isVisible(), place);
-            QVERIFY2(find<QWidget>(slot, QString::fromLatin1(section)), section);
+            QVERIFY2(findPanelChild<QWidget>(slot, QString::fromLatin1(section)), section);
             QVERIFY2(slot->y() > lastTop, place);
             lastTop = slot->y();
         }
-        QCOMPARE(entry(panel, "execution_route")->findChildren<run_workspace::ExecutionRouteReceiptTile *>().size(), 1);
-        auto *details = find<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"));
+        QCOMPARE(
+            panelEntry(panel, "execution_route")->findChildren<run_workspace::ExecutionRouteReceiptTile *>().size(), 1);
+        auto *details
+            = findPanelChild<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"));
         QVERIFY(!details->isExpanded());
         const QList<run_workspace::RunWorkspaceToolCallTile *> calls =
             details->findChildren<run_workspace::RunWorkspaceToolCallTile *>();
@@ -1136,10 +1146,12 @@ private Q_SLOTS:
         QCOMPARE(calls.at(0)->objectName(), QStringLiteral("llm_run_tool_call_tile"));
         // Tool calls only: no artifact under technical details.
         QVERIFY(details->findChildren<run_workspace::RunWorkspaceArtifactTile *>().isEmpty());
-        QCOMPARE(entry(panel, "artifacts")->findChildren<run_workspace::RunWorkspaceArtifactTile *>().size(), 1);
-        QCOMPARE(find<run_workspace::RunWorkspaceContextWindow>(panel, QStringLiteral("llm_run_context_window"))
-                     ->bar()->value(),
-                 375);
+        QCOMPARE(panelEntry(panel, "artifacts")->findChildren<run_workspace::RunWorkspaceArtifactTile *>().size(), 1);
+        QCOMPARE(
+            findPanelChild<run_workspace::RunWorkspaceContextWindow>(panel, QStringLiteral("llm_run_context_window"))
+                ->bar()
+                ->value(),
+            375);
 
         // An opened entry stays open when another section's data changes.
         details->setExpanded(true);
@@ -1147,13 +1159,14 @@ private Q_SLOTS:
         script.workspace.artifacts.last().id = QStringLiteral("a2");
         container.invalidate(currentRunWorkspaceProvider);
         drain();
-        QCOMPARE(entry(panel, "artifacts")->findChildren<run_workspace::RunWorkspaceArtifactTile *>().size(), 2);
-        QVERIFY(find<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"))->isExpanded());
+        QCOMPARE(panelEntry(panel, "artifacts")->findChildren<run_workspace::RunWorkspaceArtifactTile *>().size(), 2);
+        QVERIFY(findPanelChild<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"))
+                    ->isExpanded());
         // New tool calls rebuild the entry and keep it open.
         script.workspace.toolCalls.removeLast();
         container.invalidate(currentRunWorkspaceProvider);
         drain();
-        details = find<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"));
+        details = findPanelChild<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"));
         QCOMPARE(details->findChildren<run_workspace::RunWorkspaceToolCallTile *>().size(), 1);
         QVERIFY(details->isExpanded());
     }
@@ -1174,13 +1187,13 @@ private Q_SLOTS:
         fillReadOnlySections(script, true);
         ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
         auto *panel = new RunWorkspacePanel(container);
-        auto window = host(panel, 380, 3000);
+        auto window = panelHost(panel, 380, 3000);
         const QStringList all{QStringLiteral("execution_route"),  QStringLiteral("instruction_sources"),
                               QStringLiteral("context_window"),   QStringLiteral("execution_timing"),
                               QStringLiteral("runtime_metrics"),  QStringLiteral("concept_graph"),
                               QStringLiteral("technical_details"), QStringLiteral("artifacts")};
         for (const QString &name : all)
-            QVERIFY(entry(panel, name.toLatin1().constData())->isVisible());
+            QVERIFY(panelEntry(panel, name.toLatin1().constData())->isVisible());
 
         QStringList hidden{place};
         if (place == u"execution_route")
@@ -1211,7 +1224,7 @@ private Q_SLOTS:
         drain();
         QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
         for (const QString &name : all) {
-            QWidget *slot = entry(panel, name.toLatin1().constData());
+            QWidget *slot = panelEntry(panel, name.toLatin1().constData());
             QCOMPARE(slot->isVisible(), !hidden.contains(name));
             // A hidden place holds nothing.
             if (hidden.contains(name))
@@ -1262,7 +1275,7 @@ private Q_SLOTS:
         fillReadOnlySections(script, zh);
         ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(language)));
         auto *panel = new RunWorkspacePanel(container);
-        auto window = host(panel, 380, 1560);
+        auto window = panelHost(panel, 380, 1560);
         QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_run_workspace_panel_") + suffix + QStringLiteral(".png")));
@@ -1284,7 +1297,7 @@ private Q_SLOTS:
         anchor.resize(1000, 800);
         ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
         QVERIFY(dialog);
-        find<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
+        findPanelChild<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
         drain();
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         QVERIFY(Screens::shoot(dialog, QStringLiteral("llm_run_guidance_dialog_") + suffix + QStringLiteral(".png")));
@@ -1297,7 +1310,7 @@ private Q_SLOTS:
             co_await ask;
         }(&anchor, container, fact));
         drain();
-        dialog = openDialog(QStringLiteral("llm_project_memory_correction_dialog"));
+        dialog = openPanelDialog(QStringLiteral("llm_project_memory_correction_dialog"));
         QVERIFY(dialog);
         QVERIFY(Screens::shoot(dialog, QStringLiteral("llm_memory_correction_dialog_") + suffix + QStringLiteral(".png")));
         dialog->reject();

@@ -5,8 +5,6 @@
 
 #include <QtTest/QtTest>
 
-using namespace run_workspace;
-
 Q_DECLARE_METATYPE(RunPlanRevisionSource)
 Q_DECLARE_METATYPE(RunCostSettlementState)
 Q_DECLARE_METATYPE(RunSubAgent)
@@ -48,51 +46,53 @@ class TestRunWorkspaceRules : public QObject
 private Q_SLOTS:
     void panelPresence_data()
     {
-        QTest::addColumn<PanelSources>("sources");
+        QTest::addColumn<run_workspace::PanelSources>("sources");
         QTest::addColumn<bool>("nothing");
-        QTest::newRow("empty") << PanelSources{} << true;
-        PanelSources cost;
+        QTest::newRow("empty") << run_workspace::PanelSources {} << true;
+        run_workspace::PanelSources cost;
         cost.cost.entries = {RunCostLine{.featureKey = QStringLiteral("k")}};
         QTest::newRow("one cost entry") << cost << false;
-        PanelSources noTerminal;
+        run_workspace::PanelSources noTerminal;
         noTerminal.metrics.windowRunCount = 5;
         QTest::newRow("no terminal run") << noTerminal << true;
-        PanelSources oneTerminal;
+        run_workspace::PanelSources oneTerminal;
         oneTerminal.metrics.aggregatedRunCount = 1;
         QTest::newRow("one terminal run") << oneTerminal << false;
-        PanelSources revisionOnly;
+        run_workspace::PanelSources revisionOnly;
         revisionOnly.plan = planWith(3, 0);
         QTest::newRow("plan revision 3 without steps") << revisionOnly << true;
-        PanelSources plan;
+        run_workspace::PanelSources plan;
         plan.plan = planWith(1, 1);
         QTest::newRow("plan revision 1 with a step") << plan << false;
-        PanelSources connector;
+        run_workspace::PanelSources connector;
         connector.connectorFailed = true;
         QTest::newRow("connector failure alone") << connector << false;
-        PanelSources route;
+        run_workspace::PanelSources route;
         route.routeState = true;
         QTest::newRow("route state") << route << false;
-        PanelSources memory;
+        run_workspace::PanelSources memory;
         memory.memories = {ProjectMemory{.id = QStringLiteral("m")}};
         QTest::newRow("memory candidate") << memory << false;
-        PanelSources runOnly;
+        run_workspace::PanelSources runOnly;
         runOnly.workspace.run = RunInfo{.status = QStringLiteral("running")};
         QTest::newRow("bare run record") << runOnly << true;
     }
     void panelPresence()
     {
-        QFETCH(PanelSources, sources);
+        QFETCH(run_workspace::PanelSources, sources);
         QFETCH(bool, nothing);
-        QCOMPARE(panelShowsNothing(sources), nothing);
+        QCOMPARE(run_workspace::panelShowsNothing(sources), nothing);
     }
 
     void entriesFollowTheirConditions()
     {
-        PanelSources s;
-        QCOMPARE(contentEntries(s, false), QList<ContentEntry>{ContentEntry::metrics});
+        run_workspace::PanelSources s;
+        QCOMPARE(run_workspace::contentEntries(s, false),
+            QList<run_workspace::ContentEntry> { run_workspace::ContentEntry::metrics });
         s.routeState = true;
         // A route state alone does not show the route section.
-        QCOMPARE(contentEntries(s, false), QList<ContentEntry>{ContentEntry::metrics});
+        QCOMPARE(run_workspace::contentEntries(s, false),
+            QList<run_workspace::ContentEntry> { run_workspace::ContentEntry::metrics });
         s.plan = planWith(0, 2);
         s.workspace.run = RunInfo{.instructionSources = {RunInstructionSource{}}, .executionTiming = RunExecutionTiming{}};
         s.workspace.contextWindow = RunContextWindow{};
@@ -107,50 +107,52 @@ private Q_SLOTS:
         s.workspace.subAgents = {RunSubAgent{}};
         s.workspace.toolCalls = {ToolCallInfo{}};
         s.workspace.artifacts = {ArtifactInfo{}};
-        const QList<ContentEntry> withoutPlan{
-            ContentEntry::metrics,          ContentEntry::executionRoute,   ContentEntry::instructionSources,
-            ContentEntry::contextWindow,    ContentEntry::executionTiming,  ContentEntry::runtimeMetrics,
-            ContentEntry::memoryReview,     ContentEntry::cost,             ContentEntry::conceptGraph,
-            ContentEntry::pendingApprovals, ContentEntry::connectorActions, ContentEntry::connectorFailure,
-            ContentEntry::subAgents,        ContentEntry::technicalDetails, ContentEntry::artifacts};
+        const QList<run_workspace::ContentEntry> withoutPlan { run_workspace::ContentEntry::metrics,
+            run_workspace::ContentEntry::executionRoute, run_workspace::ContentEntry::instructionSources,
+            run_workspace::ContentEntry::contextWindow, run_workspace::ContentEntry::executionTiming,
+            run_workspace::ContentEntry::runtimeMetrics, run_workspace::ContentEntry::memoryReview,
+            run_workspace::ContentEntry::cost, run_workspace::ContentEntry::conceptGraph,
+            run_workspace::ContentEntry::pendingApprovals, run_workspace::ContentEntry::connectorActions,
+            run_workspace::ContentEntry::connectorFailure, run_workspace::ContentEntry::subAgents,
+            run_workspace::ContentEntry::technicalDetails, run_workspace::ContentEntry::artifacts };
         // Revision 0 with nodes leaves the plan out.
-        QCOMPARE(contentEntries(s, true), withoutPlan);
+        QCOMPARE(run_workspace::contentEntries(s, true), withoutPlan);
         s.plan = planWith(2, 1);
-        QCOMPARE(contentEntries(s, true).at(2), ContentEntry::plan);
+        QCOMPARE(run_workspace::contentEntries(s, true).at(2), run_workspace::ContentEntry::plan);
         // Pending chip counts only pending approvals; memories and concepts count too.
-        QCOMPARE(metricCounts(s), (QList<int>{1, 1, 1, 1, 1, 1}));
+        QCOMPARE(run_workspace::metricCounts(s), (QList<int> { 1, 1, 1, 1, 1, 1 }));
     }
 
     void statusDot_data()
     {
         QTest::addColumn<QString>("status");
-        QTest::addColumn<Tone>("tone");
-        QTest::newRow("completed") << QStringLiteral("completed") << Tone::success;
-        QTest::newRow("RUN_STATUS_COMPLETED") << QStringLiteral("RUN_STATUS_COMPLETED") << Tone::success;
-        QTest::newRow("failed") << QStringLiteral("failed") << Tone::error;
-        QTest::newRow("waiting_user") << QStringLiteral("waiting_user") << Tone::warning;
-        QTest::newRow("interrupted") << QStringLiteral("RUN_STATUS_INTERRUPTED") << Tone::warning;
-        QTest::newRow("cancelled") << QStringLiteral("cancelled") << Tone::primary;
-        QTest::newRow("empty") << QString() << Tone::primary;
+        QTest::addColumn<run_workspace::Tone>("tone");
+        QTest::newRow("completed") << QStringLiteral("completed") << run_workspace::Tone::success;
+        QTest::newRow("RUN_STATUS_COMPLETED") << QStringLiteral("RUN_STATUS_COMPLETED") << run_workspace::Tone::success;
+        QTest::newRow("failed") << QStringLiteral("failed") << run_workspace::Tone::error;
+        QTest::newRow("waiting_user") << QStringLiteral("waiting_user") << run_workspace::Tone::warning;
+        QTest::newRow("interrupted") << QStringLiteral("RUN_STATUS_INTERRUPTED") << run_workspace::Tone::warning;
+        QTest::newRow("cancelled") << QStringLiteral("cancelled") << run_workspace::Tone::primary;
+        QTest::newRow("empty") << QString() << run_workspace::Tone::primary;
     }
     void statusDot()
     {
         QFETCH(QString, status);
-        QFETCH(Tone, tone);
-        QCOMPARE(statusDotTone(status), tone);
+        QFETCH(run_workspace::Tone, tone);
+        QCOMPARE(run_workspace::statusDotTone(status), tone);
     }
 
     void tileFrame()
     {
         const I18nService i18n;
-        QCOMPARE(statusDotTooltip(i18n, QString()), QStringLiteral("运行中"));
-        QCOMPARE(statusDotTooltip(i18n, QStringLiteral("failed")), QStringLiteral("failed"));
-        QCOMPARE(tileTitle(i18n, QString()), QStringLiteral("未命名"));
-        QVERIFY(tileCompact(599));
-        QVERIFY(!tileCompact(600));
-        QCOMPARE(tileStatusColumnWidth(200), 72);
-        QCOMPARE(tileStatusColumnWidth(300), 84);
-        QCOMPARE(tileStatusColumnWidth(1000), 104);
+        QCOMPARE(run_workspace::statusDotTooltip(i18n, QString()), QStringLiteral("运行中"));
+        QCOMPARE(run_workspace::statusDotTooltip(i18n, QStringLiteral("failed")), QStringLiteral("failed"));
+        QCOMPARE(run_workspace::tileTitle(i18n, QString()), QStringLiteral("未命名"));
+        QVERIFY(run_workspace::tileCompact(599));
+        QVERIFY(!run_workspace::tileCompact(600));
+        QCOMPARE(run_workspace::tileStatusColumnWidth(200), 72);
+        QCOMPARE(run_workspace::tileStatusColumnWidth(300), 84);
+        QCOMPARE(run_workspace::tileStatusColumnWidth(1000), 104);
     }
 
     void planLabels_data()
@@ -167,40 +169,45 @@ private Q_SLOTS:
     {
         QFETCH(RunPlanRevisionSource, source);
         QFETCH(QString, label);
-        QCOMPARE(planSourceLabel(I18nService(), source), label);
+        QCOMPARE(run_workspace::planSourceLabel(I18nService(), source), label);
     }
 
     void planRules()
     {
         const I18nService i18n;
-        QCOMPARE(reconciliationTone(RunPlanReconciliationStatus::stale), Tone::error);
-        QCOMPARE(reconciliationTone(RunPlanReconciliationStatus::interrupted), Tone::error);
-        QCOMPARE(reconciliationTone(RunPlanReconciliationStatus::revising), Tone::primary);
-        QCOMPARE(reconciliationTone(RunPlanReconciliationStatus::restored), Tone::muted);
-        QCOMPARE(reconciliationLabel(i18n, RunPlanReconciliationStatus::restored), QStringLiteral("已恢复"));
-        QCOMPARE(authorLabel(i18n, RunPlanRevisionAuthorKind::hostPolicy), QStringLiteral("安全策略"));
-        QCOMPARE(authorLabel(i18n, RunPlanRevisionAuthorKind::unspecified), QStringLiteral("未知"));
-        QCOMPARE(nodeStatusLabel(i18n, RunPlanNodeStatus::superseded), QStringLiteral("已被新步骤替代"));
-        QCOMPARE(nodeStatusLabel(i18n, RunPlanNodeStatus::unspecified), QStringLiteral("未知"));
-        QCOMPARE(nodeStatusIcon(RunPlanNodeStatus::unspecified), QStringLiteral("schedule"));
+        QCOMPARE(run_workspace::reconciliationTone(RunPlanReconciliationStatus::stale), run_workspace::Tone::error);
+        QCOMPARE(
+            run_workspace::reconciliationTone(RunPlanReconciliationStatus::interrupted), run_workspace::Tone::error);
+        QCOMPARE(
+            run_workspace::reconciliationTone(RunPlanReconciliationStatus::revising), run_workspace::Tone::primary);
+        QCOMPARE(run_workspace::reconciliationTone(RunPlanReconciliationStatus::restored), run_workspace::Tone::muted);
+        QCOMPARE(
+            run_workspace::reconciliationLabel(i18n, RunPlanReconciliationStatus::restored), QStringLiteral("已恢复"));
+        QCOMPARE(run_workspace::authorLabel(i18n, RunPlanRevisionAuthorKind::hostPolicy), QStringLiteral("安全策略"));
+        QCOMPARE(run_workspace::authorLabel(i18n, RunPlanRevisionAuthorKind::unspecified), QStringLiteral("未知"));
+        QCOMPARE(run_workspace::nodeStatusLabel(i18n, RunPlanNodeStatus::superseded), QStringLiteral("已被新步骤替代"));
+        QCOMPARE(run_workspace::nodeStatusLabel(i18n, RunPlanNodeStatus::unspecified), QStringLiteral("未知"));
+        QCOMPARE(run_workspace::nodeStatusIcon(RunPlanNodeStatus::unspecified), QStringLiteral("schedule"));
 
         // The last attempt in list order wins.
-        const QHash<QString, RunPlanAttempt> attempts = latestAttempts(
-            {RunPlanAttempt{.nodeId = QStringLiteral("a"), .note = QStringLiteral("first")},
-             RunPlanAttempt{.nodeId = QStringLiteral("b"), .note = QStringLiteral("other")},
-             RunPlanAttempt{.nodeId = QStringLiteral("a"), .note = QStringLiteral("second")}});
+        const QHash<QString, RunPlanAttempt> attempts = run_workspace::latestAttempts(
+            { RunPlanAttempt { .nodeId = QStringLiteral("a"), .note = QStringLiteral("first") },
+                RunPlanAttempt { .nodeId = QStringLiteral("b"), .note = QStringLiteral("other") },
+                RunPlanAttempt { .nodeId = QStringLiteral("a"), .note = QStringLiteral("second") } });
         QCOMPARE(attempts.size(), 2);
         QCOMPARE(attempts.value(QStringLiteral("a")).note, QStringLiteral("second"));
 
         // The subtitle leaves the empty parts out.
         RunPlanNode node{.id = QStringLiteral("a"), .assignee = RunPlanAssigneeKind(20)};
-        QCOMPARE(planNodeSubtitle(i18n, node, std::nullopt), QString());
-        QCOMPARE(planNodeSubtitle(i18n, node, RunPlanAttempt{.note = QStringLiteral("   ")}), QString());
-        QCOMPARE(planNodeSubtitle(i18n, node, RunPlanAttempt{.note = QStringLiteral(" ran ")}), QStringLiteral("ran"));
+        QCOMPARE(run_workspace::planNodeSubtitle(i18n, node, std::nullopt), QString());
+        QCOMPARE(
+            run_workspace::planNodeSubtitle(i18n, node, RunPlanAttempt { .note = QStringLiteral("   ") }), QString());
+        QCOMPARE(run_workspace::planNodeSubtitle(i18n, node, RunPlanAttempt { .note = QStringLiteral(" ran ") }),
+            QStringLiteral("ran"));
         node.detail = QStringLiteral("d");
         node.assignee = RunPlanAssigneeKind::lanCapability;
-        QCOMPARE(planNodeSubtitle(i18n, node, RunPlanAttempt{.note = QStringLiteral("x")}),
-                 QStringLiteral("d · 局域网能力 · x"));
+        QCOMPARE(run_workspace::planNodeSubtitle(i18n, node, RunPlanAttempt { .note = QStringLiteral("x") }),
+            QStringLiteral("d · 局域网能力 · x"));
     }
 
     void effectiveStatus_data()
@@ -218,8 +225,10 @@ private Q_SLOTS:
         QFETCH(RunPlanAttemptOutcome, outcome);
         QFETCH(QString, label);
         const RunPlanNode node{.status = RunPlanNodeStatus::pending};
-        QCOMPARE(nodeStatusLabel(I18nService(), effectiveNodeStatus(node, RunPlanAttempt{.outcome = outcome})), label);
-        QCOMPARE(effectiveNodeStatus(node, std::nullopt), RunPlanNodeStatus::pending);
+        QCOMPARE(run_workspace::nodeStatusLabel(
+                     I18nService(), run_workspace::effectiveNodeStatus(node, RunPlanAttempt { .outcome = outcome })),
+            label);
+        QCOMPARE(run_workspace::effectiveNodeStatus(node, std::nullopt), RunPlanNodeStatus::pending);
     }
 
     void guidanceSending_data()
@@ -241,7 +250,7 @@ private Q_SLOTS:
         QFETCH(int, attachments);
         QFETCH(RunGuidanceRuntimeMode, mode);
         QFETCH(bool, sends);
-        QCOMPARE(guidanceSends(text, attachments, mode), sends);
+        QCOMPARE(run_workspace::guidanceSends(text, attachments, mode), sends);
     }
 
     void subAgentState_data()
@@ -286,10 +295,10 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QFETCH(QString, summary);
         const I18nService i18n;
-        QCOMPARE(subAgentActive(agent), active);
-        QCOMPARE(subAgentCanGuide(agent, version), guide);
-        QCOMPARE(subAgentStatusLabel(i18n, agent), status);
-        QCOMPARE(subAgentSummary(i18n, agent), summary);
+        QCOMPARE(run_workspace::subAgentActive(agent), active);
+        QCOMPARE(run_workspace::subAgentCanGuide(agent, version), guide);
+        QCOMPARE(run_workspace::subAgentStatusLabel(i18n, agent), status);
+        QCOMPARE(run_workspace::subAgentSummary(i18n, agent), summary);
     }
 
     void subAgentTitle()
@@ -318,30 +327,32 @@ private Q_SLOTS:
     {
         QFETCH(RunCostSettlementState, state);
         QFETCH(QString, label);
-        QCOMPARE(settlementStateLabel(state), label);
+        QCOMPARE(run_workspace::settlementStateLabel(state), label);
     }
 
     void costLines()
     {
-        QCOMPARE(settlementLine(RunCostSettlementState::settled, 10, 8, 2, 0),
-                 QStringLiteral("已结算 · 预留 10 · 已结算 8 · 已释放 2"));
-        QCOMPARE(settlementLine(RunCostSettlementState::partial, 10, 3, 2, 5),
-                 QStringLiteral("部分结算 · 预留 10 · 已结算 3 · 已释放 2 · 未收 5"));
-        QCOMPARE(costBytes(1023), QStringLiteral("1023 B"));
-        QCOMPARE(costBytes(1024), QStringLiteral("1.0 KiB"));
-        QCOMPARE(costBytes(1048575), QStringLiteral("1024.0 KiB"));
-        QCOMPARE(costBytes(1048576), QStringLiteral("1.0 MiB"));
-        QCOMPARE(costBytes(3145728), QStringLiteral("3.0 MiB"));
-        QCOMPARE(costDetailLine(RunCostLine{.itemCount = 1}), QStringLiteral("1 项"));
-        QCOMPARE(costDetailLine(RunCostLine{.itemCount = 3, .byteCount = 2048}), QStringLiteral("3 项 · 2.0 KiB"));
-        QCOMPARE(costDetailLine(RunCostLine{.byteCount = 3145728}), QStringLiteral("3.0 MiB"));
-        QCOMPARE(costDetailLine(RunCostLine{}), QString());
+        QCOMPARE(run_workspace::settlementLine(RunCostSettlementState::settled, 10, 8, 2, 0),
+            QStringLiteral("已结算 · 预留 10 · 已结算 8 · 已释放 2"));
+        QCOMPARE(run_workspace::settlementLine(RunCostSettlementState::partial, 10, 3, 2, 5),
+            QStringLiteral("部分结算 · 预留 10 · 已结算 3 · 已释放 2 · 未收 5"));
+        QCOMPARE(run_workspace::costBytes(1023), QStringLiteral("1023 B"));
+        QCOMPARE(run_workspace::costBytes(1024), QStringLiteral("1.0 KiB"));
+        QCOMPARE(run_workspace::costBytes(1048575), QStringLiteral("1024.0 KiB"));
+        QCOMPARE(run_workspace::costBytes(1048576), QStringLiteral("1.0 MiB"));
+        QCOMPARE(run_workspace::costBytes(3145728), QStringLiteral("3.0 MiB"));
+        QCOMPARE(run_workspace::costDetailLine(RunCostLine { .itemCount = 1 }), QStringLiteral("1 项"));
+        QCOMPARE(run_workspace::costDetailLine(RunCostLine { .itemCount = 3, .byteCount = 2048 }),
+            QStringLiteral("3 项 · 2.0 KiB"));
+        QCOMPARE(run_workspace::costDetailLine(RunCostLine { .byteCount = 3145728 }), QStringLiteral("3.0 MiB"));
+        QCOMPARE(run_workspace::costDetailLine(RunCostLine {}), QString());
         // The summary colours by its state, a line by its uncollected amount.
-        QVERIFY(costSummaryAlert(RunCostSummary{.settlement = RunCostSettlementState::partial}));
-        QVERIFY(costSummaryAlert(RunCostSummary{.settlement = RunCostSettlementState::uncollected}));
-        QVERIFY(!costSummaryAlert(RunCostSummary{.uncollectedAmount = 4, .settlement = RunCostSettlementState::settled}));
-        QVERIFY(!costLineAlert(RunCostLine{.settlement = RunCostSettlementState::partial}));
-        QVERIFY(costLineAlert(RunCostLine{.uncollectedAmount = 1}));
+        QVERIFY(run_workspace::costSummaryAlert(RunCostSummary { .settlement = RunCostSettlementState::partial }));
+        QVERIFY(run_workspace::costSummaryAlert(RunCostSummary { .settlement = RunCostSettlementState::uncollected }));
+        QVERIFY(!run_workspace::costSummaryAlert(
+            RunCostSummary { .uncollectedAmount = 4, .settlement = RunCostSettlementState::settled }));
+        QVERIFY(!run_workspace::costLineAlert(RunCostLine { .settlement = RunCostSettlementState::partial }));
+        QVERIFY(run_workspace::costLineAlert(RunCostLine { .uncollectedAmount = 1 }));
     }
 
     void costNames()
@@ -349,23 +360,25 @@ private Q_SLOTS:
         const Language english = tessaramundelion::common::LANGUAGE_EN_US;
         const Language chinese = tessaramundelion::common::LANGUAGE_ZH_CN;
         RunCostLine bare{.featureKey = QStringLiteral("node.meter.custom")};
-        QCOMPARE(costLineName(bare, chinese), QStringLiteral("node.meter.custom"));
+        QCOMPARE(run_workspace::costLineName(bare, chinese), QStringLiteral("node.meter.custom"));
         RunCostLine named = bare;
         named.localizedNames = {LocalizedName{int(chinese), QStringLiteral("自定义计量")},
                                 LocalizedName{int(english), QStringLiteral("Custom meter")}};
-        QCOMPARE(costLineName(named, english), QStringLiteral("Custom meter"));
-        QCOMPARE(costLineName(named, chinese), QStringLiteral("自定义计量"));
+        QCOMPARE(run_workspace::costLineName(named, english), QStringLiteral("Custom meter"));
+        QCOMPARE(run_workspace::costLineName(named, chinese), QStringLiteral("自定义计量"));
         const FeatureInfo &known = FeatureRegistry::instance().catalogue().first();
         RunCostLine registered{.featureKey = known.key, .localizedNames = named.localizedNames};
-        QCOMPARE(costLineName(registered, english), known.name);
+        QCOMPARE(run_workspace::costLineName(registered, english), known.name);
     }
 
     void memoryCorrections()
     {
-        QCOMPARE(memoryCorrection(QStringLiteral(" old "), QStringLiteral("old")), std::optional<QString>());
-        QCOMPARE(memoryCorrection(QStringLiteral("   "), QStringLiteral("old")), std::optional<QString>());
-        QCOMPARE(memoryCorrection(QStringLiteral(" new "), QStringLiteral("old")),
-                 std::optional<QString>(QStringLiteral("new")));
+        QCOMPARE(
+            run_workspace::memoryCorrection(QStringLiteral(" old "), QStringLiteral("old")), std::optional<QString>());
+        QCOMPARE(
+            run_workspace::memoryCorrection(QStringLiteral("   "), QStringLiteral("old")), std::optional<QString>());
+        QCOMPARE(run_workspace::memoryCorrection(QStringLiteral(" new "), QStringLiteral("old")),
+            std::optional<QString>(QStringLiteral("new")));
     }
 
     void toolCallMapping_data()
@@ -399,7 +412,7 @@ private Q_SLOTS:
         call.name = QStringLiteral("shell");
         call.source = ToolCallSource::subAgent;
         call.isReplayed = true;
-        const RunToolCall mapped = runToolCallOf(call);
+        const RunToolCall mapped = run_workspace::runToolCallOf(call);
         QCOMPARE(int(mapped.status), status);
         QCOMPARE(mapped.success, success);
         QCOMPARE(mapped.id, call.id);
@@ -413,7 +426,8 @@ private Q_SLOTS:
 
     void contextWindowMapping()
     {
-        const RunContextWindowInfo info = contextWindowInfoOf(RunContextWindow{.usedTokens = 300, .maxTokens = 1000});
+        const RunContextWindowInfo info
+            = run_workspace::contextWindowInfoOf(RunContextWindow { .usedTokens = 300, .maxTokens = 1000 });
         QCOMPARE(info.usedTokens, 300);
         QCOMPARE(info.limitTokens, 1000);
         QCOMPARE(info.modelWindowTokens, 0);

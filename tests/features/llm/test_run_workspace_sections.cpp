@@ -16,15 +16,14 @@
 #include <QtWidgets/QToolButton>
 #include <QtTest/QtTest>
 
-using namespace run_workspace;
 namespace tc = tessaramundelion::common;
 
 namespace {
 
 // No tables: every text is its built-in (zh_CN) fallback.
-const I18nService kFallbacks;
+const I18nService kSectionFallbacks;
 
-ExecutionRouteReceiptView receipt(const QString &id)
+ExecutionRouteReceiptView sectionReceipt(const QString &id)
 {
     ExecutionRouteReceiptView r;
     r.receiptId = id;
@@ -168,19 +167,26 @@ private Q_SLOTS:
 
     void routeTables()
     {
-        QCOMPARE(routeKindLabel(kFallbacks, ExecutionRouteKind::sharingNetworkPendingChoice),
-                 QStringLiteral("显式共享算力（等待节点）"));
-        QCOMPARE(routeKindLabel(kFallbacks, ExecutionRouteKind::sharingNetwork), QStringLiteral("共享算力执行"));
-        QCOMPARE(routeStateLabel(kFallbacks, RouteReceiptState::reservingResources), QStringLiteral("正在预留资源"));
-        QCOMPARE(routeStateLabel(kFallbacks, RouteReceiptState::resultUnknown), QStringLiteral("结果未知"));
-        QCOMPARE(routeStageLabel(kFallbacks, RouteFailureStage::dhtResolution), QStringLiteral("共享算力解析"));
-        QCOMPARE(routeReasonLabel(kFallbacks, RouteFailureReason::sensitiveDataLocalOnly),
-                 QStringLiteral("敏感数据禁止远程路由"));
-        QCOMPARE(routeCleanupLabel(kFallbacks, RouteCleanupState::failed), QStringLiteral("失败"));
-        QCOMPARE(routeChargeLabel(kFallbacks, RouteDhtChargeDisposition::zeroPrice), QStringLiteral("零价共享算力"));
+        QCOMPARE(run_workspace::routeKindLabel(kSectionFallbacks, ExecutionRouteKind::sharingNetworkPendingChoice),
+            QStringLiteral("显式共享算力（等待节点）"));
+        QCOMPARE(run_workspace::routeKindLabel(kSectionFallbacks, ExecutionRouteKind::sharingNetwork),
+            QStringLiteral("共享算力执行"));
+        QCOMPARE(run_workspace::routeStateLabel(kSectionFallbacks, RouteReceiptState::reservingResources),
+            QStringLiteral("正在预留资源"));
+        QCOMPARE(run_workspace::routeStateLabel(kSectionFallbacks, RouteReceiptState::resultUnknown),
+            QStringLiteral("结果未知"));
+        QCOMPARE(run_workspace::routeStageLabel(kSectionFallbacks, RouteFailureStage::dhtResolution),
+            QStringLiteral("共享算力解析"));
+        QCOMPARE(run_workspace::routeReasonLabel(kSectionFallbacks, RouteFailureReason::sensitiveDataLocalOnly),
+            QStringLiteral("敏感数据禁止远程路由"));
+        QCOMPARE(
+            run_workspace::routeCleanupLabel(kSectionFallbacks, RouteCleanupState::failed), QStringLiteral("失败"));
+        QCOMPARE(run_workspace::routeChargeLabel(kSectionFallbacks, RouteDhtChargeDisposition::zeroPrice),
+            QStringLiteral("零价共享算力"));
         // Values outside a table read the generic fallback.
-        QCOMPARE(routeReasonLabel(kFallbacks, RouteFailureReason(99)), QStringLiteral("未知"));
-        QCOMPARE(routeChargeLabel(kFallbacks, RouteDhtChargeDisposition(7)), QStringLiteral("未知"));
+        QCOMPARE(run_workspace::routeReasonLabel(kSectionFallbacks, RouteFailureReason(99)), QStringLiteral("未知"));
+        QCOMPARE(
+            run_workspace::routeChargeLabel(kSectionFallbacks, RouteDhtChargeDisposition(7)), QStringLiteral("未知"));
     }
 
     void failureLabels_data()
@@ -201,7 +207,7 @@ private Q_SLOTS:
     {
         QFETCH(int, code);
         const auto failure = code < 0 ? std::nullopt : std::optional(ExecutionRouteFailureCode(code));
-        QTEST(routeFailureLabel(kFallbacks, failure), "label");
+        QTEST(run_workspace::routeFailureLabel(kSectionFallbacks, failure), "label");
     }
 
     void receiptTexts_data()
@@ -234,35 +240,36 @@ private Q_SLOTS:
         QFETCH(qint64, used);
         QFETCH(int, charge);
         QFETCH(QString, digest);
-        ExecutionRouteReceiptView r = receipt(QStringLiteral("r1"));
+        ExecutionRouteReceiptView r = sectionReceipt(QStringLiteral("r1"));
         r.maximumChargeUnits = limit;
         r.usedChargeUnits = used;
         r.chargeDisposition = RouteDhtChargeDisposition(charge);
         r.digest = digest;
-        QTEST(receiptSubtitleParts(kFallbacks, r), "subtitle");
-        QTEST(receiptFacts(kFallbacks, r).last(), "audit");
+        QTEST(run_workspace::receiptSubtitleParts(kSectionFallbacks, r), "subtitle");
+        QTEST(run_workspace::receiptFacts(kSectionFallbacks, r).last(), "audit");
     }
 
     void receiptFailureFact()
     {
-        ExecutionRouteReceiptView r = receipt(QStringLiteral("r1"));
-        QStringList facts = receiptFacts(kFallbacks, r);
+        ExecutionRouteReceiptView r = sectionReceipt(QStringLiteral("r1"));
+        QStringList facts = run_workspace::receiptFacts(kSectionFallbacks, r);
         QCOMPARE(facts.size(), 4);
         QCOMPARE(facts.at(0), QStringLiteral("资源清理：进行中"));
         QCOMPARE(facts.at(1), QStringLiteral("时间上限：排队 100 ms · 执行 2000 ms · CPU 1500 ms"));
         QCOMPARE(facts.at(2), QStringLiteral("数据上限：请求 4096 B · 响应 8192 B · GPU 0 B"));
-        QCOMPARE(receiptAccessibleLabel(kFallbacks, r), QStringLiteral("局域网执行，执行中，资源清理：进行中"));
+        QCOMPARE(run_workspace::receiptAccessibleLabel(kSectionFallbacks, r),
+            QStringLiteral("局域网执行，执行中，资源清理：进行中"));
 
         r.failureStage = RouteFailureStage::reservation;
         r.failureReason = RouteFailureReason::noSlotAvailable;
         r.chargeDisposition = RouteDhtChargeDisposition::paid;
         r.maximumChargeUnits = 5;
         r.usedChargeUnits = 2;
-        facts = receiptFacts(kFallbacks, r);
+        facts = run_workspace::receiptFacts(kSectionFallbacks, r);
         QCOMPARE(facts.size(), 5);
         QCOMPARE(facts.at(1), QStringLiteral("失败：资源预留 · 没有可用槽位"));
-        QCOMPARE(receiptAccessibleLabel(kFallbacks, r),
-                 QStringLiteral("局域网执行，执行中，资源清理：进行中，资源预留，没有可用槽位，付费共享算力，2/5"));
+        QCOMPARE(run_workspace::receiptAccessibleLabel(kSectionFallbacks, r),
+            QStringLiteral("局域网执行，执行中，资源清理：进行中，资源预留，没有可用槽位，付费共享算力，2/5"));
     }
 
     void durations_data()
@@ -282,7 +289,7 @@ private Q_SLOTS:
     void durations()
     {
         QFETCH(qint64, ms);
-        QTEST(durationLabel(ms), "text");
+        QTEST(run_workspace::durationLabel(ms), "text");
     }
 
     void windowIds_data()
@@ -298,42 +305,43 @@ private Q_SLOTS:
     void windowIds()
     {
         QFETCH(QString, id);
-        QTEST(shortWindowId(id), "shortId");
+        QTEST(run_workspace::shortWindowId(id), "shortId");
     }
 
     void fractions()
     {
-        QCOMPARE(clampedFraction(100, 0), 0.0);
-        QCOMPARE(clampedFraction(100, -5), 0.0);
-        QCOMPARE(clampedFraction(300, 200), 1.0);
-        QCOMPARE(clampedFraction(-3, 200), 0.0);
-        QCOMPARE(clampedFraction(50, 200), 0.25);
+        QCOMPARE(run_workspace::clampedFraction(100, 0), 0.0);
+        QCOMPARE(run_workspace::clampedFraction(100, -5), 0.0);
+        QCOMPARE(run_workspace::clampedFraction(300, 200), 1.0);
+        QCOMPARE(run_workspace::clampedFraction(-3, 200), 0.0);
+        QCOMPARE(run_workspace::clampedFraction(50, 200), 0.25);
     }
 
     void contextWindowFactsTable()
     {
         RunContextWindowInfo info = contextWindow();
-        QCOMPARE(contextWindowSummary(kFallbacks, info), QStringLiteral("48000 / 160000 Tokens"));
-        QCOMPARE(contextWindowFacts(kFallbacks, info),
-                 QStringLiteral("AI 服务已验证 · 模型窗口 200000 · 自动压缩阈值 150000 · 近期上下文目标 24000 · "
-                                "本轮已整理上下文 · 窗口 win-abcd ← win-0987 · 已达到后台压缩阈值"));
+        QCOMPARE(run_workspace::contextWindowSummary(kSectionFallbacks, info), QStringLiteral("48000 / 160000 Tokens"));
+        QCOMPARE(run_workspace::contextWindowFacts(kSectionFallbacks, info),
+            QStringLiteral("AI 服务已验证 · 模型窗口 200000 · 自动压缩阈值 150000 · 近期上下文目标 24000 · "
+                           "本轮已整理上下文 · 窗口 win-abcd ← win-0987 · 已达到后台压缩阈值"));
         info.modelWindowTokens = 0;
         info.previousWindowId.clear();
         info.metadataSource = RunContextWindowMetadataSource::unspecified;
         info.lifecycle.reset();
         info.compressionRecommended = false;
-        QCOMPARE(contextWindowFacts(kFallbacks, info),
-                 QStringLiteral("未知 · 自动压缩阈值 150000 · 近期上下文目标 24000 · 窗口 win-abcd ← -"));
+        QCOMPARE(run_workspace::contextWindowFacts(kSectionFallbacks, info),
+            QStringLiteral("未知 · 自动压缩阈值 150000 · 近期上下文目标 24000 · 窗口 win-abcd ← -"));
         info.currentWindowId = QStringLiteral("  ");
         info.previousWindowId = QStringLiteral("prev");
         info.metadataSource = RunContextWindowMetadataSource::conservativeFallback;
         info.lifecycle = RunContextWindowLifecycle::initial;
-        QCOMPARE(contextWindowFacts(kFallbacks, info),
-                 QStringLiteral("宿主保守边界 · 自动压缩阈值 150000 · 近期上下文目标 24000 · 初始窗口"));
+        QCOMPARE(run_workspace::contextWindowFacts(kSectionFallbacks, info),
+            QStringLiteral("宿主保守边界 · 自动压缩阈值 150000 · 近期上下文目标 24000 · 初始窗口"));
         info.limitTokens = 0;
-        QCOMPARE(contextWindowSummary(kFallbacks, info), QStringLiteral("48000 / 0 Tokens"));
+        QCOMPARE(run_workspace::contextWindowSummary(kSectionFallbacks, info), QStringLiteral("48000 / 0 Tokens"));
         info.lifecycle = RunContextWindowLifecycle::checkpointRestored;
-        QVERIFY(contextWindowFacts(kFallbacks, info).endsWith(QStringLiteral("已恢复整理后的上下文")));
+        QVERIFY(run_workspace::contextWindowFacts(kSectionFallbacks, info)
+                    .endsWith(QStringLiteral("已恢复整理后的上下文")));
     }
 
     void restartDecisions_data()
@@ -350,19 +358,19 @@ private Q_SLOTS:
     void restartDecisions()
     {
         QFETCH(int, decision);
-        QTEST(restartDecisionLabel(kFallbacks, RunRestartRecoveryDecision(decision)), "label");
+        QTEST(run_workspace::restartDecisionLabel(kSectionFallbacks, RunRestartRecoveryDecision(decision)), "label");
     }
 
     void timingTexts()
     {
         const RunExecutionTiming t = timing();
-        QCOMPARE(timingSummary(kFallbacks, t), QStringLiteral("总计 12.3 s · 首次输出 850 ms"));
-        const QList<TimingPhase> phases = timingPhases(kFallbacks, t);
+        QCOMPARE(run_workspace::timingSummary(kSectionFallbacks, t), QStringLiteral("总计 12.3 s · 首次输出 850 ms"));
+        const QList<run_workspace::TimingPhase> phases = run_workspace::timingPhases(kSectionFallbacks, t);
         QCOMPARE(phases.size(), 6);
         QCOMPARE(phases.at(0).label, QStringLiteral("模型调用前"));
         QCOMPARE(phases.at(5).label, QStringLiteral("末次模型调用后"));
         QCOMPARE(phases.at(3).milliseconds, qint64(900));
-        const QStringList lines = timingLines(kFallbacks, t);
+        const QStringList lines = run_workspace::timingLines(kSectionFallbacks, t);
         QCOMPARE(lines.at(0), QStringLiteral("模型请求 4 · 重试 1 · 工具 6"));
         QCOMPARE(lines.at(1), QStringLiteral("Token 输入 18000 · 输出 2400 · 总计 20400"));
         QCOMPARE(lines.at(2), QStringLiteral("恢复 0 · 工具阻止 0 · 工具失败 0 · 重放 0 · 延迟激活 0 · 压缩 0/0"));
@@ -372,19 +380,24 @@ private Q_SLOTS:
     void instructionSourceTexts()
     {
         RunInstructionSource source = sources().at(1);
-        QCOMPARE(instructionKindLabel(kFallbacks, source.kind), QStringLiteral("项目指令"));
-        QCOMPARE(instructionSourceSubtitle(kFallbacks, source),
-                 QStringLiteral("用户配置 · 131072 B · 已截断\nSHA-256 ") + source.effectiveContentSha256);
+        QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, source.kind), QStringLiteral("项目指令"));
+        QCOMPARE(run_workspace::instructionSourceSubtitle(kSectionFallbacks, source),
+            QStringLiteral("用户配置 · 131072 B · 已截断\nSHA-256 ") + source.effectiveContentSha256);
         source.truncated = false;
         source.effectiveContentSha256.clear();
         source.kind = RunInstructionSourceKind::unspecified;
         source.trustLevel = RunInstructionTrustLevel::unspecified;
-        QCOMPARE(instructionSourceSubtitle(kFallbacks, source), QStringLiteral("未知 · 131072 B\nSHA-256 "));
-        QCOMPARE(instructionKindLabel(kFallbacks, source.kind), QStringLiteral("未知"));
-        QCOMPARE(instructionKindLabel(kFallbacks, RunInstructionSourceKind(42)), QStringLiteral("未知"));
-        QCOMPARE(instructionTrustLabel(kFallbacks, RunInstructionTrustLevel(42)), QStringLiteral("未知"));
-        QCOMPARE(instructionKindLabel(kFallbacks, RunInstructionSourceKind::skillBundle), QStringLiteral("已选择技能"));
-        QCOMPARE(instructionKindLabel(kFallbacks, RunInstructionSourceKind::persona), QStringLiteral("身份与个性化"));
+        QCOMPARE(run_workspace::instructionSourceSubtitle(kSectionFallbacks, source),
+            QStringLiteral("未知 · 131072 B\nSHA-256 "));
+        QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, source.kind), QStringLiteral("未知"));
+        QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, RunInstructionSourceKind(42)),
+            QStringLiteral("未知"));
+        QCOMPARE(run_workspace::instructionTrustLabel(kSectionFallbacks, RunInstructionTrustLevel(42)),
+            QStringLiteral("未知"));
+        QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, RunInstructionSourceKind::skillBundle),
+            QStringLiteral("已选择技能"));
+        QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, RunInstructionSourceKind::persona),
+            QStringLiteral("身份与个性化"));
     }
 
     void toolCallLabels_data()
@@ -399,27 +412,28 @@ private Q_SLOTS:
         const QString failure = QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试（诊断编号：QX-2000）");
         QTest::newRow("running terminal, failed outcome")
             << int(ToolCallOutcome::failed) << int(RunToolCallStatus::failed) << false
-            << int(TerminalProcessState::running) << QStringLiteral("执行中") << int(ToolCallIcon::sync)
+            << int(TerminalProcessState::running) << QStringLiteral("执行中") << int(run_workspace::ToolCallIcon::sync)
             << QStringLiteral("后台终端进程仍在执行");
         QTest::newRow("completed, not successful")
             << int(ToolCallOutcome::completed) << int(RunToolCallStatus::completed) << false << -1
-            << QStringLiteral("已完成") << int(ToolCallIcon::error) << failure;
+            << QStringLiteral("已完成") << int(run_workspace::ToolCallIcon::error) << failure;
         QTest::newRow("pending") << int(ToolCallOutcome::unspecified) << int(RunToolCallStatus::pending) << true << -1
-                                 << QStringLiteral("等待执行") << int(ToolCallIcon::tool) << QString();
+                                 << QStringLiteral("等待执行") << int(run_workspace::ToolCallIcon::tool) << QString();
         QTest::newRow("unknown") << int(ToolCallOutcome::unspecified) << int(RunToolCallStatus::unspecified) << true
-                                 << -1 << QStringLiteral("状态未知") << int(ToolCallIcon::tool) << QString();
+                                 << -1 << QStringLiteral("状态未知") << int(run_workspace::ToolCallIcon::tool)
+                                 << QString();
         QTest::newRow("status beyond the table")
             << int(ToolCallOutcome::unspecified) << 12 << true << -1 << QStringLiteral("已取消")
-            << int(ToolCallIcon::tool) << QString();
+            << int(run_workspace::ToolCallIcon::tool) << QString();
         QTest::newRow("blocked") << int(ToolCallOutcome::blocked) << int(RunToolCallStatus::blocked) << true << -1
-                                 << QStringLiteral("已阻止") << int(ToolCallIcon::shield)
+                                 << QStringLiteral("已阻止") << int(run_workspace::ToolCallIcon::shield)
                                  << QStringLiteral("shell 已被宿主安全策略阻止");
         QTest::newRow("aborted") << int(ToolCallOutcome::aborted) << int(RunToolCallStatus::aborted) << true << -1
-                                 << QStringLiteral("已取消") << int(ToolCallIcon::cancel)
+                                 << QStringLiteral("已取消") << int(run_workspace::ToolCallIcon::cancel)
                                  << QStringLiteral("shell 调用已取消");
         QTest::newRow("orphaned") << int(ToolCallOutcome::failed) << int(RunToolCallStatus::failed) << true
                                   << int(TerminalProcessState::orphaned) << QStringLiteral("失败")
-                                  << int(ToolCallIcon::error)
+                                  << int(run_workspace::ToolCallIcon::error)
                                   << QStringLiteral("Node Agent 已重启，无法安全续接此前的终端进程");
     }
     void toolCallLabels()
@@ -434,9 +448,9 @@ private Q_SLOTS:
         call.success = success;
         if (process >= 0)
             call.terminal = RunTerminalInfo{.processState = TerminalProcessState(process)};
-        QTEST(toolCallOutcomeLabel(kFallbacks, call), "label");
-        QTEST(int(toolCallIcon(call)), "icon");
-        QTEST(toolCallDetail(kFallbacks, call), "detail");
+        QTEST(run_workspace::toolCallOutcomeLabel(kSectionFallbacks, call), "label");
+        QTEST(int(run_workspace::toolCallIcon(call)), "icon");
+        QTEST(run_workspace::toolCallDetail(kSectionFallbacks, call), "detail");
     }
 
     void toolCallFacts()
@@ -451,19 +465,21 @@ private Q_SLOTS:
         call.replayed = true;
         call.resultTruncated = true;
         call.untruncatedResultBytes = 65536;
-        QCOMPARE(toolCallDetail(kFallbacks, call),
-                 QStringLiteral("子 Agent 调用 · 只读隔离 · PTY 120×30 · shell 已从执行日志恢复 · "
-                                "结果已按边界截断（原始 65536 字节）"));
+        QCOMPARE(run_workspace::toolCallDetail(kSectionFallbacks, call),
+            QStringLiteral("子 Agent 调用 · 只读隔离 · PTY 120×30 · shell 已从执行日志恢复 · "
+                           "结果已按边界截断（原始 65536 字节）"));
         call.outcome = ToolCallOutcome::failed;
         call.failureCode = 3006;
-        QVERIFY(toolCallDetail(kFallbacks, call).endsWith(QStringLiteral("（诊断编号：QX-3006）")));
-        QCOMPARE(toolSourceLabel(kFallbacks, ToolCallSource(9)), QStringLiteral("运行时调用"));
-        QCOMPARE(terminalIsolationLabel(kFallbacks, TerminalIsolationMode(9)), QStringLiteral("工作区写入隔离"));
-        QCOMPARE(terminalIsolationLabel(kFallbacks, TerminalIsolationMode::dangerFullAccess),
-                 QStringLiteral("完整主机权限"));
-        QCOMPARE(toolSourceLabel(kFallbacks, ToolCallSource::unspecified), QString());
+        QVERIFY(
+            run_workspace::toolCallDetail(kSectionFallbacks, call).endsWith(QStringLiteral("（诊断编号：QX-3006）")));
+        QCOMPARE(run_workspace::toolSourceLabel(kSectionFallbacks, ToolCallSource(9)), QStringLiteral("运行时调用"));
+        QCOMPARE(run_workspace::terminalIsolationLabel(kSectionFallbacks, TerminalIsolationMode(9)),
+            QStringLiteral("工作区写入隔离"));
+        QCOMPARE(run_workspace::terminalIsolationLabel(kSectionFallbacks, TerminalIsolationMode::dangerFullAccess),
+            QStringLiteral("完整主机权限"));
+        QCOMPARE(run_workspace::toolSourceLabel(kSectionFallbacks, ToolCallSource::unspecified), QString());
         RunToolCall nameless = toolCall(QString());
-        QCOMPARE(toolCallTitle(nameless), QStringLiteral("call-1"));
+        QCOMPARE(run_workspace::toolCallTitle(nameless), QStringLiteral("call-1"));
     }
 
     void toolFailureMessage_data()
@@ -479,8 +495,8 @@ private Q_SLOTS:
     {
         QFETCH(int, code);
         QFETCH(QString, suffix);
-        const QString text =
-            chat_screens::localizedToolFailureMessage(kFallbacks, code < 0 ? std::nullopt : std::optional(code));
+        const QString text = chat_screens::localizedToolFailureMessage(
+            kSectionFallbacks, code < 0 ? std::nullopt : std::optional(code));
         QCOMPARE(text, QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试") + suffix);
     }
 
@@ -489,13 +505,13 @@ private Q_SLOTS:
         ArtifactInfo artifact;
         artifact.localPath = QStringLiteral("/work/out/report.pdf");
         artifact.kind = QStringLiteral("pdf");
-        QCOMPARE(artifactTitle(artifact), artifact.localPath);
-        QCOMPARE(artifactDetail(artifact), artifact.localPath);
+        QCOMPARE(run_workspace::artifactTitle(artifact), artifact.localPath);
+        QCOMPARE(run_workspace::artifactDetail(artifact), artifact.localPath);
         artifact.path = QStringLiteral("out/report.pdf");
-        QCOMPARE(artifactTitle(artifact), artifact.path);
+        QCOMPARE(run_workspace::artifactTitle(artifact), artifact.path);
         artifact.name = QStringLiteral("报告");
-        QCOMPARE(artifactTitle(artifact), QStringLiteral("报告"));
-        QCOMPARE(artifactDetail(artifact), artifact.path);
+        QCOMPARE(run_workspace::artifactTitle(artifact), QStringLiteral("报告"));
+        QCOMPARE(run_workspace::artifactDetail(artifact), artifact.path);
 
         RunRuntimeMetricsSummary summary;
         summary.aggregatedRunCount = 3;
@@ -506,12 +522,12 @@ private Q_SLOTS:
         summary.toolCallCount = 7;
         summary.sandboxDenialCount = 1;
         summary.replayRefusedCount = 2;
-        QCOMPARE(runtimeMetricsSummaryLine(kFallbacks, summary), QStringLiteral("最近 3/50 次终态运行"));
-        QCOMPARE(runtimeMetricsLines(kFallbacks, summary),
-                 (QStringList{QStringLiteral("Token 输入 10 · 输出 5 · 总计 15"),
-                              QStringLiteral("模型请求 0 · 重试 0 · 恢复 0"),
-                              QStringLiteral("工具 7 · 阻止 0 · 失败 0 · 沙箱拒绝 1"),
-                              QStringLiteral("重启恢复 0 · 存档中断 0 · 禁止重放 2 · 需重新安全输入 0")}));
+        QCOMPARE(run_workspace::runtimeMetricsSummaryLine(kSectionFallbacks, summary),
+            QStringLiteral("最近 3/50 次终态运行"));
+        QCOMPARE(run_workspace::runtimeMetricsLines(kSectionFallbacks, summary),
+            (QStringList { QStringLiteral("Token 输入 10 · 输出 5 · 总计 15"),
+                QStringLiteral("模型请求 0 · 重试 0 · 恢复 0"), QStringLiteral("工具 7 · 阻止 0 · 失败 0 · 沙箱拒绝 1"),
+                QStringLiteral("重启恢复 0 · 存档中断 0 · 禁止重放 2 · 需重新安全输入 0") }));
 
         QCOMPARE(chat_screens::shortHead(QStringLiteral("0123456789abcdef0123456789abcdef01234567")),
                  QStringLiteral("0123456"));
@@ -521,27 +537,27 @@ private Q_SLOTS:
 
     void conceptGraphTables()
     {
-        QCOMPARE(conceptNodeIcon(QStringLiteral("file")), ConceptNodeIcon::document);
-        QCOMPARE(conceptNodeIcon(QStringLiteral("task")), ConceptNodeIcon::checklist);
-        QCOMPARE(conceptNodeIcon(QStringLiteral("decision")), ConceptNodeIcon::gavel);
-        QCOMPARE(conceptNodeIcon(QStringLiteral("term")), ConceptNodeIcon::tag);
-        QCOMPARE(conceptNodeIcon(QStringLiteral("Task")), ConceptNodeIcon::circle);
+        QCOMPARE(run_workspace::conceptNodeIcon(QStringLiteral("file")), run_workspace::ConceptNodeIcon::document);
+        QCOMPARE(run_workspace::conceptNodeIcon(QStringLiteral("task")), run_workspace::ConceptNodeIcon::checklist);
+        QCOMPARE(run_workspace::conceptNodeIcon(QStringLiteral("decision")), run_workspace::ConceptNodeIcon::gavel);
+        QCOMPARE(run_workspace::conceptNodeIcon(QStringLiteral("term")), run_workspace::ConceptNodeIcon::tag);
+        QCOMPARE(run_workspace::conceptNodeIcon(QStringLiteral("Task")), run_workspace::ConceptNodeIcon::circle);
         ProjectConceptGraph g;
         g.concepts = {{QStringLiteral("a"), QStringLiteral("先"), QStringLiteral("task"), QString()},
                       {QStringLiteral("a"), QStringLiteral("后"), QStringLiteral("term"), QStringLiteral("说明")}};
-        const QHash<QString, QString> labels = conceptLabelMap(g);
+        const QHash<QString, QString> labels = run_workspace::conceptLabelMap(g);
         QCOMPARE(labels.value(QStringLiteral("a")), QStringLiteral("后"));
         const ProjectConceptRelation edge{QStringLiteral("a"), QStringLiteral("zz"), QStringLiteral("uses"), QString(),
                                           QString(), QStringLiteral("次要")};
-        QCOMPARE(conceptEdgeTitle(edge, labels), QStringLiteral("后 → zz"));
-        QCOMPARE(conceptEdgeStatus(edge), QStringLiteral("uses"));
-        QCOMPARE(conceptEdgeDetail(edge), QStringLiteral("次要"));
+        QCOMPARE(run_workspace::conceptEdgeTitle(edge, labels), QStringLiteral("后 → zz"));
+        QCOMPARE(run_workspace::conceptEdgeStatus(edge), QStringLiteral("uses"));
+        QCOMPARE(run_workspace::conceptEdgeDetail(edge), QStringLiteral("次要"));
         const ProjectConceptRelation labelled{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("uses"),
                                               QStringLiteral("使用"), QStringLiteral("摘要"), QStringLiteral("次要")};
-        QCOMPARE(conceptEdgeStatus(labelled), QStringLiteral("使用"));
-        QCOMPARE(conceptEdgeDetail(labelled), QStringLiteral("摘要"));
-        QCOMPARE(conceptNodeTooltip(g.concepts.at(0)), QStringLiteral("task"));
-        QCOMPARE(conceptNodeTooltip(g.concepts.at(1)), QStringLiteral("说明"));
+        QCOMPARE(run_workspace::conceptEdgeStatus(labelled), QStringLiteral("使用"));
+        QCOMPARE(run_workspace::conceptEdgeDetail(labelled), QStringLiteral("摘要"));
+        QCOMPARE(run_workspace::conceptNodeTooltip(g.concepts.at(0)), QStringLiteral("task"));
+        QCOMPARE(run_workspace::conceptNodeTooltip(g.concepts.at(1)), QStringLiteral("说明"));
     }
 };
 
@@ -555,7 +571,8 @@ private Q_SLOTS:
         int reloads = 0;
         const auto reload = [&reloads] { ++reloads; };
         {
-            ExecutionRouteSection section(kFallbacks, routeState(ExecutionRoutePhase::loading), reload);
+            run_workspace::ExecutionRouteSection section(
+                kSectionFallbacks, routeState(ExecutionRoutePhase::loading), reload);
             QCOMPARE(section.objectName(), QStringLiteral("llm_execution_routes"));
             QCOMPARE(section.accessibleName(), QStringLiteral("执行路由"));
             auto *button = section.findChild<QToolButton *>(QStringLiteral("llm_execution_routes_retry"));
@@ -567,8 +584,8 @@ private Q_SLOTS:
             QVERIFY(section.receiptTiles().isEmpty());
         }
         {
-            ExecutionRouteSection section(
-                kFallbacks, routeState(ExecutionRoutePhase::reconciling, {receipt(QStringLiteral("r1"))}), reload);
+            run_workspace::ExecutionRouteSection section(kSectionFallbacks,
+                routeState(ExecutionRoutePhase::reconciling, { sectionReceipt(QStringLiteral("r1")) }), reload);
             QCOMPARE(section.statusCards().size(), 1);
             QCOMPARE(section.statusCards().at(0)->title(), QStringLiteral("连接已恢复，正在只读对账"));
             QVERIFY(section.statusCards().at(0)->busy());
@@ -576,12 +593,12 @@ private Q_SLOTS:
             QVERIFY(section.refreshButton()->isEnabled());
         }
         {
-            ExecutionRouteSection section(kFallbacks,
-                                          routeState(ExecutionRoutePhase::failed, {receipt(QStringLiteral("r1"))},
-                                                     ExecutionRouteFailureCode::protocolViolation),
-                                          reload);
+            run_workspace::ExecutionRouteSection section(kSectionFallbacks,
+                routeState(ExecutionRoutePhase::failed, { sectionReceipt(QStringLiteral("r1")) },
+                    ExecutionRouteFailureCode::protocolViolation),
+                reload);
             QCOMPARE(section.statusCards().size(), 1);
-            StatusCard *card = section.statusCards().at(0);
+            run_workspace::StatusCard *card = section.statusCards().at(0);
             QCOMPARE(card->title(), QStringLiteral("无法读取执行路由回执"));
             QCOMPARE(card->detail(), QStringLiteral("回执完整性校验失败"));
             QCOMPARE(card->accessibleName(), QStringLiteral("无法读取执行路由回执。回执完整性校验失败"));
@@ -591,21 +608,20 @@ private Q_SLOTS:
             QCOMPARE(section.receiptTiles().size(), 1);
         }
         {
-            ExecutionRouteSection section(
-                kFallbacks, routeState(ExecutionRoutePhase::failed, {}, ExecutionRouteFailureCode::transport), reload);
+            run_workspace::ExecutionRouteSection section(kSectionFallbacks,
+                routeState(ExecutionRoutePhase::failed, {}, ExecutionRouteFailureCode::transport), reload);
             QCOMPARE(section.statusCards().at(0)->detail(), QStringLiteral("Node Agent 连接不可用"));
             QVERIFY(section.refreshButton()->isEnabled());
             section.refreshButton()->click();
             QCOMPARE(reloads, 1);
         }
         {
-            ExecutionRouteSection section(kFallbacks,
-                                          routeState(ExecutionRoutePhase::ready,
-                                                     {receipt(QStringLiteral("r1")), receipt(QStringLiteral("r2"))},
-                                                     std::nullopt, true),
-                                          reload);
+            run_workspace::ExecutionRouteSection section(kSectionFallbacks,
+                routeState(ExecutionRoutePhase::ready,
+                    { sectionReceipt(QStringLiteral("r1")), sectionReceipt(QStringLiteral("r2")) }, std::nullopt, true),
+                reload);
             QCOMPARE(section.statusCards().size(), 1);
-            StatusCard *paused = section.statusCards().at(0);
+            run_workspace::StatusCard *paused = section.statusCards().at(0);
             QCOMPARE(paused->title(), QStringLiteral("自动对账已暂停，可手动刷新"));
             QCOMPARE(paused->accessibleName(), paused->title());
             auto *column = qobject_cast<QVBoxLayout *>(section.layout());
@@ -614,7 +630,8 @@ private Q_SLOTS:
             QCOMPARE(section.receiptTiles().at(0)->objectName(), QStringLiteral("llm_execution_route_receipt_r1"));
         }
         {
-            ExecutionRouteSection section(kFallbacks, routeState(ExecutionRoutePhase::ready), reload);
+            run_workspace::ExecutionRouteSection section(
+                kSectionFallbacks, routeState(ExecutionRoutePhase::ready), reload);
             QCOMPARE(section.statusCards().size(), 1);
             QCOMPARE(section.statusCards().at(0)->title(), QStringLiteral("此 Run 没有托管执行路由"));
             QCOMPARE(section.statusCards().at(0)->iconName(), QStringLiteral("info"));
@@ -624,7 +641,7 @@ private Q_SLOTS:
 
     void statusCardAnnouncesNames()
     {
-        StatusCard card(QStringLiteral("info"), QStringLiteral("标题"), QString(), false);
+        run_workspace::StatusCard card(QStringLiteral("info"), QStringLiteral("标题"), QString(), false);
         QCOMPARE(card.accessibleName(), QStringLiteral("标题"));
         card.setTexts(QStringLiteral("新标题"), QStringLiteral("细节"));
         QCOMPARE(card.accessibleName(), QStringLiteral("新标题。细节"));
@@ -632,10 +649,10 @@ private Q_SLOTS:
 
     void receiptTile()
     {
-        ExecutionRouteReceiptView r = receipt(QStringLiteral("Route/Receipt 7"));
+        ExecutionRouteReceiptView r = sectionReceipt(QStringLiteral("Route/Receipt 7"));
         r.chargeDisposition = RouteDhtChargeDisposition::paid;
         r.maximumChargeUnits = 0;
-        ExecutionRouteReceiptTile tile(kFallbacks, r);
+        run_workspace::ExecutionRouteReceiptTile tile(kSectionFallbacks, r);
         QCOMPARE(tile.objectName(), QStringLiteral("llm_execution_route_receipt_route_receipt_7"));
         QCOMPARE(tile.iconName(), QStringLiteral("lan"));
         QVERIFY(tile.subtitleParts().contains(QStringLiteral("付费共享算力")));
@@ -652,48 +669,48 @@ private Q_SLOTS:
         RunContextWindowInfo info = contextWindow();
         info.limitTokens = 0;
         {
-            RunWorkspaceContextWindow section(kFallbacks, info);
+            run_workspace::RunWorkspaceContextWindow section(kSectionFallbacks, info);
             QCOMPARE(section.objectName(), QStringLiteral("llm_run_context_window"));
             QVERIFY(!section.entry()->isExpanded());
             QCOMPARE(section.summary(), QStringLiteral("48000 / 0 Tokens"));
-            QCOMPARE(barFraction(section.bar()), 0.0);
+            QCOMPARE(run_workspace::barFraction(section.bar()), 0.0);
         }
         info.limitTokens = 1000;
         {
-            RunWorkspaceContextWindow section(kFallbacks, info);
-            QCOMPARE(barFraction(section.bar()), 1.0);
+            run_workspace::RunWorkspaceContextWindow section(kSectionFallbacks, info);
+            QCOMPARE(run_workspace::barFraction(section.bar()), 1.0);
         }
         info.limitTokens = 192000;
-        RunWorkspaceContextWindow section(kFallbacks, info);
-        QCOMPARE(barFraction(section.bar()), 0.25);
+        run_workspace::RunWorkspaceContextWindow section(kSectionFallbacks, info);
+        QCOMPARE(run_workspace::barFraction(section.bar()), 0.25);
     }
 
     void timingSection()
     {
         RunExecutionTiming t = timing();
         t.totalDurationMs = 0;
-        RunWorkspaceExecutionTiming section(kFallbacks, t);
+        run_workspace::RunWorkspaceExecutionTiming section(kSectionFallbacks, t);
         QCOMPARE(section.objectName(), QStringLiteral("llm_run_execution_timing"));
         QVERIFY(!section.entry()->isExpanded());
-        const QList<TimingPhaseRow *> rows = section.rows();
+        const QList<run_workspace::TimingPhaseRow *> rows = section.rows();
         QCOMPARE(rows.size(), 6);
         QStringList durations;
-        for (TimingPhaseRow *row : rows) {
-            QCOMPARE(barFraction(row->bar()), 0.0);
+        for (run_workspace::TimingPhaseRow *row : rows) {
+            QCOMPARE(run_workspace::barFraction(row->bar()), 0.0);
             durations << row->duration();
         }
         QCOMPARE(durations, (QStringList{QStringLiteral("420 ms"), QStringLiteral("6.40 s"), QStringLiteral("3.10 s"),
                                          QStringLiteral("900 ms"), QStringLiteral("1.20 s"), QStringLiteral("325 ms")}));
         QCOMPARE(section.summary(), QStringLiteral("总计 0 ms · 首次输出 850 ms"));
-        RunWorkspaceExecutionTiming full(kFallbacks, timing());
-        QCOMPARE(barFraction(full.rows().at(1)->bar()), 0.518);
+        run_workspace::RunWorkspaceExecutionTiming full(kSectionFallbacks, timing());
+        QCOMPARE(run_workspace::barFraction(full.rows().at(1)->bar()), 0.518);
     }
 
     void instructionSourcesSection()
     {
-        RunWorkspaceInstructionSources section(kFallbacks, sources());
+        run_workspace::RunWorkspaceInstructionSources section(kSectionFallbacks, sources());
         QVERIFY(!section.entry()->isExpanded());
-        const QList<InstructionSourceTile *> tiles = section.tiles();
+        const QList<run_workspace::InstructionSourceTile *> tiles = section.tiles();
         QCOMPARE(tiles.size(), 2);
         QCOMPARE(tiles.at(1)->objectName(), QStringLiteral("llm_run_instruction_source_project/Instructions.md"));
         QCOMPARE(tiles.at(0)->objectName(), QStringLiteral("llm_run_instruction_source_platform:policy"));
@@ -709,7 +726,7 @@ private Q_SLOTS:
                                         .mode = TerminalMode::pty,
                                         .rows = 30,
                                         .columns = 120};
-        RunWorkspaceToolCallTile tile(kFallbacks, call);
+        run_workspace::RunWorkspaceToolCallTile tile(kSectionFallbacks, call);
         QCOMPARE(tile.statusText(), QStringLiteral("执行中"));
         QCOMPARE(tile.iconName(), QStringLiteral("sync"));
         QCOMPARE(tile.detailText(), QStringLiteral("PTY 120×30 · 后台终端进程仍在执行"));
@@ -717,19 +734,19 @@ private Q_SLOTS:
 
         RunToolCall failed = toolCall(QString());
         failed.success = false;
-        RunWorkspaceToolCallTile failedTile(kFallbacks, failed);
+        run_workspace::RunWorkspaceToolCallTile failedTile(kSectionFallbacks, failed);
         QCOMPARE(failedTile.iconName(), QStringLiteral("error"));
         QCOMPARE(failedTile.titleText(), QStringLiteral("call-1"));
         QVERIFY(failedTile.detailText().endsWith(QStringLiteral("（诊断编号：QX-2000）")));
 
-        RunWorkspaceToolCallTile quiet(kFallbacks, toolCall(QStringLiteral("read")));
+        run_workspace::RunWorkspaceToolCallTile quiet(kSectionFallbacks, toolCall(QStringLiteral("read")));
         QCOMPARE(quiet.detailText(), QString());
         QCOMPARE(quiet.iconName(), QStringLiteral("build"));
 
         ArtifactInfo artifact;
         artifact.kind = QStringLiteral("markdown");
         artifact.localPath = QStringLiteral("/tmp/notes.md");
-        RunWorkspaceArtifactTile artifactTile(kFallbacks, artifact);
+        run_workspace::RunWorkspaceArtifactTile artifactTile(kSectionFallbacks, artifact);
         QCOMPARE(artifactTile.titleText(), QStringLiteral("/tmp/notes.md"));
         QCOMPARE(artifactTile.detailText(), QStringLiteral("/tmp/notes.md"));
         QCOMPARE(artifactTile.statusText(), QStringLiteral("markdown"));
@@ -741,7 +758,7 @@ private Q_SLOTS:
         RunRuntimeMetricsSummary summary;
         summary.aggregatedRunCount = 3;
         summary.windowRunCount = 50;
-        RunWorkspaceRuntimeMetricsSummary section(kFallbacks, summary);
+        run_workspace::RunWorkspaceRuntimeMetricsSummary section(kSectionFallbacks, summary);
         QVERIFY(!section.entry()->isExpanded());
         QCOMPARE(section.subtitle(), QStringLiteral("最近 3/50 次终态运行"));
         QCOMPARE(section.lines().size(), 4);
@@ -751,10 +768,10 @@ private Q_SLOTS:
     {
         ProjectConceptGraph g = graph(12, 9);
         g.relations[0].toId = QStringLiteral("n12");
-        ConceptGraphSection section(kFallbacks, g);
+        run_workspace::ConceptGraphSection section(kSectionFallbacks, g);
         QVERIFY(!section.entry()->isExpanded());
         QCOMPARE(section.chips().size(), 10);
-        const QList<ConceptEdgeTile *> tiles = section.edgeTiles();
+        const QList<run_workspace::ConceptEdgeTile *> tiles = section.edgeTiles();
         QCOMPARE(tiles.size(), 8);
         QCOMPARE(tiles.at(0)->titleText(), QStringLiteral("节点 1 → 节点 12"));
         QCOMPARE(tiles.at(0)->statusText(), QStringLiteral("依赖"));
@@ -765,13 +782,13 @@ private Q_SLOTS:
 
         ProjectConceptGraph edgesOnly = graph(0, 2);
         QVERIFY(edgesOnly.hasActivity());
-        ConceptGraphSection bare(kFallbacks, edgesOnly);
+        run_workspace::ConceptGraphSection bare(kSectionFallbacks, edgesOnly);
         QCOMPARE(bare.chips().size(), 0);
         QCOMPARE(bare.edgeTiles().at(0)->titleText(), QStringLiteral("n1 → n2"));
 
         ProjectConceptGraph odd;
         odd.concepts = {{QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("Task"), QString()}};
-        ConceptGraphSection oddSection(kFallbacks, odd);
+        run_workspace::ConceptGraphSection oddSection(kSectionFallbacks, odd);
         QCOMPARE(oddSection.chips().at(0)->iconName(), QStringLiteral("circle"));
         QCOMPARE(oddSection.chips().at(0)->toolTip(), QStringLiteral("Task"));
     }
@@ -793,7 +810,7 @@ private Q_SLOTS:
                                                                                       : tc::LANGUAGE_ZH_CN);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         for (int width : {360, 600}) {
-            const auto shoot = [&](const QString &name, QWidget *content, ExpandableEntry *open) {
+            const auto shoot = [&](const QString &name, QWidget *content, run_workspace::ExpandableEntry *open) {
                 std::unique_ptr<QWidget> frame(frameAt(width, content));
                 if (open)
                     open->setExpanded(true);
@@ -802,7 +819,7 @@ private Q_SLOTS:
                 QVERIFY(Screens::shoot(frame.get(),
                                        QStringLiteral("llm_run_workspace_%1_%2_%3.png").arg(name).arg(width).arg(suffix)));
             };
-            ExecutionRouteReceiptView failed = receipt(QStringLiteral("r2"));
+            ExecutionRouteReceiptView failed = sectionReceipt(QStringLiteral("r2"));
             failed.route = ExecutionRouteKind::sharingNetwork;
             failed.state = RouteReceiptState::failed;
             failed.failureStage = RouteFailureStage::dhtResolution;
@@ -810,19 +827,19 @@ private Q_SLOTS:
             failed.chargeDisposition = RouteDhtChargeDisposition::paid;
             failed.maximumChargeUnits = 5;
             failed.usedChargeUnits = 2;
-            auto *routes = new ExecutionRouteSection(
-                i18n,
-                routeState(ExecutionRoutePhase::failed, {receipt(QStringLiteral("r1")), failed},
-                           ExecutionRouteFailureCode::transport, true),
+            auto *routes = new run_workspace::ExecutionRouteSection(i18n,
+                routeState(ExecutionRoutePhase::failed, { sectionReceipt(QStringLiteral("r1")), failed },
+                    ExecutionRouteFailureCode::transport, true),
                 [] {});
             shoot(QStringLiteral("routes"), routes, routes->receiptTiles().at(1)->entry());
-            auto *loading = new ExecutionRouteSection(i18n, routeState(ExecutionRoutePhase::loading), [] {});
+            auto *loading
+                = new run_workspace::ExecutionRouteSection(i18n, routeState(ExecutionRoutePhase::loading), [] {});
             shoot(QStringLiteral("routes_loading"), loading, nullptr);
-            auto *window = new RunWorkspaceContextWindow(i18n, contextWindow());
+            auto *window = new run_workspace::RunWorkspaceContextWindow(i18n, contextWindow());
             shoot(QStringLiteral("context_window"), window, window->entry());
-            auto *timingSection = new RunWorkspaceExecutionTiming(i18n, timing());
+            auto *timingSection = new run_workspace::RunWorkspaceExecutionTiming(i18n, timing());
             shoot(QStringLiteral("timing"), timingSection, timingSection->entry());
-            auto *instructions = new RunWorkspaceInstructionSources(i18n, sources());
+            auto *instructions = new run_workspace::RunWorkspaceInstructionSources(i18n, sources());
             shoot(QStringLiteral("instruction_sources"), instructions, instructions->entry());
 
             auto *tiles = new QWidget;
@@ -835,21 +852,21 @@ private Q_SLOTS:
                                                .mode = TerminalMode::pty,
                                                .rows = 30,
                                                .columns = 120};
-            column->addWidget(new RunWorkspaceToolCallTile(i18n, running, tiles));
+            column->addWidget(new run_workspace::RunWorkspaceToolCallTile(i18n, running, tiles));
             RunToolCall broken = toolCall(QStringLiteral("write_file"));
             broken.outcome = ToolCallOutcome::failed;
             broken.success = false;
             broken.replayed = true;
-            column->addWidget(new RunWorkspaceToolCallTile(i18n, broken, tiles));
+            column->addWidget(new run_workspace::RunWorkspaceToolCallTile(i18n, broken, tiles));
             RunToolCall blocked = toolCall(QStringLiteral("network_fetch"));
             blocked.outcome = ToolCallOutcome::blocked;
-            column->addWidget(new RunWorkspaceToolCallTile(i18n, blocked, tiles));
+            column->addWidget(new run_workspace::RunWorkspaceToolCallTile(i18n, blocked, tiles));
             ArtifactInfo artifact;
             artifact.name = QStringLiteral("quarterly-report-final-version.pdf");
             // Names and paths are the user's own and stay as they are in every language.
             artifact.kind = QStringLiteral("pdf");
             artifact.path = QStringLiteral("outputs/reports/2026/quarterly-report-final-version.pdf");
-            column->addWidget(new RunWorkspaceArtifactTile(i18n, artifact, tiles));
+            column->addWidget(new run_workspace::RunWorkspaceArtifactTile(i18n, artifact, tiles));
             shoot(QStringLiteral("tiles"), tiles, nullptr);
 
             RunRuntimeMetricsSummary summary;
@@ -861,13 +878,13 @@ private Q_SLOTS:
             summary.modelRequestCount = 41;
             summary.toolCallCount = 63;
             summary.toolFailedCount = 2;
-            auto *metrics = new RunWorkspaceRuntimeMetricsSummary(i18n, summary);
+            auto *metrics = new run_workspace::RunWorkspaceRuntimeMetricsSummary(i18n, summary);
             shoot(QStringLiteral("metrics"), metrics, metrics->entry());
             const bool english = language == QLatin1String("en_US");
             ProjectConceptGraph g = graph(12, 9, english);
             g.concepts[2].label = english ? QStringLiteral("A very long concept label that has to be cut with an ellipsis")
                                           : QStringLiteral("一个很长很长的概念标签名称需要被省略号截断才能放进芯片里");
-            auto *concepts = new ConceptGraphSection(i18n, g);
+            auto *concepts = new run_workspace::ConceptGraphSection(i18n, g);
             shoot(QStringLiteral("concept_graph"), concepts, concepts->entry());
         }
         Screens::applyLook(false);

@@ -12,13 +12,11 @@
 
 #include <QtTest/QtTest>
 
-using namespace tessaramundelion::facade::speech;
-
 namespace {
 
-std::optional<VoiceRealtimeOutputEvent> output(const char *turn, VoiceRealtimeOutputState state)
+std::optional<speechpb::VoiceRealtimeOutputEvent> output(const char *turn, speechpb::VoiceRealtimeOutputState state)
 {
-    VoiceRealtimeOutputEvent event;
+    speechpb::VoiceRealtimeOutputEvent event;
     event.set_output_turn_id(turn);
     event.set_state(state);
     return event;
@@ -43,7 +41,7 @@ private Q_SLOTS:
         QCOMPARE(errorText(finished.error()), superseded);
         // Events of the turn before the last begin are ignored.
         const auto again = waiter.startedWait();
-        waiter.accept(nullptr, output("t1", VOICE_REALTIME_OUTPUT_STATE_STARTED), 4);
+        waiter.accept(nullptr, output("t1", speechpb::VOICE_REALTIME_OUTPUT_STATE_STARTED), 4);
         QVERIFY(!again.isDone());
     }
 
@@ -52,12 +50,12 @@ private Q_SLOTS:
         SpeechOutputWaiter waiter;
         waiter.begin(1);
         const auto finished = waiter.finishedWait();
-        waiter.accept(nullptr, output("t1", VOICE_REALTIME_OUTPUT_STATE_STARTED), 3);
-        waiter.accept(nullptr, output("t2", VOICE_REALTIME_OUTPUT_STATE_COMPLETED), 4);
+        waiter.accept(nullptr, output("t1", speechpb::VOICE_REALTIME_OUTPUT_STATE_STARTED), 3);
+        waiter.accept(nullptr, output("t2", speechpb::VOICE_REALTIME_OUTPUT_STATE_COMPLETED), 4);
         QVERIFY(!finished.isDone());
-        waiter.accept(nullptr, output("t1", VOICE_REALTIME_OUTPUT_STATE_COMPLETED), 3);
+        waiter.accept(nullptr, output("t1", speechpb::VOICE_REALTIME_OUTPUT_STATE_COMPLETED), 3);
         QVERIFY(!finished.isDone());
-        waiter.accept(nullptr, output("t1", VOICE_REALTIME_OUTPUT_STATE_COMPLETED), 5);
+        waiter.accept(nullptr, output("t1", speechpb::VOICE_REALTIME_OUTPUT_STATE_COMPLETED), 5);
         QVERIFY(finished.isDone());
         QVERIFY(!finished.error());
     }
@@ -68,8 +66,8 @@ private Q_SLOTS:
         waiter.begin(0);
         const auto started = waiter.startedWait();
         const auto finished = waiter.finishedWait();
-        waiter.accept(nullptr, output("t1", VOICE_REALTIME_OUTPUT_STATE_STARTED), 1);
-        waiter.accept(nullptr, output("t1", VOICE_REALTIME_OUTPUT_STATE_CANCELLED), 2);
+        waiter.accept(nullptr, output("t1", speechpb::VOICE_REALTIME_OUTPUT_STATE_STARTED), 1);
+        waiter.accept(nullptr, output("t1", speechpb::VOICE_REALTIME_OUTPUT_STATE_CANCELLED), 2);
         QVERIFY(started.isDone());
         QVERIFY(!started.error());
         QVERIFY(finished.isDone());
@@ -135,7 +133,7 @@ namespace {
 class FakeSpeechInputService final : public SpeechInputGrpcService
 {
 public:
-    QCoro::Task<GetASRCapabilitiesResponse> getASRCapabilities() override
+    QCoro::Task<speechpb::GetASRCapabilitiesResponse> getASRCapabilities() override
     {
         ++asrCalls;
         if (failNext) {
@@ -150,15 +148,15 @@ public:
         const auto copy = asr;
         co_return copy;
     }
-    QCoro::Task<GetKWSCapabilitiesResponse> getKWSCapabilities() override
+    QCoro::Task<speechpb::GetKWSCapabilitiesResponse> getKWSCapabilities() override
     {
-        co_return GetKWSCapabilitiesResponse();
+        co_return speechpb::GetKWSCapabilitiesResponse();
     }
 
-    GetASRCapabilitiesResponse asr;
+    speechpb::GetASRCapabilitiesResponse asr;
     bool failNext = false;
     bool holdAsr = false;
-    PendingReplies<GetASRCapabilitiesResponse> asrReplies;
+    PendingReplies<speechpb::GetASRCapabilitiesResponse> asrReplies;
     int asrCalls = 0;
 };
 
@@ -169,12 +167,12 @@ public:
     SpeechInputSettings settings;
 };
 
-VoiceSessionState readySession(VoiceRealtimePurpose purpose = VOICE_REALTIME_PURPOSE_ASR)
+VoiceSessionState readySession(speechpb::VoiceRealtimePurpose purpose = speechpb::VOICE_REALTIME_PURPOSE_ASR)
 {
     VoiceSessionState state;
     state.phase = VoiceSessionPhase::listening;
     state.endpointState = AudioEndpointConnectionState::connected;
-    auto snapshot = voiceSnapshot(3, VOICE_REALTIME_SESSION_STATE_LISTENING);
+    auto snapshot = voiceSnapshot(3, speechpb::VOICE_REALTIME_SESSION_STATE_LISTENING);
     snapshot.set_purpose(purpose);
     state.snapshot = snapshot;
     return state;
@@ -223,7 +221,8 @@ private Q_SLOTS:
         m_store = std::make_shared<FixedSettingsStore>();
         m_controller = std::make_shared<SpeechInputController>(
             [] { return std::optional<ProfileIdentityScope>(ProfileIdentityScope(QStringLiteral("p-1"), 1)); },
-            [this](VoiceRealtimePurpose, std::optional<SpeechSessionTarget>, bool) -> QCoro::Task<VoiceSessionState> {
+            [this](speechpb::VoiceRealtimePurpose, std::optional<SpeechSessionTarget>,
+                bool) -> QCoro::Task<VoiceSessionState> {
                 ++m_starts;
                 const VoiceSessionState copy = m_session;
                 co_return copy;
@@ -260,11 +259,9 @@ private Q_SLOTS:
         QCOMPARE(m_controller->settings().wakePhrase, QStringLiteral("你好Orvane"));
 
         m_store->settings.asrModelId = QStringLiteral("plain");
-        auto other = std::make_shared<SpeechInputController>(
-            [] { return std::optional<ProfileIdentityScope>(); },
-            [](VoiceRealtimePurpose, std::optional<SpeechSessionTarget>, bool) -> QCoro::Task<VoiceSessionState> {
-                co_return VoiceSessionState();
-            },
+        auto other = std::make_shared<SpeechInputController>([] { return std::optional<ProfileIdentityScope>(); },
+            [](speechpb::VoiceRealtimePurpose, std::optional<SpeechSessionTarget>,
+                bool) -> QCoro::Task<VoiceSessionState> { co_return VoiceSessionState(); },
             [](std::exception_ptr) -> QCoro::Task<> { co_return; }, &m_service, m_store);
         QCOMPARE(failureOf(other->startTranscription({})), QStringLiteral("Streaming ASR model is not installed"));
     }
@@ -320,11 +317,9 @@ private Q_SLOTS:
 
     void agentChannelFailsBothLists()
     {
-        auto lite = std::make_shared<SpeechInputController>(
-            [] { return std::optional<ProfileIdentityScope>(); },
-            [](VoiceRealtimePurpose, std::optional<SpeechSessionTarget>, bool) -> QCoro::Task<VoiceSessionState> {
-                co_return VoiceSessionState();
-            },
+        auto lite = std::make_shared<SpeechInputController>([] { return std::optional<ProfileIdentityScope>(); },
+            [](speechpb::VoiceRealtimePurpose, std::optional<SpeechSessionTarget>,
+                bool) -> QCoro::Task<VoiceSessionState> { co_return VoiceSessionState(); },
             [](std::exception_ptr) -> QCoro::Task<> { co_return; }, &SpeechInputGrpcService::instance(), m_store);
         QCOMPARE(failureOf(lite->startTranscription({})), QStringLiteral("Streaming ASR model is not installed"));
         const QString text = publicErrorMessage(std::make_exception_ptr(StateError(kNodeAgentUnavailableText)));
@@ -350,21 +345,20 @@ public:
 };
 const NotifierProvider<TestTargetNotifier> testTargetProvider;
 
-
-SystemTTSPlaybackEvent terminalEvent(qint64 sequence, qint64 utterance)
+speechpb::SystemTTSPlaybackEvent terminalEvent(qint64 sequence, qint64 utterance)
 {
-    SystemTTSPlaybackEvent event;
+    speechpb::SystemTTSPlaybackEvent event;
     event.set_sequence(sequence);
     event.mutable_terminal()->set_sequence(utterance);
-    event.mutable_terminal()->set_status(SYSTEM_TTS_UTTERANCE_STATUS_COMPLETED);
+    event.mutable_terminal()->set_status(speechpb::SYSTEM_TTS_UTTERANCE_STATUS_COMPLETED);
     return event;
 }
 
-SystemTTSPlaybackEvent boundaryEvent(qint64 sequence)
+speechpb::SystemTTSPlaybackEvent boundaryEvent(qint64 sequence)
 {
-    SystemTTSPlaybackEvent event;
+    speechpb::SystemTTSPlaybackEvent event;
     event.set_sequence(sequence);
-    event.mutable_boundary()->set_reason(SYSTEM_TTS_PLAYBACK_BOUNDARY_REASON_STARTED);
+    event.mutable_boundary()->set_reason(speechpb::SYSTEM_TTS_PLAYBACK_BOUNDARY_REASON_STARTED);
     return event;
 }
 
@@ -380,7 +374,7 @@ class TestSystemTTS final : public QObject
     std::unique_ptr<ProviderContainer> m_container;
 
     SystemTTSNotifier &notifier() { return m_container->notifier(systemTTSProvider); }
-    AsyncValue<SystemTTSState> value() { return m_container->read(systemTTSProvider); }
+    AsyncValue<speechpb::SystemTTSState> value() { return m_container->read(systemTTSProvider); }
     void load()
     {
         m_container->read(systemTTSProvider);
@@ -460,24 +454,24 @@ private Q_SLOTS:
         QCOMPARE(failureOf(notifier().downloadModel("nope")), QStringLiteral("System TTS model is not downloadable"));
 
         auto downloading = notifier().downloadModel("voice-a");
-        m_tts->download.add(progress(SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_DOWNLOADING));
+        m_tts->download.add(progress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_DOWNLOADING));
         QVERIFY(notifier().modelDownloading());
         QCOMPARE(failureOf(notifier().downloadModel("voice-a")),
                  QStringLiteral("System TTS model download is already active"));
         notifier().clearModelDownloadProgress(); // ignored while downloading
         QVERIFY(notifier().downloadProgress().has_value());
-        m_tts->download.add(progress(SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED));
+        m_tts->download.add(progress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED));
         m_tts->download.close();
         waitForTask(std::move(downloading));
-        QCOMPARE(notifier().downloadProgress()->stage(), SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED);
+        QCOMPARE(notifier().downloadProgress()->stage(), speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED);
         QVERIFY(!notifier().modelDownloading());
         notifier().clearModelDownloadProgress();
         QVERIFY(!notifier().downloadProgress());
 
         auto failing = notifier().downloadModel("voice-a");
-        m_tts->download.add(progress(SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED));
+        m_tts->download.add(progress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED));
         QCOMPARE(failureOf(std::move(failing)), QStringLiteral("System TTS model download failed"));
-        QCOMPARE(notifier().downloadProgress()->stage(), SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED);
+        QCOMPARE(notifier().downloadProgress()->stage(), speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED);
     }
 
     void slowPollNeverOverwritesAnAction()

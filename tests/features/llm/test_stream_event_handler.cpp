@@ -2,6 +2,7 @@
 #include "support/app_test.h"
 #include "support/log_capture.h"
 
+#include "llm_test_metatypes.h"
 #include "tessaramundelion/client/common/error.pb.h"
 
 #include <QtTest/QtTest>
@@ -10,9 +11,6 @@ namespace common = tessaramundelion::client::common;
 
 Q_DECLARE_METATYPE(StreamEvent)
 Q_DECLARE_METATYPE(StreamPhase)
-Q_DECLARE_METATYPE(AgentPlanStepStatus)
-Q_DECLARE_METATYPE(MessageStatus)
-Q_DECLARE_METATYPE(AgentFailureInfo)
 
 namespace {
 

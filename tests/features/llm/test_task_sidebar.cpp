@@ -59,7 +59,7 @@ QCoro::Task<ThreadList> ancestryOf(int length)
     co_return chain;
 }
 
-ThreadSidebarEntry entry(const QString &threadId)
+ThreadSidebarEntry sidebarEntry(const QString &threadId)
 {
     return {chatProject(QStringLiteral("p")), threadRecord(QStringLiteral("p"), threadId)};
 }
@@ -188,8 +188,8 @@ private Q_SLOTS:
     void sections()
     {
         ThreadSidebarProjection value;
-        value.pinned = {entry(QStringLiteral("a"))};
-        value.recent = {entry(QStringLiteral("b"))};
+        value.pinned = { sidebarEntry(QStringLiteral("a")) };
+        value.recent = { sidebarEntry(QStringLiteral("b")) };
         value.failedProjectIds = {QStringLiteral("q")};
         // Empty projection: only the projects heading.
         task_sidebar::SectionsPlan plan = task_sidebar::planSections(AsyncValue<ThreadSidebarProjection>::data({}));

@@ -74,8 +74,7 @@ struct CollaborationHarness
     QWidget anchor;
 };
 
-template <typename T = QToolButton>
-T *child(QWidget *root, const QString &name)
+template <typename T = QToolButton> T *collaborationChild(QWidget *root, const QString &name)
 {
     return root ? root->findChild<T *>(name) : nullptr;
 }
@@ -164,8 +163,10 @@ private Q_SLOTS:
         QCOMPARE(h.svc.thread->lists.size(), 2);
         QCOMPARE(panel->activityCursor(), 9);
         // A filter change reloads, and a first page with older messages keeps the cursor.
-        child<QWidget>(panel, QStringLiteral("llm_thread_collaboration_unread"))->metaObject();
-        qobject_cast<QAbstractButton *>(child<QWidget>(panel, QStringLiteral("llm_thread_collaboration_unread")))->click();
+        collaborationChild<QWidget>(panel, QStringLiteral("llm_thread_collaboration_unread"))->metaObject();
+        qobject_cast<QAbstractButton *>(
+            collaborationChild<QWidget>(panel, QStringLiteral("llm_thread_collaboration_unread")))
+            ->click();
         settleDialogs();
         QCOMPARE(h.svc.thread->lists.size(), 3);
         QVERIFY(h.svc.thread->lists[2].unread_only());
@@ -185,19 +186,19 @@ private Q_SLOTS:
         panel->setExpanded(true);
         settleDialogs();
         QCOMPARE(itemCount(panel), 1);
-        child(panel, QStringLiteral("llm_thread_collaboration_load_more"))->click();
+        collaborationChild(panel, QStringLiteral("llm_thread_collaboration_load_more"))->click();
         settleDialogs();
         QCOMPARE(itemCount(panel), 2);
         QCOMPARE(h.svc.thread->lists.last().page_token(), "n2");
-        QVERIFY(!child(panel, QStringLiteral("llm_thread_collaboration_load_more")));
-        child(panel, QStringLiteral("llm_thread_collaboration_refresh"))->click();
+        QVERIFY(!collaborationChild(panel, QStringLiteral("llm_thread_collaboration_load_more")));
+        collaborationChild(panel, QStringLiteral("llm_thread_collaboration_refresh"))->click();
         settleDialogs();
         QCOMPARE(itemCount(panel), 1);
         // A load-more overtaken by a refresh appends nothing.
         h.svc.thread->holds.hold(QStringLiteral("list"));
-        child(panel, QStringLiteral("llm_thread_collaboration_load_more"))->click();
+        collaborationChild(panel, QStringLiteral("llm_thread_collaboration_load_more"))->click();
         settleDialogs();
-        child(panel, QStringLiteral("llm_thread_collaboration_refresh"))->click();
+        collaborationChild(panel, QStringLiteral("llm_thread_collaboration_refresh"))->click();
         settleDialogs();
         h.svc.thread->holds.releaseLast(QStringLiteral("list"));
         settleDialogs();
@@ -214,8 +215,8 @@ private Q_SLOTS:
         panel->setExpanded(true);
         settleDialogs();
         QCOMPARE(itemCount(panel), 0);
-        QVERIFY(!child<QLabel>(panel, QStringLiteral("llm_thread_collaboration_empty")));
-        QVERIFY(child(panel, QStringLiteral("llm_thread_collaboration_load_more")));
+        QVERIFY(!collaborationChild<QLabel>(panel, QStringLiteral("llm_thread_collaboration_empty")));
+        QVERIFY(collaborationChild(panel, QStringLiteral("llm_thread_collaboration_load_more")));
     }
 
     void markingTwiceSendsOneCall()
@@ -228,18 +229,21 @@ private Q_SLOTS:
         panel->setExpanded(true);
         settleDialogs();
         h.svc.thread->holds.hold(QStringLiteral("mark"));
-        QToolButton *mark = child(panel, MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("m1")));
+        QToolButton *mark
+            = collaborationChild(panel, MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("m1")));
         QVERIFY(mark);
         mark->click();
         mark->click();
         settleDialogs();
         QCOMPARE(h.svc.thread->marks.size(), 1);
-        QVERIFY(!child(panel, MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("m1")))->isEnabled());
+        QVERIFY(!collaborationChild(panel, MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("m1")))
+                     ->isEnabled());
         h.svc.thread->failures << QStringLiteral("mark");
         h.svc.thread->holds.release(QStringLiteral("mark"));
         settleDialogs();
         QCOMPARE(lastNoticeText(h.container), QStringLiteral("无法更新消息已读状态"));
-        QVERIFY(child(panel, MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("m1")))->isEnabled());
+        QVERIFY(
+            collaborationChild(panel, MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("m1")))->isEnabled());
     }
 
     void thisEditionShowsTheFailureOnceExpanded()
@@ -249,7 +253,7 @@ private Q_SLOTS:
         ThreadCollaborationActivity *panel = h.activity();
         panel->setExpanded(true);
         settleDialogs();
-        QVERIFY(child<QLabel>(panel, QStringLiteral("llm_thread_collaboration_failed")));
+        QVERIFY(collaborationChild<QLabel>(panel, QStringLiteral("llm_thread_collaboration_failed")));
         QVERIFY(h.svc.thread->watches.isEmpty());
         QCOMPARE(h.svc.clock.pendingTimerCount(), 0);
     }
@@ -269,17 +273,20 @@ private Q_SLOTS:
         settleDialogs();
         const QList<QWidget *> items = panel->findChildren<QWidget *>(QStringLiteral("llm_thread_collaboration_item"));
         QCOMPARE(items.size(), 4);
-        const auto title = [&](int i) { return child<QLabel>(items[i], QStringLiteral("llm_thread_collaboration_title"))->text(); };
+        const auto title = [&](int i) {
+            return collaborationChild<QLabel>(items[i], QStringLiteral("llm_thread_collaboration_title"))->text();
+        };
         QVERIFY2(!title(0).contains(u"已读") && !title(0).contains(u"未读"), qPrintable(title(0)));
-        QVERIFY(!child(items[0], MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("out"))));
-        QVERIFY(child(items[0], MCPDebugKeys::llmThreadCollaborationOpen(QStringLiteral("b")))->isEnabled());
+        QVERIFY(!collaborationChild(items[0], MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("out"))));
+        QVERIFY(
+            collaborationChild(items[0], MCPDebugKeys::llmThreadCollaborationOpen(QStringLiteral("b")))->isEnabled());
         QVERIFY2(title(1).endsWith(u"已读"), qPrintable(title(1)));
-        QVERIFY(!child(items[1], MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("in"))));
-        QLabel *icon = child<QLabel>(items[2], QStringLiteral("llm_thread_collaboration_icon"));
+        QVERIFY(!collaborationChild(items[1], MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("in"))));
+        QLabel *icon = collaborationChild<QLabel>(items[2], QStringLiteral("llm_thread_collaboration_icon"));
         QCOMPARE(icon->property("iconName").toString(), QStringLiteral("warning"));
         QCOMPARE(icon->property("iconColor").value<QColor>(), ThemeContextX::of(panel).colorScheme.error);
-        QVERIFY(child(items[2], MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("att"))));
-        QVERIFY(!child(items[3], MCPDebugKeys::llmThreadCollaborationOpen(QString()))->isEnabled());
+        QVERIFY(collaborationChild(items[2], MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("att"))));
+        QVERIFY(!collaborationChild(items[3], MCPDebugKeys::llmThreadCollaborationOpen(QString()))->isEnabled());
     }
 
     void openingAThreadSelectsItOrDoesNothing()
@@ -295,13 +302,13 @@ private Q_SLOTS:
         QVERIFY(!panel->isExpanded());
         panel->setExpanded(true);
         settleDialogs();
-        child(panel, MCPDebugKeys::llmThreadCollaborationOpen(QStringLiteral("gone")))->click();
+        collaborationChild(panel, MCPDebugKeys::llmThreadCollaborationOpen(QStringLiteral("gone")))->click();
         settleDialogs();
         QCOMPARE(h.threads.callsNamed(QStringLiteral("listProjectThreads")).size(), 2);
         QCOMPARE(int(h.threads.callsNamed(QStringLiteral("listProjectThreads")).last().filter),
                  int(llmpb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED));
         QVERIFY(visibleDialog(QStringLiteral("llm_thread_collaboration_dialog")));
-        child(panel, MCPDebugKeys::llmThreadCollaborationOpen(QStringLiteral("b")))->click();
+        collaborationChild(panel, MCPDebugKeys::llmThreadCollaborationOpen(QStringLiteral("b")))->click();
         settleDialogs();
         QVERIFY(!visibleDialog(QStringLiteral("llm_thread_collaboration_dialog")));
     }
@@ -315,24 +322,27 @@ private Q_SLOTS:
                                                  QStringLiteral("t"))};
         ResponsiveDialog *dialog = h.openDialog();
         QVERIFY(dialog);
-        auto *kind = child<QComboBox>(dialog, QStringLiteral("llm_thread_message_kind"));
+        auto *kind = collaborationChild<QComboBox>(dialog, QStringLiteral("llm_thread_message_kind"));
         QCOMPARE(kind->currentData().toInt(), int(llmpb::AGENT_MESSAGE_KIND_USER_GUIDANCE));
         QCOMPARE(kind->count(), 7);
         QCOMPARE(kind->itemData(0, Qt::UserRole + 1).toString(), QStringLiteral("llm_thread_message_kind_agent_message_kind_delegation"));
-        QVERIFY(child<ToggleSwitch>(dialog, QStringLiteral("llm_thread_trigger_turn"))->isChecked());
-        QCOMPARE(child<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->text(), QStringLiteral("发送并继续目标会话"));
-        auto *target = child<QComboBox>(dialog, QStringLiteral("llm_thread_target"));
+        QVERIFY(collaborationChild<ToggleSwitch>(dialog, QStringLiteral("llm_thread_trigger_turn"))->isChecked());
+        QCOMPARE(collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->text(),
+            QStringLiteral("发送并继续目标会话"));
+        auto *target = collaborationChild<QComboBox>(dialog, QStringLiteral("llm_thread_target"));
         QCOMPARE(target->count(), 2);
         QCOMPARE(target->itemText(0), QStringLiteral("a · 会话"));
         QCOMPARE(target->itemData(0, Qt::UserRole + 1).toString(), QStringLiteral("llm_thread_target_a"));
         QCOMPARE(target->itemText(1), QStringLiteral("检查 · 子 Agent · 子会话"));
         QCOMPARE(target->currentIndex(), -1);
         // Wake off: the button and the notice say "delivered only".
-        child<ToggleSwitch>(dialog, QStringLiteral("llm_thread_trigger_turn"))->click();
-        QCOMPARE(child<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->text(), QStringLiteral("仅投递消息"));
+        collaborationChild<ToggleSwitch>(dialog, QStringLiteral("llm_thread_trigger_turn"))->click();
+        QCOMPARE(collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->text(),
+            QStringLiteral("仅投递消息"));
         Q_EMIT target->activated(0);
-        child<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))->setPlainText(QStringLiteral("请同步进度"));
-        child<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->click();
+        collaborationChild<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))
+            ->setPlainText(QStringLiteral("请同步进度"));
+        collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->click();
         settleDialogs();
         // The target is read, but this edition has no send request: the form
         // reports the failure and stays, never "消息已发送".
@@ -350,14 +360,15 @@ private Q_SLOTS:
         h.threads.projectThreads = {dialogThread(QStringLiteral("t"))};
         ResponsiveDialog *dialog = h.openDialog();
         QVERIFY(dialog);
-        QCOMPARE(child<QComboBox>(dialog, QStringLiteral("llm_thread_target"))->count(), 0);
-        child<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))->setPlainText(QStringLiteral("   "));
-        child<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->click();
+        QCOMPARE(collaborationChild<QComboBox>(dialog, QStringLiteral("llm_thread_target"))->count(), 0);
+        collaborationChild<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))
+            ->setPlainText(QStringLiteral("   "));
+        collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->click();
         settleDialogs();
-        QLabel *targetError = child<QLabel>(dialog, QStringLiteral("llm_thread_target_error"));
+        QLabel *targetError = collaborationChild<QLabel>(dialog, QStringLiteral("llm_thread_target_error"));
         QVERIFY(!targetError->isHidden());
         QCOMPARE(targetError->text(), QStringLiteral("请选择目标任务"));
-        QLabel *messageError = child<QLabel>(dialog, QStringLiteral("llm_thread_message_error"));
+        QLabel *messageError = collaborationChild<QLabel>(dialog, QStringLiteral("llm_thread_message_error"));
         QVERIFY(!messageError->isHidden());
         QCOMPARE(messageError->text(), QStringLiteral("请输入消息内容"));
         QVERIFY(h.svc.thread->reads.isEmpty());
@@ -371,10 +382,11 @@ private Q_SLOTS:
         h.threads.projectThreads = {dialogThread(QStringLiteral("t")), dialogThread(QStringLiteral("a"))};
         ResponsiveDialog *dialog = h.openDialog();
         QVERIFY(dialog);
-        QWidget *form = child<QWidget>(dialog, QStringLiteral("llm_thread_collaboration_form"));
-        Q_EMIT child<QComboBox>(dialog, QStringLiteral("llm_thread_target"))->activated(0);
-        child<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))->setPlainText(QStringLiteral("继续"));
-        auto *send = child<QPushButton>(dialog, QStringLiteral("llm_thread_send"));
+        QWidget *form = collaborationChild<QWidget>(dialog, QStringLiteral("llm_thread_collaboration_form"));
+        Q_EMIT collaborationChild<QComboBox>(dialog, QStringLiteral("llm_thread_target"))->activated(0);
+        collaborationChild<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))
+            ->setPlainText(QStringLiteral("继续"));
+        auto *send = collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"));
         h.svc.thread->failures << QStringLiteral("send") << QStringLiteral("send") << QStringLiteral("send");
         send->click();
         settleDialogs();
@@ -385,7 +397,7 @@ private Q_SLOTS:
         send->click();
         settleDialogs();
         QCOMPARE(form->property("pendingRequestId").toString(), first);
-        auto *kind = child<QComboBox>(dialog, QStringLiteral("llm_thread_message_kind"));
+        auto *kind = collaborationChild<QComboBox>(dialog, QStringLiteral("llm_thread_message_kind"));
         Q_EMIT kind->activated(0);
         QVERIFY(form->property("pendingRequestId").toString().isEmpty());
         send->click();
@@ -403,16 +415,16 @@ private Q_SLOTS:
         h.threads.failNext(QStringLiteral("listProjectThreads"));
         ResponsiveDialog *dialog = h.openDialog(QStringLiteral("  "));
         QVERIFY(dialog);
-        QVERIFY(!child(dialog, QStringLiteral("llm_thread_copy_id"))->isEnabled());
-        QVERIFY(!child<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->isEnabled());
+        QVERIFY(!collaborationChild(dialog, QStringLiteral("llm_thread_copy_id"))->isEnabled());
+        QVERIFY(!collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->isEnabled());
         QVERIFY(!dialog->findChild<ThreadCollaborationActivity *>());
-        QLabel *error = child<QLabel>(dialog, QStringLiteral("llm_thread_target_error"));
+        QLabel *error = collaborationChild<QLabel>(dialog, QStringLiteral("llm_thread_target_error"));
         QCOMPARE(error->text(), QStringLiteral("无法加载项目会话"));
         dialog->reject();
         settleDialogs();
         // Copy puts the id on the clipboard.
         ResponsiveDialog *second = h.openDialog();
-        child(second, QStringLiteral("llm_thread_copy_id"))->click();
+        collaborationChild(second, QStringLiteral("llm_thread_copy_id"))->click();
         QCOMPARE(h.platform.clipboard->currentText, QStringLiteral("t"));
         QCOMPARE(lastNoticeText(h.container), QStringLiteral("任务 ID 已复制"));
         second->reject();

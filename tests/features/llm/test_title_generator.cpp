@@ -9,8 +9,8 @@
 
 namespace {
 
-const QString p1 = QStringLiteral("p1");
-const QString t1 = QStringLiteral("t1");
+const QString kTitleProject = QStringLiteral("p1");
+const QString kTitleThread = QStringLiteral("t1");
 
 // Stands in for the message list's build: each build owns one generator and
 // disposes it when replaced.
@@ -20,7 +20,7 @@ inline const Provider<std::shared_ptr<TitleGenerator>> titleGeneratorProvider{[]
     return generator;
 }};
 
-ChatMessage message(MessageRole role, const QString &content, MessageStatus status = MessageStatus::completed)
+ChatMessage titleMessage(MessageRole role, const QString &content, MessageStatus status = MessageStatus::completed)
 {
     ChatMessage m;
     m.role = role;
@@ -31,10 +31,10 @@ ChatMessage message(MessageRole role, const QString &content, MessageStatus stat
 
 QList<ChatMessage> answered(const QString &request)
 {
-    return {message(MessageRole::user, request), message(MessageRole::assistant, QStringLiteral("answer"))};
+    return { titleMessage(MessageRole::user, request), titleMessage(MessageRole::assistant, QStringLiteral("answer")) };
 }
 
-QString repeated(const QString &unit, int times)
+QString repeatedText(const QString &unit, int times)
 {
     QString text;
     for (int i = 0; i < times; ++i)
@@ -42,13 +42,13 @@ QString repeated(const QString &unit, int times)
     return text;
 }
 
-struct Fixture
+struct TitleFixture
 {
-    Fixture()
+    TitleFixture()
     {
-        llmpb::Thread thread = threadRecord(p1, t1, 2);
-        fakes.threads.userThreads[p1] = {thread};
-        fakes.projects.pages = {projectPage({projectRecord(p1)})};
+        llmpb::Thread thread = threadRecord(kTitleProject, kTitleThread, 2);
+        fakes.threads.userThreads[kTitleProject] = { thread };
+        fakes.projects.pages = { projectPage({ projectRecord(kTitleProject) }) };
     }
     TitleGenerator &generator() { return *fakes.container.read(titleGeneratorProvider); }
 
@@ -95,12 +95,13 @@ void TestTitleGenerator::localTitle_data()
                                      << QStringLiteral("\u4F60\u597D");
     QTest::newRow("only quotes") << QStringLiteral("\"'\u2018\u2019\u201C\u201D\u300C\u300D") << QString();
     QTest::newRow("only a marker") << QStringLiteral("## ") << QString();
-    QTest::newRow("30 code points stay") << repeated(QStringLiteral("a"), 30) << repeated(QStringLiteral("a"), 30);
-    QTest::newRow("31 code points are cut") << repeated(QStringLiteral("a"), 31)
-                                            << repeated(QStringLiteral("a"), 29) + QStringLiteral("…");
+    QTest::newRow("30 code points stay") << repeatedText(QStringLiteral("a"), 30)
+                                         << repeatedText(QStringLiteral("a"), 30);
+    QTest::newRow("31 code points are cut")
+        << repeatedText(QStringLiteral("a"), 31) << repeatedText(QStringLiteral("a"), 29) + QStringLiteral("…");
     const QString emoji = QStringLiteral("\U0001F600");
-    QTest::newRow("30 emoji stay") << repeated(emoji, 30) << repeated(emoji, 30);
-    QTest::newRow("31 emoji are cut") << repeated(emoji, 31) << repeated(emoji, 29) + QStringLiteral("…");
+    QTest::newRow("30 emoji stay") << repeatedText(emoji, 30) << repeatedText(emoji, 30);
+    QTest::newRow("31 emoji are cut") << repeatedText(emoji, 31) << repeatedText(emoji, 29) + QStringLiteral("…");
 }
 
 void TestTitleGenerator::localTitle()
@@ -133,7 +134,7 @@ void TestTitleGenerator::canAutoName()
     QFETCH(QString, change);
     QFETCH(bool, allowed);
 
-    llmpb::Thread thread = threadRecord(p1, t1, 2);
+    llmpb::Thread thread = threadRecord(kTitleProject, kTitleThread, 2);
     if (change.startsWith(QLatin1String("title:")))
         thread.set_title(toWire(change.mid(6)));
     else if (change == QLatin1String("parent"))
@@ -146,33 +147,34 @@ void TestTitleGenerator::canAutoName()
         thread.set_kind(llmpb::THREAD_KIND_AGENT);
     else if (change == QLatin1String("project"))
         thread.set_project_id("p2");
-    QCOMPARE(canAutoNameThread(thread, p1, t1), allowed);
+    QCOMPARE(canAutoNameThread(thread, kTitleProject, kTitleThread), allowed);
 }
 
 void TestTitleGenerator::titleSource()
 {
     QCOMPARE(completedTitleSource({}), std::nullopt);
-    QCOMPARE(completedTitleSource({message(MessageRole::assistant, QStringLiteral("a"))}), std::nullopt);
-    QCOMPARE(completedTitleSource({message(MessageRole::user, QStringLiteral("q")),
-                                   message(MessageRole::assistant, QStringLiteral("a"), MessageStatus::error)}),
-             std::nullopt);
+    QCOMPARE(completedTitleSource({ titleMessage(MessageRole::assistant, QStringLiteral("a")) }), std::nullopt);
+    QCOMPARE(completedTitleSource({ titleMessage(MessageRole::user, QStringLiteral("q")),
+                 titleMessage(MessageRole::assistant, QStringLiteral("a"), MessageStatus::error) }),
+        std::nullopt);
     const QList<ChatMessage> messages = {
-        message(MessageRole::user, QStringLiteral("first")),
-        message(MessageRole::assistant, QStringLiteral("a1")),
-        message(MessageRole::user, QStringLiteral("second")),
-        message(MessageRole::assistant, QStringLiteral("a2"), MessageStatus::streaming),
+        titleMessage(MessageRole::user, QStringLiteral("first")),
+        titleMessage(MessageRole::assistant, QStringLiteral("a1")),
+        titleMessage(MessageRole::user, QStringLiteral("second")),
+        titleMessage(MessageRole::assistant, QStringLiteral("a2"), MessageStatus::streaming),
     };
     QCOMPARE(completedTitleSource(messages)->content, QStringLiteral("first"));
 }
 
 void TestTitleGenerator::namesDefaultThread()
 {
-    Fixture f;
-    f.generator().scheduleThreadAutoTitle(p1, t1, answered(QStringLiteral("  # \u201CHello world\u201D  ")));
-    QCOMPARE(f.fakes.threads.userThreadCalls, QStringList{p1});
+    TitleFixture f;
+    f.generator().scheduleThreadAutoTitle(
+        kTitleProject, kTitleThread, answered(QStringLiteral("  # \u201CHello world\u201D  ")));
+    QCOMPARE(f.fakes.threads.userThreadCalls, QStringList { kTitleProject });
     QCOMPARE(f.fakes.threads.renames.size(), 1);
     QCOMPARE(f.fakes.threads.renames.first().version, qint64(2));
-    QCOMPARE(f.fakes.threads.renames.first().threadId, t1);
+    QCOMPARE(f.fakes.threads.renames.first().threadId, kTitleThread);
     QCOMPARE(f.fakes.threads.renames.first().title, QStringLiteral("Hello world"));
     QVERIFY(!f.generator().isBusy());
 }
@@ -194,22 +196,22 @@ void TestTitleGenerator::nothingToName()
     QFETCH(QString, case_);
     QFETCH(int, listings);
 
-    Fixture f;
+    TitleFixture f;
     QList<ChatMessage> messages = answered(QStringLiteral("Plan"));
-    QString threadId = t1;
+    QString threadId = kTitleThread;
     if (case_ == QLatin1String("quotes"))
         messages = answered(QStringLiteral("\u201C\u201D\"\""));
     else if (case_ == QLatin1String("no-user"))
-        messages = {message(MessageRole::system, QStringLiteral("s")),
-                    message(MessageRole::assistant, QStringLiteral("a"))};
+        messages = { titleMessage(MessageRole::system, QStringLiteral("s")),
+            titleMessage(MessageRole::assistant, QStringLiteral("a")) };
     else if (case_ == QLatin1String("user-title"))
-        f.fakes.threads.userThreads[p1].first().set_title("My own title");
+        f.fakes.threads.userThreads[kTitleProject].first().set_title("My own title");
     else if (case_ == QLatin1String("other-thread"))
         threadId = QStringLiteral("t9");
     else if (case_ == QLatin1String("no-thread-id"))
         threadId.clear();
 
-    f.generator().scheduleThreadAutoTitle(p1, threadId, messages);
+    f.generator().scheduleThreadAutoTitle(kTitleProject, threadId, messages);
     QCOMPARE(f.fakes.threads.userThreadCalls.size(), listings);
     QVERIFY(f.fakes.threads.renames.isEmpty());
     QVERIFY(!f.generator().isBusy());
@@ -217,29 +219,29 @@ void TestTitleGenerator::nothingToName()
 
 void TestTitleGenerator::voiceProjectsAreNeverNamed()
 {
-    Fixture f;
+    TitleFixture f;
     ChatProject voice;
-    voice.id = p1;
-    voice.threadId = t1;
+    voice.id = kTitleProject;
+    voice.threadId = kTitleThread;
     voice.kind = ProjectKind::voiceInteraction;
     f.fakes.container.notifier(currentProjectProvider).setProject(voice);
-    f.generator().scheduleThreadAutoTitle(p1, t1, answered(QStringLiteral("Plan")));
+    f.generator().scheduleThreadAutoTitle(kTitleProject, kTitleThread, answered(QStringLiteral("Plan")));
     QVERIFY(f.fakes.threads.userThreadCalls.isEmpty());
 
     // Another project is named as usual.
     voice.id = QStringLiteral("p2");
     f.fakes.container.notifier(currentProjectProvider).setProject(voice);
-    f.generator().scheduleThreadAutoTitle(p1, t1, answered(QStringLiteral("Plan")));
+    f.generator().scheduleThreadAutoTitle(kTitleProject, kTitleThread, answered(QStringLiteral("Plan")));
     QCOMPARE(f.fakes.threads.renames.size(), 1);
 }
 
 void TestTitleGenerator::busyDropsSecondRequest()
 {
-    Fixture f;
+    TitleFixture f;
     f.fakes.threads.holds.hold(QStringLiteral("listUserThreads"));
-    f.generator().autoGenerateThreadTitle(answered(QStringLiteral("First")), p1, t1);
+    f.generator().autoGenerateThreadTitle(answered(QStringLiteral("First")), kTitleProject, kTitleThread);
     QVERIFY(f.generator().isBusy());
-    f.generator().autoGenerateThreadTitle(answered(QStringLiteral("Second")), p1, t1);
+    f.generator().autoGenerateThreadTitle(answered(QStringLiteral("Second")), kTitleProject, kTitleThread);
     QCOMPARE(f.fakes.threads.userThreadCalls.size(), 1);
     f.fakes.threads.holds.release(QStringLiteral("listUserThreads"));
     QCOMPARE(f.fakes.threads.renames.size(), 1);
@@ -249,10 +251,10 @@ void TestTitleGenerator::busyDropsSecondRequest()
 
 void TestTitleGenerator::newBuildStopsRenameInFlight()
 {
-    Fixture f;
+    TitleFixture f;
     f.fakes.threads.holds.hold(QStringLiteral("listUserThreads"));
     const std::shared_ptr<TitleGenerator> old = f.fakes.container.read(titleGeneratorProvider);
-    old->autoGenerateThreadTitle(answered(QStringLiteral("Plan")), p1, t1);
+    old->autoGenerateThreadTitle(answered(QStringLiteral("Plan")), kTitleProject, kTitleThread);
     QVERIFY(old->isBusy());
 
     f.fakes.container.invalidate(titleGeneratorProvider);
@@ -263,47 +265,48 @@ void TestTitleGenerator::newBuildStopsRenameInFlight()
     QVERIFY(f.fakes.threads.renames.isEmpty());
 
     // The new build names the thread on its own.
-    fresh->autoGenerateThreadTitle(answered(QStringLiteral("Plan")), p1, t1);
+    fresh->autoGenerateThreadTitle(answered(QStringLiteral("Plan")), kTitleProject, kTitleThread);
     QCOMPARE(f.fakes.threads.renames.size(), 1);
 }
 
 void TestTitleGenerator::failureIsLogged()
 {
     LogCapture log;
-    Fixture f;
-    f.fakes.threads.failingProjects = {p1};
-    f.generator().autoGenerateThreadTitle(answered(QStringLiteral("Plan")), p1, t1);
+    TitleFixture f;
+    f.fakes.threads.failingProjects = { kTitleProject };
+    f.generator().autoGenerateThreadTitle(answered(QStringLiteral("Plan")), kTitleProject, kTitleThread);
     QVERIFY(log.contains(QStringLiteral("[AutoTitle] Thread 自动命名失败，后续历史恢复可重试: threads of p1 failed")));
     QVERIFY(!f.generator().isBusy());
 
     // The next load tries again.
     f.fakes.threads.failingProjects.clear();
-    f.generator().autoGenerateThreadTitle(answered(QStringLiteral("Plan")), p1, t1);
+    f.generator().autoGenerateThreadTitle(answered(QStringLiteral("Plan")), kTitleProject, kTitleThread);
     QCOMPARE(f.fakes.threads.renames.size(), 1);
 }
 
 void TestTitleGenerator::projectTitleFromLastUserMessage()
 {
-    Fixture f;
+    TitleFixture f;
     f.fakes.container.read(projectListProvider);
     drainEvents();
     const ChatProject project = *currentProjectOf(f.fakes.container);
 
     // A project title overrides an automatic thread title still in flight.
     f.fakes.threads.holds.hold(QStringLiteral("listUserThreads"));
-    f.generator().autoGenerateThreadTitle(answered(QStringLiteral("Plan")), p1, t1);
-    const QList<ChatMessage> messages = {message(MessageRole::user, QStringLiteral("first")),
-                                         message(MessageRole::assistant, QStringLiteral("a")),
-                                         message(MessageRole::user, QStringLiteral("  1. second  request "))};
+    f.generator().autoGenerateThreadTitle(answered(QStringLiteral("Plan")), kTitleProject, kTitleThread);
+    const QList<ChatMessage> messages = { titleMessage(MessageRole::user, QStringLiteral("first")),
+        titleMessage(MessageRole::assistant, QStringLiteral("a")),
+        titleMessage(MessageRole::user, QStringLiteral("  1. second  request ")) };
     waitForTask(f.generator().generateTitleForProject(project, messages));
-    QCOMPARE(f.fakes.projects.updatedIds, QStringList{p1});
+    QCOMPARE(f.fakes.projects.updatedIds, QStringList { kTitleProject });
     QCOMPARE(f.fakes.projects.updatedTitles, QStringList{"second request"});
     QCOMPARE(f.fakes.container.read(projectListProvider).value().first().title, QStringLiteral("second request"));
     f.fakes.threads.holds.release(QStringLiteral("listUserThreads"));
     QVERIFY(f.fakes.threads.renames.isEmpty());
     QVERIFY(!f.generator().isBusy());
 
-    waitForTask(f.generator().generateTitleForProject(project, {message(MessageRole::assistant, QStringLiteral("a"))}));
+    waitForTask(
+        f.generator().generateTitleForProject(project, { titleMessage(MessageRole::assistant, QStringLiteral("a")) }));
     QCOMPARE(f.fakes.projects.updatedTitles.size(), 1);
 }
 

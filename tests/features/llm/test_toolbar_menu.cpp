@@ -42,8 +42,6 @@
 
 #include <memory>
 
-using namespace toolbar_screens;
-
 Q_DECLARE_METATYPE(llmpb::Thread)
 
 namespace {
@@ -132,8 +130,7 @@ void pump(int passes = 10)
         QCoreApplication::processEvents();
 }
 
-template <typename T = ResponsiveDialog>
-T *openDialog(QObject *root, const QString &name)
+template <typename T = ResponsiveDialog> T *openToolbarDialog(QObject *root, const QString &name)
 {
     for (int i = 0; i < 50; ++i) {
         for (T *dialog : root->findChildren<T *>(name)) {
@@ -158,7 +155,7 @@ QPushButton *visibleButton(QObject *root, const QString &key)
     return nullptr;
 }
 
-QDialog *visibleDialog(QObject *root)
+QDialog *visibleToolbarDialog(QObject *root)
 {
     for (int i = 0; i < 50; ++i) {
         for (QDialog *dialog : root->findChildren<QDialog *>()) {
@@ -170,7 +167,7 @@ QDialog *visibleDialog(QObject *root)
     return nullptr;
 }
 
-QString lastNotice(ProviderContainer &container)
+QString toolbarNotice(ProviderContainer &container)
 {
     const auto event = container.read(appFeedbackProvider);
     return event ? event->message : QString();
@@ -283,19 +280,19 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QFETCH(int, builtIn);
         QFETCH(QList<llmpb::AgentPermissionRule>, rules);
-        const SpeechDecisions decisions =
-            builtIn >= 0 ? builtInSpeechDecisions(llmpb::AgentBuiltInPermissionProfile(builtIn))
-                         : speechDecisionsFromRules(::rules(rules));
-        QCOMPARE(speechCapabilitySummary(zhCn(), decisions), expected);
+        const toolbar_screens::SpeechDecisions decisions = builtIn >= 0
+            ? toolbar_screens::builtInSpeechDecisions(llmpb::AgentBuiltInPermissionProfile(builtIn))
+            : toolbar_screens::speechDecisionsFromRules(::rules(rules));
+        QCOMPARE(toolbar_screens::speechCapabilitySummary(zhCn(), decisions), expected);
         // Without a table the built-in texts stand.
-        QCOMPARE(speechCapabilitySummary(I18nService(), decisions), expected);
+        QCOMPARE(toolbar_screens::speechCapabilitySummary(I18nService(), decisions), expected);
     }
 
     void menuTable()
     {
         QStringList values;
         QStringList keys;
-        for (const MenuEntry &entry : menuEntries()) {
+        for (const toolbar_screens::MenuEntry &entry : toolbar_screens::menuEntries()) {
             values << QString::fromLatin1(entry.value);
             keys << QString::fromLatin1(entry.automationKey);
         }
@@ -308,7 +305,7 @@ private Q_SLOTS:
                                     "llm_thread_branches", "llm_thread_lifecycle", "llm_project_inbox",
                                     "llm_thread_memory_mode", "llm_project_memory_history_menu",
                                     "llm_checkpoint_history", "", "llm_remote_control", "", "llm.usage.menu"}));
-        QCOMPARE(kMenuDividerAfter, 14);
+        QCOMPARE(toolbar_screens::kMenuDividerAfter, 14);
     }
 
     void menuPreconditions()
@@ -317,7 +314,7 @@ private Q_SLOTS:
         QStringList none;
         QStringList threadless;
         QStringList full;
-        for (const MenuEntry &entry : menuEntries()) {
+        for (const toolbar_screens::MenuEntry &entry : toolbar_screens::menuEntries()) {
             if (menuEntryActs(entry.need, std::nullopt))
                 none << QString::fromLatin1(entry.value);
             if (menuEntryActs(entry.need, chatProject(QStringLiteral("p"))))
@@ -335,8 +332,10 @@ private Q_SLOTS:
 
     void profileKeysAndProfiles()
     {
-        QCOMPARE(permissionProfileRefKey(effectiveThreadProfile(llmpb::Thread{})), QStringLiteral("built_in:2"));
-        QCOMPARE(permissionProfileRefKey(configuredProfileRef(QStringLiteral("c1"))), QStringLiteral("configured:c1"));
+        QCOMPARE(toolbar_screens::permissionProfileRefKey(effectiveThreadProfile(llmpb::Thread {})),
+            QStringLiteral("built_in:2"));
+        QCOMPARE(toolbar_screens::permissionProfileRefKey(configuredProfileRef(QStringLiteral("c1"))),
+            QStringLiteral("configured:c1"));
         llmpb::AgentConfiguredPermissionProfile a;
         a.set_profile_id("a");
         a.set_display_name("first");
@@ -344,14 +343,14 @@ private Q_SLOTS:
         b.set_profile_id("b");
         llmpb::AgentConfiguredPermissionProfile again = a;
         again.set_display_name("second");
-        const auto unique = uniqueConfiguredProfiles({a, b, again});
+        const auto unique = toolbar_screens::uniqueConfiguredProfiles({ a, b, again });
         QCOMPARE(unique.size(), 2);
         QCOMPARE(unique[0].display_name(), std::string("second"));
         QCOMPARE(unique[1].profile_id(), std::string("b"));
         llmpb::Thread thread;
-        QVERIFY(threadMemoryOn(thread));
+        QVERIFY(toolbar_screens::threadMemoryOn(thread));
         thread.set_memory_mode(llmpb::THREAD_MEMORY_MODE_DISABLED);
-        QVERIFY(!threadMemoryOn(thread));
+        QVERIFY(!toolbar_screens::threadMemoryOn(thread));
     }
 
     void lifecycleRows_data()
@@ -380,103 +379,116 @@ private Q_SLOTS:
         thread.set_lifecycle_state(llmpb::ThreadLifecycleState(state));
         thread.set_is_pinned(pinned);
         QStringList got;
-        for (const LifecycleRowAction &action : lifecycleRowActions(thread))
+        for (const toolbar_screens::LifecycleRowAction &action : toolbar_screens::lifecycleRowActions(thread))
             got << action.name;
         QCOMPARE(got, names);
-        QCOMPARE(lifecycleRowIcon(thread), icon);
+        QCOMPARE(toolbar_screens::lifecycleRowIcon(thread), icon);
     }
 
     void speechMenu_data()
     {
         QTest::addColumn<speechpb::SystemTTSState>("state");
-        QTest::addColumn<QList<SpeechAction>>("actions");
+        QTest::addColumn<QList<toolbar_screens::SpeechAction>>("actions");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("tooltip");
         QTest::newRow("available, off, all installed")
             << ttsState(true, false, speechpb::SYSTEM_TTS_PLAYBACK_STATE_IDLE, false)
-            << QList<SpeechAction>{SpeechAction::enable} << true << "llm.system_tts.tooltip";
+            << QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::enable } << true
+            << "llm.system_tts.tooltip";
         QTest::newRow("enabled, playing, model missing")
             << ttsState(true, true, speechpb::SYSTEM_TTS_PLAYBACK_STATE_PLAYING, true)
-            << QList<SpeechAction>{SpeechAction::disable, SpeechAction::download, SpeechAction::pause, SpeechAction::stop}
+            << QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::disable,
+                   toolbar_screens::SpeechAction::download, toolbar_screens::SpeechAction::pause,
+                   toolbar_screens::SpeechAction::stop }
             << true << "llm.system_tts.tooltip";
         QTest::newRow("paused") << ttsState(true, true, speechpb::SYSTEM_TTS_PLAYBACK_STATE_PAUSED, false)
-                                << QList<SpeechAction>{SpeechAction::disable, SpeechAction::resume, SpeechAction::stop}
+                                << QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::disable,
+                                       toolbar_screens::SpeechAction::resume, toolbar_screens::SpeechAction::stop }
                                 << true << "llm.system_tts.tooltip";
         QTest::newRow("unavailable, model missing")
             << ttsState(false, false, speechpb::SYSTEM_TTS_PLAYBACK_STATE_IDLE, true)
-            << QList<SpeechAction>{SpeechAction::download} << true << "llm.system_tts.model_required";
+            << QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::download } << true
+            << "llm.system_tts.model_required";
         QTest::newRow("unavailable") << ttsState(false, false, speechpb::SYSTEM_TTS_PLAYBACK_STATE_IDLE, false)
-                                     << QList<SpeechAction>{} << false << "llm.system_tts.unavailable";
+                                     << QList<toolbar_screens::SpeechAction> {} << false
+                                     << "llm.system_tts.unavailable";
     }
     void speechMenu()
     {
         QFETCH(speechpb::SystemTTSState, state);
-        QFETCH(QList<SpeechAction>, actions);
+        QFETCH(QList<toolbar_screens::SpeechAction>, actions);
         QFETCH(bool, enabled);
         QFETCH(QString, tooltip);
-        QCOMPARE(speechMenuActions(state), actions);
-        QCOMPARE(speechButtonEnabled(state), enabled);
-        QCOMPARE(speechButtonTooltipKey(state), tooltip);
-        QCOMPARE(speechButtonEnabled(std::nullopt), false);
-        QCOMPARE(speechButtonTooltipKey(std::nullopt), QStringLiteral("llm.system_tts.unavailable"));
+        QCOMPARE(toolbar_screens::speechMenuActions(state), actions);
+        QCOMPARE(toolbar_screens::speechButtonEnabled(state), enabled);
+        QCOMPARE(toolbar_screens::speechButtonTooltipKey(state), tooltip);
+        QCOMPARE(toolbar_screens::speechButtonEnabled(std::nullopt), false);
+        QCOMPARE(toolbar_screens::speechButtonTooltipKey(std::nullopt), QStringLiteral("llm.system_tts.unavailable"));
     }
 
     void downloadStages()
     {
         using S = speechpb::SystemTTSModelDownloadStage;
         const auto marks = [](std::optional<speechpb::SystemTTSModelDownloadProgress> p) {
-            QList<StageMark> all;
+            QList<toolbar_screens::StageMark> all;
             for (int i = 0; i < 4; ++i)
-                all << downloadStageMark(i, p);
+                all << toolbar_screens::downloadStageMark(i, p);
             return all;
         };
-        QCOMPARE(marks(std::nullopt), (QList<StageMark>{StageMark::own, StageMark::own, StageMark::own, StageMark::own}));
+        QCOMPARE(marks(std::nullopt),
+            (QList<toolbar_screens::StageMark> { toolbar_screens::StageMark::own, toolbar_screens::StageMark::own,
+                toolbar_screens::StageMark::own, toolbar_screens::StageMark::own }));
         QCOMPARE(marks(progress(S::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_VERIFYING)),
-                 (QList<StageMark>{StageMark::done, StageMark::running, StageMark::own, StageMark::own}));
+            (QList<toolbar_screens::StageMark> { toolbar_screens::StageMark::done, toolbar_screens::StageMark::running,
+                toolbar_screens::StageMark::own, toolbar_screens::StageMark::own }));
         QCOMPARE(marks(progress(S::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED)),
-                 (QList<StageMark>{StageMark::failed, StageMark::own, StageMark::own, StageMark::own}));
+            (QList<toolbar_screens::StageMark> { toolbar_screens::StageMark::failed, toolbar_screens::StageMark::own,
+                toolbar_screens::StageMark::own, toolbar_screens::StageMark::own }));
         QCOMPARE(marks(progress(S::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED)),
-                 (QList<StageMark>{StageMark::done, StageMark::done, StageMark::done, StageMark::done}));
-        QCOMPARE(downloadStageIndex(progress(S::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_UNSPECIFIED)), -1);
+            (QList<toolbar_screens::StageMark> { toolbar_screens::StageMark::done, toolbar_screens::StageMark::done,
+                toolbar_screens::StageMark::done, toolbar_screens::StageMark::done }));
+        QCOMPARE(toolbar_screens::downloadStageIndex(progress(S::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_UNSPECIFIED)), -1);
         const auto fraction = [](qint64 done, qint64 total) {
-            return downloadFraction(bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_DOWNLOADING, done, total));
+            return toolbar_screens::downloadFraction(
+                bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_DOWNLOADING, done, total));
         };
         QCOMPARE(fraction(1572864, 3145728), std::optional<double>(0.5));
         QCOMPARE(fraction(5, 0), std::optional<double>());
         QCOMPARE(fraction(9, 3), std::optional<double>(1.0));
-        QCOMPARE(formatMiB(1572864), QStringLiteral("1.5"));
-        QCOMPARE(formatMiB(3145728), QStringLiteral("3.0"));
+        QCOMPARE(toolbar_screens::formatMiB(1572864), QStringLiteral("1.5"));
+        QCOMPARE(toolbar_screens::formatMiB(3145728), QStringLiteral("3.0"));
     }
 
     void remoteDevices()
     {
         llmpb::RemoteDevice bare;
         bare.set_device_id("dev-1");
-        QCOMPARE(remoteDeviceLabel(bare), QStringLiteral("dev-1"));
-        QCOMPARE(remotePlatformKey(bare), QStringLiteral("unknown"));
+        QCOMPARE(toolbar_screens::remoteDeviceLabel(bare), QStringLiteral("dev-1"));
+        QCOMPARE(toolbar_screens::remotePlatformKey(bare), QStringLiteral("unknown"));
         llmpb::RemoteDevice named = bare;
         named.mutable_device_descriptor()->set_display_name("  Phone  ");
         named.mutable_device_descriptor()->set_platform(llmpb::REMOTE_DEVICE_PLATFORM_IOS);
-        QCOMPARE(remoteDeviceLabel(named), QStringLiteral("Phone"));
-        QCOMPARE(remotePlatformKey(named), QStringLiteral("ios"));
+        QCOMPARE(toolbar_screens::remoteDeviceLabel(named), QStringLiteral("Phone"));
+        QCOMPARE(toolbar_screens::remotePlatformKey(named), QStringLiteral("ios"));
         named.mutable_device_descriptor()->set_display_name(" ");
         named.mutable_device_descriptor()->set_platform(llmpb::RemoteDevicePlatform(42));
-        QCOMPARE(remoteDeviceLabel(named), QStringLiteral("dev-1"));
-        QCOMPARE(remotePlatformKey(named), QStringLiteral("unknown"));
-        QCOMPARE(remotePresenceKey(llmpb::REMOTE_SESSION_STATE_ONLINE), QStringLiteral("online"));
-        QCOMPARE(remotePresenceKey(llmpb::REMOTE_SESSION_STATE_REVOKED), QStringLiteral("revoked"));
-        QCOMPARE(remotePresenceKey(llmpb::RemoteSessionState(17)), QStringLiteral("never_connected"));
-        QCOMPARE(remotePresenceKey(llmpb::REMOTE_SESSION_STATE_UNSPECIFIED), QStringLiteral("never_connected"));
+        QCOMPARE(toolbar_screens::remoteDeviceLabel(named), QStringLiteral("dev-1"));
+        QCOMPARE(toolbar_screens::remotePlatformKey(named), QStringLiteral("unknown"));
+        QCOMPARE(toolbar_screens::remotePresenceKey(llmpb::REMOTE_SESSION_STATE_ONLINE), QStringLiteral("online"));
+        QCOMPARE(toolbar_screens::remotePresenceKey(llmpb::REMOTE_SESSION_STATE_REVOKED), QStringLiteral("revoked"));
+        QCOMPARE(toolbar_screens::remotePresenceKey(llmpb::RemoteSessionState(17)), QStringLiteral("never_connected"));
+        QCOMPARE(toolbar_screens::remotePresenceKey(llmpb::REMOTE_SESSION_STATE_UNSPECIFIED),
+            QStringLiteral("never_connected"));
         const QDateTime utc(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
         const QLocale locale(QLocale::English, QLocale::UnitedStates);
         const QDateTime local = utc.toLocalTime();
-        QCOMPARE(formatRemoteTimestamp(utc, locale), locale.toString(local.date(), QLocale::ShortFormat)
-                                                          + QLatin1Char(' ')
-                                                          + locale.toString(local.time(), QLocale::ShortFormat));
-        QVERIFY(!formatRemoteTimestamp(utc, locale).contains(QStringLiteral(":07")));
+        QCOMPARE(toolbar_screens::formatRemoteTimestamp(utc, locale),
+            locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                + locale.toString(local.time(), QLocale::ShortFormat));
+        QVERIFY(!toolbar_screens::formatRemoteTimestamp(utc, locale).contains(QStringLiteral(":07")));
         // zh_TW writes its day period as "B", which must not reach the screen.
         const QLocale taiwan(QLocale::Chinese, QLocale::Taiwan);
-        const QString taiwanese = formatRemoteTimestamp(utc, taiwan);
+        const QString taiwanese = toolbar_screens::formatRemoteTimestamp(utc, taiwan);
         QVERIFY2(!taiwanese.contains(QLatin1Char('B')), qPrintable(taiwanese));
         QVERIFY(taiwanese.contains(taiwan.amText()) || taiwanese.contains(taiwan.pmText()));
     }
@@ -514,20 +526,21 @@ private Q_SLOTS:
         // No project list: no current project.
         ChatHarness harness(still());
         MenuWindow window(harness.container);
-        for (const MenuEntry &entry : menuEntries()) {
+        for (const toolbar_screens::MenuEntry &entry : toolbar_screens::menuEntries()) {
             const QString value = QString::fromLatin1(entry.value);
             if (value == QStringLiteral("diagnostic_export") || value == QStringLiteral("usage_analytics")
                 || value == QStringLiteral("remote_control"))
                 continue;
             waitForTask(window.menu->choose(value));
-            QVERIFY2(!visibleDialog(window.root), qPrintable(value));
+            QVERIFY2(!visibleToolbarDialog(window.root), qPrintable(value));
         }
         QVERIFY(harness.threads.userThreadCalls.isEmpty());
         QVERIFY(harness.threads.settings.isEmpty());
-        QCOMPARE(lastNotice(harness.container), QString());
+        QCOMPARE(toolbarNotice(harness.container), QString());
 
         waitForTask(window.menu->choose(QStringLiteral("remote_control")));
-        QCOMPARE(lastNotice(harness.container), i18n::tr(&harness.container, QStringLiteral("remote_control.pairing.no_run")));
+        QCOMPARE(toolbarNotice(harness.container),
+            i18n::tr(&harness.container, QStringLiteral("remote_control.pairing.no_run")));
         QCOMPARE(window.navigator.depth(), 1);
 
         waitForTask(window.menu->choose(QStringLiteral("usage_analytics")));
@@ -535,7 +548,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<UsageAnalyticsPage *>(window.navigator.top()));
 
         auto exporting = window.menu->choose(QStringLiteral("diagnostic_export"));
-        ResponsiveDialog *dialog = openDialog(window.root, QStringLiteral("diagnostic-export-dialog"));
+        ResponsiveDialog *dialog = openToolbarDialog(window.root, QStringLiteral("diagnostic-export-dialog"));
         QVERIFY(dialog);
         dialog->findChild<QPushButton *>(QStringLiteral("diagnostic-export-cancel"))->click();
         waitForTask(std::move(exporting));
@@ -557,10 +570,10 @@ private Q_SLOTS:
         auto running = window.menu->choose(value);
         // Some dialogs open after a load on another thread: wait, never count passes.
         QDialog *dialog = nullptr;
-        QTRY_VERIFY2((dialog = visibleDialog(window.root)), qPrintable(value));
+        QTRY_VERIFY2((dialog = visibleToolbarDialog(window.root)), qPrintable(value));
         dialog->reject();
         waitForTask(std::move(running));
-        QTRY_VERIFY(!visibleDialog(window.root));
+        QTRY_VERIFY(!visibleToolbarDialog(window.root));
     }
 
     void toolApprovalPolicy_data()
@@ -586,7 +599,7 @@ private Q_SLOTS:
         harness.show();
         MenuWindow window(harness.container);
         auto running = window.menu->choose(QStringLiteral("thread_tool_approval"));
-        ResponsiveDialog *dialog = openDialog(window.root, QStringLiteral("llm_thread_tool_approval_dialog"));
+        ResponsiveDialog *dialog = openToolbarDialog(window.root, QStringLiteral("llm_thread_tool_approval_dialog"));
         QVERIFY(dialog);
         QVERIFY(dialog->findChild<QRadioButton *>(QStringLiteral("llm_tool_approval_choice_ask_for_risky"))->isChecked());
         dialog->findChild<QRadioButton *>(QStringLiteral("llm_tool_approval_choice_") + choice)->click();
@@ -600,7 +613,7 @@ private Q_SLOTS:
             QCOMPARE(harness.threads.settings[0].threadId, QStringLiteral("t"));
             QCOMPARE(harness.threads.settings[0].value, QString::number(llmpb::THREAD_TOOL_APPROVAL_POLICY_READ_ONLY));
         }
-        QCOMPARE(lastNotice(harness.container), notice.isEmpty() ? QString() : i18n::tr(&harness.container, notice));
+        QCOMPARE(toolbarNotice(harness.container), notice.isEmpty() ? QString() : i18n::tr(&harness.container, notice));
     }
 
     void permissionProfile()
@@ -624,7 +637,8 @@ private Q_SLOTS:
         MenuWindow window(scope);
 
         auto running = window.menu->choose(QStringLiteral("thread_permission_profile"));
-        ResponsiveDialog *dialog = openDialog(window.root, QStringLiteral("llm_thread_permission_profile_dialog"));
+        ResponsiveDialog *dialog
+            = openToolbarDialog(window.root, QStringLiteral("llm_thread_permission_profile_dialog"));
         QVERIFY(dialog);
         QList<QRadioButton *> rows = dialog->findChildren<QRadioButton *>();
         QCOMPARE(rows.size(), 5);
@@ -637,23 +651,23 @@ private Q_SLOTS:
         rows[1]->click();
         waitForTask(std::move(running));
         QVERIFY(harness.threads.settings.isEmpty());
-        QCOMPARE(lastNotice(harness.container), QString());
+        QCOMPARE(toolbarNotice(harness.container), QString());
 
         running = window.menu->choose(QStringLiteral("thread_permission_profile"));
-        dialog = openDialog(window.root, QStringLiteral("llm_thread_permission_profile_dialog"));
+        dialog = openToolbarDialog(window.root, QStringLiteral("llm_thread_permission_profile_dialog"));
         QVERIFY(dialog);
         dialog->findChild<QRadioButton *>(QStringLiteral("llm_permission_profile_choice_c1"))->click();
         waitForTask(std::move(running));
         QCOMPARE(harness.threads.settings.size(), 1);
         QCOMPARE(harness.threads.settings[0].value, QStringLiteral("configured:c1"));
         QCOMPARE(harness.threads.settings[0].version, 4);
-        QCOMPARE(lastNotice(harness.container),
-                 i18n::tr(&harness.container, QStringLiteral("llm.permission_profile.updated")));
+        QCOMPARE(toolbarNotice(harness.container),
+            i18n::tr(&harness.container, QStringLiteral("llm.permission_profile.updated")));
 
         profiles.error = failure(QStringLiteral("lite"));
         waitForTask(window.menu->choose(QStringLiteral("thread_permission_profile")));
-        QCOMPARE(lastNotice(harness.container),
-                 i18n::tr(&harness.container, QStringLiteral("llm.permission_profile.failed")));
+        QCOMPARE(toolbarNotice(harness.container),
+            i18n::tr(&harness.container, QStringLiteral("llm.permission_profile.failed")));
     }
 
     void memoryMode()
@@ -662,7 +676,7 @@ private Q_SLOTS:
         harness.show();
         MenuWindow window(harness.container);
         auto running = window.menu->choose(QStringLiteral("thread_memory"));
-        ResponsiveDialog *dialog = openDialog(window.root, QStringLiteral("llm_thread_memory_dialog"));
+        ResponsiveDialog *dialog = openToolbarDialog(window.root, QStringLiteral("llm_thread_memory_dialog"));
         QVERIFY(dialog);
         QPushButton *flip = dialog->findChild<QPushButton *>(QStringLiteral("llm_thread_memory_switch"));
         QCOMPARE(flip->text(), i18n::tr(&harness.container, QStringLiteral("llm.thread_memory.disable")));
@@ -671,12 +685,13 @@ private Q_SLOTS:
         waitForTask(std::move(running));
         QCOMPARE(harness.threads.settings.size(), 1);
         QCOMPARE(harness.threads.settings[0].value, QString::number(llmpb::THREAD_MEMORY_MODE_DISABLED));
-        QCOMPARE(lastNotice(harness.container), i18n::tr(&harness.container, QStringLiteral("llm.thread_memory.failed")));
+        QCOMPARE(
+            toolbarNotice(harness.container), i18n::tr(&harness.container, QStringLiteral("llm.thread_memory.failed")));
 
         waitForTask(window.menu->choose(QStringLiteral("compact_history")));
         QCOMPARE(harness.threads.settings.last().kind, QStringLiteral("compact"));
-        QCOMPARE(lastNotice(harness.container),
-                 i18n::tr(&harness.container, QStringLiteral("llm.compact_history.failed")));
+        QCOMPARE(toolbarNotice(harness.container),
+            i18n::tr(&harness.container, QStringLiteral("llm.compact_history.failed")));
     }
 
     void clearAsksFirst()
@@ -690,7 +705,7 @@ private Q_SLOTS:
         qobject_cast<QDialog *>(confirm->window())->reject();
         waitForTask(std::move(running));
         QVERIFY(harness.threads.clears.isEmpty());
-        QCOMPARE(lastNotice(harness.container), QString());
+        QCOMPARE(toolbarNotice(harness.container), QString());
 
         harness.threads.clearError = failure(QStringLiteral("lite"));
         running = window.menu->choose(QStringLiteral("clear"));
@@ -699,8 +714,10 @@ private Q_SLOTS:
         confirm->click();
         waitForTask(std::move(running));
         QCOMPARE(harness.threads.clears.size(), 1);
-        QVERIFY(lastNotice(harness.container).startsWith(
-            i18n::tr(&harness.container, QStringLiteral("llm.chat.clear_failed"), {}, {{"error", ""}}).left(4)));
+        QVERIFY(toolbarNotice(harness.container)
+                    .startsWith(i18n::tr(&harness.container, QStringLiteral("llm.chat.clear_failed"), {},
+                        { { "error",
+                            "" } }).left(4)));
         QCOMPARE(harness.container.read(appFeedbackProvider)->severity, AppFeedbackSeverity::error);
     }
 
@@ -752,7 +769,7 @@ private Q_SLOTS:
 
         const auto shootDialog = [&](const QString &value, const QString &name, const QString &file) {
             auto running = window.menu->choose(value);
-            ResponsiveDialog *dialog = openDialog(window.root, name);
+            ResponsiveDialog *dialog = openToolbarDialog(window.root, name);
             QVERIFY(dialog);
             QVERIFY(Screens::shoot(dialog, file.arg(suffix)));
             dialog->reject();
@@ -775,7 +792,7 @@ private Q_SLOTS:
         other.set_message_count(12);
         harness.threads.projectThreads[llmpb::THREAD_LIFECYCLE_FILTER_ACTIVE] = {pinned, other};
         auto running = window.menu->choose(QStringLiteral("thread_lifecycle"));
-        ResponsiveDialog *lifecycle = openDialog(window.root, QStringLiteral("llm_thread_lifecycle"));
+        ResponsiveDialog *lifecycle = openToolbarDialog(window.root, QStringLiteral("llm_thread_lifecycle"));
         QVERIFY(lifecycle);
         auto *view = lifecycle->findChild<ThreadLifecycleView *>();
         QTRY_VERIFY(!view->loading());
@@ -870,8 +887,8 @@ private Q_SLOTS:
         f.settle();
         QVERIFY(f.view->threads().isEmpty());
         QVERIFY(f.view->findChild<QLabel *>(QStringLiteral("llm_thread_lifecycle_empty"))->isVisible());
-        QCOMPARE(lastNotice(f.harness.container),
-                 i18n::tr(&f.harness.container, QStringLiteral("llm.thread_lifecycle.load_failed")));
+        QCOMPARE(toolbarNotice(f.harness.container),
+            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_lifecycle.load_failed")));
     }
 
     void rowsOfferTheirActions()
@@ -921,8 +938,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f.view->busyThreadId(), QString());
         QCOMPARE(f.harness.threads.mutations[0].action, llmpb::THREAD_LIFECYCLE_ACTION_PIN);
         QCOMPARE(f.harness.threads.mutations[0].version, 3);
-        QCOMPARE(lastNotice(f.harness.container),
-                 i18n::tr(&f.harness.container, QStringLiteral("llm.thread_lifecycle.updated")));
+        QCOMPARE(toolbarNotice(f.harness.container),
+            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_lifecycle.updated")));
         QCOMPARE(f.harness.threads.projectThreadCalls.size(), 2);
     }
 
@@ -972,17 +989,20 @@ private Q_SLOTS:
 
         f.harness.threads.purgeErrors = {failure(QStringLiteral("lite"))};
         purge(true);
-        QCOMPARE(lastNotice(f.harness.container), i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.failed")));
+        QCOMPARE(toolbarNotice(f.harness.container),
+            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.failed")));
         f.harness.threads.purgeReply.set_status(llmpb::THREAD_PURGE_STATUS_BLOCKED);
         purge(true);
-        QCOMPARE(lastNotice(f.harness.container), i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.blocked")));
+        QCOMPARE(toolbarNotice(f.harness.container),
+            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.blocked")));
         f.harness.threads.purgeReply.set_status(llmpb::THREAD_PURGE_STATUS_COMPLETED);
         purge(true);
-        QCOMPARE(lastNotice(f.harness.container),
-                 i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.completed")));
+        QCOMPARE(toolbarNotice(f.harness.container),
+            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.completed")));
         f.harness.threads.purgeReply.set_status(llmpb::ThreadPurgeStatus(7));
         purge(true);
-        QCOMPARE(lastNotice(f.harness.container), i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.partial")));
+        QCOMPARE(toolbarNotice(f.harness.container),
+            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.partial")));
 
         const auto &purges = f.harness.threads.purges;
         QCOMPARE(purges.size(), 4);
@@ -1008,7 +1028,7 @@ private Q_SLOTS:
         window.show();
         const auto run = [&](std::function<void(ResponsiveDialog *)> act) {
             auto asking = DiagnosticExportDialog::show(&window, container);
-            ResponsiveDialog *dialog = openDialog(&window, QStringLiteral("diagnostic-export-dialog"));
+            ResponsiveDialog *dialog = openToolbarDialog(&window, QStringLiteral("diagnostic-export-dialog"));
             act(dialog);
             return waitForTask(std::move(asking));
         };
@@ -1080,8 +1100,10 @@ private Q_SLOTS:
         f.container.invalidate(systemTTSProvider);
         QTRY_VERIFY(!f.container.read(systemTTSProvider).isLoading());
         pump();
-        QCOMPARE(f.button->offeredActions(), (QList<SpeechAction>{SpeechAction::disable, SpeechAction::download,
-                                                                  SpeechAction::pause, SpeechAction::stop}));
+        QCOMPARE(f.button->offeredActions(),
+            (QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::disable,
+                toolbar_screens::SpeechAction::download, toolbar_screens::SpeechAction::pause,
+                toolbar_screens::SpeechAction::stop }));
         QStringList entries;
         for (QAction *action : f.button->actionsMenu()->actions())
             entries << action->data().toString();
@@ -1095,14 +1117,15 @@ private Q_SLOTS:
         pump();
         QVERIFY(f.button->isEnabled());
         QCOMPARE(f.button->toolTip(), i18n::tr(&f.container, QStringLiteral("llm.system_tts.model_required")));
-        QCOMPARE(f.button->offeredActions(), QList<SpeechAction>{SpeechAction::download});
+        QCOMPARE(f.button->offeredActions(),
+            QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::download });
     }
 
     void downloadDialogFollowsTheProgress()
     {
         Fixture f(Screens::languageOverrides(QStringLiteral("zh_CN")));
-        auto downloading = f.button->perform(SpeechAction::download);
-        ResponsiveDialog *dialog = openDialog(&f.window, QStringLiteral("llm_system_tts_download_dialog"));
+        auto downloading = f.button->perform(toolbar_screens::SpeechAction::download);
+        ResponsiveDialog *dialog = openToolbarDialog(&f.window, QStringLiteral("llm_system_tts_download_dialog"));
         QVERIFY(dialog);
         QTRY_VERIFY(f.gateway.download.hasListener());
         f.gateway.download.add(
@@ -1126,8 +1149,9 @@ private Q_SLOTS:
 
         f.gateway.download.add(bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED, 524288, 2097152));
         pump();
-        QCOMPARE(dialog->findChild<QWidget *>(QStringLiteral("llm_system_tts_download_stage_0"))->property("mark").toInt(),
-                 int(StageMark::failed));
+        QCOMPARE(
+            dialog->findChild<QWidget *>(QStringLiteral("llm_system_tts_download_stage_0"))->property("mark").toInt(),
+            int(toolbar_screens::StageMark::failed));
         QTRY_VERIFY(close->isVisible());
         QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("llm_system_tts_download_failed"))->isVisible());
         close->click();
@@ -1138,8 +1162,8 @@ private Q_SLOTS:
     void closeAppearsAfterACallThatFailedEarly()
     {
         Fixture f;
-        auto downloading = f.button->perform(SpeechAction::download);
-        ResponsiveDialog *dialog = openDialog(&f.window, QStringLiteral("llm_system_tts_download_dialog"));
+        auto downloading = f.button->perform(toolbar_screens::SpeechAction::download);
+        ResponsiveDialog *dialog = openToolbarDialog(&f.window, QStringLiteral("llm_system_tts_download_dialog"));
         QVERIFY(dialog);
         QTRY_VERIFY(f.gateway.download.hasListener());
         QPushButton *close = dialog->findChild<QPushButton *>(QStringLiteral("llm_system_tts_download_close"));
@@ -1160,8 +1184,8 @@ private Q_SLOTS:
         f.gateway.state.mutable_models(0)->set_display_name("中文女声 Voice A");
         f.container.invalidate(systemTTSProvider);
         QTRY_VERIFY(!f.container.read(systemTTSProvider).isLoading());
-        auto downloading = f.button->perform(SpeechAction::download);
-        ResponsiveDialog *dialog = openDialog(&f.window, QStringLiteral("llm_system_tts_download_dialog"));
+        auto downloading = f.button->perform(toolbar_screens::SpeechAction::download);
+        ResponsiveDialog *dialog = openToolbarDialog(&f.window, QStringLiteral("llm_system_tts_download_dialog"));
         QVERIFY(dialog);
         QTRY_VERIFY(f.gateway.download.hasListener());
         f.gateway.download.add(bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_VERIFYING, 1572864, 3145728));
@@ -1289,7 +1313,7 @@ private Q_SLOTS:
 
         page->findChild<QPushButton *>(QStringLiteral("remote_control_copy_pairing_code"))->click();
         QCOMPARE(f.platform.clipboard->text(), f.client->pairings[2].pairingCode);
-        QCOMPARE(lastNotice(f.container), i18n::tr(&f.container, QStringLiteral("remote_control.copy.success")));
+        QCOMPARE(toolbarNotice(f.container), i18n::tr(&f.container, QStringLiteral("remote_control.copy.success")));
     }
 
     void cancelledRevokeCallsNothing()
@@ -1315,7 +1339,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f.client->revokes, QStringList{QStringLiteral("dev-1")});
         QTRY_VERIFY(!page->revoking(QStringLiteral("dev-1")));
         QCOMPARE(f.client->listCalls, lists + 1);
-        QCOMPARE(lastNotice(f.container), i18n::tr(&f.container, QStringLiteral("remote_control.revoke.success")));
+        QCOMPARE(toolbarNotice(f.container), i18n::tr(&f.container, QStringLiteral("remote_control.revoke.success")));
     }
 
     void screenshots_data() { Screens::addLanguageAndThemeRows(); }

@@ -21,8 +21,6 @@
 
 #include <memory>
 
-using namespace usage_analytics;
-
 namespace {
 
 UsageAnalytics report(int days, qint64 responses = 20, qint64 reported = 18)
@@ -120,64 +118,67 @@ private Q_SLOTS:
     {
         QFETCH(qint64, n);
         QFETCH(QString, text);
-        QCOMPARE(compact(n), text);
+        QCOMPARE(usage_analytics::compact(n), text);
     }
 
     void datesAndTimes()
     {
-        QCOMPARE(dailyRowDate(QDate(2025, 3, 5)), QStringLiteral("2025-03-05"));
-        QCOMPARE(axisDayLabel(QDate(2025, 3, 5)), QStringLiteral("3/5"));
-        QCOMPARE(axisDayLabel(QDate(2025, 12, 25)), QStringLiteral("12/25"));
+        QCOMPARE(usage_analytics::dailyRowDate(QDate(2025, 3, 5)), QStringLiteral("2025-03-05"));
+        QCOMPARE(usage_analytics::axisDayLabel(QDate(2025, 3, 5)), QStringLiteral("3/5"));
+        QCOMPARE(usage_analytics::axisDayLabel(QDate(2025, 12, 25)), QStringLiteral("12/25"));
         const QDateTime local(QDate(2025, 3, 5), QTime(8, 0), QTimeZone(8 * 3600));
-        QCOMPARE(utcTime(local), QStringLiteral("2025-03-05T00:00:00.000Z"));
+        QCOMPARE(usage_analytics::utcTime(local), QStringLiteral("2025-03-05T00:00:00.000Z"));
     }
 
     void lineChartRanges()
     {
-        QCOMPARE(lineChartMaxX(1), 1.0);
-        QCOMPARE(lineChartMaxX(0), 1.0);
-        QCOMPARE(lineChartMaxX(30), 29.0);
-        QCOMPARE(lineChartMaxY({}), 1.15);
-        QCOMPARE(lineChartMaxY({{QDate(2025, 1, 1), 100, 400, 1}, {QDate(2025, 1, 2), 300, 50, 1}}), 460.0);
+        QCOMPARE(usage_analytics::lineChartMaxX(1), 1.0);
+        QCOMPARE(usage_analytics::lineChartMaxX(0), 1.0);
+        QCOMPARE(usage_analytics::lineChartMaxX(30), 29.0);
+        QCOMPARE(usage_analytics::lineChartMaxY({}), 1.15);
+        QCOMPARE(
+            usage_analytics::lineChartMaxY({ { QDate(2025, 1, 1), 100, 400, 1 }, { QDate(2025, 1, 2), 300, 50, 1 } }),
+            460.0);
         // Every sixth of 30 days; 4 days: every day.
-        const QList<std::pair<int, QString>> thirty = lineChartDayLabels(report(30).daily);
+        const QList<std::pair<int, QString>> thirty = usage_analytics::lineChartDayLabels(report(30).daily);
         QCOMPARE(thirty.size(), 5);
         QCOMPARE(thirty.at(1), (std::pair<int, QString>{6, QStringLiteral("3/7")}));
-        QCOMPARE(lineChartDayLabels(report(4).daily).size(), 4);
-        const auto ticks = valueAxisLabels(2'000'000);
+        QCOMPARE(usage_analytics::lineChartDayLabels(report(4).daily).size(), 4);
+        const auto ticks = usage_analytics::valueAxisLabels(2'000'000);
         QCOMPARE(ticks.size(), 5);
         QCOMPARE(ticks.at(1), (std::pair<double, QString>{500'000, QStringLiteral("500K")}));
         QCOMPARE(ticks.last().second, QStringLiteral("2.0M"));
         // No step below one token.
-        const auto small = valueAxisLabels(1.15);
+        const auto small = usage_analytics::valueAxisLabels(1.15);
         QCOMPARE(small.size(), 2);
         QCOMPARE(small.last(), (std::pair<double, QString>{1.0, QStringLiteral("1")}));
     }
 
     void listsAndTiles()
     {
-        QCOMPARE(chartedModels(models(9)).size(), 6);
-        QCOMPARE(listedTools(QList<ToolCallUsage>(10)).size(), 8);
-        QCOMPARE(listedSkills(QList<SkillRunUsage>(3)).size(), 3);
-        QCOMPARE(skillTitle({QStringLiteral("skill-7"), QString(), 2}), QStringLiteral("skill-7"));
-        QCOMPARE(skillTitle({QStringLiteral("skill-7"), QStringLiteral("Writer"), 2}), QStringLiteral("Writer"));
-        QCOMPARE(summaryTilesPerRow(599), 1);
-        QCOMPARE(summaryTilesPerRow(600), 2);
-        QCOMPARE(summaryTilesPerRow(1199), 2);
-        QCOMPARE(summaryTilesPerRow(1200), 4);
-        QCOMPARE(summaryTileWidth(416, 2), 204.0);
-        QVERIFY(!activitySideBySide(1199));
-        QVERIFY(activitySideBySide(1200));
+        QCOMPARE(usage_analytics::chartedModels(models(9)).size(), 6);
+        QCOMPARE(usage_analytics::listedTools(QList<ToolCallUsage>(10)).size(), 8);
+        QCOMPARE(usage_analytics::listedSkills(QList<SkillRunUsage>(3)).size(), 3);
+        QCOMPARE(usage_analytics::skillTitle({ QStringLiteral("skill-7"), QString(), 2 }), QStringLiteral("skill-7"));
+        QCOMPARE(usage_analytics::skillTitle({ QStringLiteral("skill-7"), QStringLiteral("Writer"), 2 }),
+            QStringLiteral("Writer"));
+        QCOMPARE(usage_analytics::summaryTilesPerRow(599), 1);
+        QCOMPARE(usage_analytics::summaryTilesPerRow(600), 2);
+        QCOMPARE(usage_analytics::summaryTilesPerRow(1199), 2);
+        QCOMPARE(usage_analytics::summaryTilesPerRow(1200), 4);
+        QCOMPARE(usage_analytics::summaryTileWidth(416, 2), 204.0);
+        QVERIFY(!usage_analytics::activitySideBySide(1199));
+        QVERIFY(usage_analytics::activitySideBySide(1200));
     }
 
     void trendContentFollowsResponses()
     {
         UsageAnalytics a = report(3);
-        QCOMPARE(trendContent(a), TrendContent::chart);
+        QCOMPARE(usage_analytics::trendContent(a), usage_analytics::TrendContent::chart);
         a.reportedResponses = 0;
-        QCOMPARE(trendContent(a), TrendContent::noReportedUsage);
+        QCOMPARE(usage_analytics::trendContent(a), usage_analytics::TrendContent::noReportedUsage);
         a.responses = 0;
-        QCOMPARE(trendContent(a), TrendContent::noResponses);
+        QCOMPARE(usage_analytics::trendContent(a), usage_analytics::TrendContent::noResponses);
     }
 };
 

@@ -9,8 +9,6 @@
 
 #include <QtTest/QtTest>
 
-using namespace tessaramundelion::facade::speech;
-
 class TestVoiceSessionMappers final : public QObject
 {
     Q_OBJECT
@@ -20,9 +18,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("state");
         QTest::addColumn<VoiceSessionPhase>("phase");
-        QTest::newRow("created") << int(VOICE_REALTIME_SESSION_STATE_CREATED) << VoiceSessionPhase::negotiating;
-        QTest::newRow("listening") << int(VOICE_REALTIME_SESSION_STATE_LISTENING) << VoiceSessionPhase::listening;
-        QTest::newRow("closed") << int(VOICE_REALTIME_SESSION_STATE_CLOSED) << VoiceSessionPhase::closed;
+        QTest::newRow("created") << int(speechpb::VOICE_REALTIME_SESSION_STATE_CREATED)
+                                 << VoiceSessionPhase::negotiating;
+        QTest::newRow("listening") << int(speechpb::VOICE_REALTIME_SESSION_STATE_LISTENING)
+                                   << VoiceSessionPhase::listening;
+        QTest::newRow("closed") << int(speechpb::VOICE_REALTIME_SESSION_STATE_CLOSED) << VoiceSessionPhase::closed;
         QTest::newRow("unknown") << 977 << VoiceSessionPhase::failed;
     }
     void phases()
@@ -30,7 +30,7 @@ private Q_SLOTS:
         QFETCH(int, state);
         QFETCH(VoiceSessionPhase, phase);
         auto snapshot = voiceSnapshot(1);
-        snapshot.set_state(static_cast<VoiceRealtimeSessionState>(state));
+        snapshot.set_state(static_cast<speechpb::VoiceRealtimeSessionState>(state));
         QCOMPARE(voiceSessionPhaseFor(snapshot), phase);
     }
 
@@ -38,22 +38,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::exception_ptr>("error");
         QTest::addColumn<int>("reason");
-        QTest::newRow("permission kind")
-            << std::make_exception_ptr(AudioEndpointException(AudioEndpointFailureKind::permissionDenied, "x"))
-            << int(VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED);
-        QTest::newRow("removed kind")
-            << std::make_exception_ptr(AudioEndpointException(AudioEndpointFailureKind::deviceRemoved, "x"))
-            << int(VOICE_REALTIME_ENDPOINT_FAILURE_REASON_DEVICE_REMOVED);
-        QTest::newRow("internal kind")
-            << std::make_exception_ptr(AudioEndpointException(AudioEndpointFailureKind::internal, "x"))
-            << int(VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED);
-        QTest::newRow("platform permission")
-            << std::make_exception_ptr(PlatformException("PERMISSION_DENIED", "no"))
-            << int(VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED);
+        QTest::newRow("permission kind") << std::make_exception_ptr(
+            AudioEndpointException(AudioEndpointFailureKind::permissionDenied, "x"))
+                                         << int(speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED);
+        QTest::newRow("removed kind") << std::make_exception_ptr(
+            AudioEndpointException(AudioEndpointFailureKind::deviceRemoved, "x"))
+                                      << int(speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_DEVICE_REMOVED);
+        QTest::newRow("internal kind") << std::make_exception_ptr(
+            AudioEndpointException(AudioEndpointFailureKind::internal, "x"))
+                                       << int(speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED);
+        QTest::newRow("platform permission") << std::make_exception_ptr(PlatformException("PERMISSION_DENIED", "no"))
+                                             << int(speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED);
         QTest::newRow("platform other") << std::make_exception_ptr(PlatformException("EBUSY", "busy"))
-                                        << int(VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED);
+                                        << int(speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED);
         QTest::newRow("state error") << std::make_exception_ptr(StateError("x"))
-                                     << int(VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED);
+                                     << int(speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED);
     }
     void failureReasons()
     {
@@ -65,13 +64,13 @@ private Q_SLOTS:
     void fixedDevices()
     {
         QVERIFY(!fixedVoiceDevice(std::nullopt));
-        AudioRouterDeviceSelection selection;
-        selection.set_mode(AUDIO_ROUTER_SELECTION_MODE_FIXED);
+        speechpb::AudioRouterDeviceSelection selection;
+        selection.set_mode(speechpb::AUDIO_ROUTER_SELECTION_MODE_FIXED);
         selection.set_fixed_device_id("   ");
         QVERIFY(!fixedVoiceDevice(selection));
         selection.set_fixed_device_id(" mic-2 ");
         QCOMPARE(fixedVoiceDevice(selection), std::optional<QString>(QStringLiteral("mic-2")));
-        selection.set_mode(AUDIO_ROUTER_SELECTION_MODE_SYSTEM_DEFAULT);
+        selection.set_mode(speechpb::AUDIO_ROUTER_SELECTION_MODE_SYSTEM_DEFAULT);
         QVERIFY(!fixedVoiceDevice(selection));
     }
 
@@ -90,17 +89,17 @@ private Q_SLOTS:
         const auto &ready = report.ready();
         QCOMPARE(ready.topology_generation(), quint64(3));
         QCOMPARE(ready.devices(0).device_generation(), quint64(3));
-        QCOMPARE(ready.devices(0).kind(), AUDIO_ROUTER_DEVICE_KIND_INPUT);
-        QCOMPARE(ready.processing().acoustic_echo_cancellation(), VOICE_REALTIME_FEATURE_STATE_ENABLED);
-        QCOMPARE(ready.processing().in_band_fec(), VOICE_REALTIME_FEATURE_STATE_DISABLED);
-        QCOMPARE(ready.processing().noise_suppression(), VOICE_REALTIME_FEATURE_STATE_UNAVAILABLE);
-        QCOMPARE(ready.processing().duplex_mode(), VOICE_REALTIME_DUPLEX_MODE_FULL_DUPLEX);
+        QCOMPARE(ready.devices(0).kind(), speechpb::AUDIO_ROUTER_DEVICE_KIND_INPUT);
+        QCOMPARE(ready.processing().acoustic_echo_cancellation(), speechpb::VOICE_REALTIME_FEATURE_STATE_ENABLED);
+        QCOMPARE(ready.processing().in_band_fec(), speechpb::VOICE_REALTIME_FEATURE_STATE_DISABLED);
+        QCOMPARE(ready.processing().noise_suppression(), speechpb::VOICE_REALTIME_FEATURE_STATE_UNAVAILABLE);
+        QCOMPARE(ready.processing().duplex_mode(), speechpb::VOICE_REALTIME_DUPLEX_MODE_FULL_DUPLEX);
         QCOMPARE(ready.tracks().negotiation_generation(), std::string("neg-1"));
         QCOMPARE(ready.tracks().capture_track_id(), std::string("track-1"));
 
         VoiceDeviceState devices;
         devices.loading = false;
-        devices.settings = AudioRouterDeviceSettings();
+        devices.settings = speechpb::AudioRouterDeviceSettings();
         devices.generation = 3;
         requireEndpointTopologyAccepted(devices, evidence);
         const QString refused = QStringLiteral("Node 尚未接受 endpoint 实际设备拓扑");
@@ -162,7 +161,7 @@ private Q_SLOTS:
         m_endpoint->changes.add(m_endpoint->topology);
         QVERIFY(settleUntil([&] { return m_gateway->reports.size() == 2; }));
         m_gateway->replies.complete(1, FakeVoiceDeviceGateway::accepted(2));
-        ReportRemoteAudioRouterTopologyResponse refused;
+        speechpb::ReportRemoteAudioRouterTopologyResponse refused;
         refused.mutable_error();
         m_gateway->replies.complete(0, refused);
         settle();
@@ -185,18 +184,18 @@ private Q_SLOTS:
         class Settings final : public VoiceAssistantSettingsGateway
         {
         public:
-            QCoro::Task<VoiceAssistantSettingsResponse> get(ProfileIdentityScope scope) override
+            QCoro::Task<speechpb::VoiceAssistantSettingsResponse> get(ProfileIdentityScope scope) override
             {
                 asked << scope;
                 const auto copy = reply;
                 co_return copy;
             }
-            VoiceAssistantSettingsResponse reply;
+            speechpb::VoiceAssistantSettingsResponse reply;
             QList<ProfileIdentityScope> asked;
         };
         auto settings = std::make_shared<Settings>();
         if (ttsUnavailable) {
-            settings->reply.set_failure_code(VOICE_ASSISTANT_SETTINGS_FAILURE_CODE_TTS_UNAVAILABLE);
+            settings->reply.set_failure_code(speechpb::VOICE_ASSISTANT_SETTINGS_FAILURE_CODE_TTS_UNAVAILABLE);
         } else {
             settings->reply.set_success(true);
             auto *record = settings->reply.mutable_settings();
@@ -244,8 +243,8 @@ class TestVoiceSessionController final : public QObject
     VoiceSessionState state() { return m_container->read(voiceSessionProvider); }
     QCoro::Task<> start()
     {
-        return controller().start(true, QStringLiteral(" project-1 "), VOICE_REALTIME_PURPOSE_ASR,
-                                  QStringLiteral("thread-1"));
+        return controller().start(
+            true, QStringLiteral(" project-1 "), speechpb::VOICE_REALTIME_PURPOSE_ASR, QStringLiteral("thread-1"));
     }
     // Starts and waits until the answer went out; readiness stays pending.
     void startNegotiating()
@@ -384,7 +383,7 @@ private Q_SLOTS:
         m_gateway->runId = "run-7";
         // The next snapshot carries the run once the agent reports it.
         m_gateway->events.add([&] {
-            VoiceRealtimeSessionEvent event;
+            speechpb::VoiceRealtimeSessionEvent event;
             event.set_sequence(1);
             *event.mutable_snapshot() = m_gateway->next();
             return event;

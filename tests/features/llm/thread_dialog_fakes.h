@@ -18,6 +18,7 @@
 class DialogThreadGateway final : public ThreadGateway
 {
 public:
+    ~DialogThreadGateway() override;
     struct Call
     {
         QString name;
@@ -229,6 +230,7 @@ inline int lastNoticeId(ProviderContainer &container)
 class CollaborationThreadClient final : public LlmThreadClient
 {
 public:
+    ~CollaborationThreadClient() override;
     QCoro::Task<ThreadCollaborationPage> listThreadCollaboration(llmpb::ListThreadCollaborationRequest request) override
     {
         lists.append(request);
@@ -305,6 +307,7 @@ inline llmpb::AgentMessage agentMessage(const QString &id, const QString &source
 class FakeInboxGateway final : public ProjectInboxGateway
 {
 public:
+    ~FakeInboxGateway() override;
     struct ListCall
     {
         QList<llmpb::ProjectInboxItemKind> kinds;
@@ -357,6 +360,7 @@ inline llmpb::ProjectInboxItem inboxItem(const QString &id, llmpb::ProjectInboxI
 class MemoryListGateway final : public RunWorkspaceGateway
 {
 public:
+    ~MemoryListGateway() override;
     QCoro::Task<RunWorkspace> getRunWorkspace(QString) override { co_return RunWorkspace{}; }
     QCoro::Task<RunPlan> getRunPlan(QString) override { co_return RunPlan{}; }
     QCoro::Task<QList<RunPlanRevisionSummary>> listRunPlanRevisions(QString) override
@@ -393,6 +397,7 @@ public:
 class MemoryProjectClient final : public LlmProjectClient
 {
 public:
+    ~MemoryProjectClient() override;
     QCoro::Task<ProjectMemoryImportPlan> previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest) override
     {
         ++previews;

@@ -38,6 +38,7 @@ inline AudioEndpointDevice endpointDevice(const QString &id, AudioEndpointDevice
 class FakeAudioEndpoint final : public AudioEndpoint
 {
 public:
+    ~FakeAudioEndpoint() override;
     FakeAudioEndpoint()
     {
         topology.generation = 1;
@@ -116,6 +117,7 @@ inline speechpb::VoiceRealtimeSessionSnapshot voiceSnapshot(quint64 revision,
 class FakeVoiceSessionGateway final : public VoiceSessionGateway
 {
 public:
+    ~FakeVoiceSessionGateway() override;
     FakeVoiceSessionGateway()
     {
         auto *caps = capabilities.mutable_capabilities();
@@ -218,6 +220,7 @@ public:
 class FakeVoiceDeviceGateway final : public VoiceDeviceGateway
 {
 public:
+    ~FakeVoiceDeviceGateway() override;
     QCoro::Task<speechpb::ReportRemoteAudioRouterTopologyResponse> reportTopology(
         speechpb::ReportRemoteAudioRouterTopologyRequest request) override
     {
@@ -267,6 +270,7 @@ inline VoiceSpeechPolicyLoader fixedPolicyLoader()
 class FakeSystemTTS final : public SystemTTSGateway
 {
 public:
+    ~FakeSystemTTS() override;
     FakeSystemTTS()
     {
         state.set_available(true);
