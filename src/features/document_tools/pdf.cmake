@@ -19,7 +19,7 @@ app_library(document_tools_pdf NO_WIDGETS
     ${_pdf_service_dir}/pdf_image_writer.cpp ${_pdf_service_dir}/pdf_image_writer.h
     ${_pdf_service_dir}/pdf_page_tree.cpp ${_pdf_service_dir}/pdf_page_tree.h
     ${_pdf_service_dir}/pdf_service.cpp ${_pdf_service_dir}/pdf_service.h
-    ${_pdf_service_dir}/pdf_service_provider.h
+    ${_pdf_service_dir}/pdf_service_provider.cpp ${_pdf_service_dir}/pdf_service_provider.h
   LIBS document_tools_pdf_work core_state core_async core_log core_raster core_utils Qt6::Core Qt6::Gui Qt6::Pdf PkgConfig::QPDF_SERVICE)
 target_compile_definitions(document_tools_pdf PRIVATE POINTERHOLDER_TRANSITION=4)
 # clang 14 in C++20 mode rejects qpdf's JSON header (a vector of the class

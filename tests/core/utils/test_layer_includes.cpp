@@ -191,6 +191,7 @@ private Q_SLOTS:
     void findsWidgetHeadersInGuiFreeSources();
     void sourceTreeIncludesPointDown();
     void guiFreeLayersIncludeNoWidgetHeader();
+    void providerHeadersOnlyDeclare();
 };
 
 void TestLayerIncludes::layerOfPath_data()
@@ -325,6 +326,32 @@ void TestLayerIncludes::guiFreeLayersIncludeNoWidgetHeader()
     QVERIFY2(file.readAll().count("\ngui-free ") > 500, "the listing names too few GUI-free sources");
     const QStringList violations = layerWidgetIncludesOfGuiFreeSources(src, listing);
     QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("\n") + violations.join(QLatin1Char('\n'))));
+}
+
+// A provider defined in a header compiles its whole element in every file
+// that includes it; headers declare providers and one .cpp defines each.
+void TestLayerIncludes::providerHeadersOnlyDeclare()
+{
+    const QString src = QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR);
+    static const QRegularExpression definition(
+        QStringLiteral(R"(^\s*inline\s+const\s+[\w:]*(Provider|Family)\b[^&;]*?\s(\w+)\s*(\{|\(|;|=))"),
+        QRegularExpression::MultilineOption);
+    QStringList found;
+    int headers = 0;
+    QDirIterator it(src, {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        ++headers;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto m = definition.globalMatch(text); m.hasNext();) {
+            const auto match = m.next();
+            found << QStringLiteral("%1: %2").arg(QDir(src).relativeFilePath(path), match.captured(2));
+        }
+    }
+    QVERIFY2(headers > 500, qPrintable(QString::number(headers)));
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(QLatin1Char('\n'))));
 }
 
 APP_TEST(TestLayerIncludes)

@@ -4,5 +4,4 @@
 #include "features/document_tools/data/services/pdf_service.h"
 
 // The PDF tool pages reach the service here, so tests can script a slow or failing one.
-inline const Provider<PdfDocumentOperations *> pdfServiceProvider{
-    [](Ref &) -> PdfDocumentOperations * { return &PdfService::instance(); }};
+extern const Provider<PdfDocumentOperations *> pdfServiceProvider;

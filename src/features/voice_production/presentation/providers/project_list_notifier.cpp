@@ -36,3 +36,7 @@ QCoro::Task<> voice_production::ProjectListNotifier::load()
 const Provider<VoiceProductionGrpcService *> voiceProductionServiceProvider{
     [](Ref &) { return &VoiceProductionGrpcService::instance(); }};
 const NotifierProvider<SelectedProjectIdNotifier> selectedProjectIdProvider;
+
+namespace voice_production {
+const NotifierProvider<ProjectListNotifier> projectListProvider;
+}  // namespace voice_production

@@ -28,7 +28,7 @@ private:
     std::uint64_t m_ticket = 0;
 };
 
-inline const NotifierProvider<ProjectListNotifier> projectListProvider;
+extern const NotifierProvider<ProjectListNotifier> projectListProvider;
 
 }  // namespace voice_production
 
