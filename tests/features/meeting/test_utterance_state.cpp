@@ -12,7 +12,7 @@
 
 namespace {
 
-using UtteranceList = AsyncValue<QList<UtteranceItem>>;
+using UtteranceListValue = AsyncValue<QList<UtteranceItem>>;
 
 UtteranceItem utteranceItem(const QString &id, int sequence, bool partial = false)
 {
@@ -50,7 +50,7 @@ QList<int> sequencesOf(const QList<UtteranceItem> &items)
 
 QList<int> listedSequences(ProviderContainer &container)
 {
-    const UtteranceList list = container.read(utteranceListProvider);
+    const UtteranceListValue list = container.read(utteranceListProvider);
     return list.valueOrNull() ? sequencesOf(*list.valueOrNull()) : QList<int>{-1};
 }
 
@@ -161,7 +161,7 @@ private Q_SLOTS:
     {
         MeetingHarness h;
         h.client->utteranceAnswers << utterancePage({3, 1, 2}) << utterancePage({7});
-        const Subscription listening = h.container.listen(utteranceListProvider, [](const UtteranceList *, const UtteranceList &) {});
+        const Subscription listening = h.container.listen(utteranceListProvider, [](const UtteranceListValue *, const UtteranceListValue &) {});
         const int revision = h.container.read(utteranceCacheRevisionProvider);
         selectMeeting(h.container, QStringLiteral("utt-a"));
         QCOMPARE(listedSequences(h.container), (QList<int>{1, 2, 3}));
@@ -215,7 +215,7 @@ private Q_SLOTS:
         const QString expected = QStringLiteral("加载发言记录失败：") + safePublicMessage(errorRecord(commonpb::ERROR_CODE_NOT_FOUND));
 
         selectMeeting(h.container, QStringLiteral("utt-e"));
-        const UtteranceList failed = h.container.read(utteranceListProvider);
+        const UtteranceListValue failed = h.container.read(utteranceListProvider);
         QVERIFY(failed.hasError());
         try {
             std::rethrow_exception(failed.error());
@@ -279,7 +279,7 @@ private Q_SLOTS:
         LogCapture log;
         ProviderContainer container{{effectiveI18nProvider.overrideWithValue(std::nullopt)}};
         selectMeeting(container, QStringLiteral("utt-lite"));
-        const UtteranceList list = container.read(utteranceListProvider);
+        const UtteranceListValue list = container.read(utteranceListProvider);
         QVERIFY(list.hasError());
         try {
             std::rethrow_exception(list.error());
