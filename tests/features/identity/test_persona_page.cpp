@@ -264,7 +264,7 @@ private Q_SLOTS:
         const QString suffix = tag + (dark ? QStringLiteral("_dark") : QString());
         QVERIFY(Screens::shoot(t.page, QStringLiteral("persona_page_%1.png").arg(suffix)));
         t.page->resize(640, 1180);
-        settle();
+        settlePersonaPage();
         QVERIFY(Screens::shoot(t.page, QStringLiteral("persona_page_narrow_%1.png").arg(suffix)));
     }
 };
