@@ -81,11 +81,17 @@ target_precompile_headers(project_pch_widgets PUBLIC "${CMAKE_CURRENT_LIST_DIR}/
 # out with SKIP_UNITY_BUILD_INCLUSION. -DORVANE_UNITY=OFF compiles file by file.
 option(ORVANE_UNITY "Compile layers and test programs in unity batches" ON)
 set(ORVANE_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(ORVANE_TEST_UNITY_BATCH ${ORVANE_UNITY_BATCH} CACHE STRING "Sources per unity batch of a test program")
 
+# orvane_use_unity(target [BATCH n]): batches of n sources (ORVANE_UNITY_BATCH).
 function(orvane_use_unity target)
+  cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
+  if(NOT ARG_BATCH)
+    set(ARG_BATCH ${ORVANE_UNITY_BATCH})
+  endif()
   if(ORVANE_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-      UNITY_BUILD_BATCH_SIZE ${ORVANE_UNITY_BATCH})
+      UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
     # A batch includes its .cpp files like headers, so GCC would warn about
     # every file-local type a lambda or coroutine frame captures.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
@@ -146,7 +152,7 @@ function(app_test name)
   target_link_libraries(${name} PRIVATE project_options Qt6::Test ${ARG_LIBS} test_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
   orvane_use_pch(${name} WIDGETS)
-  orvane_use_unity(${name})
+  orvane_use_unity(${name} BATCH ${ORVANE_TEST_UNITY_BATCH})
   add_test(NAME ${name} COMMAND ${name})
   # No stack dump on a crash: the debugger it starts cannot attach here and
   # hangs until the timeout, so a crash would read as a slow test.

@@ -11,8 +11,8 @@
 #include <QtCore/QCryptographicHash>
 #include <QtTest/QtTest>
 
-using namespace tessaramundelion;
-using namespace tessaramundelion::facade::analysis;
+namespace analysispb = tessaramundelion::facade::analysis;
+namespace environmentpb = tessaramundelion::facade::environment;
 
 Q_DECLARE_METATYPE(std::vector<QByteArray>)
 
@@ -56,11 +56,11 @@ void TestAnalysisRules::importStream()
     const auto meta = importDictionaryMeta("space-1", {}, "词典", "zh", std::nullopt, 0);
     const auto stream = importDictionaryStream(meta, chunks);
     QCOMPARE(stream.size(), size_t(sentSizes.size() + 1));
-    QCOMPARE(stream[0].payload_case(), ImportDictionaryRequest::kMeta);
+    QCOMPARE(stream[0].payload_case(), analysispb::ImportDictionaryRequest::kMeta);
     QCOMPARE(stream[0].meta().name(), meta.name());
     for (qsizetype i = 0; i < sentSizes.size(); ++i) {
         const auto &request = stream[size_t(i + 1)];
-        QCOMPARE(request.payload_case(), ImportDictionaryRequest::kContentChunk);
+        QCOMPARE(request.payload_case(), analysispb::ImportDictionaryRequest::kContentChunk);
         QCOMPARE(int(request.content_chunk().size()), sentSizes[i]);
         QCOMPARE(request.chunk_index(), qint64(i));
     }
@@ -164,14 +164,14 @@ void TestAnalysisRules::dependencyRuleShape()
 
 void TestAnalysisRules::assetUpserts()
 {
-    const AssetAddress address { "space", ANALYSIS_ASSET_TYPE_ENTITY_DICTIONARY, "zh", "a1" };
+    const AssetAddress address { "space", analysispb::ANALYSIS_ASSET_TYPE_ENTITY_DICTIONARY, "zh", "a1" };
     const auto text = textAssetUpsertRequest(address, "实体", "e.txt", "北京\n上海");
-    QCOMPARE(text.format(), ANALYSIS_ASSET_FORMAT_TEXT_LINES_UTF8);
+    QCOMPARE(text.format(), analysispb::ANALYSIS_ASSET_FORMAT_TEXT_LINES_UTF8);
     QVERIFY(text.enabled());
     QVERIFY(!text.has_payload());
     QVERIFY(!text.content().empty());
     const auto rule = ruleAssetUpsertRequest(address, "规则", "", entityRulePattern({ "L", "x", "" }));
-    QCOMPARE(rule.format(), ANALYSIS_ASSET_FORMAT_PROTO_BINARY);
+    QCOMPARE(rule.format(), analysispb::ANALYSIS_ASSET_FORMAT_PROTO_BINARY);
     QVERIFY(rule.has_payload() && rule.payload().has_extraction_rule_pattern());
     QVERIFY(rule.content().empty() && rule.payload().text().empty());
     QVERIFY(rule.model_id().empty());
@@ -179,19 +179,19 @@ void TestAnalysisRules::assetUpserts()
 
 void TestAnalysisRules::ruleFormOptions()
 {
-    const auto request = ruleFormOptionsRequest("space", common::LANGUAGE_ZH_CN);
+    const auto request = ruleFormOptionsRequest("space", tessaramundelion::common::LANGUAGE_ZH_CN);
     QCOMPARE(request.groups_size(), 5);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(int(request.groups(i)), i + 1);
 
-    ListAnalysisRuleFormOptionsResponse response;
-    response.add_option_sets()->set_group(ANALYSIS_RULE_FORM_OPTION_GROUP_ENTITY_TYPE);
-    response.add_option_sets()->set_group(ANALYSIS_RULE_FORM_OPTION_GROUP_UNSPECIFIED);
-    response.add_option_sets()->set_group(static_cast<AnalysisRuleFormOptionGroup>(42));
-    response.add_option_sets()->set_group(ANALYSIS_RULE_FORM_OPTION_GROUP_WINDOW_TOKENS);
+    analysispb::ListAnalysisRuleFormOptionsResponse response;
+    response.add_option_sets()->set_group(analysispb::ANALYSIS_RULE_FORM_OPTION_GROUP_ENTITY_TYPE);
+    response.add_option_sets()->set_group(analysispb::ANALYSIS_RULE_FORM_OPTION_GROUP_UNSPECIFIED);
+    response.add_option_sets()->set_group(static_cast<analysispb::AnalysisRuleFormOptionGroup>(42));
+    response.add_option_sets()->set_group(analysispb::ANALYSIS_RULE_FORM_OPTION_GROUP_WINDOW_TOKENS);
     const auto sets = usableOptionSets(response);
     QCOMPARE(sets.size(), size_t(2));
-    QCOMPARE(sets[1].group(), ANALYSIS_RULE_FORM_OPTION_GROUP_WINDOW_TOKENS);
+    QCOMPARE(sets[1].group(), analysispb::ANALYSIS_RULE_FORM_OPTION_GROUP_WINDOW_TOKENS);
 }
 
 void TestAnalysisRules::noticeDigest_data()
@@ -222,7 +222,7 @@ void TestAnalysisRules::noticeDigest()
     QFETCH(QString, reported);
     QFETCH(QString, listed);
     QFETCH(QString, text);
-    client::plugins::management::ReadInstalledPluginNoticeResponse response;
+    tessaramundelion::client::plugins::management::ReadInstalledPluginNoticeResponse response;
     response.set_sha256(reported.toStdString());
     response.set_utf8_content(content.toStdString());
     if (!text.isEmpty()) {
@@ -234,9 +234,9 @@ void TestAnalysisRules::noticeDigest()
 
 void TestAnalysisRules::pluginRequests()
 {
-    using namespace client::plugins;
-    QCOMPARE(encodedBytes(startPluginRequest(WORKER_TYPE_ASR, {})), QByteArray::fromHex("0828"));
-    QCOMPARE(encodedBytes(startPluginRequest(WORKER_TYPE_ASR, "asr")), QByteArray::fromHex("0828a20103617372"));
+    using namespace tessaramundelion::client::plugins;
+    QCOMPARE(encodedBytes(startPluginRequest(tessaramundelion::client::plugins::WORKER_TYPE_ASR, {})), QByteArray::fromHex("0828"));
+    QCOMPARE(encodedBytes(startPluginRequest(tessaramundelion::client::plugins::WORKER_TYPE_ASR, "asr")), QByteArray::fromHex("0828a20103617372"));
 
     auto market = marketPageRequest({}, 2);
     QVERIFY(market.keyword().empty());
@@ -245,21 +245,21 @@ void TestAnalysisRules::pluginRequests()
     QVERIFY(market.machine_id().empty() && !market.only_updatable());
     QCOMPARE(marketPageRequest("ocr", 1).keyword(), std::string("ocr"));
 
-    const auto install = installPluginRequest("p", {}, WORKER_TYPE_IMAGE_OCR);
+    const auto install = installPluginRequest("p", {}, tessaramundelion::client::plugins::WORKER_TYPE_IMAGE_OCR);
     QVERIFY(install.auto_start() && install.version().empty() && !install.has_gpu_acceptance());
     QCOMPARE(install.device_preference(), management::PLUGIN_DEVICE_PREFERENCE_AUTO);
     QVERIFY(installedPluginsRequest().include_runtime_status());
     QCOMPARE(watchPluginStatusRequest(std::nullopt).worker_type_size(), 0);
-    QCOMPARE(watchPluginStatusRequest(std::vector { WORKER_TYPE_TTS, WORKER_TYPE_LLM }).worker_type_size(), 2);
+    QCOMPARE(watchPluginStatusRequest(std::vector { tessaramundelion::client::plugins::WORKER_TYPE_TTS, tessaramundelion::client::plugins::WORKER_TYPE_LLM }).worker_type_size(), 2);
 }
 
 void TestAnalysisRules::installPlan()
 {
-    using namespace facade::environment;
-    SoftwareInstallPlanResponse plan;
+    using namespace tessaramundelion::facade::environment;
+    environmentpb::SoftwareInstallPlanResponse plan;
     plan.set_success(true);
     for (int i = 0; i < 2; ++i)
-        plan.add_steps()->set_kind(SOFTWARE_INSTALL_STEP_KIND_SKIP);
+        plan.add_steps()->set_kind(environmentpb::SOFTWARE_INSTALL_STEP_KIND_SKIP);
     auto reading = readInstallPlan(plan, "fallback");
     QVERIFY(reading.ready());
     QVERIFY(!reading.needsUser);
@@ -270,34 +270,34 @@ void TestAnalysisRules::installPlan()
         step->set_package_manager(registry);
         return step;
     };
-    addStep(SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "pip");
-    addStep(SOFTWARE_INSTALL_STEP_KIND_RUN_COMMAND, "npm");
-    addStep(SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "pip");
+    addStep(environmentpb::SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "pip");
+    addStep(environmentpb::SOFTWARE_INSTALL_STEP_KIND_RUN_COMMAND, "npm");
+    addStep(environmentpb::SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "pip");
     reading = readInstallPlan(plan, "fallback");
     QCOMPARE(reading.work.size(), size_t(3));
-    QCOMPARE(reading.registriesToCheck, (std::vector{SOFTWARE_REGISTRY_TYPE_PIP, SOFTWARE_REGISTRY_TYPE_NPM}));
+    QCOMPARE(reading.registriesToCheck, (std::vector{environmentpb::SOFTWARE_REGISTRY_TYPE_PIP, environmentpb::SOFTWARE_REGISTRY_TYPE_NPM}));
 
     // A manual step, even one without a text, stops the plan; it is never work.
-    addStep(SOFTWARE_INSTALL_STEP_KIND_USER_ACTION, "npm");
+    addStep(environmentpb::SOFTWARE_INSTALL_STEP_KIND_USER_ACTION, "npm");
     reading = readInstallPlan(plan, "fallback");
     QVERIFY(reading.needsUser && !reading.ready());
     QCOMPARE(reading.work.size(), size_t(3));
     QCOMPARE(installGuidanceText(reading, "manual"), QStringLiteral("manual"));
-    addStep(SOFTWARE_INSTALL_STEP_KIND_USER_ACTION, "")->set_guidance("安装 Xcode 命令行工具");
+    addStep(environmentpb::SOFTWARE_INSTALL_STEP_KIND_USER_ACTION, "")->set_guidance("安装 Xcode 命令行工具");
     addStep(SOFTWARE_INSTALL_STEP_KIND_USER_ACTION, "")->set_guidance("重启");
     QCOMPARE(installGuidanceText(readInstallPlan(plan, "fallback"), "manual"), QStringLiteral("安装 Xcode 命令行工具\n重启"));
 
-    SoftwareInstallPlanResponse failed;
+    environmentpb::SoftwareInstallPlanResponse failed;
     QCOMPARE(readInstallPlan(failed, "fallback").failureMessage, QStringLiteral("fallback"));
     failed.set_error_message("磁盘已满");
     QCOMPARE(readInstallPlan(failed, "fallback").failureMessage, QStringLiteral("磁盘已满"));
 
-    SoftwareInstallStep dependency;
+    environmentpb::SoftwareInstallStep dependency;
     dependency.set_component_name("依赖");
     dependency.set_command("pip");
     dependency.add_args("install");
     dependency.add_args("x y");
-    SoftwareInstallStep bare;
+    environmentpb::SoftwareInstallStep bare;
     bare.set_component_name("Node.js");
     bare.set_command("setup");
     QCOMPARE(planMessage({dependency, bare}),
@@ -310,8 +310,8 @@ void TestAnalysisRules::installPlan()
 
 void TestAnalysisRules::registryConfig()
 {
-    using namespace facade::environment;
-    CheckSoftwareRegistryResponse checked;
+    using namespace tessaramundelion::facade::environment;
+    environmentpb::CheckSoftwareRegistryResponse checked;
     const auto addResult = [&checked](bool success, const char *name, const char *url, const char *error = "") {
         auto *result = checked.add_results();
         result->set_success(success);
@@ -330,7 +330,7 @@ void TestAnalysisRules::registryConfig()
     QCOMPARE(endpoints.at(0).url(), std::string("https://registry.npmmirror.com"));
     QCOMPARE(saveRegistryConfigRequest(endpoints).endpoints_size(), 3);
     QCOMPARE(registryFailureMessage(checked.results()), QStringLiteral("PyPI: 连接失败\nnpm: timeout"));
-    const auto check = checkRegistryRequest({SOFTWARE_REGISTRY_TYPE_NPM}, true);
+    const auto check = checkRegistryRequest({environmentpb::SOFTWARE_REGISTRY_TYPE_NPM}, true);
     QVERIFY(check.try_mirrors() && check.types_size() == 1);
 }
 

@@ -10,8 +10,7 @@
 
 #include <QtTest/QtTest>
 
-using namespace tessaramundelion;
-using namespace tessaramundelion::facade;
+namespace meetingpb = tessaramundelion::facade::meeting;
 
 class TestSessionRules final : public QObject
 {
@@ -71,13 +70,13 @@ void TestSessionRules::recordingLanguage()
 
 void TestSessionRules::preferredEngines_data()
 {
-    using namespace meeting;
+    using namespace tessaramundelion::facade::meeting;
     QTest::addColumn<int>("selected");
     QTest::addColumn<QList<int>>("engines");
-    QTest::newRow("DeepL") << int(MEETING_TRANSLATION_ENGINE_DEEPL)
-                           << QList<int> { MEETING_TRANSLATION_ENGINE_DEEPL, MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
-    QTest::newRow("built-in free") << int(MEETING_TRANSLATION_ENGINE_NODE_BUILTIN_FREE)
-                                   << QList<int> { MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
+    QTest::newRow("DeepL") << int(meetingpb::MEETING_TRANSLATION_ENGINE_DEEPL)
+                           << QList<int> { meetingpb::MEETING_TRANSLATION_ENGINE_DEEPL, meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
+    QTest::newRow("built-in free") << int(meetingpb::MEETING_TRANSLATION_ENGINE_NODE_BUILTIN_FREE)
+                                   << QList<int> { meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
     QTest::newRow("local plug-in") << int(MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN)
                                    << QList<int> { MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
 }
@@ -87,27 +86,27 @@ void TestSessionRules::preferredEngines()
     QFETCH(int, selected);
     QFETCH(QList<int>, engines);
     QList<int> actual;
-    for (const auto engine : preferredTranslationEngines(static_cast<meeting::MeetingTranslationEngine>(selected)))
+    for (const auto engine : preferredTranslationEngines(static_cast<meetingpb::MeetingTranslationEngine>(selected)))
         actual.append(engine);
     QCOMPARE(actual, engines);
 }
 
 void TestSessionRules::liveConfig()
 {
-    using namespace meeting;
-    auto config = meetingLiveConfig({ "m1", "zh-CN", false, "en", MEETING_TRANSLATION_ENGINE_GOOGLE, true });
+    using namespace tessaramundelion::facade::meeting;
+    auto config = meetingLiveConfig({ "m1", "zh-CN", false, "en", meetingpb::MEETING_TRANSLATION_ENGINE_GOOGLE, true });
     QVERIFY(config.enable_interim_results());
     QCOMPARE(config.end_of_speech_silence_ms(), 800u);
-    QCOMPARE(config.audio_processing().in_band_fec(), speech::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-    QCOMPARE(config.translation().mode(), MEETING_TRANSLATION_MODE_DISABLED);
+    QCOMPARE(config.audio_processing().in_band_fec(), tessaramundelion::facade::speech::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    QCOMPARE(config.translation().mode(), meetingpb::MEETING_TRANSLATION_MODE_DISABLED);
     QVERIFY(config.translation().target_language().empty());
     QVERIFY(config.interpretation().enabled());
-    config = meetingLiveConfig({ "m1", "zh-CN", true, "en", MEETING_TRANSLATION_ENGINE_GOOGLE, false });
-    QCOMPARE(config.translation().mode(), MEETING_TRANSLATION_MODE_BILINGUAL);
+    config = meetingLiveConfig({ "m1", "zh-CN", true, "en", meetingpb::MEETING_TRANSLATION_ENGINE_GOOGLE, false });
+    QCOMPARE(config.translation().mode(), meetingpb::MEETING_TRANSLATION_MODE_BILINGUAL);
     QCOMPARE(config.translation().target_language(), std::string("en"));
     QCOMPARE(config.translation().preferred_engines_size(), 2);
 
-    CreateMeetingLiveSessionResponse created;
+    meetingpb::CreateMeetingLiveSessionResponse created;
     created.mutable_session();
     QCOMPARE(appErrorOf([&] { checkCreateMeetingLiveSessionResponse(created); }),
         QStringLiteral("Node 未能创建会议 WebRTC 会话"));
@@ -117,15 +116,15 @@ void TestSessionRules::liveConfig()
 
 void TestSessionRules::liveSnapshots()
 {
-    using namespace meeting;
+    using namespace tessaramundelion::facade::meeting;
     MeetingLiveSnapshotHolder empty;
-    MeetingLiveSessionResponse first;
+    meetingpb::MeetingLiveSessionResponse first;
     first.mutable_session()->set_revision(1);
     QVERIFY(empty.accept(first)); // nothing held: any revision
-    MeetingLiveSessionSnapshot initial;
+    meetingpb::MeetingLiveSessionSnapshot initial;
     initial.set_revision(5);
     MeetingLiveSnapshotHolder holder(initial);
-    MeetingLiveSessionResponse response;
+    meetingpb::MeetingLiveSessionResponse response;
     QCOMPARE(appErrorOf([&] { holder.accept(response); }), QStringLiteral("会议会话响应无效"));
     response.mutable_session()->set_revision(4);
     response.mutable_session()->set_interpretation_available(true);
@@ -133,10 +132,10 @@ void TestSessionRules::liveSnapshots()
     QVERIFY(!interpretationToggle(*holder.held()).has_value());
     response.mutable_session()->set_revision(6);
     QVERIFY(holder.accept(response));
-    QCOMPARE(interpretationToggle(*holder.held()), std::optional(MEETING_LIVE_CONTROL_TYPE_ENABLE_INTERPRETATION));
+    QCOMPARE(interpretationToggle(*holder.held()), std::optional(meetingpb::MEETING_LIVE_CONTROL_TYPE_ENABLE_INTERPRETATION));
     response.mutable_session()->set_interpretation_enabled(true);
     QVERIFY(holder.accept(response)); // same revision replaces
-    QCOMPARE(interpretationToggle(*holder.held()), std::optional(MEETING_LIVE_CONTROL_TYPE_DISABLE_INTERPRETATION));
+    QCOMPARE(interpretationToggle(*holder.held()), std::optional(meetingpb::MEETING_LIVE_CONTROL_TYPE_DISABLE_INTERPRETATION));
     holder.clear();
     QVERIFY(!holder.held());
 }
@@ -161,18 +160,18 @@ void TestSessionRules::liveSnapshotIdentity_data()
 
 void TestSessionRules::liveSnapshotIdentity()
 {
-    using namespace meeting;
+    using namespace tessaramundelion::facade::meeting;
     QFETCH(QString, sessionId);
     QFETCH(QString, generation);
     QFETCH(int, revision);
     QFETCH(bool, accepted);
     QFETCH(bool, refused);
-    MeetingLiveSessionSnapshot initial;
+    meetingpb::MeetingLiveSessionSnapshot initial;
     initial.set_session_id("s1");
     initial.set_session_generation("g1");
     initial.set_revision(5);
     MeetingLiveSnapshotHolder holder(initial);
-    MeetingLiveSessionResponse response;
+    meetingpb::MeetingLiveSessionResponse response;
     auto *session = response.mutable_session();
     session->set_session_id(sessionId.toStdString());
     session->set_session_generation(generation.toStdString());
@@ -199,9 +198,9 @@ void TestSessionRules::liveSnapshotIdentity()
 
 void TestSessionRules::postprocessSnapshots()
 {
-    using namespace meeting;
+    using namespace tessaramundelion::facade::meeting;
     MeetingPostprocessHolder holder;
-    MeetingPostprocessSnapshot snapshot;
+    meetingpb::MeetingPostprocessSnapshot snapshot;
     snapshot.set_operation_generation("g1");
     snapshot.set_revision(7);
     QVERIFY(holder.accept(snapshot));
@@ -214,12 +213,12 @@ void TestSessionRules::postprocessSnapshots()
 
 void TestSessionRules::meetingRequests()
 {
-    using namespace meeting;
+    using namespace tessaramundelion::facade::meeting;
     // The first page's empty token travels: page size 30 (08 1e), then field 2 empty (12 00).
     const auto meetings = listMeetingsRequest({});
     QCOMPARE(meetings.page_size(), 30);
     QVERIFY(meetings.has_page_token() && meetings.page_token().empty());
-    QCOMPARE(meetings.status_filter(), MEETING_STATUS_UNSPECIFIED);
+    QCOMPARE(meetings.status_filter(), meetingpb::MEETING_STATUS_UNSPECIFIED);
     QCOMPARE(encodedBytes(meetings), QByteArray::fromHex("081e1200"));
     QCOMPARE(listMeetingsRequest("p2").page_token(), std::string("p2"));
     // Meeting id, page size 50, then the empty token and speaker filter; no time filters.
@@ -227,7 +226,7 @@ void TestSessionRules::meetingRequests()
     QCOMPARE(utterances.page_size(), 50);
     QVERIFY(utterances.has_page_token() && utterances.has_speaker_id_filter());
     QCOMPARE(encodedBytes(utterances), QByteArray::fromHex("0a026d311032") + QByteArray::fromHex("1a002200"));
-    const auto exported = exportMeetingRequest("m1", "/tmp/out", meeting::MEETING_EXPORT_FORMAT_MARKDOWN);
+    const auto exported = exportMeetingRequest("m1", "/tmp/out", meetingpb::MEETING_EXPORT_FORMAT_MARKDOWN);
     QVERIFY(exported.include_transcript() && exported.include_summary() && !exported.include_recording());
 
     const auto created = createMeetingRequest("周会", "说明");
@@ -245,21 +244,21 @@ void TestSessionRules::meetingRequests()
     const auto merge = mergeSpeakersRequest("m1", "s1", "s2");
     QCOMPARE(merge.source_speaker_id() + merge.target_speaker_id(), std::string("s1s2"));
 
-    auto summary = generateSummaryRequest("m1", SUMMARY_STYLE_DETAILED, std::nullopt);
+    auto summary = generateSummaryRequest("m1", meetingpb::SUMMARY_STYLE_DETAILED, std::nullopt);
     QVERIFY(summary.extract_action_items() && summary.extract_decisions());
     QVERIFY(summary.has_custom_prompt() && summary.custom_prompt().empty());
     QVERIFY(summary.has_provider_id() && summary.provider_id().empty());
-    QCOMPARE(summary.style(), SUMMARY_STYLE_DETAILED);
-    summary = generateSummaryRequest("m1", SUMMARY_STYLE_BRIEF, QStringLiteral("只列待办"));
+    QCOMPARE(summary.style(), meetingpb::SUMMARY_STYLE_DETAILED);
+    summary = generateSummaryRequest("m1", meetingpb::SUMMARY_STYLE_BRIEF, QStringLiteral("只列待办"));
     QCOMPARE(summary.custom_prompt(), std::string("只列待办"));
 }
 
 void TestSessionRules::meetingBuilders()
 {
-    using namespace meeting;
+    using namespace tessaramundelion::facade::meeting;
     auto speaker = registerSpeakerRequest("m1", "张三", std::nullopt);
     QCOMPARE(speaker.registration().sample_rate_hz(), 16000);
-    QCOMPARE(speaker.registration().audio_format(), SPEECH_AUDIO_FORMAT_UNSPECIFIED);
+    QCOMPARE(speaker.registration().audio_format(), meetingpb::SPEECH_AUDIO_FORMAT_UNSPECIFIED);
     QVERIFY(speaker.registration().audio_sample().empty());
     speaker = registerSpeakerRequest("m1", "张三", QByteArray("RIFF"));
     QCOMPARE(speaker.registration().audio_sample(), std::string("RIFF"));
@@ -267,29 +266,29 @@ void TestSessionRules::meetingBuilders()
     auto start = startPostprocessRequest("r", "m1", {});
     // The switch travels also when off (field 5 = 0), the local plug-in engine by default.
     QVERIFY(start.has_enable_llm_correction() && !start.enable_llm_correction());
-    QCOMPARE(start.preferred_translation_engine(), MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN);
-    start = startPostprocessRequest("r", "m1", { false, false, "en", MEETING_TRANSLATION_ENGINE_DEEPL });
+    QCOMPARE(start.preferred_translation_engine(), meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN);
+    start = startPostprocessRequest("r", "m1", { false, false, "en", meetingpb::MEETING_TRANSLATION_ENGINE_DEEPL });
     QVERIFY(start.has_enable_llm_correction() && !start.enable_llm_correction());
     QVERIFY(start.target_language().empty());
-    QCOMPARE(start.preferred_translation_engine(), MEETING_TRANSLATION_ENGINE_DEEPL);
+    QCOMPARE(start.preferred_translation_engine(), meetingpb::MEETING_TRANSLATION_ENGINE_DEEPL);
     QCOMPARE(start.target_chunk_duration_ms() + start.chunk_overlap_ms(), 0);
-    start = startPostprocessRequest("r", "m1", { true, true, "en", MEETING_TRANSLATION_ENGINE_GOOGLE });
+    start = startPostprocessRequest("r", "m1", { true, true, "en", meetingpb::MEETING_TRANSLATION_ENGINE_GOOGLE });
     QVERIFY(start.enable_llm_correction());
     QCOMPARE(start.target_language(), std::string("en"));
 }
 
 void TestSessionRules::supportRequests()
 {
-    using namespace support;
-    const auto cases = supportCasesRequest("t2", SUPPORT_CASE_DELIVERY_ROLE_TARGET);
+    using namespace tessaramundelion::facade::support;
+    const auto cases = supportCasesRequest("t2", tessaramundelion::facade::support::SUPPORT_CASE_DELIVERY_ROLE_TARGET);
     QCOMPARE(cases.page_size(), 100);
     QCOMPARE(cases.kind_filters_size(), 0);
-    QVERIFY(!diagnosticOperationReference(DIAGNOSTIC_OPERATION_KIND_MODEL_TASK, "  ").has_value());
-    const auto reference = diagnosticOperationReference(DIAGNOSTIC_OPERATION_KIND_MODEL_TASK, " op-1 ");
+    QVERIFY(!diagnosticOperationReference(tessaramundelion::facade::support::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK, "  ").has_value());
+    const auto reference = diagnosticOperationReference(tessaramundelion::facade::support::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK, " op-1 ");
     QVERIFY(reference.has_value());
     QCOMPARE(reference->operation_id(), std::string("op-1"));
 
-    GetSupportCaseResponse response;
+    tessaramundelion::facade::support::GetSupportCaseResponse response;
     response.set_resolution(" \n\t");
     QVERIFY(!caseResolution(response).has_value());
     response.set_resolution("已处理");
@@ -298,7 +297,7 @@ void TestSessionRules::supportRequests()
 
 void TestSessionRules::translationResults()
 {
-    translation::TranslateBatchResponse response;
+    tessaramundelion::facade::translation::TranslateBatchResponse response;
     response.add_results()->set_translated_text("Hello");
     const auto paired = pairBatchResults({ "你好", "世界" }, response);
     QCOMPARE(paired.size(), size_t(2));
@@ -310,7 +309,7 @@ void TestSessionRules::translationResults()
     response.mutable_error();
     QVERIFY(pairBatchResults({ "你好" }, response).empty());
 
-    translation::DetectedLanguage detected;
+    tessaramundelion::facade::translation::DetectedLanguage detected;
     detected.set_language_code("ja");
     QCOMPARE(detectedLanguageLabel(detected), QStringLiteral("ja"));
     detected.set_name("日本語");
@@ -352,33 +351,33 @@ void TestSessionRules::lanRequests()
 
 void TestSessionRules::assetSync()
 {
-    using namespace analysis;
+    using namespace tessaramundelion::facade::analysis;
     const auto all = analysisAssetFilter("space", {}, "zh");
     QList<int> types;
     for (const int type : all.types())
         types.append(type);
     QCOMPARE(types, (QList<int> { 1, 2, 3, 10, 11, 12, 20, 21, 22, 30, 40 }));
-    QCOMPARE(all.worker_type(), client::plugins::WORKER_TYPE_ANALYSIS);
+    QCOMPARE(all.worker_type(), tessaramundelion::client::plugins::WORKER_TYPE_ANALYSIS);
     QVERIFY(all.model_id().empty());
-    const auto chosen = analysisAssetFilter("space", { ANALYSIS_ASSET_TYPE_KG_SCHEMA }, "zh");
+    const auto chosen = analysisAssetFilter("space", { tessaramundelion::facade::analysis::ANALYSIS_ASSET_TYPE_KG_SCHEMA }, "zh");
     QCOMPARE(chosen.types_size(), 1);
 
     auto request = syncAnalysisAssetsRequest(true, all, {}, AnalysisSyncConflictChoice::mergeAppendOnly, 2);
-    QCOMPARE(request.peer_scope(), lan_share::ANALYSIS_SYNC_PEER_SCOPE_ALL_ELIGIBLE);
+    QCOMPARE(request.peer_scope(), tessaramundelion::facade::lan_share::ANALYSIS_SYNC_PEER_SCOPE_ALL_ELIGIBLE);
     QCOMPARE(request.peer_ids_size(), 0);
-    QCOMPARE(request.conflict_policy(), lan_share::ANALYSIS_SYNC_CONFLICT_POLICY_MERGE_APPEND_ONLY);
+    QCOMPARE(request.conflict_policy(), tessaramundelion::facade::lan_share::ANALYSIS_SYNC_CONFLICT_POLICY_MERGE_APPEND_ONLY);
     QCOMPARE(request.concurrency_limit(), 2);
     QVERIFY(!request.dry_run());
     request = syncAnalysisAssetsRequest(false, all, QStringList { "p1", "p2" }, AnalysisSyncConflictChoice::overwrite, 5);
-    QCOMPARE(request.peer_scope(), lan_share::ANALYSIS_SYNC_PEER_SCOPE_SELECTED);
+    QCOMPARE(request.peer_scope(), tessaramundelion::facade::lan_share::ANALYSIS_SYNC_PEER_SCOPE_SELECTED);
     QCOMPARE(request.peer_ids_size(), 2);
     QCOMPARE(request.concurrency_limit(), 5);
-    QCOMPARE(request.conflict_policy(), lan_share::ANALYSIS_SYNC_CONFLICT_POLICY_OVERWRITE);
+    QCOMPARE(request.conflict_policy(), tessaramundelion::facade::lan_share::ANALYSIS_SYNC_CONFLICT_POLICY_OVERWRITE);
 }
 
 void TestSessionRules::p2pDownload()
 {
-    using namespace lan_share;
+    using namespace tessaramundelion::facade::lan_share;
     P2PReferenceFile file;
     file.spaceId = "space-1";
     file.providerPeerIds = { "peer-a" };
@@ -390,7 +389,7 @@ void TestSessionRules::p2pDownload()
     const auto newId = [&] { return QStringLiteral("transfer-%1").arg(++drawn); };
     P2PTransferHold hold;
     QVERIFY(!hold.begin("/tmp/a.pdf", newId).has_value());
-    const auto declaration = lawfulUseDeclaration(P2P_FILE_LAWFUL_USE_BASIS_LICENSED, "zh-CN", 1'700'000'000'123);
+    const auto declaration = lawfulUseDeclaration(tessaramundelion::facade::lan_share::P2P_FILE_LAWFUL_USE_BASIS_LICENSED, "zh-CN", 1'700'000'000'123);
     QVERIFY(declaration.lawful_access_confirmed() && declaration.audit_record_understood());
     QCOMPARE(declaration.statement_id(), std::string("p2p-file-download-lawful-use"));
     const auto consent = transferConsent(hold.transferId(), file, declaration);
@@ -434,7 +433,7 @@ void TestSessionRules::lanSearchCatalogue()
 {
     QFETCH(QByteArray, digest);
     QFETCH(QString, error);
-    knowledge::ListLANSearchTargetsResponse response;
+    tessaramundelion::facade::knowledge::ListLANSearchTargetsResponse response;
     QCOMPARE(appErrorOf([&] { readLanSearchCatalogue(response); }), QStringLiteral("LAN 目录不可用"));
     response.set_success(true);
     auto *target = response.add_targets()->mutable_target();
@@ -450,7 +449,7 @@ void TestSessionRules::lanSearchCatalogue()
 
 void TestSessionRules::persona()
 {
-    const auto edit = normalizedPersonaEdit({ "  老板 ", " 小助 ", identity::PERSONALITY_PRESET_WARM, "\r\n line1\r\nline2\rline3 \n" });
+    const auto edit = normalizedPersonaEdit({ "  老板 ", " 小助 ", tessaramundelion::facade::identity::PERSONALITY_PRESET_WARM, "\r\n line1\r\nline2\rline3 \n" });
     QCOMPARE(edit.preferredUserAddress, QStringLiteral("老板"));
     QCOMPARE(edit.assistantName, QStringLiteral("小助"));
     QCOMPARE(edit.customInstructions, QStringLiteral("line1\nline2\nline3"));
@@ -458,7 +457,7 @@ void TestSessionRules::persona()
     QCOMPARE(request.expected_profile_generation(), quint64(3));
     QCOMPARE(request.expected_revision(), quint64(9));
 
-    space_management::AccountQuota quota;
+    tessaramundelion::facade::space_management::AccountQuota quota;
     quota.set_private_space_limit(3);
     quota.set_private_space_used(3);
     QVERIFY(!canCreatePrivateSpace(quota));

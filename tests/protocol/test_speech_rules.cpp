@@ -8,13 +8,13 @@
 
 #include <functional>
 
-using namespace tessaramundelion::facade::speech;
+namespace speechpb = tessaramundelion::facade::speech;
 
 namespace {
 
-VoiceRealtimeSessionSnapshot snapshot(const char *id, const char *generation, quint64 revision)
+speechpb::VoiceRealtimeSessionSnapshot snapshot(const char *id, const char *generation, quint64 revision)
 {
-    VoiceRealtimeSessionSnapshot s;
+    speechpb::VoiceRealtimeSessionSnapshot s;
     s.set_session_id(id);
     s.set_session_generation(generation);
     s.set_revision(revision);
@@ -70,7 +70,7 @@ void TestSpeechRules::capabilities()
     QFETCH(int, rate);
     QFETCH(int, channels);
     QFETCH(QString, error);
-    GetVoiceRealtimeCapabilitiesResponse response;
+    speechpb::GetVoiceRealtimeCapabilitiesResponse response;
     if (mime.isNull()) {
         QCOMPARE(appErrorOf([&] { checkVoiceRealtimeCapabilities(response); }), error);
         return;
@@ -104,7 +104,7 @@ void TestSpeechRules::policyDigest()
     QCOMPARE(decoded.size(), valid ? 32 : 0);
     if (valid)
         QCOMPARE(decoded.toHex(), digest.trimmed().toLower().toLatin1());
-    SpeechRoutingPolicy policy;
+    speechpb::SpeechRoutingPolicy policy;
     policy.set_policy_id("policy-1");
     policy.set_version(3);
     policy.set_digest(digest.toStdString());
@@ -123,17 +123,17 @@ void TestSpeechRules::policyDigest()
 
 void TestSpeechRules::createResponse()
 {
-    CreateVoiceRealtimeSessionResponse response;
+    speechpb::CreateVoiceRealtimeSessionResponse response;
     *response.mutable_session() = snapshot("s", "g", 1);
     auto *offer = response.mutable_local_offer();
-    offer->set_type(VOICE_REALTIME_SDP_TYPE_OFFER);
+    offer->set_type(speechpb::VOICE_REALTIME_SDP_TYPE_OFFER);
     offer->set_sdp("v=0");
     offer->set_negotiation_generation("n1");
     QCOMPARE(appErrorOf([&] { checkCreateVoiceRealtimeSessionResponse(response); }), QString());
 
     const QString invalid = QStringLiteral("Node 未返回有效 WebRTC offer");
     auto broken = response;
-    broken.mutable_local_offer()->set_type(VOICE_REALTIME_SDP_TYPE_ANSWER);
+    broken.mutable_local_offer()->set_type(speechpb::VOICE_REALTIME_SDP_TYPE_ANSWER);
     QCOMPARE(appErrorOf([&] { checkCreateVoiceRealtimeSessionResponse(broken); }), invalid);
     broken = response;
     broken.mutable_local_offer()->set_negotiation_generation("  ");
@@ -154,7 +154,7 @@ void TestSpeechRules::answer()
     QVERIFY(answerSupportsOpus(sdp));
     QVERIFY(!answerSupportsOpus(QStringLiteral("a=rtpmap:111 opus/48000/1")));
     const auto description = answerDescription(sdp, "n1");
-    QCOMPARE(description.type(), VOICE_REALTIME_SDP_TYPE_ANSWER);
+    QCOMPARE(description.type(), speechpb::VOICE_REALTIME_SDP_TYPE_ANSWER);
     QCOMPARE(QByteArray::fromStdString(description.sha256()),
         QCryptographicHash::hash(sdp.toUtf8(), QCryptographicHash::Sha256));
     QCOMPARE(description.negotiation_generation(), std::string("n1"));
@@ -179,12 +179,12 @@ void TestSpeechRules::snapshots()
     QCOMPARE(appErrorOf([&] { reconcileVoiceSnapshot(std::nullopt, snapshot("s", "g", 0)); }),
         QStringLiteral("Node 返回无效实时语音快照"));
     QCOMPARE(reconcileVoiceSnapshot(std::nullopt, snapshot("s", "g", 1)), VoiceSnapshotDecision::accept);
-    const std::optional<VoiceRealtimeSessionSnapshot> held = snapshot("s", "g", 4);
+    const std::optional<speechpb::VoiceRealtimeSessionSnapshot> held = snapshot("s", "g", 4);
     QCOMPARE(reconcileVoiceSnapshot(held, snapshot("s", "g", 3)), VoiceSnapshotDecision::ignore);
     QCOMPARE(reconcileVoiceSnapshot(held, snapshot("s", "g", 4)), VoiceSnapshotDecision::ignore);
     QCOMPARE(reconcileVoiceSnapshot(held, snapshot("s", "g", 5)), VoiceSnapshotDecision::accept);
     auto other = snapshot("s", "g", 4);
-    other.set_state(VOICE_REALTIME_SESSION_STATE_LISTENING);
+    other.set_state(speechpb::VOICE_REALTIME_SESSION_STATE_LISTENING);
     QCOMPARE(appErrorOf([&] { reconcileVoiceSnapshot(held, other); }),
         QStringLiteral("Node 同 revision 返回了不同实时语音快照"));
 }
@@ -197,7 +197,7 @@ void TestSpeechRules::controlCommands()
     held.set_current_run_id(" run-1 ");
     held.set_current_output_turn_id("turn-1");
     const auto cancel = cancelRunRequest(held, "req");
-    QCOMPARE(cancel.command_case(), ControlVoiceRealtimeSessionRequest::kCancelRun);
+    QCOMPARE(cancel.command_case(), speechpb::ControlVoiceRealtimeSessionRequest::kCancelRun);
     QCOMPARE(cancel.cancel_run().run_id(), std::string("run-1"));
     QCOMPARE(cancel.expected_revision(), quint64(5));
     QCOMPARE(stopPlaybackRequest(held, "req").stop_playback().output_turn_id(), std::string("turn-1"));
@@ -246,14 +246,14 @@ void TestSpeechRules::localIceSequence()
 void TestSpeechRules::failureReasons()
 {
     QCOMPARE(endpointFailureReason(VoiceEndpointFailureKind::processingUnavailable),
-        VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PROCESSING_UNAVAILABLE);
+        speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PROCESSING_UNAVAILABLE);
     QCOMPARE(endpointFailureReason(VoiceEndpointFailureKind::other, "PERMISSION_DENIED"),
-        VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED);
+        speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED);
     QCOMPARE(endpointFailureReason(VoiceEndpointFailureKind::other, "EBUSY"),
-        VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED);
-    QCOMPARE(featureState(true), VOICE_REALTIME_FEATURE_STATE_ENABLED);
-    QCOMPARE(featureState(false), VOICE_REALTIME_FEATURE_STATE_DISABLED);
-    QCOMPARE(featureState(std::nullopt), VOICE_REALTIME_FEATURE_STATE_UNAVAILABLE);
+        speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED);
+    QCOMPARE(featureState(true), speechpb::VOICE_REALTIME_FEATURE_STATE_ENABLED);
+    QCOMPARE(featureState(false), speechpb::VOICE_REALTIME_FEATURE_STATE_DISABLED);
+    QCOMPARE(featureState(std::nullopt), speechpb::VOICE_REALTIME_FEATURE_STATE_UNAVAILABLE);
 }
 
 void TestSpeechRules::topologyReport()
@@ -263,13 +263,13 @@ void TestSpeechRules::topologyReport()
     const auto request = topologyReportRequest("r", 5, { mic, speaker });
     QCOMPARE(request.devices_size(), 2);
     const auto &in = request.devices(0);
-    QCOMPARE(in.kind(), AUDIO_ROUTER_DEVICE_KIND_INPUT);
+    QCOMPARE(in.kind(), speechpb::AUDIO_ROUTER_DEVICE_KIND_INPUT);
     QVERIFY(in.capabilities().supports_capture() && !in.capabilities().supports_playback());
     const auto &out = request.devices(1);
-    QCOMPARE(out.kind(), AUDIO_ROUTER_DEVICE_KIND_OUTPUT);
+    QCOMPARE(out.kind(), speechpb::AUDIO_ROUTER_DEVICE_KIND_OUTPUT);
     QVERIFY(!out.capabilities().supports_capture() && out.capabilities().supports_playback());
     for (const auto &device : request.devices()) {
-        QCOMPARE(device.availability(), AUDIO_ROUTER_DEVICE_AVAILABILITY_AVAILABLE);
+        QCOMPARE(device.availability(), speechpb::AUDIO_ROUTER_DEVICE_AVAILABILITY_AVAILABLE);
         QCOMPARE(device.device_generation(), quint64(5));
     }
     const QString refused = QStringLiteral("本机音频输入或输出设备不可用");
@@ -280,7 +280,7 @@ void TestSpeechRules::topologyReport()
 
 void TestSpeechRules::topologyAccepted()
 {
-    ReportRemoteAudioRouterTopologyResponse response;
+    speechpb::ReportRemoteAudioRouterTopologyResponse response;
     response.set_device_generation(5);
     response.mutable_settings();
     QCOMPARE(appErrorOf([&] { checkTopologyAccepted(response, 5); }), QString());
@@ -297,10 +297,10 @@ void TestSpeechRules::topologyAccepted()
 
 void TestSpeechRules::deviceSelection()
 {
-    AudioRouterDeviceSelection selection;
+    speechpb::AudioRouterDeviceSelection selection;
     selection.set_fixed_device_id(" mic-2 ");
     QVERIFY(!selectedDeviceId(selection).has_value());
-    selection.set_mode(AUDIO_ROUTER_SELECTION_MODE_FIXED);
+    selection.set_mode(speechpb::AUDIO_ROUTER_SELECTION_MODE_FIXED);
     QCOMPARE(selectedDeviceId(selection), std::optional<QString>(QStringLiteral("mic-2")));
     selection.set_fixed_device_id("  ");
     QVERIFY(!selectedDeviceId(selection).has_value());
@@ -308,7 +308,7 @@ void TestSpeechRules::deviceSelection()
 
 void TestSpeechRules::asrModelChoice()
 {
-    GetASRCapabilitiesResponse response;
+    speechpb::GetASRCapabilitiesResponse response;
     QVERIFY(!chooseAsrModel(response, "x").has_value());
     auto *plain = response.add_models();
     plain->set_model_id("plain");
@@ -324,8 +324,8 @@ void TestSpeechRules::asrModelChoice()
 
 void TestSpeechRules::voiceAssistantSettings()
 {
-    VoiceAssistantSettingsResponse response;
-    response.set_failure_code(VOICE_ASSISTANT_SETTINGS_FAILURE_CODE_TTS_UNAVAILABLE);
+    speechpb::VoiceAssistantSettingsResponse response;
+    response.set_failure_code(speechpb::VOICE_ASSISTANT_SETTINGS_FAILURE_CODE_TTS_UNAVAILABLE);
     QCOMPARE(readVoiceAssistantSettings(response, "p", 2).kind, VoiceAssistantSettingsReading::Kind::ttsUnavailable);
 
     response.Clear();
@@ -352,19 +352,19 @@ void TestSpeechRules::voiceAssistantSettings()
 void TestSpeechRules::playbackOrder()
 {
     SystemTtsPlaybackOrder order;
-    SystemTTSPlaybackEvent event;
+    speechpb::SystemTTSPlaybackEvent event;
     event.set_sequence(1);
-    event.mutable_boundary()->set_reason(SYSTEM_TTS_PLAYBACK_BOUNDARY_REASON_STARTED);
+    event.mutable_boundary()->set_reason(speechpb::SYSTEM_TTS_PLAYBACK_BOUNDARY_REASON_STARTED);
     order.accept(event);
     event.set_sequence(2);
     event.mutable_terminal()->set_sequence(1);
-    event.mutable_terminal()->set_status(SYSTEM_TTS_UTTERANCE_STATUS_COMPLETED);
+    event.mutable_terminal()->set_status(speechpb::SYSTEM_TTS_UTTERANCE_STATUS_COMPLETED);
     order.accept(event);
 
     auto gap = event;
     gap.set_sequence(4);
     QCOMPARE(appErrorOf([&] { order.accept(gap); }), QStringLiteral("System TTS playback event is out of order"));
-    auto empty = SystemTTSPlaybackEvent();
+    auto empty = speechpb::SystemTTSPlaybackEvent();
     empty.set_sequence(3);
     QCOMPARE(appErrorOf([&] { order.accept(empty); }), QStringLiteral("System TTS playback event is out of order"));
     auto terminalGap = event;
@@ -374,17 +374,17 @@ void TestSpeechRules::playbackOrder()
     auto unspecified = event;
     unspecified.set_sequence(3);
     unspecified.mutable_terminal()->set_sequence(2);
-    unspecified.mutable_terminal()->set_status(SYSTEM_TTS_UTTERANCE_STATUS_UNSPECIFIED);
+    unspecified.mutable_terminal()->set_status(speechpb::SYSTEM_TTS_UTTERANCE_STATUS_UNSPECIFIED);
     QCOMPARE(appErrorOf([&] { order.accept(unspecified); }), QStringLiteral("System TTS utterance terminal is out of order"));
-    auto boundary = SystemTTSPlaybackEvent();
+    auto boundary = speechpb::SystemTTSPlaybackEvent();
     boundary.set_sequence(3);
     boundary.mutable_boundary();
     QCOMPARE(appErrorOf([&] { order.accept(boundary); }), QStringLiteral("System TTS boundary reason is unspecified"));
 
     SystemTtsPlaybackOrder fresh;
-    auto three = SystemTTSPlaybackEvent();
+    auto three = speechpb::SystemTTSPlaybackEvent();
     three.set_sequence(1);
-    three.mutable_boundary()->set_reason(SYSTEM_TTS_PLAYBACK_BOUNDARY_REASON_STARTED);
+    three.mutable_boundary()->set_reason(speechpb::SYSTEM_TTS_PLAYBACK_BOUNDARY_REASON_STARTED);
     fresh.accept(three);
     three.set_sequence(3);
     QCOMPARE(appErrorOf([&] { fresh.accept(three); }), QStringLiteral("System TTS playback event is out of order"));

@@ -1,11 +1,11 @@
 #include "protocol/analysis/dictionary_requests.h"
 
-using namespace tessaramundelion::facade::analysis;
+namespace analysispb = tessaramundelion::facade::analysis;
 
-ImportDictionaryMeta importDictionaryMeta(const QString &spaceId, const QString &dictionaryId, const QString &name,
+analysispb::ImportDictionaryMeta importDictionaryMeta(const QString &spaceId, const QString &dictionaryId, const QString &name,
     const QString &language, const std::optional<QString> &filePath, qint64 fileSize)
 {
-    ImportDictionaryMeta meta;
+    analysispb::ImportDictionaryMeta meta;
     meta.set_space_id(spaceId.toStdString());
     meta.set_dictionary_id(dictionaryId.toStdString());
     meta.set_name(name.toStdString());
@@ -18,10 +18,10 @@ ImportDictionaryMeta importDictionaryMeta(const QString &spaceId, const QString 
     return meta;
 }
 
-std::vector<ImportDictionaryRequest> importDictionaryStream(
-    const ImportDictionaryMeta &meta, const std::vector<QByteArray> &chunks)
+std::vector<analysispb::ImportDictionaryRequest> importDictionaryStream(
+    const analysispb::ImportDictionaryMeta &meta, const std::vector<QByteArray> &chunks)
 {
-    std::vector<ImportDictionaryRequest> stream;
+    std::vector<analysispb::ImportDictionaryRequest> stream;
     stream.emplace_back().mutable_meta()->CopyFrom(meta);
     qint64 index = 0;
     for (const QByteArray &chunk : chunks) {
@@ -32,18 +32,18 @@ std::vector<ImportDictionaryRequest> importDictionaryStream(
     return stream;
 }
 
-ImportDictionaryRequest importDictionaryChunk(const QByteArray &chunk, qint64 index)
+analysispb::ImportDictionaryRequest importDictionaryChunk(const QByteArray &chunk, qint64 index)
 {
-    ImportDictionaryRequest request;
+    analysispb::ImportDictionaryRequest request;
     request.set_content_chunk(chunk.constData(), static_cast<size_t>(chunk.size()));
     request.set_chunk_index(index);
     return request;
 }
 
-QueryEntriesRequest queryEntriesRequest(
+analysispb::QueryEntriesRequest queryEntriesRequest(
     const QString &spaceId, const QString &dictionaryId, const QString &keyword, int offset)
 {
-    QueryEntriesRequest request;
+    analysispb::QueryEntriesRequest request;
     request.set_space_id(spaceId.toStdString());
     request.set_dictionary_id(dictionaryId.toStdString());
     request.set_keyword(keyword.toStdString());
@@ -52,10 +52,10 @@ QueryEntriesRequest queryEntriesRequest(
     return request;
 }
 
-RemoveDictionaryEntriesRequest removeDictionaryEntryRequest(
+analysispb::RemoveDictionaryEntriesRequest removeDictionaryEntryRequest(
     const QString &spaceId, const QString &dictionaryId, const QString &word)
 {
-    RemoveDictionaryEntriesRequest request;
+    analysispb::RemoveDictionaryEntriesRequest request;
     request.set_space_id(spaceId.toStdString());
     request.set_dictionary_id(dictionaryId.toStdString());
     request.add_words(word.toStdString());
@@ -76,10 +76,10 @@ bool isBlank(QChar c)
 
 } // namespace
 
-UpsertDictionaryRequest createDictionaryRequest(const QString &spaceId, const QString &name, const QString &language,
+analysispb::UpsertDictionaryRequest createDictionaryRequest(const QString &spaceId, const QString &name, const QString &language,
     const std::optional<QString> &description)
 {
-    UpsertDictionaryRequest request;
+    analysispb::UpsertDictionaryRequest request;
     request.set_space_id(utf8(spaceId));
     request.set_name(utf8(name));
     request.set_language(utf8(language));
@@ -87,45 +87,45 @@ UpsertDictionaryRequest createDictionaryRequest(const QString &spaceId, const QS
     return request;
 }
 
-DeleteDictionaryRequest deleteDictionaryRequest(const QString &spaceId, const QString &dictionaryId)
+analysispb::DeleteDictionaryRequest deleteDictionaryRequest(const QString &spaceId, const QString &dictionaryId)
 {
-    DeleteDictionaryRequest request;
+    analysispb::DeleteDictionaryRequest request;
     request.set_space_id(utf8(spaceId));
     request.set_dictionary_id(utf8(dictionaryId));
     return request;
 }
 
-UpdateDictionaryEnabledRequest updateDictionaryEnabledRequest(
+analysispb::UpdateDictionaryEnabledRequest updateDictionaryEnabledRequest(
     const QString &spaceId, const QString &dictionaryId, bool enabled)
 {
-    UpdateDictionaryEnabledRequest request;
+    analysispb::UpdateDictionaryEnabledRequest request;
     request.set_space_id(utf8(spaceId));
     request.set_dictionary_id(utf8(dictionaryId));
     request.set_enabled(enabled);
     return request;
 }
 
-AddDictionaryEntriesRequest addDictionaryEntryRequest(const QString &spaceId, const QString &dictionaryId,
+analysispb::AddDictionaryEntriesRequest addDictionaryEntryRequest(const QString &spaceId, const QString &dictionaryId,
     const QString &word, const std::optional<QString> &pos, double weight)
 {
-    AddDictionaryEntriesRequest request;
+    analysispb::AddDictionaryEntriesRequest request;
     request.set_space_id(utf8(spaceId));
     request.set_dictionary_id(utf8(dictionaryId));
     request.set_skip_existing(true);
-    DictionaryEntry *entry = request.add_entries();
+    analysispb::DictionaryEntry *entry = request.add_entries();
     entry->set_word(utf8(word));
     entry->set_weight(weight);
     entry->set_pos(utf8(pos.value_or(QString())));
     return request;
 }
 
-UpdateDictionaryEntryRequest updateDictionaryEntryRequest(const QString &spaceId, const QString &dictionaryId,
+analysispb::UpdateDictionaryEntryRequest updateDictionaryEntryRequest(const QString &spaceId, const QString &dictionaryId,
     const QString &word, const std::optional<QString> &pos, double weight)
 {
-    UpdateDictionaryEntryRequest request;
+    analysispb::UpdateDictionaryEntryRequest request;
     request.set_space_id(utf8(spaceId));
     request.set_dictionary_id(utf8(dictionaryId));
-    DictionaryEntry *entry = request.mutable_entry();
+    analysispb::DictionaryEntry *entry = request.mutable_entry();
     entry->set_word(utf8(word));
     entry->set_pos(utf8(pos.value_or(QString())));
     entry->set_weight(weight);
@@ -139,10 +139,10 @@ double parseEntryWeight(QStringView text)
     return ok ? weight : 1.0;
 }
 
-AddDictionaryEntriesRequest batchAddDictionaryEntriesRequest(
+analysispb::AddDictionaryEntriesRequest batchAddDictionaryEntriesRequest(
     const QString &spaceId, const QString &dictionaryId, QStringView text)
 {
-    AddDictionaryEntriesRequest request;
+    analysispb::AddDictionaryEntriesRequest request;
     request.set_space_id(utf8(spaceId));
     request.set_dictionary_id(utf8(dictionaryId));
     request.set_skip_existing(true);
@@ -168,7 +168,7 @@ AddDictionaryEntriesRequest batchAddDictionaryEntriesRequest(
             if (i > start)
                 tokens[count++] = line.sliced(start, i - start);
         }
-        DictionaryEntry *entry = request.add_entries();
+        analysispb::DictionaryEntry *entry = request.add_entries();
         entry->set_word(utf8(tokens[0]));
         if (count >= 2)
             entry->set_pos(utf8(tokens[1]));
@@ -194,20 +194,20 @@ Request stopwordsRequest(const QString &spaceId, const QString &language, const 
 
 } // namespace
 
-AddStopwordsRequest addStopwordsRequest(const QString &spaceId, const QString &language, const QStringList &words)
+analysispb::AddStopwordsRequest addStopwordsRequest(const QString &spaceId, const QString &language, const QStringList &words)
 {
-    return stopwordsRequest<AddStopwordsRequest>(spaceId, language, words);
+    return stopwordsRequest<analysispb::AddStopwordsRequest>(spaceId, language, words);
 }
 
-RemoveStopwordsRequest removeStopwordsRequest(const QString &spaceId, const QString &language, const QStringList &words)
+analysispb::RemoveStopwordsRequest removeStopwordsRequest(const QString &spaceId, const QString &language, const QStringList &words)
 {
-    return stopwordsRequest<RemoveStopwordsRequest>(spaceId, language, words);
+    return stopwordsRequest<analysispb::RemoveStopwordsRequest>(spaceId, language, words);
 }
 
-ExportDictionaryRequest exportDictionaryRequest(
+analysispb::ExportDictionaryRequest exportDictionaryRequest(
     const QString &spaceId, const QString &dictionaryId, const QString &language)
 {
-    ExportDictionaryRequest request;
+    analysispb::ExportDictionaryRequest request;
     request.set_space_id(utf8(spaceId));
     request.set_dictionary_id(utf8(dictionaryId));
     request.set_language(utf8(language));

@@ -4,9 +4,8 @@
 
 #include <QtCore/QRegularExpression>
 
-using namespace tessaramundelion;
-using client::plugins::analysis::AnalysisExtractionRulePattern;
-using client::plugins::analysis::DependencyMatchPattern;
+using tessaramundelion::client::plugins::analysis::AnalysisExtractionRulePattern;
+using tessaramundelion::client::plugins::analysis::DependencyMatchPattern;
 
 namespace {
 
@@ -42,10 +41,10 @@ void addEdge(DependencyMatchPattern &pattern, const char *child)
     edge->set_relation(">");
 }
 
-facade::analysis::UpsertFacadeAnalysisAssetRequest upsertHeader(
+tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest upsertHeader(
     const AssetAddress &address, const QString &displayName, const QString &fileName)
 {
-    facade::analysis::UpsertFacadeAnalysisAssetRequest request;
+    tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest request;
     request.set_space_id(address.spaceId.toStdString());
     request.set_type(address.type);
     request.set_language(address.language.toStdString());
@@ -114,41 +113,41 @@ AnalysisExtractionRulePattern dependencyRulePattern(const DependencyRuleInput &i
     return pattern;
 }
 
-facade::analysis::UpsertFacadeAnalysisAssetRequest textAssetUpsertRequest(
+tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest textAssetUpsertRequest(
     const AssetAddress &address, const QString &displayName, const QString &fileName, const QString &content)
 {
     auto request = upsertHeader(address, displayName, fileName);
-    request.set_format(facade::analysis::ANALYSIS_ASSET_FORMAT_TEXT_LINES_UTF8);
+    request.set_format(tessaramundelion::facade::analysis::ANALYSIS_ASSET_FORMAT_TEXT_LINES_UTF8);
     request.set_content(content.toStdString());
     return request;
 }
 
-facade::analysis::UpsertFacadeAnalysisAssetRequest ruleAssetUpsertRequest(const AssetAddress &address,
+tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest ruleAssetUpsertRequest(const AssetAddress &address,
     const QString &displayName, const QString &fileName, const AnalysisExtractionRulePattern &pattern)
 {
     auto request = upsertHeader(address, displayName, fileName);
-    request.set_format(facade::analysis::ANALYSIS_ASSET_FORMAT_PROTO_BINARY);
+    request.set_format(tessaramundelion::facade::analysis::ANALYSIS_ASSET_FORMAT_PROTO_BINARY);
     request.mutable_payload()->mutable_extraction_rule_pattern()->CopyFrom(pattern);
     return request;
 }
 
-facade::analysis::ListAnalysisRuleFormOptionsRequest ruleFormOptionsRequest(
-    const QString &spaceId, common::Language language)
+tessaramundelion::facade::analysis::ListAnalysisRuleFormOptionsRequest ruleFormOptionsRequest(
+    const QString &spaceId, tessaramundelion::common::Language language)
 {
-    facade::analysis::ListAnalysisRuleFormOptionsRequest request;
+    tessaramundelion::facade::analysis::ListAnalysisRuleFormOptionsRequest request;
     request.set_space_id(spaceId.toStdString());
     request.set_language(language);
     for (int group = 1; group <= 5; ++group)
-        request.add_groups(static_cast<facade::analysis::AnalysisRuleFormOptionGroup>(group));
+        request.add_groups(static_cast<tessaramundelion::facade::analysis::AnalysisRuleFormOptionGroup>(group));
     return request;
 }
 
-std::vector<facade::analysis::AnalysisRuleFormOptionSet> usableOptionSets(
-    const facade::analysis::ListAnalysisRuleFormOptionsResponse &response)
+std::vector<tessaramundelion::facade::analysis::AnalysisRuleFormOptionSet> usableOptionSets(
+    const tessaramundelion::facade::analysis::ListAnalysisRuleFormOptionsResponse &response)
 {
-    std::vector<facade::analysis::AnalysisRuleFormOptionSet> sets;
+    std::vector<tessaramundelion::facade::analysis::AnalysisRuleFormOptionSet> sets;
     for (const auto &set : response.option_sets()) {
-        if (readEnum(set.group()) != facade::analysis::ANALYSIS_RULE_FORM_OPTION_GROUP_UNSPECIFIED)
+        if (readEnum(set.group()) != tessaramundelion::facade::analysis::ANALYSIS_RULE_FORM_OPTION_GROUP_UNSPECIFIED)
             sets.push_back(set);
     }
     return sets;

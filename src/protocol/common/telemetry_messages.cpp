@@ -1,47 +1,47 @@
 #include "protocol/common/telemetry_messages.h"
 
-using namespace tessaramundelion::common;
+namespace commonpb = tessaramundelion::common;
 
 namespace {
 
-TelemetryEvent eventHeader(const TelemetryEventIds &ids, const google::protobuf::Timestamp &occurredAt)
+commonpb::TelemetryEvent eventHeader(const TelemetryEventIds &ids, const google::protobuf::Timestamp &occurredAt)
 {
-    TelemetryEvent event;
+    commonpb::TelemetryEvent event;
     event.set_event_id(ids.eventId.toStdString());
     event.set_operation_id(ids.operationId.toStdString());
     *event.mutable_occurred_at() = occurredAt;
-    event.set_origin(TELEMETRY_EVENT_ORIGIN_APP);
+    event.set_origin(commonpb::TELEMETRY_EVENT_ORIGIN_APP);
     return event;
 }
 
 } // namespace
 
-TelemetryClientContext telemetryClientContext(TelemetryDistributionChannel channel)
+commonpb::TelemetryClientContext telemetryClientContext(commonpb::TelemetryDistributionChannel channel)
 {
-    TelemetryClientContext context;
-    context.set_app_edition(TELEMETRY_APP_EDITION_LITE);
-    context.set_platform(TELEMETRY_PLATFORM_MACOS);
+    commonpb::TelemetryClientContext context;
+    context.set_app_edition(commonpb::TELEMETRY_APP_EDITION_LITE);
+    context.set_platform(commonpb::TELEMETRY_PLATFORM_MACOS);
     context.set_distribution_channel(channel);
     context.set_app_version("1.0.0");
     context.set_build_number("0");
     return context;
 }
 
-TelemetryEvent pageViewEvent(
-    const TelemetryEventIds &ids, const google::protobuf::Timestamp &occurredAt, TelemetryRouteId routeId)
+commonpb::TelemetryEvent pageViewEvent(
+    const TelemetryEventIds &ids, const google::protobuf::Timestamp &occurredAt, commonpb::TelemetryRouteId routeId)
 {
     auto event = eventHeader(ids, occurredAt);
-    event.set_capability_id(TELEMETRY_CAPABILITY_ID_UNSPECIFIED);
-    event.set_event_type(TELEMETRY_EVENT_TYPE_PAGE_VIEWED);
-    event.set_duration_bucket(TELEMETRY_DURATION_BUCKET_UNSPECIFIED);
-    event.set_error_code(TELEMETRY_ERROR_CODE_NONE);
+    event.set_capability_id(commonpb::TELEMETRY_CAPABILITY_ID_UNSPECIFIED);
+    event.set_event_type(commonpb::TELEMETRY_EVENT_TYPE_PAGE_VIEWED);
+    event.set_duration_bucket(commonpb::TELEMETRY_DURATION_BUCKET_UNSPECIFIED);
+    event.set_error_code(commonpb::TELEMETRY_ERROR_CODE_NONE);
     event.set_route_id(routeId);
     return event;
 }
 
-TelemetryEvent operationEvent(const TelemetryEventIds &ids, const google::protobuf::Timestamp &occurredAt,
-    TelemetryCapabilityId capability, TelemetryEventType type, TelemetryDurationBucket bucket,
-    TelemetryErrorCode errorCode)
+commonpb::TelemetryEvent operationEvent(const TelemetryEventIds &ids, const google::protobuf::Timestamp &occurredAt,
+    commonpb::TelemetryCapabilityId capability, commonpb::TelemetryEventType type, commonpb::TelemetryDurationBucket bucket,
+    commonpb::TelemetryErrorCode errorCode)
 {
     auto event = eventHeader(ids, occurredAt);
     event.set_capability_id(capability);
@@ -51,10 +51,10 @@ TelemetryEvent operationEvent(const TelemetryEventIds &ids, const google::protob
     return event;
 }
 
-SubmitTelemetryBatchRequest telemetryBatchRequest(const QByteArray &batchId, const TelemetryClientContext &client,
-    const std::vector<TelemetryEvent> &events, const std::optional<QByteArray> &installationIdSha256)
+commonpb::SubmitTelemetryBatchRequest telemetryBatchRequest(const QByteArray &batchId, const commonpb::TelemetryClientContext &client,
+    const std::vector<commonpb::TelemetryEvent> &events, const std::optional<QByteArray> &installationIdSha256)
 {
-    SubmitTelemetryBatchRequest request;
+    commonpb::SubmitTelemetryBatchRequest request;
     request.set_schema_version(1);
     request.set_batch_id(batchId.toStdString());
     if (installationIdSha256)

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-using namespace tessaramundelion::facade::environment;
+namespace environmentpb = tessaramundelion::facade::environment;
 
 namespace {
 
@@ -28,7 +28,7 @@ QString shownArgument(const QString &argument)
 
 } // namespace
 
-InstallPlanReading readInstallPlan(const SoftwareInstallPlanResponse &plan, const QString &fallbackMessage)
+InstallPlanReading readInstallPlan(const environmentpb::SoftwareInstallPlanResponse &plan, const QString &fallbackMessage)
 {
     InstallPlanReading reading;
     if (!plan.success()) {
@@ -39,13 +39,13 @@ InstallPlanReading readInstallPlan(const SoftwareInstallPlanResponse &plan, cons
     }
     for (const auto &step : plan.steps()) {
         const auto kind = readEnum(step.kind());
-        if (kind == SOFTWARE_INSTALL_STEP_KIND_USER_ACTION) {
+        if (kind == environmentpb::SOFTWARE_INSTALL_STEP_KIND_USER_ACTION) {
             reading.needsUser = true;
             if (const QString guidance = text(step.guidance()); !guidance.isEmpty())
                 reading.userGuidance.append(guidance);
             continue;
         }
-        if (kind != SOFTWARE_INSTALL_STEP_KIND_SKIP)
+        if (kind != environmentpb::SOFTWARE_INSTALL_STEP_KIND_SKIP)
             reading.work.push_back(step);
     }
     reading.registriesToCheck = registryTypesForSteps(reading.work);
@@ -57,22 +57,22 @@ QString installGuidanceText(const InstallPlanReading &reading, const QString &fa
     return reading.userGuidance.isEmpty() ? fallback : reading.userGuidance.join(u'\n');
 }
 
-std::vector<SoftwareRegistryType> registryTypesForSteps(const std::vector<SoftwareInstallStep> &steps)
+std::vector<environmentpb::SoftwareRegistryType> registryTypesForSteps(const std::vector<environmentpb::SoftwareInstallStep> &steps)
 {
-    std::vector<SoftwareRegistryType> types;
+    std::vector<environmentpb::SoftwareRegistryType> types;
     for (const auto &step : steps) {
-        SoftwareRegistryType type = SOFTWARE_REGISTRY_TYPE_UNSPECIFIED;
+        environmentpb::SoftwareRegistryType type = environmentpb::SOFTWARE_REGISTRY_TYPE_UNSPECIFIED;
         if (step.package_manager() == "npm")
-            type = SOFTWARE_REGISTRY_TYPE_NPM;
+            type = environmentpb::SOFTWARE_REGISTRY_TYPE_NPM;
         else if (step.package_manager() == "pip")
-            type = SOFTWARE_REGISTRY_TYPE_PIP;
-        if (type != SOFTWARE_REGISTRY_TYPE_UNSPECIFIED && std::find(types.begin(), types.end(), type) == types.end())
+            type = environmentpb::SOFTWARE_REGISTRY_TYPE_PIP;
+        if (type != environmentpb::SOFTWARE_REGISTRY_TYPE_UNSPECIFIED && std::find(types.begin(), types.end(), type) == types.end())
             types.push_back(type);
     }
     return types;
 }
 
-QString planMessage(const std::vector<SoftwareInstallStep> &steps, const PlanMessageTexts &texts)
+QString planMessage(const std::vector<environmentpb::SoftwareInstallStep> &steps, const PlanMessageTexts &texts)
 {
     QStringList lines{texts.header, QString()};
     for (const auto &step : steps) {
@@ -87,7 +87,7 @@ QString planMessage(const std::vector<SoftwareInstallStep> &steps, const PlanMes
     return lines.join(u'\n');
 }
 
-QString registryFailureMessage(const google::protobuf::RepeatedPtrField<SoftwareRegistryCheckResult> &results,
+QString registryFailureMessage(const google::protobuf::RepeatedPtrField<environmentpb::SoftwareRegistryCheckResult> &results,
                                const RegistryFailureTexts &texts)
 {
     QStringList lines;
@@ -100,9 +100,9 @@ QString registryFailureMessage(const google::protobuf::RepeatedPtrField<Software
     return lines.isEmpty() ? texts.noFailedResult : lines.join(u'\n');
 }
 
-std::vector<SoftwareRegistryEndpoint> mirrorEndpoints(const CheckSoftwareRegistryResponse &checked)
+std::vector<environmentpb::SoftwareRegistryEndpoint> mirrorEndpoints(const environmentpb::CheckSoftwareRegistryResponse &checked)
 {
-    std::vector<SoftwareRegistryEndpoint> endpoints;
+    std::vector<environmentpb::SoftwareRegistryEndpoint> endpoints;
     for (const auto &result : checked.results()) {
         // Packages from a plain-http source could be altered on the way.
         const QUrl url(text(result.endpoint().url()), QUrl::StrictMode);
@@ -112,36 +112,36 @@ std::vector<SoftwareRegistryEndpoint> mirrorEndpoints(const CheckSoftwareRegistr
     return endpoints;
 }
 
-GetSoftwareInstallPlanRequest installPlanRequest(const QStringList &names)
+environmentpb::GetSoftwareInstallPlanRequest installPlanRequest(const QStringList &names)
 {
-    GetSoftwareInstallPlanRequest request;
+    environmentpb::GetSoftwareInstallPlanRequest request;
     for (const QString &name : names)
         request.add_components(name.toStdString());
     return request;
 }
 
-CheckSoftwareRegistryRequest checkRegistryRequest(const std::vector<SoftwareRegistryType> &types, bool tryMirrors)
+environmentpb::CheckSoftwareRegistryRequest checkRegistryRequest(const std::vector<environmentpb::SoftwareRegistryType> &types, bool tryMirrors)
 {
-    CheckSoftwareRegistryRequest request;
-    for (SoftwareRegistryType type : types)
+    environmentpb::CheckSoftwareRegistryRequest request;
+    for (environmentpb::SoftwareRegistryType type : types)
         request.add_types(type);
     request.set_try_mirrors(tryMirrors);
     return request;
 }
 
-SaveSoftwareRegistryConfigRequest saveRegistryConfigRequest(const std::vector<SoftwareRegistryEndpoint> &endpoints)
+environmentpb::SaveSoftwareRegistryConfigRequest saveRegistryConfigRequest(const std::vector<environmentpb::SoftwareRegistryEndpoint> &endpoints)
 {
-    SaveSoftwareRegistryConfigRequest request;
+    environmentpb::SaveSoftwareRegistryConfigRequest request;
     for (const auto &endpoint : endpoints)
         *request.add_endpoints() = endpoint;
     return request;
 }
 
-InstallSoftwareRequest installSoftwareRequest(const QStringList &names,
-                                              const std::vector<SoftwareRegistryEndpoint> &endpoints,
-                                              const std::vector<SoftwareInstallStep> &steps)
+environmentpb::InstallSoftwareRequest installSoftwareRequest(const QStringList &names,
+                                              const std::vector<environmentpb::SoftwareRegistryEndpoint> &endpoints,
+                                              const std::vector<environmentpb::SoftwareInstallStep> &steps)
 {
-    InstallSoftwareRequest request;
+    environmentpb::InstallSoftwareRequest request;
     for (const QString &name : names)
         request.add_components(name.toStdString());
     for (const auto &endpoint : endpoints)

@@ -1,6 +1,5 @@
 #include "protocol/identity/persona_request.h"
 
-using namespace tessaramundelion::facade;
 
 PersonaEdit normalizedPersonaEdit(const PersonaEdit &edit)
 {
@@ -14,10 +13,10 @@ PersonaEdit normalizedPersonaEdit(const PersonaEdit &edit)
     return normalized;
 }
 
-identity::UpdatePersonaRequest updatePersonaRequest(const QString &requestId, quint64 expectedProfileGeneration,
+tessaramundelion::facade::identity::UpdatePersonaRequest updatePersonaRequest(const QString &requestId, quint64 expectedProfileGeneration,
     quint64 expectedRevision, const PersonaEdit &normalizedEdit)
 {
-    identity::UpdatePersonaRequest request;
+    tessaramundelion::facade::identity::UpdatePersonaRequest request;
     request.set_request_id(requestId.toStdString());
     request.set_expected_profile_generation(expectedProfileGeneration);
     request.set_expected_revision(expectedRevision);
@@ -28,7 +27,7 @@ identity::UpdatePersonaRequest updatePersonaRequest(const QString &requestId, qu
     return request;
 }
 
-bool canCreatePrivateSpace(const space_management::AccountQuota &quota)
+bool canCreatePrivateSpace(const tessaramundelion::facade::space_management::AccountQuota &quota)
 {
     return quota.private_space_used() < quota.private_space_limit();
 }

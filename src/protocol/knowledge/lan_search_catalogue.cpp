@@ -6,14 +6,14 @@
 #include <set>
 #include <utility>
 
-using namespace tessaramundelion::facade::knowledge;
+namespace knowledgepb = tessaramundelion::facade::knowledge;
 
-std::vector<LANSearchTargetInfo> readLanSearchCatalogue(const ListLANSearchTargetsResponse &response)
+std::vector<knowledgepb::LANSearchTargetInfo> readLanSearchCatalogue(const knowledgepb::ListLANSearchTargetsResponse &response)
 {
     if (!response.success())
         throw StateError(QStringLiteral("LAN 目录不可用"));
     std::set<std::pair<std::string, std::string>> seen;
-    std::vector<LANSearchTargetInfo> targets;
+    std::vector<knowledgepb::LANSearchTargetInfo> targets;
     for (const auto &info : response.targets()) {
         const auto &target = info.target();
         const std::string &digest = target.execution_identity_sha256();
@@ -27,9 +27,9 @@ std::vector<LANSearchTargetInfo> readLanSearchCatalogue(const ListLANSearchTarge
     return targets;
 }
 
-ListDirectoryWatchesRequest directoryWatchesRequest(const std::string &knowledgeBaseId)
+knowledgepb::ListDirectoryWatchesRequest directoryWatchesRequest(const std::string &knowledgeBaseId)
 {
-    ListDirectoryWatchesRequest request;
+    knowledgepb::ListDirectoryWatchesRequest request;
     request.set_knowledge_base_id(knowledgeBaseId);
     request.set_page_size(100);
     return request;

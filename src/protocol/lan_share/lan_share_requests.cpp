@@ -1,11 +1,10 @@
 #include "protocol/lan_share/lan_share_requests.h"
 
-using namespace tessaramundelion;
-using namespace tessaramundelion::facade::lan_share;
+namespace lanpb = tessaramundelion::facade::lan_share;
 
-UpdateLANConfigRequest updateLanConfigRequest(const LanConfigChange &change)
+lanpb::UpdateLANConfigRequest updateLanConfigRequest(const LanConfigChange &change)
 {
-    UpdateLANConfigRequest request;
+    lanpb::UpdateLANConfigRequest request;
     if (change.enabled)
         request.set_enabled(*change.enabled);
     if (change.shareCompute)
@@ -19,17 +18,17 @@ UpdateLANConfigRequest updateLanConfigRequest(const LanConfigChange &change)
     return request;
 }
 
-ListPeersRequest listPeersRequest()
+lanpb::ListPeersRequest listPeersRequest()
 {
-    ListPeersRequest request;
+    lanpb::ListPeersRequest request;
     request.set_include_offline(true);
     return request;
 }
 
-ListRemoteDirectoryRequest remoteDirectoryRequest(
+lanpb::ListRemoteDirectoryRequest remoteDirectoryRequest(
     const QString &peerId, const QString &peerDisplayName, const QString &shareId, const QString &remotePath)
 {
-    ListRemoteDirectoryRequest request;
+    lanpb::ListRemoteDirectoryRequest request;
     auto *directory = request.mutable_directory();
     directory->mutable_peer()->set_peer_id(peerId.toStdString());
     directory->mutable_peer()->set_display_name(peerDisplayName.toStdString());
@@ -39,50 +38,50 @@ ListRemoteDirectoryRequest remoteDirectoryRequest(
     return request;
 }
 
-ListCompletedLANDeliveriesRequest completedDeliveriesRequest(const QString &pageToken)
+lanpb::ListCompletedLANDeliveriesRequest completedDeliveriesRequest(const QString &pageToken)
 {
-    ListCompletedLANDeliveriesRequest request;
+    lanpb::ListCompletedLANDeliveriesRequest request;
     request.set_page_size(100);
     request.set_page_token(pageToken.toStdString());
     return request;
 }
 
-AnalysisAssetFilter analysisAssetFilter(
-    const QString &spaceId, const std::vector<facade::analysis::AnalysisAssetType> &chosenTypes, const QString &language)
+lanpb::AnalysisAssetFilter analysisAssetFilter(
+    const QString &spaceId, const std::vector<tessaramundelion::facade::analysis::AnalysisAssetType> &chosenTypes, const QString &language)
 {
-    using namespace facade::analysis;
+    using namespace tessaramundelion::facade::analysis;
     static const std::vector<AnalysisAssetType> allTypes { ANALYSIS_ASSET_TYPE_DICTIONARY_CUSTOM,
         ANALYSIS_ASSET_TYPE_DICTIONARY_STOPWORDS, ANALYSIS_ASSET_TYPE_DICTIONARY_SYNONYMS,
         ANALYSIS_ASSET_TYPE_ENTITY_DICTIONARY, ANALYSIS_ASSET_TYPE_ENTITY_ALIASES,
         ANALYSIS_ASSET_TYPE_ENTITY_EXTRACTION_RULES, ANALYSIS_ASSET_TYPE_RELATION_PREDICATES,
         ANALYSIS_ASSET_TYPE_RELATION_EXTRACTION_RULES, ANALYSIS_ASSET_TYPE_KG_SCHEMA,
         ANALYSIS_ASSET_TYPE_DEPENDENCY_EXTRACTION_RULES, ANALYSIS_ASSET_TYPE_MODEL_PROFILE };
-    AnalysisAssetFilter filter;
+    lanpb::AnalysisAssetFilter filter;
     filter.set_space_id(spaceId.toStdString());
     for (const auto type : chosenTypes.empty() ? allTypes : chosenTypes)
         filter.add_types(type);
     filter.set_language(language.toStdString());
-    filter.set_worker_type(client::plugins::WORKER_TYPE_ANALYSIS);
+    filter.set_worker_type(tessaramundelion::client::plugins::WORKER_TYPE_ANALYSIS);
     return filter;
 }
 
-SyncAnalysisAssetsWithPeersRequest syncAnalysisAssetsRequest(bool allEligible, const AnalysisAssetFilter &filter,
+lanpb::SyncAnalysisAssetsWithPeersRequest syncAnalysisAssetsRequest(bool allEligible, const lanpb::AnalysisAssetFilter &filter,
     const QStringList &peerIds, AnalysisSyncConflictChoice conflict, int concurrencyLimit)
 {
-    SyncAnalysisAssetsWithPeersRequest request;
+    lanpb::SyncAnalysisAssetsWithPeersRequest request;
     request.mutable_filter()->CopyFrom(filter);
     for (const QString &peerId : peerIds)
         request.add_peer_ids(peerId.toStdString());
-    request.set_peer_scope(allEligible ? ANALYSIS_SYNC_PEER_SCOPE_ALL_ELIGIBLE : ANALYSIS_SYNC_PEER_SCOPE_SELECTED);
+    request.set_peer_scope(allEligible ? lanpb::ANALYSIS_SYNC_PEER_SCOPE_ALL_ELIGIBLE : lanpb::ANALYSIS_SYNC_PEER_SCOPE_SELECTED);
     switch (conflict) {
     case AnalysisSyncConflictChoice::mergeAppendOnly:
-        request.set_conflict_policy(ANALYSIS_SYNC_CONFLICT_POLICY_MERGE_APPEND_ONLY);
+        request.set_conflict_policy(lanpb::ANALYSIS_SYNC_CONFLICT_POLICY_MERGE_APPEND_ONLY);
         break;
     case AnalysisSyncConflictChoice::rejectIfRemoteOlder:
-        request.set_conflict_policy(ANALYSIS_SYNC_CONFLICT_POLICY_REJECT_IF_REMOTE_OLDER);
+        request.set_conflict_policy(lanpb::ANALYSIS_SYNC_CONFLICT_POLICY_REJECT_IF_REMOTE_OLDER);
         break;
     case AnalysisSyncConflictChoice::overwrite:
-        request.set_conflict_policy(ANALYSIS_SYNC_CONFLICT_POLICY_OVERWRITE);
+        request.set_conflict_policy(lanpb::ANALYSIS_SYNC_CONFLICT_POLICY_OVERWRITE);
         break;
     }
     request.set_concurrency_limit(concurrencyLimit);

@@ -2,12 +2,12 @@
 
 #include "base/errors.h"
 
-using namespace tessaramundelion::facade::lan_share;
+namespace lanpb = tessaramundelion::facade::lan_share;
 
-P2PFileLawfulUseDeclaration lawfulUseDeclaration(
-    P2PFileLawfulUseBasis basis, const QString &statementLocale, qint64 declaredAtUnixMs)
+lanpb::P2PFileLawfulUseDeclaration lawfulUseDeclaration(
+    lanpb::P2PFileLawfulUseBasis basis, const QString &statementLocale, qint64 declaredAtUnixMs)
 {
-    P2PFileLawfulUseDeclaration declaration;
+    lanpb::P2PFileLawfulUseDeclaration declaration;
     declaration.set_schema_version(1);
     declaration.set_basis(basis);
     declaration.set_statement_id("p2p-file-download-lawful-use");
@@ -21,12 +21,12 @@ P2PFileLawfulUseDeclaration lawfulUseDeclaration(
     return declaration;
 }
 
-P2PFileTransferConsent transferConsent(
-    const QString &transferId, const P2PReferenceFile &file, const P2PFileLawfulUseDeclaration &declaration)
+lanpb::P2PFileTransferConsent transferConsent(
+    const QString &transferId, const P2PReferenceFile &file, const lanpb::P2PFileLawfulUseDeclaration &declaration)
 {
-    P2PFileTransferConsent consent;
+    lanpb::P2PFileTransferConsent consent;
     consent.set_schema_version(2);
-    consent.set_decision(P2P_FILE_TRANSFER_CONSENT_DECISION_APPROVED);
+    consent.set_decision(lanpb::P2P_FILE_TRANSFER_CONSENT_DECISION_APPROVED);
     consent.set_transfer_id(transferId.toStdString());
     consent.set_space_id(file.spaceId.toStdString());
     consent.mutable_knowledge_base_route_id()->CopyFrom(file.knowledgeBaseRouteId);
@@ -38,13 +38,13 @@ P2PFileTransferConsent transferConsent(
     return consent;
 }
 
-P2PFileDownloadRequest p2pFileDownloadRequest(
-    const P2PReferenceFile &file, const QString &destinationPath, const P2PFileTransferConsent &consent,
+lanpb::P2PFileDownloadRequest p2pFileDownloadRequest(
+    const P2PReferenceFile &file, const QString &destinationPath, const lanpb::P2PFileTransferConsent &consent,
     bool replaceConfirmed)
 {
     if (file.spaceId.trimmed().isEmpty() || file.spaceId.trimmed() != file.spaceId)
         throw ArgumentError(QStringLiteral("Space ID 必须非空且不能包含首尾空白"));
-    P2PFileDownloadRequest request;
+    lanpb::P2PFileDownloadRequest request;
     request.set_space_id(file.spaceId.toStdString());
     for (const QString &peer : file.providerPeerIds)
         request.add_provider_peer_ids(peer.toStdString());
@@ -60,7 +60,7 @@ P2PFileDownloadRequest p2pFileDownloadRequest(
     return request;
 }
 
-std::optional<P2PFileTransferConsent> P2PTransferHold::begin(
+std::optional<lanpb::P2PFileTransferConsent> P2PTransferHold::begin(
     const QString &destinationPath, const std::function<QString()> &newTransferId)
 {
     if (!m_transferId.isEmpty() && destinationPath == m_destination)

@@ -3,8 +3,7 @@
 #include "base/errors.h"
 #include "protocol/speech/voice_session_rules.h"
 
-using namespace tessaramundelion::facade;
-using namespace tessaramundelion::facade::meeting;
+namespace meetingpb = tessaramundelion::facade::meeting;
 
 QString recordingLanguage(const QString &meetingLanguage, const QString &chosenSourceLanguage,
     bool sourceChosenExplicitly, bool bilingualSubtitles)
@@ -19,23 +18,23 @@ QString recordingLanguage(const QString &meetingLanguage, const QString &chosenS
     return language;
 }
 
-std::vector<MeetingTranslationEngine> preferredTranslationEngines(MeetingTranslationEngine selected)
+std::vector<meetingpb::MeetingTranslationEngine> preferredTranslationEngines(meetingpb::MeetingTranslationEngine selected)
 {
-    if (selected == MEETING_TRANSLATION_ENGINE_NODE_BUILTIN_FREE || selected == MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN)
-        return { MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
-    return { selected, MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
+    if (selected == meetingpb::MEETING_TRANSLATION_ENGINE_NODE_BUILTIN_FREE || selected == meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN)
+        return { meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
+    return { selected, meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
 }
 
-MeetingLiveConfig meetingLiveConfig(const MeetingRecordingOptions &options)
+meetingpb::MeetingLiveConfig meetingLiveConfig(const MeetingRecordingOptions &options)
 {
-    MeetingLiveConfig config;
+    meetingpb::MeetingLiveConfig config;
     config.set_meeting_id(options.meetingId.toStdString());
     config.set_language_code(options.languageCode.toStdString());
     config.set_enable_interim_results(true);
     config.set_end_of_speech_silence_ms(800);
     *config.mutable_audio_processing() = preferredAudioProcessing();
     auto *translation = config.mutable_translation();
-    translation->set_mode(options.bilingualSubtitles ? MEETING_TRANSLATION_MODE_BILINGUAL : MEETING_TRANSLATION_MODE_DISABLED);
+    translation->set_mode(options.bilingualSubtitles ? meetingpb::MEETING_TRANSLATION_MODE_BILINGUAL : meetingpb::MEETING_TRANSLATION_MODE_DISABLED);
     translation->set_target_language(options.bilingualSubtitles ? options.targetLanguage.toStdString() : std::string());
     for (const auto engine : preferredTranslationEngines(options.engine))
         translation->add_preferred_engines(engine);
@@ -43,13 +42,13 @@ MeetingLiveConfig meetingLiveConfig(const MeetingRecordingOptions &options)
     return config;
 }
 
-void checkCreateMeetingLiveSessionResponse(const CreateMeetingLiveSessionResponse &response)
+void checkCreateMeetingLiveSessionResponse(const meetingpb::CreateMeetingLiveSessionResponse &response)
 {
     if (!response.has_session() || !response.has_local_offer())
         throw StateError(QStringLiteral("Node 未能创建会议 WebRTC 会话"));
 }
 
-bool MeetingLiveSnapshotHolder::accept(const MeetingLiveSessionResponse &response)
+bool MeetingLiveSnapshotHolder::accept(const meetingpb::MeetingLiveSessionResponse &response)
 {
     if (!response.has_session())
         throw StateError(QStringLiteral("会议会话响应无效"));
@@ -68,15 +67,15 @@ bool MeetingLiveSnapshotHolder::accept(const MeetingLiveSessionResponse &respons
     return true;
 }
 
-std::optional<MeetingLiveControlType> interpretationToggle(const MeetingLiveSessionSnapshot &snapshot)
+std::optional<meetingpb::MeetingLiveControlType> interpretationToggle(const meetingpb::MeetingLiveSessionSnapshot &snapshot)
 {
     if (!snapshot.interpretation_available())
         return std::nullopt;
-    return snapshot.interpretation_enabled() ? MEETING_LIVE_CONTROL_TYPE_DISABLE_INTERPRETATION
-                                             : MEETING_LIVE_CONTROL_TYPE_ENABLE_INTERPRETATION;
+    return snapshot.interpretation_enabled() ? meetingpb::MEETING_LIVE_CONTROL_TYPE_DISABLE_INTERPRETATION
+                                             : meetingpb::MEETING_LIVE_CONTROL_TYPE_ENABLE_INTERPRETATION;
 }
 
-bool MeetingPostprocessHolder::accept(const MeetingPostprocessSnapshot &snapshot)
+bool MeetingPostprocessHolder::accept(const meetingpb::MeetingPostprocessSnapshot &snapshot)
 {
     if (m_held && m_held->operation_generation() == snapshot.operation_generation()
         && snapshot.revision() < m_held->revision())
@@ -85,17 +84,17 @@ bool MeetingPostprocessHolder::accept(const MeetingPostprocessSnapshot &snapshot
     return true;
 }
 
-ListMeetingsRequest listMeetingsRequest(const QString &pageToken)
+meetingpb::ListMeetingsRequest listMeetingsRequest(const QString &pageToken)
 {
-    ListMeetingsRequest request;
+    meetingpb::ListMeetingsRequest request;
     request.set_page_size(30);
     request.set_page_token(pageToken.toStdString());
     return request;
 }
 
-GetUtterancesRequest utterancesRequest(const QString &meetingId, const QString &pageToken)
+meetingpb::GetUtterancesRequest utterancesRequest(const QString &meetingId, const QString &pageToken)
 {
-    GetUtterancesRequest request;
+    meetingpb::GetUtterancesRequest request;
     request.set_meeting_id(meetingId.toStdString());
     request.set_page_size(50);
     request.set_page_token(pageToken.toStdString());
@@ -103,10 +102,10 @@ GetUtterancesRequest utterancesRequest(const QString &meetingId, const QString &
     return request;
 }
 
-RegisterSpeakerRequest registerSpeakerRequest(
+meetingpb::RegisterSpeakerRequest registerSpeakerRequest(
     const QString &meetingId, const QString &name, const std::optional<QByteArray> &audioSample)
 {
-    RegisterSpeakerRequest request;
+    meetingpb::RegisterSpeakerRequest request;
     request.set_meeting_id(meetingId.toStdString());
     auto *registration = request.mutable_registration();
     registration->set_name(name.toStdString());
@@ -116,10 +115,10 @@ RegisterSpeakerRequest registerSpeakerRequest(
     return request;
 }
 
-StartMeetingPostprocessRequest startPostprocessRequest(
+meetingpb::StartMeetingPostprocessRequest startPostprocessRequest(
     const QString &requestId, const QString &meetingId, const PostprocessOptions &options)
 {
-    StartMeetingPostprocessRequest request;
+    meetingpb::StartMeetingPostprocessRequest request;
     request.set_request_id(requestId.toStdString());
     request.set_meeting_id(meetingId.toStdString());
     request.set_enable_llm_correction(options.llmCorrection);
@@ -128,9 +127,9 @@ StartMeetingPostprocessRequest startPostprocessRequest(
     return request;
 }
 
-ExportMeetingRequest exportMeetingRequest(const QString &meetingId, const QString &exportDir, MeetingExportFormat format)
+meetingpb::ExportMeetingRequest exportMeetingRequest(const QString &meetingId, const QString &exportDir, meetingpb::MeetingExportFormat format)
 {
-    ExportMeetingRequest request;
+    meetingpb::ExportMeetingRequest request;
     request.set_meeting_id(meetingId.toStdString());
     request.set_export_dir(exportDir.toStdString());
     request.set_include_transcript(true);
@@ -140,62 +139,62 @@ ExportMeetingRequest exportMeetingRequest(const QString &meetingId, const QStrin
     return request;
 }
 
-CreateMeetingRequest createMeetingRequest(const QString &title, const QString &description)
+meetingpb::CreateMeetingRequest createMeetingRequest(const QString &title, const QString &description)
 {
-    CreateMeetingRequest request;
+    meetingpb::CreateMeetingRequest request;
     request.set_title(title.toStdString());
     request.set_description(description.toStdString());
     request.set_language_code("auto");
     return request;
 }
 
-DeleteMeetingRequest deleteMeetingRequest(const QString &meetingId)
+meetingpb::DeleteMeetingRequest deleteMeetingRequest(const QString &meetingId)
 {
-    DeleteMeetingRequest request;
+    meetingpb::DeleteMeetingRequest request;
     request.set_meeting_id(meetingId.toStdString());
     request.set_delete_recording(false);
     return request;
 }
 
-UpdateUtteranceRequest updateUtteranceRequest(const QString &meetingId, const QString &utteranceId, const QString &text)
+meetingpb::UpdateUtteranceRequest updateUtteranceRequest(const QString &meetingId, const QString &utteranceId, const QString &text)
 {
-    UpdateUtteranceRequest request;
+    meetingpb::UpdateUtteranceRequest request;
     request.set_meeting_id(meetingId.toStdString());
     request.set_utterance_id(utteranceId.toStdString());
     request.set_text(text.toStdString());
     return request;
 }
 
-ListSpeakersRequest listSpeakersRequest(const QString &meetingId)
+meetingpb::ListSpeakersRequest listSpeakersRequest(const QString &meetingId)
 {
-    ListSpeakersRequest request;
+    meetingpb::ListSpeakersRequest request;
     request.set_meeting_id(meetingId.toStdString());
     return request;
 }
 
-UpdateSpeakerRequest updateSpeakerRequest(const QString &meetingId, const QString &speakerId, const QString &displayName)
+meetingpb::UpdateSpeakerRequest updateSpeakerRequest(const QString &meetingId, const QString &speakerId, const QString &displayName)
 {
-    UpdateSpeakerRequest request;
+    meetingpb::UpdateSpeakerRequest request;
     request.set_meeting_id(meetingId.toStdString());
     request.set_speaker_id(speakerId.toStdString());
     request.set_display_name(displayName.toStdString());
     return request;
 }
 
-MergeSpeakersRequest mergeSpeakersRequest(
+meetingpb::MergeSpeakersRequest mergeSpeakersRequest(
     const QString &meetingId, const QString &sourceSpeakerId, const QString &targetSpeakerId)
 {
-    MergeSpeakersRequest request;
+    meetingpb::MergeSpeakersRequest request;
     request.set_meeting_id(meetingId.toStdString());
     request.set_source_speaker_id(sourceSpeakerId.toStdString());
     request.set_target_speaker_id(targetSpeakerId.toStdString());
     return request;
 }
 
-GenerateSummaryRequest generateSummaryRequest(
-    const QString &meetingId, SummaryStyle style, const std::optional<QString> &customPrompt)
+meetingpb::GenerateSummaryRequest generateSummaryRequest(
+    const QString &meetingId, meetingpb::SummaryStyle style, const std::optional<QString> &customPrompt)
 {
-    GenerateSummaryRequest request;
+    meetingpb::GenerateSummaryRequest request;
     request.set_meeting_id(meetingId.toStdString());
     request.set_style(style);
     request.set_extract_action_items(true);

@@ -5,16 +5,16 @@
 
 #include <algorithm>
 
-using namespace tessaramundelion::facade::speech;
+namespace speechpb = tessaramundelion::facade::speech;
 
-AudioRouterDevice audioRouterDevice(const LocalAudioDevice &device, quint64 generation)
+speechpb::AudioRouterDevice audioRouterDevice(const LocalAudioDevice &device, quint64 generation)
 {
-    AudioRouterDevice record;
+    speechpb::AudioRouterDevice record;
     record.set_device_id(device.deviceId.toStdString());
-    record.set_kind(device.input ? AUDIO_ROUTER_DEVICE_KIND_INPUT : AUDIO_ROUTER_DEVICE_KIND_OUTPUT);
+    record.set_kind(device.input ? speechpb::AUDIO_ROUTER_DEVICE_KIND_INPUT : speechpb::AUDIO_ROUTER_DEVICE_KIND_OUTPUT);
     record.set_label(device.label.toStdString());
     record.set_system_default(device.systemDefault);
-    record.set_availability(AUDIO_ROUTER_DEVICE_AVAILABILITY_AVAILABLE);
+    record.set_availability(speechpb::AUDIO_ROUTER_DEVICE_AVAILABILITY_AVAILABLE);
     auto *capabilities = record.mutable_capabilities();
     for (const quint32 rate : device.sampleRatesHz)
         capabilities->add_sample_rates_hz(rate);
@@ -25,14 +25,14 @@ AudioRouterDevice audioRouterDevice(const LocalAudioDevice &device, quint64 gene
     return record;
 }
 
-ReportRemoteAudioRouterTopologyRequest topologyReportRequest(
+speechpb::ReportRemoteAudioRouterTopologyRequest topologyReportRequest(
     const QString &requestId, quint64 generation, const std::vector<LocalAudioDevice> &devices)
 {
     const bool hasInput = std::any_of(devices.begin(), devices.end(), [](const auto &d) { return d.input; });
     const bool hasOutput = std::any_of(devices.begin(), devices.end(), [](const auto &d) { return !d.input; });
     if (generation == 0 || !hasInput || !hasOutput)
         throw StateError(QStringLiteral("本机音频输入或输出设备不可用"));
-    ReportRemoteAudioRouterTopologyRequest request;
+    speechpb::ReportRemoteAudioRouterTopologyRequest request;
     request.set_request_id(requestId.toStdString());
     request.set_device_generation(generation);
     for (const auto &device : devices)
@@ -40,21 +40,21 @@ ReportRemoteAudioRouterTopologyRequest topologyReportRequest(
     return request;
 }
 
-void checkTopologyAccepted(const ReportRemoteAudioRouterTopologyResponse &response, quint64 generation)
+void checkTopologyAccepted(const speechpb::ReportRemoteAudioRouterTopologyResponse &response, quint64 generation)
 {
     if (response.has_error() || !response.has_settings() || response.device_generation() != generation)
         throw StateError(QStringLiteral("Node 未接受本机音频设备拓扑"));
 }
 
-std::optional<QString> selectedDeviceId(const AudioRouterDeviceSelection &selection)
+std::optional<QString> selectedDeviceId(const speechpb::AudioRouterDeviceSelection &selection)
 {
     const QString id = QString::fromStdString(selection.fixed_device_id()).trimmed();
-    if (readEnum(selection.mode()) != AUDIO_ROUTER_SELECTION_MODE_FIXED || id.isEmpty())
+    if (readEnum(selection.mode()) != speechpb::AUDIO_ROUTER_SELECTION_MODE_FIXED || id.isEmpty())
         return std::nullopt;
     return id;
 }
 
-std::optional<ASRModelInfo> chooseAsrModel(const GetASRCapabilitiesResponse &response, const QString &savedModelId)
+std::optional<speechpb::ASRModelInfo> chooseAsrModel(const speechpb::GetASRCapabilitiesResponse &response, const QString &savedModelId)
 {
     const auto &models = response.models();
     if (models.empty())
@@ -71,11 +71,11 @@ std::optional<ASRModelInfo> chooseAsrModel(const GetASRCapabilitiesResponse &res
 }
 
 VoiceAssistantSettingsReading readVoiceAssistantSettings(
-    const VoiceAssistantSettingsResponse &response, const QString &profileId, qint64 profileGeneration)
+    const speechpb::VoiceAssistantSettingsResponse &response, const QString &profileId, qint64 profileGeneration)
 {
     VoiceAssistantSettingsReading reading;
     if (!response.success()
-        && readEnum(response.failure_code()) == VOICE_ASSISTANT_SETTINGS_FAILURE_CODE_TTS_UNAVAILABLE) {
+        && readEnum(response.failure_code()) == speechpb::VOICE_ASSISTANT_SETTINGS_FAILURE_CODE_TTS_UNAVAILABLE) {
         reading.kind = VoiceAssistantSettingsReading::Kind::ttsUnavailable;
         return reading;
     }
@@ -93,17 +93,17 @@ VoiceAssistantSettingsReading readVoiceAssistantSettings(
     return reading;
 }
 
-void SystemTtsPlaybackOrder::accept(const SystemTTSPlaybackEvent &event)
+void SystemTtsPlaybackOrder::accept(const speechpb::SystemTTSPlaybackEvent &event)
 {
-    if (event.sequence() != m_lastSequence + 1 || event.payload_case() == SystemTTSPlaybackEvent::PAYLOAD_NOT_SET)
+    if (event.sequence() != m_lastSequence + 1 || event.payload_case() == speechpb::SystemTTSPlaybackEvent::PAYLOAD_NOT_SET)
         throw StateError(QStringLiteral("System TTS playback event is out of order"));
     if (event.has_terminal()) {
         const auto &terminal = event.terminal();
         if (terminal.sequence() != m_lastTerminalSequence + 1
-            || readEnum(terminal.status()) == SYSTEM_TTS_UTTERANCE_STATUS_UNSPECIFIED)
+            || readEnum(terminal.status()) == speechpb::SYSTEM_TTS_UTTERANCE_STATUS_UNSPECIFIED)
             throw StateError(QStringLiteral("System TTS utterance terminal is out of order"));
         m_lastTerminalSequence = terminal.sequence();
-    } else if (readEnum(event.boundary().reason()) == SYSTEM_TTS_PLAYBACK_BOUNDARY_REASON_UNSPECIFIED) {
+    } else if (readEnum(event.boundary().reason()) == speechpb::SYSTEM_TTS_PLAYBACK_BOUNDARY_REASON_UNSPECIFIED) {
         throw StateError(QStringLiteral("System TTS boundary reason is unspecified"));
     }
     m_lastSequence = event.sequence();

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-using namespace tessaramundelion::facade::speech;
+namespace speechpb = tessaramundelion::facade::speech;
 
 namespace {
 
@@ -28,9 +28,9 @@ std::string trimmed(const std::string &text)
     throw StateError(QString::fromUtf8(message));
 }
 
-ControlVoiceRealtimeSessionRequest controlHeader(const VoiceRealtimeSessionSnapshot &snapshot, const QString &requestId)
+speechpb::ControlVoiceRealtimeSessionRequest controlHeader(const speechpb::VoiceRealtimeSessionSnapshot &snapshot, const QString &requestId)
 {
-    ControlVoiceRealtimeSessionRequest request;
+    speechpb::ControlVoiceRealtimeSessionRequest request;
     request.set_request_id(requestId.toStdString());
     request.set_session_id(snapshot.session_id());
     request.set_session_generation(snapshot.session_generation());
@@ -40,7 +40,7 @@ ControlVoiceRealtimeSessionRequest controlHeader(const VoiceRealtimeSessionSnaps
 
 } // namespace
 
-void checkVoiceRealtimeCapabilities(const GetVoiceRealtimeCapabilitiesResponse &response)
+void checkVoiceRealtimeCapabilities(const speechpb::GetVoiceRealtimeCapabilitiesResponse &response)
 {
     const auto &capabilities = response.capabilities();
     if (response.has_error() || !response.has_capabilities() || !capabilities.available())
@@ -60,33 +60,33 @@ QByteArray decodeVoicePolicyDigest(const QString &digest)
     return QByteArray::fromHex(normalized.toLatin1());
 }
 
-VoiceRealtimeSpeechPolicyReference speechPolicyReference(const SpeechRoutingPolicy &policy)
+speechpb::VoiceRealtimeSpeechPolicyReference speechPolicyReference(const speechpb::SpeechRoutingPolicy &policy)
 {
     const QByteArray digest = decodeVoicePolicyDigest(QString::fromStdString(policy.digest()));
     if (isBlank(policy.policy_id()) || policy.version() <= 0 || digest.size() != 32)
         fail("Node 语音路由策略引用无效");
-    VoiceRealtimeSpeechPolicyReference reference;
+    speechpb::VoiceRealtimeSpeechPolicyReference reference;
     reference.set_policy_id(policy.policy_id());
     reference.set_policy_revision(static_cast<uint64_t>(policy.version()));
     reference.set_policy_digest(digest.constData(), static_cast<size_t>(digest.size()));
     return reference;
 }
 
-VoiceRealtimeAudioProcessingRequest preferredAudioProcessing()
+speechpb::VoiceRealtimeAudioProcessingRequest preferredAudioProcessing()
 {
-    VoiceRealtimeAudioProcessingRequest processing;
-    processing.set_acoustic_echo_cancellation(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-    processing.set_noise_suppression(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-    processing.set_automatic_gain_control(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-    processing.set_discontinuous_transmission(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-    processing.set_in_band_fec(VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    speechpb::VoiceRealtimeAudioProcessingRequest processing;
+    processing.set_acoustic_echo_cancellation(speechpb::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    processing.set_noise_suppression(speechpb::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    processing.set_automatic_gain_control(speechpb::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    processing.set_discontinuous_transmission(speechpb::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    processing.set_in_band_fec(speechpb::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
     return processing;
 }
 
-VoiceRealtimeSessionConfig voiceSessionConfig(VoiceRealtimePurpose purpose, const QString &projectId,
-    const QString &threadId, bool continuousListening, const VoiceRealtimeSpeechPolicyReference &policy)
+speechpb::VoiceRealtimeSessionConfig voiceSessionConfig(speechpb::VoiceRealtimePurpose purpose, const QString &projectId,
+    const QString &threadId, bool continuousListening, const speechpb::VoiceRealtimeSpeechPolicyReference &policy)
 {
-    VoiceRealtimeSessionConfig config;
+    speechpb::VoiceRealtimeSessionConfig config;
     config.set_purpose(purpose);
     config.set_project_id(projectId.trimmed().toStdString());
     config.set_thread_id(threadId.trimmed().toStdString());
@@ -94,17 +94,17 @@ VoiceRealtimeSessionConfig voiceSessionConfig(VoiceRealtimePurpose purpose, cons
     config.mutable_speech_policy_ref()->CopyFrom(policy);
     config.set_continuous_listening(continuousListening);
     config.set_enable_barge_in(true);
-    config.set_ice_transport_policy(VOICE_REALTIME_ICE_TRANSPORT_POLICY_ALL);
-    config.set_endpoint_kind(VOICE_REALTIME_ENDPOINT_KIND_REMOTE_WEBRTC_CLIENT);
+    config.set_ice_transport_policy(speechpb::VOICE_REALTIME_ICE_TRANSPORT_POLICY_ALL);
+    config.set_endpoint_kind(speechpb::VOICE_REALTIME_ENDPOINT_KIND_REMOTE_WEBRTC_CLIENT);
     *config.mutable_audio_processing() = preferredAudioProcessing();
     return config;
 }
 
-void checkCreateVoiceRealtimeSessionResponse(const CreateVoiceRealtimeSessionResponse &response)
+void checkCreateVoiceRealtimeSessionResponse(const speechpb::CreateVoiceRealtimeSessionResponse &response)
 {
     const bool valid = response.has_session() && response.has_local_offer() && !response.session().has_error()
         && response.session().revision() > 0
-        && readEnum(response.local_offer().type()) == VOICE_REALTIME_SDP_TYPE_OFFER
+        && readEnum(response.local_offer().type()) == speechpb::VOICE_REALTIME_SDP_TYPE_OFFER
         && !isBlank(response.local_offer().sdp()) && !isBlank(response.local_offer().negotiation_generation());
     if (!valid)
         fail("Node 未返回有效 WebRTC offer");
@@ -115,12 +115,12 @@ bool answerSupportsOpus(const QString &sdp)
     return sdp.toLower().contains(u"opus/48000/2");
 }
 
-VoiceRealtimeSessionDescription answerDescription(const QString &sdp, const std::string &negotiationGeneration)
+speechpb::VoiceRealtimeSessionDescription answerDescription(const QString &sdp, const std::string &negotiationGeneration)
 {
     const QByteArray utf8 = sdp.toUtf8();
     const QByteArray digest = QCryptographicHash::hash(utf8, QCryptographicHash::Sha256);
-    VoiceRealtimeSessionDescription description;
-    description.set_type(VOICE_REALTIME_SDP_TYPE_ANSWER);
+    speechpb::VoiceRealtimeSessionDescription description;
+    description.set_type(speechpb::VOICE_REALTIME_SDP_TYPE_ANSWER);
     description.set_sdp(utf8.toStdString());
     description.set_sha256(digest.constData(), static_cast<size_t>(digest.size()));
     description.set_negotiation_generation(negotiationGeneration);
@@ -128,7 +128,7 @@ VoiceRealtimeSessionDescription answerDescription(const QString &sdp, const std:
 }
 
 VoiceSnapshotDecision reconcileVoiceSnapshot(
-    const std::optional<VoiceRealtimeSessionSnapshot> &held, const VoiceRealtimeSessionSnapshot &incoming)
+    const std::optional<speechpb::VoiceRealtimeSessionSnapshot> &held, const speechpb::VoiceRealtimeSessionSnapshot &incoming)
 {
     if (incoming.has_error() || isBlank(incoming.session_id()) || isBlank(incoming.session_generation())
         || incoming.revision() == 0)
@@ -146,7 +146,7 @@ VoiceSnapshotDecision reconcileVoiceSnapshot(
     return VoiceSnapshotDecision::ignore;
 }
 
-bool VoiceSnapshotHolder::accept(const VoiceRealtimeSessionSnapshot &snapshot)
+bool VoiceSnapshotHolder::accept(const speechpb::VoiceRealtimeSessionSnapshot &snapshot)
 {
     if (reconcileVoiceSnapshot(m_held, snapshot) == VoiceSnapshotDecision::ignore)
         return false;
@@ -154,7 +154,7 @@ bool VoiceSnapshotHolder::accept(const VoiceRealtimeSessionSnapshot &snapshot)
     return true;
 }
 
-ControlVoiceRealtimeSessionRequest cancelRunRequest(const VoiceRealtimeSessionSnapshot &snapshot, const QString &requestId)
+speechpb::ControlVoiceRealtimeSessionRequest cancelRunRequest(const speechpb::VoiceRealtimeSessionSnapshot &snapshot, const QString &requestId)
 {
     const std::string runId = trimmed(snapshot.current_run_id());
     if (runId.empty())
@@ -164,8 +164,8 @@ ControlVoiceRealtimeSessionRequest cancelRunRequest(const VoiceRealtimeSessionSn
     return request;
 }
 
-ControlVoiceRealtimeSessionRequest stopPlaybackRequest(
-    const VoiceRealtimeSessionSnapshot &snapshot, const QString &requestId)
+speechpb::ControlVoiceRealtimeSessionRequest stopPlaybackRequest(
+    const speechpb::VoiceRealtimeSessionSnapshot &snapshot, const QString &requestId)
 {
     const std::string turnId = trimmed(snapshot.current_output_turn_id());
     if (turnId.empty())
@@ -175,12 +175,12 @@ ControlVoiceRealtimeSessionRequest stopPlaybackRequest(
     return request;
 }
 
-std::optional<CloseVoiceRealtimeSessionRequest> closeSessionRequest(
-    const VoiceRealtimeSessionSnapshot &snapshot, const QString &requestId)
+std::optional<speechpb::CloseVoiceRealtimeSessionRequest> closeSessionRequest(
+    const speechpb::VoiceRealtimeSessionSnapshot &snapshot, const QString &requestId)
 {
     if (isBlank(snapshot.session_id()) || isBlank(snapshot.session_generation()) || snapshot.revision() == 0)
         return std::nullopt;
-    CloseVoiceRealtimeSessionRequest request;
+    speechpb::CloseVoiceRealtimeSessionRequest request;
     request.set_request_id(requestId.toStdString());
     request.set_session_id(snapshot.session_id());
     request.set_session_generation(snapshot.session_generation());
@@ -188,33 +188,33 @@ std::optional<CloseVoiceRealtimeSessionRequest> closeSessionRequest(
     return request;
 }
 
-VoiceRealtimeEndpointFailureReason endpointFailureReason(VoiceEndpointFailureKind kind, const QString &platformCode)
+speechpb::VoiceRealtimeEndpointFailureReason endpointFailureReason(VoiceEndpointFailureKind kind, const QString &platformCode)
 {
     switch (kind) {
     case VoiceEndpointFailureKind::permissionDenied:
-        return VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED;
+        return speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED;
     case VoiceEndpointFailureKind::deviceUnavailable:
-        return VOICE_REALTIME_ENDPOINT_FAILURE_REASON_DEVICE_UNAVAILABLE;
+        return speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_DEVICE_UNAVAILABLE;
     case VoiceEndpointFailureKind::deviceRemoved:
-        return VOICE_REALTIME_ENDPOINT_FAILURE_REASON_DEVICE_REMOVED;
+        return speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_DEVICE_REMOVED;
     case VoiceEndpointFailureKind::trackMismatch:
-        return VOICE_REALTIME_ENDPOINT_FAILURE_REASON_TRACK_MISMATCH;
+        return speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_TRACK_MISMATCH;
     case VoiceEndpointFailureKind::negotiationMismatch:
-        return VOICE_REALTIME_ENDPOINT_FAILURE_REASON_NEGOTIATION_MISMATCH;
+        return speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_NEGOTIATION_MISMATCH;
     case VoiceEndpointFailureKind::processingUnavailable:
-        return VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PROCESSING_UNAVAILABLE;
+        return speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PROCESSING_UNAVAILABLE;
     case VoiceEndpointFailureKind::other:
         break;
     }
-    return platformCode == u"PERMISSION_DENIED" ? VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED
-                                                 : VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED;
+    return platformCode == u"PERMISSION_DENIED" ? speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED
+                                                 : speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED;
 }
 
-VoiceRealtimeFeatureState featureState(std::optional<bool> enabled)
+speechpb::VoiceRealtimeFeatureState featureState(std::optional<bool> enabled)
 {
     if (!enabled)
-        return VOICE_REALTIME_FEATURE_STATE_UNAVAILABLE;
-    return *enabled ? VOICE_REALTIME_FEATURE_STATE_ENABLED : VOICE_REALTIME_FEATURE_STATE_DISABLED;
+        return speechpb::VOICE_REALTIME_FEATURE_STATE_UNAVAILABLE;
+    return *enabled ? speechpb::VOICE_REALTIME_FEATURE_STATE_ENABLED : speechpb::VOICE_REALTIME_FEATURE_STATE_DISABLED;
 }
 
 bool VoiceLocalIceSequence::accept(const LocalIceCandidate &candidate)
@@ -235,13 +235,13 @@ void VoiceIceCandidateQueue::add(const LocalIceCandidate &candidate)
     m_pending.push_back(candidate);
 }
 
-std::optional<VoiceRealtimeIceCandidate> VoiceIceCandidateQueue::takeNext(const std::string &negotiationGeneration)
+std::optional<speechpb::VoiceRealtimeIceCandidate> VoiceIceCandidateQueue::takeNext(const std::string &negotiationGeneration)
 {
     if (!m_answerAccepted || m_pending.empty())
         return std::nullopt;
     const LocalIceCandidate local = m_pending.front();
     m_pending.erase(m_pending.begin());
-    VoiceRealtimeIceCandidate candidate;
+    speechpb::VoiceRealtimeIceCandidate candidate;
     candidate.set_candidate(local.candidate.toStdString());
     candidate.set_sdp_mid(local.sdpMid.toStdString());
     candidate.set_sdp_mline_index(static_cast<quint32>(std::max(local.sdpMlineIndex, 0)));
@@ -251,10 +251,10 @@ std::optional<VoiceRealtimeIceCandidate> VoiceIceCandidateQueue::takeNext(const 
     return candidate;
 }
 
-AddVoiceRealtimeRemoteIceCandidateRequest iceCandidateRequest(
-    const VoiceRealtimeSessionSnapshot &snapshot, const VoiceRealtimeIceCandidate &candidate, const QString &requestId)
+speechpb::AddVoiceRealtimeRemoteIceCandidateRequest iceCandidateRequest(
+    const speechpb::VoiceRealtimeSessionSnapshot &snapshot, const speechpb::VoiceRealtimeIceCandidate &candidate, const QString &requestId)
 {
-    AddVoiceRealtimeRemoteIceCandidateRequest request;
+    speechpb::AddVoiceRealtimeRemoteIceCandidateRequest request;
     request.set_request_id(requestId.toStdString());
     request.set_session_id(snapshot.session_id());
     request.set_session_generation(snapshot.session_generation());

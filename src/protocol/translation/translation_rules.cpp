@@ -1,8 +1,8 @@
 #include "protocol/translation/translation_rules.h"
 
-using namespace tessaramundelion::facade::translation;
+namespace translationpb = tessaramundelion::facade::translation;
 
-std::vector<TranslatedText> pairBatchResults(const QStringList &inputs, const TranslateBatchResponse &response)
+std::vector<TranslatedText> pairBatchResults(const QStringList &inputs, const translationpb::TranslateBatchResponse &response)
 {
     std::vector<TranslatedText> paired;
     if (response.has_error())
@@ -16,7 +16,7 @@ std::vector<TranslatedText> pairBatchResults(const QStringList &inputs, const Tr
     return paired;
 }
 
-QString detectedLanguageLabel(const DetectedLanguage &language)
+QString detectedLanguageLabel(const translationpb::DetectedLanguage &language)
 {
     return language.name().empty() ? QString::fromStdString(language.language_code())
                                    : QString::fromStdString(language.name());
@@ -31,10 +31,10 @@ std::string utf8(const QString &text)
 
 } // namespace
 
-TranslateBatchRequest translateBatchRequest(const QString &requestId, const QString &sourceLanguage,
+translationpb::TranslateBatchRequest translateBatchRequest(const QString &requestId, const QString &sourceLanguage,
                                             const QString &targetLanguage, const QStringList &texts)
 {
-    TranslateBatchRequest request;
+    translationpb::TranslateBatchRequest request;
     request.set_request_id(utf8(requestId));
     request.set_source_language(utf8(sourceLanguage));
     request.set_target_language(utf8(targetLanguage));
@@ -43,11 +43,11 @@ TranslateBatchRequest translateBatchRequest(const QString &requestId, const QStr
     return request;
 }
 
-TranslateWithLLMRequest translateWithLlmRequest(const QString &providerId, const QString &requestId,
+translationpb::TranslateWithLLMRequest translateWithLlmRequest(const QString &providerId, const QString &requestId,
                                                 const QString &sourceLanguage, const QString &targetLanguage,
                                                 const QString &text)
 {
-    TranslateWithLLMRequest request;
+    translationpb::TranslateWithLLMRequest request;
     request.set_provider_id(utf8(providerId));
     request.set_request_id(utf8(requestId));
     request.set_source_language(utf8(sourceLanguage));
@@ -56,16 +56,16 @@ TranslateWithLLMRequest translateWithLlmRequest(const QString &providerId, const
     return request;
 }
 
-DetectLanguageRequest detectLanguageRequest(const QString &text)
+translationpb::DetectLanguageRequest detectLanguageRequest(const QString &text)
 {
-    DetectLanguageRequest request;
+    translationpb::DetectLanguageRequest request;
     request.set_text(utf8(text));
     return request;
 }
 
-TranslateFileRequest translateFileRequest(const TranslateFileArguments &args, const QString &providerId)
+translationpb::TranslateFileRequest translateFileRequest(const TranslateFileArguments &args, const QString &providerId)
 {
-    TranslateFileRequest request;
+    translationpb::TranslateFileRequest request;
     request.set_file_name(utf8(args.fileName));
     request.set_file_path(utf8(args.filePath));
     if (!args.outputDir.isEmpty())

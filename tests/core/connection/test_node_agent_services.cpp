@@ -18,18 +18,18 @@
 #include <QtTest/QTest>
 
 using namespace std::chrono_literals;
-namespace pb = tessaramundelion::client::common;
-namespace plugins = tessaramundelion::client::plugins;
+namespace clientpb = tessaramundelion::client::common;
+namespace pluginspb = tessaramundelion::client::plugins;
 
 namespace {
 
-const QString kLite = QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版");
-const QString kPluginLite = QStringLiteral("插件管理服务在 Lite 版本中不可用，请升级到完整版");
+const QString kNodeAgentLite = QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版");
+const QString kPluginManagerLite = QStringLiteral("插件管理服务在 Lite 版本中不可用，请升级到完整版");
 
-class ProbeService final : public BaseGrpcService
+class NodeAgentProbeService final : public BaseGrpcService
 {
 public:
-    ProbeService() : BaseGrpcService(QStringLiteral("ProbeService")) {}
+    NodeAgentProbeService() : BaseGrpcService(QStringLiteral("ProbeService")) {}
 };
 
 template <typename Fn>
@@ -50,12 +50,12 @@ QString taskStateErrorOf(QCoro::Task<T> task)
 }
 
 // Console lines of the log pipeline, without colour codes.
-struct LogCapture
+struct NodeAgentLogCapture
 {
     std::shared_ptr<QStringList> lines = std::make_shared<QStringList>();
     std::shared_ptr<QMutex> mutex = std::make_shared<QMutex>();
 
-    LogCapture()
+    NodeAgentLogCapture()
     {
         AppLogService::instance().output().setConsoleSink([lines = lines, mutex = mutex](const QStringList &l) {
             const QMutexLocker lock(mutex.get());
@@ -63,7 +63,7 @@ struct LogCapture
                 *lines << line.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*m")));
         });
     }
-    ~LogCapture() { AppLogService::instance().output().setConsoleSink({}); }
+    ~NodeAgentLogCapture() { AppLogService::instance().output().setConsoleSink({}); }
     QStringList take()
     {
         const QMutexLocker lock(mutex.get());
@@ -93,16 +93,16 @@ private Q_SLOTS:
 void TestNodeAgentServices::channelAlwaysFails()
 {
     auto &connector = NodeAgentConnector::instance();
-    QCOMPARE(stateErrorOf([&] { connector.channel(); }), kLite);
+    QCOMPARE(stateErrorOf([&] { connector.channel(); }), kNodeAgentLite);
     waitForTask(connector.initialize());
     waitForTask(connector.initialize());
     QCOMPARE(connector.initializeCount(), 1);
     QVERIFY(connector.initialized());
-    QCOMPARE(stateErrorOf([&] { nodeAgentChannel(); }), kLite);
+    QCOMPARE(stateErrorOf([&] { nodeAgentChannel(); }), kNodeAgentLite);
     QVERIFY(!isChannelAvailable());
-    QCOMPARE(stateErrorOf([&] { connector.pluginManagementStatusClient(); }), kPluginLite);
-    QCOMPARE(stateErrorOf([&] { connector.pluginManagementMarketClient(); }), kPluginLite);
-    QCOMPARE(stateErrorOf([&] { connector.pluginManagementControlClient(); }), kPluginLite);
+    QCOMPARE(stateErrorOf([&] { connector.pluginManagementStatusClient(); }), kPluginManagerLite);
+    QCOMPARE(stateErrorOf([&] { connector.pluginManagementMarketClient(); }), kPluginManagerLite);
+    QCOMPARE(stateErrorOf([&] { connector.pluginManagementControlClient(); }), kPluginManagerLite);
     QVERIFY(!waitForTask(connector.isSameMachine()));
 }
 
@@ -118,8 +118,8 @@ void TestNodeAgentServices::connectionStaysDisconnected()
 
 void TestNodeAgentServices::transportFailureLogsOneLine()
 {
-    LogCapture log;
-    const ProbeService service;
+    NodeAgentLogCapture log;
+    const NodeAgentProbeService service;
     int authEvents = 0;
     const QMetaObject::Connection c = connect(&GrpcAuthRequiredEvents::stream(), &GrpcAuthRequiredEvents::raised, this,
                                               [&authEvents] { ++authEvents; });
@@ -137,8 +137,8 @@ void TestNodeAgentServices::transportFailureLogsOneLine()
 
 void TestNodeAgentServices::authRequiredWaitsForAListener()
 {
-    LogCapture log;
-    const ProbeService service;
+    NodeAgentLogCapture log;
+    const NodeAgentProbeService service;
     GrpcAuthRequiredEvents::takePending();
     service.handleGrpcError(GrpcTransportError(16));
     service.handleGrpcError(GrpcTransportError(16));
@@ -159,25 +159,25 @@ void TestNodeAgentServices::authRequiredWaitsForAListener()
 
 void TestNodeAgentServices::permissionDeniedRaisesEvent()
 {
-    LogCapture log;
-    const ProbeService service;
+    NodeAgentLogCapture log;
+    const NodeAgentProbeService service;
     std::optional<GrpcPermissionDeniedEvent> seen;
     const QMetaObject::Connection c =
         connect(&GrpcPermissionDeniedEvents::stream(), &GrpcPermissionDeniedEvents::raised, this,
                 [&seen](const GrpcPermissionDeniedEvent &e) { seen = e; });
     service.handleGrpcError(GrpcTransportError(7));
     disconnect(c);
-    QCOMPARE(seen, std::optional<GrpcPermissionDeniedEvent>(GrpcPermissionDeniedEvent{pb::ERROR_CODE_PERMISSION_DENIED}));
+    QCOMPARE(seen, std::optional<GrpcPermissionDeniedEvent>(GrpcPermissionDeniedEvent{clientpb::ERROR_CODE_PERMISSION_DENIED}));
     QTRY_COMPARE(log.lines->size(), 1);
     QVERIFY(log.take().join(u'\n').contains(QStringLiteral("WARN   [gRPC] - gRPC 调用失败 [ProbeService] transportCode=PERMISSION_DENIED")));
 }
 
 void TestNodeAgentServices::commonFailureLogs()
 {
-    LogCapture log;
-    const ProbeService service;
-    pb::Error error;
-    error.set_code(pb::ERROR_CODE_QUOTA_EXCEEDED);
+    NodeAgentLogCapture log;
+    const NodeAgentProbeService service;
+    clientpb::Error error;
+    error.set_code(clientpb::ERROR_CODE_QUOTA_EXCEEDED);
     error.set_message("server text that must not be logged");
     const CommonPublicFailure failure = service.handleCommonError(&error);
     QCOMPARE(int(failure.code()), 6004);
@@ -191,13 +191,13 @@ void TestNodeAgentServices::commonFailureLogs()
 void TestNodeAgentServices::pluginOperationsFailBeforeTheWire()
 {
     auto &plugin = PluginGrpcService::instance();
-    QCOMPARE(taskStateErrorOf(plugin.listInstalledPlugins()), kPluginLite);
-    QCOMPARE(taskStateErrorOf(plugin.listMarketPlugins(QStringLiteral("ocr"), 1, 20)), kPluginLite);
-    QCOMPARE(taskStateErrorOf(plugin.installPlugin(QStringLiteral("p"), {}, {}, {})), kPluginLite);
-    QCOMPARE(taskStateErrorOf(plugin.startPlugin({}, QStringLiteral("p"))), kPluginLite);
-    QCOMPARE(taskStateErrorOf(plugin.listInstalledPluginNotices()), kPluginLite);
-    QCOMPARE(taskStateErrorOf(plugin.readInstalledPluginNotice("a", "b", "c", "d")), kPluginLite);
-    QCOMPARE(stateErrorOf([&] { plugin.watchPluginStatus(); }), kPluginLite);
+    QCOMPARE(taskStateErrorOf(plugin.listInstalledPlugins()), kPluginManagerLite);
+    QCOMPARE(taskStateErrorOf(plugin.listMarketPlugins(QStringLiteral("ocr"), 1, 20)), kPluginManagerLite);
+    QCOMPARE(taskStateErrorOf(plugin.installPlugin(QStringLiteral("p"), {}, {}, {})), kPluginManagerLite);
+    QCOMPARE(taskStateErrorOf(plugin.startPlugin({}, QStringLiteral("p"))), kPluginManagerLite);
+    QCOMPARE(taskStateErrorOf(plugin.listInstalledPluginNotices()), kPluginManagerLite);
+    QCOMPARE(taskStateErrorOf(plugin.readInstalledPluginNotice("a", "b", "c", "d")), kPluginManagerLite);
+    QCOMPARE(stateErrorOf([&] { plugin.watchPluginStatus(); }), kPluginManagerLite);
 
     int values = 0;
     bool done = false;
@@ -211,7 +211,7 @@ void TestNodeAgentServices::pluginRequests()
 {
     const auto noKeyword = PluginGrpcService::listMarketRequest(QString(), 2, 30);
     QVERIFY(noKeyword.keyword().empty());
-    QCOMPARE(noKeyword.sort_by(), plugins::management::MARKET_SORT_BY_POPULAR);
+    QCOMPARE(noKeyword.sort_by(), pluginspb::management::MARKET_SORT_BY_POPULAR);
     QCOMPARE(noKeyword.page(), 2);
     QCOMPARE(noKeyword.page_size(), 30);
     QVERIFY(!noKeyword.only_updatable());
@@ -225,12 +225,12 @@ void TestNodeAgentServices::pluginRequests()
     QCOMPARE(PluginGrpcService::installRequest(QStringLiteral("p1"), {}, QStringLiteral("1.2"), {}).version(),
              std::string("1.2"));
 
-    const auto start = PluginGrpcService::startRequest(plugins::WorkerType(1), QString());
+    const auto start = PluginGrpcService::startRequest(pluginspb::WorkerType(1), QString());
     QVERIFY(start.plugin_id().empty());
     QCOMPARE(int(start.worker_type()), 1);
 
     QCOMPARE(PluginGrpcService::watchRequest(std::nullopt).worker_type_size(), 0);
-    QCOMPARE(PluginGrpcService::watchRequest(std::vector{plugins::WorkerType(1), plugins::WorkerType(2)}).worker_type_size(), 2);
+    QCOMPARE(PluginGrpcService::watchRequest(std::vector{pluginspb::WorkerType(1), pluginspb::WorkerType(2)}).worker_type_size(), 2);
     QVERIFY(PluginGrpcService::listInstalledRequest().include_runtime_status());
     QCOMPARE(PluginGrpcService::listInstalledRequest().statuses_size(), 0);
 }
@@ -242,7 +242,7 @@ void TestNodeAgentServices::settingsAndSpeech()
         QCOMPARE(waitForTask(settings.getSetting(QStringLiteral("language"))), std::nullopt);
         QVERIFY(!waitForTask(settings.setSetting(QStringLiteral("language"), QStringLiteral("1"))));
     }
-    QCOMPARE(taskStateErrorOf(SpeechRoutingGrpcService::instance().getPolicy()), kLite);
+    QCOMPARE(taskStateErrorOf(SpeechRoutingGrpcService::instance().getPolicy()), kNodeAgentLite);
 }
 
 void TestNodeAgentServices::schedulerDelays()

@@ -20,7 +20,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
-namespace pb = tessaramundelion::common;
+namespace commonpb = tessaramundelion::common;
 
 class TestI18n final : public QObject
 {
@@ -80,13 +80,13 @@ void TestI18n::fromLocale_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("language");
-    QTest::newRow("zh-Hant-HK") << "zh-Hant-HK" << int(pb::LANGUAGE_ZH_TW);
-    QTest::newRow("zh-TW") << "zh-TW" << int(pb::LANGUAGE_ZH_TW);
-    QTest::newRow("zh-MO") << "zh-MO" << int(pb::LANGUAGE_ZH_TW);
-    QTest::newRow("zh-CN") << "zh-CN" << int(pb::LANGUAGE_ZH_CN);
-    QTest::newRow("zh-SG") << "zh-SG" << int(pb::LANGUAGE_ZH_CN);
-    QTest::newRow("en-GB") << "en-GB" << int(pb::LANGUAGE_EN_US);
-    QTest::newRow("ja-JP") << "ja-JP" << int(pb::LANGUAGE_ZH_CN);
+    QTest::newRow("zh-Hant-HK") << "zh-Hant-HK" << int(commonpb::LANGUAGE_ZH_TW);
+    QTest::newRow("zh-TW") << "zh-TW" << int(commonpb::LANGUAGE_ZH_TW);
+    QTest::newRow("zh-MO") << "zh-MO" << int(commonpb::LANGUAGE_ZH_TW);
+    QTest::newRow("zh-CN") << "zh-CN" << int(commonpb::LANGUAGE_ZH_CN);
+    QTest::newRow("zh-SG") << "zh-SG" << int(commonpb::LANGUAGE_ZH_CN);
+    QTest::newRow("en-GB") << "en-GB" << int(commonpb::LANGUAGE_EN_US);
+    QTest::newRow("ja-JP") << "ja-JP" << int(commonpb::LANGUAGE_ZH_CN);
 }
 
 void TestI18n::fromLocale()
@@ -99,25 +99,25 @@ void TestI18n::fromLocale()
 void TestI18n::storageValues()
 {
     QCOMPARE(AppLanguage::fromStorageValue(std::optional<QString>(QStringLiteral("2"))),
-             std::optional<Language>(pb::LANGUAGE_ZH_TW));
+             std::optional<Language>(commonpb::LANGUAGE_ZH_TW));
     QCOMPARE(AppLanguage::fromStorageValue(4), std::nullopt); // en-GB is not an application language
     QCOMPARE(AppLanguage::fromStorageValue(7), std::nullopt);
     QCOMPARE(AppLanguage::fromStorageValue(std::optional<QString>()), std::nullopt);
     QCOMPARE(AppLanguage::fromStorageValue(std::optional<QString>(QStringLiteral("x"))), std::nullopt);
-    QCOMPARE(AppLanguage::forApplication(pb::LANGUAGE_EN_GB), pb::LANGUAGE_EN_US);
-    QCOMPARE(AppLanguage::forApplication(pb::LANGUAGE_FR_FR), pb::LANGUAGE_ZH_CN);
-    QCOMPARE(AppLanguage::storageValue(pb::LANGUAGE_ZH_CN), QStringLiteral("1"));
-    QCOMPARE(AppLanguage::settingsKey(pb::LANGUAGE_ZH_TW), QStringLiteral("settings.language.zh_TW"));
+    QCOMPARE(AppLanguage::forApplication(commonpb::LANGUAGE_EN_GB), commonpb::LANGUAGE_EN_US);
+    QCOMPARE(AppLanguage::forApplication(commonpb::LANGUAGE_FR_FR), commonpb::LANGUAGE_ZH_CN);
+    QCOMPARE(AppLanguage::storageValue(commonpb::LANGUAGE_ZH_CN), QStringLiteral("1"));
+    QCOMPARE(AppLanguage::settingsKey(commonpb::LANGUAGE_ZH_TW), QStringLiteral("settings.language.zh_TW"));
 }
 
 void TestI18n::resolutionChain_data()
 {
     QTest::addColumn<int>("language");
     QTest::addColumn<QStringList>("chain");
-    QTest::newRow("zh_TW") << int(pb::LANGUAGE_ZH_TW) << QStringList{"en_US", "zh_CN", "zh_TW"};
-    QTest::newRow("zh_CN") << int(pb::LANGUAGE_ZH_CN) << QStringList{"en_US", "zh_CN"};
-    QTest::newRow("en_US") << int(pb::LANGUAGE_EN_US) << QStringList{"zh_CN", "en_US"};
-    QTest::newRow("unspecified") << int(pb::LANGUAGE_UNSPECIFIED) << QStringList{"en_US", "zh_CN"};
+    QTest::newRow("zh_TW") << int(commonpb::LANGUAGE_ZH_TW) << QStringList{"en_US", "zh_CN", "zh_TW"};
+    QTest::newRow("zh_CN") << int(commonpb::LANGUAGE_ZH_CN) << QStringList{"en_US", "zh_CN"};
+    QTest::newRow("en_US") << int(commonpb::LANGUAGE_EN_US) << QStringList{"zh_CN", "en_US"};
+    QTest::newRow("unspecified") << int(commonpb::LANGUAGE_UNSPECIFIED) << QStringList{"en_US", "zh_CN"};
 }
 
 void TestI18n::resolutionChain()
@@ -129,7 +129,7 @@ void TestI18n::resolutionChain()
 
 void TestI18n::mergeAlongChain()
 {
-    const I18nService zhCn = I18nService::load(pb::LANGUAGE_ZH_CN, m_root.path());
+    const I18nService zhCn = I18nService::load(commonpb::LANGUAGE_ZH_CN, m_root.path());
     QCOMPARE(zhCn.tr(QStringLiteral("only.en")), QStringLiteral("English only"));
     QCOMPARE(zhCn.tr(QStringLiteral("shared")), QStringLiteral("共享"));
     QCOMPARE(zhCn.tr(QStringLiteral("dup")), QStringLiteral("second")); // later file in the folder wins
@@ -137,20 +137,20 @@ void TestI18n::mergeAlongChain()
     QCOMPARE(zhCn.tr(QStringLiteral("missing")), QStringLiteral("missing"));
     QCOMPARE(zhCn.tr(QStringLiteral("missing"), QStringLiteral("后备")), QStringLiteral("后备"));
 
-    const I18nService zhTw = I18nService::load(pb::LANGUAGE_ZH_TW, m_root.path());
+    const I18nService zhTw = I18nService::load(commonpb::LANGUAGE_ZH_TW, m_root.path());
     QCOMPARE(zhTw.tr(QStringLiteral("shared")), QStringLiteral("共用"));
     QCOMPARE(zhTw.tr(QStringLiteral("dup")), QStringLiteral("second"));
 
-    const I18nService en = I18nService::load(pb::LANGUAGE_EN_US, m_root.path());
+    const I18nService en = I18nService::load(commonpb::LANGUAGE_EN_US, m_root.path());
     QCOMPARE(en.tr(QStringLiteral("shared")), QStringLiteral("Shared EN"));
-    QCOMPARE(en.language(), pb::LANGUAGE_EN_US);
+    QCOMPARE(en.language(), commonpb::LANGUAGE_EN_US);
 }
 
 void TestI18n::brokenFilesAreIgnored()
 {
-    const I18nService zhTw = I18nService::load(pb::LANGUAGE_ZH_TW, m_root.path());
+    const I18nService zhTw = I18nService::load(commonpb::LANGUAGE_ZH_TW, m_root.path());
     QCOMPARE(zhTw.translations().size(), 4);
-    QVERIFY_THROWS_EXCEPTION(FileSystemError, I18nService::load(pb::LANGUAGE_ZH_CN, m_root.filePath("nowhere")));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, I18nService::load(commonpb::LANGUAGE_ZH_CN, m_root.filePath("nowhere")));
 }
 
 void TestI18n::placeholders_data()
@@ -187,15 +187,15 @@ void TestI18n::singularForCountOfOne()
 {
     QFETCH(QVariant, count);
     QFETCH(QString, expected);
-    const I18nService en = I18nService::load(pb::LANGUAGE_EN_US);
+    const I18nService en = I18nService::load(commonpb::LANGUAGE_EN_US);
     QCOMPARE(en.tr(QStringLiteral("document_tools.file_count"), {}, {{QStringLiteral("count"), count}}), expected);
     QCOMPARE(en.tr(QStringLiteral("settings.logs.files_value"), {}, {{QStringLiteral("count"), count}}), expected);
     // Chinese has one form; the entry is the same text.
-    const I18nService zh = I18nService::load(pb::LANGUAGE_ZH_CN);
+    const I18nService zh = I18nService::load(commonpb::LANGUAGE_ZH_CN);
     QCOMPARE(zh.tr(QStringLiteral("document_tools.file_count"), {}, {{QStringLiteral("count"), 1}}),
              zh.tr(QStringLiteral("document_tools.file_count"), {}, {{QStringLiteral("count"), 2}}).replace(u'2', u'1'));
     // Without a singular entry the key's own text stays.
-    QCOMPARE(I18nService({{QStringLiteral("k"), QStringLiteral("{count} x")}}, pb::LANGUAGE_EN_US)
+    QCOMPARE(I18nService({{QStringLiteral("k"), QStringLiteral("{count} x")}}, commonpb::LANGUAGE_EN_US)
                  .tr(QStringLiteral("k"), {}, {{QStringLiteral("count"), 1}}),
              QStringLiteral("1 x"));
 }
@@ -217,9 +217,9 @@ void TestI18n::localFailuresNameTheFile()
     QFETCH(int, kind);
     QFETCH(QString, path);
     QFETCH(QString, expected);
-    ProviderContainer container({bootstrapLanguageProvider.overrideWithValue(pb::LANGUAGE_EN_US),
+    ProviderContainer container({bootstrapLanguageProvider.overrideWithValue(commonpb::LANGUAGE_EN_US),
                                  bootstrapI18nProvider.overrideWithValue(
-                                     std::optional<I18nService>(I18nService::load(pb::LANGUAGE_EN_US)))});
+                                     std::optional<I18nService>(I18nService::load(commonpb::LANGUAGE_EN_US)))});
     std::exception_ptr error;
     if (kind == 0)
         error = std::make_exception_ptr(NotUtf8Error(path));
@@ -235,25 +235,25 @@ void TestI18n::localFailuresNameTheFile()
 
 void TestI18n::localizedText()
 {
-    google::protobuf::RepeatedPtrField<pb::LocalizedText> texts;
-    auto add = [&texts](pb::Language l, const char *text) {
+    google::protobuf::RepeatedPtrField<commonpb::LocalizedText> texts;
+    auto add = [&texts](commonpb::Language l, const char *text) {
         auto *t = texts.Add();
         t->set_language(l);
         t->set_text(text);
     };
-    add(pb::LANGUAGE_UNSPECIFIED, "unspecified");
-    add(pb::LANGUAGE_EN_US, "   ");
-    add(pb::LANGUAGE_ZH_CN, "简体");
-    QCOMPARE(resolveLocalizedText(texts, pb::LANGUAGE_ZH_TW, QStringLiteral("fb")), QStringLiteral("简体"));
+    add(commonpb::LANGUAGE_UNSPECIFIED, "unspecified");
+    add(commonpb::LANGUAGE_EN_US, "   ");
+    add(commonpb::LANGUAGE_ZH_CN, "简体");
+    QCOMPARE(resolveLocalizedText(texts, commonpb::LANGUAGE_ZH_TW, QStringLiteral("fb")), QStringLiteral("简体"));
 
-    google::protobuf::RepeatedPtrField<pb::LocalizedText> empty;
-    QCOMPARE(resolveLocalizedText(empty, pb::LANGUAGE_ZH_TW, QStringLiteral("fb")), QStringLiteral("fb"));
+    google::protobuf::RepeatedPtrField<commonpb::LocalizedText> empty;
+    QCOMPARE(resolveLocalizedText(empty, commonpb::LANGUAGE_ZH_TW, QStringLiteral("fb")), QStringLiteral("fb"));
 
-    google::protobuf::RepeatedPtrField<pb::LocalizedText> japanese;
+    google::protobuf::RepeatedPtrField<commonpb::LocalizedText> japanese;
     auto *t = japanese.Add();
-    t->set_language(pb::LANGUAGE_JA_JP);
+    t->set_language(commonpb::LANGUAGE_JA_JP);
     t->set_text("日本語");
-    QCOMPARE(resolveLocalizedText(japanese, pb::LANGUAGE_ZH_TW, QStringLiteral("fb")), QStringLiteral("日本語"));
+    QCOMPARE(resolveLocalizedText(japanese, commonpb::LANGUAGE_ZH_TW, QStringLiteral("fb")), QStringLiteral("日本語"));
 }
 
 namespace {
@@ -349,9 +349,9 @@ QMap<QString, QString> keysUsedInSources(const QSet<QString> &areas)
 void TestI18n::shippedTablesHoldReferenceKeys_data()
 {
     QTest::addColumn<int>("language");
-    QTest::newRow("zh_CN") << int(pb::LANGUAGE_ZH_CN);
-    QTest::newRow("zh_TW") << int(pb::LANGUAGE_ZH_TW);
-    QTest::newRow("en_US") << int(pb::LANGUAGE_EN_US);
+    QTest::newRow("zh_CN") << int(commonpb::LANGUAGE_ZH_CN);
+    QTest::newRow("zh_TW") << int(commonpb::LANGUAGE_ZH_TW);
+    QTest::newRow("en_US") << int(commonpb::LANGUAGE_EN_US);
 }
 
 void TestI18n::shippedTablesHoldReferenceKeys()
@@ -387,16 +387,16 @@ void TestI18n::shippedTablesKeepPlaceholders()
 
 void TestI18n::shippedTablesFallBack()
 {
-    const I18nService zhTw = I18nService::load(pb::LANGUAGE_ZH_TW);
+    const I18nService zhTw = I18nService::load(commonpb::LANGUAGE_ZH_TW);
     QCOMPARE(zhTw.tr(QStringLiteral("nav.home")), QStringLiteral("首頁"));
     QCOMPARE(zhTw.tr(QStringLiteral("menu.quit"), {}, {{QStringLiteral("app"), QStringLiteral("Orvane")}}),
              QStringLiteral("退出 Orvane"));
-    const I18nService en = I18nService::load(pb::LANGUAGE_EN_US);
+    const I18nService en = I18nService::load(commonpb::LANGUAGE_EN_US);
     QCOMPARE(en.tr(QStringLiteral("nav.home")), QStringLiteral("Home"));
     QCOMPARE(en.tr(QStringLiteral("no.such.key"), QStringLiteral("加载失败: {error}"), {{QStringLiteral("error"), 42}}),
              QStringLiteral("加载失败: 42"));
     QCOMPARE(en.tr(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
-    const I18nService zhCn = I18nService::load(pb::LANGUAGE_ZH_CN);
+    const I18nService zhCn = I18nService::load(commonpb::LANGUAGE_ZH_CN);
     QCOMPARE(zhCn.tr(QStringLiteral("nav.home"), QStringLiteral("ignored")), QStringLiteral("首页"));
 }
 

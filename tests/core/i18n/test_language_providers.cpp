@@ -8,7 +8,7 @@
 
 #include <QtTest/QTest>
 
-namespace pb = tessaramundelion::common;
+namespace commonpb = tessaramundelion::common;
 
 class TestLanguageProviders final : public QObject
 {
@@ -26,8 +26,8 @@ void TestLanguageProviders::initialLanguage_data()
 {
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<int>("expected");
-    QTest::newRow("cached traditional") << QVariant(2) << int(pb::LANGUAGE_ZH_TW);
-    QTest::newRow("cached english") << QVariant(3) << int(pb::LANGUAGE_EN_US);
+    QTest::newRow("cached traditional") << QVariant(2) << int(commonpb::LANGUAGE_ZH_TW);
+    QTest::newRow("cached english") << QVariant(3) << int(commonpb::LANGUAGE_EN_US);
     QTest::newRow("en-GB is ignored") << QVariant(4) << int(AppLanguage::forApplication(LanguageBootstrap::detectSystemLanguage()));
     QTest::newRow("7 is ignored") << QVariant(7) << int(AppLanguage::forApplication(LanguageBootstrap::detectSystemLanguage()));
     QTest::newRow("nothing stored") << QVariant() << int(AppLanguage::forApplication(LanguageBootstrap::detectSystemLanguage()));
@@ -62,39 +62,39 @@ void TestLanguageProviders::setNormalisesAndCaches()
 {
     InMemoryPreferenceStore store;
     FakeUserPreferenceStore agent;
-    ProviderContainer container({bootstrapLanguageProvider.overrideWithValue(pb::LANGUAGE_ZH_CN),
+    ProviderContainer container({bootstrapLanguageProvider.overrideWithValue(commonpb::LANGUAGE_ZH_CN),
                                  languagePreferenceStoreProvider.overrideWithValue(&store),
                                  userPreferenceStoreProvider.overrideWithValue(&agent)});
-    QCOMPARE(container.read(languageProvider), pb::LANGUAGE_ZH_CN);
-    QVERIFY(waitForTask(container.notifier(languageProvider).set(pb::LANGUAGE_EN_GB)));
-    QCOMPARE(agent.writes, QStringList{QStringLiteral("ui.language=") + AppLanguage::storageValue(pb::LANGUAGE_EN_US)});
-    QCOMPARE(container.read(languageProvider), pb::LANGUAGE_EN_US);
-    QCOMPARE(store.values.value(kBootstrapLanguageKey).toInt(), int(pb::LANGUAGE_EN_US));
+    QCOMPARE(container.read(languageProvider), commonpb::LANGUAGE_ZH_CN);
+    QVERIFY(waitForTask(container.notifier(languageProvider).set(commonpb::LANGUAGE_EN_GB)));
+    QCOMPARE(agent.writes, QStringList{QStringLiteral("ui.language=") + AppLanguage::storageValue(commonpb::LANGUAGE_EN_US)});
+    QCOMPARE(container.read(languageProvider), commonpb::LANGUAGE_EN_US);
+    QCOMPARE(store.values.value(kBootstrapLanguageKey).toInt(), int(commonpb::LANGUAGE_EN_US));
     QCOMPARE(container.read(localeProvider), QLocale(QLocale::English, QLocale::UnitedStates));
 
     // A node agent that refuses the value makes the change local only.
     agent.accept = false;
-    QVERIFY(!waitForTask(container.notifier(languageProvider).set(pb::LANGUAGE_ZH_CN)));
-    QCOMPARE(container.read(languageProvider), pb::LANGUAGE_ZH_CN);
-    QCOMPARE(store.values.value(kBootstrapLanguageKey).toInt(), int(pb::LANGUAGE_ZH_CN));
+    QVERIFY(!waitForTask(container.notifier(languageProvider).set(commonpb::LANGUAGE_ZH_CN)));
+    QCOMPARE(container.read(languageProvider), commonpb::LANGUAGE_ZH_CN);
+    QCOMPARE(store.values.value(kBootstrapLanguageKey).toInt(), int(commonpb::LANGUAGE_ZH_CN));
 
     agent.accept = true;
     store.failWrites = true;
-    QVERIFY(!waitForTask(container.notifier(languageProvider).set(pb::LANGUAGE_ZH_TW)));
-    QCOMPARE(container.read(languageProvider), pb::LANGUAGE_ZH_TW);
+    QVERIFY(!waitForTask(container.notifier(languageProvider).set(commonpb::LANGUAGE_ZH_TW)));
+    QCOMPARE(container.read(languageProvider), commonpb::LANGUAGE_ZH_TW);
 }
 
 void TestLanguageProviders::effectiveTablesFollowTheLanguage()
 {
-    const I18nService zh({{QStringLiteral("greeting"), QStringLiteral("你好 {name}")}}, pb::LANGUAGE_ZH_CN);
-    const I18nService en({{QStringLiteral("greeting"), QStringLiteral("Hello {name}")}}, pb::LANGUAGE_EN_US);
+    const I18nService zh({{QStringLiteral("greeting"), QStringLiteral("你好 {name}")}}, commonpb::LANGUAGE_ZH_CN);
+    const I18nService en({{QStringLiteral("greeting"), QStringLiteral("Hello {name}")}}, commonpb::LANGUAGE_EN_US);
     InMemoryPreferenceStore store;
-    ProviderContainer container({bootstrapLanguageProvider.overrideWithValue(pb::LANGUAGE_ZH_CN),
+    ProviderContainer container({bootstrapLanguageProvider.overrideWithValue(commonpb::LANGUAGE_ZH_CN),
                                  bootstrapI18nProvider.overrideWithValue(zh),
                                  languagePreferenceStoreProvider.overrideWithValue(&store),
                                  i18nProvider.overrideWith([en, zh](Ref &ref) -> QCoro::Task<I18nService> {
                                      const Language language = ref.watch(languageProvider);
-                                     co_return language == pb::LANGUAGE_EN_US ? en : zh;
+                                     co_return language == commonpb::LANGUAGE_EN_US ? en : zh;
                                  })});
     const TrArgs args{{QStringLiteral("name"), QStringLiteral("A")}};
     QCOMPARE(i18n::tr(&container, QStringLiteral("greeting"), {}, args), QStringLiteral("你好 A"));
@@ -104,7 +104,7 @@ void TestLanguageProviders::effectiveTablesFollowTheLanguage()
     QCOMPARE(i18n::tr(nullptr, QStringLiteral("missing")), QStringLiteral("missing"));
 
     const Subscription keep = container.listen(effectiveI18nProvider, [](const auto *, const auto &) {});
-    waitForTask(container.notifier(languageProvider).set(pb::LANGUAGE_EN_US));
+    waitForTask(container.notifier(languageProvider).set(commonpb::LANGUAGE_EN_US));
     QTRY_COMPARE(i18n::tr(&container, QStringLiteral("greeting"), {}, args), QStringLiteral("Hello A"));
 }
 

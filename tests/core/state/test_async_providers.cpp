@@ -67,14 +67,14 @@ int liveNotifiers = 0;
 int streamDisposals = 0;
 std::vector<std::shared_ptr<StreamController<int>>> controllers;
 
-class CounterNotifier final : public Notifier<int>
+class AsyncCounterNotifier final : public Notifier<int>
 {
 public:
     int build() override { return 0; }
     void set(int value) { setState(value); }
 };
 
-inline const NotifierProvider<CounterNotifier> counterProvider;
+inline const NotifierProvider<AsyncCounterNotifier> asyncCounterProvider;
 
 inline const FutureProvider<int> loadProvider{[](Ref &) -> QCoro::Task<int> { co_return co_await gate.next(); }};
 
@@ -86,7 +86,7 @@ inline const FutureProvider<int> failingLoadProvider{[](Ref &) -> QCoro::Task<in
 }};
 
 inline const FutureProvider<int> dependentLoadProvider{[](Ref &ref) -> QCoro::Task<int> {
-    const int base = ref.watch(counterProvider);
+    const int base = ref.watch(asyncCounterProvider);
     co_return base * 1000 + co_await gate.next();
 }};
 
@@ -266,7 +266,7 @@ private Q_SLOTS:
     {
         ProviderContainer c;
         auto sub = c.listen(dependentLoadProvider, [](const AsyncValue<int> *, const AsyncValue<int> &) {});
-        c.notifier(counterProvider).set(1);
+        c.notifier(asyncCounterProvider).set(1);
         QCOMPARE(gate.waiting(), 2);
         gate.complete(1, 5);
         QCOMPARE(c.read(dependentLoadProvider).value(), 1005);

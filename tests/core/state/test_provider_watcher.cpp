@@ -9,15 +9,15 @@
 
 namespace {
 
-class CounterNotifier final : public Notifier<int>
+class WatchedCounterNotifier final : public Notifier<int>
 {
 public:
     int build() override { return 0; }
     void set(int value) { setState(value); }
 };
 
-inline const NotifierProvider<CounterNotifier> counterProvider;
-inline const Provider<int> squareProvider{[](Ref &ref) { return ref.watch(counterProvider) * ref.watch(counterProvider); },
+inline const NotifierProvider<WatchedCounterNotifier> watchedCounterProvider;
+inline const Provider<int> squareProvider{[](Ref &ref) { return ref.watch(watchedCounterProvider) * ref.watch(watchedCounterProvider); },
                                           {.autoDispose = true}};
 
 class CounterLabel final : public QLabel
@@ -26,7 +26,7 @@ public:
     CounterLabel(ProviderContainer &container, int *updates)
         : m_watch(container, this)
     {
-        m_watch.watch(counterProvider, [this, updates](const int &value) {
+        m_watch.watch(watchedCounterProvider, [this, updates](const int &value) {
             ++*updates;
             setText(QString::number(value));
         });
@@ -50,13 +50,13 @@ private Q_SLOTS:
         auto label = std::make_unique<CounterLabel>(c, &updates);
         QCOMPARE(updates, 1);
         QCOMPARE(label->text(), QStringLiteral("0"));
-        c.notifier(counterProvider).set(4);
+        c.notifier(watchedCounterProvider).set(4);
         QCOMPARE(label->text(), QStringLiteral("4"));
-        c.notifier(counterProvider).set(4);
+        c.notifier(watchedCounterProvider).set(4);
         QCOMPARE(updates, 2);
 
         label.reset();
-        c.notifier(counterProvider).set(5);
+        c.notifier(watchedCounterProvider).set(5);
         QCOMPARE(updates, 2);
     }
 
@@ -67,20 +67,20 @@ private Q_SLOTS:
         ProviderWatcher watcher(c, widget.get());
         int parity = -1;
         int calls = 0;
-        watcher.watch(counterProvider.select([](const int &v) { return v % 2; }), [&](const int &p) {
+        watcher.watch(watchedCounterProvider.select([](const int &v) { return v % 2; }), [&](const int &p) {
             parity = p;
             ++calls;
         });
         watcher.watch(squareProvider, [](const int &) {});
         QVERIFY(c.exists(squareProvider));
         QCOMPARE(parity, 0);
-        c.notifier(counterProvider).set(2);
+        c.notifier(watchedCounterProvider).set(2);
         QCOMPARE(calls, 1); // same parity
-        c.notifier(counterProvider).set(3);
+        c.notifier(watchedCounterProvider).set(3);
         QCOMPARE(parity, 1);
 
         widget.reset();
-        c.notifier(counterProvider).set(4);
+        c.notifier(watchedCounterProvider).set(4);
         QCOMPARE(parity, 1);
         QCOMPARE(calls, 2);
         // The subscriptions were let go, not only muted.

@@ -23,11 +23,11 @@
 #include <memory>
 
 using namespace std::chrono_literals;
-using namespace tessaramundelion::common;
+namespace telemetrypb = tessaramundelion::common;
 
 namespace {
 
-struct HttpAnswer
+struct TelemetryHttpAnswer
 {
     int status = 200;
     QByteArray contentType = QByteArrayLiteral("application/x-protobuf");
@@ -35,17 +35,17 @@ struct HttpAnswer
     QByteArray extraHeaders;
 };
 
-HttpAnswer protobufAnswer(const SubmitTelemetryBatchResponse &response, int status = 200)
+TelemetryHttpAnswer protobufAnswer(const telemetrypb::SubmitTelemetryBatchResponse &response, int status = 200)
 {
     return {status, QByteArrayLiteral("application/x-protobuf"), QByteArray::fromStdString(response.SerializeAsString()),
             {}};
 }
 
-SubmitTelemetryBatchResponse responseFor(const SubmitTelemetryBatchRequest &request,
-                                         TelemetryBatchDisposition disposition, quint32 accepted,
+telemetrypb::SubmitTelemetryBatchResponse telemetryResponseFor(const telemetrypb::SubmitTelemetryBatchRequest &request,
+                                         telemetrypb::TelemetryBatchDisposition disposition, quint32 accepted,
                                          quint32 duplicate = 0, quint32 rejected = 0)
 {
-    SubmitTelemetryBatchResponse response;
+    telemetrypb::SubmitTelemetryBatchResponse response;
     response.set_schema_version(1);
     response.set_batch_id(request.batch_id());
     response.set_disposition(disposition);
@@ -55,10 +55,10 @@ SubmitTelemetryBatchResponse responseFor(const SubmitTelemetryBatchRequest &requ
     return response;
 }
 
-HttpAnswer acceptAll(const SubmitTelemetryBatchRequest &request)
+TelemetryHttpAnswer acceptAllTelemetry(const telemetrypb::SubmitTelemetryBatchRequest &request)
 {
     return protobufAnswer(
-        responseFor(request, TELEMETRY_BATCH_DISPOSITION_ACCEPTED, quint32(request.events_size())));
+        telemetryResponseFor(request, telemetrypb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, quint32(request.events_size())));
 }
 
 // A minimal HTTP/1.1 server on 127.0.0.1: one request per connection, parsed
@@ -69,8 +69,8 @@ class LocalTelemetryServer final : public QObject
     Q_DISABLE_COPY_MOVE(LocalTelemetryServer)
 
 public:
-    std::function<HttpAnswer(const SubmitTelemetryBatchRequest &)> answer = acceptAll;
-    QList<SubmitTelemetryBatchRequest> requests;
+    std::function<TelemetryHttpAnswer(const telemetrypb::SubmitTelemetryBatchRequest &)> answer = acceptAllTelemetry;
+    QList<telemetrypb::SubmitTelemetryBatchRequest> requests;
     QList<QByteArray> headers;
 
     explicit LocalTelemetryServer(QObject *parent = nullptr)
@@ -102,12 +102,12 @@ private:
                 const qsizetype length = match.hasMatch() ? match.captured(1).toLongLong() : 0;
                 if (buffer->size() < end + 4 + length)
                     return;
-                SubmitTelemetryBatchRequest request;
+                telemetrypb::SubmitTelemetryBatchRequest request;
                 const QByteArray body = buffer->mid(end + 4, length);
                 request.ParseFromArray(body.constData(), int(body.size()));
                 headers << head;
                 requests << request;
-                const HttpAnswer reply = answer(request);
+                const TelemetryHttpAnswer reply = answer(request);
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
                 if (!reply.contentType.isEmpty())
                     out += "Content-Type: " + reply.contentType + "\r\n";
@@ -125,25 +125,25 @@ private:
     QTcpServer m_server;
 };
 
-TelemetryEvent eventAt(const QDateTime &time, QByteArray id = {})
+telemetrypb::TelemetryEvent telemetryEventAt(const QDateTime &time, QByteArray id = {})
 {
     if (id.isEmpty())
         id = QUuid::createUuid().toRfc4122();
     return pageViewEvent({id, QUuid::createUuid().toRfc4122()}, timestampFromMicros(time.toMSecsSinceEpoch() * 1000),
-                         TELEMETRY_ROUTE_ID_HOME);
+                         telemetrypb::TELEMETRY_ROUTE_ID_HOME);
 }
 
-SubmitTelemetryBatchRequest requestWith(int eventCount)
+telemetrypb::SubmitTelemetryBatchRequest telemetryRequestWith(int eventCount)
 {
-    std::vector<TelemetryEvent> events;
+    std::vector<telemetrypb::TelemetryEvent> events;
     for (int i = 0; i < eventCount; ++i)
-        events.push_back(eventAt(QDateTime::currentDateTimeUtc()));
+        events.push_back(telemetryEventAt(QDateTime::currentDateTimeUtc()));
     return telemetryBatchRequest(QUuid::createUuid().toRfc4122(),
-                                 telemetryClientContext(TELEMETRY_DISTRIBUTION_CHANNEL_MAC_APP_STORE), events,
+                                 telemetryClientContext(telemetrypb::TELEMETRY_DISTRIBUTION_CHANNEL_MAC_APP_STORE), events,
                                  QByteArray(32, 'h'));
 }
 
-QString transportFailure(TelemetryTransport &transport, SubmitTelemetryBatchRequest request)
+QString transportFailure(TelemetryTransport &transport, telemetrypb::SubmitTelemetryBatchRequest request)
 {
     try {
         waitForTask(transport.submit(std::move(request)));
@@ -156,7 +156,7 @@ QString transportFailure(TelemetryTransport &transport, SubmitTelemetryBatchRequ
 }
 
 // One reporter on fake time, the in-memory store and the local server.
-struct Rig
+struct TelemetryRig
 {
     FakeClock clock;
     InMemoryPreferenceStore preferences;
@@ -169,7 +169,7 @@ struct Rig
             std::make_unique<RoutingTelemetryTransport>(endpoint.value_or(server.endpoint())), clock, clock);
     }
 
-    void storeEvents(const std::vector<TelemetryEvent> &events)
+    void storeEvents(const std::vector<telemetrypb::TelemetryEvent> &events)
     {
         SharedPreferencesTelemetryStore store([this] { return &preferences; });
         QVERIFY(store.saveEvents(events));
@@ -183,7 +183,7 @@ struct Rig
 
 } // namespace
 
-Q_DECLARE_METATYPE(TelemetryDurationBucket)
+Q_DECLARE_METATYPE(telemetrypb::TelemetryDurationBucket)
 
 class TestTelemetry final : public QObject
 {
@@ -214,23 +214,23 @@ private Q_SLOTS:
 void TestTelemetry::durationBuckets_data()
 {
     QTest::addColumn<qint64>("micros");
-    QTest::addColumn<TelemetryDurationBucket>("bucket");
-    QTest::newRow("negative") << qint64(-5'000) << TELEMETRY_DURATION_BUCKET_UNDER_100_MS;
-    QTest::newRow("99.999 ms") << qint64(99'999) << TELEMETRY_DURATION_BUCKET_UNDER_100_MS;
-    QTest::newRow("100 ms") << qint64(100'000) << TELEMETRY_DURATION_BUCKET_100_TO_500_MS;
-    QTest::newRow("500 ms") << qint64(500'000) << TELEMETRY_DURATION_BUCKET_500_MS_TO_1_S;
-    QTest::newRow("2.999 s") << qint64(2'999'000) << TELEMETRY_DURATION_BUCKET_1_TO_3_S;
-    QTest::newRow("3 s") << qint64(3'000'000) << TELEMETRY_DURATION_BUCKET_3_TO_10_S;
-    QTest::newRow("10 s") << qint64(10'000'000) << TELEMETRY_DURATION_BUCKET_10_TO_30_S;
-    QTest::newRow("30 s") << qint64(30'000'000) << TELEMETRY_DURATION_BUCKET_30_S_TO_2_MIN;
-    QTest::newRow("599,999 ms") << qint64(599'999'000) << TELEMETRY_DURATION_BUCKET_2_TO_10_MIN;
-    QTest::newRow("600,000 ms") << qint64(600'000'000) << TELEMETRY_DURATION_BUCKET_OVER_10_MIN;
+    QTest::addColumn<telemetrypb::TelemetryDurationBucket>("bucket");
+    QTest::newRow("negative") << qint64(-5'000) << telemetrypb::TELEMETRY_DURATION_BUCKET_UNDER_100_MS;
+    QTest::newRow("99.999 ms") << qint64(99'999) << telemetrypb::TELEMETRY_DURATION_BUCKET_UNDER_100_MS;
+    QTest::newRow("100 ms") << qint64(100'000) << telemetrypb::TELEMETRY_DURATION_BUCKET_100_TO_500_MS;
+    QTest::newRow("500 ms") << qint64(500'000) << telemetrypb::TELEMETRY_DURATION_BUCKET_500_MS_TO_1_S;
+    QTest::newRow("2.999 s") << qint64(2'999'000) << telemetrypb::TELEMETRY_DURATION_BUCKET_1_TO_3_S;
+    QTest::newRow("3 s") << qint64(3'000'000) << telemetrypb::TELEMETRY_DURATION_BUCKET_3_TO_10_S;
+    QTest::newRow("10 s") << qint64(10'000'000) << telemetrypb::TELEMETRY_DURATION_BUCKET_10_TO_30_S;
+    QTest::newRow("30 s") << qint64(30'000'000) << telemetrypb::TELEMETRY_DURATION_BUCKET_30_S_TO_2_MIN;
+    QTest::newRow("599,999 ms") << qint64(599'999'000) << telemetrypb::TELEMETRY_DURATION_BUCKET_2_TO_10_MIN;
+    QTest::newRow("600,000 ms") << qint64(600'000'000) << telemetrypb::TELEMETRY_DURATION_BUCKET_OVER_10_MIN;
 }
 
 void TestTelemetry::durationBuckets()
 {
     QFETCH(qint64, micros);
-    QFETCH(TelemetryDurationBucket, bucket);
+    QFETCH(telemetrypb::TelemetryDurationBucket, bucket);
     QCOMPARE(durationBucket(std::chrono::microseconds(micros)), bucket);
 }
 
@@ -266,80 +266,80 @@ void TestTelemetry::endpointCheck()
 
 void TestTelemetry::transportContract_data()
 {
-    using Answer = std::function<HttpAnswer(const SubmitTelemetryBatchRequest &)>;
+    using Answer = std::function<TelemetryHttpAnswer(const telemetrypb::SubmitTelemetryBatchRequest &)>;
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<QString>("outcome");
 
-    QTest::newRow("accepted with split counts") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        return protobufAnswer(responseFor(r, TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 6, 3, 1));
+    QTest::newRow("accepted with split counts") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 6, 3, 1));
     }) << "ok";
-    QTest::newRow("404 retry later") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        return protobufAnswer(responseFor(r, TELEMETRY_BATCH_DISPOSITION_RETRY_LATER, 0), 404);
+    QTest::newRow("404 retry later") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER, 0), 404);
     }) << "ok";
-    QTest::newRow("404 accepted") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        return protobufAnswer(responseFor(r, TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 10), 404);
+    QTest::newRow("404 accepted") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 10), 404);
     }) << "unexpected_http_status";
-    QTest::newRow("200 rejected") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        return protobufAnswer(responseFor(r, TELEMETRY_BATCH_DISPOSITION_REJECTED, 0, 0, 10));
+    QTest::newRow("200 rejected") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_REJECTED, 0, 0, 10));
     }) << "invalid_success_disposition";
-    QTest::newRow("batch id off by one byte") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        auto response = responseFor(r, TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 10);
+    QTest::newRow("batch id off by one byte") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        auto response = telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 10);
         std::string id = response.batch_id();
         id[5] = char(id[5] ^ 1);
         response.set_batch_id(id);
         return protobufAnswer(response);
     }) << "invalid_response_contract";
-    QTest::newRow("schema version 2") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        auto response = responseFor(r, TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 10);
+    QTest::newRow("schema version 2") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        auto response = telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 10);
         response.set_schema_version(2);
         return protobufAnswer(response);
     }) << "invalid_response_contract";
-    QTest::newRow("unknown disposition") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        auto response = responseFor(r, TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 10);
-        response.set_disposition(TelemetryBatchDisposition(9));
+    QTest::newRow("unknown disposition") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        auto response = telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 10);
+        response.set_disposition(telemetrypb::TelemetryBatchDisposition(9));
         return protobufAnswer(response);
     }) << "invalid_response_contract";
-    QTest::newRow("counts beyond the batch") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        return protobufAnswer(responseFor(r, TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 10, 1));
+    QTest::newRow("counts beyond the batch") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 10, 1));
     }) << "invalid_response_count";
-    QTest::newRow("redirect") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        HttpAnswer answer = acceptAll(r);
+    QTest::newRow("redirect") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        TelemetryHttpAnswer answer = acceptAllTelemetry(r);
         answer.status = 302;
         answer.extraHeaders = "Location: http://127.0.0.1:1/api/telemetry/events:batch\r\n";
         return answer;
     }) << "redirect_rejected";
-    QTest::newRow("body over 65,536 bytes") << Answer([](const SubmitTelemetryBatchRequest &) {
-        return HttpAnswer{200, "application/x-protobuf", QByteArray(65'537, '\0'), {}};
+    QTest::newRow("body over 65,536 bytes") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &) {
+        return TelemetryHttpAnswer{200, "application/x-protobuf", QByteArray(65'537, '\0'), {}};
     }) << "response_too_large";
-    QTest::newRow("wrong content type") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        HttpAnswer answer = acceptAll(r);
+    QTest::newRow("wrong content type") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        TelemetryHttpAnswer answer = acceptAllTelemetry(r);
         answer.contentType = "application/json";
         return answer;
     }) << "invalid_content_type";
-    QTest::newRow("content type with parameters") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        HttpAnswer answer = acceptAll(r);
+    QTest::newRow("content type with parameters") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        TelemetryHttpAnswer answer = acceptAllTelemetry(r);
         answer.contentType = "application/x-protobuf; charset=binary";
         return answer;
     }) << "invalid_content_type";
-    QTest::newRow("upper-case content type") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        HttpAnswer answer = acceptAll(r);
+    QTest::newRow("upper-case content type") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        TelemetryHttpAnswer answer = acceptAllTelemetry(r);
         answer.contentType = "Application/X-Protobuf";
         return answer;
     }) << "ok";
-    QTest::newRow("malformed body") << Answer([](const SubmitTelemetryBatchRequest &) {
-        return HttpAnswer{200, "application/x-protobuf", QByteArray("\x0a\xff\xff", 3), {}};
+    QTest::newRow("malformed body") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &) {
+        return TelemetryHttpAnswer{200, "application/x-protobuf", QByteArray("\x0a\xff\xff", 3), {}};
     }) << "other: telemetry_response_malformed";
 }
 
 void TestTelemetry::transportContract()
 {
-    using Answer = std::function<HttpAnswer(const SubmitTelemetryBatchRequest &)>;
+    using Answer = std::function<TelemetryHttpAnswer(const telemetrypb::SubmitTelemetryBatchRequest &)>;
     QFETCH(Answer, answer);
     QFETCH(QString, outcome);
     LocalTelemetryServer server;
     server.answer = answer;
     HttpTelemetryTransport transport(server.endpoint());
-    QCOMPARE(transportFailure(transport, requestWith(10)), outcome);
+    QCOMPARE(transportFailure(transport, telemetryRequestWith(10)), outcome);
     QCOMPARE(server.requests.size(), 1);
 }
 
@@ -347,8 +347,8 @@ void TestTelemetry::transportSendsProtobufWithoutRedirects()
 {
     LocalTelemetryServer server;
     HttpTelemetryTransport transport(server.endpoint());
-    const SubmitTelemetryBatchRequest request = requestWith(3);
-    const SubmitTelemetryBatchResponse response = waitForTask(transport.submit(request));
+    const telemetrypb::SubmitTelemetryBatchRequest request = telemetryRequestWith(3);
+    const telemetrypb::SubmitTelemetryBatchResponse response = waitForTask(transport.submit(request));
     QCOMPARE(response.accepted_count(), 3u);
     QCOMPARE(server.requests.size(), 1);
     QCOMPARE(server.requests.first().SerializeAsString(), request.SerializeAsString());
@@ -359,13 +359,13 @@ void TestTelemetry::transportSendsProtobufWithoutRedirects()
 
     // The redirect target is never asked.
     LocalTelemetryServer target;
-    server.answer = [&target](const SubmitTelemetryBatchRequest &r) {
-        HttpAnswer answer = acceptAll(r);
+    server.answer = [&target](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        TelemetryHttpAnswer answer = acceptAllTelemetry(r);
         answer.status = 307;
         answer.extraHeaders = "Location: " + target.endpoint().toEncoded() + "\r\n";
         return answer;
     };
-    QCOMPARE(transportFailure(transport, requestWith(1)), QStringLiteral("redirect_rejected"));
+    QCOMPARE(transportFailure(transport, telemetryRequestWith(1)), QStringLiteral("redirect_rejected"));
     QVERIFY(target.requests.isEmpty());
 }
 
@@ -373,35 +373,35 @@ void TestTelemetry::transportRefusesLargeRequest()
 {
     LocalTelemetryServer server;
     HttpTelemetryTransport transport(server.endpoint());
-    SubmitTelemetryBatchRequest request = requestWith(1);
+    telemetrypb::SubmitTelemetryBatchRequest request = telemetryRequestWith(1);
     request.mutable_events(0)->set_event_id(std::string(262'144, 'x'));
     QCOMPARE(transportFailure(transport, request), QStringLiteral("request_too_large"));
     QVERIFY(server.requests.isEmpty());
-    QCOMPARE(transportFailure(transport, requestWith(1)), QStringLiteral("ok"));
+    QCOMPARE(transportFailure(transport, telemetryRequestWith(1)), QStringLiteral("ok"));
 }
 
 void TestTelemetry::batchSettlement_data()
 {
-    using Answer = std::function<HttpAnswer(const SubmitTelemetryBatchRequest &)>;
+    using Answer = std::function<TelemetryHttpAnswer(const telemetrypb::SubmitTelemetryBatchRequest &)>;
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("accepted 60 + 30 + 10") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        return protobufAnswer(responseFor(r, TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 60, 30, 10));
+    QTest::newRow("accepted 60 + 30 + 10") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 60, 30, 10));
     }) << true;
-    QTest::newRow("partially accepted 60 + 30 + 10") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        return protobufAnswer(responseFor(r, TELEMETRY_BATCH_DISPOSITION_PARTIALLY_ACCEPTED, 60, 30, 10));
+    QTest::newRow("partially accepted 60 + 30 + 10") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_PARTIALLY_ACCEPTED, 60, 30, 10));
     }) << false;
-    QTest::newRow("accepted but short") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        return protobufAnswer(responseFor(r, TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 99));
+    QTest::newRow("accepted but short") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 99));
     }) << false;
-    QTest::newRow("404 rejected all") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        return protobufAnswer(responseFor(r, TELEMETRY_BATCH_DISPOSITION_REJECTED, 0, 0, 100), 404);
+    QTest::newRow("404 rejected all") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_REJECTED, 0, 0, 100), 404);
     }) << true;
-    QTest::newRow("404 retry later") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        return protobufAnswer(responseFor(r, TELEMETRY_BATCH_DISPOSITION_RETRY_LATER, 0), 404);
+    QTest::newRow("404 retry later") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER, 0), 404);
     }) << false;
-    QTest::newRow("wrong batch id") << Answer([](const SubmitTelemetryBatchRequest &r) {
-        auto response = responseFor(r, TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 100);
+    QTest::newRow("wrong batch id") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
+        auto response = telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 100);
         response.set_batch_id("other");
         return protobufAnswer(response);
     }) << false;
@@ -409,14 +409,14 @@ void TestTelemetry::batchSettlement_data()
 
 void TestTelemetry::batchSettlement()
 {
-    using Answer = std::function<HttpAnswer(const SubmitTelemetryBatchRequest &)>;
+    using Answer = std::function<TelemetryHttpAnswer(const telemetrypb::SubmitTelemetryBatchRequest &)>;
     QFETCH(Answer, answer);
     QFETCH(bool, removed);
-    Rig rig;
+    TelemetryRig rig;
     rig.server.answer = answer;
-    std::vector<TelemetryEvent> stored;
+    std::vector<telemetrypb::TelemetryEvent> stored;
     for (int i = 0; i < 100; ++i)
-        stored.push_back(eventAt(rig.clock.now().toUTC()));
+        stored.push_back(telemetryEventAt(rig.clock.now().toUTC()));
     rig.storeEvents(stored);
     auto reporter = rig.makeReporter();
     waitForTask(reporter->initialize());
@@ -433,10 +433,10 @@ void TestTelemetry::batchSettlement()
 
 void TestTelemetry::flushTimingOnFakeTime()
 {
-    Rig rig;
+    TelemetryRig rig;
     auto reporter = rig.makeReporter();
     for (int i = 0; i < 9; ++i) {
-        waitForTask(reporter->visitRoute(TELEMETRY_ROUTE_ID_HOME));
+        waitForTask(reporter->visitRoute(telemetrypb::TELEMETRY_ROUTE_ID_HOME));
         rig.clock.advance(1s);
     }
     QCOMPARE(reporter->queuedCount(), std::size_t(9));
@@ -453,30 +453,30 @@ void TestTelemetry::flushTimingOnFakeTime()
 
     // The tenth queued event goes at once.
     for (int i = 0; i < 9; ++i)
-        waitForTask(reporter->visitRoute(TELEMETRY_ROUTE_ID_IMAGE_TOOLS));
+        waitForTask(reporter->visitRoute(telemetrypb::TELEMETRY_ROUTE_ID_IMAGE_TOOLS));
     QCoreApplication::processEvents();
     QCOMPARE(rig.server.requests.size(), 1);
-    waitForTask(reporter->visitRoute(TELEMETRY_ROUTE_ID_IMAGE_TOOLS));
+    waitForTask(reporter->visitRoute(telemetrypb::TELEMETRY_ROUTE_ID_IMAGE_TOOLS));
     QTRY_COMPARE(rig.server.requests.size(), 2);
     QCOMPARE(rig.server.requests.last().events_size(), 10);
     QTRY_COMPARE(reporter->queuedCount(), std::size_t(0));
     QVERIFY(!reporter->hasPendingFlushTimer());
 
-    const SubmitTelemetryBatchRequest &request = rig.server.requests.last();
+    const telemetrypb::SubmitTelemetryBatchRequest &request = rig.server.requests.last();
     QCOMPARE(request.schema_version(), 1u);
     QCOMPARE(request.batch_id().size(), std::size_t(16));
     QCOMPARE(request.installation_id_sha256().size(), std::size_t(32));
     QCOMPARE(request.client().app_version(), std::string("1.0.0"));
-    QCOMPARE(request.client().distribution_channel(), TELEMETRY_DISTRIBUTION_CHANNEL_MAC_APP_STORE);
+    QCOMPARE(request.client().distribution_channel(), telemetrypb::TELEMETRY_DISTRIBUTION_CHANNEL_MAC_APP_STORE);
     QVERIFY(rig.server.requests.first().batch_id() != request.batch_id());
 }
 
 void TestTelemetry::largeQueueGoesInBatches()
 {
-    Rig rig;
-    std::vector<TelemetryEvent> stored;
+    TelemetryRig rig;
+    std::vector<telemetrypb::TelemetryEvent> stored;
     for (int i = 0; i < 250; ++i)
-        stored.push_back(eventAt(rig.clock.now().toUTC()));
+        stored.push_back(telemetryEventAt(rig.clock.now().toUTC()));
     rig.storeEvents(stored);
     auto reporter = rig.makeReporter();
     waitForTask(reporter->initialize());
@@ -500,10 +500,10 @@ void TestTelemetry::largeQueueGoesInBatches()
 
 void TestTelemetry::queueSurvivesRestartAndAges()
 {
-    Rig rig;
+    TelemetryRig rig;
     const QDateTime now = rig.clock.now().toUTC();
-    const TelemetryEvent old = eventAt(now.addDays(-8));
-    const TelemetryEvent recent = eventAt(now.addDays(-6));
+    const telemetrypb::TelemetryEvent old = telemetryEventAt(now.addDays(-8));
+    const telemetrypb::TelemetryEvent recent = telemetryEventAt(now.addDays(-6));
     rig.storeEvents({old, recent});
     QStringList entries = rig.storedEntries();
     entries.insert(1, QStringLiteral("not base64 !!"));
@@ -515,7 +515,7 @@ void TestTelemetry::queueSurvivesRestartAndAges()
         waitForTask(first->initialize());
         QCOMPARE(first->queuedCount(), std::size_t(1));
         QCOMPARE(first->queue().front().event_id(), recent.event_id());
-        waitForTask(first->visitRoute(TELEMETRY_ROUTE_ID_HOME));
+        waitForTask(first->visitRoute(telemetrypb::TELEMETRY_ROUTE_ID_HOME));
         QCOMPARE(first->queuedCount(), std::size_t(2));
         waitForTask(first->flush());
         QCOMPARE(first->queuedCount(), std::size_t(2));
@@ -534,40 +534,40 @@ void TestTelemetry::queueSurvivesRestartAndAges()
 
 void TestTelemetry::queueIsPrunedBySize()
 {
-    Rig rig;
+    TelemetryRig rig;
     const QDateTime now = rig.clock.now().toUTC();
-    std::vector<TelemetryEvent> stored;
+    std::vector<telemetrypb::TelemetryEvent> stored;
     // 21 events of about 100 KB: the whole is just over the 2 MiB bound.
     for (int i = 0; i < 21; ++i) {
         QByteArray id(100'000, char('a' + i));
-        stored.push_back(eventAt(now, id));
+        stored.push_back(telemetryEventAt(now, id));
     }
     rig.storeEvents(stored);
     auto reporter = rig.makeReporter();
     waitForTask(reporter->initialize());
     QCOMPARE(reporter->queuedCount(), std::size_t(21));
 
-    waitForTask(reporter->visitRoute(TELEMETRY_ROUTE_ID_HOME));
+    waitForTask(reporter->visitRoute(telemetrypb::TELEMETRY_ROUTE_ID_HOME));
     std::size_t total = 0;
-    for (const TelemetryEvent &event : reporter->queue())
+    for (const telemetrypb::TelemetryEvent &event : reporter->queue())
         total += event.ByteSizeLong();
     QVERIFY(total <= TelemetryReporter::maxQueueBytes);
     QCOMPARE(reporter->queuedCount(), std::size_t(21));
     // The oldest went; the newest (just appended) stayed.
     QCOMPARE(reporter->queue().front().event_id(), stored[1].event_id());
-    QCOMPARE(reporter->queue().back().route_id(), TELEMETRY_ROUTE_ID_HOME);
+    QCOMPARE(reporter->queue().back().route_id(), telemetrypb::TELEMETRY_ROUTE_ID_HOME);
     QCOMPARE(reporter->queue().back().event_id().size(), std::size_t(16));
     QCOMPARE(rig.storedEntries().size(), 21);
 }
 
 void TestTelemetry::disabledSwitchClearsQueue()
 {
-    Rig rig;
+    TelemetryRig rig;
     rig.preferences.setBool(SharedPreferencesTelemetryStore::enabledKey, false);
-    rig.storeEvents({eventAt(rig.clock.now().toUTC()), eventAt(rig.clock.now().toUTC())});
+    rig.storeEvents({telemetryEventAt(rig.clock.now().toUTC()), telemetryEventAt(rig.clock.now().toUTC())});
     auto reporter = rig.makeReporter();
     QVERIFY(!waitForTask(reporter->start()).has_value());
-    waitForTask(reporter->visitRoute(TELEMETRY_ROUTE_ID_HOME));
+    waitForTask(reporter->visitRoute(telemetrypb::TELEMETRY_ROUTE_ID_HOME));
     waitForTask(reporter->flush());
     rig.clock.advance(60s);
     QCoreApplication::processEvents();
@@ -581,11 +581,11 @@ void TestTelemetry::disabledSwitchClearsQueue()
 
 void TestTelemetry::emptyEndpointKeepsQueue()
 {
-    Rig rig;
+    TelemetryRig rig;
     LogCapture log;
     auto reporter = rig.makeReporter(QUrl(HttpTelemetryTransport::productionEndpoint()));
     QVERIFY(HttpTelemetryTransport::productionEndpoint().isEmpty());
-    waitForTask(reporter->visitRoute(TELEMETRY_ROUTE_ID_HOME));
+    waitForTask(reporter->visitRoute(telemetrypb::TELEMETRY_ROUTE_ID_HOME));
     waitForTask(reporter->flush());
     QCOMPARE(reporter->queuedCount(), std::size_t(1));
     QCOMPARE(rig.storedEntries().size(), 1);
@@ -603,10 +603,10 @@ void TestTelemetry::emptyEndpointKeepsQueue()
 
 void TestTelemetry::badSeedDisablesTelemetry()
 {
-    Rig rig;
+    TelemetryRig rig;
     LogCapture log;
     rig.preferences.setString(SharedPreferencesTelemetryStore::installationSeedKey, QStringLiteral("not-a-uuid"));
-    rig.storeEvents({eventAt(rig.clock.now().toUTC())});
+    rig.storeEvents({telemetryEventAt(rig.clock.now().toUTC())});
     auto reporter = rig.makeReporter();
     QVERIFY(!waitForTask(reporter->start()).has_value());
     QVERIFY(!reporter->isEnabled());
@@ -615,7 +615,7 @@ void TestTelemetry::badSeedDisablesTelemetry()
     QCOMPARE(rig.storedEntries().size(), 1);
 
     // A good seed gives the SHA-256 of its 16 bytes.
-    Rig other;
+    TelemetryRig other;
     const QUuid seed = QUuid::createUuid();
     other.preferences.setString(SharedPreferencesTelemetryStore::installationSeedKey,
                                 seed.toString(QUuid::WithoutBraces));
@@ -635,7 +635,7 @@ void TestTelemetry::badSeedDisablesTelemetry()
 
 void TestTelemetry::operationsCarryTheirEvents()
 {
-    Rig rig;
+    TelemetryRig rig;
     auto reporter = rig.makeReporter();
     const auto operation = waitForTask(reporter->start());
     QVERIFY(operation.has_value());
@@ -644,22 +644,22 @@ void TestTelemetry::operationsCarryTheirEvents()
     waitForTask(reporter->complete(operation));
     waitForTask(reporter->fail(operation));
     waitForTask(reporter->complete(std::nullopt));
-    waitForTask(reporter->visitRoute(TELEMETRY_ROUTE_ID_UNSPECIFIED));
+    waitForTask(reporter->visitRoute(telemetrypb::TELEMETRY_ROUTE_ID_UNSPECIFIED));
     QCOMPARE(reporter->queuedCount(), std::size_t(3));
 
     const auto &queue = reporter->queue();
-    QCOMPARE(queue[0].event_type(), TELEMETRY_EVENT_TYPE_STARTED);
-    QCOMPARE(queue[0].capability_id(), TELEMETRY_CAPABILITY_ID_APP_STARTUP);
-    QCOMPARE(queue[0].duration_bucket(), TELEMETRY_DURATION_BUCKET_UNSPECIFIED);
-    QCOMPARE(queue[0].error_code(), TELEMETRY_ERROR_CODE_NONE);
+    QCOMPARE(queue[0].event_type(), telemetrypb::TELEMETRY_EVENT_TYPE_STARTED);
+    QCOMPARE(queue[0].capability_id(), telemetrypb::TELEMETRY_CAPABILITY_ID_APP_STARTUP);
+    QCOMPARE(queue[0].duration_bucket(), telemetrypb::TELEMETRY_DURATION_BUCKET_UNSPECIFIED);
+    QCOMPARE(queue[0].error_code(), telemetrypb::TELEMETRY_ERROR_CODE_NONE);
     QVERIFY(!queue[0].has_route_id());
-    QCOMPARE(queue[1].event_type(), TELEMETRY_EVENT_TYPE_COMPLETED);
-    QCOMPARE(queue[1].duration_bucket(), TELEMETRY_DURATION_BUCKET_1_TO_3_S);
-    QCOMPARE(queue[2].event_type(), TELEMETRY_EVENT_TYPE_FAILED);
-    QCOMPARE(queue[2].error_code(), TELEMETRY_ERROR_CODE_INTERNAL);
-    for (const TelemetryEvent &event : queue) {
+    QCOMPARE(queue[1].event_type(), telemetrypb::TELEMETRY_EVENT_TYPE_COMPLETED);
+    QCOMPARE(queue[1].duration_bucket(), telemetrypb::TELEMETRY_DURATION_BUCKET_1_TO_3_S);
+    QCOMPARE(queue[2].event_type(), telemetrypb::TELEMETRY_EVENT_TYPE_FAILED);
+    QCOMPARE(queue[2].error_code(), telemetrypb::TELEMETRY_ERROR_CODE_INTERNAL);
+    for (const telemetrypb::TelemetryEvent &event : queue) {
         QCOMPARE(QByteArray::fromStdString(event.operation_id()), operation->id);
-        QCOMPARE(event.origin(), TELEMETRY_EVENT_ORIGIN_APP);
+        QCOMPARE(event.origin(), telemetrypb::TELEMETRY_EVENT_ORIGIN_APP);
     }
     QVERIFY(queue[0].event_id() != queue[1].event_id());
 
@@ -670,7 +670,7 @@ void TestTelemetry::operationsCarryTheirEvents()
 
 void TestTelemetry::providerCanBeOverridden()
 {
-    Rig rig;
+    TelemetryRig rig;
     auto reporter = rig.makeReporter();
     ProviderContainer container({telemetryReporterProvider.overrideWithValue(reporter.get())});
     QCOMPARE(container.read(telemetryReporterProvider), reporter.get());

@@ -17,11 +17,10 @@
 #include <memory>
 
 using namespace std::chrono_literals;
-using namespace PromotionTestSupport;
 
 namespace {
 
-QByteArray readData(const char *name)
+QByteArray readGatewayData(const char *name)
 {
     QFile file(QStringLiteral(AD_TEST_DATA "/") + QString::fromLatin1(name));
     if (!file.open(QIODevice::ReadOnly))
@@ -31,7 +30,7 @@ QByteArray readData(const char *name)
 
 QSslCertificate testCertificate()
 {
-    return QSslCertificate(readData("loopback.crt"), QSsl::Pem);
+    return QSslCertificate(readGatewayData("loopback.crt"), QSsl::Pem);
 }
 
 // What a client sent: the request line, the headers and the body.
@@ -58,7 +57,7 @@ public:
     {
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
         config.setLocalCertificate(testCertificate());
-        config.setPrivateKey(QSslKey(readData("loopback.key"), QSsl::Rsa, QSsl::Pem));
+        config.setPrivateKey(QSslKey(readGatewayData("loopback.key"), QSsl::Rsa, QSsl::Pem));
         config.setPeerVerifyMode(QSslSocket::VerifyNone);
         m_server.setSslConfiguration(config);
         connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, &LoopbackAdServer::accept);
@@ -127,13 +126,13 @@ private:
 };
 
 // Runs one select to its end while the event loop serves the network.
-struct Outcome
+struct GatewayOutcome
 {
     bool done = false;
     PromotionResult promotion;
 };
 
-QCoro::Task<> collect(QCoro::Task<PromotionResult> task, std::shared_ptr<Outcome> outcome)
+QCoro::Task<> collectOutcome(QCoro::Task<PromotionResult> task, std::shared_ptr<GatewayOutcome> outcome)
 {
     auto promotion = co_await task;
     outcome->promotion = promotion;
@@ -163,7 +162,7 @@ private Q_SLOTS:
 
 private:
     JsonPromotionGateway gateway(const QUrl &endpoint, std::function<QDateTime()> clock = {});
-    std::shared_ptr<Outcome> start(PromotionCall &call);
+    std::shared_ptr<GatewayOutcome> start(PromotionCall &call);
 
     std::unique_ptr<FakeClock> m_clock;
     std::unique_ptr<LoopbackAdServer> m_server;
@@ -171,7 +170,7 @@ private:
 
 void TestPromotionGateway::init()
 {
-    m_clock = std::make_unique<FakeClock>(kNow);
+    m_clock = std::make_unique<FakeClock>(PromotionTestSupport::kNow);
     m_server = std::make_unique<LoopbackAdServer>();
 }
 
@@ -186,16 +185,16 @@ JsonPromotionGateway TestPromotionGateway::gateway(const QUrl &endpoint, std::fu
     return JsonPromotionGateway(options);
 }
 
-std::shared_ptr<Outcome> TestPromotionGateway::start(PromotionCall &call)
+std::shared_ptr<GatewayOutcome> TestPromotionGateway::start(PromotionCall &call)
 {
-    auto outcome = std::make_shared<Outcome>();
-    auto running = collect(call.takeResult(), outcome);
+    auto outcome = std::make_shared<GatewayOutcome>();
+    auto running = collectOutcome(call.takeResult(), outcome);
     return outcome;
 }
 
 void TestPromotionGateway::validReplyGivesPromotion()
 {
-    m_server->answer = LoopbackAdServer::reply("200 OK", "application/json; charset=utf-8", bytesOf(validReply()));
+    m_server->answer = LoopbackAdServer::reply("200 OK", "application/json; charset=utf-8", PromotionTestSupport::bytesOf(PromotionTestSupport::validReply()));
     JsonPromotionGateway ads = gateway(m_server->endpoint());
     PromotionCall call = ads.select(QStringLiteral("zh-CN"), PromotionPage::search);
     auto outcome = start(call);
@@ -219,7 +218,7 @@ void TestPromotionGateway::validReplyGivesPromotion()
 void TestPromotionGateway::refusedReplies_data()
 {
     QTest::addColumn<QByteArray>("answer");
-    const QByteArray body = bytesOf(validReply());
+    const QByteArray body = PromotionTestSupport::bytesOf(PromotionTestSupport::validReply());
     QTest::newRow("text/json") << LoopbackAdServer::reply("200 OK", "text/json", body);
     QTest::newRow("no content type") << LoopbackAdServer::reply("200 OK", {}, body);
     QTest::newRow("status 201") << LoopbackAdServer::reply("201 Created", "application/json", body);
@@ -295,7 +294,7 @@ void TestPromotionGateway::cancelBeforeReply()
 
 void TestPromotionGateway::cancelAfterBody()
 {
-    m_server->answer = LoopbackAdServer::reply("200 OK", "application/json", bytesOf(validReply()));
+    m_server->answer = LoopbackAdServer::reply("200 OK", "application/json", PromotionTestSupport::bytesOf(PromotionTestSupport::validReply()));
     PromotionCall *current = nullptr;
     bool cancelledAtDecode = false;
     // The clock is read once the whole body is in; cancelling there is the
@@ -343,10 +342,10 @@ void TestPromotionGateway::bodyCap()
 {
     QFETCH(qsizetype, size);
     QFETCH(bool, accepted);
-    QJsonObject reply = validReply();
+    QJsonObject reply = PromotionTestSupport::validReply();
     reply[QStringLiteral("padding")] = QString();
-    reply[QStringLiteral("padding")] = QString(size - bytesOf(reply).size(), QLatin1Char('x'));
-    const QByteArray body = bytesOf(reply);
+    reply[QStringLiteral("padding")] = QString(size - PromotionTestSupport::bytesOf(reply).size(), QLatin1Char('x'));
+    const QByteArray body = PromotionTestSupport::bytesOf(reply);
     QCOMPARE(body.size(), size);
     m_server->answer = LoopbackAdServer::reply("200 OK", "application/json", body);
     JsonPromotionGateway ads = gateway(m_server->endpoint());

@@ -7,7 +7,6 @@
 #include <QtTest/QtTest>
 
 using namespace std::chrono_literals;
-using namespace PromotionTestSupport;
 
 class TestPromotionPreferences final : public QObject
 {
@@ -31,7 +30,7 @@ private Q_SLOTS:
 
 void TestPromotionPreferences::firstStartWritesNoneMarker()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     QCOMPARE(h.start(), PromotionPreference::of(PromotionPhase::enabled));
     QCOMPARE(h.stored(kPromotionMigrationKey), QStringList{QStringLiteral("none")});
     QVERIFY(!h.store.values.contains(kLegacyPromotionSwitchKey));
@@ -39,19 +38,19 @@ void TestPromotionPreferences::firstStartWritesNoneMarker()
 
 void TestPromotionPreferences::legacySwitchOffBecomesPause()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     h.store.setBool(kLegacyPromotionSwitchKey, false);
     const PromotionPreference paused = h.start();
     QCOMPARE(paused.phase, PromotionPhase::paused);
-    QCOMPARE(paused.pausedUntil, kNow.addSecs(86'400));
+    QCOMPARE(paused.pausedUntil, PromotionTestSupport::kNow.addSecs(86'400));
     QVERIFY(paused.migrationNotice);
     QCOMPARE(h.stored(kPromotionMigrationKey),
-             (QStringList{QStringLiteral("2"), ms(kNow), ms(kNow.addSecs(86'400))}));
+             (QStringList{QStringLiteral("2"), PromotionTestSupport::ms(PromotionTestSupport::kNow), PromotionTestSupport::ms(PromotionTestSupport::kNow.addSecs(86'400))}));
 
     h.clock.advance(5min);
     waitForTask(h.controller().resume());
     QCOMPARE(h.state(), PromotionPreference::of(PromotionPhase::enabled));
-    QCOMPARE(h.stored(kProfileKey), (QStringList{QStringLiteral("2"), ms(kNow.addSecs(300)), QStringLiteral("on")}));
+    QCOMPARE(h.stored(PromotionTestSupport::kProfileKey), (QStringList{QStringLiteral("2"), PromotionTestSupport::ms(PromotionTestSupport::kNow.addSecs(300)), QStringLiteral("on")}));
     // The legacy switch is only read.
     QCOMPARE(h.store.getBool(kLegacyPromotionSwitchKey), false);
     waitForTask(h.controller().load());
@@ -63,38 +62,38 @@ void TestPromotionPreferences::migrationRunsOncePerStore()
     InMemoryPreferenceStore store;
     LocalPromotionPreferences preferences(&store);
     store.refuseWrites = true;
-    QVERIFY_THROWS_EXCEPTION(StateError, waitForTask(preferences.migration(kNow)));
+    QVERIFY_THROWS_EXCEPTION(StateError, waitForTask(preferences.migration(PromotionTestSupport::kNow)));
     QVERIFY(!store.values.contains(kPromotionMigrationKey));
 
     // After the failure the next call migrates again.
     store.refuseWrites = false;
     store.setBool(kLegacyPromotionSwitchKey, false);
-    const std::optional<PromotionChoice> first = waitForTask(preferences.migration(kNow));
-    QCOMPARE(first, PromotionChoice::pause(kNow));
+    const std::optional<PromotionChoice> first = waitForTask(preferences.migration(PromotionTestSupport::kNow));
+    QCOMPARE(first, PromotionChoice::pause(PromotionTestSupport::kNow));
 
     // Later calls give the kept result, whatever the store or the time says now.
     store.values.remove(kPromotionMigrationKey);
-    const std::optional<PromotionChoice> second = waitForTask(preferences.migration(kNow.addDays(3)));
+    const std::optional<PromotionChoice> second = waitForTask(preferences.migration(PromotionTestSupport::kNow.addDays(3)));
     QCOMPARE(second, first);
     QVERIFY(!store.values.contains(kPromotionMigrationKey));
 
     // Another store instance migrates for itself.
     LocalPromotionPreferences fresh(&store);
-    QCOMPARE(waitForTask(fresh.migration(kNow.addDays(3))), PromotionChoice::pause(kNow.addDays(3)));
+    QCOMPARE(waitForTask(fresh.migration(PromotionTestSupport::kNow.addDays(3))), PromotionChoice::pause(PromotionTestSupport::kNow.addDays(3)));
 }
 
 void TestPromotionPreferences::storedChoices_data()
 {
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<int>("phase");
-    const QString t = ms(kNow.addSecs(-600));
+    const QString t = PromotionTestSupport::ms(PromotionTestSupport::kNow.addSecs(-600));
     QTest::newRow("on") << QStringList{"2", t, "on"} << int(PromotionPhase::enabled);
-    QTest::newRow("24 h pause") << QStringList{"2", t, ms(kNow.addSecs(86'400 - 600))} << int(PromotionPhase::paused);
-    QTest::newRow("pause 1 ms short") << QStringList{"2", t, QString::number(kNow.addSecs(86'400 - 600).toMSecsSinceEpoch() - 1)}
+    QTest::newRow("24 h pause") << QStringList{"2", t, PromotionTestSupport::ms(PromotionTestSupport::kNow.addSecs(86'400 - 600))} << int(PromotionPhase::paused);
+    QTest::newRow("pause 1 ms short") << QStringList{"2", t, QString::number(PromotionTestSupport::kNow.addSecs(86'400 - 600).toMSecsSinceEpoch() - 1)}
                                       << int(PromotionPhase::failed);
-    QTest::newRow("pause already over") << QStringList{"2", ms(kNow.addDays(-2)), ms(kNow.addDays(-1))}
+    QTest::newRow("pause already over") << QStringList{"2", PromotionTestSupport::ms(PromotionTestSupport::kNow.addDays(-2)), PromotionTestSupport::ms(PromotionTestSupport::kNow.addDays(-1))}
                                         << int(PromotionPhase::enabled);
-    QTest::newRow("dated after the clock") << QStringList{"2", ms(kNow.addSecs(1)), "on"} << int(PromotionPhase::failed);
+    QTest::newRow("dated after the clock") << QStringList{"2", PromotionTestSupport::ms(PromotionTestSupport::kNow.addSecs(1)), "on"} << int(PromotionPhase::failed);
     QTest::newRow("version 1") << QStringList{"1", t, "on"} << int(PromotionPhase::failed);
     QTest::newRow("two elements") << QStringList{"2", t} << int(PromotionPhase::failed);
     QTest::newRow("not a number") << QStringList{"2", "soon", "on"} << int(PromotionPhase::failed);
@@ -105,9 +104,9 @@ void TestPromotionPreferences::storedChoices()
 {
     QFETCH(QStringList, stored);
     QFETCH(int, phase);
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     h.store.values.insert(kPromotionMigrationKey, QStringList{QStringLiteral("none")});
-    h.store.values.insert(kProfileKey, stored);
+    h.store.values.insert(PromotionTestSupport::kProfileKey, stored);
     const PromotionPreference preference = h.start();
     QCOMPARE(int(preference.phase), phase);
     QCOMPARE(preference.pausedUntil.has_value(), preference.phase == PromotionPhase::paused);
@@ -116,12 +115,12 @@ void TestPromotionPreferences::storedChoices()
 
 void TestPromotionPreferences::refusedWriteFails()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     h.start();
     h.store.refuseWrites = true;
     waitForTask(h.controller().pause());
     QCOMPARE(h.state(), PromotionPreference::of(PromotionPhase::failed));
-    QVERIFY_THROWS_EXCEPTION(StateError, waitForTask(h.preferences->local.write(QStringLiteral("x"), PromotionChoice::on(kNow))));
+    QVERIFY_THROWS_EXCEPTION(StateError, waitForTask(h.preferences->local.write(QStringLiteral("x"), PromotionChoice::on(PromotionTestSupport::kNow))));
     h.store.refuseWrites = false;
     waitForTask(h.controller().load());
     QCOMPARE(h.state().phase, PromotionPhase::enabled);
@@ -129,7 +128,7 @@ void TestPromotionPreferences::refusedWriteFails()
 
 void TestPromotionPreferences::secondPauseWhileSavingIsIgnored()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     h.start();
     h.preferences->writeDelay = 1s;
     fireAndForget(h.controller().pause());
@@ -139,13 +138,13 @@ void TestPromotionPreferences::secondPauseWhileSavingIsIgnored()
     QCOMPARE(h.preferences->writes, 1);
     h.clock.advance(1s);
     QCOMPARE(h.state().phase, PromotionPhase::paused);
-    QCOMPARE(h.state().pausedUntil, kNow.addSecs(86'400));
+    QCOMPARE(h.state().pausedUntil, PromotionTestSupport::kNow.addSecs(86'400));
     QCOMPARE(h.preferences->writes, 1);
 }
 
 void TestPromotionPreferences::pauseEndsByItself()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     h.start();
     waitForTask(h.controller().pause());
     QCOMPARE(h.state().phase, PromotionPhase::paused);
@@ -157,11 +156,11 @@ void TestPromotionPreferences::pauseEndsByItself()
 
 void TestPromotionPreferences::buildLoadsOnceForTheNewestScope()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     h.keep = h.container->listen(promotionPreferenceProvider, [](const PromotionPreference *, const PromotionPreference &) { });
     QCOMPARE(h.state(), PromotionPreference::of(PromotionPhase::loading));
-    h.container->notifier(testScopeProvider).set(PromotionScope{1, QStringLiteral("first")});
-    h.container->notifier(testScopeProvider).set(PromotionScope{2, QStringLiteral("second")});
+    h.container->notifier(PromotionTestSupport::testScopeProvider).set(PromotionScope{1, QStringLiteral("first")});
+    h.container->notifier(PromotionTestSupport::testScopeProvider).set(PromotionScope{2, QStringLiteral("second")});
     QCOMPARE(h.state().phase, PromotionPhase::loading);
     QVERIFY(h.preferences->readProfiles.isEmpty());
     QCOMPARE(h.settle().phase, PromotionPhase::enabled);
@@ -170,10 +169,10 @@ void TestPromotionPreferences::buildLoadsOnceForTheNewestScope()
 
 void TestPromotionPreferences::encodedForm()
 {
-    QCOMPARE(LocalPromotionPreferences::profileKey(QStringLiteral("device-local:anonymous")), kProfileKey);
+    QCOMPARE(LocalPromotionPreferences::profileKey(QStringLiteral("device-local:anonymous")), PromotionTestSupport::kProfileKey);
     QCOMPARE(LocalPromotionPreferences::profileKey(QStringLiteral("a b/c!*'()~")),
              QStringLiteral("ads.pause.v2.a%20b%2Fc!*'()~"));
-    const PromotionChoice pause = PromotionChoice::pause(kNow.addMSecs(7));
+    const PromotionChoice pause = PromotionChoice::pause(PromotionTestSupport::kNow.addMSecs(7));
     QCOMPARE(LocalPromotionPreferences::decode(LocalPromotionPreferences::encode(pause)), pause);
     QVERIFY_THROWS_EXCEPTION(FormatError, LocalPromotionPreferences::decode({QStringLiteral("none")}));
 }
@@ -183,7 +182,7 @@ namespace {
 // The placement's value once it settled, keeping the entry alive meanwhile.
 struct PlacementWatch
 {
-    PlacementWatch(PromotionHarness &h, const PromotionRequest &request)
+    PlacementWatch(PromotionTestSupport::PromotionHarness &h, const PromotionRequest &request)
         : container(*h.container)
         , subscription(h.container->listen(searchPromotionProvider(request),
                                            [](const AsyncValue<PromotionResult> *, const AsyncValue<PromotionResult> &) { }))
@@ -201,9 +200,9 @@ struct PlacementWatch
 
 void TestPromotionPreferences::placementPromotion()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     const PromotionRequest request(QStringLiteral("merge"), QStringLiteral("zh-CN"), PromotionPage::pdf);
-    h.gateway->next = promotionUntil(kNow.addSecs(600));
+    h.gateway->next = PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600));
     {
         // No request while the preference is still loading.
         PlacementWatch watch(h, request);
@@ -218,7 +217,7 @@ void TestPromotionPreferences::placementPromotion()
         waitForTask(h.controller().resume());
     }
     // A reply that arrives after its display expiry is not shown.
-    h.gateway->next = promotionUntil(kNow.addSecs(1));
+    h.gateway->next = PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(1));
     h.gateway->answerDelay = 2s;
     PlacementWatch late(h, PromotionRequest(QStringLiteral("late"), QStringLiteral("zh-CN"), PromotionPage::pdf));
     h.clock.advance(2s);
@@ -228,9 +227,9 @@ void TestPromotionPreferences::placementPromotion()
 
 void TestPromotionPreferences::placementWaitsThreeSeconds()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     h.start();
-    h.gateway->next = promotionUntil(kNow.addSecs(600));
+    h.gateway->next = PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600));
     h.gateway->answerDelay = 10s;
     PlacementWatch watch(h, PromotionRequest(QStringLiteral("slow"), QStringLiteral("en-US"), PromotionPage::search));
     h.clock.advance(2999ms);

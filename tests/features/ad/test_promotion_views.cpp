@@ -18,18 +18,17 @@
 #include <QtWidgets/QVBoxLayout>
 
 using namespace std::chrono_literals;
-using namespace PromotionTestSupport;
 
 namespace {
 
 using Opening = PromotionTile::Opening;
 
-bool cardShown(PromotionTile *tile)
+bool promotionCardShown(PromotionTile *tile)
 {
     return tile->findChild<QWidget *>(QStringLiteral("search_ad_band"))->isVisibleTo(tile);
 }
 
-QPushButton *openButton(QWidget *root)
+QPushButton *promotionOpenButton(QWidget *root)
 {
     return root->findChild<QPushButton *>(QStringLiteral("search_ad_open"));
 }
@@ -37,7 +36,7 @@ QPushButton *openButton(QWidget *root)
 // A page with a focus node of its own and two promotion regions.
 struct RegionPage
 {
-    explicit RegionPage(PromotionHarness &h)
+    explicit RegionPage(PromotionTestSupport::PromotionHarness &h)
     {
         window.resize(700, 500);
         auto *column = new QVBoxLayout(&window);
@@ -62,7 +61,7 @@ struct RegionPage
     SearchPromotionRegion *second = nullptr;
 };
 
-std::optional<AppFeedbackEvent> lastNotice(PromotionHarness &h)
+std::optional<AppFeedbackEvent> lastPromotionNotice(PromotionTestSupport::PromotionHarness &h)
 {
     return h.container->read(appFeedbackProvider);
 }
@@ -103,11 +102,11 @@ void TestPromotionViews::initTestCase()
 
 void TestPromotionViews::pastExpiryShowsNothing()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     const int timersBefore = h.clock.pendingTimerCount();
-    PromotionTile tile(*h.container, promotionUntil(kNow), nullptr, {});
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow), nullptr, {});
     QCOMPARE(tile.opening(), Opening::expired);
-    QVERIFY(!cardShown(&tile));
+    QVERIFY(!promotionCardShown(&tile));
     QCOMPARE(h.clock.pendingTimerCount(), timersBefore);
     waitForTask(tile.open());
     QVERIFY(h.launched.isEmpty());
@@ -115,44 +114,44 @@ void TestPromotionViews::pastExpiryShowsNothing()
 
 void TestPromotionViews::expiryHidesForGood()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     h.launchDelay = 4s;
-    PromotionTile tile(*h.container, promotionUntil(kNow.addSecs(2)), nullptr, {});
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(2)), nullptr, {});
     QCOMPARE(tile.opening(), Opening::idle);
-    QVERIFY(cardShown(&tile));
+    QVERIFY(promotionCardShown(&tile));
     fireAndForget(tile.open());
     QCOMPARE(tile.opening(), Opening::pending);
     h.clock.advance(1999ms);
-    QVERIFY(cardShown(&tile));
+    QVERIFY(promotionCardShown(&tile));
     h.clock.advance(1ms);
     QCOMPARE(tile.opening(), Opening::expired);
-    QVERIFY(!cardShown(&tile));
+    QVERIFY(!promotionCardShown(&tile));
     // The open that was under way ends later and changes nothing.
     h.clock.advance(3s);
     QCOMPARE(h.launched.size(), 1);
     QCOMPARE(tile.opening(), Opening::expired);
-    QVERIFY(!cardShown(&tile));
+    QVERIFY(!promotionCardShown(&tile));
 }
 
 void TestPromotionViews::longExpiryIsReachedInSteps()
 {
-    PromotionHarness h;
-    PromotionTile tile(*h.container, promotionUntil(kNow.addDays(40)), nullptr, {});
+    PromotionTestSupport::PromotionHarness h;
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addDays(40)), nullptr, {});
     h.clock.advance(std::chrono::hours(24 * 30));
     QCOMPARE(tile.opening(), Opening::idle);
-    QVERIFY(cardShown(&tile));
+    QVERIFY(promotionCardShown(&tile));
     h.clock.advance(std::chrono::hours(24 * 10) - 1ms);
-    QVERIFY(cardShown(&tile));
+    QVERIFY(promotionCardShown(&tile));
     h.clock.advance(1ms);
     QCOMPARE(tile.opening(), Opening::expired);
 }
 
 void TestPromotionViews::newPromotionReplacesTheOld()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     h.launchDelay = 4s;
     h.launchAnswer = false;
-    const PromotionResult old = promotionUntil(kNow.addSecs(2));
+    const PromotionResult old = PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(2));
     PromotionTile tile(*h.container, old, nullptr, {});
     fireAndForget(tile.open());
     QCOMPARE(tile.opening(), Opening::pending);
@@ -163,13 +162,13 @@ void TestPromotionViews::newPromotionReplacesTheOld()
     QCOMPARE(tile.openSequence(), sequence);
     QCOMPARE(tile.opening(), Opening::pending);
 
-    const PromotionResult later = promotionUntil(kNow.addSecs(60), QStringLiteral("新品"));
+    const PromotionResult later = PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(60), QStringLiteral("新品"));
     tile.setPromotion(later);
     QCOMPARE(tile.openSequence(), sequence + 1);
     QCOMPARE(tile.opening(), Opening::idle);
     h.clock.advance(5s); // past the old expiry and the old open's (failed) answer
     QCOMPARE(tile.opening(), Opening::idle);
-    QVERIFY(cardShown(&tile));
+    QVERIFY(promotionCardShown(&tile));
     QVERIFY(tile.findChild<QLabel *>(QStringLiteral("search_ad_open_failed"))->isHidden());
     h.clock.advance(55s);
     QCOMPARE(tile.opening(), Opening::expired);
@@ -177,9 +176,9 @@ void TestPromotionViews::newPromotionReplacesTheOld()
 
 void TestPromotionViews::removedMidOpenIgnoresResult()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     h.launchDelay = 1s;
-    auto *tile = new PromotionTile(*h.container, promotionUntil(kNow.addSecs(60)), nullptr, {});
+    auto *tile = new PromotionTile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(60)), nullptr, {});
     fireAndForget(tile->open());
     QPointer<PromotionTile> watch(tile);
     delete tile;
@@ -190,14 +189,14 @@ void TestPromotionViews::removedMidOpenIgnoresResult()
 
 void TestPromotionViews::pauseHidesRegionsAndKeepsFocus()
 {
-    PromotionHarness h;
-    h.gateway->next = promotionUntil(kNow.addSecs(600));
+    PromotionTestSupport::PromotionHarness h;
+    h.gateway->next = PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600));
     h.start();
     RegionPage page(h);
     QTRY_VERIFY(page.first->tile() && page.second->tile());
     QVERIFY(page.first->isVisible() && page.second->isVisible());
     QCOMPARE(h.gateway->selects, 2);
-    openButton(page.first)->setFocus();
+    promotionOpenButton(page.first)->setFocus();
     QTRY_VERIFY(page.first->tile()->hasFocusWithin());
 
     waitForTask(h.controller().pause());
@@ -208,8 +207,8 @@ void TestPromotionViews::pauseHidesRegionsAndKeepsFocus()
 
 void TestPromotionViews::resumeShowsDismissedRegions()
 {
-    PromotionHarness h;
-    h.gateway->next = promotionUntil(kNow.addSecs(600));
+    PromotionTestSupport::PromotionHarness h;
+    h.gateway->next = PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600));
     h.start();
     RegionPage page(h);
     QTRY_VERIFY(page.first->tile() && page.second->tile());
@@ -220,7 +219,7 @@ void TestPromotionViews::resumeShowsDismissedRegions()
     QVERIFY(!page.first->isVisible());
     QVERIFY(page.second->isVisible());
     QCOMPARE(QApplication::focusWidget(), page.node);
-    const std::optional<AppFeedbackEvent> notice = lastNotice(h);
+    const std::optional<AppFeedbackEvent> notice = lastPromotionNotice(h);
     QVERIFY(notice);
     QCOMPARE(notice->severity, AppFeedbackSeverity::info);
     QCOMPARE(notice->message, QStringLiteral("已关闭此推广"));
@@ -234,11 +233,11 @@ void TestPromotionViews::resumeShowsDismissedRegions()
 
 void TestPromotionViews::openIsDisabledWhilePending()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     h.launchDelay = 1s;
-    PromotionTile tile(*h.container, promotionUntil(kNow.addSecs(600)), nullptr, {});
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)), nullptr, {});
     tile.show();
-    QPushButton *open = openButton(&tile);
+    QPushButton *open = promotionOpenButton(&tile);
     open->click();
     QVERIFY(!open->isEnabled());
     open->click();
@@ -251,12 +250,12 @@ void TestPromotionViews::openIsDisabledWhilePending()
 
 void TestPromotionViews::silentLauncherFailsAfterFiveSeconds()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     h.launchNever = true;
-    PromotionTile tile(*h.container, promotionUntil(kNow.addSecs(600)), nullptr, {});
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)), nullptr, {});
     tile.show();
     auto *failure = tile.findChild<QLabel *>(QStringLiteral("search_ad_open_failed"));
-    openButton(&tile)->click();
+    promotionOpenButton(&tile)->click();
     h.clock.advance(4999ms);
     QCOMPARE(tile.opening(), Opening::pending);
     QVERIFY(failure->isHidden());
@@ -265,12 +264,12 @@ void TestPromotionViews::silentLauncherFailsAfterFiveSeconds()
     QVERIFY(failure->isVisible());
     QCOMPARE(failure->text(), QStringLiteral("无法打开链接"));
     // The open button stays available after a failure.
-    QVERIFY(openButton(&tile)->isEnabled());
+    QVERIFY(promotionOpenButton(&tile)->isEnabled());
 }
 
 void TestPromotionViews::refusedDestinationIsNeverLaunched()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     // A launcher error counts as a failed launch too.
     h.container = std::make_unique<ProviderContainer>(std::vector<Override>{
         promotionClockProvider.overrideWithValue([&h] { return h.clock.now(); }),
@@ -280,7 +279,7 @@ void TestPromotionViews::refusedDestinationIsNeverLaunched()
             co_return true;
         }),
     });
-    PromotionTile tile(*h.container, promotionUntil(kNow.addSecs(600)), nullptr, {});
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)), nullptr, {});
     waitForTask(tile.open());
     QCOMPARE(tile.opening(), Opening::failed);
 }
@@ -299,12 +298,12 @@ void TestPromotionViews::remainingMinutes()
 {
     QFETCH(qint64, leftMs);
     QFETCH(int, minutes);
-    QCOMPARE(PromotionSettingsPage::remainingMinutes(kNow, kNow.addMSecs(leftMs)), minutes);
+    QCOMPARE(PromotionSettingsPage::remainingMinutes(PromotionTestSupport::kNow, PromotionTestSupport::kNow.addMSecs(leftMs)), minutes);
 }
 
 void TestPromotionViews::settingsPageFollowsTheClock()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     h.start();
     waitForTask(h.controller().pause());
     const int timersBefore = h.clock.pendingTimerCount();
@@ -324,7 +323,7 @@ void TestPromotionViews::settingsPageFollowsTheClock()
 
 void TestPromotionViews::settingsButtonReturnsFocus()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     Navigator navigator;
     navigator.setTransitionDurations({0ms, 0ms});
     auto *root = new QWidget;
@@ -351,29 +350,29 @@ void TestPromotionViews::settingsButtonReturnsFocus()
 
 void TestPromotionViews::actionFeedback()
 {
-    PromotionHarness h;
+    PromotionTestSupport::PromotionHarness h;
     h.start();
     PromotionSettingsPage page(*h.container);
     page.findChild<QPushButton *>(QStringLiteral("ad_pause"))->click();
-    QCOMPARE(lastNotice(h)->message, QStringLiteral("推广内容已暂停"));
+    QCOMPARE(lastPromotionNotice(h)->message, QStringLiteral("推广内容已暂停"));
     QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("ad_resume"))->isHidden());
 
     // A scope change while the pause saves: the outcome belongs to another profile.
     h.preferences->writeDelay = 1s;
-    const int published = lastNotice(h)->id;
+    const int published = lastPromotionNotice(h)->id;
     page.findChild<QPushButton *>(QStringLiteral("ad_pause"))->click();
     QCOMPARE(h.state().phase, PromotionPhase::saving);
-    h.container->notifier(testScopeProvider).set(PromotionScope{1, QStringLiteral("other")});
+    h.container->notifier(PromotionTestSupport::testScopeProvider).set(PromotionScope{1, QStringLiteral("other")});
     h.clock.advance(1s);
     h.settle();
-    QCOMPARE(lastNotice(h)->id, published);
+    QCOMPARE(lastPromotionNotice(h)->id, published);
 
     // A refused save reports an error and offers the retry.
     h.preferences->writeDelay = 0ms;
     h.store.refuseWrites = true;
     waitForTask(page.act(false));
-    QCOMPARE(lastNotice(h)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(lastNotice(h)->message, QStringLiteral("推广设置读取或保存失败"));
+    QCOMPARE(lastPromotionNotice(h)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastPromotionNotice(h)->message, QStringLiteral("推广设置读取或保存失败"));
     auto *retry = page.findChild<QPushButton *>(QStringLiteral("ad_retry"));
     QVERIFY(!retry->isHidden());
     h.store.refuseWrites = false;
@@ -392,7 +391,7 @@ void TestPromotionViews::settingsScreens()
     QFETCH(QString, language);
     QFETCH(bool, dark);
     Screens::applyLook(dark);
-    PromotionHarness h(Screens::languageOverrides(language));
+    PromotionTestSupport::PromotionHarness h(Screens::languageOverrides(language));
     h.store.setBool(kLegacyPromotionSwitchKey, false);
     h.start();
     PromotionSettingsPage page(*h.container);
@@ -424,11 +423,11 @@ void TestPromotionViews::tileScreens()
     QFETCH(QString, language);
     QFETCH(bool, dark);
     Screens::applyLook(dark);
-    PromotionHarness h(Screens::languageOverrides(language));
+    PromotionTestSupport::PromotionHarness h(Screens::languageOverrides(language));
     const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
     for (const int width : {599, 600}) {
         PromotionTile tile(*h.container,
-                           promotionUntil(kNow.addSecs(600), QStringLiteral("Wireless noise-cancelling headphones 降噪耳机 Pro")),
+                           PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600), QStringLiteral("Wireless noise-cancelling headphones 降噪耳机 Pro")),
                            nullptr, {});
         tile.resize(width + 26, 200);
         tile.show();

@@ -10,13 +10,12 @@
 
 #include <functional>
 
-using namespace PromotionTestSupport;
 
 namespace {
 
 using Edit = std::function<void(QJsonObject &)>;
 
-QJsonObject product(const QJsonObject &reply)
+QJsonObject productOf(const QJsonObject &reply)
 {
     return reply[QStringLiteral("items")].toArray().first().toObject()[QStringLiteral("product")].toObject();
 }
@@ -33,7 +32,7 @@ void setProduct(QJsonObject &reply, const QJsonObject &value)
 Edit productEdit(std::function<void(QJsonObject &)> edit)
 {
     return [edit](QJsonObject &reply) {
-        QJsonObject p = product(reply);
+        QJsonObject p = productOf(reply);
         edit(p);
         setProduct(reply, p);
     };
@@ -62,16 +61,16 @@ Edit rootEdit(const QString &member, const QJsonValue &value)
 }
 
 // A reply body of exactly size bytes: the valid reply padded by an ignored member.
-QByteArray paddedTo(qsizetype size)
+QByteArray paddedBody(qsizetype size)
 {
-    QJsonObject reply = validReply();
+    QJsonObject reply = PromotionTestSupport::validReply();
     reply[QStringLiteral("padding")] = QString();
-    const qsizetype base = bytesOf(reply).size();
+    const qsizetype base = PromotionTestSupport::bytesOf(reply).size();
     reply[QStringLiteral("padding")] = QString(size - base, QLatin1Char('x'));
-    return bytesOf(reply);
+    return PromotionTestSupport::bytesOf(reply);
 }
 
-QString astral(int count)
+QString astralText(int count)
 {
     QString text;
     for (int i = 0; i < count; ++i)
@@ -133,15 +132,15 @@ void TestPromotionWire::decodeAndValidate_data()
     QTest::newRow("fraction digits 9") << priceEdit(QStringLiteral("fractionDigits"), 9) << true;
     QTest::newRow("fraction digits 10") << priceEdit(QStringLiteral("fractionDigits"), 10) << false;
     QTest::newRow("fraction digits text") << priceEdit(QStringLiteral("fractionDigits"), QStringLiteral("2")) << false;
-    QTest::newRow("generated 60 s ahead") << rootEdit(QStringLiteral("generatedAt"), isoZ(kNow.addSecs(60))) << true;
-    QTest::newRow("generated 61 s ahead") << rootEdit(QStringLiteral("generatedAt"), isoZ(kNow.addSecs(61))) << false;
+    QTest::newRow("generated 60 s ahead") << rootEdit(QStringLiteral("generatedAt"), PromotionTestSupport::isoZ(PromotionTestSupport::kNow.addSecs(60))) << true;
+    QTest::newRow("generated 61 s ahead") << rootEdit(QStringLiteral("generatedAt"), PromotionTestSupport::isoZ(PromotionTestSupport::kNow.addSecs(61))) << false;
     QTest::newRow("expiry equals generation") << Edit([](QJsonObject &r) {
-        r[QStringLiteral("generatedAt")] = isoZ(kNow.addSecs(30));
-        r[QStringLiteral("displayExpiresAt")] = isoZ(kNow.addSecs(30));
+        r[QStringLiteral("generatedAt")] = PromotionTestSupport::isoZ(PromotionTestSupport::kNow.addSecs(30));
+        r[QStringLiteral("displayExpiresAt")] = PromotionTestSupport::isoZ(PromotionTestSupport::kNow.addSecs(30));
     }) << false;
-    QTest::newRow("expired") << rootEdit(QStringLiteral("displayExpiresAt"), isoZ(kNow)) << false;
-    QTest::newRow("512 astral code points") << titleEdit(astral(512)) << true;
-    QTest::newRow("513 astral code points") << titleEdit(astral(513)) << false;
+    QTest::newRow("expired") << rootEdit(QStringLiteral("displayExpiresAt"), PromotionTestSupport::isoZ(PromotionTestSupport::kNow)) << false;
+    QTest::newRow("512 astral code points") << titleEdit(astralText(512)) << true;
+    QTest::newRow("513 astral code points") << titleEdit(astralText(513)) << false;
     QTest::newRow("title with tab") << titleEdit(QStringLiteral("耳机\tPro")) << false;
     QTest::newRow("title of blanks") << titleEdit(QStringLiteral("   ")) << false;
     QTest::newRow("title not text") << productEdit([](QJsonObject &p) { p[QStringLiteral("title")] = 5; }) << false;
@@ -156,9 +155,9 @@ void TestPromotionWire::decodeAndValidate()
 {
     QFETCH(Edit, edit);
     QFETCH(bool, accepted);
-    QJsonObject reply = validReply();
+    QJsonObject reply = PromotionTestSupport::validReply();
     edit(reply);
-    const PromotionResult promotion = decodePromotion(QString::fromUtf8(bytesOf(reply)), kNow);
+    const PromotionResult promotion = decodePromotion(QString::fromUtf8(PromotionTestSupport::bytesOf(reply)), PromotionTestSupport::kNow);
     QCOMPARE(bool(promotion), accepted);
 }
 
@@ -166,43 +165,43 @@ void TestPromotionWire::bodyCap()
 {
     // The cap belongs to the transfer; the decoder itself takes a body of the
     // exact cap and the gateway refuses one byte more before decoding.
-    const QByteArray exact = paddedTo(kPromotionMaxBodyBytes);
+    const QByteArray exact = paddedBody(kPromotionMaxBodyBytes);
     QCOMPARE(exact.size(), kPromotionMaxBodyBytes);
-    QVERIFY(decodePromotion(QString::fromUtf8(exact), kNow));
-    QVERIFY(!decodePromotion(QStringLiteral("[1]"), kNow));
-    QVERIFY(!decodePromotion(QStringLiteral("{"), kNow));
+    QVERIFY(decodePromotion(QString::fromUtf8(exact), PromotionTestSupport::kNow));
+    QVERIFY(!decodePromotion(QStringLiteral("[1]"), PromotionTestSupport::kNow));
+    QVERIFY(!decodePromotion(QStringLiteral("{"), PromotionTestSupport::kNow));
     // An integer written with a decimal point is not an integer here.
-    const QByteArray valid = bytesOf(validReply());
+    const QByteArray valid = PromotionTestSupport::bytesOf(PromotionTestSupport::validReply());
     QVERIFY(valid.contains("\"fractionDigits\":2"));
     QByteArray pointed = valid;
     pointed.replace("\"fractionDigits\":2", "\"fractionDigits\":2.0");
-    QVERIFY(decodePromotion(QString::fromUtf8(valid), kNow));
-    QVERIFY(!decodePromotion(QString::fromUtf8(pointed), kNow));
+    QVERIFY(decodePromotion(QString::fromUtf8(valid), PromotionTestSupport::kNow));
+    QVERIFY(!decodePromotion(QString::fromUtf8(pointed), PromotionTestSupport::kNow));
     QByteArray exponent = valid;
     exponent.replace("\"fractionDigits\":2", "\"fractionDigits\":2e0");
-    QVERIFY(!decodePromotion(QString::fromUtf8(exponent), kNow));
+    QVERIFY(!decodePromotion(QString::fromUtf8(exponent), PromotionTestSupport::kNow));
     // Only the first item counts: a later one may write its digits any way.
-    QJsonObject reply = validReply();
+    QJsonObject reply = PromotionTestSupport::validReply();
     QJsonArray items = reply[QStringLiteral("items")].toArray();
     items.append(items.first());
     reply[QStringLiteral("items")] = items;
-    QByteArray second = bytesOf(reply);
+    QByteArray second = PromotionTestSupport::bytesOf(reply);
     const qsizetype last = second.lastIndexOf("\"fractionDigits\":2");
     second.replace(last, qsizetype(strlen("\"fractionDigits\":2")), "\"fractionDigits\":2.5");
-    QVERIFY(decodePromotion(QString::fromUtf8(second), kNow));
+    QVERIFY(decodePromotion(QString::fromUtf8(second), PromotionTestSupport::kNow));
 }
 
 void TestPromotionWire::decodedFields()
 {
-    const PromotionResult promotion = decodePromotion(QString::fromUtf8(bytesOf(validReply())), kNow);
+    const PromotionResult promotion = decodePromotion(QString::fromUtf8(PromotionTestSupport::bytesOf(PromotionTestSupport::validReply())), PromotionTestSupport::kNow);
     QVERIFY(promotion);
     QCOMPARE(promotion->title(), QStringLiteral("降噪耳机 Pro"));
     QCOMPARE(promotion->price(), QStringLiteral("CNY 19.99"));
     QCOMPARE(promotion->source(), QStringLiteral("JD"));
     QCOMPARE(promotion->destination(), QUrl(QStringLiteral("https://item.example.com/100.html")));
-    QCOMPARE(promotion->displayExpiresAt(), kNow.addSecs(600));
+    QCOMPARE(promotion->displayExpiresAt(), PromotionTestSupport::kNow.addSecs(600));
     // The title is kept as received, surrounding blanks included.
-    QVERIFY(validatedPromotion(QStringLiteral("CNY"), 2, kNow.addSecs(60), kNow, QStringLiteral("5"), kNow,
+    QVERIFY(validatedPromotion(QStringLiteral("CNY"), 2, PromotionTestSupport::kNow.addSecs(60), PromotionTestSupport::kNow, QStringLiteral("5"), PromotionTestSupport::kNow,
                                QStringLiteral(" 耳机 "), QStringLiteral("https://a.example.com"))
                 ->title()
             == QStringLiteral(" 耳机 "));

@@ -10,16 +10,16 @@ namespace authpb = tessaramundelion::facade::auth;
 
 namespace {
 
-const QChar kSep(0x1F);
+const QChar kProvidersSep(0x1F);
 
-authpb::AuthStatusResponse loggedIn()
+authpb::AuthStatusResponse providersLoggedIn()
 {
     authpb::AuthStatusResponse reply;
     reply.set_logged_in(true);
     return reply;
 }
 
-struct Harness
+struct AuthProvidersHarness
 {
     std::shared_ptr<FakeAuthClient> client = std::make_shared<FakeAuthClient>();
     AuthGrpcService service{factoryOf(client)};
@@ -27,8 +27,8 @@ struct Harness
 
     void signIn()
     {
-        client->probe = loggedIn();
-        client->status = loggedIn();
+        client->probe = providersLoggedIn();
+        client->status = providersLoggedIn();
         client->status.set_display_name("Ann");
     }
 
@@ -52,11 +52,11 @@ private Q_SLOTS:
     {
         const QString key = osTrustStatusMapKey({QStringLiteral(" b"), QStringLiteral("a"), QString(),
                                                  QStringLiteral("b"), QStringLiteral("a ")});
-        QCOMPARE(key, QStringLiteral("a") + kSep + QStringLiteral("b"));
+        QCOMPARE(key, QStringLiteral("a") + kProvidersSep + QStringLiteral("b"));
         QCOMPARE(spaceIdsFromOsTrustStatusMapKey(key), (QList<QString>{QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(osTrustStatusMapKey({}), QString());
         QVERIFY(spaceIdsFromOsTrustStatusMapKey(QString()).isEmpty());
-        QCOMPARE(spaceIdsFromOsTrustStatusMapKey(QStringLiteral(" x ") + kSep + kSep),
+        QCOMPARE(spaceIdsFromOsTrustStatusMapKey(QStringLiteral(" x ") + kProvidersSep + kProvidersSep),
                  QList<QString>{QStringLiteral("x")});
     }
 
@@ -89,14 +89,14 @@ private Q_SLOTS:
 
     void trustMapIsEmptyWhenLoggedOut()
     {
-        Harness h;
+        AuthProvidersHarness h;
         QVERIFY(h.trustMap(QStringLiteral("a")).isEmpty());
         QCOMPARE(h.client->count(QStringLiteral("listOSTrustStatuses")), 0);
     }
 
     void trustMapKeepsTheLaterEntry()
     {
-        Harness h;
+        AuthProvidersHarness h;
         h.signIn();
         h.client->trustStatuses = {
             OsTrustStatusInfo{true, QStringLiteral("a"), OsTrustStatusKind::notInstalled, {}},
@@ -111,7 +111,7 @@ private Q_SLOTS:
 
     void trustMapMarksEveryIdFailedWhenTheCallFails()
     {
-        Harness h;
+        AuthProvidersHarness h;
         h.signIn();
         h.client->failures.insert(QStringLiteral("listOSTrustStatuses"), 14);
         const OsTrustStatusMap map = h.trustMap(osTrustStatusMapKey({QStringLiteral("b"), QStringLiteral("a")}));
@@ -122,7 +122,7 @@ private Q_SLOTS:
 
     void loggedInFlagSurvivesAFailedReload()
     {
-        Harness h;
+        AuthProvidersHarness h;
         h.signIn();
         auto sub = h.root.listen(isLoggedInProvider, [](const bool *, const bool &) {});
         QTRY_VERIFY(h.root.read(isLoggedInProvider));
@@ -146,7 +146,7 @@ private Q_SLOTS:
 
     void realNameStatusFallsBackWhenTheCallFails()
     {
-        Harness h;
+        AuthProvidersHarness h;
         h.signIn();
         h.client->failures.insert(QStringLiteral("getRealNameStatus"), 14);
         auto sub = h.root.listen(realNameStatusProvider, [](const auto *, const auto &) {});

@@ -13,9 +13,9 @@
 namespace {
 
 AuthStatus refreshStatus;
-int statusLoads = 0;
+int refreshStatusLoads = 0;
 
-AuthStatus signedIn(qint64 generation)
+AuthStatus refreshSignedIn(qint64 generation)
 {
     AuthStatus status;
     status.loggedIn = true;
@@ -25,7 +25,7 @@ AuthStatus signedIn(qint64 generation)
     return status;
 }
 
-struct Harness
+struct RefreshHarness
 {
     std::shared_ptr<FakeAuthClient> client = std::make_shared<FakeAuthClient>();
     AuthGrpcService service{factoryOf(client)};
@@ -34,7 +34,7 @@ struct Harness
         bootstrapLanguageProvider.overrideWithValue(Language::LANGUAGE_ZH_CN),
         bootstrapI18nProvider.overrideWithValue(std::optional<I18nService>(I18nService::load(Language::LANGUAGE_ZH_CN))),
         authStatusProvider.overrideWith([](Ref &) -> QCoro::Task<AuthStatus> {
-            ++statusLoads;
+            ++refreshStatusLoads;
             co_return refreshStatus;
         }),
     }};
@@ -56,21 +56,21 @@ class TestAuthorizationRefresh final : public QObject
 private Q_SLOTS:
     void init()
     {
-        refreshStatus = signedIn(1);
-        statusLoads = 0;
+        refreshStatus = refreshSignedIn(1);
+        refreshStatusLoads = 0;
     }
 
     void noScopeNoCall()
     {
         refreshStatus = AuthStatus::loggedOut();
-        Harness h;
+        RefreshHarness h;
         QVERIFY(!waitForTask(h.controller().refresh()));
         QCOMPARE(h.client->count(QStringLiteral("syncCertificates")), 0);
     }
 
     void refreshesNeverOverlap()
     {
-        Harness h;
+        RefreshHarness h;
         h.client->holdSync = true;
         auto first = h.controller().refresh();
         QCOMPARE(h.root.read(authorizationRefreshProvider), AuthorizationRefreshPhase::running);
@@ -84,7 +84,7 @@ private Q_SLOTS:
 
     void failureGivesAnUnsuccessfulResult()
     {
-        Harness h;
+        RefreshHarness h;
         h.client->failures.insert(QStringLiteral("syncCertificates"), 14);
         QCOMPARE(waitForTask(h.controller().refresh()), std::optional<SyncCertsResult>(SyncCertsResult()));
         QCOMPARE(h.root.read(authorizationRefreshProvider), AuthorizationRefreshPhase::idle);
@@ -92,21 +92,21 @@ private Q_SLOTS:
 
     void scopeChangeDropsTheResult()
     {
-        Harness h;
+        RefreshHarness h;
         h.client->holdSync = true;
         auto report = refreshAuthorization(&h.page, h.root);
         QCOMPARE(h.root.read(authorizationRefreshProvider), AuthorizationRefreshPhase::running);
-        refreshStatus = signedIn(2);
+        refreshStatus = refreshSignedIn(2);
         h.root.invalidate(authStatusProvider);
         QTRY_COMPARE(h.root.read(profileIdentityScopeProvider),
                      std::optional<ProfileIdentityScope>(ProfileIdentityScope(QStringLiteral("p1"), 2)));
         QCOMPARE(h.root.read(authorizationRefreshProvider), AuthorizationRefreshPhase::idle);
-        const int loads = statusLoads;
+        const int loads = refreshStatusLoads;
         h.client->syncReplies.complete(0, SyncCertsResult{true, {}, {}});
         waitForTask(std::move(report));
         QCOMPARE(h.root.read(authorizationRefreshProvider), AuthorizationRefreshPhase::idle);
         QVERIFY(!h.feedback());
-        QCOMPARE(statusLoads, loads);
+        QCOMPARE(refreshStatusLoads, loads);
     }
 
     void reports_data()
@@ -129,21 +129,21 @@ private Q_SLOTS:
         QFETCH(AppFeedbackSeverity, type);
         QFETCH(QString, key);
         QFETCH(bool, reloads);
-        Harness h;
+        RefreshHarness h;
         h.client->syncResult = result;
-        const int loads = statusLoads;
+        const int loads = refreshStatusLoads;
         waitForTask(refreshAuthorization(&h.page, h.root));
         const std::optional<AppFeedbackEvent> event = h.feedback();
         QVERIFY(event);
         QCOMPARE(event->severity, type);
         QCOMPARE(event->message, i18n::tr(&h.root, key));
         QVERIFY(event->message != key);
-        QCOMPARE(statusLoads > loads, reloads);
+        QCOMPARE(refreshStatusLoads > loads, reloads);
     }
 
     void goneReportsNothing()
     {
-        Harness h;
+        RefreshHarness h;
         h.client->syncResult = SyncCertsResult{true, {}, {}};
         auto *page = new QObject;
         QPointer<QObject> pointer(page);

@@ -19,16 +19,16 @@
 
 namespace {
 
-const QDateTime kNow(QDate(2025, 3, 4), QTime(12, 0));
+const QDateTime kProfileEditNow(QDate(2025, 3, 4), QTime(12, 0));
 
-AuthStatus signedIn()
+AuthStatus profileEditSignedIn()
 {
     AuthStatus status;
     status.loggedIn = true;
     status.displayName = QStringLiteral("Ann Lee");
     status.email = QStringLiteral("ann@example.org");
     status.validCertCount = 3;
-    status.nearestExpiry = kNow.addDays(3);
+    status.nearestExpiry = kProfileEditNow.addDays(3);
     status.activeProfileId = QStringLiteral("p1");
     status.profileGeneration = 1;
     status.profileRuntimeState = ProfileRuntimeState::ready;
@@ -38,17 +38,17 @@ AuthStatus signedIn()
 // What the overridden status answers.
 AuthStatus profileStatus;
 
-Override statusOverride()
+Override profileStatusOverride()
 {
     return authStatusProvider.overrideWith([](Ref &) -> QCoro::Task<AuthStatus> { co_return profileStatus; });
 }
 
 // The page over the fake client, signed in, inside a navigator whose
 // location requests are recorded.
-struct ProfileUnderTest
+struct ProfileEditUnderTest
 {
-    explicit ProfileUnderTest(std::vector<Override> scopeOverrides = {}, std::vector<Override> rootOverrides = {})
-        : h(withStatus(signedIn(), std::move(rootOverrides)), std::move(scopeOverrides))
+    explicit ProfileEditUnderTest(std::vector<Override> scopeOverrides = {}, std::vector<Override> rootOverrides = {})
+        : h(withStatus(profileEditSignedIn(), std::move(rootOverrides)), std::move(scopeOverrides))
     {
         navigator.resize(1280, 900);
         page = new ProfileEditPage(h.scope, clock);
@@ -62,7 +62,7 @@ struct ProfileUnderTest
     static std::vector<Override> withStatus(const AuthStatus &status, std::vector<Override> overrides)
     {
         profileStatus = status;
-        overrides.push_back(statusOverride());
+        overrides.push_back(profileStatusOverride());
         return overrides;
     }
     template <typename T = QWidget>
@@ -74,19 +74,19 @@ struct ProfileUnderTest
         QTest::mouseClick(frame->findChild<QPushButton *>(key + QStringLiteral("_submit")), Qt::LeftButton);
     }
 
-    FakeClock clock{kNow};
+    FakeClock clock{kProfileEditNow};
     AuthScreenHarness h;
     Navigator navigator;
     ProfileEditPage *page = nullptr;
     QStringList locations;
 };
 
-QByteArray digestOf(const QString &password)
+QByteArray passwordDigestOf(const QString &password)
 {
     return QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex();
 }
 
-void settle()
+void settleProfileEdit()
 {
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
@@ -131,9 +131,9 @@ void TestProfileEditPage::inputRules()
     QCOMPARE(avatarLetter(QStringLiteral("e\u0301clair")), QStringLiteral("E\u0301"));
     QCOMPARE(avatarLetter(QStringLiteral("zoe@example.org")), QStringLiteral("Z"));
     // Passwords are not trimmed: a trailing blank makes another password.
-    QVERIFY(digestOf(QStringLiteral("secret12 ")) != digestOf(QStringLiteral("secret12")));
+    QVERIFY(passwordDigestOf(QStringLiteral("secret12 ")) != passwordDigestOf(QStringLiteral("secret12")));
     PasswordDigest han = PasswordDigest::ofPassword(QStringLiteral("密码密码密码密码"));
-    QCOMPARE(han.hex().toByteArray(), digestOf(QStringLiteral("密码密码密码密码")));
+    QCOMPARE(han.hex().toByteArray(), passwordDigestOf(QStringLiteral("密码密码密码密码")));
     QCOMPARE(han.hex().size(), 64);
 }
 
@@ -168,7 +168,7 @@ void TestProfileEditPage::inputChecks()
     QFETCH(QString, b);
     QFETCH(QString, c);
     QFETCH(QString, refusal);
-    ProfileUnderTest t;
+    ProfileEditUnderTest t;
     QString key;
     QStringList fields;
     QString operation;
@@ -202,7 +202,7 @@ void TestProfileEditPage::inputChecks()
     }
     QCOMPARE(t.lastMessage(), refusal);
     QCOMPARE(t.h.feedback.back().severity, AppFeedbackSeverity::error);
-    settle();
+    settleProfileEdit();
     QCOMPARE(t.h.client->count(operation), 0);
     QVERIFY(frame && frame->isVisible());
     for (int i = 0; i < fields.size(); ++i)
@@ -211,7 +211,7 @@ void TestProfileEditPage::inputChecks()
 
 void TestProfileEditPage::idFieldKeepsOnlyWhatAnIdHolds()
 {
-    ProfileUnderTest t;
+    ProfileEditUnderTest t;
     t.page->openRealNameDialog();
     auto *id = t.dialog(QStringLiteral("profile_real_name_dialog"))->findChild<QLineEdit *>(QStringLiteral("profile_real_name_id"));
     id->setFocus();
@@ -251,14 +251,14 @@ void TestProfileEditPage::header()
     QFETCH(QString, expiryValue);
     QFETCH(QString, expiryLabel);
     AuthScreenHarness h;
-    FakeClock clock(kNow);
+    FakeClock clock(kProfileEditNow);
     ProfileHeader header(h.scope, clock);
     header.resize(1000, 120);
     AuthStatus status;
     status.displayName = name;
     status.email = email;
     if (daysToExpiry > -1000)
-        status.nearestExpiry = kNow.addDays(daysToExpiry);
+        status.nearestExpiry = kProfileEditNow.addDays(daysToExpiry);
     header.setStatus(status);
     QCOMPARE(header.nameText(), shownName);
     QCOMPARE(header.avatarText(), letter);
@@ -272,14 +272,14 @@ void TestProfileEditPage::header()
 
 void TestProfileEditPage::headerTilesNeedTheWidth()
 {
-    ProfileUnderTest t;
-    settle();
+    ProfileEditUnderTest t;
+    settleProfileEdit();
     QVERIFY(t.page->header()->width() >= 900);
     QVERIFY(t.page->header()->showsMetrics());
     QVERIFY(t.page->sectionsSideBySide());
     QCOMPARE(t.page->header()->certificates()->value(), QStringLiteral("3"));
     t.navigator.resize(800, 900);
-    settle();
+    settleProfileEdit();
     QVERIFY(t.page->header()->width() < 900);
     QVERIFY(!t.page->header()->showsMetrics());
     QVERIFY(!t.page->sectionsSideBySide());
@@ -300,20 +300,20 @@ void TestProfileEditPage::realProvidersShowTheLoadFailure()
     for (QPushButton *button : page.findChild<QWidget *>(QStringLiteral("profile_load_failed"))->findChildren<QPushButton *>())
         QVERIFY(!button->isVisible());
     QVERIFY(!page.profileLoaded());
-    settle();
+    settleProfileEdit();
     QVERIFY(Screens::shoot(&page, QStringLiteral("profile_page_load_failed_zh_CN.png")));
 }
 
 void TestProfileEditPage::storedProfileFillsTheFields()
 {
     {
-        ProfileUnderTest t;
+        ProfileEditUnderTest t;
         // No stored profile: the name follows the status.
         QCOMPARE(t.find<QLineEdit>(QStringLiteral("profile_display_name"))->text(), QStringLiteral("Ann Lee"));
         QCOMPARE(t.find<QLineEdit>(QStringLiteral("profile_email"))->text(), QString());
         QVERIFY(!t.page->profileLoaded());
     }
-    ProfileUnderTest t;
+    ProfileEditUnderTest t;
     t.h.client->profile = UserProfile{QStringLiteral("Ann Stored"), QStringLiteral("stored@example.org")};
     auto *page = new ProfileEditPage(t.h.scope, t.clock);
     t.navigator.push(page);
@@ -337,7 +337,7 @@ void TestProfileEditPage::profileUpdates()
     QFETCH(bool, answers);
     QFETCH(int, transportStatus);
     QFETCH(QString, message);
-    ProfileUnderTest t;
+    ProfileEditUnderTest t;
     if (answers)
         t.h.client->profile = UserProfile{QStringLiteral("Ann"), QStringLiteral("ann@example.org")};
     if (transportStatus)
@@ -393,7 +393,7 @@ void TestProfileEditPage::realNameStates()
     QFETCH(QStringList, texts);
     QFETCH(QStringList, absent);
     QFETCH(QString, button);
-    ProfileUnderTest t;
+    ProfileEditUnderTest t;
     t.h.client->realName = result;
     t.h.scope.invalidate(realNameStatusProvider);
     QWidget *section = t.find(QStringLiteral("profile_real_name_status"));
@@ -419,7 +419,7 @@ int realNameLoads = 0;
 void TestProfileEditPage::realNameLoadFailureOffersRefresh()
 {
     realNameLoads = 0;
-    ProfileUnderTest t({}, {realNameStatusProvider.overrideWith([](Ref &) -> QCoro::Task<RealNameStatusResult> {
+    ProfileEditUnderTest t({}, {realNameStatusProvider.overrideWith([](Ref &) -> QCoro::Task<RealNameStatusResult> {
         ++realNameLoads;
         throw StateError(QStringLiteral("status unavailable"));
         co_return RealNameStatusResult();
@@ -438,7 +438,7 @@ void TestProfileEditPage::realNameLoadFailureOffersRefresh()
 
 void TestProfileEditPage::submissionReloadsTheRealNameSection()
 {
-    ProfileUnderTest t;
+    ProfileEditUnderTest t;
     QTRY_COMPARE(t.h.client->count(QStringLiteral("getRealNameStatus")), 1);
     t.h.client->verifyResult = VerifyRealNameResult{{true, QString()}};
     t.h.client->realName = RealNameStatusResult{true, RealNameVerificationStatus::pending, {}, {}, {}, {}};
@@ -456,7 +456,7 @@ void TestProfileEditPage::submissionReloadsTheRealNameSection()
 
 void TestProfileEditPage::passwordChangeSendsTwoDigests()
 {
-    ProfileUnderTest t;
+    ProfileEditUnderTest t;
     t.h.client->changePasswordResult = ChangePasswordResult{{true, QString()}};
     t.page->openPasswordDialog();
     QPointer<ResponsiveDialog> frame = t.dialog(QStringLiteral("profile_password_dialog"));
@@ -465,7 +465,7 @@ void TestProfileEditPage::passwordChangeSendsTwoDigests()
     frame->findChild<QLineEdit *>(QStringLiteral("profile_password_confirm"))->setText(QStringLiteral("new secret 1"));
     t.submit(frame, QStringLiteral("profile_password_dialog"));
     QTRY_COMPARE(t.lastMessage(), QStringLiteral("密码已修改"));
-    QCOMPARE(t.h.client->digests, (QList<QByteArray>{digestOf(QStringLiteral("new secret 1")), digestOf(QStringLiteral("old secret"))}));
+    QCOMPARE(t.h.client->digests, (QList<QByteArray>{passwordDigestOf(QStringLiteral("new secret 1")), passwordDigestOf(QStringLiteral("old secret"))}));
     QTRY_VERIFY(!frame || !frame->isVisible());
 }
 
@@ -481,7 +481,7 @@ void TestProfileEditPage::deletion()
 {
     QFETCH(bool, success);
     QFETCH(QString, message);
-    ProfileUnderTest t;
+    ProfileEditUnderTest t;
     t.h.client->deleteAccountResult = DeleteAccountResult{{success, QString()}};
     t.page->openDeleteAccountDialog();
     QPointer<ResponsiveDialog> frame = t.dialog(QStringLiteral("profile_delete_dialog"));
@@ -489,7 +489,7 @@ void TestProfileEditPage::deletion()
     frame->findChild<QLineEdit *>(QStringLiteral("profile_delete_confirmation"))->setText(QStringLiteral("DELETE MY ACCOUNT"));
     t.submit(frame, QStringLiteral("profile_delete_dialog"));
     QTRY_COMPARE(t.lastMessage(), message);
-    QCOMPARE(t.h.client->digests, QList<QByteArray>{digestOf(QStringLiteral("my password"))});
+    QCOMPARE(t.h.client->digests, QList<QByteArray>{passwordDigestOf(QStringLiteral("my password"))});
     QTRY_VERIFY(!frame || !frame->isVisible());
     QCOMPARE(t.locations, success ? QStringList{QStringLiteral("/")} : QStringList{});
     QCOMPARE(t.navigator.top(), static_cast<QWidget *>(t.page));
@@ -510,13 +510,13 @@ void TestProfileEditPage::screens()
     QFETCH(bool, dark);
     Screens::applyLook(dark);
     const QString suffix = tag + (dark ? QStringLiteral("_dark") : QString());
-    ProfileUnderTest t(Screens::languageOverrides(tag));
+    ProfileEditUnderTest t(Screens::languageOverrides(tag));
     t.h.client->realName = RealNameStatusResult{true, RealNameVerificationStatus::verified, QStringLiteral("Ann Lee"),
                                                 QStringLiteral("11010519491231002X"), QStringLiteral("2025-03-01 10:00"), {}};
     t.h.scope.invalidate(realNameStatusProvider);
     QTRY_VERIFY(t.find(QStringLiteral("profile_real_name_name")));
     auto check = [&] {
-        settle();
+        settleProfileEdit();
         const QStringList texts = Screens::visibleTexts(&t.navigator);
         QVERIFY(!texts.isEmpty());
         if (tag == QLatin1String("en_US")) {
@@ -548,12 +548,12 @@ void TestProfileEditPage::screens()
 
     t.page->openDeleteAccountDialog();
     ResponsiveDialog *frame = t.dialog(QStringLiteral("profile_delete_dialog"));
-    settle();
+    settleProfileEdit();
     QVERIFY(Screens::shoot(frame, QStringLiteral("profile_delete_dialog_%1.png").arg(suffix)));
     frame->reject();
     t.page->openRealNameDialog();
     frame = t.dialog(QStringLiteral("profile_real_name_dialog"));
-    settle();
+    settleProfileEdit();
     QVERIFY(Screens::shoot(frame, QStringLiteral("profile_real_name_dialog_%1.png").arg(suffix)));
     frame->reject();
 }

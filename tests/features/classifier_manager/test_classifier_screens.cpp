@@ -12,11 +12,10 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
-using namespace Screens;
 
 namespace {
 
-void settle()
+void settleClassifierScreens()
 {
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -24,9 +23,9 @@ void settle()
     }
 }
 
-std::vector<Override> withLanguage(std::vector<Override> overrides, const QString &language)
+std::vector<Override> classifierScreensLanguage(std::vector<Override> overrides, const QString &language)
 {
-    for (Override &o : languageOverrides(language))
+    for (Override &o : Screens::languageOverrides(language))
         overrides.push_back(std::move(o));
     return overrides;
 }
@@ -52,9 +51,9 @@ class TestClassifierScreens final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void page_data() { addLanguageAndThemeRows(); }
+    void page_data() { Screens::addLanguageAndThemeRows(); }
     void page();
-    void dialogs_data() { addLanguageAndThemeRows(); }
+    void dialogs_data() { Screens::addLanguageAndThemeRows(); }
     void dialogs();
 };
 
@@ -62,31 +61,31 @@ void TestClassifierScreens::page()
 {
     QFETCH(QString, language);
     QFETCH(bool, dark);
-    applyLook(dark);
+    Screens::applyLook(dark);
     const QString suffix = dark ? QStringLiteral("dark") : language;
     {
         FakeClassifierService fake = sampleService();
-        ProviderContainer container(withLanguage(classifierOverrides(fake), language));
+        ProviderContainer container(classifierScreensLanguage(classifierOverrides(fake), language));
         ClassifierManagementPage page(container);
         page.resize(1100, 720);
         page.show();
-        settle();
-        QVERIFY(shoot(&page, QStringLiteral("classifier_categories_%1.png").arg(suffix)));
+        settleClassifierScreens();
+        QVERIFY(Screens::shoot(&page, QStringLiteral("classifier_categories_%1.png").arg(suffix)));
         page.selectTab(1);
-        settle();
-        QVERIFY(shoot(&page, QStringLiteral("classifier_reviews_%1.png").arg(suffix)));
+        settleClassifierScreens();
+        QVERIFY(Screens::shoot(&page, QStringLiteral("classifier_reviews_%1.png").arg(suffix)));
     }
     {
         // This edition: both panels end in their error view.
-        ProviderContainer container(withLanguage({}, language));
+        ProviderContainer container(classifierScreensLanguage({}, language));
         ClassifierManagementPage page(container);
         page.resize(1100, 720);
         page.show();
-        settle();
-        QVERIFY(shoot(&page, QStringLiteral("classifier_categories_error_%1.png").arg(suffix)));
+        settleClassifierScreens();
+        QVERIFY(Screens::shoot(&page, QStringLiteral("classifier_categories_error_%1.png").arg(suffix)));
         page.selectTab(1);
-        settle();
-        QVERIFY(shoot(&page, QStringLiteral("classifier_reviews_error_%1.png").arg(suffix)));
+        settleClassifierScreens();
+        QVERIFY(Screens::shoot(&page, QStringLiteral("classifier_reviews_error_%1.png").arg(suffix)));
     }
 }
 
@@ -94,23 +93,23 @@ void TestClassifierScreens::dialogs()
 {
     QFETCH(QString, language);
     QFETCH(bool, dark);
-    applyLook(dark);
+    Screens::applyLook(dark);
     const QString suffix = dark ? QStringLiteral("dark") : language;
     QWidget host;
     host.resize(1100, 850);
     {
         // Logged in, this edition: the model list fails; a confirm shows the banner.
-        ProviderContainer container(withLanguage({isLoggedInProvider.overrideWithValue(true)}, language));
+        ProviderContainer container(classifierScreensLanguage({isLoggedInProvider.overrideWithValue(true)}, language));
         container.notifier(categoryFormProvider).reset();
         CategoryFormDialog *dialog = CategoryFormDialog::open(&host, container, std::nullopt, std::nullopt, {});
         dialog->addLabel();
         dialog->labelControllers().first()->setText(QStringLiteral("人工智能"));
         dialog->sampleTextControllers().first()->setPlainText(QStringLiteral("大模型正在改变软件开发"));
         dialog->frame()->findChild<QPushButton *>("classifier_form_confirm")->click();
-        settle();
-        QVERIFY(shoot(dialog->frame(), QStringLiteral("classifier_form_add_%1.png").arg(suffix)));
+        settleClassifierScreens();
+        QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("classifier_form_add_%1.png").arg(suffix)));
         dialog->frame()->reject();
-        settle();
+        settleClassifierScreens();
     }
     {
         FakeClassifierService fake = sampleService();
@@ -121,19 +120,19 @@ void TestClassifierScreens::dialogs()
         e5.model = QStringLiteral("multilingual-e5-small");
         e5.enabled = true;
         overrides.push_back(embeddingProviderListProvider.overrideWithValue({e5}));
-        ProviderContainer container(withLanguage(overrides, language));
+        ProviderContainer container(classifierScreensLanguage(overrides, language));
         const CategoryEntry entry = fake.categories.first();
         container.notifier(categoryFormProvider).loadForEdit(entry);
         CategoryFormDialog *dialog = CategoryFormDialog::open(&host, container, entry, 0, {});
-        settle();
-        QVERIFY(shoot(dialog->frame(), QStringLiteral("classifier_form_edit_%1.png").arg(suffix)));
+        settleClassifierScreens();
+        QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("classifier_form_edit_%1.png").arg(suffix)));
         dialog->frame()->reject();
-        settle();
+        settleClassifierScreens();
         ReviewDetailDialog *review = ReviewDetailDialog::open(&host, container, fake.reviews.first());
-        settle();
-        QVERIFY(shoot(review->frame(), QStringLiteral("classifier_review_%1.png").arg(suffix)));
+        settleClassifierScreens();
+        QVERIFY(Screens::shoot(review->frame(), QStringLiteral("classifier_review_%1.png").arg(suffix)));
         review->frame()->reject();
-        settle();
+        settleClassifierScreens();
     }
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-QByteArray hex(const char *text)
+QByteArray detectionHex(const char *text)
 {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
@@ -80,8 +80,8 @@ void TestFormatDetectionService::analyze_data()
     QTest::addColumn<double>("confidence");
     QTest::addColumn<bool>("mismatch");
 
-    const QByteArray pk = hex("50 4B 03 04 14 00 06 00 08 00 00 00 21 00 62 EE");
-    const QByteArray mp3 = hex("FF FB 90 64 00 0F F0 00 00 69 00 00 00 08 00 00");
+    const QByteArray pk = detectionHex("50 4B 03 04 14 00 06 00 08 00 00 00 21 00 62 EE");
+    const QByteArray mp3 = detectionHex("FF FB 90 64 00 0F F0 00 00 69 00 00 00 08 00 00");
     const QByteArray bmp = RasterEncoder::bmp(Fixtures::photo(4, 4));
     const QByteArray tiff = Fixtures::viaQt(Fixtures::photo(4, 4), "tiff");
     const QByteArray webp = Fixtures::viaQt(Fixtures::photo(4, 4), "webp");
@@ -107,15 +107,15 @@ void TestFormatDetectionService::analyze_data()
     QTest::newRow("MP2 with ID3 is no mismatch") << "old.mp2" << QByteArray("ID3\x03\0\0\0\0\0\x21", 10)
                                                  << "audio/mpeg" << "MP3 音频" << ".mp3" << "audio" << 0.95 << false;
     // Not by the chain: only the lookup's own FF D8 signature names it (0.95, not 0.98).
-    QTest::newRow("FF D8 alone") << "x.bin" << hex("FF D8 00 10 4A 46") << "image/jpeg" << "JPEG 图片" << ".jpg"
+    QTest::newRow("FF D8 alone") << "x.bin" << detectionHex("FF D8 00 10 4A 46") << "image/jpeg" << "JPEG 图片" << ".jpg"
                                  << "image" << 0.95 << true;
-    QTest::newRow("FF D8 FF three bytes") << "x.jpg" << hex("FF D8 FF") << "image/jpeg" << "JPEG 图片" << ".jpg"
+    QTest::newRow("FF D8 FF three bytes") << "x.jpg" << detectionHex("FF D8 FF") << "image/jpeg" << "JPEG 图片" << ".jpg"
                                           << "image" << 0.95 << false;
-    QTest::newRow("UTF-16LE text") << "notes.txt" << hex("FF FE 48 00 69 00 0D 00 0A 00") << "text/plain" << "纯文本"
+    QTest::newRow("UTF-16LE text") << "notes.txt" << detectionHex("FF FE 48 00 69 00 0D 00 0A 00") << "text/plain" << "纯文本"
                                    << ".txt" << "document" << 0.8 << false;
-    QTest::newRow("FF padding") << "blank.dat" << hex("FF FF FF FF FF FF") << "application/octet-stream"
+    QTest::newRow("FF padding") << "blank.dat" << detectionHex("FF FF FF FF FF FF") << "application/octet-stream"
                                 << "二进制文件" << "" << "unknown" << 0.5 << false;
-    QTest::newRow("AAC frame") << "a.aac" << hex("FF F1 50 80 02 1F FC") << "audio/aac" << "AAC 音频" << ".aac"
+    QTest::newRow("AAC frame") << "a.aac" << detectionHex("FF F1 50 80 02 1F FC") << "audio/aac" << "AAC 音频" << ".aac"
                                << "audio" << 0.95 << false;
     QTest::newRow("JPEG named a.jpeg") << "a.jpeg" << m_jpeg << "image/jpeg" << "JPEG 图片" << ".jpg" << "image"
                                        << 0.98 << false;
@@ -140,11 +140,11 @@ void TestFormatDetectionService::analyze_data()
                                       << true;
     QTest::newRow("text named notes.log") << "notes.log" << QByteArray("started\n") << "text/plain" << "纯文本"
                                           << ".txt" << "document" << 0.8 << false;
-    QTest::newRow("DLL named x.dll") << "x.dll" << hex("4D 5A 90 00 03 00 00 00") << "application/x-msdownload"
+    QTest::newRow("DLL named x.dll") << "x.dll" << detectionHex("4D 5A 90 00 03 00 00 00") << "application/x-msdownload"
                                      << "Windows 可执行文件" << ".exe" << "executable" << 0.95 << false;
     QTest::newRow("script named run.bat") << "run.bat" << QByteArray("@echo off\r\n") << "application/x-msdownload"
                                           << "Windows 可执行文件" << ".exe" << "executable" << 0.95 << false;
-    QTest::newRow("gzip named a.svgz") << "a.svgz" << hex("1F 8B 08 00 00 00 00 00") << "image/svg+xml"
+    QTest::newRow("gzip named a.svgz") << "a.svgz" << detectionHex("1F 8B 08 00 00 00 00 00") << "image/svg+xml"
                                        << "SVG 矢量图" << ".svg" << "image" << 0.9 << false;
     QTest::newRow("FLAC") << "a.flac" << QByteArray("fLaC\0\0\0\x22", 8) << "audio/x-flac" << "未知格式" << ""
                           << "unknown" << 0.5 << false;
@@ -186,27 +186,27 @@ void TestFormatDetectionService::chain_data()
     QTest::addColumn<QString>("formatName");
     QTest::addColumn<double>("confidence");
     const QString octet = "application/octet-stream";
-    QTest::newRow("FF D8 is not JPEG") << octet << hex("FF D8 00 10") << "二进制文件" << 0.5;
-    QTest::newRow("FF D8 FF is JPEG") << octet << hex("FF D8 FF E0") << "JPEG 图片" << 0.98;
-    QTest::newRow("short header skips the chain") << "image/jpeg" << hex("FF D8 FF") << "JPEG 图片" << 0.95;
-    QTest::newRow("MPEG-1 layer III") << octet << hex("FF FB 90 64") << "MP3 音频" << 0.95;
-    QTest::newRow("MPEG-2 layer III") << octet << hex("FF F3 48 C4") << "MP3 音频" << 0.95;
-    QTest::newRow("layer II") << octet << hex("FF FD 90 04") << "MP3 音频" << 0.95;
-    QTest::newRow("byte-order mark FF FE") << octet << hex("FF FE 41 00") << "二进制文件" << 0.5;
-    QTest::newRow("padding FF FF") << octet << hex("FF FF FF FF") << "二进制文件" << 0.5;
-    QTest::newRow("bad bitrate") << octet << hex("FF FB F0 64") << "二进制文件" << 0.5;
-    QTest::newRow("bad sample rate") << octet << hex("FF FB 9C 64") << "二进制文件" << 0.5;
-    QTest::newRow("reserved version") << octet << hex("FF EB 90 64") << "二进制文件" << 0.5;
-    QTest::newRow("ADTS is not MPEG audio") << "audio/aac" << hex("FF F1 50 80") << "AAC 音频" << 0.95;
+    QTest::newRow("FF D8 is not JPEG") << octet << detectionHex("FF D8 00 10") << "二进制文件" << 0.5;
+    QTest::newRow("FF D8 FF is JPEG") << octet << detectionHex("FF D8 FF E0") << "JPEG 图片" << 0.98;
+    QTest::newRow("short header skips the chain") << "image/jpeg" << detectionHex("FF D8 FF") << "JPEG 图片" << 0.95;
+    QTest::newRow("MPEG-1 layer III") << octet << detectionHex("FF FB 90 64") << "MP3 音频" << 0.95;
+    QTest::newRow("MPEG-2 layer III") << octet << detectionHex("FF F3 48 C4") << "MP3 音频" << 0.95;
+    QTest::newRow("layer II") << octet << detectionHex("FF FD 90 04") << "MP3 音频" << 0.95;
+    QTest::newRow("byte-order mark FF FE") << octet << detectionHex("FF FE 41 00") << "二进制文件" << 0.5;
+    QTest::newRow("padding FF FF") << octet << detectionHex("FF FF FF FF") << "二进制文件" << 0.5;
+    QTest::newRow("bad bitrate") << octet << detectionHex("FF FB F0 64") << "二进制文件" << 0.5;
+    QTest::newRow("bad sample rate") << octet << detectionHex("FF FB 9C 64") << "二进制文件" << 0.5;
+    QTest::newRow("reserved version") << octet << detectionHex("FF EB 90 64") << "二进制文件" << 0.5;
+    QTest::newRow("ADTS is not MPEG audio") << "audio/aac" << detectionHex("FF F1 50 80") << "AAC 音频" << 0.95;
     QTest::newRow("BM without a BMP header") << octet << QByteArray("BM is for bitmap") << "二进制文件" << 0.5;
-    QTest::newRow("BM with a BMP header") << octet << hex("42 4D 46 00 00 00 00 00 00 00 36 00 00 00 28 00")
+    QTest::newRow("BM with a BMP header") << octet << detectionHex("42 4D 46 00 00 00 00 00 00 00 36 00 00 00 28 00")
                                           << "BMP 位图" << 0.98;
-    QTest::newRow("BM offset inside the headers") << octet << hex("42 4D 46 00 00 00 00 00 00 00 20 00 00 00 28 00")
+    QTest::newRow("BM offset inside the headers") << octet << detectionHex("42 4D 46 00 00 00 00 00 00 00 20 00 00 00 28 00")
                                                   << "二进制文件" << 0.5;
     QTest::newRow("PK other office type") << "application/vnd.openxmlformats-officedocument.other"
-                                          << hex("50 4B 03 04") << "ZIP 压缩包" << 0.9;
-    QTest::newRow("PK tar type") << "application/x-tar" << hex("50 4B 03 04") << "TAR 归档" << 0.95;
-    QTest::newRow("unknown type") << "text/css" << hex("2F 2A 20 2A") << "未知格式" << 0.5;
+                                          << detectionHex("50 4B 03 04") << "ZIP 压缩包" << 0.9;
+    QTest::newRow("PK tar type") << "application/x-tar" << detectionHex("50 4B 03 04") << "TAR 归档" << 0.95;
+    QTest::newRow("unknown type") << "text/css" << detectionHex("2F 2A 20 2A") << "未知格式" << 0.5;
 }
 
 void TestFormatDetectionService::chain()
@@ -222,8 +222,8 @@ void TestFormatDetectionService::chain()
 
 void TestFormatDetectionService::headerText()
 {
-    QCOMPARE(bytesToHex(hex("00 41 7F 80 20 7E")), QStringLiteral("00 41 7F 80 20 7E"));
-    QCOMPARE(bytesToAscii(hex("00 41 7F 80 20 7E")), QStringLiteral(".A.. ~"));
+    QCOMPARE(bytesToHex(detectionHex("00 41 7F 80 20 7E")), QStringLiteral("00 41 7F 80 20 7E"));
+    QCOMPARE(bytesToAscii(detectionHex("00 41 7F 80 20 7E")), QStringLiteral(".A.. ~"));
     const DetectionResult png = service().analyzeFile(Fixtures::write(m_dir, "header/a.png", m_png));
     QVERIFY(png.hexHeader.startsWith("89 50 4E 47 0D 0A 1A 0A"));
     QCOMPARE(png.hexHeader.split(' ').size(), 16);

@@ -5,6 +5,7 @@
 #include "support/app_test.h"
 #include "support/log_capture.h"
 #include "support/wait_for_task.h"
+#include "features/environment/environment_test_support.h"
 
 #include <QtTest/QTest>
 
@@ -15,17 +16,13 @@ Q_DECLARE_METATYPE(GpuDeviceInfo)
 
 namespace {
 
-template <typename Model>
-using FactsServiceOf =
-    std::conditional_t<std::is_same_v<Model, SoftwareInfo>, SoftwareEnvironmentService, EnvironmentFactsService<Model>>;
-
 // A service with a chosen connection and, when connected, a chosen answer.
 template <typename Model>
-class FakeFactsService final : public FactsServiceOf<Model>
+class FakeFactsService final : public EnvironmentFactsServiceOf<Model>
 {
 public:
     FakeFactsService()
-        : FactsServiceOf<Model>(QStringLiteral("FakeFactsService"))
+        : EnvironmentFactsServiceOf<Model>(QStringLiteral("FakeFactsService"))
     {
     }
     bool isConnected() const override
@@ -65,7 +62,7 @@ public:
 };
 
 // The tables are left out, so the texts are the built-in ones.
-std::vector<Override> withoutTables(std::vector<Override> more = {})
+std::vector<Override> environmentWithoutTables(std::vector<Override> more = {})
 {
     more.push_back(effectiveI18nProvider.overrideWithValue(std::nullopt));
     more.push_back(isLoggedInProvider.overrideWith([](Ref &ref) { return ref.watch(loginSwitchProvider); }));
@@ -74,7 +71,7 @@ std::vector<Override> withoutTables(std::vector<Override> more = {})
 
 // The provider's record once it has one (the subscription keeps it alive).
 template <typename P>
-auto settled(ProviderContainer &container, const P &provider)
+auto settledSection(ProviderContainer &container, const P &provider)
 {
     using Value = std::decay_t<decltype(*container.read(provider).valueOrNull())>;
     const Subscription keep = container.listen(provider, [](const auto *, const auto &) {});
@@ -198,18 +195,18 @@ void TestEnvironment::gpuDerivedLists()
 
 void TestEnvironment::liteEditionSections()
 {
-    ProviderContainer container(withoutTables());
+    ProviderContainer container(environmentWithoutTables());
     const QString disconnected = QStringLiteral("后端服务未连接");
-    const OsInfo os = settled(container, osEnvProvider);
+    const OsInfo os = settledSection(container, osEnvProvider);
     QCOMPARE(os.message, disconnected);
     QCOMPARE(os.loggedInUsers, -1);
     QCOMPARE(os.uptime, 0);
     QCOMPARE(os.timezoneOffset, 0);
-    QCOMPARE(settled(container, cpuEnvProvider), CpuInfo{.message = disconnected});
-    QCOMPARE(settled(container, memoryEnvProvider).message, disconnected);
-    QCOMPARE(settled(container, diskEnvProvider).message, disconnected);
-    QCOMPARE(settled(container, gpuEnvironmentProvider).message, disconnected);
-    const SoftwareInfo software = settled(container, softwareEnvProvider);
+    QCOMPARE(settledSection(container, cpuEnvProvider), CpuInfo{.message = disconnected});
+    QCOMPARE(settledSection(container, memoryEnvProvider).message, disconnected);
+    QCOMPARE(settledSection(container, diskEnvProvider).message, disconnected);
+    QCOMPARE(settledSection(container, gpuEnvironmentProvider).message, disconnected);
+    const SoftwareInfo software = settledSection(container, softwareEnvProvider);
     QCOMPARE(software.state, SoftwareEnvironmentState::loginRequired);
     QCOMPARE(software.message, QStringLiteral("登录后可查看和管理软件环境"));
 }
@@ -222,17 +219,17 @@ void TestEnvironment::failingServiceGivesFailureRecord()
     FakeFactsService<GpuEnvironment> gpu;
     gpu.connected = true;
     gpu.failure = QStringLiteral("boom");
-    ProviderContainer container(withoutTables({cpuGrpcServiceProvider.overrideWithValue(&cpu),
+    ProviderContainer container(environmentWithoutTables({cpuGrpcServiceProvider.overrideWithValue(&cpu),
                                                gpuGrpcServiceProvider.overrideWithValue(&gpu)}));
     const LogCapture log;
-    const CpuInfo failed = settled(container, cpuEnvProvider);
+    const CpuInfo failed = settledSection(container, cpuEnvProvider);
     QVERIFY2(failed.message.startsWith(QStringLiteral("获取失败: ")) && !failed.message.contains(QStringLiteral("{error}")),
              qPrintable(failed.message));
     QVERIFY(!failed.message.contains(QStringLiteral("boom"))); // the public text, not the internal one
     QCOMPARE(failed.physicalCores, 0);
     QTRY_VERIFY(log.contains(QStringLiteral("获取 CPU 信息失败")));
     QVERIFY(log.contains(QStringLiteral("CpuProvider")));
-    QVERIFY(settled(container, gpuEnvironmentProvider).message.startsWith(QStringLiteral("获取 GPU 环境信息失败: ")));
+    QVERIFY(settledSection(container, gpuEnvironmentProvider).message.startsWith(QStringLiteral("获取 GPU 环境信息失败: ")));
     QTRY_VERIFY(log.contains(QStringLiteral("GpuEnvProvider")));
 
     // A connected service's record is shown as it comes, and refresh asks again.
@@ -246,7 +243,7 @@ void TestEnvironment::failingServiceGivesFailureRecord()
 void TestEnvironment::softwareFollowsLogin()
 {
     FakeFactsService<SoftwareInfo> software;
-    ProviderContainer container(withoutTables({softwareGrpcServiceProvider.overrideWithValue(&software)}));
+    ProviderContainer container(environmentWithoutTables({softwareGrpcServiceProvider.overrideWithValue(&software)}));
     const Subscription keep = container.listen(softwareEnvProvider, [](const auto *, const auto &) {});
     QTRY_COMPARE(container.read(softwareEnvProvider).valueOrNull() ? int(container.read(softwareEnvProvider).valueOrNull()->state) : -1,
                  int(SoftwareEnvironmentState::loginRequired));
@@ -271,7 +268,7 @@ void TestEnvironment::connectionChangeFetchesAgain()
     FakeFactsService<GpuEnvironment> gpu;
     FakeFactsService<SoftwareInfo> software;
     auto connection = std::make_shared<ConnectionSwitch>();
-    ProviderContainer container(withoutTables({
+    ProviderContainer container(environmentWithoutTables({
         osGrpcServiceProvider.overrideWithValue(&os),
         cpuGrpcServiceProvider.overrideWithValue(&cpu),
         memoryGrpcServiceProvider.overrideWithValue(&memory),
@@ -297,8 +294,8 @@ void TestEnvironment::connectionChangeFetchesAgain()
     gpu.answer.gpus = {{GpuVendor::amd, QStringLiteral("R9")}};
     connection->set({NodeAgentConnectionStatus::connected});
     QTRY_COMPARE(checks(), (QList<int>{2, 2, 2, 2, 2}));
-    QTRY_COMPARE(settled(container, cpuEnvProvider).modelName, QStringLiteral("Chip 9"));
-    QVERIFY(settled(container, gpuEnvironmentProvider).hasAmdGpu());
+    QTRY_COMPARE(settledSection(container, cpuEnvProvider).modelName, QStringLiteral("Chip 9"));
+    QVERIFY(settledSection(container, gpuEnvironmentProvider).hasAmdGpu());
     QCOMPARE(cpu.fetches, 1);
     // The software section follows the login, not the connection.
     QCOMPARE(software.checks, 1);
@@ -307,7 +304,7 @@ void TestEnvironment::connectionChangeFetchesAgain()
 
 namespace {
 
-SoftwareItem item(const char *name, const char *displayName, bool installed)
+SoftwareItem softwareEntry(const char *name, const char *displayName, bool installed)
 {
     SoftwareItem software;
     software.name = QString::fromUtf8(name);
@@ -321,8 +318,8 @@ SoftwareItem item(const char *name, const char *displayName, bool installed)
 void TestEnvironment::softwareActionOrder()
 {
     SoftwareInfo info;
-    info.items = {item("pip", "pip", false), item("ffmpeg", "ffmpeg", true), item("nodejs", "Node.js", false),
-                  item("package-manager", "Homebrew", false), item("mermaid", "Mermaid CLI", false)};
+    info.items = {softwareEntry("pip", "pip", false), softwareEntry("ffmpeg", "ffmpeg", true), softwareEntry("nodejs", "Node.js", false),
+                  softwareEntry("package-manager", "Homebrew", false), softwareEntry("mermaid", "Mermaid CLI", false)};
     QVERIFY(info.hasSoftwareIssues());
     QStringList names;
     for (const SoftwareItem &pending : info.actionRequiredSoftware())
@@ -331,14 +328,14 @@ void TestEnvironment::softwareActionOrder()
     QCOMPARE(info.findByName(QStringLiteral("node.js"))->name, QStringLiteral("nodejs"));
     QVERIFY(!info.findByName(QStringLiteral("python")));
 
-    SoftwareItem guide = item("nodejs", "Node.js", false);
+    SoftwareItem guide = softwareEntry("nodejs", "Node.js", false);
     guide.installGuide = QStringLiteral("general");
     guide.darwinGuide = QStringLiteral("brew install node");
     QCOMPARE(guide.installGuideForPlatform(QStringLiteral("Darwin")), QStringLiteral("brew install node"));
     QCOMPARE(guide.installGuideForPlatform(QStringLiteral("linux")), QStringLiteral("general")); // none of its own
     QCOMPARE(guide.installGuideForPlatform(QString()), QStringLiteral("general"));
 
-    info.items = {item("npm", "npm", true)};
+    info.items = {softwareEntry("npm", "npm", true)};
     QVERIFY(!info.hasSoftwareIssues());
     QVERIFY(info.actionRequiredSoftware().isEmpty());
 }
@@ -368,9 +365,9 @@ void TestEnvironment::capabilityGroups()
     QFETCH(QList<bool>, ready);
     SoftwareInfo info;
     for (const QString &name : installed)
-        info.items.append(item(name.toUtf8().constData(), name.toUtf8().constData(), true));
+        info.items.append(softwareEntry(name.toUtf8().constData(), name.toUtf8().constData(), true));
     // A listed item that is not installed does not count.
-    info.items.append(item("ffmpeg-libswscale-old", "x", false));
+    info.items.append(softwareEntry("ffmpeg-libswscale-old", "x", false));
     const QList<SoftwareCapability> groups = softwareCapabilityGroups(info);
     QStringList labels;
     QList<bool> states;
@@ -386,11 +383,11 @@ void TestEnvironment::copiedGuides()
 {
     SoftwareInfo info;
     info.platform = QStringLiteral("linux");
-    SoftwareItem pip = item("pip", "pip", false);
+    SoftwareItem pip = softwareEntry("pip", "pip", false);
     pip.installGuide = QStringLiteral("python -m ensurepip");
-    SoftwareItem node = item("nodejs", "Node.js", false);
+    SoftwareItem node = softwareEntry("nodejs", "Node.js", false);
     node.linuxGuide = QStringLiteral("apt install nodejs");
-    info.items = {pip, node, item("npm", "npm", true)};
+    info.items = {pip, node, softwareEntry("npm", "npm", true)};
     QCOMPARE(softwareGuidesText(info, QStringLiteral("未安装")),
              QStringLiteral("# Node.js - 未安装\napt install nodejs\n\n# pip - 未安装\npython -m ensurepip"));
 }

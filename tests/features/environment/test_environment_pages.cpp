@@ -15,6 +15,7 @@
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
+#include "features/environment/environment_test_support.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -29,17 +30,13 @@
 
 namespace {
 
-template <typename Model>
-using FactsServiceOf =
-    std::conditional_t<std::is_same_v<Model, SoftwareInfo>, SoftwareEnvironmentService, EnvironmentFactsService<Model>>;
-
 // A connected service answering a chosen record; counts its fetches.
 template <typename Model>
-class ConnectedService final : public FactsServiceOf<Model>
+class ConnectedService final : public EnvironmentFactsServiceOf<Model>
 {
 public:
     explicit ConnectedService(Model answer = {})
-        : FactsServiceOf<Model>(QStringLiteral("ConnectedService"))
+        : EnvironmentFactsServiceOf<Model>(QStringLiteral("ConnectedService"))
         , m_answer(std::move(answer))
     {
     }
@@ -56,13 +53,13 @@ private:
     Model m_answer;
 };
 
-std::vector<Override> fallbackTexts(std::vector<Override> more = {})
+std::vector<Override> environmentFallbackTexts(std::vector<Override> more = {})
 {
     more.push_back(effectiveI18nProvider.overrideWithValue(std::nullopt));
     return more;
 }
 
-bool showsText(QWidget *root, const QString &text)
+bool environmentShowsText(QWidget *root, const QString &text)
 {
     return Screens::visibleTexts(root).contains(text);
 }
@@ -159,21 +156,21 @@ private Q_SLOTS:
 
 void TestEnvironmentPages::liteEditionSections()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(environmentFallbackTexts());
     std::unique_ptr<QWidget> os(createOsEnvPage(container));
     os->resize(800, 600);
     os->show();
-    QTRY_VERIFY(showsText(os.get(), QStringLiteral("后端服务未连接")));
-    QVERIFY(showsText(os.get(), QStringLiteral("未知系统")));
-    QVERIFY(showsText(os.get(), QStringLiteral("  (UTC+00:00)")));
+    QTRY_VERIFY(environmentShowsText(os.get(), QStringLiteral("后端服务未连接")));
+    QVERIFY(environmentShowsText(os.get(), QStringLiteral("未知系统")));
+    QVERIFY(environmentShowsText(os.get(), QStringLiteral("  (UTC+00:00)")));
     std::unique_ptr<QWidget> cpu(createCpuEnvPage(container));
     cpu->show();
-    QTRY_VERIFY(showsText(cpu.get(), QStringLiteral("0 核")));
-    QVERIFY(showsText(cpu.get(), QStringLiteral("0 线程")));
+    QTRY_VERIFY(environmentShowsText(cpu.get(), QStringLiteral("0 核")));
+    QVERIFY(environmentShowsText(cpu.get(), QStringLiteral("0 线程")));
     QCOMPARE(Screens::visibleTexts(cpu.get()).count(QStringLiteral("未知")), 8); // model, arch, 2 frequencies, 4 caches
     std::unique_ptr<QWidget> memory(createMemoryEnvPage(container));
     memory->show();
-    QTRY_VERIFY(showsText(memory.get(), QStringLiteral("0.0%")));
+    QTRY_VERIFY(environmentShowsText(memory.get(), QStringLiteral("0.0%")));
     QCOMPARE(Screens::visibleTexts(memory.get()).count(QStringLiteral("0 B")), 3);
     // The refresh stays enabled while the record carries the message.
     QVERIFY(memory->findChild<QToolButton *>(QStringLiteral("environment_refresh"))->isEnabled());
@@ -185,14 +182,14 @@ void TestEnvironmentPages::memoryBarFollowsUsage()
     busy.usagePercent = 90.1;
     busy.totalBytes = qint64(16) << 30;
     ConnectedService<MemoryInfo> service(busy);
-    ProviderContainer container(fallbackTexts({memoryGrpcServiceProvider.overrideWithValue(&service)}));
+    ProviderContainer container(environmentFallbackTexts({memoryGrpcServiceProvider.overrideWithValue(&service)}));
     std::unique_ptr<QWidget> page(createMemoryEnvPage(container));
     page->show();
     QProgressBar *bar = nullptr;
     QTRY_VERIFY((bar = page->findChild<QProgressBar *>(QStringLiteral("environment_memory_bar"))));
     QCOMPARE(bar->property("usageLevel").toInt(), int(MemoryUsageLevel::error));
     QCOMPARE(bar->value(), 901);
-    QVERIFY(showsText(page.get(), QStringLiteral("90.1%")));
+    QVERIFY(environmentShowsText(page.get(), QStringLiteral("90.1%")));
     QVERIFY(page->findChild<QLabel *>(QStringLiteral("environment_message")) == nullptr);
 }
 
@@ -201,18 +198,18 @@ void TestEnvironmentPages::diskPartitions()
     DiskInfo disk;
     disk.partitions = {{QStringLiteral("/home")}, {QStringLiteral("/")}, {QStringLiteral("/boot")}};
     ConnectedService<DiskInfo> service(disk);
-    ProviderContainer container(fallbackTexts({diskGrpcServiceProvider.overrideWithValue(&service)}));
+    ProviderContainer container(environmentFallbackTexts({diskGrpcServiceProvider.overrideWithValue(&service)}));
     std::unique_ptr<QWidget> page(createDiskEnvPage(container));
     page->show();
-    QTRY_VERIFY(showsText(page.get(), QStringLiteral("磁盘分区 (3)")));
+    QTRY_VERIFY(environmentShowsText(page.get(), QStringLiteral("磁盘分区 (3)")));
     const QStringList texts = Screens::visibleTexts(page.get());
     QVERIFY(texts.indexOf(QStringLiteral("/")) < texts.indexOf(QStringLiteral("/boot")));
     QVERIFY(texts.indexOf(QStringLiteral("/boot")) < texts.indexOf(QStringLiteral("/home")));
 
-    ProviderContainer lite(fallbackTexts());
+    ProviderContainer lite(environmentFallbackTexts());
     std::unique_ptr<QWidget> empty(createDiskEnvPage(lite));
     empty->show();
-    QTRY_VERIFY(showsText(empty.get(), QStringLiteral("后端服务未连接")));
+    QTRY_VERIFY(environmentShowsText(empty.get(), QStringLiteral("后端服务未连接")));
     QVERIFY(!empty->findChild<QLabel *>(QStringLiteral("environment_partitions_heading")));
 }
 
@@ -222,32 +219,32 @@ void TestEnvironmentPages::refreshFetchesAgain()
     cpu.modelName = QStringLiteral("Chip 9");
     cpu.baseFrequency = 3200;
     ConnectedService<CpuInfo> service(cpu);
-    ProviderContainer container(fallbackTexts({cpuGrpcServiceProvider.overrideWithValue(&service)}));
+    ProviderContainer container(environmentFallbackTexts({cpuGrpcServiceProvider.overrideWithValue(&service)}));
     std::unique_ptr<QWidget> page(createCpuEnvPage(container));
     page->show();
-    QTRY_VERIFY(showsText(page.get(), QStringLiteral("3.20 GHz")));
+    QTRY_VERIFY(environmentShowsText(page.get(), QStringLiteral("3.20 GHz")));
     QCOMPARE(service.fetches, 1);
     QToolButton *refresh = nullptr;
     QTRY_VERIFY((refresh = page->findChild<QToolButton *>(QStringLiteral("environment_refresh"))));
     refresh->click();
     QTRY_COMPARE(service.fetches, 2);
-    QTRY_VERIFY(showsText(page.get(), QStringLiteral("Chip 9")));
+    QTRY_VERIFY(environmentShowsText(page.get(), QStringLiteral("Chip 9")));
 }
 
 void TestEnvironmentPages::errorViewRetries()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(environmentFallbackTexts());
     int retries = 0;
     std::unique_ptr<QWidget> view(EnvironmentSectionView::errorView(container, QStringLiteral("盘坏了"), [&] { ++retries; }));
     view->show();
-    QVERIFY(showsText(view.get(), QStringLiteral("检测失败: 盘坏了")));
+    QVERIFY(environmentShowsText(view.get(), QStringLiteral("检测失败: 盘坏了")));
     view->findChild<QPushButton *>(QStringLiteral("environment_retry"))->click();
     QCOMPARE(retries, 1);
 }
 
 void TestEnvironmentPages::failedNotifierShowsErrorView()
 {
-    ProviderContainer container(fallbackTexts(
+    ProviderContainer container(environmentFallbackTexts(
         {connectionNotifierProvider.overrideWith([] { return std::make_shared<UnreadableConnection>(); })}));
     const std::pair<const char *, QWidget *(*)(ProviderContainer &, QWidget *)> pages[] = {
         {"CPU", createCpuEnvPage}, {"GPU", createGpuEnvPage}};
@@ -294,7 +291,7 @@ void TestEnvironmentPages::gpuCardsFollowDevices()
     QFETCH(QStringList, cards);
     QFETCH(QString, summary);
     ConnectedService<GpuEnvironment> service(gpuWith(vendors));
-    ProviderContainer container(fallbackTexts({gpuGrpcServiceProvider.overrideWithValue(&service)}));
+    ProviderContainer container(environmentFallbackTexts({gpuGrpcServiceProvider.overrideWithValue(&service)}));
     std::unique_ptr<QWidget> page(createGpuEnvPage(container));
     page->resize(900, 1400);
     page->show();
@@ -316,7 +313,7 @@ void TestEnvironmentPages::gpuCardsFollowDevices()
 
 void TestEnvironmentPages::gpuRowsAndBadges()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(environmentFallbackTexts());
     const GpuEnvironment gpu = gpuWith({GpuVendor::apple});
     std::unique_ptr<QWidget> apple(GpuCards::appleCard(container, gpu));
     QWidget *family = gpuRow(apple.get(), QStringLiteral("GPU Family"));
@@ -357,7 +354,7 @@ void TestEnvironmentPages::gpuRowsAndBadges()
 void TestEnvironmentPages::gpuLinksOpenOnlyWhenOpenable()
 {
     FakePlatform platform;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(environmentFallbackTexts());
     std::unique_ptr<QWidget> card(GpuCards::nvidiaCard(container, GpuEnvironment{}));
     QPushButton *link = gpuRow(card.get(), QStringLiteral("cuDNN"))->findChild<QPushButton *>(QStringLiteral("gpu_guide_link"));
     platform.opener->openable = false;
@@ -380,7 +377,7 @@ void TestEnvironmentPages::environmentPageTabs()
     SoftwareInfo ready;
     ready.state = SoftwareEnvironmentState::ready;
     ConnectedService<SoftwareInfo> software(ready);
-    ProviderContainer container(fallbackTexts({osGrpcServiceProvider.overrideWithValue(&os),
+    ProviderContainer container(environmentFallbackTexts({osGrpcServiceProvider.overrideWithValue(&os),
                                                cpuGrpcServiceProvider.overrideWithValue(&cpu),
                                                memoryGrpcServiceProvider.overrideWithValue(&memory),
                                                diskGrpcServiceProvider.overrideWithValue(&disk),

@@ -125,7 +125,7 @@ public:
     std::vector<SoftwareInstallRequest> progress;
 };
 
-env::SoftwareInstallStep step(env::SoftwareInstallStepKind kind, const char *title, const char *command,
+env::SoftwareInstallStep installStep(env::SoftwareInstallStepKind kind, const char *title, const char *command,
                               std::initializer_list<const char *> args = {}, const char *registry = "")
 {
     env::SoftwareInstallStep s;
@@ -138,7 +138,7 @@ env::SoftwareInstallStep step(env::SoftwareInstallStepKind kind, const char *tit
     return s;
 }
 
-void addResult(env::CheckSoftwareRegistryResponse &check, bool success, const char *name, const char *url,
+void addRegistryResult(env::CheckSoftwareRegistryResponse &check, bool success, const char *name, const char *url,
                const char *error = "")
 {
     auto *result = check.add_results();
@@ -151,7 +151,7 @@ void addResult(env::CheckSoftwareRegistryResponse &check, bool success, const ch
         check.set_has_failure(true);
 }
 
-SoftwareItem item(const char *name, const char *displayName, bool installed, const char *guide = "")
+SoftwareItem repairSoftwareItem(const char *name, const char *displayName, bool installed, const char *guide = "")
 {
     SoftwareItem software;
     software.name = QString::fromUtf8(name);
@@ -162,7 +162,7 @@ SoftwareItem item(const char *name, const char *displayName, bool installed, con
 }
 
 // One container with the scripted service and dialogs and the built-in texts.
-struct Harness
+struct SoftwareRepairHarness
 {
     ScriptedSoftwareService service;
     ScriptedDialogs dialogs;
@@ -186,7 +186,7 @@ struct Harness
     {
         service.plan.set_success(true);
         *service.plan.add_steps() =
-            step(env::SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "Mermaid", "npm", {"install", "-g"}, registry);
+            installStep(env::SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "Mermaid", "npm", {"install", "-g"}, registry);
     }
 };
 
@@ -222,7 +222,7 @@ private Q_SLOTS:
 
 void TestEnvironmentSoftware::noNamesAsksNothing()
 {
-    Harness h;
+    SoftwareRepairHarness h;
     h.run({});
     QVERIFY(h.noticeIs(AppFeedbackSeverity::info, QStringLiteral("当前没有需要安装或修复的软件")));
     QVERIFY(h.service.planRequests.isEmpty());
@@ -274,10 +274,10 @@ void TestEnvironmentSoftware::planOutcomes()
     QFETCH(QString, manualText);
     QFETCH(int, severity);
     QFETCH(QString, notice);
-    Harness h;
+    SoftwareRepairHarness h;
     h.service.plan.set_success(success);
     for (int kind : kinds) {
-        env::SoftwareInstallStep s = step(env::SoftwareInstallStepKind(kind), "x", "cmd");
+        env::SoftwareInstallStep s = installStep(env::SoftwareInstallStepKind(kind), "x", "cmd");
         if (kind == env::SOFTWARE_INSTALL_STEP_KIND_USER_ACTION)
             s.set_guidance(manualText.toStdString());
         *h.service.plan.add_steps() = s;
@@ -292,11 +292,11 @@ void TestEnvironmentSoftware::planOutcomes()
 
 void TestEnvironmentSoftware::confirmedPlanIsInstalled()
 {
-    Harness h;
+    SoftwareRepairHarness h;
     h.service.plan.set_success(true);
-    *h.service.plan.add_steps() = step(env::SOFTWARE_INSTALL_STEP_KIND_SKIP, "Node.js", "node");
+    *h.service.plan.add_steps() = installStep(env::SOFTWARE_INSTALL_STEP_KIND_SKIP, "Node.js", "node");
     *h.service.plan.add_steps() =
-        step(env::SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "依赖", "pip", {"install", "x y"}, "pip");
+        installStep(env::SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "依赖", "pip", {"install", "x y"}, "pip");
     h.dialogs.answers = {true};
     h.run({QStringLiteral("pip")});
     QCOMPARE(h.service.checks.size(), size_t(1));
@@ -332,11 +332,11 @@ void TestEnvironmentSoftware::decliningEndsSilently()
     QFETCH(bool, officialFails);
     QFETCH(QList<bool>, answers);
     QFETCH(int, questions);
-    Harness h;
+    SoftwareRepairHarness h;
     h.runnablePlan();
     if (officialFails)
-        addResult(h.service.officialCheck, false, "npm", "https://registry.npmjs.org");
-    addResult(h.service.mirrorCheck, true, "npmmirror", "https://registry.npmmirror.com");
+        addRegistryResult(h.service.officialCheck, false, "npm", "https://registry.npmjs.org");
+    addRegistryResult(h.service.mirrorCheck, true, "npmmirror", "https://registry.npmmirror.com");
     h.dialogs.answers.assign(answers.begin(), answers.end());
     h.run();
     QCOMPARE(h.dialogs.questions.size(), questions);
@@ -347,12 +347,12 @@ void TestEnvironmentSoftware::decliningEndsSilently()
 
 void TestEnvironmentSoftware::failedMirrorCheckListsEachFailure()
 {
-    Harness h;
+    SoftwareRepairHarness h;
     h.runnablePlan();
-    addResult(h.service.officialCheck, false, "npm", "https://registry.npmjs.org");
-    addResult(h.service.mirrorCheck, true, "tuna", "https://pypi.tuna.example/simple");
-    addResult(h.service.mirrorCheck, false, "npmmirror", "https://registry.npmmirror.com", "超时");
-    addResult(h.service.mirrorCheck, false, "aliyun", "https://mirrors.aliyun.example/pypi");
+    addRegistryResult(h.service.officialCheck, false, "npm", "https://registry.npmjs.org");
+    addRegistryResult(h.service.mirrorCheck, true, "tuna", "https://pypi.tuna.example/simple");
+    addRegistryResult(h.service.mirrorCheck, false, "npmmirror", "https://registry.npmmirror.com", "超时");
+    addRegistryResult(h.service.mirrorCheck, false, "aliyun", "https://mirrors.aliyun.example/pypi");
     h.dialogs.answers = {true};
     h.run();
     QCOMPARE(h.dialogs.questions.at(0).at(0), QStringLiteral("网络连通性较差"));
@@ -364,12 +364,12 @@ void TestEnvironmentSoftware::failedMirrorCheckListsEachFailure()
 
 void TestEnvironmentSoftware::mirrorsForThisRunOnly()
 {
-    Harness h;
+    SoftwareRepairHarness h;
     h.runnablePlan();
-    addResult(h.service.officialCheck, false, "npm", "https://registry.npmjs.org");
-    addResult(h.service.mirrorCheck, true, "npmmirror", "https://registry.npmmirror.com");
-    addResult(h.service.mirrorCheck, true, "blank", "");
-    addResult(h.service.mirrorCheck, true, "plain", "http://mirror.example/npm");
+    addRegistryResult(h.service.officialCheck, false, "npm", "https://registry.npmjs.org");
+    addRegistryResult(h.service.mirrorCheck, true, "npmmirror", "https://registry.npmmirror.com");
+    addRegistryResult(h.service.mirrorCheck, true, "blank", "");
+    addRegistryResult(h.service.mirrorCheck, true, "plain", "http://mirror.example/npm");
     h.dialogs.answers = {true, false, true}; // switch, "仅本次使用", start
     h.run();
     QCOMPARE(h.dialogs.questions.size(), 3);
@@ -385,10 +385,10 @@ void TestEnvironmentSoftware::mirrorsForThisRunOnly()
 
 void TestEnvironmentSoftware::refusedSaveStillInstalls()
 {
-    Harness h;
+    SoftwareRepairHarness h;
     h.runnablePlan();
-    addResult(h.service.officialCheck, false, "npm", "https://registry.npmjs.org");
-    addResult(h.service.mirrorCheck, true, "npmmirror", "https://registry.npmmirror.com");
+    addRegistryResult(h.service.officialCheck, false, "npm", "https://registry.npmjs.org");
+    addRegistryResult(h.service.mirrorCheck, true, "npmmirror", "https://registry.npmmirror.com");
     h.service.saveAnswer.set_success(false);
     h.dialogs.answers = {true, true, true};
     h.run();
@@ -398,10 +398,10 @@ void TestEnvironmentSoftware::refusedSaveStillInstalls()
     QCOMPARE(h.dialogs.progress.at(0).endpoints.size(), size_t(1));
     QVERIFY(h.noticeIs(AppFeedbackSeverity::warning, QStringLiteral("镜像配置保存失败")));
 
-    Harness accepted;
+    SoftwareRepairHarness accepted;
     accepted.runnablePlan();
-    addResult(accepted.service.officialCheck, false, "npm", "https://registry.npmjs.org");
-    addResult(accepted.service.mirrorCheck, true, "npmmirror", "https://registry.npmmirror.com");
+    addRegistryResult(accepted.service.officialCheck, false, "npm", "https://registry.npmjs.org");
+    addRegistryResult(accepted.service.mirrorCheck, true, "npmmirror", "https://registry.npmmirror.com");
     accepted.service.saveAnswer.set_success(true);
     accepted.dialogs.answers = {true, true, false};
     accepted.run();
@@ -411,21 +411,21 @@ void TestEnvironmentSoftware::refusedSaveStillInstalls()
 
 void TestEnvironmentSoftware::guideRemovedMidCallEndsSilently()
 {
-    Harness h;
+    SoftwareRepairHarness h;
     h.service.holdPlan = true;
     auto flow = runSoftwareRepair(h.container, h.guide.get(), {QStringLiteral("nodejs")}, {});
     QTRY_COMPARE(h.service.heldPlans.count(), 1);
     h.guide.reset();
     env::SoftwareInstallPlanResponse plan;
     plan.set_success(true);
-    *plan.add_steps() = step(env::SOFTWARE_INSTALL_STEP_KIND_RUN_COMMAND, "x", "cmd");
+    *plan.add_steps() = installStep(env::SOFTWARE_INSTALL_STEP_KIND_RUN_COMMAND, "x", "cmd");
     h.service.heldPlans.complete(0, plan);
     waitForTask(std::move(flow));
     QVERIFY(!h.notice());
     QVERIFY(h.dialogs.questions.isEmpty());
 
     // A failing call with the guide still shown: the unreachable notice.
-    Harness failing;
+    SoftwareRepairHarness failing;
     failing.service.failPlan = true;
     failing.run();
     QVERIFY(failing.noticeIs(AppFeedbackSeverity::error, QStringLiteral("无法连接本地处理服务，请稍后重试")));
@@ -435,9 +435,9 @@ void TestEnvironmentSoftware::questionClosedWithTheGuide()
 {
     ScriptedSoftwareService service;
     service.plan.set_success(true);
-    *service.plan.add_steps() = step(env::SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "Mermaid", "npm", {}, "npm");
-    addResult(service.officialCheck, false, "npm", "https://registry.npmjs.org");
-    addResult(service.mirrorCheck, true, "npmmirror", "https://registry.npmmirror.com");
+    *service.plan.add_steps() = installStep(env::SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "Mermaid", "npm", {}, "npm");
+    addRegistryResult(service.officialCheck, false, "npm", "https://registry.npmjs.org");
+    addRegistryResult(service.mirrorCheck, true, "npmmirror", "https://registry.npmmirror.com");
     // The application's own questions this time.
     ProviderContainer container({effectiveI18nProvider.overrideWithValue(std::nullopt),
                                  softwareGrpcServiceProvider.overrideWithValue(&service)});
@@ -469,12 +469,12 @@ void TestEnvironmentSoftware::questionClosedWithTheGuide()
 
 void TestEnvironmentSoftware::progressWhileRunning()
 {
-    Harness h;
+    SoftwareRepairHarness h;
     environment_plan::Endpoint mirror;
     mirror.set_url("https://registry.npmmirror.com");
     SoftwareInstallProgressDialog dialog(
         h.container,
-        {{QStringLiteral("nodejs")}, {mirror}, {step(env::SOFTWARE_INSTALL_STEP_KIND_RUN_COMMAND, "Node.js", "apt")}, {}});
+        {{QStringLiteral("nodejs")}, {mirror}, {installStep(env::SOFTWARE_INSTALL_STEP_KIND_RUN_COMMAND, "Node.js", "apt")}, {}});
     dialog.show();
     QCOMPARE(h.service.installs, (QList<QStringList>{{"nodejs"}}));
     QCOMPARE(h.service.installedEndpoints.size(), size_t(1));
@@ -520,7 +520,7 @@ void TestEnvironmentSoftware::progressNeverHangs_data()
 void TestEnvironmentSoftware::progressNeverHangs()
 {
     QFETCH(int, how);
-    Harness h;
+    SoftwareRepairHarness h;
     h.service.failInstall = how == 0;
     const LogCapture log;
     SoftwareInstallProgressDialog dialog(h.container, {{QStringLiteral("pip")}, {}, {}, {}});
@@ -539,7 +539,7 @@ void TestEnvironmentSoftware::progressNeverHangs()
 
 void TestEnvironmentSoftware::closingRefreshesOnce()
 {
-    Harness h;
+    SoftwareRepairHarness h;
     QWidget window;
     window.resize(900, 700);
     window.show();
@@ -562,11 +562,11 @@ void TestEnvironmentSoftware::closingRefreshesOnce()
 
 void TestEnvironmentSoftware::sectionListsAndPassesActionItems()
 {
-    Harness h;
+    SoftwareRepairHarness h;
     SoftwareInfo info;
     info.state = SoftwareEnvironmentState::ready;
-    info.items = {item("pip", "pip", false), item("nodejs", "Node.js", false), item("npm", "npm", true),
-                  item("package-manager", "Homebrew", false)};
+    info.items = {repairSoftwareItem("pip", "pip", false), repairSoftwareItem("nodejs", "Node.js", false), repairSoftwareItem("npm", "npm", true),
+                  repairSoftwareItem("package-manager", "Homebrew", false)};
     info.installedCount = 1;
     info.totalCount = 4;
     std::unique_ptr<QWidget> content(softwareEnvContent(h.container, info, [&h] { ++h.refreshes; }));
@@ -589,11 +589,11 @@ void TestEnvironmentSoftware::sectionListsAndPassesActionItems()
 void TestEnvironmentSoftware::copyingGuides()
 {
     FakePlatform platform;
-    Harness h;
+    SoftwareRepairHarness h;
     SoftwareInfo info;
     info.state = SoftwareEnvironmentState::ready;
     info.platform = QStringLiteral("linux");
-    info.items = {item("pip", "pip", false, "python3 -m ensurepip"), item("nodejs", "Node.js", false, "安装 Node.js")};
+    info.items = {repairSoftwareItem("pip", "pip", false, "python3 -m ensurepip"), repairSoftwareItem("nodejs", "Node.js", false, "安装 Node.js")};
     std::unique_ptr<QWidget> content(softwareEnvContent(h.container, info, {}));
     content->findChild<QPushButton *>(QStringLiteral("environment_software_copy_guide"))->click();
     QCOMPARE(platform.clipboard->currentText,
@@ -603,10 +603,10 @@ void TestEnvironmentSoftware::copyingGuides()
 
 void TestEnvironmentSoftware::readyRecordWithoutWork()
 {
-    Harness h;
+    SoftwareRepairHarness h;
     SoftwareInfo info;
     info.state = SoftwareEnvironmentState::ready;
-    info.items = {item("Node.js", "Node.js", true), item("npm", "npm", true), item("Mermaid CLI", "Mermaid CLI", true)};
+    info.items = {repairSoftwareItem("Node.js", "Node.js", true), repairSoftwareItem("npm", "npm", true), repairSoftwareItem("Mermaid CLI", "Mermaid CLI", true)};
     std::unique_ptr<QWidget> content(softwareEnvContent(h.container, info, {}));
     content->resize(900, 700);
     content->show();
@@ -626,7 +626,7 @@ void TestEnvironmentSoftware::readyRecordWithoutWork()
 
 void TestEnvironmentSoftware::noticeStates()
 {
-    Harness h;
+    SoftwareRepairHarness h;
     SoftwareInfo loggedOut;
     loggedOut.state = SoftwareEnvironmentState::loginRequired;
     loggedOut.message = QStringLiteral("登录后可查看和管理软件环境");

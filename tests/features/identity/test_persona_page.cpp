@@ -17,27 +17,27 @@
 
 namespace {
 
-const ProfileIdentityScope kScope(QStringLiteral("p7"), 2);
+const ProfileIdentityScope kPageScope(QStringLiteral("p7"), 2);
 
-AuthStatus signedIn()
+AuthStatus personaPageSignedIn()
 {
-    AuthStatus status = readyStatus(kScope.profileId, kScope.generation);
+    AuthStatus status = readyStatus(kPageScope.profileId, kPageScope.generation);
     status.displayName = QStringLiteral("  Ann Lee ");
     status.email = QStringLiteral("ann@example.org");
     return status;
 }
 
-PersonaSnapshot snapshotOf(qint64 revision, const QString &name, PersonaPreset preset = PersonaPreset::warm)
+PersonaSnapshot pageSnapshotOf(qint64 revision, const QString &name, PersonaPreset preset = PersonaPreset::warm)
 {
-    return PersonaSnapshot{kScope,
+    return PersonaSnapshot{kPageScope,
                            PersonaDraft{QStringLiteral("Ann"), name, preset, QStringLiteral("Answer in short paragraphs.")},
                            revision, QByteArray::number(revision), QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC)};
 }
 
 // The page over the fake gateway in a language scope, with its notices.
-struct PageUnderTest
+struct PersonaPageUnderTest
 {
-    explicit PageUnderTest(const QString &tag = QStringLiteral("zh_CN"))
+    explicit PersonaPageUnderTest(const QString &tag = QStringLiteral("zh_CN"))
         : scope(Screens::languageOverrides(tag), &h.root)
     {
         feedbackWatch = scope.listen(appFeedbackProvider, [this](const std::optional<AppFeedbackEvent> *,
@@ -52,7 +52,7 @@ struct PageUnderTest
         page->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(page));
     }
-    ~PageUnderTest() { delete page; }
+    ~PersonaPageUnderTest() { delete page; }
 
     // Answers the first load and the active space, and lists the space.
     void load(const PersonaSnapshot &snapshot)
@@ -60,8 +60,8 @@ struct PageUnderTest
         QTRY_COMPARE(h.gateway.personaGets.count(), 1);
         h.gateway.personaGets.complete(0, snapshot);
         QTRY_COMPARE(h.gateway.gets.count(), 1);
-        h.gateway.gets.complete(0, ActiveSpaceSnapshot(kScope, QStringLiteral("s1"), 1));
-        h.systemInfo.add(SystemInfo{kScope.profileId, QStringLiteral("ready"),
+        h.gateway.gets.complete(0, ActiveSpaceSnapshot(kPageScope, QStringLiteral("s1"), 1));
+        h.systemInfo.add(SystemInfo{kPageScope.profileId, QStringLiteral("ready"),
                                     {WorkspaceItem{QStringLiteral("s1"), QStringLiteral("Design team"), false, true}}});
         QTRY_COMPARE(name()->text(), snapshot.draft.assistantName);
     }
@@ -69,7 +69,7 @@ struct PageUnderTest
     T *find(const QString &key) const { return page->findChild<T *>(key); }
     QLineEdit *name() const { return find<QLineEdit>(QStringLiteral("persona_assistant_name")); }
     QPushButton *saveButton() const { return find<QPushButton>(QStringLiteral("persona_save")); }
-    PersonaState state() { return h.root.read(personaProvider(kScope)); }
+    PersonaState state() { return h.root.read(personaProvider(kPageScope)); }
     void pressSave() const
     {
         name()->setFocus();
@@ -83,7 +83,7 @@ struct PageUnderTest
     PersonaPage *page = nullptr;
 };
 
-void settle()
+void settlePersonaPage()
 {
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
@@ -96,14 +96,14 @@ class TestPersonaPage final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { currentStatus = signedIn(); }
+    void init() { currentStatus = personaPageSignedIn(); }
     void cleanup() { Screens::applyLook(false); }
 
     void withoutScopeTheLoadingViewStays()
     {
         currentStatus = AuthStatus::loggedOut();
-        PageUnderTest t;
-        settle();
+        PersonaPageUnderTest t;
+        settlePersonaPage();
         QCOMPARE(t.page->view(), PersonaPage::View::loading);
         QCOMPARE(t.h.gateway.personaGets.count(), 0);
         QTest::keyClick(t.page, Qt::Key_S, Qt::ControlModifier);
@@ -113,9 +113,9 @@ private Q_SLOTS:
 
     void snapshotFillsTheForm()
     {
-        PageUnderTest t;
+        PersonaPageUnderTest t;
         QCOMPARE(t.page->view(), PersonaPage::View::loading);
-        t.load(snapshotOf(3, QStringLiteral("Nova")));
+        t.load(pageSnapshotOf(3, QStringLiteral("Nova")));
         QCOMPARE(t.page->view(), PersonaPage::View::form);
         QCOMPARE(t.page->selectedPreset(), PersonaPreset::warm);
         QVERIFY(t.find<QRadioButton>(QStringLiteral("persona_preset_warm"))->isChecked());
@@ -131,8 +131,8 @@ private Q_SLOTS:
 
     void restoreMarksDirtyWithoutSaving()
     {
-        PageUnderTest t;
-        t.load(snapshotOf(3, QStringLiteral("Nova")));
+        PersonaPageUnderTest t;
+        t.load(pageSnapshotOf(3, QStringLiteral("Nova")));
         QTest::mouseClick(t.find<QPushButton>(QStringLiteral("persona_reset")), Qt::LeftButton);
         QCOMPARE(t.name()->text(), QStringLiteral("Orvane"));
         QCOMPARE(t.find<QLineEdit>(QStringLiteral("persona_user_address"))->text(), QString());
@@ -140,14 +140,14 @@ private Q_SLOTS:
         QCOMPARE(t.page->selectedPreset(), PersonaPreset::professional);
         QVERIFY(t.page->isDirty());
         QVERIFY(t.saveButton()->isEnabled());
-        settle();
+        settlePersonaPage();
         QVERIFY(t.h.gateway.personaDrafts.isEmpty());
     }
 
     void shortcutSavesDirtyOrNot()
     {
-        PageUnderTest t;
-        t.load(snapshotOf(3, QStringLiteral("Nova")));
+        PersonaPageUnderTest t;
+        t.load(pageSnapshotOf(3, QStringLiteral("Nova")));
         QVERIFY(!t.page->isDirty());
         t.pressSave();
         QTRY_COMPARE(t.h.gateway.personaDrafts.size(), 1);
@@ -159,9 +159,9 @@ private Q_SLOTS:
         auto *shortcut = t.page->findChild<QShortcut *>();
         QVERIFY(shortcut);
         Q_EMIT shortcut->activated();
-        settle();
+        settlePersonaPage();
         QCOMPARE(t.h.gateway.personaDrafts.size(), 1);
-        t.h.gateway.personaUpdates.complete(0, snapshotOf(4, QStringLiteral("Nova")));
+        t.h.gateway.personaUpdates.complete(0, pageSnapshotOf(4, QStringLiteral("Nova")));
         QTRY_VERIFY(!t.feedback.empty());
         QCOMPARE(t.feedback.back().severity, AppFeedbackSeverity::success);
         QCOMPARE(t.feedback.back().message, QStringLiteral("身份与个性化设置已保存"));
@@ -170,8 +170,8 @@ private Q_SLOTS:
 
     void invalidNameFocusesTheField()
     {
-        PageUnderTest t;
-        t.load(snapshotOf(3, QStringLiteral("Nova")));
+        PersonaPageUnderTest t;
+        t.load(pageSnapshotOf(3, QStringLiteral("Nova")));
         t.name()->setText(QStringLiteral("   "));
         t.find<QPlainTextEdit>(QStringLiteral("persona_custom_instructions"))->setFocus();
         QTest::mouseClick(t.saveButton(), Qt::LeftButton);
@@ -184,13 +184,13 @@ private Q_SLOTS:
 
     void newerSnapshotsKeepUnsavedEdits()
     {
-        PageUnderTest t;
-        t.load(snapshotOf(3, QStringLiteral("Nova")));
+        PersonaPageUnderTest t;
+        t.load(pageSnapshotOf(3, QStringLiteral("Nova")));
         t.name()->selectAll();
         QTest::keyClicks(t.name(), QStringLiteral("Typed"));
         QVERIFY(t.page->isDirty());
-        t.h.gateway.watches.back()->add(snapshotOf(5, QStringLiteral("Elsewhere")));
-        settle();
+        t.h.gateway.watches.back()->add(pageSnapshotOf(5, QStringLiteral("Elsewhere")));
+        settlePersonaPage();
         QCOMPARE(t.state().snapshot->revision, 5);
         QCOMPARE(t.name()->text(), QStringLiteral("Typed"));
         // A stale save: conflict, the summary takes the focus, the typed text stays.
@@ -212,7 +212,7 @@ private Q_SLOTS:
 
     void loadFailureOffersRetry()
     {
-        PageUnderTest t;
+        PersonaPageUnderTest t;
         QTRY_COMPARE(t.h.gateway.personaGets.count(), 1);
         t.h.gateway.personaGets.fail(0, std::make_exception_ptr(StateError(QStringLiteral("down"))));
         QCOMPARE(t.page->view(), PersonaPage::View::loadFailed);
@@ -225,10 +225,10 @@ private Q_SLOTS:
 
     void scopeChangeEmptiesTheForm()
     {
-        PageUnderTest t;
-        t.load(snapshotOf(3, QStringLiteral("Nova")));
+        PersonaPageUnderTest t;
+        t.load(pageSnapshotOf(3, QStringLiteral("Nova")));
         t.name()->setText(QStringLiteral("Typed"));
-        t.h.switchTo(readyStatus(kScope.profileId, kScope.generation + 1));
+        t.h.switchTo(readyStatus(kPageScope.profileId, kPageScope.generation + 1));
         QCOMPARE(t.name()->text(), QString());
         QVERIFY(!t.page->isDirty());
         QCOMPARE(t.page->selectedPreset(), PersonaPreset::professional);
@@ -249,12 +249,12 @@ private Q_SLOTS:
         QFETCH(QString, tag);
         QFETCH(bool, dark);
         Screens::applyLook(dark);
-        PageUnderTest t(tag);
+        PersonaPageUnderTest t(tag);
         t.page->resize(1000, 1180);
-        t.load(snapshotOf(3, QStringLiteral("Nova")));
+        t.load(pageSnapshotOf(3, QStringLiteral("Nova")));
         t.h.gateway.watches.back()->addError(std::make_exception_ptr(StateError(QStringLiteral("watch ended"))));
         QTRY_VERIFY(t.find(QStringLiteral("persona_error_summary"))->isVisible());
-        settle();
+        settlePersonaPage();
         const QStringList texts = Screens::visibleTexts(t.page);
         QVERIFY(texts.contains(QStringLiteral("Design team")) || texts.join(u' ').contains(QStringLiteral("Design team")));
         if (tag == QLatin1String("en_US")) {
@@ -264,7 +264,7 @@ private Q_SLOTS:
         const QString suffix = tag + (dark ? QStringLiteral("_dark") : QString());
         QVERIFY(Screens::shoot(t.page, QStringLiteral("persona_page_%1.png").arg(suffix)));
         t.page->resize(640, 1180);
-        settle();
+        settlePersonaPage();
         QVERIFY(Screens::shoot(t.page, QStringLiteral("persona_page_narrow_%1.png").arg(suffix)));
     }
 };

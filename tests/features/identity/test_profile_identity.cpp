@@ -10,7 +10,6 @@
 #include <QtCore/QUuid>
 #include <QtTest/QTest>
 
-using Harness = IdentityHarness;
 
 class TestProfileIdentity final : public QObject
 {
@@ -40,14 +39,14 @@ private Q_SLOTS:
         QFETCH(AuthStatus, status);
         QFETCH(std::optional<ProfileIdentityScope>, scope);
         currentStatus = status;
-        Harness h;
+        IdentityHarness h;
         QCOMPARE(h.root.read(profileIdentityScopeProvider), scope);
     }
 
     void onlyTheLastLoadLands()
     {
         currentStatus = readyStatus(QStringLiteral("p1"), 1);
-        Harness h;
+        IdentityHarness h;
         const ProfileIdentityScope scope(QStringLiteral("p1"), 1);
         auto sub = h.root.listen(profileSpaceProvider(scope), ignore<ProfileSpaceState>);
         QTRY_COMPARE(h.gateway.gets.count(), 1);
@@ -66,7 +65,7 @@ private Q_SLOTS:
     void failedLoadKeepsTheError()
     {
         currentStatus = readyStatus(QStringLiteral("p1"), 1);
-        Harness h;
+        IdentityHarness h;
         const ProfileIdentityScope scope(QStringLiteral("p1"), 1);
         auto sub = h.root.listen(profileSpaceProvider(scope), ignore<ProfileSpaceState>);
         QTRY_COMPARE(h.gateway.gets.count(), 1);
@@ -78,7 +77,7 @@ private Q_SLOTS:
     void changingSpaceBeforeTheFirstLoadIsRefused()
     {
         currentStatus = readyStatus(QStringLiteral("p1"), 1);
-        Harness h;
+        IdentityHarness h;
         const ProfileIdentityScope scope(QStringLiteral("p1"), 1);
         auto sub = h.root.listen(profileSpaceProvider(scope), ignore<ProfileSpaceState>);
         QCOMPARE(reasonOf(failureOf(h.controller(scope).setSpace(QStringLiteral("s2")))),
@@ -89,7 +88,7 @@ private Q_SLOTS:
     void changingSpace()
     {
         currentStatus = readyStatus(QStringLiteral("p1"), 1);
-        Harness h;
+        IdentityHarness h;
         const ProfileIdentityScope scope(QStringLiteral("p1"), 1);
         auto sub = h.root.listen(activeSpaceIdProvider, ignore<QString>);
         QTRY_COMPARE(h.gateway.gets.count(), 1);
@@ -113,7 +112,7 @@ private Q_SLOTS:
     void scopeChangeDuringAChangeLeavesTheOldState()
     {
         currentStatus = readyStatus(QStringLiteral("p1"), 1);
-        Harness h;
+        IdentityHarness h;
         const ProfileIdentityScope scope(QStringLiteral("p1"), 1);
         auto sub = h.root.listen(profileSpaceProvider(scope), ignore<ProfileSpaceState>);
         QTRY_COMPARE(h.gateway.gets.count(), 1);
@@ -130,7 +129,7 @@ private Q_SLOTS:
     void revisionOfAnotherScopesSnapshotIsZero()
     {
         currentStatus = readyStatus(QStringLiteral("p1"), 1);
-        Harness h;
+        IdentityHarness h;
         auto ids = h.root.listen(activeSpaceIdProvider, ignore<QString>);
         auto revisions = h.root.listen(activeSpaceRevisionProvider, ignore<qint64>);
         QTRY_COMPARE(h.gateway.gets.count(), 1);
@@ -155,7 +154,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QFETCH(bool, listed);
         currentStatus = readyStatus(QStringLiteral("p1"), 1);
-        Harness h;
+        IdentityHarness h;
         auto sub = h.root.listen(workspaceListProvider, ignore<QList<WorkspaceItem>>);
         QVERIFY(h.root.read(workspaceListProvider).isEmpty());
         const QList<WorkspaceItem> items{WorkspaceItem{QStringLiteral("s1"), QStringLiteral("Team"), false, true}};

@@ -20,15 +20,14 @@
 #include <optional>
 
 namespace pb = tessaramundelion::facade::knowledge;
-using namespace directory_sync;
 
 namespace {
 
-Detection detectionWith(std::initializer_list<pb::WatchCapability> capabilities,
+directory_sync::Detection detectionWith(std::initializer_list<pb::WatchCapability> capabilities,
                         pb::DirectorySyncMode recommended = pb::DIRECTORY_SYNC_MODE_AUTOMATIC,
                         pb::StorageLocationKind kind = pb::STORAGE_LOCATION_KIND_LOCAL_FIXED)
 {
-    Detection detection;
+    directory_sync::Detection detection;
     for (auto capability : capabilities)
         detection.add_capabilities(capability);
     detection.set_recommended_mode(recommended);
@@ -37,9 +36,9 @@ Detection detectionWith(std::initializer_list<pb::WatchCapability> capabilities,
     return detection;
 }
 
-Watch watchNamed(const char *id)
+directory_sync::Watch watchNamed(const char *id)
 {
-    Watch watch;
+    directory_sync::Watch watch;
     watch.set_id(id);
     watch.set_directory_path(std::string("/data/") + id);
     watch.set_sync_mode(pb::DIRECTORY_SYNC_MODE_NATIVE_EVENTS);
@@ -51,8 +50,8 @@ Watch watchNamed(const char *id)
 class FakeWatchService final : public KBDirectoryWatchOperations
 {
 public:
-    std::deque<std::optional<QList<Watch>>> listAnswers;
-    std::deque<std::optional<Detection>> detectAnswers;
+    std::deque<std::optional<QList<directory_sync::Watch>>> listAnswers;
+    std::deque<std::optional<directory_sync::Detection>> detectAnswers;
     bool putFails = false;
     bool reconcileFails = false;
     int listCalls = 0;
@@ -62,10 +61,10 @@ public:
     // When set, detect waits for it.
     std::optional<AsyncResult<void>> detectGate;
 
-    QCoro::Task<QList<Watch>> list(QString) override
+    QCoro::Task<QList<directory_sync::Watch>> list(QString) override
     {
         ++listCalls;
-        std::optional<QList<Watch>> answer;
+        std::optional<QList<directory_sync::Watch>> answer;
         if (!listAnswers.empty()) {
             answer = listAnswers.front();
             listAnswers.pop_front();
@@ -74,32 +73,32 @@ public:
             throw StateError(QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版"));
         co_return *answer;
     }
-    QCoro::Task<Watch> put(bool, QString, Mode, QString path) override
+    QCoro::Task<directory_sync::Watch> put(bool, QString, directory_sync::Mode, QString path) override
     {
         putPaths << path;
         if (putFails)
             throw StateError(QStringLiteral("put failed"));
-        co_return Watch();
+        co_return directory_sync::Watch();
     }
-    QCoro::Task<> deleteWatch(Watch watch) override
+    QCoro::Task<> deleteWatch(directory_sync::Watch watch) override
     {
         deleted << QString::fromStdString(watch.id());
         co_return;
     }
-    QCoro::Task<> reconcile(Watch watch) override
+    QCoro::Task<> reconcile(directory_sync::Watch watch) override
     {
         reconciled << QString::fromStdString(watch.id());
         if (reconcileFails)
             throw StateError(QStringLiteral("reconcile failed"));
         co_return;
     }
-    QCoro::Task<Detection> detect(QString) override
+    QCoro::Task<directory_sync::Detection> detect(QString) override
     {
         if (detectGate) {
             const AsyncResult<void> gate = *detectGate;
             co_await gate;
         }
-        std::optional<Detection> answer;
+        std::optional<directory_sync::Detection> answer;
         if (!detectAnswers.empty()) {
             answer = detectAnswers.front();
             detectAnswers.pop_front();
@@ -153,55 +152,55 @@ void TestDirectorySync::selectableModes()
     QFETCH(bool, native);
     QFETCH(bool, provider);
     QFETCH(QList<int>, modes);
-    Detection detection;
+    directory_sync::Detection detection;
     if (native)
         detection.add_capabilities(pb::WATCH_CAPABILITY_NATIVE_EVENTS);
     if (provider)
         detection.add_capabilities(pb::WATCH_CAPABILITY_PROVIDER_EVENTS);
     QList<int> got;
-    for (Mode mode : directory_sync::selectableModes(detection))
+    for (directory_sync::Mode mode : directory_sync::selectableModes(detection))
         got << int(mode);
     QCOMPARE(got, modes);
 }
 
 void TestDirectorySync::initialModes()
 {
-    QCOMPARE(initialMode(detectionWith({pb::WATCH_CAPABILITY_NATIVE_EVENTS}, pb::DIRECTORY_SYNC_MODE_HYBRID)),
+    QCOMPARE(directory_sync::initialMode(detectionWith({pb::WATCH_CAPABILITY_NATIVE_EVENTS}, pb::DIRECTORY_SYNC_MODE_HYBRID)),
              pb::DIRECTORY_SYNC_MODE_NATIVE_EVENTS);
-    QCOMPARE(initialMode(detectionWith({pb::WATCH_CAPABILITY_PROVIDER_EVENTS}, pb::DIRECTORY_SYNC_MODE_AUTOMATIC)),
+    QCOMPARE(directory_sync::initialMode(detectionWith({pb::WATCH_CAPABILITY_PROVIDER_EVENTS}, pb::DIRECTORY_SYNC_MODE_AUTOMATIC)),
              pb::DIRECTORY_SYNC_MODE_PROVIDER_EVENTS);
-    QCOMPARE(initialMode(detectionWith({pb::WATCH_CAPABILITY_NATIVE_EVENTS}, pb::DIRECTORY_SYNC_MODE_MANUAL)),
+    QCOMPARE(directory_sync::initialMode(detectionWith({pb::WATCH_CAPABILITY_NATIVE_EVENTS}, pb::DIRECTORY_SYNC_MODE_MANUAL)),
              pb::DIRECTORY_SYNC_MODE_MANUAL);
 }
 
 void TestDirectorySync::networkHelp()
 {
-    QVERIFY(!showsNetworkHelp(std::nullopt));
-    QVERIFY(!showsNetworkHelp(detectionWith({})));
-    QVERIFY(showsNetworkHelp(detectionWith({}, {}, pb::STORAGE_LOCATION_KIND_NETWORK_MOUNT)));
-    QVERIFY(showsNetworkHelp(detectionWith({}, {}, pb::STORAGE_LOCATION_KIND_CLOUD_SYNC_FOLDER)));
-    QVERIFY(!showsNetworkHelp(detectionWith({}, {}, pb::STORAGE_LOCATION_KIND_LOCAL_REMOVABLE)));
+    QVERIFY(!directory_sync::showsNetworkHelp(std::nullopt));
+    QVERIFY(!directory_sync::showsNetworkHelp(detectionWith({})));
+    QVERIFY(directory_sync::showsNetworkHelp(detectionWith({}, {}, pb::STORAGE_LOCATION_KIND_NETWORK_MOUNT)));
+    QVERIFY(directory_sync::showsNetworkHelp(detectionWith({}, {}, pb::STORAGE_LOCATION_KIND_CLOUD_SYNC_FOLDER)));
+    QVERIFY(!directory_sync::showsNetworkHelp(detectionWith({}, {}, pb::STORAGE_LOCATION_KIND_LOCAL_REMOVABLE)));
 }
 
 void TestDirectorySync::watchStatusText()
 {
-    Watch watch;
+    directory_sync::Watch watch;
     watch.set_sync_mode(pb::DIRECTORY_SYNC_MODE_MANUAL);
     watch.set_health(pb::DIRECTORY_SYNC_HEALTH_DEGRADED);
     watch.set_pending_event_count(0);
     const QDateTime local(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::LocalTime);
     watch.mutable_last_event_at()->set_seconds(local.toSecsSinceEpoch());
     watch.mutable_last_event_at()->set_nanos(678901000);
-    QCOMPARE(watchStatus(nullptr, watch),
+    QCOMPARE(directory_sync::watchStatus(nullptr, watch),
              QStringLiteral("手动校验 · 需要校验 · 待处理 0 项 · 最近变更 2024-01-02 03:04:05.678901"));
 
-    Watch plain = watchNamed("w");
+    directory_sync::Watch plain = watchNamed("w");
     plain.set_pending_event_count(3);
-    QCOMPARE(watchStatus(nullptr, plain), QStringLiteral("本机变更通知 · 同步正常 · 待处理 3 项"));
+    QCOMPARE(directory_sync::watchStatus(nullptr, plain), QStringLiteral("本机变更通知 · 同步正常 · 待处理 3 项"));
     plain.mutable_last_successful_sync_at()->set_seconds(local.toSecsSinceEpoch());
     plain.mutable_last_successful_sync_at()->set_nanos(5000000);
     plain.set_failure_reason(pb::DirectorySyncFailureReason(3)); // no label of its own
-    QCOMPARE(watchStatus(nullptr, plain),
+    QCOMPARE(directory_sync::watchStatus(nullptr, plain),
              QStringLiteral("本机变更通知 · 同步正常 · 待处理 3 项 · 最近同步 2024-01-02 03:04:05.005 · 同步需要处理"));
 }
 
@@ -209,7 +208,7 @@ void TestDirectorySync::opensBusyThenLists()
 {
     FakePlatform platform;
     FakeWatchService service;
-    service.listAnswers = {QList<Watch>{watchNamed("a"), watchNamed("b")}};
+    service.listAnswers = {QList<directory_sync::Watch>{watchNamed("a"), watchNamed("b")}};
     ProviderContainer container({kbDirectoryWatchServiceProvider.overrideWithValue(&service)});
     QWidget window;
     window.show();
@@ -225,7 +224,7 @@ void TestDirectorySync::chooseDetectSave()
 {
     FakePlatform platform;
     FakeWatchService service;
-    service.listAnswers = {QList<Watch>{}, QList<Watch>{watchNamed("new")}};
+    service.listAnswers = {QList<directory_sync::Watch>{}, QList<directory_sync::Watch>{watchNamed("new")}};
     service.detectAnswers = {detectionWith({pb::WATCH_CAPABILITY_NATIVE_EVENTS}, pb::DIRECTORY_SYNC_MODE_HYBRID,
                                            pb::STORAGE_LOCATION_KIND_NETWORK_MOUNT)};
     ProviderContainer container({kbDirectoryWatchServiceProvider.overrideWithValue(&service)});
@@ -261,7 +260,7 @@ void TestDirectorySync::failingSecondDetection()
 {
     FakePlatform platform;
     FakeWatchService service;
-    service.listAnswers = {QList<Watch>{}};
+    service.listAnswers = {QList<directory_sync::Watch>{}};
     service.detectAnswers = {detectionWith({pb::WATCH_CAPABILITY_NATIVE_EVENTS}), std::nullopt};
     ProviderContainer container({kbDirectoryWatchServiceProvider.overrideWithValue(&service)});
     QWidget window;
@@ -285,7 +284,7 @@ void TestDirectorySync::deleteAsksFirst()
 {
     FakePlatform platform;
     FakeWatchService service;
-    service.listAnswers = {QList<Watch>{watchNamed("a")}, QList<Watch>{}};
+    service.listAnswers = {QList<directory_sync::Watch>{watchNamed("a")}, QList<directory_sync::Watch>{}};
     ProviderContainer container({kbDirectoryWatchServiceProvider.overrideWithValue(&service)});
     QWidget window;
     window.show();
@@ -321,7 +320,7 @@ void TestDirectorySync::reconcileFailureShows()
 {
     FakePlatform platform;
     FakeWatchService service;
-    service.listAnswers = {QList<Watch>{watchNamed("a")}};
+    service.listAnswers = {QList<directory_sync::Watch>{watchNamed("a")}};
     service.reconcileFails = true;
     ProviderContainer container({kbDirectoryWatchServiceProvider.overrideWithValue(&service)});
     QWidget window;
@@ -341,7 +340,7 @@ void TestDirectorySync::lateResultsDropped()
 {
     FakePlatform platform;
     FakeWatchService service;
-    service.listAnswers = {QList<Watch>{}};
+    service.listAnswers = {QList<directory_sync::Watch>{}};
     service.detectAnswers = {detectionWith({pb::WATCH_CAPABILITY_NATIVE_EVENTS})};
     ProviderContainer container({kbDirectoryWatchServiceProvider.overrideWithValue(&service)});
     QWidget window;

@@ -27,15 +27,15 @@ Q_DECLARE_METATYPE(CancelIngestBatchOutcome)
 
 namespace {
 
-const QString kKb = QStringLiteral("kb-7");
+const QString kCardKb = QStringLiteral("kb-7");
 
-IngestFileProgress fileAt(const QString &name, IngestStatus status, double progress = 0)
+IngestFileProgress cardFileAt(const QString &name, IngestStatus status, double progress = 0)
 {
     return IngestFileProgress{.fileName = name, .status = status, .progress = progress};
 }
 
 // A banner over a scripted progress stream and canceller, in zh_CN.
-struct Banner
+struct CardBanner
 {
     FakeClock clock;
     std::shared_ptr<StreamController<IngestBatchProgress>> stream =
@@ -48,7 +48,7 @@ struct Banner
     std::unique_ptr<Navigator> navigator;
     IngestTimelineBanner *banner = nullptr;
 
-    Banner()
+    CardBanner()
     {
         std::vector<Override> overrides = Screens::languageOverrides(QStringLiteral("zh_CN"));
         overrides.push_back(timerFactoryProvider.overrideWithValue(&clock));
@@ -67,11 +67,11 @@ struct Banner
         feedback = std::make_unique<FeedbackRecorder>(*container);
         navigator = std::make_unique<Navigator>();
         navigator->setTransitionDurations({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
-        banner = new IngestTimelineBanner(*container, kKb);
+        banner = new IngestTimelineBanner(*container, kCardKb);
         navigator->setRoot(banner);
         navigator->resize(900, 600);
     }
-    ~Banner()
+    ~CardBanner()
     {
         navigator.reset();
         feedback.reset();
@@ -94,7 +94,7 @@ struct Banner
     {
         return card() ? card()->findChild<T *>(QString::fromLatin1(name)) : nullptr;
     }
-    void setBatch(const QString &id) { container->notifier(activeIngestBatchIdProvider(kKb)).set(id); }
+    void setBatch(const QString &id) { container->notifier(activeIngestBatchIdProvider(kCardKb)).set(id); }
     void confirmCancel()
     {
         find<QPushButton>("knowledge-ingest-cancel")->click();
@@ -104,15 +104,15 @@ struct Banner
     }
 };
 
-IngestBatchProgress busyBatch()
+IngestBatchProgress busyCardBatch()
 {
     return IngestBatchProgress{.pendingCount = 1,
                                .processingCount = 1,
                                .completedCount = 1,
                                .overallProgress = 40,
-                               .files = {fileAt(QStringLiteral("a.pdf"), IngestStatus::completed, 100),
-                                         fileAt(QStringLiteral("b.docx"), IngestStatus::embedding, 60),
-                                         fileAt(QStringLiteral("c.txt"), IngestStatus::pending)}};
+                               .files = {cardFileAt(QStringLiteral("a.pdf"), IngestStatus::completed, 100),
+                                         cardFileAt(QStringLiteral("b.docx"), IngestStatus::embedding, 60),
+                                         cardFileAt(QStringLiteral("c.txt"), IngestStatus::pending)}};
 }
 
 } // namespace
@@ -147,7 +147,7 @@ void TestIngestCard::initTestCase()
 
 void TestIngestCard::loadingShowsNothingAndErrorsShowALine()
 {
-    Banner b;
+    CardBanner b;
     QVERIFY(!b.card());
     QVERIFY(!b.banner->isShowingError());
     b.stream->addError(std::make_exception_ptr(StateError(QStringLiteral("lost"))));
@@ -158,8 +158,8 @@ void TestIngestCard::loadingShowsNothingAndErrorsShowALine()
 
 void TestIngestCard::busyCardShowsThePipeline()
 {
-    Banner b;
-    b.stream->add(busyBatch());
+    CardBanner b;
+    b.stream->add(busyCardBatch());
     QVERIFY(b.card());
     QCOMPARE(b.card()->title(), QStringLiteral("文档导入处理中"));
     QVERIFY(b.find<QWidget>("knowledge-ingest-ring")->isVisibleTo(b.card()));
@@ -193,7 +193,7 @@ void TestIngestCard::terminalCards()
     QFETCH(int, failed);
     QFETCH(int, cancelled);
     QFETCH(QString, title);
-    Banner b;
+    CardBanner b;
     b.stream->add(IngestBatchProgress{
         .completedCount = completed, .failedCount = failed, .cancelledCount = cancelled, .overallProgress = 100});
     if (title.isEmpty()) {
@@ -212,8 +212,8 @@ void TestIngestCard::terminalCards()
 
 void TestIngestCard::percentIsRounded()
 {
-    Banner b;
-    IngestBatchProgress progress = busyBatch();
+    CardBanner b;
+    IngestBatchProgress progress = busyCardBatch();
     progress.overallProgress = 99.6;
     b.stream->add(progress);
     QCOMPARE(b.find<StatusBadge>("knowledge-ingest-percent")->text(), QStringLiteral("100%"));
@@ -221,15 +221,15 @@ void TestIngestCard::percentIsRounded()
 
 void TestIngestCard::cancelNeedsABatchId()
 {
-    Banner b;
-    b.stream->add(busyBatch());
+    CardBanner b;
+    b.stream->add(busyCardBatch());
     auto *cancel = b.find<QPushButton>("knowledge-ingest-cancel");
     QVERIFY(!cancel->isVisibleTo(b.card()));
     b.setBatch(QString());
     QVERIFY(!cancel->isVisibleTo(b.card()));
     // The batch id change restarts the following; the card keeps its place.
     b.setBatch(QStringLiteral("batch-1"));
-    b.stream->add(busyBatch());
+    b.stream->add(busyCardBatch());
     QVERIFY(b.find<QPushButton>("knowledge-ingest-cancel")->isVisibleTo(b.card()));
     QCOMPARE(b.find<QPushButton>("knowledge-ingest-cancel")->text(), QStringLiteral("取消导入"));
 }
@@ -268,8 +268,8 @@ void TestIngestCard::fileTimelineTexts()
 
 void TestIngestCard::expandToggleFlips()
 {
-    Banner b;
-    b.stream->add(busyBatch());
+    CardBanner b;
+    b.stream->add(busyCardBatch());
     auto *expand = b.find<QToolButton>("knowledge-ingest-expand");
     QCOMPARE(expand->text(), QStringLiteral("查看 3 个文件详情"));
     auto *files = b.find<QWidget>("knowledge-ingest-files");
@@ -309,13 +309,13 @@ void TestIngestCard::cancelOutcomes()
     QFETCH(CancelIngestBatchOutcome, outcome);
     QFETCH(bool, success);
     QFETCH(QString, message);
-    Banner b;
+    CardBanner b;
     b.setBatch(QStringLiteral("batch-9"));
-    b.stream->add(busyBatch());
+    b.stream->add(busyCardBatch());
     b.cancelAnswer = CancelIngestBatchResult{outcome, true};
     b.confirmCancel();
     QCOMPARE(b.cancels.size(), std::size_t(1));
-    QCOMPARE(b.cancels[0], (std::pair<QString, QString>(kKb, QStringLiteral("batch-9"))));
+    QCOMPARE(b.cancels[0], (std::pair<QString, QString>(kCardKb, QStringLiteral("batch-9"))));
     QCOMPARE(b.feedback->events.size(), std::size_t(1));
     const AppFeedbackEvent &event = b.feedback->events[0];
     QCOMPARE(event.severity, success ? AppFeedbackSeverity::success : AppFeedbackSeverity::error);
@@ -326,9 +326,9 @@ void TestIngestCard::cancelOutcomes()
 
 void TestIngestCard::cancelThatThrows()
 {
-    Banner b;
+    CardBanner b;
     b.setBatch(QStringLiteral("batch-9"));
-    b.stream->add(busyBatch());
+    b.stream->add(busyCardBatch());
     b.confirmCancel();
     QCOMPARE(b.feedback->events.size(), std::size_t(1));
     const AppFeedbackEvent &event = b.feedback->events[0];
@@ -340,9 +340,9 @@ void TestIngestCard::cancelThatThrows()
 
 void TestIngestCard::cancelDeclinedDoesNothing()
 {
-    Banner b;
+    CardBanner b;
     b.setBatch(QStringLiteral("batch-9"));
-    b.stream->add(busyBatch());
+    b.stream->add(busyCardBatch());
     b.find<QPushButton>("knowledge-ingest-cancel")->click();
     ResponsiveDialog *dialog = openDialog(b.card());
     QVERIFY(dialog);
@@ -354,9 +354,9 @@ void TestIngestCard::cancelDeclinedDoesNothing()
 
 void TestIngestCard::cancelDisablesTheButtonMeanwhile()
 {
-    Banner b;
+    CardBanner b;
     b.setBatch(QStringLiteral("batch-9"));
-    b.stream->add(busyBatch());
+    b.stream->add(busyCardBatch());
     b.cancelAnswer = CancelIngestBatchResult{CancelIngestBatchOutcome::cancelled, false};
     b.cancelWait = 500ms;
     b.confirmCancel();
@@ -375,8 +375,8 @@ void TestIngestCard::cancelDisablesTheButtonMeanwhile()
 
 void TestIngestCard::viewDetailsOpensTheTaskMonitor()
 {
-    Banner b;
-    b.stream->add(busyBatch());
+    CardBanner b;
+    b.stream->add(busyCardBatch());
     QSignalSpy locations(b.navigator.get(), &Navigator::locationRequested);
     auto *details = b.find<QPushButton>("knowledge-ingest-view-details");
     QCOMPARE(details->text(), QStringLiteral("查看详细任务"));
@@ -387,9 +387,9 @@ void TestIngestCard::viewDetailsOpensTheTaskMonitor()
 
 void TestIngestCard::cancelAnsweredAfterTheCardIsGoneReportsNothing()
 {
-    Banner b;
+    CardBanner b;
     b.setBatch(QStringLiteral("batch-9"));
-    b.stream->add(busyBatch());
+    b.stream->add(busyCardBatch());
     b.cancelAnswer = CancelIngestBatchResult{CancelIngestBatchOutcome::notFound, false};
     b.cancelWait = 300ms;
     b.confirmCancel();

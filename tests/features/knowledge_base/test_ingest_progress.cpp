@@ -16,10 +16,10 @@ using namespace std::chrono_literals;
 namespace {
 
 using ProgressValue = AsyncValue<IngestBatchProgress>;
-const QString kKb = QStringLiteral("kb-1");
+const QString kProgressKb = QStringLiteral("kb-1");
 
 // Hands out one controllable stream per subscription.
-struct FakeWatcher
+struct FakeProgressWatcher
 {
     std::vector<std::shared_ptr<StreamController<IngestBatchProgress>>> streams;
     std::vector<std::optional<QString>> batchIds;
@@ -39,7 +39,7 @@ struct FakeWatcher
     StreamController<IngestBatchProgress> &last() { return *streams.back(); }
 };
 
-QString errorText(const ProgressValue &value)
+QString progressErrorText(const ProgressValue &value)
 {
     try {
         std::rethrow_exception(value.error());
@@ -48,22 +48,22 @@ QString errorText(const ProgressValue &value)
     }
 }
 
-IngestBatchProgress busy(int completed = 0)
+IngestBatchProgress busyProgress(int completed = 0)
 {
     return IngestBatchProgress{.pendingCount = 2, .completedCount = completed, .overallProgress = 30};
 }
 
 // A container following kKb on fake time, counting file list builds.
-struct Harness
+struct ProgressHarness
 {
     FakeClock clock;
-    FakeWatcher watcher;
+    FakeProgressWatcher watcher;
     std::map<QString, int> fileListBuilds;
     std::unique_ptr<ProviderContainer> container;
     Subscription progress;
     Subscription files;
 
-    explicit Harness(bool fakeWatcher = true)
+    explicit ProgressHarness(bool fakeWatcher = true)
     {
         std::vector<Override> overrides{
             timerFactoryProvider.overrideWithValue(&clock),
@@ -74,17 +74,17 @@ struct Harness
         if (fakeWatcher)
             overrides.push_back(kbIngestProgressWatcherProvider.overrideWithValue(watcher.function()));
         container = std::make_unique<ProviderContainer>(std::move(overrides));
-        files = container->listen(kbFileListProvider(kKb), [](const AsyncValue<FileListResult> *,
+        files = container->listen(kbFileListProvider(kProgressKb), [](const AsyncValue<FileListResult> *,
                                                               const AsyncValue<FileListResult> &) {});
-        progress = container->listen(ingestProgressProvider(kKb), [](const ProgressValue *, const ProgressValue &) {});
+        progress = container->listen(ingestProgressProvider(kProgressKb), [](const ProgressValue *, const ProgressValue &) {});
     }
-    ~Harness()
+    ~ProgressHarness()
     {
         progress.close();
         files.close();
         container.reset();
     }
-    ProgressValue value() { return container->read(ingestProgressProvider(kKb)); }
+    ProgressValue value() { return container->read(ingestProgressProvider(kProgressKb)); }
 };
 
 } // namespace
@@ -107,26 +107,26 @@ private Q_SLOTS:
 
 void TestIngestProgress::busySnapshotKeepsTheStreamOpen()
 {
-    Harness h;
+    ProgressHarness h;
     QCOMPARE(h.watcher.streams.size(), std::size_t(1));
     QCOMPARE(h.watcher.batchIds.front(), std::optional<QString>());
     QVERIFY(h.value().isLoading());
-    h.watcher.last().add(busy());
+    h.watcher.last().add(busyProgress());
     const ProgressValue value = h.value();
     QVERIFY(!value.isLoading() && !value.hasError());
-    QCOMPARE(*value.valueOrNull(), busy());
+    QCOMPARE(*value.valueOrNull(), busyProgress());
     QVERIFY(h.watcher.last().hasListener());
     QCOMPARE(h.clock.pendingTimerCount(), 0);
-    QCOMPARE(h.fileListBuilds[kKb], 1);
+    QCOMPARE(h.fileListBuilds[kProgressKb], 1);
 }
 
 void TestIngestProgress::errorAfterSnapshotResubscribesAfterOneSecond()
 {
-    Harness h;
-    h.watcher.last().add(busy());
+    ProgressHarness h;
+    h.watcher.last().add(busyProgress());
     h.watcher.last().addError(std::make_exception_ptr(StateError(QStringLiteral("dropped"))));
     QVERIFY(h.value().hasError());
-    QCOMPARE(errorText(h.value()), QStringLiteral("dropped"));
+    QCOMPARE(progressErrorText(h.value()), QStringLiteral("dropped"));
     QVERIFY(!h.watcher.last().hasListener());
     QCOMPARE(h.clock.pendingTimerCount(), 1);
     h.clock.advance(999ms);
@@ -134,8 +134,8 @@ void TestIngestProgress::errorAfterSnapshotResubscribesAfterOneSecond()
     h.clock.advance(1ms);
     QCOMPARE(h.watcher.streams.size(), std::size_t(2));
     // A snapshot of the new attempt brings the wait back to one second.
-    h.watcher.last().add(busy(1));
-    QCOMPARE(*h.value().valueOrNull(), busy(1));
+    h.watcher.last().add(busyProgress(1));
+    QCOMPARE(*h.value().valueOrNull(), busyProgress(1));
     h.watcher.last().close();
     h.clock.advance(1s);
     QCOMPARE(h.watcher.streams.size(), std::size_t(3));
@@ -143,59 +143,59 @@ void TestIngestProgress::errorAfterSnapshotResubscribesAfterOneSecond()
 
 void TestIngestProgress::eventsOfAFailedAttemptChangeNothing()
 {
-    Harness h;
+    ProgressHarness h;
     StreamController<IngestBatchProgress> &first = h.watcher.last();
-    first.add(busy());
+    first.add(busyProgress());
     first.addError(std::make_exception_ptr(StateError(QStringLiteral("dropped"))));
     const ProgressValue failed = h.value();
     // Late events of the failed attempt: no state change, no second timer.
-    first.add(busy(2));
+    first.add(busyProgress(2));
     first.addError(std::make_exception_ptr(StateError(QStringLiteral("again"))));
     first.close();
     QVERIFY(h.value() == failed);
     QCOMPARE(h.clock.pendingTimerCount(), 1);
-    QCOMPARE(h.fileListBuilds[kKb], 1);
+    QCOMPARE(h.fileListBuilds[kProgressKb], 1);
 }
 
 void TestIngestProgress::terminalSnapshotClosesAndInvalidatesOnce()
 {
-    Harness h;
-    h.watcher.last().add(busy());
+    ProgressHarness h;
+    h.watcher.last().add(busyProgress());
     const IngestBatchProgress done{.completedCount = 3, .overallProgress = 100};
     h.watcher.last().add(done);
     QCOMPARE(*h.value().valueOrNull(), done);
     QVERIFY(!h.watcher.last().hasListener());
-    QCOMPARE(h.fileListBuilds[kKb], 2);
+    QCOMPARE(h.fileListBuilds[kProgressKb], 2);
     // A later end of that stream schedules nothing; the last value stays.
     h.watcher.last().close();
     QCOMPARE(h.clock.pendingTimerCount(), 0);
     h.clock.advance(60s);
     QCOMPARE(h.watcher.streams.size(), std::size_t(1));
-    QCOMPARE(h.fileListBuilds[kKb], 2);
+    QCOMPARE(h.fileListBuilds[kProgressKb], 2);
     QCOMPARE(*h.value().valueOrNull(), done);
 }
 
 void TestIngestProgress::allZeroSnapshotKeepsFollowing()
 {
-    Harness h;
+    ProgressHarness h;
     h.watcher.last().add(IngestBatchProgress{});
     QCOMPARE(*h.value().valueOrNull(), IngestBatchProgress{});
     QVERIFY(h.watcher.last().hasListener());
-    QCOMPARE(h.fileListBuilds[kKb], 1);
+    QCOMPARE(h.fileListBuilds[kProgressKb], 1);
     // The batch shows up and finishes: that one ends the following.
-    h.watcher.last().add(busy());
+    h.watcher.last().add(busyProgress());
     h.watcher.last().add(IngestBatchProgress{.completedCount = 2, .overallProgress = 100});
     QVERIFY(!h.watcher.last().hasListener());
-    QCOMPARE(h.fileListBuilds[kKb], 2);
+    QCOMPARE(h.fileListBuilds[kProgressKb], 2);
 }
 
 void TestIngestProgress::earlyEndsBackOffToThirtySeconds()
 {
-    Harness h;
+    ProgressHarness h;
     const std::vector<std::chrono::milliseconds> waits{1s, 2s, 4s, 8s, 16s, 30s, 30s};
     for (std::size_t i = 0; i < waits.size(); ++i) {
         h.watcher.last().close();
-        QCOMPARE(errorText(h.value()), QStringLiteral("导入进度流在终态前结束"));
+        QCOMPARE(progressErrorText(h.value()), QStringLiteral("导入进度流在终态前结束"));
         QCOMPARE(h.clock.pendingTimerCount(), 1);
         h.clock.advance(waits[i] - 1ms);
         QCOMPARE(h.watcher.streams.size(), i + 1);
@@ -206,12 +206,12 @@ void TestIngestProgress::earlyEndsBackOffToThirtySeconds()
 
 void TestIngestProgress::watcherThatThrowsIsRetried()
 {
-    Harness h;
+    ProgressHarness h;
     h.watcher.throwOnCall = true;
     h.watcher.last().close();
     h.clock.advance(1s);
     QCOMPARE(h.watcher.batchIds.size(), std::size_t(2));
-    QCOMPARE(errorText(h.value()), QStringLiteral("watch refused"));
+    QCOMPARE(progressErrorText(h.value()), QStringLiteral("watch refused"));
     QCOMPARE(h.clock.pendingTimerCount(), 1);
     h.watcher.throwOnCall = false;
     h.clock.advance(2s);
@@ -221,12 +221,12 @@ void TestIngestProgress::watcherThatThrowsIsRetried()
 
 void TestIngestProgress::newBatchIdStartsOver()
 {
-    Harness h;
+    ProgressHarness h;
     h.watcher.last().close();
     h.clock.advance(1s);
     h.watcher.last().close(); // the next wait would be 2 s
     QCOMPARE(h.watcher.streams.size(), std::size_t(2));
-    h.container->notifier(activeIngestBatchIdProvider(kKb)).set(QStringLiteral("batch-2"));
+    h.container->notifier(activeIngestBatchIdProvider(kProgressKb)).set(QStringLiteral("batch-2"));
     QCOMPARE(h.watcher.streams.size(), std::size_t(3));
     QCOMPARE(h.watcher.batchIds.back(), std::optional<QString>(QStringLiteral("batch-2")));
     QCOMPARE(h.clock.pendingTimerCount(), 0); // the old timer went with its build
@@ -237,9 +237,9 @@ void TestIngestProgress::newBatchIdStartsOver()
 
 void TestIngestProgress::liteServiceEndsAtOnceAndRetries()
 {
-    Harness h(false);
+    ProgressHarness h(false);
     QVERIFY(h.value().hasError());
-    QCOMPARE(errorText(h.value()), QStringLiteral("导入进度流在终态前结束"));
+    QCOMPARE(progressErrorText(h.value()), QStringLiteral("导入进度流在终态前结束"));
     QCOMPARE(h.clock.pendingTimerCount(), 1);
     h.clock.advance(1s);
     QCOMPARE(h.clock.pendingTimerCount(), 1);

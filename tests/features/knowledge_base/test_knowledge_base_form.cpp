@@ -24,7 +24,7 @@ namespace tc = tessaramundelion::common;
 namespace {
 
 template <typename W>
-W *child(QWidget *root, const QString &name)
+W *formChild(QWidget *root, const QString &name)
 {
     W *found = root->findChild<W *>(name);
     if (!found)
@@ -32,13 +32,13 @@ W *child(QWidget *root, const QString &name)
     return found;
 }
 
-QString titleOf(ResponsiveDialog *frame)
+QString formTitleOf(ResponsiveDialog *frame)
 {
     return frame->findChild<QLabel *>(QStringLiteral("dialog_title"))->text();
 }
 
 // As typing does: replaces the text and emits the edit signals.
-void typeInto(QLineEdit *edit, const QString &text)
+void typeIntoForm(QLineEdit *edit, const QString &text)
 {
     QVERIFY(edit);
     edit->selectAll();
@@ -50,14 +50,14 @@ void typeInto(QLineEdit *edit, const QString &text)
 
 void submitLabel(KnowledgeBaseFormDialog *dialog, const QString &text)
 {
-    auto *input = child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_label_input"));
+    auto *input = formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_label_input"));
     input->setText(text);
     QTest::keyClick(input, Qt::Key_Return);
 }
 
 QStringList noticeTexts(QWidget *root, const QString &key)
 {
-    auto *box = child<FormNoticeBox>(root, key);
+    auto *box = formChild<FormNoticeBox>(root, key);
     return box ? box->texts() : QStringList();
 }
 
@@ -73,7 +73,7 @@ void addName(LocalizedTexts &texts, tc::Language language, const char *text)
     entry->set_text(text);
 }
 
-DocumentTypeItem typeItem(const char *id, const char *zh, const char *description = "")
+DocumentTypeItem formTypeItem(const char *id, const char *zh, const char *description = "")
 {
     DocumentTypeItem item;
     item.id = QString::fromLatin1(id);
@@ -85,7 +85,7 @@ DocumentTypeItem typeItem(const char *id, const char *zh, const char *descriptio
     return item;
 }
 
-DocumentDomainGroup group(const char *domain, const char *zh, QList<DocumentTypeItem> types)
+DocumentDomainGroup domainGroup(const char *domain, const char *zh, QList<DocumentTypeItem> types)
 {
     DocumentDomainGroup g;
     g.domain = QString::fromLatin1(domain);
@@ -134,11 +134,11 @@ void TestKnowledgeBaseForm::createWithOnlyName()
     KnowledgeBaseFormDialog *dialog = h.open();
     QPointer<ResponsiveDialog> frame = dialog->frame();
     // Logged out: the provider sections show their hints.
-    QTRY_VERIFY(child<QWidget>(dialog, QStringLiteral("knowledge_base_form_embedding_provider-empty"))->isVisible());
+    QTRY_VERIFY(formChild<QWidget>(dialog, QStringLiteral("knowledge_base_form_embedding_provider-empty"))->isVisible());
     QCOMPARE(noticeTexts(dialog, QStringLiteral("knowledge_base_form_embedding_provider-empty")),
              QStringList(QStringLiteral("暂无可用的搜索理解服务，请先在设置中添加")));
-    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral(" 项目资料 "));
-    child<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral(" 项目资料 "));
+    formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
     QTRY_VERIFY(!frame);
     QCOMPARE(h.save.values.size(), std::size_t(1));
     const KnowledgeBaseFormValues &values = h.save.values.front();
@@ -168,15 +168,15 @@ void TestKnowledgeBaseForm::typedWorkAsksBeforeClosing()
     KnowledgeBaseFormDialog *dialog = h.open();
     QPointer<ResponsiveDialog> frame = dialog->frame();
     QVERIFY(!dialog->hasUnsavedWork());
-    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("草稿"));
+    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("草稿"));
     QVERIFY(dialog->hasUnsavedWork());
-    child<QPushButton>(frame, QStringLiteral("knowledge_base_form_cancel"))->click();
+    formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_cancel"))->click();
     QPushButton *keep = nullptr;
     QTRY_VERIFY((keep = h.window.findChild<QPushButton *>(QStringLiteral("unsaved_changes_cancel"))));
     keep->click();
     QTRY_VERIFY(!h.window.findChild<QPushButton *>(QStringLiteral("unsaved_changes_cancel")));
     QVERIFY(frame && frame->isVisible());
-    QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->text(), QStringLiteral("草稿"));
+    QCOMPARE(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->text(), QStringLiteral("草稿"));
 
     QTest::keyClick(frame, Qt::Key_Escape);
     QPushButton *discard = nullptr;
@@ -190,8 +190,8 @@ void TestKnowledgeBaseForm::titleAndButtonFollowEditing()
 {
     FormHarness h;
     KnowledgeBaseFormDialog *create = h.open();
-    QCOMPARE(titleOf(create->frame()), QStringLiteral("新建知识库"));
-    QCOMPARE(child<QPushButton>(create->frame(), QStringLiteral("knowledge_base_form_save"))->text(),
+    QCOMPARE(formTitleOf(create->frame()), QStringLiteral("新建知识库"));
+    QCOMPARE(formChild<QPushButton>(create->frame(), QStringLiteral("knowledge_base_form_save"))->text(),
              QStringLiteral("创建"));
     QCOMPARE(create->tabs()->tabText(0), QStringLiteral("基础配置"));
     QCOMPARE(create->tabs()->tabText(1), QStringLiteral("文本切分"));
@@ -199,10 +199,10 @@ void TestKnowledgeBaseForm::titleAndButtonFollowEditing()
     KnowledgeBase base = baseWithDocuments(0);
     base.description = QStringLiteral("说明");
     KnowledgeBaseFormDialog *edit = h.open(base);
-    QCOMPARE(titleOf(edit->frame()), QStringLiteral("编辑知识库"));
-    QCOMPARE(child<QPushButton>(edit->frame(), QStringLiteral("knowledge_base_form_save"))->text(),
+    QCOMPARE(formTitleOf(edit->frame()), QStringLiteral("编辑知识库"));
+    QCOMPARE(formChild<QPushButton>(edit->frame(), QStringLiteral("knowledge_base_form_save"))->text(),
              QStringLiteral("保存"));
-    QCOMPARE(child<QLineEdit>(edit, QStringLiteral("knowledge_base_form_name"))->text(), base.name);
+    QCOMPARE(formChild<QLineEdit>(edit, QStringLiteral("knowledge_base_form_name"))->text(), base.name);
     edit->frame()->reject();
     QVERIFY(h.save.values.empty());
 }
@@ -211,7 +211,7 @@ void TestKnowledgeBaseForm::labelsAndTrimmedName()
 {
     FormHarness h;
     KnowledgeBaseFormDialog *dialog = h.open();
-    auto *input = child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_label_input"));
+    auto *input = formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_label_input"));
     submitLabel(dialog, QStringLiteral("a"));
     QCOMPARE(input->text(), QString());
     submitLabel(dialog, QStringLiteral("a"));
@@ -228,9 +228,9 @@ void TestKnowledgeBaseForm::labelsAndTrimmedName()
             chip->deleteButton()->click();
     }
     QCOMPARE(dialog->fields().labels, QStringList({"b"}));
-    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral(" 资料（一）、二 "));
+    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral(" 资料（一）、二 "));
     QPointer<ResponsiveDialog> frame = dialog->frame();
-    child<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
     QTRY_VERIFY(!frame);
     QCOMPARE(h.save.values.front().name, QStringLiteral("资料（一）、二"));
     QCOMPARE(h.save.values.front().labels, QStringList({"b"}));
@@ -240,7 +240,7 @@ void TestKnowledgeBaseForm::sharingDeclaration()
 {
     FormHarness h;
     KnowledgeBaseFormDialog *dialog = h.open();
-    auto *toggle = child<ToggleSwitch>(dialog, QStringLiteral("knowledge_base_form_network_sharing"));
+    auto *toggle = formChild<ToggleSwitch>(dialog, QStringLiteral("knowledge_base_form_network_sharing"));
     const QStringList keys{QStringLiteral("knowledge-sharing-rights-confirmation"),
                            QStringLiteral("knowledge-sharing-no-infringement-confirmation"),
                            QStringLiteral("knowledge-sharing-audit-confirmation"),
@@ -250,18 +250,18 @@ void TestKnowledgeBaseForm::sharingDeclaration()
     toggle->click();
     QTRY_VERIFY(declarationDialog(dialog));
     ResponsiveDialog *declaration = declarationDialog(dialog);
-    QCOMPARE(titleOf(declaration), QStringLiteral("分享前声明"));
-    auto *approve = child<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"));
+    QCOMPARE(formTitleOf(declaration), QStringLiteral("分享前声明"));
+    auto *approve = formChild<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"));
     for (int i = 3; i >= 1; --i)
-        child<QCheckBox>(declaration, keys.at(i))->click();
+        formChild<QCheckBox>(declaration, keys.at(i))->click();
     QVERIFY(!approve->isEnabled());
-    child<QCheckBox>(declaration, keys.at(0))->click();
+    formChild<QCheckBox>(declaration, keys.at(0))->click();
     QVERIFY(approve->isEnabled());
-    child<QCheckBox>(declaration, keys.at(2))->click();
+    formChild<QCheckBox>(declaration, keys.at(2))->click();
     QVERIFY(!approve->isEnabled());
-    child<QCheckBox>(declaration, keys.at(2))->click();
+    formChild<QCheckBox>(declaration, keys.at(2))->click();
     QVERIFY(approve->isEnabled());
-    child<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-cancel"))->click();
+    formChild<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-cancel"))->click();
     QTRY_VERIFY(!declarationDialog(dialog));
     QTest::qWait(0);
     QVERIFY(!toggle->isChecked());
@@ -273,11 +273,11 @@ void TestKnowledgeBaseForm::sharingDeclaration()
     QTRY_VERIFY(declarationDialog(dialog));
     declaration = declarationDialog(dialog);
     for (const QString &key : keys)
-        QVERIFY(!child<QCheckBox>(declaration, key)->isChecked());
+        QVERIFY(!formChild<QCheckBox>(declaration, key)->isChecked());
     const QDateTime before = QDateTime::currentDateTime();
     for (const QString &key : keys)
-        child<QCheckBox>(declaration, key)->click();
-    child<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"))->click();
+        formChild<QCheckBox>(declaration, key)->click();
+    formChild<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"))->click();
     QTRY_VERIFY(dialog->fields().enableNetworkSharing);
     const QDateTime after = QDateTime::currentDateTime();
     QVERIFY(toggle->isChecked());
@@ -296,12 +296,12 @@ void TestKnowledgeBaseForm::sharingDeclaration()
     QTRY_VERIFY(declarationDialog(dialog));
     declaration = declarationDialog(dialog);
     for (const QString &key : keys)
-        child<QCheckBox>(declaration, key)->click();
-    child<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"))->click();
+        formChild<QCheckBox>(declaration, key)->click();
+    formChild<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"))->click();
     QTRY_VERIFY(dialog->fields().enableNetworkSharing);
-    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("共享资料"));
+    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("共享资料"));
     h.save.hold = true;
-    child<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"))->click();
+    formChild<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"))->click();
     QTRY_VERIFY(dialog->isSaving());
     QVERIFY(!toggle->isEnabled());
     QCOMPARE(h.save.values.size(), std::size_t(1));
@@ -316,13 +316,13 @@ void TestKnowledgeBaseForm::declarationTagFollowsTheLocale()
 {
     FormHarness h({}, QStringLiteral("en_US"));
     KnowledgeBaseFormDialog *dialog = h.open();
-    child<ToggleSwitch>(dialog, QStringLiteral("knowledge_base_form_network_sharing"))->click();
+    formChild<ToggleSwitch>(dialog, QStringLiteral("knowledge_base_form_network_sharing"))->click();
     QTRY_VERIFY(declarationDialog(dialog));
     ResponsiveDialog *declaration = declarationDialog(dialog);
-    QCOMPARE(titleOf(declaration), QStringLiteral("Before you share"));
+    QCOMPARE(formTitleOf(declaration), QStringLiteral("Before you share"));
     for (QCheckBox *box : declaration->findChildren<QCheckBox *>())
         box->click();
-    child<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"))->click();
+    formChild<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"))->click();
     QTRY_VERIFY(dialog->fields().networkSharingDeclaration);
     QCOMPARE(dialog->fields().networkSharingDeclaration->localeTag, QStringLiteral("en-US"));
     dialog->frame()->reject();
@@ -335,38 +335,38 @@ void TestKnowledgeBaseForm::chunkTabReportsAndValidates()
     KnowledgeBaseChunkConfigTab *tab = dialog->chunkTab();
     QLineEdit *size = tab->sizeField()->lineEdit();
     QLineEdit *overlap = tab->overlapField()->lineEdit();
-    typeInto(size, QStringLiteral("600"));
+    typeIntoForm(size, QStringLiteral("600"));
     QCOMPARE(dialog->fields().chunkConfig, (ChunkConfig{ChunkSplitMode::paragraph, 600, 100}));
     // Not a number: nothing reported.
     size->clear();
     QCOMPARE(dialog->fields().chunkConfig, (ChunkConfig{ChunkSplitMode::paragraph, 600, 100}));
-    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("资料"));
-    auto *save = child<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"));
+    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("资料"));
+    auto *save = formChild<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"));
     save->click();
     QCOMPARE(tab->sizeField()->error(), QStringLiteral("请输入分块大小（整数）"));
     QCOMPARE(dialog->tabs()->currentIndex(), 1);
-    typeInto(size, QStringLiteral("0"));
+    typeIntoForm(size, QStringLiteral("0"));
     QCOMPARE(dialog->fields().chunkConfig.chunkSize, 0);
     save->click();
     QCOMPARE(tab->sizeField()->error(), QStringLiteral("分块大小必须大于 0"));
-    typeInto(size, QStringLiteral("500"));
-    typeInto(overlap, QStringLiteral("-1"));
+    typeIntoForm(size, QStringLiteral("500"));
+    typeIntoForm(overlap, QStringLiteral("-1"));
     save->click();
     QCOMPARE(tab->sizeField()->error(), QString());
     QCOMPARE(tab->overlapField()->error(), QStringLiteral("重叠长度不能为负数"));
-    typeInto(size, QStringLiteral("80"));
-    typeInto(overlap, QStringLiteral("120"));
+    typeIntoForm(size, QStringLiteral("80"));
+    typeIntoForm(overlap, QStringLiteral("120"));
     save->click();
     QCOMPARE(tab->overlapField()->error(), QStringLiteral("重叠长度必须小于分块大小"));
     QVERIFY(h.save.values.empty());
 
     // " 700" follows the value back; "0700" over an unchanged value stays as typed.
-    typeInto(overlap, QStringLiteral("0"));
-    typeInto(size, QStringLiteral("600"));
-    typeInto(size, QStringLiteral(" 700"));
+    typeIntoForm(overlap, QStringLiteral("0"));
+    typeIntoForm(size, QStringLiteral("600"));
+    typeIntoForm(size, QStringLiteral(" 700"));
     QCOMPARE(dialog->fields().chunkConfig.chunkSize, 700);
     QCOMPARE(size->text(), QStringLiteral("700"));
-    typeInto(size, QStringLiteral("0700"));
+    typeIntoForm(size, QStringLiteral("0700"));
     QCOMPARE(size->text(), QStringLiteral("0700"));
     QCOMPARE(dialog->fields().chunkConfig.chunkSize, 700);
 
@@ -384,7 +384,7 @@ void TestKnowledgeBaseForm::chunkTabReportsAndValidates()
     KnowledgeBaseFormDialog *edit = h.open(base);
     QCOMPARE(edit->chunkTab()->modeButton()->selected(), QStringLiteral("paragraph"));
     QCOMPARE(edit->chunkTab()->sizeField()->text(), QStringLiteral("800"));
-    typeInto(edit->chunkTab()->sizeField()->lineEdit(), QStringLiteral("900"));
+    typeIntoForm(edit->chunkTab()->sizeField()->lineEdit(), QStringLiteral("900"));
     QCOMPARE(edit->fields().chunkConfig, (ChunkConfig{ChunkSplitMode::unspecified, 900, 80}));
     edit->chunkTab()->modeButton()->segment(QStringLiteral("paragraph"))->click();
     QCOMPARE(edit->fields().chunkConfig.mode, ChunkSplitMode::unspecified);
@@ -420,18 +420,18 @@ void TestKnowledgeBaseForm::lockedSectionsSendStoredValues()
                           QStringLiteral("知识库已有 2 个文档，修改需重新分析或创建新版本")}));
     QVERIFY(!dialog->findChild<SegmentedButton *>(QStringLiteral("knowledge_base_form_analysis_mode")));
     // The policies stay editable.
-    child<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_cost_policy"))
+    formChild<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_cost_policy"))
         ->segment(QStringLiteral("localOnly"))
         ->click();
-    auto *conflict = child<QComboBox>(dialog, QStringLiteral("knowledge_base_form_conflict_policy"));
+    auto *conflict = formChild<QComboBox>(dialog, QStringLiteral("knowledge_base_form_conflict_policy"));
     QCOMPARE(conflict->count(), 3);
     QCOMPARE(conflict->itemText(1), QStringLiteral("冲突时使用最新结果"));
     conflict->setCurrentIndex(2);
     Q_EMIT conflict->activated(2);
-    QCOMPARE(child<QLabel>(dialog, QStringLiteral("knowledge_base_form_cost_policy_description"))->text(),
+    QCOMPARE(formChild<QLabel>(dialog, QStringLiteral("knowledge_base_form_cost_policy_description"))->text(),
              QStringLiteral("不复用远端分析结果，不升级到云端 AI 抽取。"));
     QPointer<ResponsiveDialog> frame = dialog->frame();
-    child<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
     QTRY_VERIFY(!frame);
     const KnowledgeBaseFormValues &values = h.save.values.front();
     QVERIFY(!values.embeddingConfig);
@@ -463,8 +463,8 @@ void TestKnowledgeBaseForm::ocrAndAnalysisChoices()
     KnowledgeBase base = baseWithDocuments(0);
     base.ocrConfig = OCRConfig{OCRType::unspecified, {}, std::nullopt};
     KnowledgeBaseFormDialog *dialog = h.open(base);
-    auto *ocrSwitch = child<ToggleSwitch>(dialog, QStringLiteral("knowledge_base_form_ocr_enabled"));
-    auto *ocrType = child<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_ocr_type"));
+    auto *ocrSwitch = formChild<ToggleSwitch>(dialog, QStringLiteral("knowledge_base_form_ocr_enabled"));
+    auto *ocrType = formChild<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_ocr_type"));
     QVERIFY(!ocrSwitch->isChecked());
     QVERIFY(ocrType->isHidden());
     ocrSwitch->click();
@@ -474,26 +474,26 @@ void TestKnowledgeBaseForm::ocrAndAnalysisChoices()
     // No vision provider listed: vlm is sent without one.
     ocrType->segment(QStringLiteral("vlm"))->click();
     QCOMPARE(dialog->fields().ocrType, OCRType::vlm);
-    QTRY_VERIFY(child<QWidget>(dialog, QStringLiteral("knowledge_base_form_vlm_provider-empty"))->isVisibleTo(dialog));
+    QTRY_VERIFY(formChild<QWidget>(dialog, QStringLiteral("knowledge_base_form_vlm_provider-empty"))->isVisibleTo(dialog));
 
     // The AI analysis takes the first enabled provider after the frame; choosing another stores its model.
-    child<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_analysis_mode"))
+    formChild<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_analysis_mode"))
         ->segment(QStringLiteral("ai"))
         ->click();
     QTRY_COMPARE(dialog->fields().analysisAIProviderId, QStringLiteral("llm-1"));
-    auto *combo = child<QComboBox>(dialog, QStringLiteral("knowledge_base_form_analysis_provider-combo"));
+    auto *combo = formChild<QComboBox>(dialog, QStringLiteral("knowledge_base_form_analysis_provider-combo"));
     QCOMPARE(combo->currentIndex(), 0);
-    QCOMPARE(child<QLabel>(dialog, QStringLiteral("knowledge-info-chip-model_id"))->text(),
+    QCOMPARE(formChild<QLabel>(dialog, QStringLiteral("knowledge-info-chip-model_id"))->text(),
              QStringLiteral("model_id: 未指定"));
-    QCOMPARE(child<QLabel>(dialog, QStringLiteral("knowledge-info-chip-model_size"))->text(),
+    QCOMPARE(formChild<QLabel>(dialog, QStringLiteral("knowledge-info-chip-model_size"))->text(),
              QStringLiteral("model_size: 未上报"));
     combo->setCurrentIndex(1);
     Q_EMIT combo->activated(1);
     QCOMPARE(dialog->fields().analysisAIProviderId, QStringLiteral("llm-2"));
     QCOMPARE(dialog->fields().analysisAIModelId, QStringLiteral("qwen2"));
     QPointer<ResponsiveDialog> frame = dialog->frame();
-    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("图片资料"));
-    child<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("图片资料"));
+    formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
     QTRY_VERIFY(!frame);
     const KnowledgeBaseFormValues &values = h.save.values.front();
     QCOMPARE(values.ocrConfig, std::optional<OCRConfig>(OCRConfig{OCRType::vlm, {}, std::nullopt}));
@@ -513,25 +513,25 @@ void TestKnowledgeBaseForm::providerDropdownStates()
                    vlm.overrideFor(vlmProviderListProvider)});
     KnowledgeBaseFormDialog *dialog = h.open();
     const QString key = QStringLiteral("knowledge_base_form_embedding_provider");
-    QVERIFY(child<ProgressRing>(dialog, key + QStringLiteral("-loading"))->isVisibleTo(dialog));
-    QVERIFY(!child<QWidget>(dialog, key + QStringLiteral("-combo"))->isVisibleTo(dialog));
+    QVERIFY(formChild<ProgressRing>(dialog, key + QStringLiteral("-loading"))->isVisibleTo(dialog));
+    QVERIFY(!formChild<QWidget>(dialog, key + QStringLiteral("-combo"))->isVisibleTo(dialog));
 
-    child<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_analysis_mode"))
+    formChild<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_analysis_mode"))
         ->segment(QStringLiteral("ai"))
         ->click();
-    QTRY_VERIFY(child<QLabel>(dialog, QStringLiteral("knowledge_base_form_analysis_provider-error"))->isVisibleTo(dialog));
-    const QString failure = child<QLabel>(dialog, QStringLiteral("knowledge_base_form_analysis_provider-error"))->text();
+    QTRY_VERIFY(formChild<QLabel>(dialog, QStringLiteral("knowledge_base_form_analysis_provider-error"))->isVisibleTo(dialog));
+    const QString failure = formChild<QLabel>(dialog, QStringLiteral("knowledge_base_form_analysis_provider-error"))->text();
     QVERIFY2(failure.startsWith(QStringLiteral("加载失败: ")), qPrintable(failure));
     QVERIFY2(failure.contains(QStringLiteral("QX-2000")), qPrintable(failure));
     // The failed list shows the raw values: empty stays empty.
-    QCOMPARE(child<QLabel>(dialog, QStringLiteral("knowledge-info-chip-model_id"))->text(), QStringLiteral("model_id: "));
+    QCOMPARE(formChild<QLabel>(dialog, QStringLiteral("knowledge-info-chip-model_id"))->text(), QStringLiteral("model_id: "));
 
     // The default provider is taken after the frame; items read "name  ·  label".
     embedding.providers = {providerDetail(QStringLiteral("e-1"), QStringLiteral("第一"), QStringLiteral("m1")),
                            providerDetail(QStringLiteral("e-2"), QStringLiteral("默认服务"), QStringLiteral("m2"), true)};
     embedding.release();
     QTRY_COMPARE(dialog->fields().embeddingProviderId, QStringLiteral("e-2"));
-    auto *combo = child<QComboBox>(dialog, key + QStringLiteral("-combo"));
+    auto *combo = formChild<QComboBox>(dialog, key + QStringLiteral("-combo"));
     QCOMPARE(combo->itemText(0), QStringLiteral("第一  ·  m1"));
     QVERIFY(combo->itemText(1).startsWith(QStringLiteral("默认服务  ·  m2")));
     QCOMPARE(combo->currentIndex(), 1);
@@ -542,13 +542,13 @@ void TestKnowledgeBaseForm::providerDropdownStates()
     base.embeddingConfig = EmbeddingConfig{QStringLiteral("gone"), 0};
     embedding.hold = false;
     KnowledgeBaseFormDialog *edit = h.open(base);
-    auto *editCombo = child<QComboBox>(edit, key + QStringLiteral("-combo"));
+    auto *editCombo = formChild<QComboBox>(edit, key + QStringLiteral("-combo"));
     QTRY_VERIFY(editCombo->isVisibleTo(edit));
     QTest::qWait(20);
     QCOMPARE(editCombo->currentIndex(), -1);
     QCOMPARE(edit->fields().embeddingProviderId, QStringLiteral("gone"));
     QPointer<ResponsiveDialog> frame = edit->frame();
-    child<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
     QTRY_VERIFY(!frame);
     QCOMPARE(h.save.values.back().embeddingConfig,
              std::optional<EmbeddingConfig>(EmbeddingConfig{QStringLiteral("gone"), 0}));
@@ -577,14 +577,14 @@ void TestKnowledgeBaseForm::providerListsInvalidatedOncePerOpening()
 void TestKnowledgeBaseForm::documentTypes()
 {
     FakeConstantsService constants;
-    constants.groups = {group("legal", "法律", {typeItem("contract", "合同", "合同与协议"), typeItem("ruling", "判决书")}),
-                        group("empty", "空", {}),
-                        group("finance", "财务", {typeItem("invoice", ""), typeItem("report", "财报")})};
+    constants.groups = {domainGroup("legal", "法律", {formTypeItem("contract", "合同", "合同与协议"), formTypeItem("ruling", "判决书")}),
+                        domainGroup("empty", "空", {}),
+                        domainGroup("finance", "财务", {formTypeItem("invoice", ""), formTypeItem("report", "财报")})};
     FormHarness h({kbConstantsServiceProvider.overrideWithValue(&constants)});
     KnowledgeBase base = baseWithDocuments(0);
     base.documentType = QStringLiteral("removed-type");
     KnowledgeBaseFormDialog *dialog = h.open(base);
-    auto *combo = child<QComboBox>(dialog, QStringLiteral("knowledge_base_document_type_combo"));
+    auto *combo = formChild<QComboBox>(dialog, QStringLiteral("knowledge_base_document_type_combo"));
     QTRY_COMPARE(combo->count(), 5);
     auto *model = qobject_cast<QStandardItemModel *>(combo->model());
     QVERIFY(!(model->item(2)->flags() & Qt::ItemIsEnabled));
@@ -605,7 +605,7 @@ void TestKnowledgeBaseForm::documentTypes()
     QCOMPARE(dialog->fields().documentType, QStringLiteral("report"));
     QCOMPARE(combo->currentIndex(), 4);
     QPointer<ResponsiveDialog> frame = dialog->frame();
-    child<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
     QTRY_VERIFY(!frame);
     QCOMPARE(h.save.values.front().documentType, std::optional<QString>(QStringLiteral("report")));
 }
@@ -614,11 +614,11 @@ void TestKnowledgeBaseForm::documentTypesFailInThisEdition()
 {
     FormHarness h;
     KnowledgeBaseFormDialog *dialog = h.open();
-    auto *error = child<QLabel>(dialog, QStringLiteral("knowledge_base_document_type_error"));
+    auto *error = formChild<QLabel>(dialog, QStringLiteral("knowledge_base_document_type_error"));
     QTRY_VERIFY(error->isVisibleTo(dialog));
     QVERIFY2(error->text().startsWith(QStringLiteral("加载失败: ")), qPrintable(error->text()));
     QVERIFY2(error->text().contains(QStringLiteral("QX-2000")), qPrintable(error->text()));
-    QVERIFY(!child<QComboBox>(dialog, QStringLiteral("knowledge_base_document_type_combo"))->isVisibleTo(dialog));
+    QVERIFY(!formChild<QComboBox>(dialog, QStringLiteral("knowledge_base_document_type_combo"))->isVisibleTo(dialog));
     dialog->frame()->reject();
 }
 
@@ -629,15 +629,15 @@ void TestKnowledgeBaseForm::failingSaveKeepsEntries()
     h.save.hold = true;
     KnowledgeBaseFormDialog *dialog = h.open();
     QPointer<ResponsiveDialog> frame = dialog->frame();
-    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("项目资料"));
+    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("项目资料"));
     submitLabel(dialog, QStringLiteral("标签"));
-    auto *save = child<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"));
-    auto *cancel = child<QPushButton>(frame, QStringLiteral("knowledge_base_form_cancel"));
+    auto *save = formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"));
+    auto *cancel = formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_cancel"));
     save->click();
     QVERIFY(dialog->isSaving());
     QVERIFY(!save->isEnabled());
     QVERIFY(!cancel->isEnabled());
-    QVERIFY(child<ProgressRing>(frame, QStringLiteral("knowledge_base_form_save_progress"))->isVisibleTo(save));
+    QVERIFY(formChild<ProgressRing>(frame, QStringLiteral("knowledge_base_form_save_progress"))->isVisibleTo(save));
     QCOMPARE(save->text(), QString());
     // One save at a time; Escape does not close it meanwhile.
     save->click();
@@ -654,7 +654,7 @@ void TestKnowledgeBaseForm::failingSaveKeepsEntries()
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
     QVERIFY2(event->message.startsWith(QStringLiteral("操作失败：")), qPrintable(event->message));
     QVERIFY2(event->message.contains(QStringLiteral("QX-2000")), qPrintable(event->message));
-    QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->text(), QStringLiteral("项目资料"));
+    QCOMPARE(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->text(), QStringLiteral("项目资料"));
     QCOMPARE(dialog->fields().labels, QStringList({QStringLiteral("标签")}));
     frame->reject();
 }
@@ -664,17 +664,17 @@ void TestKnowledgeBaseForm::saveOnChunkTabChecksName()
     FormHarness h;
     KnowledgeBaseFormDialog *dialog = h.open();
     dialog->tabs()->setCurrentIndex(1);
-    child<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"))->click();
+    formChild<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"))->click();
     QTest::qWait(0);
     QVERIFY(h.save.values.empty());
     QCOMPARE(dialog->tabs()->currentIndex(), 0);
-    QCOMPARE(qobject_cast<FormTextField *>(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->parentWidget())
+    QCOMPARE(qobject_cast<FormTextField *>(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->parentWidget())
                  ->error(),
              QStringLiteral("请输入知识库名称"));
     // A name of 60 characters and one with a colon are refused too.
-    typeInto(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QString(60, QLatin1Char('n')));
-    child<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"))->click();
-    QCOMPARE(qobject_cast<FormTextField *>(child<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->parentWidget())
+    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QString(60, QLatin1Char('n')));
+    formChild<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"))->click();
+    QCOMPARE(qobject_cast<FormTextField *>(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->parentWidget())
                  ->error(),
              QStringLiteral("名称不能超过 50 个字符"));
     QVERIFY(h.save.values.empty());

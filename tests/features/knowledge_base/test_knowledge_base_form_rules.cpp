@@ -5,11 +5,10 @@
 #include <QtTest/QTest>
 
 namespace tc = tessaramundelion::common;
-using namespace knowledge_base_form;
 
 namespace {
 
-QString keyOf(const std::optional<FormMessage> &message)
+QString ruleKeyOf(const std::optional<FormMessage> &message)
 {
     return message ? message->key : QString();
 }
@@ -87,8 +86,8 @@ void TestKnowledgeBaseFormRules::nameValidator()
 {
     QFETCH(QString, name);
     QFETCH(QString, key);
-    const std::optional<FormMessage> message = validateName(name);
-    QCOMPARE(keyOf(message), key);
+    const std::optional<FormMessage> message = knowledge_base_form::validateName(name);
+    QCOMPARE(ruleKeyOf(message), key);
     if (key == QLatin1String("knowledge.base_name.required"))
         QCOMPARE(message->fallback, QStringLiteral("请输入知识库名称"));
     if (key == QLatin1String("knowledge.base_name.too_long"))
@@ -123,8 +122,8 @@ void TestKnowledgeBaseFormRules::chunkValidators()
     QFETCH(QString, overlap);
     QFETCH(QString, sizeKey);
     QFETCH(QString, overlapKey);
-    QCOMPARE(keyOf(validateChunkSize(size)), sizeKey);
-    QCOMPARE(keyOf(validateOverlap(overlap, size)), overlapKey);
+    QCOMPARE(ruleKeyOf(knowledge_base_form::validateChunkSize(size)), sizeKey);
+    QCOMPARE(ruleKeyOf(knowledge_base_form::validateOverlap(overlap, size)), overlapKey);
 }
 
 void TestKnowledgeBaseFormRules::modelSize_data()
@@ -146,7 +145,7 @@ void TestKnowledgeBaseFormRules::modelSize()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
-    QCOMPARE(formatModelSize(bytes, QStringLiteral("未上报")), text);
+    QCOMPARE(knowledge_base_form::formatModelSize(bytes, QStringLiteral("未上报")), text);
 }
 
 void TestKnowledgeBaseFormRules::analysisModesPickTheirProfile()

@@ -38,7 +38,6 @@
 
 #include <memory>
 
-using namespace Screens;
 
 namespace {
 
@@ -58,7 +57,7 @@ FileListResult samplePage()
     return page;
 }
 
-IngestBatchProgress busyBatch()
+IngestBatchProgress busyScreenBatch()
 {
     return IngestBatchProgress{
         .pendingCount = 2,
@@ -119,36 +118,36 @@ private Q_SLOTS:
 
 void TestKnowledgeBaseScreens::filePool_data()
 {
-    addLanguageAndThemeRows();
+    Screens::addLanguageAndThemeRows();
 }
 
 void TestKnowledgeBaseScreens::filePool()
 {
     QFETCH(QString, language);
     QFETCH(bool, dark);
-    applyLook(dark);
+    Screens::applyLook(dark);
     const QString suffix = dark ? QStringLiteral("dark") : language;
     FakeClock clock;
     {
         // This edition: the first load fails.
-        std::vector<Override> overrides = languageOverrides(language);
+        std::vector<Override> overrides = Screens::languageOverrides(language);
         overrides.push_back(timerFactoryProvider.overrideWithValue(&clock));
         ProviderContainer container(std::move(overrides));
         KBFileRecordsWidget pool(container);
         pool.resize(1280, 720);
         pool.show();
-        QVERIFY(shoot(&pool, QStringLiteral("kb_file_pool_error_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(&pool, QStringLiteral("kb_file_pool_error_%1.png").arg(suffix)));
         if (language == QLatin1String("en_US")) {
             // The public failure text is the system's own fixed Chinese text.
-            QStringList texts = visibleTexts(&pool);
+            QStringList texts = Screens::visibleTexts(&pool);
             texts.removeAll(pool.findChild<QLabel *>(QStringLiteral("knowledge_file_pool_error_message"))->text());
-            QVERIFY2(!hasHan(texts.join(QString())), qPrintable(texts.join('|')));
+            QVERIFY2(!Screens::hasHan(texts.join(QString())), qPrintable(texts.join('|')));
         }
     }
     {
         FakeFileLoader loader;
         loader.answers = {{samplePage()}, {samplePage()}};
-        std::vector<Override> overrides = languageOverrides(language);
+        std::vector<Override> overrides = Screens::languageOverrides(language);
         overrides.push_back(timerFactoryProvider.overrideWithValue(&clock));
         overrides.push_back(kbFileRecordsLoaderProvider.overrideWithValue(loader.function()));
         ProviderContainer container(std::move(overrides));
@@ -158,29 +157,29 @@ void TestKnowledgeBaseScreens::filePool()
         for (int width : {1280, 700}) {
             pool.resize(width, 720);
             pool.show();
-            QVERIFY(shoot(&pool, QStringLiteral("kb_file_pool_%1_%2.png").arg(width).arg(suffix)));
+            QVERIFY(Screens::shoot(&pool, QStringLiteral("kb_file_pool_%1_%2.png").arg(width).arg(suffix)));
             if (language == QLatin1String("en_US"))
-                QVERIFY2(!hasHan(visibleTexts(&pool).join(QString())), qPrintable(visibleTexts(&pool).join('|')));
+                QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&pool).join(QString())), qPrintable(Screens::visibleTexts(&pool).join('|')));
         }
     }
     if (dark)
-        applyLook(false);
+        Screens::applyLook(false);
 }
 
 void TestKnowledgeBaseScreens::ingestCard_data()
 {
-    addLanguageAndThemeRows();
+    Screens::addLanguageAndThemeRows();
 }
 
 void TestKnowledgeBaseScreens::ingestCard()
 {
     QFETCH(QString, language);
     QFETCH(bool, dark);
-    applyLook(dark);
+    Screens::applyLook(dark);
     const QString suffix = dark ? QStringLiteral("dark") : language;
     FakeClock clock;
     std::shared_ptr<StreamController<IngestBatchProgress>> stream;
-    std::vector<Override> overrides = languageOverrides(language);
+    std::vector<Override> overrides = Screens::languageOverrides(language);
     overrides.push_back(timerFactoryProvider.overrideWithValue(&clock));
     overrides.push_back(kbIngestProgressWatcherProvider.overrideWithValue(
         [&stream](const QString &, const std::optional<QString> &) {
@@ -198,31 +197,31 @@ void TestKnowledgeBaseScreens::ingestCard()
         column->addStretch();
         window.resize(760, 620);
         window.show();
-        stream->add(busyBatch());
+        stream->add(busyScreenBatch());
         QVERIFY(banner->card());
         banner->card()->findChild<QToolButton *>(QStringLiteral("knowledge-ingest-expand"))->click();
         QTest::qWait(300); // the timeline's fade-in
-        QVERIFY(shoot(&window, QStringLiteral("kb_ingest_busy_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(&window, QStringLiteral("kb_ingest_busy_%1.png").arg(suffix)));
         if (language == QLatin1String("en_US"))
-            QVERIFY2(!hasHan(visibleTexts(&window).join(QString())), qPrintable(visibleTexts(&window).join('|')));
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&window).join(QString())), qPrintable(Screens::visibleTexts(&window).join('|')));
         stream->add(failedBatch());
         QTest::qWait(50);
-        QVERIFY(shoot(&window, QStringLiteral("kb_ingest_failed_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(&window, QStringLiteral("kb_ingest_failed_%1.png").arg(suffix)));
     }
     if (dark)
-        applyLook(false);
+        Screens::applyLook(false);
 }
 
 void TestKnowledgeBaseScreens::importDialog_data()
 {
-    addLanguageAndThemeRows();
+    Screens::addLanguageAndThemeRows();
 }
 
 void TestKnowledgeBaseScreens::importDialog()
 {
     QFETCH(QString, language);
     QFETCH(bool, dark);
-    applyLook(dark);
+    Screens::applyLook(dark);
     const QString suffix = dark ? QStringLiteral("dark") : language;
     FakePlatform platform;
     QTemporaryDir dir;
@@ -239,36 +238,36 @@ void TestKnowledgeBaseScreens::importDialog()
     QWidget window;
     window.resize(1280, 800);
     window.show();
-    ProviderContainer container(languageOverrides(language));
+    ProviderContainer container(Screens::languageOverrides(language));
     {
         KBImportDialog *dialog = KBImportDialog::open(&window, container, QStringLiteral("kb-1"),
                                                       QStringLiteral("产品资料库"));
         QTRY_VERIFY(dialog->findChild<QWidget *>(QStringLiteral("kb-import-capacity-unavailable"))->isVisible());
-        QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_import_dialog_empty_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_import_dialog_empty_%1.png").arg(suffix)));
         waitForTask(dialog->scanPathsToList(paths));
         dialog->toggle(1);
-        QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_import_dialog_files_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_import_dialog_files_%1.png").arg(suffix)));
         if (language == QLatin1String("en_US")) {
-            QStringList texts = visibleTexts(dialog->frame());
+            QStringList texts = Screens::visibleTexts(dialog->frame());
             for (const auto &[name, size] : files)
                 texts.removeAll(name);
-            QVERIFY2(!hasHan(texts.join(QString()).remove(QStringLiteral("产品资料库"))), qPrintable(texts.join('|')));
+            QVERIFY2(!Screens::hasHan(texts.join(QString()).remove(QStringLiteral("产品资料库"))), qPrintable(texts.join('|')));
         }
         dialog->frame()->reject();
     }
     {
         DirectorySyncDialog *dialog = DirectorySyncDialog::open(&window, container, QStringLiteral("kb-1"));
         QTRY_VERIFY(!dialog->isBusy());
-        QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_directory_sync_error_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_directory_sync_error_%1.png").arg(suffix)));
         dialog->frame()->reject();
     }
     if (dark)
-        applyLook(false);
+        Screens::applyLook(false);
 }
 
 void TestKnowledgeBaseScreens::knowledgeBaseForm_data()
 {
-    addLanguageAndThemeRows();
+    Screens::addLanguageAndThemeRows();
 }
 
 namespace {
@@ -308,16 +307,16 @@ void expectOneLanguage(QWidget *root, const QString &language, const QStringList
 {
     if (language != QLatin1String("en_US"))
         return;
-    QStringList texts = visibleTexts(root);
+    QStringList texts = Screens::visibleTexts(root);
     for (const QString &name : fixedTextLabels) {
         for (QLabel *label : root->findChildren<QLabel *>(name))
             texts.removeAll(label->text());
     }
-    QVERIFY2(!hasHan(texts.join(QLatin1Char('|'))), qPrintable(texts.join(QLatin1Char('|'))));
+    QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char('|'))), qPrintable(texts.join(QLatin1Char('|'))));
 }
 
 // Sections that appeared lay out over a few passes of the event loop.
-void settle()
+void settleKnowledgeScreens()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
@@ -326,7 +325,7 @@ void settle()
 void scrollBasicTab(KnowledgeBaseFormDialog *dialog, bool toEnd)
 {
     auto *scroll = qobject_cast<QScrollArea *>(dialog->tabs()->widget(0));
-    settle();
+    settleKnowledgeScreens();
     QScrollBar *bar = scroll->verticalScrollBar();
     bar->setValue(toEnd ? bar->maximum() : 0);
 }
@@ -337,7 +336,7 @@ void TestKnowledgeBaseScreens::knowledgeBaseForm()
 {
     QFETCH(QString, language);
     QFETCH(bool, dark);
-    applyLook(dark);
+    Screens::applyLook(dark);
     const QString suffix = dark ? QStringLiteral("dark") : language;
     FakeProviderList embedding;
     embedding.providers = {providerDetail(QStringLiteral("emb-1"), QStringLiteral("Local Embeddings"),
@@ -370,17 +369,17 @@ void TestKnowledgeBaseScreens::knowledgeBaseForm()
             dialog->findChild<ToggleSwitch *>(QStringLiteral("knowledge_base_form_ocr_enabled"))->click();
             QTRY_COMPARE(dialog->fields().embeddingProviderId, QStringLiteral("emb-1"));
             QTRY_COMPARE(dialog->fields().analysisAIProviderId, QStringLiteral("llm-1"));
-            settle();
-            QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_form_basic_%1.png").arg(tag)));
+            settleKnowledgeScreens();
+            QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_form_basic_%1.png").arg(tag)));
             expectOneLanguage(dialog->frame(), language);
             scrollBasicTab(dialog, true);
-            settle();
-            QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_form_basic_end_%1.png").arg(tag)));
+            settleKnowledgeScreens();
+            QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_form_basic_end_%1.png").arg(tag)));
             dialog->tabs()->setCurrentIndex(1);
             dialog->chunkTab()->sizeField()->lineEdit()->setText(QStringLiteral("0"));
             dialog->frame()->findChild<QPushButton *>(QStringLiteral("knowledge_base_form_save"))->click();
-            settle();
-            QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_form_chunking_%1.png").arg(tag)));
+            settleKnowledgeScreens();
+            QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_form_chunking_%1.png").arg(tag)));
             expectOneLanguage(dialog->frame(), language);
             dialog->tabs()->setCurrentIndex(0);
             scrollBasicTab(dialog, false);
@@ -389,8 +388,8 @@ void TestKnowledgeBaseScreens::knowledgeBaseForm()
             QTRY_VERIFY((declaration = dialog->frame()->findChild<ResponsiveDialog *>(
                              QStringLiteral("knowledge-sharing-declaration-dialog"))));
             declaration->findChild<QCheckBox *>(QStringLiteral("knowledge-sharing-rights-confirmation"))->click();
-            settle();
-            QVERIFY(shoot(declaration, QStringLiteral("kb_form_declaration_%1.png").arg(tag)));
+            settleKnowledgeScreens();
+            QVERIFY(Screens::shoot(declaration, QStringLiteral("kb_form_declaration_%1.png").arg(tag)));
             expectOneLanguage(declaration, language);
             declaration->reject();
             dialog->frame()->reject();
@@ -407,16 +406,16 @@ void TestKnowledgeBaseScreens::knowledgeBaseForm()
             base.ocrConfig = OCRConfig{OCRType::vlm, {}, std::nullopt};
             KnowledgeBaseFormDialog *dialog = h.open(base);
             QTRY_VERIFY(dialog->findChild<QLabel *>(QStringLiteral("knowledge_base_document_type_error"))->isVisible());
-            settle();
-            QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_form_edit_locked_%1.png").arg(tag)));
+            settleKnowledgeScreens();
+            QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_form_edit_locked_%1.png").arg(tag)));
             scrollBasicTab(dialog, true);
-            settle();
-            QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_form_edit_locked_end_%1.png").arg(tag)));
+            settleKnowledgeScreens();
+            QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_form_edit_locked_end_%1.png").arg(tag)));
             dialog->frame()->reject();
         }
     }
     if (dark)
-        applyLook(false);
+        Screens::applyLook(false);
 }
 
 namespace {
@@ -451,14 +450,14 @@ QList<KnowledgeBase> sampleBases(const QString &language)
 
 void TestKnowledgeBaseScreens::indexPage_data()
 {
-    addLanguageAndThemeRows();
+    Screens::addLanguageAndThemeRows();
 }
 
 void TestKnowledgeBaseScreens::indexPage()
 {
     QFETCH(QString, language);
     QFETCH(bool, dark);
-    applyLook(dark);
+    Screens::applyLook(dark);
     const QString suffix = dark ? QStringLiteral("dark") : language;
     FakeClock clock;
     {
@@ -468,8 +467,8 @@ void TestKnowledgeBaseScreens::indexPage()
         page.resize(1280, 800);
         page.show();
         QTRY_COMPARE(page.list()->currentView(), KnowledgeBaseListWidget::View::error);
-        settle();
-        QVERIFY(shoot(&page, QStringLiteral("kb_index_error_%1.png").arg(suffix)));
+        settleKnowledgeScreens();
+        QVERIFY(Screens::shoot(&page, QStringLiteral("kb_index_error_%1.png").arg(suffix)));
         expectOneLanguage(&page, language, {QStringLiteral("knowledge_list_error_message")});
     }
     {
@@ -481,8 +480,8 @@ void TestKnowledgeBaseScreens::indexPage()
         page.resize(1280, 800);
         page.show();
         QCOMPARE(page.list()->currentView(), KnowledgeBaseListWidget::View::skeleton);
-        settle();
-        QVERIFY(shoot(&page, QStringLiteral("kb_index_loading_%1.png").arg(suffix)));
+        settleKnowledgeScreens();
+        QVERIFY(Screens::shoot(&page, QStringLiteral("kb_index_loading_%1.png").arg(suffix)));
     }
     {
         FakeKnowledgeBaseService service;
@@ -491,8 +490,8 @@ void TestKnowledgeBaseScreens::indexPage()
         page.resize(900, 700);
         page.show();
         QTRY_COMPARE(page.list()->currentView(), KnowledgeBaseListWidget::View::empty);
-        settle();
-        QVERIFY(shoot(&page, QStringLiteral("kb_index_empty_%1.png").arg(suffix)));
+        settleKnowledgeScreens();
+        QVERIFY(Screens::shoot(&page, QStringLiteral("kb_index_empty_%1.png").arg(suffix)));
         expectOneLanguage(&page, language);
     }
     FakeKnowledgeBaseService service;
@@ -506,31 +505,31 @@ void TestKnowledgeBaseScreens::indexPage()
     for (const QSize size : {QSize(1280, 800), QSize(900, 760), QSize(560, 900)}) {
         page.resize(size);
         QTRY_COMPARE(page.list()->currentView(), KnowledgeBaseListWidget::View::grid);
-        settle();
-        QVERIFY(shoot(&page, QStringLiteral("kb_index_%1_%2.png").arg(size.width()).arg(suffix)));
+        settleKnowledgeScreens();
+        QVERIFY(Screens::shoot(&page, QStringLiteral("kb_index_%1_%2.png").arg(size.width()).arg(suffix)));
         expectOneLanguage(&page, language);
         if (size.width() == 900) {
             page.setHomeView(KnowledgeIndexPage::HomeView::filePool);
             QTRY_VERIFY(page.filePool()->isVisible());
-            settle();
-            QVERIFY(shoot(&page, QStringLiteral("kb_index_file_pool_%1.png").arg(suffix)));
+            settleKnowledgeScreens();
+            QVERIFY(Screens::shoot(&page, QStringLiteral("kb_index_file_pool_%1.png").arg(suffix)));
             page.setHomeView(KnowledgeIndexPage::HomeView::knowledgeBases);
         }
     }
     if (dark)
-        applyLook(false);
+        Screens::applyLook(false);
 }
 
 void TestKnowledgeBaseScreens::detailView_data()
 {
-    addLanguageAndThemeRows();
+    Screens::addLanguageAndThemeRows();
 }
 
 void TestKnowledgeBaseScreens::detailView()
 {
     QFETCH(QString, language);
     QFETCH(bool, dark);
-    applyLook(dark);
+    Screens::applyLook(dark);
     const QString suffix = dark ? QStringLiteral("dark") : language;
     FakeClock clock;
     const KnowledgeBase base = sampleBases(language).first();
@@ -546,12 +545,12 @@ void TestKnowledgeBaseScreens::detailView()
         page.resize(1280, 800);
         page.show();
         QTRY_COMPARE(page.detail()->fileView(), KnowledgeBaseDetailWidget::FileView::content);
-        settle();
-        QVERIFY(shoot(&page, QStringLiteral("kb_detail_%1.png").arg(suffix)));
+        settleKnowledgeScreens();
+        QVERIFY(Screens::shoot(&page, QStringLiteral("kb_detail_%1.png").arg(suffix)));
         expectOneLanguage(page.detail(), language);
         page.resize(760, 800);
-        settle();
-        QVERIFY(shoot(&page, QStringLiteral("kb_detail_760_%1.png").arg(suffix)));
+        settleKnowledgeScreens();
+        QVERIFY(Screens::shoot(&page, QStringLiteral("kb_detail_760_%1.png").arg(suffix)));
     }
     {
         // This edition: the files and the conflicts fail.
@@ -563,45 +562,45 @@ void TestKnowledgeBaseScreens::detailView()
         page->resize(window.size());
         window.show();
         QTRY_COMPARE(page->detail()->fileView(), KnowledgeBaseDetailWidget::FileView::error);
-        settle();
-        QVERIFY(shoot(&window, QStringLiteral("kb_detail_error_%1.png").arg(suffix)));
+        settleKnowledgeScreens();
+        QVERIFY(Screens::shoot(&window, QStringLiteral("kb_detail_error_%1.png").arg(suffix)));
         expectOneLanguage(page->detail(), language, {QStringLiteral("kb_detail_files_error_message")});
         AnalysisResultConflictsDialog *conflicts =
             AnalysisResultConflictsDialog::open(&window, container, sampleBases(language).at(1));
         QTRY_VERIFY(conflicts->findChild<QWidget *>(QStringLiteral("kb_analysis_conflicts_error")));
-        settle();
-        QVERIFY(shoot(conflicts->frame(), QStringLiteral("kb_conflicts_error_%1.png").arg(suffix)));
+        settleKnowledgeScreens();
+        QVERIFY(Screens::shoot(conflicts->frame(), QStringLiteral("kb_conflicts_error_%1.png").arg(suffix)));
         expectOneLanguage(conflicts->frame(), language, {QStringLiteral("kb_analysis_conflicts_error_message")});
         conflicts->frame()->reject();
     }
     if (dark)
-        applyLook(false);
+        Screens::applyLook(false);
 }
 
 void TestKnowledgeBaseScreens::quickSetup_data()
 {
-    addLanguageAndThemeRows();
+    Screens::addLanguageAndThemeRows();
 }
 
 void TestKnowledgeBaseScreens::quickSetup()
 {
     QFETCH(QString, language);
     QFETCH(bool, dark);
-    applyLook(dark);
+    Screens::applyLook(dark);
     const QString suffix = dark ? QStringLiteral("dark") : language;
     ProviderContainer container(Screens::languageOverrides(language));
     QWidget window;
     window.resize(1100, 760);
     window.show();
     KnowledgeQuickSetupDialog *dialog = KnowledgeQuickSetupDialog::open(&window, container);
-    settle();
-    QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_quick_setup_%1.png").arg(suffix)));
+    settleKnowledgeScreens();
+    QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_quick_setup_%1.png").arg(suffix)));
     expectOneLanguage(dialog->frame(), language);
     // This edition: the start ends with the service-unavailable text.
     waitForTask(dialog->prepare());
     QVERIFY(dialog->failure());
-    settle();
-    QVERIFY(shoot(dialog->frame(), QStringLiteral("kb_quick_setup_failed_%1.png").arg(suffix)));
+    settleKnowledgeScreens();
+    QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_quick_setup_failed_%1.png").arg(suffix)));
     expectOneLanguage(dialog->frame(), language);
     dialog->frame()->reject();
 
@@ -625,17 +624,17 @@ void TestKnowledgeBaseScreens::quickSetup()
     KnowledgeQuickSetupDialog *busy = KnowledgeQuickSetupDialog::open(&window, preparing);
     busy->primaryAction();
     QVERIFY(busy->isPreparing() && busy->progress());
-    settle();
-    QVERIFY(shoot(busy->frame(), QStringLiteral("kb_quick_setup_preparing_%1.png").arg(suffix)));
+    settleKnowledgeScreens();
+    QVERIFY(Screens::shoot(busy->frame(), QStringLiteral("kb_quick_setup_preparing_%1.png").arg(suffix)));
     expectOneLanguage(busy->frame(), language);
     held->gate.resolve();
     QTRY_VERIFY(busy->isCompleted());
-    settle();
-    QVERIFY(shoot(busy->frame(), QStringLiteral("kb_quick_setup_completed_%1.png").arg(suffix)));
+    settleKnowledgeScreens();
+    QVERIFY(Screens::shoot(busy->frame(), QStringLiteral("kb_quick_setup_completed_%1.png").arg(suffix)));
     expectOneLanguage(busy->frame(), language);
     busy->frame()->reject();
     if (dark)
-        applyLook(false);
+        Screens::applyLook(false);
 }
 
 APP_TEST(TestKnowledgeBaseScreens)

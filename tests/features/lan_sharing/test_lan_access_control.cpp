@@ -63,7 +63,7 @@ struct AccessHarness
 };
 
 // An open rule dialog over a window.
-struct DialogHarness
+struct PasswordDialogHarness
 {
     FakeAccessControlRepository repository;
     std::unique_ptr<ProviderContainer> container;
@@ -72,7 +72,7 @@ struct DialogHarness
     PeerAccessControlDialog *form = nullptr;
     std::optional<bool> result;
 
-    explicit DialogHarness(std::optional<PeerAccessControlRecord> record = std::nullopt,
+    explicit PasswordDialogHarness(std::optional<PeerAccessControlRecord> record = std::nullopt,
                            const QString &initialNodeId = {}, const QString &language = QStringLiteral("zh_CN"))
     {
         std::vector<Override> overrides = Screens::languageOverrides(language);
@@ -85,7 +85,7 @@ struct DialogHarness
         form = dialog->findChild<PeerAccessControlDialog *>();
         settle();
     }
-    ~DialogHarness() { closeDialogs(); }
+    ~PasswordDialogHarness() { closeDialogs(); }
 
     QLineEdit *nodeId() const { return dialog->findChild<QLineEdit *>(QStringLiteral("access-control-node-id")); }
     QLineEdit *ip() const { return dialog->findChild<QLineEdit *>(QStringLiteral("access-control-ip")); }
@@ -311,7 +311,7 @@ private Q_SLOTS:
 
     void newRuleForPeer()
     {
-        DialogHarness h(std::nullopt, QStringLiteral("node-42"));
+        PasswordDialogHarness h(std::nullopt, QStringLiteral("node-42"));
         QCOMPARE(h.nodeId()->text(), QStringLiteral("node-42"));
         QCOMPARE(h.form->selectedMode(), PeerAccessMode::deny);
         QCOMPARE(h.nodeId()->maxLength(), 128);
@@ -353,7 +353,7 @@ private Q_SLOTS:
         QFETCH(QString, ip);
         QFETCH(bool, valid);
         QCOMPARE(lanIsValidIpAddress(ip), valid);
-        DialogHarness h;
+        PasswordDialogHarness h;
         h.nodeId()->setText(QStringLiteral("n"));
         h.ip()->setText(ip);
         h.save()->click();
@@ -369,7 +369,7 @@ private Q_SLOTS:
 
     void targetRequired()
     {
-        DialogHarness h;
+        PasswordDialogHarness h;
         h.nodeId()->setText(QStringLiteral("   "));
         h.save()->click();
         settle();
@@ -383,7 +383,7 @@ private Q_SLOTS:
 
     void savingAndFailure()
     {
-        DialogHarness h;
+        PasswordDialogHarness h;
         h.repository.holdSaves = true;
         h.nodeId()->setText(QStringLiteral("node-1"));
         h.note()->setPlainText(QStringLiteral("备注"));
@@ -413,7 +413,7 @@ private Q_SLOTS:
 
     void editKeepsIdAndName()
     {
-        DialogHarness h(rule("r-7", PeerAccessMode::allow, QStringLiteral("node-7"), QStringLiteral("10.0.0.7"),
+        PasswordDialogHarness h(rule("r-7", PeerAccessMode::allow, QStringLiteral("node-7"), QStringLiteral("10.0.0.7"),
                              QStringLiteral("打印机"), QStringLiteral("旧备注"), kNow));
         QCOMPARE(h.form->selectedMode(), PeerAccessMode::allow);
         QCOMPARE(h.ip()->text(), QStringLiteral("10.0.0.7"));

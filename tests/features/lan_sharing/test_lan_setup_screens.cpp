@@ -25,7 +25,7 @@ Q_DECLARE_METATYPE(std::optional<LanSetupPromptAction>)
 namespace {
 
 // One open dialog over a window, with what it reported when it closed.
-struct DialogHarness
+struct SetupDialogHarness
 {
     QWidget window;
     QPointer<ResponsiveDialog> dialog;
@@ -36,7 +36,7 @@ struct DialogHarness
     int reports = 0;
     std::optional<QString> result;
 
-    explicit DialogHarness(ProviderContainer *container = nullptr)
+    explicit SetupDialogHarness(ProviderContainer *container = nullptr)
     {
         window.resize(1280, 850);
         window.show();
@@ -49,7 +49,7 @@ struct DialogHarness
         confirm = dialog->findChild<QLineEdit *>(QStringLiteral("lan_password_confirm_input"));
         error = dialog->findChild<QLabel *>(QStringLiteral("lan_password_error"));
     }
-    ~DialogHarness() { delete dialog.data(); }
+    ~SetupDialogHarness() { delete dialog.data(); }
 
     void fill(const QString &first, const QString &second)
     {
@@ -70,7 +70,7 @@ private Q_SLOTS:
 
     void visibilityFlipsBoth()
     {
-        DialogHarness h;
+        SetupDialogHarness h;
         QVERIFY(h.form->isObscured());
         QCOMPARE(h.password->echoMode(), QLineEdit::Password);
         QCOMPARE(h.confirm->echoMode(), QLineEdit::Password);
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(QString, message);
-        DialogHarness h;
+        SetupDialogHarness h;
         h.fill(first, second);
         h.form->submitButton()->click();
         QCOMPARE(h.form->errorText(), message);
@@ -126,7 +126,7 @@ private Q_SLOTS:
 
     void enterMovesThenSubmits()
     {
-        DialogHarness h;
+        SetupDialogHarness h;
         QVERIFY(QTest::qWaitForWindowActive(h.dialog));
         h.password->setFocus();
         QTest::keyClicks(h.password, QStringLiteral("  lanpass8  "));
@@ -149,7 +149,7 @@ private Q_SLOTS:
     void dismissGivesNothing()
     {
         QFETCH(int, how);
-        DialogHarness h;
+        SetupDialogHarness h;
         h.fill(QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
         if (how == 0)
             h.form->cancelButton()->click();
@@ -239,7 +239,7 @@ private Q_SLOTS:
         ProviderContainer container(Screens::languageOverrides(language));
 
         {
-            DialogHarness h(&container);
+            SetupDialogHarness h(&container);
             settle();
             QVERIFY(Screens::shoot(h.dialog, QStringLiteral("lan_password_dialog_%1.png").arg(suffix)));
             h.fill(QStringLiteral("short"), QString());

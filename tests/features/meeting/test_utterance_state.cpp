@@ -12,9 +12,9 @@
 
 namespace {
 
-using UtteranceList = AsyncValue<QList<UtteranceItem>>;
+using UtteranceListValue = AsyncValue<QList<UtteranceItem>>;
 
-UtteranceItem item(const QString &id, int sequence, bool partial = false)
+UtteranceItem utteranceItem(const QString &id, int sequence, bool partial = false)
 {
     UtteranceItem utterance;
     utterance.id = id;
@@ -27,7 +27,7 @@ QList<UtteranceItem> sequenceRange(int from, int to)
 {
     QList<UtteranceItem> items;
     for (int sequence = from; sequence <= to; ++sequence)
-        items << item(QStringLiteral("u%1").arg(sequence), sequence);
+        items << utteranceItem(QStringLiteral("u%1").arg(sequence), sequence);
     return items;
 }
 
@@ -50,16 +50,16 @@ QList<int> sequencesOf(const QList<UtteranceItem> &items)
 
 QList<int> listedSequences(ProviderContainer &container)
 {
-    const UtteranceList list = container.read(utteranceListProvider);
+    const UtteranceListValue list = container.read(utteranceListProvider);
     return list.valueOrNull() ? sequencesOf(*list.valueOrNull()) : QList<int>{-1};
 }
 
-void select(ProviderContainer &container, const QString &meetingId)
+void selectMeeting(ProviderContainer &container, const QString &meetingId)
 {
     container.notifier(selectedMeetingIdProvider).select(meetingId);
 }
 
-std::optional<QString> lastNotice(ProviderContainer &container)
+std::optional<QString> lastUtteranceNotice(ProviderContainer &container)
 {
     const std::optional<AppFeedbackEvent> event = container.read(appFeedbackProvider);
     return event ? std::optional<QString>(event->message) : std::nullopt;
@@ -82,11 +82,11 @@ private Q_SLOTS:
     {
         UtteranceLruCache cache;
         for (int i = 0; i < UtteranceLruCache::kCapacity; ++i)
-            cache.set(QStringLiteral("m%1").arg(i), {item(QStringLiteral("u"), i)});
+            cache.set(QStringLiteral("m%1").arg(i), {utteranceItem(QStringLiteral("u"), i)});
         QCOMPARE(cache.size(), 20);
         // Reading m0 and rewriting m1 make them the most recent.
         QCOMPARE(sequencesOf(cache.get(QStringLiteral("m0"))), QList<int>{0});
-        cache.set(QStringLiteral("m1"), {item(QStringLiteral("u"), 100)});
+        cache.set(QStringLiteral("m1"), {utteranceItem(QStringLiteral("u"), 100)});
         cache.set(QStringLiteral("m20"), {});
         cache.set(QStringLiteral("m21"), {});
         QCOMPARE(cache.size(), 20);
@@ -99,7 +99,7 @@ private Q_SLOTS:
     void readingAnUnknownMeetingAddsNothing()
     {
         UtteranceLruCache cache;
-        cache.set(QStringLiteral("m1"), {item(QStringLiteral("u"), 1)});
+        cache.set(QStringLiteral("m1"), {utteranceItem(QStringLiteral("u"), 1)});
         QVERIFY(cache.get(QStringLiteral("other")).isEmpty());
         QCOMPARE(cache.size(), 1);
         QVERIFY(!cache.contains(QStringLiteral("other")));
@@ -117,20 +117,20 @@ private Q_SLOTS:
                 ids << QStringLiteral("u%1").arg(i);
             return ids;
         }();
-        QTest::newRow("partial survives") << QList<UtteranceItem>{item(QStringLiteral("live"), 12, true)}
+        QTest::newRow("partial survives") << QList<UtteranceItem>{utteranceItem(QStringLiteral("live"), 12, true)}
                                           << sequenceRange(1, 11) << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}
                                           << (oneToEleven + QStringList{QStringLiteral("live")});
-        QTest::newRow("final goes") << QList<UtteranceItem>{item(QStringLiteral("old"), 12)} << sequenceRange(1, 11)
+        QTest::newRow("final goes") << QList<UtteranceItem>{utteranceItem(QStringLiteral("old"), 12)} << sequenceRange(1, 11)
                                     << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11} << oneToEleven;
-        QTest::newRow("page replaces a partial") << QList<UtteranceItem>{item(QStringLiteral("live"), 2, true)}
+        QTest::newRow("page replaces a partial") << QList<UtteranceItem>{utteranceItem(QStringLiteral("live"), 2, true)}
                                                  << sequenceRange(1, 2) << QList<int>{1, 2}
                                                  << QStringList{QStringLiteral("u1"), QStringLiteral("u2")};
         QTest::newRow("same sequence against a cache")
-            << QList<UtteranceItem>{item(QStringLiteral("old"), 1)}
-            << QList<UtteranceItem>{item(QStringLiteral("a"), 5), item(QStringLiteral("b"), 5)} << QList<int>{5}
+            << QList<UtteranceItem>{utteranceItem(QStringLiteral("old"), 1)}
+            << QList<UtteranceItem>{utteranceItem(QStringLiteral("a"), 5), utteranceItem(QStringLiteral("b"), 5)} << QList<int>{5}
             << QStringList{QStringLiteral("b")};
         QTest::newRow("same sequence, nothing cached")
-            << QList<UtteranceItem>{} << QList<UtteranceItem>{item(QStringLiteral("a"), 5), item(QStringLiteral("b"), 5)}
+            << QList<UtteranceItem>{} << QList<UtteranceItem>{utteranceItem(QStringLiteral("a"), 5), utteranceItem(QStringLiteral("b"), 5)}
             << QList<int>{5, 5} << QStringList{QStringLiteral("a"), QStringLiteral("b")};
     }
     void merge()
@@ -161,16 +161,16 @@ private Q_SLOTS:
     {
         MeetingHarness h;
         h.client->utteranceAnswers << utterancePage({3, 1, 2}) << utterancePage({7});
-        const Subscription listening = h.container.listen(utteranceListProvider, [](const UtteranceList *, const UtteranceList &) {});
+        const Subscription listening = h.container.listen(utteranceListProvider, [](const UtteranceListValue *, const UtteranceListValue &) {});
         const int revision = h.container.read(utteranceCacheRevisionProvider);
-        select(h.container, QStringLiteral("utt-a"));
+        selectMeeting(h.container, QStringLiteral("utt-a"));
         QCOMPARE(listedSequences(h.container), (QList<int>{1, 2, 3}));
         QCOMPARE(cachedSequences(QStringLiteral("utt-a")), (QList<int>{1, 2, 3}));
         QCOMPARE(h.container.read(utteranceCacheRevisionProvider), revision + 1);
         QCOMPARE(h.client->utteranceRequests.at(0).meeting_id(), std::string("utt-a"));
 
         // A new selection rebuilds the list.
-        select(h.container, QStringLiteral("utt-b"));
+        selectMeeting(h.container, QStringLiteral("utt-b"));
         QCOMPARE(listedSequences(h.container), QList<int>{7});
         QCOMPARE(h.client->utteranceRequests.at(1).meeting_id(), std::string("utt-b"));
         QCOMPARE(h.container.read(utteranceCacheRevisionProvider), revision + 2);
@@ -179,9 +179,9 @@ private Q_SLOTS:
     void cachedPartialLinesSurviveANewPage()
     {
         MeetingHarness h;
-        utteranceLruCache().set(QStringLiteral("utt-c"), {item(QStringLiteral("u1"), 1), item(QStringLiteral("live"), 12, true)});
+        utteranceLruCache().set(QStringLiteral("utt-c"), {utteranceItem(QStringLiteral("u1"), 1), utteranceItem(QStringLiteral("live"), 12, true)});
         h.client->utteranceAnswers << utterancePage({1, 2});
-        select(h.container, QStringLiteral("utt-c"));
+        selectMeeting(h.container, QStringLiteral("utt-c"));
         QCOMPARE(listedSequences(h.container), (QList<int>{1, 2, 12}));
         QCOMPARE(cachedSequences(QStringLiteral("utt-c")), (QList<int>{1, 2, 12}));
         QVERIFY(h.container.read(utteranceListProvider).valueOrNull()->last().isPartial);
@@ -192,7 +192,7 @@ private Q_SLOTS:
         MeetingHarness h;
         h.client->utteranceAnswers << utterancePage({1, 4}, QStringLiteral("t2")) << utterancePage({4, 2})
                                    << utterancePage({9});
-        select(h.container, QStringLiteral("utt-d"));
+        selectMeeting(h.container, QStringLiteral("utt-d"));
         QCOMPARE(listedSequences(h.container), (QList<int>{1, 4}));
         UtteranceListNotifier &list = h.container.notifier(utteranceListProvider);
         QVERIFY(list.hasMore());
@@ -214,22 +214,22 @@ private Q_SLOTS:
         h.client->utteranceAnswers << refused << utterancePage({1}, QStringLiteral("t2")) << refused;
         const QString expected = QStringLiteral("加载发言记录失败：") + safePublicMessage(errorRecord(commonpb::ERROR_CODE_NOT_FOUND));
 
-        select(h.container, QStringLiteral("utt-e"));
-        const UtteranceList failed = h.container.read(utteranceListProvider);
+        selectMeeting(h.container, QStringLiteral("utt-e"));
+        const UtteranceListValue failed = h.container.read(utteranceListProvider);
         QVERIFY(failed.hasError());
         try {
             std::rethrow_exception(failed.error());
         } catch (const StateError &error) {
             QCOMPARE(error.message(), expected);
         }
-        QCOMPARE(lastNotice(h.container), std::optional<QString>(expected));
+        QCOMPARE(lastUtteranceNotice(h.container), std::optional<QString>(expected));
         QVERIFY(log.contains(QStringLiteral("加载发言记录失败：")));
         QVERIFY(!utteranceLruCache().contains(QStringLiteral("utt-e")));
 
         h.container.invalidate(utteranceListProvider);
         QCOMPARE(listedSequences(h.container), QList<int>{1});
         waitForTask(h.container.notifier(utteranceListProvider).loadMore());
-        QCOMPARE(lastNotice(h.container),
+        QCOMPARE(lastUtteranceNotice(h.container),
                  std::optional<QString>(QStringLiteral("加载更多发言失败：")
                                         + safePublicMessage(errorRecord(commonpb::ERROR_CODE_NOT_FOUND))));
         QCOMPARE(listedSequences(h.container), QList<int>{1});
@@ -239,7 +239,7 @@ private Q_SLOTS:
     {
         MeetingHarness h;
         h.client->utteranceAnswers << utterancePage({1, 2});
-        select(h.container, QStringLiteral("utt-f"));
+        selectMeeting(h.container, QStringLiteral("utt-f"));
         QCOMPARE(listedSequences(h.container), (QList<int>{1, 2}));
         UtteranceListNotifier &list = h.container.notifier(utteranceListProvider);
         const int revision = h.container.read(utteranceCacheRevisionProvider);
@@ -278,8 +278,8 @@ private Q_SLOTS:
     {
         LogCapture log;
         ProviderContainer container{{effectiveI18nProvider.overrideWithValue(std::nullopt)}};
-        select(container, QStringLiteral("utt-lite"));
-        const UtteranceList list = container.read(utteranceListProvider);
+        selectMeeting(container, QStringLiteral("utt-lite"));
+        const UtteranceListValue list = container.read(utteranceListProvider);
         QVERIFY(list.hasError());
         try {
             std::rethrow_exception(list.error());

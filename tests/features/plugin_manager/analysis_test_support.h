@@ -8,6 +8,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QWidget>
 
 // The settled value of an asynchronous provider, waited for in a nested loop.
@@ -29,6 +31,27 @@ inline void flushEvents()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+// Runs one operation of the notifier to its end, with the events it posted.
+inline void runDictionaryOperation(QCoro::Task<> task)
+{
+    waitForTask(std::move(task));
+    flushEvents();
+}
+
+// Writes a fixture file; a test cannot go on without it.
+inline QString writeDictionaryFixture(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+    return path;
+}
+
+inline QString writeDictionaryFixture(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    return writeDictionaryFixture(dir.filePath(name), bytes);
 }
 
 template <typename W>

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "features/identity/presentation/profile_identity_providers.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_client.h"
+#include "core/state/providers.h"
 
 #include <grpcpp/grpcpp.h>
 
@@ -216,3 +218,13 @@ private:
     ImportCall m_lastImport;
     std::unique_ptr<grpc::Server> m_server;
 };
+
+// A container whose dictionary client talks to the loopback server, in the given space.
+inline std::unique_ptr<ProviderContainer> loopbackDictionaryContainer(LoopbackDictionaryServer &server,
+    const QString &space = QStringLiteral("s1"), std::vector<Override> extra = {})
+{
+    auto client = server.makeClient();
+    extra.push_back(analysisDictionaryClientProvider.overrideWith([client](Ref &) { return client; }));
+    extra.push_back(activeSpaceIdProvider.overrideWithValue(space));
+    return std::make_unique<ProviderContainer>(std::move(extra));
+}

@@ -32,30 +32,6 @@ QString errorMessageOf(const std::exception_ptr &error)
     }
 }
 
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return path;
-}
-
-// A container whose client talks to the loopback server, in space "s1".
-std::unique_ptr<ProviderContainer> loopbackContainer(LoopbackDictionaryServer &server, const QString &space = "s1")
-{
-    auto client = server.makeClient();
-    return std::make_unique<ProviderContainer>(std::vector<Override>{
-        analysisDictionaryClientProvider.overrideWith([client](Ref &) { return client; }),
-        activeSpaceIdProvider.overrideWithValue(space)});
-}
-
-void runOperation(QCoro::Task<> task)
-{
-    waitForTask(std::move(task));
-    flushEvents();
-}
-
 } // namespace
 
 class TestAnalysisDictionaryMappers : public QObject
@@ -200,11 +176,11 @@ private Q_SLOTS:
         QCOMPARE(assetListBuilds, 1);
 
         auto &operations = container.notifier(analysisOperationProvider);
-        runOperation(operations.saveAnalysisTextAsset(QStringLiteral("a"), pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA,
+        runDictionaryOperation(operations.saveAnalysisTextAsset(QStringLiteral("a"), pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA,
             QStringLiteral("x"), QStringLiteral("Name"), QString(), QStringLiteral("zh")));
         QCOMPARE(container.read(analysisOperationProvider),
             (DictionaryOperationState{false, std::nullopt, QStringLiteral("保存失败: ") + kNodeAgentUnavailableText}));
-        runOperation(operations.deleteAnalysisTextAsset(QStringLiteral("a"), pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA,
+        runDictionaryOperation(operations.deleteAnalysisTextAsset(QStringLiteral("a"), pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA,
             QStringLiteral("Name"), QStringLiteral("zh")));
         QCOMPARE(container.read(analysisOperationProvider),
             (DictionaryOperationState{false, std::nullopt, QStringLiteral("删除失败: ") + kNodeAgentUnavailableText}));
@@ -229,7 +205,7 @@ private Q_SLOTS:
     {
         LoopbackDictionaryServer server;
         server.synonymReply.add_groups()->set_main_word("甲");
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server);
         const LanguageSpaceKey otherSpace{QStringLiteral("zh"), QStringLiteral("s2")};
         QCOMPARE(settle(*container, synonymGroupsProvider(QStringLiteral("zh"))).value().first().mainWord,
             QStringLiteral("甲"));
@@ -239,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(server.requests<pb::ListSynonymGroupsRequest>().front().space_id(), "s1");
 
         auto &operations = container->notifier(analysisOperationProvider);
-        runOperation(operations.addSynonymGroup(QStringLiteral("zh"), QStringLiteral("甲"), {QStringLiteral("乙")}));
+        runDictionaryOperation(operations.addSynonymGroup(QStringLiteral("zh"), QStringLiteral("甲"), {QStringLiteral("乙")}));
         QCOMPARE(container->read(analysisOperationProvider).message, QStringLiteral("同义词组已添加"));
         const auto upsert = server.requests<pb::UpsertSynonymGroupRequest>().front();
         QCOMPARE(upsert.space_id(), "s1");
@@ -255,7 +231,7 @@ private Q_SLOTS:
     {
         LoopbackDictionaryServer server;
         server.contentReply.set_content("line");
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server);
         const AnalysisAssetListKey schema{pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA, QStringLiteral("zh")};
         const AnalysisAssetListKey aliases{pb::ANALYSIS_ASSET_TYPE_ENTITY_ALIASES, QStringLiteral("zh")};
         const AnalysisAssetContentKey content{QStringLiteral("other"), pb::ANALYSIS_ASSET_TYPE_ENTITY_ALIASES,
@@ -271,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(server.calls(QStringLiteral("GetAnalysisAssetContent")), 2);
 
         auto &operations = container->notifier(analysisOperationProvider);
-        runOperation(operations.saveAnalysisTextAsset(QStringLiteral("schema"), pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA,
+        runDictionaryOperation(operations.saveAnalysisTextAsset(QStringLiteral("schema"), pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA,
             QStringLiteral("\nA\n"), QStringLiteral("图谱"), QStringLiteral("kg.txt"), QStringLiteral("zh")));
         QCOMPARE(container->read(analysisOperationProvider).message, QStringLiteral("图谱 已保存"));
         const auto upsert = server.requests<pb::UpsertFacadeAnalysisAssetRequest>().front();
@@ -288,13 +264,13 @@ private Q_SLOTS:
     {
         LoopbackDictionaryServer server;
         server.setReplyErrorCode(2000);
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server);
         tessaramundelion::client::common::Error error;
         error.set_code(tessaramundelion::client::common::ERROR_CODE_INTERNAL_ERROR);
         const QString publicText = commonPublicFailureFromError(&error).message();
 
         auto &operations = container->notifier(analysisOperationProvider);
-        runOperation(operations.addSynonymGroup(QStringLiteral("zh"), QStringLiteral("a"), {QStringLiteral("b")}));
+        runDictionaryOperation(operations.addSynonymGroup(QStringLiteral("zh"), QStringLiteral("a"), {QStringLiteral("b")}));
         QCOMPARE(container->read(analysisOperationProvider).error, QStringLiteral("添加失败: ") + publicText);
         const auto list = settle(*container, synonymGroupsProvider(QStringLiteral("zh")));
         QVERIFY(list.hasError());
@@ -305,12 +281,12 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path =
-            writeFile(dir, QStringLiteral("stop.txt"), QByteArray("\xEF\xBB\xBF" "a\r\n  b \n#c\n\nd e\nb\n"));
+            writeDictionaryFixture(dir, QStringLiteral("stop.txt"), QByteArray("\xEF\xBB\xBF" "a\r\n  b \n#c\n\nd e\nb\n"));
         LoopbackDictionaryServer server;
         server.addedStopwords = 7;
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server);
         auto &operations = container->notifier(analysisOperationProvider);
-        runOperation(operations.importDictionary(path, QStringLiteral("zh"), DictionaryType::stopword));
+        runDictionaryOperation(operations.importDictionary(path, QStringLiteral("zh"), DictionaryType::stopword));
         QCOMPARE(server.methods(), QStringList{QStringLiteral("AddStopwords")});
         const auto request = server.requests<pb::AddStopwordsRequest>().front();
         QCOMPARE(request.words_size(), 4);
@@ -325,11 +301,11 @@ private Q_SLOTS:
     void synonymImportUpsertsEachGroup()
     {
         QTemporaryDir dir;
-        const QString path = writeFile(dir, QStringLiteral("syn.txt"), "a #b c\n# x y\nsolo\nm,n\np q\n");
+        const QString path = writeDictionaryFixture(dir, QStringLiteral("syn.txt"), "a #b c\n# x y\nsolo\nm,n\np q\n");
         LoopbackDictionaryServer server;
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server);
         auto &operations = container->notifier(analysisOperationProvider);
-        runOperation(operations.importDictionary(path, QStringLiteral("zh"), DictionaryType::synonym));
+        runDictionaryOperation(operations.importDictionary(path, QStringLiteral("zh"), DictionaryType::synonym));
         const auto upserts = server.requests<pb::UpsertSynonymGroupRequest>();
         QCOMPARE(upserts.size(), size_t(2));
         QCOMPARE(upserts.at(0).main_word(), "a");
@@ -341,11 +317,11 @@ private Q_SLOTS:
     void streamsCustomDictionaryInChunks()
     {
         QTemporaryDir dir;
-        const QString path = writeFile(dir, QStringLiteral("words.txt"), QByteArray(262145, 'a'));
+        const QString path = writeDictionaryFixture(dir, QStringLiteral("words.txt"), QByteArray(262145, 'a'));
         LoopbackDictionaryServer server;
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server);
         auto &operations = container->notifier(analysisOperationProvider);
-        runOperation(operations.importDictionary(path, QStringLiteral("zh")));
+        runDictionaryOperation(operations.importDictionary(path, QStringLiteral("zh")));
         QCOMPARE(server.methods(), QStringList{QStringLiteral("ImportDictionary")});
         const auto call = server.lastImport();
         QCOMPARE(call.items.size(), size_t(3));
@@ -366,11 +342,11 @@ private Q_SLOTS:
     void namedImportCreatesTheDictionaryFirst()
     {
         QTemporaryDir dir;
-        const QString path = writeFile(dir, QStringLiteral("new.txt"), "词 n 1\n");
+        const QString path = writeDictionaryFixture(dir, QStringLiteral("new.txt"), "词 n 1\n");
         LoopbackDictionaryServer server;
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server);
         auto &operations = container->notifier(analysisOperationProvider);
-        runOperation(operations.importDictionary(path, QStringLiteral("zh"), DictionaryType::user, QStringLiteral("新词典")));
+        runDictionaryOperation(operations.importDictionary(path, QStringLiteral("zh"), DictionaryType::user, QStringLiteral("新词典")));
         QCOMPARE(server.methods(), (QStringList{QStringLiteral("UpsertDictionary"), QStringLiteral("ImportDictionary")}));
         const auto upsert = server.requests<pb::UpsertDictionaryRequest>().front();
         QCOMPARE(QString::fromStdString(upsert.name()), QStringLiteral("新词典"));
@@ -394,11 +370,11 @@ private Q_SLOTS:
         // Valid at first, cut inside a sequence at a block edge later on.
         QByteArray bytes(262143, 'a');
         bytes.append("\xE4\xB8");
-        const QString path = writeFile(dir, QStringLiteral("bad.txt"), bytes);
+        const QString path = writeDictionaryFixture(dir, QStringLiteral("bad.txt"), bytes);
         LoopbackDictionaryServer server;
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server);
         auto &operations = container->notifier(analysisOperationProvider);
-        runOperation(operations.importDictionary(path, QStringLiteral("zh"), DictionaryType(target)));
+        runDictionaryOperation(operations.importDictionary(path, QStringLiteral("zh"), DictionaryType(target)));
         QCOMPARE(container->read(analysisOperationProvider).error, publicErrorMessage(FormatError(QStringLiteral("x"))));
         QVERIFY(server.methods().isEmpty());
     }

@@ -8,7 +8,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
-using namespace tessaramundelion::client::plugins::analysis;
 
 Q_DECLARE_METATYPE(QList<ParsedSynonymGroup>)
 
@@ -140,7 +139,7 @@ private Q_SLOTS:
 
     void storedValuesStayUnchanged()
     {
-        AnalysisExtractionRulePattern stored;
+        tessaramundelion::client::plugins::analysis::AnalysisExtractionRulePattern stored;
         auto *relation = stored.add_relation_windows();
         relation->set_subject_type("ALIEN");
         relation->set_window_tokens(5);
@@ -153,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(saved.relation_windows(0).predicate(), "");
         QCOMPARE(saved.relation_windows(0).subject_type(), "ALIEN");
 
-        AnalysisExtractionRulePattern dependency;
+        tessaramundelion::client::plugins::analysis::AnalysisExtractionRulePattern dependency;
         auto *match = dependency.add_dependency_matches();
         auto *verb = match->add_nodes();
         verb->set_id("verb");

@@ -31,18 +31,8 @@
 #include <QtWidgets/QPushButton>
 
 namespace pb = tessaramundelion::facade::analysis;
-using namespace Screens;
 
 namespace {
-
-std::unique_ptr<ProviderContainer> loopbackContainer(LoopbackDictionaryServer &server,
-    std::vector<Override> extra = {})
-{
-    auto client = server.makeClient();
-    extra.push_back(analysisDictionaryClientProvider.overrideWith([client](Ref &) { return client; }));
-    extra.push_back(activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")));
-    return std::make_unique<ProviderContainer>(std::move(extra));
-}
 
 QPushButton *buttonWithText(QWidget *root, const QString &text)
 {
@@ -93,7 +83,7 @@ private Q_SLOTS:
     void synonymAddSplitsAndValidates()
     {
         LoopbackDictionaryServer server;
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server);
         NoticeLog notices(*container);
         SynonymsView view(*container, QStringLiteral("zh"));
         ResponsiveDialog *dialog = view.showAddSynonymDialog();
@@ -122,7 +112,7 @@ private Q_SLOTS:
     void synonymEditJoinsAndValidates()
     {
         LoopbackDictionaryServer server;
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server);
         NoticeLog notices(*container);
         SynonymsView view(*container, QStringLiteral("zh"));
         ResponsiveDialog *dialog = view.showEditSynonymDialog(SynonymGroup{"g1", "甲", {"乙", "丙"}});
@@ -144,7 +134,7 @@ private Q_SLOTS:
     void synonymDeleteOnlyOnConfirm()
     {
         LoopbackDictionaryServer server;
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server);
         NoticeLog notices(*container);
         SynonymsView view(*container, QStringLiteral("zh"));
         ResponsiveDialog *dialog = view.showDeleteSynonymDialog(SynonymGroup{"g1", "甲", {"乙"}});
@@ -170,7 +160,7 @@ private Q_SLOTS:
         file.write("a b c\n");
         file.close();
         LoopbackDictionaryServer server;
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server);
         NoticeLog notices(*container);
         SynonymsView view(*container, QStringLiteral("zh"));
         ResponsiveDialog *dialog = view.showImportSynonymDialog();
@@ -189,7 +179,7 @@ private Q_SLOTS:
     void assetDialogSavesAsTyped()
     {
         LoopbackDictionaryServer server;
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server);
         AnalysisTextAssetsView view(*container, schemaConfig());
         ResponsiveDialog *dialog = view.showAssetDialog(std::nullopt, schemaConfig().defaultContent);
         QPointer<QLineEdit> id = child<QLineEdit>(dialog, "analysis-asset-id-input");
@@ -274,7 +264,7 @@ private Q_SLOTS:
     void ruleDialogKeepsStoredValues()
     {
         LoopbackDictionaryServer server;
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server);
         AnalysisRuleAssetsView view(*container, schemaConfig(), AnalysisRuleAssetKind::relationWindow);
         tessaramundelion::client::plugins::analysis::AnalysisExtractionRulePattern stored;
         stored.add_relation_windows()->set_window_tokens(6);
@@ -314,18 +304,18 @@ private Q_SLOTS:
         ProviderContainer container({activeSpaceIdProvider.overrideWithValue(QString())});
         AnalysisRuleAssetsView view(container, schemaConfig(), AnalysisRuleAssetKind::entityPhrase);
         QTRY_VERIFY(view.findChild<EmptyState *>());
-        QVERIFY(visibleTexts(&view).join('|').contains(QStringLiteral("加载规则选项失败")) ||
+        QVERIFY(Screens::visibleTexts(&view).join('|').contains(QStringLiteral("加载规则选项失败")) ||
                 !view.isVisible());
     }
 
-    void screens_data() { addLanguageAndThemeRows(); }
+    void screens_data() { Screens::addLanguageAndThemeRows(); }
     void screens()
     {
         QFETCH(QString, language);
         QFETCH(bool, dark);
-        applyLook(dark);
+        Screens::applyLook(dark);
         const QString suffix = dark ? QStringLiteral("dark") : language;
-        std::vector<Override> overrides = languageOverrides(language);
+        std::vector<Override> overrides = Screens::languageOverrides(language);
         overrides.push_back(activeSpaceIdProvider.overrideWithValue(QString()));
         overrides.push_back(synonymGroupsProvider.overrideWith([](Ref &, const QString &) -> QCoro::Task<QList<SynonymGroup>> {
             co_return QList<SynonymGroup>{{"g1", "计算机", {"电脑", "计算设备", "PC"}},
@@ -342,17 +332,17 @@ private Q_SLOTS:
             w->resize(size);
             w->show();
             flushEvents();
-            QVERIFY(shoot(w, name + QStringLiteral("_%1.png").arg(suffix)));
+            QVERIFY(Screens::shoot(w, name + QStringLiteral("_%1.png").arg(suffix)));
             if (language == QLatin1String("en_US")) {
                 // Group words and asset names are the user's own data.
-                QStringList texts = visibleTexts(w);
+                QStringList texts = Screens::visibleTexts(w);
                 texts.removeIf([](const QString &t) {
                     return t.contains(QStringLiteral("计算")) || t.contains(QStringLiteral("智能")) ||
                            t.contains(QStringLiteral("电脑")) || t.contains(QStringLiteral("图谱")) ||
                            t.contains(QStringLiteral("补充")) || t.contains(QStringLiteral("人物")) ||
                            t.contains(QStringLiteral("任职")) || t.contains(QStringLiteral("组织"));
                 });
-                QVERIFY2(!hasHan(texts.join(QString())), qPrintable(texts.join('|')));
+                QVERIFY2(!Screens::hasHan(texts.join(QString())), qPrintable(texts.join('|')));
             }
         };
         SynonymsView synonyms(container, QStringLiteral("zh"));
@@ -367,19 +357,19 @@ private Q_SLOTS:
         settleAndShoot(&rules, QStringLiteral("analysis_rule_assets"), {900, 480});
         ResponsiveDialog *dialog = rules.showRuleDialog(offered(), std::nullopt, nullptr);
         flushEvents();
-        QVERIFY(shoot(dialog, QStringLiteral("analysis_rule_dialog_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(dialog, QStringLiteral("analysis_rule_dialog_%1.png").arg(suffix)));
         dialog->close();
         dialog = assets.showAssetDialog(sampleAssets(pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA).first(), "PERSON\nORG\n");
         flushEvents();
-        QVERIFY(shoot(dialog, QStringLiteral("analysis_asset_dialog_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(dialog, QStringLiteral("analysis_asset_dialog_%1.png").arg(suffix)));
         dialog->close();
         dialog = synonyms.showImportSynonymDialog();
         flushEvents();
-        QVERIFY(shoot(dialog, QStringLiteral("analysis_synonym_import_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(dialog, QStringLiteral("analysis_synonym_import_%1.png").arg(suffix)));
         dialog->close();
         {
             // This edition: every list fails.
-            std::vector<Override> lite = languageOverrides(language);
+            std::vector<Override> lite = Screens::languageOverrides(language);
             lite.push_back(activeSpaceIdProvider.overrideWithValue(QString()));
             ProviderContainer liteContainer(std::move(lite));
             AnalysisRuleAssetsView failing(liteContainer, schemaConfig(), AnalysisRuleAssetKind::entityPhrase);
@@ -391,7 +381,7 @@ private Q_SLOTS:
         }
         disposeClosed();
         if (dark)
-            applyLook(false);
+            Screens::applyLook(false);
     }
 };
 

@@ -25,14 +25,6 @@ namespace pb = tessaramundelion::facade::analysis;
 
 namespace {
 
-std::unique_ptr<ProviderContainer> loopbackContainer(LoopbackDictionaryServer &server)
-{
-    auto client = server.makeClient();
-    return std::make_unique<ProviderContainer>(std::vector<Override>{
-        analysisDictionaryClientProvider.overrideWith([client](Ref &) { return client; }),
-        activeSpaceIdProvider.overrideWithValue(QStringLiteral("  s1 "))});
-}
-
 // Every state the operation notifier takes while it lives.
 class StateLog final
 {
@@ -97,7 +89,7 @@ QList<OperationCase> operationCases()
     };
 }
 
-QString spaceIdOf(const LoopbackDictionaryServer &server, const QString &method)
+QString operationSpaceIdOf(const LoopbackDictionaryServer &server, const QString &method)
 {
     if (method == "UpsertDictionary")
         return QString::fromStdString(server.requests<pb::UpsertDictionaryRequest>().back().space_id());
@@ -118,21 +110,7 @@ QString spaceIdOf(const LoopbackDictionaryServer &server, const QString &method)
     return {};
 }
 
-void run(QCoro::Task<> task)
-{
-    waitForTask(std::move(task));
-    flushEvents();
-}
-
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return path;
-}
-
-QByteArray readFile(const QString &path)
+QByteArray readDictionaryFixture(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -159,20 +137,20 @@ private Q_SLOTS:
         LoopbackDictionaryServer server;
         server.addEntriesReply.set_added_count(3);
         server.addEntriesReply.set_skipped_count(2);
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server, QStringLiteral("  s1 "));
         StateLog log(*container);
         auto &operations = container->notifier(analysisOperationProvider);
 
-        run(c.run(operations));
+        runDictionaryOperation(c.run(operations));
         QCOMPARE(server.calls(c.method), 1);
-        QCOMPARE(spaceIdOf(server, c.method), QStringLiteral("s1"));
+        QCOMPARE(operationSpaceIdOf(server, c.method), QStringLiteral("s1"));
         QCOMPARE(container->read(analysisOperationProvider),
             (DictionaryOperationState{false, c.success, std::nullopt}));
         QCOMPARE(log.sawLoading(), c.busy);
 
         server.setReplyErrorCode(tessaramundelion::client::common::ERROR_CODE_NOT_FOUND);
         log.states.clear();
-        run(c.run(operations));
+        runDictionaryOperation(c.run(operations));
         tessaramundelion::client::common::Error error;
         error.set_code(tessaramundelion::client::common::ERROR_CODE_NOT_FOUND);
         const QString expected = c.failureHasText ? c.failure + commonPublicFailureFromError(&error).message() : c.failure;
@@ -185,8 +163,8 @@ private Q_SLOTS:
     {
         LoopbackDictionaryServer server;
         server.setReplyErrorCode(tessaramundelion::client::common::ERROR_CODE_FORBIDDEN);
-        auto container = loopbackContainer(server);
-        run(container->notifier(analysisOperationProvider).updateDictionaryEnabled("d1", false, "zh"));
+        auto container = loopbackDictionaryContainer(server, QStringLiteral("  s1 "));
+        runDictionaryOperation(container->notifier(analysisOperationProvider).updateDictionaryEnabled("d1", false, "zh"));
         QCOMPARE(container->read(analysisOperationProvider).error, QStringLiteral("Update failed"));
         QVERIFY(!container->read(analysisOperationProvider).message);
         const auto request = server.requests<pb::UpdateDictionaryEnabledRequest>().front();
@@ -197,7 +175,7 @@ private Q_SLOTS:
     void successesReloadWhatChanged()
     {
         LoopbackDictionaryServer server;
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server, QStringLiteral("  s1 "));
         const DictionaryEntriesKey page{QStringLiteral("d1"), QString(), 50, 0};
         const auto readAll = [&] {
             QVERIFY(settle(*container, dictionariesProvider(QStringLiteral("zh"))).hasValue());
@@ -211,21 +189,21 @@ private Q_SLOTS:
         };
         QCOMPARE(counts(), (QList<int>{2, 1, 1}));
         auto &operations = container->notifier(analysisOperationProvider);
-        run(operations.addDictionaryEntry("d1", "zh", std::nullopt, "w", 1));
+        runDictionaryOperation(operations.addDictionaryEntry("d1", "zh", std::nullopt, "w", 1));
         readAll();
         QCOMPARE(counts(), (QList<int>{3, 1, 2}));
-        run(operations.updateDictionaryEntry("d1", std::nullopt, "w", 1));
+        runDictionaryOperation(operations.updateDictionaryEntry("d1", std::nullopt, "w", 1));
         readAll();
         QCOMPARE(counts(), (QList<int>{3, 1, 3}));
-        run(operations.removeStopwords("zh", {"a"}));
+        runDictionaryOperation(operations.removeStopwords("zh", {"a"}));
         readAll();
         QCOMPARE(counts(), (QList<int>{3, 2, 3}));
-        run(operations.deleteDictionary("d1", "zh"));
+        runDictionaryOperation(operations.deleteDictionary("d1", "zh"));
         readAll();
         QCOMPARE(counts(), (QList<int>{4, 2, 3}));
         // A failure reloads nothing.
         server.setReplyErrorCode(2000);
-        run(operations.createDictionary(QStringLiteral("说明"), "zh", "n"));
+        runDictionaryOperation(operations.createDictionary(QStringLiteral("说明"), "zh", "n"));
         readAll();
         QCOMPARE(counts(), (QList<int>{4, 2, 3}));
     }
@@ -233,19 +211,19 @@ private Q_SLOTS:
     void requestsCarryTheArguments()
     {
         LoopbackDictionaryServer server;
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server, QStringLiteral("  s1 "));
         auto &operations = container->notifier(analysisOperationProvider);
-        run(operations.createDictionary(std::nullopt, "zh", QStringLiteral("  ")));
+        runDictionaryOperation(operations.createDictionary(std::nullopt, "zh", QStringLiteral("  ")));
         auto create = server.requests<pb::UpsertDictionaryRequest>().front();
         QCOMPARE(create.name(), "  ");
         QCOMPARE(create.description(), "");
         QCOMPARE(create.entries_size(), 0);
-        run(operations.addDictionaryEntry("d1", "zh", std::nullopt, "w", 0.5));
+        runDictionaryOperation(operations.addDictionaryEntry("d1", "zh", std::nullopt, "w", 0.5));
         auto add = server.requests<pb::AddDictionaryEntriesRequest>().front();
         QVERIFY(add.skip_existing());
         QCOMPARE(add.entries(0).pos(), "");
         QCOMPARE(add.entries(0).weight(), 0.5);
-        run(operations.addStopwords("zh", {"b", "a", "b"}));
+        runDictionaryOperation(operations.addStopwords("zh", {"b", "a", "b"}));
         auto stop = server.requests<pb::AddStopwordsRequest>().front();
         QCOMPARE(stop.words_size(), 3);
         QCOMPARE(stop.words(2), "b");
@@ -256,9 +234,9 @@ private Q_SLOTS:
         LoopbackDictionaryServer server;
         server.addEntriesReply.set_added_count(2);
         server.addEntriesReply.set_skipped_count(1);
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server, QStringLiteral("  s1 "));
         auto &operations = container->notifier(analysisOperationProvider);
-        run(operations.batchAddDictionaryEntries(QStringLiteral("词一\n  # 注释\n\n词二  n 2.5 多余\n词三 v 重"), "d1", "zh"));
+        runDictionaryOperation(operations.batchAddDictionaryEntries(QStringLiteral("词一\n  # 注释\n\n词二  n 2.5 多余\n词三 v 重"), "d1", "zh"));
         QCOMPARE(server.calls("AddDictionaryEntries"), 1);
         const auto request = server.requests<pb::AddDictionaryEntriesRequest>().front();
         QVERIFY(request.skip_existing());
@@ -277,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(container->read(analysisOperationProvider).message, QStringLiteral("已处理 3 条词条"));
 
         StateLog log(*container);
-        run(operations.batchAddDictionaryEntries(QStringLiteral("# only\n\n   \n#x y"), "d1", "zh"));
+        runDictionaryOperation(operations.batchAddDictionaryEntries(QStringLiteral("# only\n\n   \n#x y"), "d1", "zh"));
         QCOMPARE(server.calls("AddDictionaryEntries"), 1);
         QCOMPARE(container->read(analysisOperationProvider),
             (DictionaryOperationState{false, std::nullopt, QStringLiteral("未能解析出有效词条")}));
@@ -313,7 +291,7 @@ private Q_SLOTS:
 
         // clearMessage on a busy notifier keeps it busy.
         LoopbackDictionaryServer server;
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server, QStringLiteral("  s1 "));
         auto &operations = container->notifier(analysisOperationProvider);
         bool clearedWhileBusy = false;
         Subscription s = container->listen(analysisOperationProvider,
@@ -324,7 +302,7 @@ private Q_SLOTS:
                     QVERIFY(container->read(analysisOperationProvider).isLoading);
                 }
             });
-        run(operations.deleteDictionary("d1", "zh"));
+        runDictionaryOperation(operations.deleteDictionary("d1", "zh"));
         QVERIFY(clearedWhileBusy);
         QCOMPARE(container->read(analysisOperationProvider).message, QStringLiteral("词典已删除"));
     }
@@ -339,13 +317,13 @@ private Q_SLOTS:
         zh->set_code("zh");
         zh->set_display_name("中文");
         zh->set_native_name("简体中文");
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server, QStringLiteral("  s1 "));
         const auto value = settle(*container, dictionaryLanguagesProvider);
         QCOMPARE(value.value(), (QList<SupportedLanguage>{{"en", "English", ""}, {"zh", "中文", "简体中文"}}));
 
         LoopbackDictionaryServer refusing;
         refusing.setReplyErrorCode(2000);
-        auto other = loopbackContainer(refusing);
+        auto other = loopbackDictionaryContainer(refusing, QStringLiteral("  s1 "));
         QVERIFY(settle(*other, dictionaryLanguagesProvider).hasError());
 
         ProviderContainer lite({activeSpaceIdProvider.overrideWithValue(QString())});
@@ -363,12 +341,12 @@ private Q_SLOTS:
         QTemporaryDir dir;
         LoopbackDictionaryServer server;
         server.exportBytes = 600000;
-        auto container = loopbackContainer(server);
+        auto container = loopbackDictionaryContainer(server, QStringLiteral("  s1 "));
         const QString path = dir.filePath(QStringLiteral("deep/er/词典.txt"));
-        run(container->notifier(analysisOperationProvider).exportDictionary("d1", "zh", path));
+        runDictionaryOperation(container->notifier(analysisOperationProvider).exportDictionary("d1", "zh", path));
         QCOMPARE(container->read(analysisOperationProvider).message, QStringLiteral("词典已导出"));
         QVERIFY(!container->read(analysisOperationProvider).isLoading);
-        const QByteArray written = readFile(path);
+        const QByteArray written = readDictionaryFixture(path);
         QCOMPARE(written.size(), 600000);
         QVERIFY(written.startsWith("词条\n"));
         const auto request = server.requests<pb::ExportDictionaryRequest>().front();
@@ -381,16 +359,16 @@ private Q_SLOTS:
     void cutStreamKeepsTheOldFile()
     {
         QTemporaryDir dir;
-        const QString path = writeFile(dir.filePath(QStringLiteral("old.txt")), "old content\n");
+        const QString path = writeDictionaryFixture(dir.filePath(QStringLiteral("old.txt")), "old content\n");
         LoopbackDictionaryServer server;
         server.exportBytes = 1000000;
         server.exportCutAfter = 2;
-        auto container = loopbackContainer(server);
-        run(container->notifier(analysisOperationProvider).exportDictionary("d1", "zh", path));
+        auto container = loopbackDictionaryContainer(server, QStringLiteral("  s1 "));
+        runDictionaryOperation(container->notifier(analysisOperationProvider).exportDictionary("d1", "zh", path));
         const DictionaryOperationState state = container->read(analysisOperationProvider);
         QVERIFY(state.error);
         QVERIFY(!state.isLoading);
-        QCOMPARE(readFile(path), QByteArray("old content\n"));
+        QCOMPARE(readDictionaryFixture(path), QByteArray("old content\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.txt")});
     }
 
@@ -399,7 +377,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         ProviderContainer container({activeSpaceIdProvider.overrideWithValue(QString())});
         const QString path = dir.filePath(QStringLiteral("sub/out.txt"));
-        run(container.notifier(analysisOperationProvider).exportDictionary("d1", "zh", path));
+        runDictionaryOperation(container.notifier(analysisOperationProvider).exportDictionary("d1", "zh", path));
         QCOMPARE(container.read(analysisOperationProvider).error,
             publicErrorMessage(StateError(kNodeAgentUnavailableText)));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("sub"))));
@@ -417,7 +395,7 @@ struct Chunked
     bool done = false;
 };
 
-Chunked chunk(const QList<QByteArray> &parts, bool fail = false)
+Chunked chunkOf(const QList<QByteArray> &parts, bool fail = false)
 {
     StreamController<QByteArray> source;
     Chunked out;
@@ -480,7 +458,7 @@ private Q_SLOTS:
             input << pattern(n, char('a' + input.size()));
             all += input.last();
         }
-        const Chunked out = chunk(input);
+        const Chunked out = chunkOf(input);
         QCOMPARE(out.sizes, chunks);
         QCOMPARE(out.bytes, all);
         QVERIFY(out.done);
@@ -488,7 +466,7 @@ private Q_SLOTS:
 
     void failingSourceEndsWithItsError()
     {
-        const Chunked out = chunk({QByteArray(300000, 'x')}, true);
+        const Chunked out = chunkOf({QByteArray(300000, 'x')}, true);
         QCOMPARE(out.sizes, QList<qsizetype>{262144});
         QCOMPARE(out.error, QStringLiteral("read failed"));
         QVERIFY(out.done);

@@ -38,7 +38,6 @@
 #include <set>
 
 namespace pb = tessaramundelion::facade::analysis;
-using namespace Screens;
 
 namespace {
 
@@ -70,7 +69,7 @@ std::vector<Override> fakeListOverrides(const std::shared_ptr<FakeLists> &lists)
             })};
 }
 
-std::unique_ptr<ProviderContainer> container(LoopbackDictionaryServer *server, std::vector<Override> extra = {})
+std::unique_ptr<ProviderContainer> dictionaryViewsContainer(LoopbackDictionaryServer *server, std::vector<Override> extra = {})
 {
     if (server) {
         auto client = server->makeClient();
@@ -80,12 +79,12 @@ std::unique_ptr<ProviderContainer> container(LoopbackDictionaryServer *server, s
     return std::make_unique<ProviderContainer>(std::move(extra));
 }
 
-DictionaryInfo dictionary(const QString &id, bool enabled = true)
+DictionaryInfo sampleDictionary(const QString &id, bool enabled = true)
 {
     return DictionaryInfo{id, QStringLiteral("医学词典 ") + id, 12, QStringLiteral("常用医学术语"), enabled, 0};
 }
 
-QList<DictionaryEntry> entries(int n)
+QList<DictionaryEntry> sampleDictionaryEntries(int n)
 {
     QList<DictionaryEntry> list;
     for (int i = 0; i < n; ++i)
@@ -93,18 +92,9 @@ QList<DictionaryEntry> entries(int n)
     return list;
 }
 
-QString plain(QLabel *label)
+QString plainTextOf(QLabel *label)
 {
     return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
-}
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return path;
 }
 
 } // namespace
@@ -150,7 +140,7 @@ private Q_SLOTS:
                 asked->insert({-1, language});
                 co_return QList<SynonymGroup>{};
             }));
-        auto c = container(nullptr, std::move(overrides));
+        auto c = dictionaryViewsContainer(nullptr, std::move(overrides));
         DictionaryManagementTab tab(*c);
         auto *ring = tab.findChild<ProgressRing *>(QStringLiteral("dictionary-language-loading"));
         QVERIFY(ring);
@@ -192,8 +182,8 @@ private Q_SLOTS:
     void listShowsCardsOrEmptyPage()
     {
         auto lists = std::make_shared<FakeLists>();
-        lists->dictionaries = {dictionary("d1", false)};
-        auto c = container(nullptr, fakeListOverrides(lists));
+        lists->dictionaries = {sampleDictionary("d1", false)};
+        auto c = dictionaryViewsContainer(nullptr, fakeListOverrides(lists));
         CustomDictionaryView view(*c, QStringLiteral("zh"));
         QTRY_VERIFY(view.findChild<QFrame *>(QStringLiteral("analysis-dictionary-toolbar")));
         QCOMPARE(view.findChildren<QFrame *>(QStringLiteral("analysis-dictionary-card")).size(), 1);
@@ -210,10 +200,10 @@ private Q_SLOTS:
     void selectingResetsSearchAndBackKeepsIt()
     {
         auto lists = std::make_shared<FakeLists>();
-        lists->dictionaries = {dictionary("d1"), dictionary("d2")};
-        lists->entries = entries(3);
+        lists->dictionaries = {sampleDictionary("d1"), sampleDictionary("d2")};
+        lists->entries = sampleDictionaryEntries(3);
         lists->entryTotal = 120;
-        auto c = container(nullptr, fakeListOverrides(lists));
+        auto c = dictionaryViewsContainer(nullptr, fakeListOverrides(lists));
         CustomDictionaryView view(*c, QStringLiteral("zh"));
         QTRY_VERIFY(view.findChild<QFrame *>(QStringLiteral("analysis-dictionary-card")));
         view.selectDictionary(QStringLiteral("d1"));
@@ -254,12 +244,12 @@ private Q_SLOTS:
         QFETCH(QString, page);
         QFETCH(bool, next);
         auto lists = std::make_shared<FakeLists>();
-        lists->dictionaries = {dictionary("d1")};
-        lists->entries = entries(50);
+        lists->dictionaries = {sampleDictionary("d1")};
+        lists->entries = sampleDictionaryEntries(50);
         lists->entries[0].pos = QStringLiteral("n");
         lists->entries[1].weight = 2;
         lists->entryTotal = total;
-        auto c = container(nullptr, fakeListOverrides(lists));
+        auto c = dictionaryViewsContainer(nullptr, fakeListOverrides(lists));
         CustomDictionaryView view(*c, QStringLiteral("zh"));
         QTRY_VERIFY(view.findChild<QFrame *>(QStringLiteral("analysis-dictionary-card")));
         view.selectDictionary(QStringLiteral("d1"));
@@ -278,13 +268,13 @@ private Q_SLOTS:
     void emptyEntriesSayWhy()
     {
         auto lists = std::make_shared<FakeLists>();
-        lists->dictionaries = {dictionary("d1")};
-        auto c = container(nullptr, fakeListOverrides(lists));
+        lists->dictionaries = {sampleDictionary("d1")};
+        auto c = dictionaryViewsContainer(nullptr, fakeListOverrides(lists));
         CustomDictionaryView view(*c, QStringLiteral("zh"));
         QTRY_VERIFY(view.findChild<QFrame *>(QStringLiteral("analysis-dictionary-card")));
         view.selectDictionary(QStringLiteral("d1"));
         QTRY_VERIFY(view.findChild<EmptyState *>(QStringLiteral("analysis-entries-empty")));
-        QVERIFY(visibleTexts(&view).join('|').contains(QStringLiteral("暂无词条，点击\"添加词条\"开始")) ||
+        QVERIFY(Screens::visibleTexts(&view).join('|').contains(QStringLiteral("暂无词条，点击\"添加词条\"开始")) ||
                 !view.isVisible());
         QCOMPARE(view.findChild<EmptyState *>(QStringLiteral("analysis-entries-empty"))->iconName(),
             EmptyState::search(QString())->iconName());
@@ -294,13 +284,13 @@ private Q_SLOTS:
     void vanishedSelectionReturnsToList()
     {
         auto lists = std::make_shared<FakeLists>();
-        lists->dictionaries = {dictionary("d1"), dictionary("d2")};
-        auto c = container(nullptr, fakeListOverrides(lists));
+        lists->dictionaries = {sampleDictionary("d1"), sampleDictionary("d2")};
+        auto c = dictionaryViewsContainer(nullptr, fakeListOverrides(lists));
         CustomDictionaryView view(*c, QStringLiteral("zh"));
         QTRY_VERIFY(view.findChild<QFrame *>(QStringLiteral("analysis-dictionary-card")));
         view.selectDictionary(QStringLiteral("d2"));
         QVERIFY(view.selectedDictionaryId());
-        lists->dictionaries = {dictionary("d1")};
+        lists->dictionaries = {sampleDictionary("d1")};
         c->invalidate(dictionariesProvider);
         QTRY_VERIFY(!view.selectedDictionaryId());
         QTRY_COMPARE(view.findChildren<QFrame *>(QStringLiteral("analysis-dictionary-card")).size(), 1);
@@ -310,8 +300,8 @@ private Q_SLOTS:
     {
         LoopbackDictionaryServer server;
         auto lists = std::make_shared<FakeLists>();
-        lists->dictionaries = {dictionary("d1")};
-        auto c = container(&server, fakeListOverrides(lists));
+        lists->dictionaries = {sampleDictionary("d1")};
+        auto c = dictionaryViewsContainer(&server, fakeListOverrides(lists));
         NoticeLog notices(*c);
         CustomDictionaryView view(*c, QStringLiteral("zh"));
         QTRY_VERIFY(view.findChild<QFrame *>(QStringLiteral("analysis-dictionary-card")));
@@ -355,8 +345,8 @@ private Q_SLOTS:
         batch->close();
 
         server.setReplyErrorCode(0);
-        ResponsiveDialog *remove = view.showDeleteDictionaryDialog(dictionary("d1"));
-        QVERIFY(visibleTexts(remove).join('|').contains(QStringLiteral("确定要删除词典 \"医学词典 d1\" 吗？此操作不可恢复。")) ||
+        ResponsiveDialog *remove = view.showDeleteDictionaryDialog(sampleDictionary("d1"));
+        QVERIFY(Screens::visibleTexts(remove).join('|').contains(QStringLiteral("确定要删除词典 \"医学词典 d1\" 吗？此操作不可恢复。")) ||
                 !remove->isVisible());
         child<QPushButton>(remove, "analysis-dictionary-delete-confirm")->click();
         QTRY_COMPARE(server.calls("DeleteDictionary"), 1);
@@ -366,8 +356,8 @@ private Q_SLOTS:
     {
         LoopbackDictionaryServer server;
         auto lists = std::make_shared<FakeLists>();
-        lists->dictionaries = {dictionary("d1")};
-        auto c = container(&server, fakeListOverrides(lists));
+        lists->dictionaries = {sampleDictionary("d1")};
+        auto c = dictionaryViewsContainer(&server, fakeListOverrides(lists));
         CustomDictionaryView view(*c, QStringLiteral("zh"));
         QTRY_VERIFY(view.findChild<ToggleSwitch *>(QStringLiteral("analysis-dictionary-enabled-switch")));
         bool sawLoading = false;
@@ -391,9 +381,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         FakePlatform platform;
         QTemporaryDir dir;
-        const QString path = writeFile(dir, QStringLiteral("w.txt"), "甲\n乙\n");
+        const QString path = writeDictionaryFixture(dir, QStringLiteral("w.txt"), "甲\n乙\n");
         LoopbackDictionaryServer server;
-        auto c = container(&server);
+        auto c = dictionaryViewsContainer(&server);
         NoticeLog notices(*c);
         CustomDictionaryView view(*c, QStringLiteral("zh"));
         ResponsiveDialog *dialog = view.showImportDictionaryDialog();
@@ -417,7 +407,7 @@ private Q_SLOTS:
         ProviderContainer lite({activeSpaceIdProvider.overrideWithValue(QString())});
         CustomDictionaryView view(lite, QStringLiteral("zh"));
         platform.filePicker->answers.push_back({QStringLiteral("   ")});
-        ResponsiveDialog *dialog = view.showExportDialog(dictionary("d1"));
+        ResponsiveDialog *dialog = view.showExportDialog(sampleDictionary("d1"));
         QCOMPARE(child<QLabel>(dialog, "analysis-dictionary-export-count")->text(), QStringLiteral("词条数：12"));
         child<QPushButton>(dialog, "analysis-dictionary-export-confirm")->click();
         QTRY_COMPARE(platform.filePicker->saveRequests.size(), 1);
@@ -430,7 +420,7 @@ private Q_SLOTS:
 
         const QString target = dir.filePath(QStringLiteral("out/d1.txt"));
         platform.filePicker->answers.push_back({target});
-        dialog = view.showExportDialog(dictionary("d1"));
+        dialog = view.showExportDialog(sampleDictionary("d1"));
         child<QPushButton>(dialog, "analysis-dictionary-export-confirm")->click();
         QTRY_VERIFY(operationDone(lite));
         QVERIFY(lite.read(analysisOperationProvider).error);
@@ -465,22 +455,22 @@ private Q_SLOTS:
     {
         auto lists = std::make_shared<FakeLists>();
         lists->stopwords = {"the", "The", "a", "an", "of", "then"};
-        auto c = container(nullptr, fakeListOverrides(lists));
+        auto c = dictionaryViewsContainer(nullptr, fakeListOverrides(lists));
         StopwordsView view(*c, QStringLiteral("en"));
         QTRY_COMPARE(view.model()->rowCount(), 2);
         QCOMPARE(view.model()->wordsOfRow(0), (QStringList{"the", "The", "a", "an"}));
         QCOMPARE(view.model()->wordsOfRow(1), (QStringList{"of", "then"}));
         auto *count = child<QLabel>(&view, "analysis-stopword-count");
-        QCOMPARE(plain(count), QStringLiteral("共 6 个停用词"));
+        QCOMPARE(plainTextOf(count), QStringLiteral("共 6 个停用词"));
         auto *filter = child<QLineEdit>(&view, "analysis-stopword-filter");
         filter->setText(QStringLiteral("the"));
         QCOMPARE(view.model()->filteredCount(), 2);
         QCOMPARE(view.model()->wordsOfRow(0), (QStringList{"the", "then"}));
-        QCOMPARE(plain(count), QStringLiteral("共 6 个停用词 (显示 2 个)"));
+        QCOMPARE(plainTextOf(count), QStringLiteral("共 6 个停用词 (显示 2 个)"));
         filter->setText(QStringLiteral("the "));
         QCOMPARE(view.model()->filteredCount(), 0);
         QCOMPARE(child<QLabel>(&view, "analysis-stopword-empty")->text(), QStringLiteral("未找到匹配的停用词"));
-        QCOMPARE(plain(count), QStringLiteral("共 6 个停用词 (显示 0 个)"));
+        QCOMPARE(plainTextOf(count), QStringLiteral("共 6 个停用词 (显示 0 个)"));
         // The query survives a reload of the list.
         lists->stopwords << "theme";
         c->invalidate(stopwordsProvider);
@@ -498,7 +488,7 @@ private Q_SLOTS:
         LoopbackDictionaryServer server;
         auto lists = std::make_shared<FakeLists>();
         lists->stopwords = {"alpha", "beta", "gamma"};
-        auto c = container(&server, fakeListOverrides(lists));
+        auto c = dictionaryViewsContainer(&server, fakeListOverrides(lists));
         StopwordsView view(*c, QStringLiteral("en"));
         view.resize(600, 300);
         view.show();
@@ -518,7 +508,7 @@ private Q_SLOTS:
     void addSplitsAndKeepsItsDraft()
     {
         LoopbackDictionaryServer server;
-        auto c = container(&server);
+        auto c = dictionaryViewsContainer(&server);
         NoticeLog notices(*c);
         StopwordsView view(*c, QStringLiteral("zh"));
         ResponsiveDialog *dialog = view.showAddStopwordDialog();
@@ -548,9 +538,9 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         QTemporaryDir dir;
-        const QString path = writeFile(dir, QStringLiteral("s.txt"), "的\n了\n");
+        const QString path = writeDictionaryFixture(dir, QStringLiteral("s.txt"), "的\n了\n");
         LoopbackDictionaryServer server;
-        auto c = container(&server);
+        auto c = dictionaryViewsContainer(&server);
         NoticeLog notices(*c);
         StopwordsView view(*c, QStringLiteral("zh"));
         ResponsiveDialog *dialog = view.showImportStopwordsDialog();
@@ -573,25 +563,25 @@ class TestDictionaryScreens : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void screens_data() { addLanguageAndThemeRows(); }
+    void screens_data() { Screens::addLanguageAndThemeRows(); }
     void screens()
     {
         QFETCH(QString, language);
         QFETCH(bool, dark);
-        applyLook(dark);
+        Screens::applyLook(dark);
         const QString suffix = dark ? QStringLiteral("dark") : language;
         auto lists = std::make_shared<FakeLists>();
-        lists->dictionaries = {dictionary("d1"), dictionary("d2", false)};
+        lists->dictionaries = {sampleDictionary("d1"), sampleDictionary("d2", false)};
         lists->dictionaries[1].description.reset();
         lists->dictionaries[1].sizeBytes = 20480;
-        lists->entries = entries(6);
+        lists->entries = sampleDictionaryEntries(6);
         lists->entries[0].pos = QStringLiteral("n");
         lists->entries[1].weight = 2.5;
         lists->entryTotal = 86;
         for (int i = 0; i < 30; ++i)
             lists->stopwords << QStringLiteral("的") << QStringLiteral("了") << QStringLiteral("the")
                              << QStringLiteral("and%1").arg(i);
-        std::vector<Override> overrides = languageOverrides(language);
+        std::vector<Override> overrides = Screens::languageOverrides(language);
         for (Override &o : fakeListOverrides(lists))
             overrides.push_back(std::move(o));
         overrides.push_back(activeSpaceIdProvider.overrideWithValue(QString()));
@@ -600,20 +590,20 @@ private Q_SLOTS:
             w->resize(size);
             w->show();
             flushEvents();
-            QVERIFY(shoot(w, name + QStringLiteral("_%1.png").arg(suffix)));
+            QVERIFY(Screens::shoot(w, name + QStringLiteral("_%1.png").arg(suffix)));
             if (language == QLatin1String("en_US")) {
-                QStringList texts = visibleTexts(w);
+                QStringList texts = Screens::visibleTexts(w);
                 // Dictionary names, words and the template are the user's own data.
                 texts.removeIf([](const QString &t) {
                     return t.contains(QStringLiteral("医学")) || t.contains(QStringLiteral("词")) ||
                            t.contains(QStringLiteral("的")) || t.contains(QStringLiteral("了")) ||
                            t.contains(QStringLiteral("机器"));
                 });
-                QVERIFY2(!hasHan(texts.join(QString())), qPrintable(texts.join('|')));
+                QVERIFY2(!Screens::hasHan(texts.join(QString())), qPrintable(texts.join('|')));
             }
         };
         {
-            std::vector<Override> lite = languageOverrides(language);
+            std::vector<Override> lite = Screens::languageOverrides(language);
             lite.push_back(activeSpaceIdProvider.overrideWithValue(QString()));
             ProviderContainer liteContainer(std::move(lite));
             DictionaryManagementTab page(liteContainer);
@@ -628,11 +618,11 @@ private Q_SLOTS:
         shootIt(&view, QStringLiteral("dictionary_editor"), {900, 520});
         const auto shootDialog = [&](ResponsiveDialog *dialog, const QString &name) {
             flushEvents();
-            QVERIFY(shoot(dialog, name + QStringLiteral("_%1.png").arg(suffix)));
+            QVERIFY(Screens::shoot(dialog, name + QStringLiteral("_%1.png").arg(suffix)));
             dialog->close();
         };
         shootDialog(view.showImportDictionaryDialog(), QStringLiteral("dictionary_import_dialog"));
-        shootDialog(view.showExportDialog(dictionary("d1")), QStringLiteral("dictionary_export_dialog"));
+        shootDialog(view.showExportDialog(sampleDictionary("d1")), QStringLiteral("dictionary_export_dialog"));
         shootDialog(view.showAddEntryDialog(), QStringLiteral("dictionary_entry_dialog"));
         shootDialog(view.showBatchAddDialog(), QStringLiteral("dictionary_batch_dialog"));
         ResponsiveDialog *templ = view.showImportTemplateDialog();
@@ -645,7 +635,7 @@ private Q_SLOTS:
         shootDialog(stopwords.showAddStopwordDialog(), QStringLiteral("stopword_add_dialog"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (dark)
-            applyLook(false);
+            Screens::applyLook(false);
     }
 };
 

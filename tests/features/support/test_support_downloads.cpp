@@ -16,11 +16,10 @@
 
 #include <memory>
 
-using namespace tessaramundelion::facade::support;
 
 namespace {
 
-lanpb::P2PFileCompletedDownload download(const QString &transferId, qint64 completedAt, const QStringList &peers)
+lanpb::P2PFileCompletedDownload completedDownload(const QString &transferId, qint64 completedAt, const QStringList &peers)
 {
     lanpb::P2PFileCompletedDownload item;
     item.set_transfer_id(transferId.toStdString());
@@ -32,7 +31,7 @@ lanpb::P2PFileCompletedDownload download(const QString &transferId, qint64 compl
     return item;
 }
 
-lanpb::LANDeliveryReceipt delivery(const QString &deliveryId, qint64 completedAt)
+lanpb::LANDeliveryReceipt deliveryReceipt(const QString &deliveryId, qint64 completedAt)
 {
     lanpb::LANDeliveryReceipt item;
     item.mutable_payload()->set_delivery_id(deliveryId.toStdString());
@@ -100,7 +99,7 @@ struct DownloadsHarness
     QPointer<CompletedDownloadsTab> tab;
 };
 
-QComboBox *combo(QDialog *dialog, const char *name)
+QComboBox *downloadsDialogCombo(QDialog *dialog, const char *name)
 {
     return dialog ? dialog->findChild<QComboBox *>(QLatin1String(name)) : nullptr;
 }
@@ -154,7 +153,7 @@ void TestSupportDownloads::entriesAreNewestFirstAcrossKinds()
 {
     lanpb::LANDeliveryReceipt bare;
     const QList<CompletedDownloadEntry> entries = completedDownloadEntries(
-        {download("old", 100, {"a", "b"}), download("new", 300, {"a"})}, {delivery("lan", 200), bare});
+        {completedDownload("old", 100, {"a", "b"}), completedDownload("new", 300, {"a"})}, {deliveryReceipt("lan", 200), bare});
     QStringList ids;
     for (const CompletedDownloadEntry &entry : entries)
         ids << entry.id;
@@ -192,7 +191,7 @@ void TestSupportDownloads::retryLoadsAgain()
     QTRY_VERIFY(!tab->isLoading());
     QCOMPARE(tab->listView()->face(), SupportListView::Face::error);
     h.downloads->fail = false;
-    h.downloads->downloads = {download("t1", 10, {"p1"})};
+    h.downloads->downloads = {completedDownload("t1", 10, {"p1"})};
     tab->findChild<QPushButton *>(QStringLiteral("support_downloads_retry"))->click();
     QTRY_COMPARE(tab->listView()->face(), SupportListView::Face::rows);
 }
@@ -210,8 +209,8 @@ void TestSupportDownloads::emptyListsShowTheEmptyText()
 void TestSupportDownloads::failedReloadKeepsTheEntries()
 {
     DownloadsHarness h;
-    h.downloads->downloads = {download("t1", 10, {"p1", "p2"})};
-    h.deliveries->deliveries = {delivery("d1", 20)};
+    h.downloads->downloads = {completedDownload("t1", 10, {"p1", "p2"})};
+    h.deliveries->deliveries = {deliveryReceipt("d1", 20)};
     CompletedDownloadsTab *tab = h.open();
     QTRY_COMPARE(tab->entries().size(), 2);
     auto *row = tab->findChild<SupportListRow *>(QStringLiteral("completed_download_t1"));
@@ -232,23 +231,23 @@ void TestSupportDownloads::failedReloadKeepsTheEntries()
 void TestSupportDownloads::entryReportsOpenTheirDialog()
 {
     DownloadsHarness h;
-    h.downloads->downloads = {download("t1", 10, {" p1 ", "p2", "p1"})};
-    h.deliveries->deliveries = {delivery("d1", 20)};
+    h.downloads->downloads = {completedDownload("t1", 10, {" p1 ", "p2", "p1"})};
+    h.deliveries->deliveries = {deliveryReceipt("d1", 20)};
     CompletedDownloadsTab *tab = h.open();
     QTRY_COMPARE(tab->entries().size(), 2);
     tab->findChild<QToolButton *>(QStringLiteral("file_report_entry_t1"))->click();
     QDialog *dialog = openDialog(QStringLiteral("file_report_dialog"));
     QVERIFY(dialog);
-    QComboBox *providers = combo(dialog, "file_report_provider");
+    QComboBox *providers = downloadsDialogCombo(dialog, "file_report_provider");
     QCOMPARE(providers->count(), 2);
     QCOMPARE(providers->itemText(0), QStringLiteral("p1"));
     closeDialogs();
     tab->findChild<QToolButton *>(QStringLiteral("file_report_entry_d1"))->click();
     dialog = openDialog(QStringLiteral("file_report_dialog"));
     QVERIFY(dialog);
-    QVERIFY(!combo(dialog, "file_report_provider"));
-    QCOMPARE(combo(dialog, "file_report_reason")->currentData().toInt(), int(FILE_REPORT_REASON_MALWARE));
-    QCOMPARE(combo(dialog, "file_report_reason")->count(), 7);
+    QVERIFY(!downloadsDialogCombo(dialog, "file_report_provider"));
+    QCOMPARE(downloadsDialogCombo(dialog, "file_report_reason")->currentData().toInt(), int(supportpb::FILE_REPORT_REASON_MALWARE));
+    QCOMPARE(downloadsDialogCombo(dialog, "file_report_reason")->count(), 7);
 }
 
 void TestSupportDownloads::providerIdsAreCleaned()
@@ -258,7 +257,7 @@ void TestSupportDownloads::providerIdsAreCleaned()
     h.window.show();
     ResponsiveDialog *dialog = showFileReportDialog(h.scope, &h.window, {"b", "a", "b"}, "t1", {}, &h.repository);
     QVERIFY(dialog);
-    QComboBox *providers = combo(dialog, "file_report_provider");
+    QComboBox *providers = downloadsDialogCombo(dialog, "file_report_provider");
     QCOMPARE(providers->count(), 2);
     QCOMPARE(providers->itemText(0), QStringLiteral("b"));
     QCOMPARE(providers->itemText(1), QStringLiteral("a"));
@@ -291,7 +290,7 @@ void TestSupportDownloads::unusableReportsShowNothing()
     else
         dialog = showLANFileReportDialog(h.scope, &h.window,
                                          kind == QLatin1String("lan-bare") ? lanpb::LANDeliveryReceipt()
-                                                                           : delivery(QStringLiteral("  "), 1),
+                                                                           : deliveryReceipt(QStringLiteral("  "), 1),
                                          &h.repository, done);
     QVERIFY(!dialog);
     QCOMPARE(result, std::optional<bool>(false));
@@ -304,7 +303,7 @@ void TestSupportDownloads::reportSubmission()
     h.window.show();
     std::optional<bool> result;
     ResponsiveDialog *dialog = showLANFileReportDialog(
-        h.scope, &h.window, delivery("d1", 1), &h.repository, [&result](bool submitted) { result = submitted; });
+        h.scope, &h.window, deliveryReceipt("d1", 1), &h.repository, [&result](bool submitted) { result = submitted; });
     QVERIFY(dialog);
     auto *details = dialog->findChild<QPlainTextEdit *>(QStringLiteral("file_report_details"));
     auto *submit = dialog->findChild<QPushButton *>(QStringLiteral("file_report_submit"));
@@ -315,7 +314,7 @@ void TestSupportDownloads::reportSubmission()
 
     // This edition's failure: the notice, and the dialog keeps its inputs.
     details->setPlainText(" a virus ");
-    combo(dialog, "file_report_reason")->setCurrentIndex(4);
+    downloadsDialogCombo(dialog, "file_report_reason")->setCurrentIndex(4);
     submit->click();
     QTRY_VERIFY(h.last(AppFeedbackSeverity::error).has_value());
     QVERIFY(h.last(AppFeedbackSeverity::error)->message.contains(QStringLiteral("QX-2000")));

@@ -15,17 +15,16 @@
 #include <QtWidgets/QToolButton>
 
 using namespace std::chrono_literals;
-using namespace tessaramundelion::facade::support;
 
 namespace {
 
-void fillForm(SupportHarness &h, const QString &subject, const QString &content)
+void fillSupportForm(SupportHarness &h, const QString &subject, const QString &content)
 {
     h.find<QLineEdit>("support_feedback_subject")->setText(subject);
     h.find<QPlainTextEdit>("support_feedback_content")->setPlainText(content);
 }
 
-void selectData(QComboBox *box, int value)
+void selectComboData(QComboBox *box, int value)
 {
     box->setCurrentIndex(box->findData(value));
 }
@@ -173,9 +172,9 @@ void TestSupportPage::incompleteFormsDoNothing()
     QFETCH(int, kind);
     SupportHarness h;
     h.openPage();
-    fillForm(h, subject, content);
+    fillSupportForm(h, subject, content);
     h.find<QCheckBox>("support_feedback_diagnostics")->setChecked(diagnostics);
-    selectData(h.find<QComboBox>("support-diagnostic-operation-kind"), kind);
+    selectComboData(h.find<QComboBox>("support-diagnostic-operation-kind"), kind);
     h.find<QLineEdit>("support-diagnostic-operation-id")->setText(operationId);
     h.find<QPushButton>("support_feedback_submit")->click();
     QCoreApplication::processEvents();
@@ -194,13 +193,13 @@ void TestSupportPage::diagnosticsOffClearsTheOperation()
     QVERIFY(!kind->isVisible());
     diagnostics->setChecked(true);
     QVERIFY(kind->isVisible());
-    selectData(kind, DIAGNOSTIC_OPERATION_KIND_KNOWLEDGE_IMPORT);
+    selectComboData(kind, supportpb::DIAGNOSTIC_OPERATION_KIND_KNOWLEDGE_IMPORT);
     operation->setText("op-7");
     diagnostics->setChecked(false);
     QVERIFY(!kind->isVisible());
     QCOMPARE(operation->text(), QString());
-    QCOMPARE(kind->currentData().toInt(), int(DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED));
-    fillForm(h, "subject", "content");
+    QCOMPARE(kind->currentData().toInt(), int(supportpb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED));
+    fillSupportForm(h, "subject", "content");
     h.find<QPushButton>("support_feedback_submit")->click();
     QTRY_VERIFY(h.repository.feedback.has_value());
     QVERIFY(!h.repository.feedback->includeDiagnostics);
@@ -211,7 +210,7 @@ void TestSupportPage::liteSubmissionKeepsTheForm()
 {
     SupportHarness h({}, QStringLiteral("zh_CN"), false);
     SupportPage *page = h.openPage();
-    fillForm(h, "  Crash  ", "It crashed");
+    fillSupportForm(h, "  Crash  ", "It crashed");
     h.find<QPushButton>("support_feedback_submit")->click();
     QTRY_VERIFY(h.last(AppFeedbackSeverity::error).has_value());
     QVERIFY(h.last(AppFeedbackSeverity::error)->message.contains(QStringLiteral("QX-2000")));
@@ -228,25 +227,25 @@ void TestSupportPage::successfulSubmissionClearsTheForm()
     h.repository.failSubmissions = false;
     SupportPage *page = h.openPage();
     auto *category = h.find<QComboBox>("support_feedback_category");
-    QCOMPARE(category->currentData().toInt(), int(APP_FEEDBACK_CATEGORY_BUG));
-    selectData(category, APP_FEEDBACK_CATEGORY_PERFORMANCE);
-    fillForm(h, "  Slow search ", " It takes long ");
+    QCOMPARE(category->currentData().toInt(), int(supportpb::APP_FEEDBACK_CATEGORY_BUG));
+    selectComboData(category, supportpb::APP_FEEDBACK_CATEGORY_PERFORMANCE);
+    fillSupportForm(h, "  Slow search ", " It takes long ");
     h.find<QLineEdit>("support_feedback_email")->setText(" me@example.org ");
     h.find<QCheckBox>("support_search_quality_diagnostics")->setChecked(true);
     h.find<QCheckBox>("support_feedback_diagnostics")->setChecked(true);
-    selectData(h.find<QComboBox>("support-diagnostic-operation-kind"), DIAGNOSTIC_OPERATION_KIND_MODEL_TASK);
+    selectComboData(h.find<QComboBox>("support-diagnostic-operation-kind"), supportpb::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK);
     h.find<QLineEdit>("support-diagnostic-operation-id")->setText(" op-3 ");
     h.find<QPushButton>("support_feedback_submit")->click();
     QTRY_COMPARE(page->currentTab(), int(SupportPage::mineTab));
 
     const AppFeedbackSubmission &sent = *h.repository.feedback;
-    QCOMPARE(sent.category, APP_FEEDBACK_CATEGORY_PERFORMANCE);
+    QCOMPARE(sent.category, supportpb::APP_FEEDBACK_CATEGORY_PERFORMANCE);
     QCOMPARE(sent.subject, QStringLiteral("Slow search"));
     QCOMPARE(sent.content, QStringLiteral("It takes long"));
     QCOMPARE(sent.contactEmail, QStringLiteral("me@example.org"));
     QVERIFY(sent.includeDiagnostics);
     QVERIFY(sent.includeSearchQualityDiagnostics);
-    QCOMPARE(sent.operation->kind(), DIAGNOSTIC_OPERATION_KIND_MODEL_TASK);
+    QCOMPARE(sent.operation->kind(), supportpb::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK);
     QCOMPARE(sent.operation->operation_id(), "op-3");
     QCOMPARE(QUuid::fromString(sent.requestId).version(), QUuid::Random);
 
@@ -257,7 +256,7 @@ void TestSupportPage::successfulSubmissionClearsTheForm()
     QCOMPARE(h.find<QLineEdit>("support-diagnostic-operation-id")->text(), QString());
     QVERIFY(!h.find<QCheckBox>("support_search_quality_diagnostics")->isChecked());
     QVERIFY(!h.find<QCheckBox>("support_feedback_diagnostics")->isChecked());
-    QCOMPARE(category->currentData().toInt(), int(APP_FEEDBACK_CATEGORY_PERFORMANCE));
+    QCOMPARE(category->currentData().toInt(), int(supportpb::APP_FEEDBACK_CATEGORY_PERFORMANCE));
     QTRY_VERIFY(!page->isSubmitting());
     QVERIFY(h.repository.listCalls() >= 2);
 }
@@ -333,11 +332,11 @@ void TestSupportPage::caseDetailShowsWhatTheCaseCarries()
     h.repository.fetched.set_success(true);
     h.repository.fetched.set_message("We are on it");
     h.repository.fetched.set_resolution("  ");
-    SupportCase fetched = supportCase("r1", true, SUPPORT_CASE_STATUS_INVESTIGATING);
-    fetched.set_kind(SUPPORT_CASE_KIND_FILE_REPORT);
+    supportpb::SupportCase fetched = supportCase("r1", true, supportpb::SUPPORT_CASE_STATUS_INVESTIGATING);
+    fetched.set_kind(supportpb::SUPPORT_CASE_KIND_FILE_REPORT);
     fetched.mutable_file_report_target()->set_target_user("  ");
     fetched.mutable_file_report_target()->set_target_node("node-5");
-    fetched.mutable_diagnostic_operation()->set_kind(DIAGNOSTIC_OPERATION_KIND_KNOWLEDGE_IMPORT);
+    fetched.mutable_diagnostic_operation()->set_kind(supportpb::DIAGNOSTIC_OPERATION_KIND_KNOWLEDGE_IMPORT);
     fetched.mutable_diagnostic_operation()->set_operation_id("op-9");
     fetched.set_has_search_quality_diagnostic(true);
     *h.repository.fetched.mutable_support_case() = fetched;

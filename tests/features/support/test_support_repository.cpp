@@ -13,7 +13,6 @@
 
 #include <memory>
 
-using namespace tessaramundelion::facade::support;
 
 namespace {
 
@@ -21,60 +20,60 @@ namespace {
 class FakeSupportTransport final : public SupportTransport
 {
 public:
-    QCoro::Task<ListSupportCasesResponse> listCases(ListSupportCasesRequest request) override
+    QCoro::Task<supportpb::ListSupportCasesResponse> listCases(supportpb::ListSupportCasesRequest request) override
     {
         listRequests.append(request);
         if (transportStatus)
             throw GrpcTransportError(*transportStatus, QStringLiteral("unreachable"));
-        const ListSupportCasesResponse page = pages ? pages(int(listRequests.size())) : ListSupportCasesResponse();
+        const supportpb::ListSupportCasesResponse page = pages ? pages(int(listRequests.size())) : supportpb::ListSupportCasesResponse();
         co_return page;
     }
-    QCoro::Task<GetSupportCaseResponse> getCase(GetSupportCaseRequest request) override
+    QCoro::Task<supportpb::GetSupportCaseResponse> getCase(supportpb::GetSupportCaseRequest request) override
     {
         getRequest = request;
-        const GetSupportCaseResponse answer = fetched;
+        const supportpb::GetSupportCaseResponse answer = fetched;
         co_return answer;
     }
-    QCoro::Task<AcknowledgeSupportCaseResponse> acknowledge(AcknowledgeSupportCaseRequest request) override
+    QCoro::Task<supportpb::AcknowledgeSupportCaseResponse> acknowledge(supportpb::AcknowledgeSupportCaseRequest request) override
     {
         ackRequest = request;
-        const AcknowledgeSupportCaseResponse answer = acknowledged;
+        const supportpb::AcknowledgeSupportCaseResponse answer = acknowledged;
         co_return answer;
     }
-    QCoro::Task<SubmitAppFeedbackResponse> submitFeedback(SubmitAppFeedbackRequest request) override
+    QCoro::Task<supportpb::SubmitAppFeedbackResponse> submitFeedback(supportpb::SubmitAppFeedbackRequest request) override
     {
         feedbackRequest = request;
-        const SubmitAppFeedbackResponse answer = feedbackAnswer;
+        const supportpb::SubmitAppFeedbackResponse answer = feedbackAnswer;
         co_return answer;
     }
-    QCoro::Task<SubmitFileReportResponse> submitFileReport(SubmitFileReportRequest request) override
+    QCoro::Task<supportpb::SubmitFileReportResponse> submitFileReport(supportpb::SubmitFileReportRequest request) override
     {
         reportRequest = request;
-        const SubmitFileReportResponse answer = reportAnswer;
+        const supportpb::SubmitFileReportResponse answer = reportAnswer;
         co_return answer;
     }
-    QCoro::Task<SubmitFileReportResponse> submitLANFileReport(SubmitLANFileReportRequest request) override
+    QCoro::Task<supportpb::SubmitFileReportResponse> submitLANFileReport(supportpb::SubmitLANFileReportRequest request) override
     {
         lanRequest = request;
-        const SubmitFileReportResponse answer = reportAnswer;
+        const supportpb::SubmitFileReportResponse answer = reportAnswer;
         co_return answer;
     }
 
     std::optional<int> transportStatus;
-    std::function<ListSupportCasesResponse(int)> pages;
-    GetSupportCaseResponse fetched;
-    AcknowledgeSupportCaseResponse acknowledged;
-    SubmitAppFeedbackResponse feedbackAnswer;
-    SubmitFileReportResponse reportAnswer;
-    QList<ListSupportCasesRequest> listRequests;
-    GetSupportCaseRequest getRequest;
-    AcknowledgeSupportCaseRequest ackRequest;
-    SubmitAppFeedbackRequest feedbackRequest;
-    SubmitFileReportRequest reportRequest;
-    SubmitLANFileReportRequest lanRequest;
+    std::function<supportpb::ListSupportCasesResponse(int)> pages;
+    supportpb::GetSupportCaseResponse fetched;
+    supportpb::AcknowledgeSupportCaseResponse acknowledged;
+    supportpb::SubmitAppFeedbackResponse feedbackAnswer;
+    supportpb::SubmitFileReportResponse reportAnswer;
+    QList<supportpb::ListSupportCasesRequest> listRequests;
+    supportpb::GetSupportCaseRequest getRequest;
+    supportpb::AcknowledgeSupportCaseRequest ackRequest;
+    supportpb::SubmitAppFeedbackRequest feedbackRequest;
+    supportpb::SubmitFileReportRequest reportRequest;
+    supportpb::SubmitLANFileReportRequest lanRequest;
 };
 
-lanpb::LANDeliveryReceipt receipt(const QString &deliveryId)
+lanpb::LANDeliveryReceipt repositoryReceipt(const QString &deliveryId)
 {
     lanpb::LANDeliveryReceipt item;
     item.mutable_payload()->set_delivery_id(deliveryId.toStdString());
@@ -83,9 +82,9 @@ lanpb::LANDeliveryReceipt receipt(const QString &deliveryId)
     return item;
 }
 
-ListSupportCasesResponse page(const QStringList &ids, const QString &next, bool more)
+supportpb::ListSupportCasesResponse casesPage(const QStringList &ids, const QString &next, bool more)
 {
-    ListSupportCasesResponse response;
+    supportpb::ListSupportCasesResponse response;
     for (const QString &id : ids)
         *response.add_cases() = supportCase(id);
     response.set_next_page_token(next.toStdString());
@@ -94,7 +93,7 @@ ListSupportCasesResponse page(const QStringList &ids, const QString &next, bool 
 }
 
 template <typename T>
-std::exception_ptr failureOf(QCoro::Task<T> task)
+std::exception_ptr repositoryFailureOf(QCoro::Task<T> task)
 {
     try {
         waitForTask(std::move(task));
@@ -106,7 +105,7 @@ std::exception_ptr failureOf(QCoro::Task<T> task)
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<ListSupportCasesResponse>)
+Q_DECLARE_METATYPE(QList<supportpb::ListSupportCasesResponse>)
 
 class TestSupportRepository : public QObject
 {
@@ -140,13 +139,13 @@ void TestSupportRepository::answersWithoutResultFail()
     GrpcSupportRepository repository(transport);
     std::exception_ptr failure;
     if (operation == QLatin1String("feedback"))
-        failure = failureOf(repository.submitFeedback({}));
+        failure = repositoryFailureOf(repository.submitFeedback({}));
     else if (operation == QLatin1String("report"))
-        failure = failureOf(repository.submitFileReport("t", "p", FILE_REPORT_REASON_MALWARE, "d", "r"));
+        failure = repositoryFailureOf(repository.submitFileReport("t", "p", supportpb::FILE_REPORT_REASON_MALWARE, "d", "r"));
     else if (operation == QLatin1String("lan"))
-        failure = failureOf(repository.submitLANFileReport(receipt("d1"), FILE_REPORT_REASON_FRAUD, "d", "r"));
+        failure = repositoryFailureOf(repository.submitLANFileReport(repositoryReceipt("d1"), supportpb::FILE_REPORT_REASON_FRAUD, "d", "r"));
     else
-        failure = failureOf(repository.acknowledge("c1", SUPPORT_CASE_DELIVERY_ROLE_TARGET, 3));
+        failure = repositoryFailureOf(repository.acknowledge("c1", supportpb::SUPPORT_CASE_DELIVERY_ROLE_TARGET, 3));
     QVERIFY(failure);
     try {
         std::rethrow_exception(failure);
@@ -165,7 +164,7 @@ void TestSupportRepository::businessErrorIsLogged()
     transport->feedbackAnswer.mutable_error()->set_code(tessaramundelion::client::common::ERROR_CODE_NOT_FOUND);
     *transport->feedbackAnswer.mutable_support_case() = supportCase("c1");
     GrpcSupportRepository repository(transport);
-    const std::exception_ptr failure = failureOf(repository.submitFeedback({}));
+    const std::exception_ptr failure = repositoryFailureOf(repository.submitFeedback({}));
     QVERIFY(failure);
     QVERIFY_THROWS_EXCEPTION(CommonPublicFailure, std::rethrow_exception(failure));
     QTRY_VERIFY(log.contains(QStringLiteral("业务调用失败 [")));
@@ -178,7 +177,7 @@ void TestSupportRepository::transportErrorIsMapped()
     auto transport = std::make_shared<FakeSupportTransport>();
     transport->transportStatus = 14;
     GrpcSupportRepository repository(transport);
-    const std::exception_ptr failure = failureOf(repository.listCases(SUPPORT_CASE_DELIVERY_ROLE_REPORTER, {}));
+    const std::exception_ptr failure = repositoryFailureOf(repository.listCases(supportpb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, {}));
     QVERIFY_THROWS_EXCEPTION(GrpcPublicFailure, std::rethrow_exception(failure));
     QTRY_VERIFY(log.contains(QStringLiteral("gRPC 调用失败 [")));
 }
@@ -193,48 +192,48 @@ void TestSupportRepository::requestsCarryTheArguments()
     transport->fetched.set_resolution("done");
     GrpcSupportRepository repository(transport);
 
-    waitForTask(repository.listCases(SUPPORT_CASE_DELIVERY_ROLE_TARGET, QStringLiteral("t2")));
+    waitForTask(repository.listCases(supportpb::SUPPORT_CASE_DELIVERY_ROLE_TARGET, QStringLiteral("t2")));
     QCOMPARE(transport->listRequests.first().page_size(), 100);
     QCOMPARE(transport->listRequests.first().page_token(), "t2");
-    QCOMPARE(transport->listRequests.first().delivery_role(), SUPPORT_CASE_DELIVERY_ROLE_TARGET);
+    QCOMPARE(transport->listRequests.first().delivery_role(), supportpb::SUPPORT_CASE_DELIVERY_ROLE_TARGET);
     QCOMPARE(transport->listRequests.first().kind_filters_size(), 0);
 
-    QCOMPARE(waitForTask(repository.getCase("c9", SUPPORT_CASE_DELIVERY_ROLE_TARGET)).resolution(), "done");
+    QCOMPARE(waitForTask(repository.getCase("c9", supportpb::SUPPORT_CASE_DELIVERY_ROLE_TARGET)).resolution(), "done");
     QCOMPARE(transport->getRequest.case_id(), "c9");
-    waitForTask(repository.acknowledge("c9", SUPPORT_CASE_DELIVERY_ROLE_TARGET, 42));
+    waitForTask(repository.acknowledge("c9", supportpb::SUPPORT_CASE_DELIVERY_ROLE_TARGET, 42));
     QCOMPARE(transport->ackRequest.revision(), 42);
-    QCOMPARE(transport->ackRequest.delivery_role(), SUPPORT_CASE_DELIVERY_ROLE_TARGET);
+    QCOMPARE(transport->ackRequest.delivery_role(), supportpb::SUPPORT_CASE_DELIVERY_ROLE_TARGET);
 
     AppFeedbackSubmission submission;
-    submission.category = APP_FEEDBACK_CATEGORY_PERFORMANCE;
+    submission.category = supportpb::APP_FEEDBACK_CATEGORY_PERFORMANCE;
     submission.subject = "Slow";
     submission.content = "Search is slow";
     submission.contactEmail = "a@b.c";
     submission.includeDiagnostics = true;
     submission.includeSearchQualityDiagnostics = true;
-    DiagnosticOperationReference operation;
-    operation.set_kind(DIAGNOSTIC_OPERATION_KIND_MODEL_TASK);
+    supportpb::DiagnosticOperationReference operation;
+    operation.set_kind(supportpb::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK);
     operation.set_operation_id("op-1");
     submission.operation = operation;
     submission.requestId = "req-1";
     QCOMPARE(waitForTask(repository.submitFeedback(submission)).case_id(), "f1");
-    const SubmitAppFeedbackRequest &sent = transport->feedbackRequest;
+    const supportpb::SubmitAppFeedbackRequest &sent = transport->feedbackRequest;
     QCOMPARE(sent.submission_id(), "req-1");
-    QCOMPARE(sent.category(), APP_FEEDBACK_CATEGORY_PERFORMANCE);
+    QCOMPARE(sent.category(), supportpb::APP_FEEDBACK_CATEGORY_PERFORMANCE);
     QCOMPARE(sent.description(), "Search is slow");
     QCOMPARE(sent.contact(), "a@b.c");
     QVERIFY(sent.include_diagnostics());
     QVERIFY(sent.include_search_quality_diagnostics());
     QCOMPARE(sent.diagnostic_operation().operation_id(), "op-1");
 
-    QCOMPARE(waitForTask(repository.submitLANFileReport(receipt("d7"), FILE_REPORT_REASON_PRIVACY, "leak", "req-2"))
+    QCOMPARE(waitForTask(repository.submitLANFileReport(repositoryReceipt("d7"), supportpb::FILE_REPORT_REASON_PRIVACY, "leak", "req-2"))
                  .case_id(),
              "r1");
     QCOMPARE(transport->lanRequest.delivery_id(), "d7");
     QCOMPARE(transport->lanRequest.provider_peer_id(), "peer-9");
     QCOMPARE(transport->lanRequest.request_id(), "req-2");
     QCOMPARE(transport->lanRequest.receipt().signature(), "sig");
-    waitForTask(repository.submitFileReport("tr-1", "peer-2", FILE_REPORT_REASON_COPYRIGHT, "copy", "req-3"));
+    waitForTask(repository.submitFileReport("tr-1", "peer-2", supportpb::FILE_REPORT_REASON_COPYRIGHT, "copy", "req-3"));
     QCOMPARE(transport->reportRequest.file_id(), "tr-1");
     QCOMPARE(transport->reportRequest.provider_peer_id(), "peer-2");
     QCOMPARE(transport->reportRequest.request_id(), "req-3");
@@ -245,12 +244,12 @@ void TestSupportRepository::liteEveryOperationFails()
     SupportHarness harness({}, QStringLiteral("zh_CN"), false);
     SupportRepository *repository = harness.scope.read(supportRepositoryProvider);
     const QList<std::exception_ptr> failures{
-        failureOf(repository->listCases(SUPPORT_CASE_DELIVERY_ROLE_REPORTER, {})),
-        failureOf(repository->getCase("c", SUPPORT_CASE_DELIVERY_ROLE_REPORTER)),
-        failureOf(repository->acknowledge("c", SUPPORT_CASE_DELIVERY_ROLE_REPORTER, 1)),
-        failureOf(repository->submitFeedback({})),
-        failureOf(repository->submitFileReport("t", "p", FILE_REPORT_REASON_MALWARE, "d", "r")),
-        failureOf(repository->submitLANFileReport(receipt("d"), FILE_REPORT_REASON_MALWARE, "d", "r")),
+        repositoryFailureOf(repository->listCases(supportpb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, {})),
+        repositoryFailureOf(repository->getCase("c", supportpb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER)),
+        repositoryFailureOf(repository->acknowledge("c", supportpb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, 1)),
+        repositoryFailureOf(repository->submitFeedback({})),
+        repositoryFailureOf(repository->submitFileReport("t", "p", supportpb::FILE_REPORT_REASON_MALWARE, "d", "r")),
+        repositoryFailureOf(repository->submitLANFileReport(repositoryReceipt("d"), supportpb::FILE_REPORT_REASON_MALWARE, "d", "r")),
     };
     for (const std::exception_ptr &failure : failures) {
         try {
@@ -277,40 +276,40 @@ void TestSupportRepository::inboxCounts()
 
 void TestSupportRepository::paging_data()
 {
-    QTest::addColumn<QList<ListSupportCasesResponse>>("pages");
+    QTest::addColumn<QList<supportpb::ListSupportCasesResponse>>("pages");
     QTest::addColumn<bool>("endless");
     QTest::addColumn<int>("calls");
     QTest::addColumn<int>("cases");
 
-    QTest::newRow("one page") << QList<ListSupportCasesResponse>{page({"a", "b"}, "", false)} << false << 1 << 2;
-    QTest::newRow("two pages") << QList<ListSupportCasesResponse>{page({"a"}, "t1", true), page({"b"}, "", false)}
+    QTest::newRow("one page") << QList<supportpb::ListSupportCasesResponse>{casesPage({"a", "b"}, "", false)} << false << 1 << 2;
+    QTest::newRow("two pages") << QList<supportpb::ListSupportCasesResponse>{casesPage({"a"}, "t1", true), casesPage({"b"}, "", false)}
                                << false << 2 << 2;
     QTest::newRow("more with an empty token")
-        << QList<ListSupportCasesResponse>{page({"a"}, "  ", true), page({"b"}, "", false)} << false << 1 << 1;
-    QTest::newRow("a repeated token") << QList<ListSupportCasesResponse>{page({"a"}, "t1", true),
-                                                                         page({"b"}, "t2", true),
-                                                                         page({"c"}, "t1", true),
-                                                                         page({"d"}, "", false)}
+        << QList<supportpb::ListSupportCasesResponse>{casesPage({"a"}, "  ", true), casesPage({"b"}, "", false)} << false << 1 << 1;
+    QTest::newRow("a repeated token") << QList<supportpb::ListSupportCasesResponse>{casesPage({"a"}, "t1", true),
+                                                                         casesPage({"b"}, "t2", true),
+                                                                         casesPage({"c"}, "t1", true),
+                                                                         casesPage({"d"}, "", false)}
                                       << false << 3 << 3;
-    QTest::newRow("an agent without end") << QList<ListSupportCasesResponse>{} << true << kMaxSupportCasePages
+    QTest::newRow("an agent without end") << QList<supportpb::ListSupportCasesResponse>{} << true << kMaxSupportCasePages
                                           << kMaxSupportCasePages;
 }
 
 void TestSupportRepository::paging()
 {
-    QFETCH(QList<ListSupportCasesResponse>, pages);
+    QFETCH(QList<supportpb::ListSupportCasesResponse>, pages);
     QFETCH(bool, endless);
     QFETCH(int, calls);
     QFETCH(int, cases);
     auto transport = std::make_shared<FakeSupportTransport>();
     transport->pages = [pages, endless](int call) {
         if (endless)
-            return page({QStringLiteral("c%1").arg(call)},
+            return casesPage({QStringLiteral("c%1").arg(call)},
                         call == 1 ? QStringLiteral("t1") : QStringLiteral("token-%1").arg(call), true);
         return pages.value(call - 1);
     };
     GrpcSupportRepository repository(transport);
-    const QList<SupportCase> listed = waitForTask(listAllSupportCases(&repository, SUPPORT_CASE_DELIVERY_ROLE_REPORTER));
+    const QList<supportpb::SupportCase> listed = waitForTask(listAllSupportCases(&repository, supportpb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER));
     QCOMPARE(int(transport->listRequests.size()), calls);
     QCOMPARE(int(listed.size()), cases);
     if (calls > 1)

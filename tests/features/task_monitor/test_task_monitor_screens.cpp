@@ -7,12 +7,11 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QDialog>
 
-using namespace Screens;
 
 namespace {
 
 // A mix of every kind of group and row the monitor shows.
-QList<TaskSnapshotInfo> mixedTasks()
+QList<TaskSnapshotInfo> mixedScreenTasks()
 {
     QList<TaskSnapshotInfo> tasks;
     auto add = [&tasks](const QString &id, MonitorTaskStatus status, TaskCategory category, const QString &name,
@@ -53,7 +52,7 @@ class TestTaskMonitorScreens final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void monitor_data() { addLanguageAndThemeRows(); }
+    void monitor_data() { Screens::addLanguageAndThemeRows(); }
     void monitor();
 };
 
@@ -61,12 +60,12 @@ void TestTaskMonitorScreens::monitor()
 {
     QFETCH(QString, language);
     QFETCH(bool, dark);
-    applyLook(dark);
+    Screens::applyLook(dark);
     const QString suffix = dark ? QStringLiteral("dark") : language;
     FakeTaskService service;
     FakeClock clock;
     std::vector<Override> overrides = taskMonitorOverrides(service, clock);
-    for (Override &o : languageOverrides(language))
+    for (Override &o : Screens::languageOverrides(language))
         overrides.push_back(std::move(o));
     {
         // This edition: nothing to show.
@@ -74,36 +73,36 @@ void TestTaskMonitorScreens::monitor()
         TaskMonitorPage page(container, std::nullopt, 0);
         page.resize(1100, 720);
         page.show();
-        QVERIFY(shoot(&page, QStringLiteral("task_monitor_empty_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(&page, QStringLiteral("task_monitor_empty_%1.png").arg(suffix)));
         page.selectTab(1);
-        QVERIFY(shoot(&page, QStringLiteral("task_monitor_history_empty_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(&page, QStringLiteral("task_monitor_history_empty_%1.png").arg(suffix)));
         if (language == QLatin1String("en_US"))
-            QVERIFY2(!hasHan(visibleTexts(&page).join(QString())), qPrintable(visibleTexts(&page).join('|')));
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())), qPrintable(Screens::visibleTexts(&page).join('|')));
     }
     {
         ProviderContainer container(overrides);
         auto keep = container.listen(unifiedTaskMapProvider, [](const TaskMap *, const TaskMap &) {});
-        for (const TaskSnapshotInfo &task : mixedTasks())
+        for (const TaskSnapshotInfo &task : mixedScreenTasks())
             service.publish(task);
         TaskMonitorPage page(container, QStringLiteral("kb-import-7f3a-0042"), 0);
         QCoreApplication::processEvents();
         container.notifier(selectedCategoryProvider).set(TaskCategory::unspecified);
         page.resize(1100, 900);
         page.show();
-        QVERIFY(shoot(&page, QStringLiteral("task_monitor_active_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(&page, QStringLiteral("task_monitor_active_%1.png").arg(suffix)));
         page.selectTab(1);
-        QVERIFY(shoot(&page, QStringLiteral("task_monitor_completed_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(&page, QStringLiteral("task_monitor_completed_%1.png").arg(suffix)));
 
         QWidget host;
         host.resize(1100, 800);
         host.show();
         QDialog *dialog = showTaskGraphDialog(container, &host, "kb-import-7f3a", QString());
         QTRY_VERIFY(!dialog->findChild<TaskGraphDialog *>()->loading());
-        QVERIFY(shoot(dialog, QStringLiteral("task_monitor_graph_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(dialog, QStringLiteral("task_monitor_graph_%1.png").arg(suffix)));
         dialog->close();
     }
     if (dark)
-        applyLook(false);
+        Screens::applyLook(false);
 }
 
 APP_TEST(TestTaskMonitorScreens)

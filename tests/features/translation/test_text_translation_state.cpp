@@ -12,11 +12,6 @@
 
 namespace {
 
-QString genericFailure()
-{
-    return publicErrorMessage(std::make_exception_ptr(StateError(QStringLiteral("x"))));
-}
-
 void setTexts(ProviderContainer &container, const QStringList &texts)
 {
     auto &notifier = container.notifier(textTranslationProvider);
@@ -54,7 +49,7 @@ private Q_SLOTS:
         const TextTranslationState &state = container.read(textTranslationProvider);
         QVERIFY(busy.contains(true));
         QVERIFY(!state.isTranslating);
-        QCOMPARE(state.errorMessage.value_or(QString()), QStringLiteral("翻译失败: ") + genericFailure());
+        QCOMPARE(state.errorMessage.value_or(QString()), QStringLiteral("翻译失败: ") + translationGenericFailure());
         QVERIFY(state.results.isEmpty());
         QVERIFY(state.history.isEmpty());
         notifier.updateText(0, QStringLiteral("hello!"));

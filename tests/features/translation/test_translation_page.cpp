@@ -66,12 +66,6 @@ ProviderDetail providerNamed(const QString &id)
     return provider;
 }
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
 } // namespace
 
 class TestTranslationPage final : public QObject
@@ -227,14 +221,14 @@ private Q_SLOTS:
         QVERIFY(button->isEnabled());
         const TextTranslationState before = container.read(textTranslationProvider);
         button->click();
-        settle();
+        settleTranslationEvents();
         QCOMPARE(container.read(textTranslationProvider), before);
         QCOMPARE(fake.client->batchRequests.size(), 0);
 
         QCOMPARE(tab->cards().size(), 1);
         QVERIFY(!tab->cards().at(0)->deleteButton()->isEnabled());
         tab->addButton()->click();
-        settle();
+        settleTranslationEvents();
         QCOMPARE(tab->cards().size(), 2);
         QVERIFY(tab->cards().at(0)->deleteButton()->isEnabled());
         QVERIFY(tab->cards().at(1)->deleteButton()->isEnabled());
@@ -251,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(tab->cards().at(0)->editor()->isEnabled());
         fake.client->heldBatches.complete(0, batchAnswerOf({QStringLiteral("r1"), QStringLiteral("r2")}, "en"));
         QTRY_VERIFY(!container.read(textTranslationProvider).isTranslating);
-        settle();
+        settleTranslationEvents();
         QCOMPARE(tab->cards().at(0)->resultText(), QStringLiteral("r1"));
         QVERIFY(tab->cards().at(0)->detectedChip()->isVisible());
 
@@ -265,7 +259,7 @@ private Q_SLOTS:
 
         // Removing the first text leaves the second card with its own result.
         tab->cards().at(0)->deleteButton()->click();
-        settle();
+        settleTranslationEvents();
         QCOMPARE(tab->cards().size(), 1);
         QCOMPARE(tab->cards().at(0)->editor()->toPlainText(), QStringLiteral("world"));
         QCOMPARE(tab->cards().at(0)->resultText(), QStringLiteral("r2"));
@@ -300,7 +294,7 @@ private Q_SLOTS:
         notifier.addText();
         notifier.updateText(1, QStringLiteral("b"));
         waitForTask(notifier.translate());
-        settle();
+        settleTranslationEvents();
         QTRY_VERIFY(history->findChild<QLabel *>(QStringLiteral("translation_history_title")));
         const QStringList texts = Screens::visibleTexts(history);
         QVERIFY2(texts.contains(QStringLiteral("翻译历史（2 条）")), qPrintable(texts.join('|')));
@@ -310,7 +304,7 @@ private Q_SLOTS:
         history->findChild<QToolButton *>(QStringLiteral("translation_history_copy"))->click();
         QCOMPARE(platform.clipboard->currentText, QStringLiteral("T:a"));
         history->findChild<QPushButton *>(QStringLiteral("translation_history_clear"))->click();
-        settle();
+        settleTranslationEvents();
         QVERIFY(container.read(textTranslationProvider).history.isEmpty());
         QTRY_VERIFY(Screens::visibleTexts(history).contains(QStringLiteral("暂无翻译历史")));
     }
@@ -325,7 +319,7 @@ private Q_SLOTS:
             waitForTask(container.notifier(textTranslationProvider).translate());
         }
         auto page = openPage(container);
-        settle();
+        settleTranslationEvents();
         TextTranslationTab *tab = textTab(*page);
         QCOMPARE(tab->cards().at(0)->editor()->toPlainText(), QStringLiteral("keep me"));
         QCOMPARE(tab->historyPanel()->records().size(), 1);
@@ -368,19 +362,19 @@ private Q_SLOTS:
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         {
             auto page = openPage(container, 1280, 820);
-            settle();
+            settleTranslationEvents();
             QVERIFY(Screens::shoot(page.get(), QStringLiteral("translation_text_%1.png").arg(suffix)));
             container.notifier(translationModeProvider).set(TranslationMode::llm);
-            settle();
+            settleTranslationEvents();
             QVERIFY(Screens::shoot(page.get(), QStringLiteral("translation_llm_%1.png").arg(suffix)));
             container.notifier(translationModeProvider).set(TranslationMode::plugin);
             page->selectTab(3);
-            settle();
+            settleTranslationEvents();
             QVERIFY(Screens::shoot(page.get(), QStringLiteral("translation_detect_tab_%1.png").arg(suffix)));
         }
         {
             auto page = openPage(container, 560, 900);
-            settle();
+            settleTranslationEvents();
             QVERIFY(Screens::shoot(page.get(), QStringLiteral("translation_text_narrow_%1.png").arg(suffix)));
         }
         Screens::applyLook(false);

@@ -16,26 +16,12 @@
 
 namespace {
 
-QString genericFailure()
-{
-    return publicErrorMessage(std::make_exception_ptr(StateError(QStringLiteral("x"))));
-}
-
-QString srtOf(int count, const QString &prefix = QStringLiteral("cue"))
+QString queueSrtOf(int count, const QString &prefix = QStringLiteral("cue"))
 {
     QString content;
     for (int i = 1; i <= count; ++i)
         content += QStringLiteral("%1\n00:00:%2,000 --> 00:00:%2,500\n%3 %1\n\n").arg(i).arg(i % 60).arg(prefix);
     return content;
-}
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
 }
 
 QList<FileTranslateStatus> statusesOf(const FileTranslationState &state)
@@ -60,7 +46,7 @@ struct SubtitleRig
     SubtitleTranslationState state() { return container.read(subtitleTranslationProvider); }
     void load(const QString &name, const QByteArray &bytes)
     {
-        waitForTask(notifier().loadSrtFile(writeFile(dir, name, bytes), name));
+        waitForTask(notifier().loadSrtFile(writeTranslationFixture(dir, name, bytes), name));
     }
 
     QTemporaryDir dir;
@@ -89,7 +75,7 @@ private Q_SLOTS:
         QCOMPARE(state.errorCount(), 2);
         QCOMPARE(state.doneCount(), 0);
         QVERIFY(!state.isTranslatingAll);
-        QCOMPARE(state.files.at(0).errorMessage.value_or(QString()), genericFailure());
+        QCOMPARE(state.files.at(0).errorMessage.value_or(QString()), translationGenericFailure());
         QVERIFY(seen.contains({FileTranslateStatus::translating, FileTranslateStatus::idle}));
 
         // Nothing idle: nothing changes.
@@ -192,7 +178,7 @@ private Q_SLOTS:
     void loadKeepsEarlierCuesOnFailure()
     {
         SubtitleRig rig(false, true);
-        rig.load("a.srt", srtOf(3).toUtf8());
+        rig.load("a.srt", queueSrtOf(3).toUtf8());
         QCOMPARE(rig.state().entries.size(), 3);
         QCOMPARE(rig.state().loadedFileName.value_or(QString()), QStringLiteral("a.srt"));
 
@@ -205,10 +191,10 @@ private Q_SLOTS:
         rig.load("c.srt", "1\n00:01 --> 00:02\n\xff\xfe bad\n");
         state = rig.state();
         QCOMPARE(state.entries.size(), 3);
-        QCOMPARE(state.errorMessage.value_or(QString()), QStringLiteral("读取文件失败: ") + genericFailure());
+        QCOMPARE(state.errorMessage.value_or(QString()), QStringLiteral("读取文件失败: ") + translationGenericFailure());
 
         waitForTask(rig.notifier().loadSrtFile(rig.dir.filePath("missing.srt"), "missing.srt"));
-        QCOMPARE(rig.state().errorMessage.value_or(QString()), QStringLiteral("读取文件失败: ") + genericFailure());
+        QCOMPARE(rig.state().errorMessage.value_or(QString()), QStringLiteral("读取文件失败: ") + translationGenericFailure());
         rig.notifier().clear();
         QCOMPARE(rig.state(), SubtitleTranslationState());
     }
@@ -216,13 +202,13 @@ private Q_SLOTS:
     void liteRunFailsOnItsFirstBatch()
     {
         SubtitleRig rig(false, true);
-        rig.load("a.srt", srtOf(3).toUtf8());
+        rig.load("a.srt", queueSrtOf(3).toUtf8());
         waitForTask(rig.notifier().translateAll());
         const SubtitleTranslationState state = rig.state();
         QVERIFY(!state.isTranslating);
         QCOMPARE(state.translatedCount, 0);
         QVERIFY(!state.isAllTranslated());
-        QCOMPARE(state.errorMessage.value_or(QString()), QStringLiteral("翻译失败: ") + genericFailure());
+        QCOMPARE(state.errorMessage.value_or(QString()), QStringLiteral("翻译失败: ") + translationGenericFailure());
     }
 
     void batchesOfTwentyOneAfterAnother()
@@ -230,7 +216,7 @@ private Q_SLOTS:
         SubtitleRig rig(true);
         FakeTranslationService &fake = rig.fake;
         ProviderContainer &container = rig.container;
-        rig.load("a.srt", srtOf(45).toUtf8());
+        rig.load("a.srt", queueSrtOf(45).toUtf8());
         auto run = rig.notifier().translateAll();
         const QList<int> sizes{20, 20, 5};
         for (int batch = 0; batch < 3; ++batch) {
@@ -263,7 +249,7 @@ private Q_SLOTS:
         rig.fake.client->batchAnswer = [](const translationpb::TranslateBatchRequest &) {
             return batchAnswerOf({QStringLiteral("only one")});
         };
-        rig.load("a.srt", srtOf(2).toUtf8());
+        rig.load("a.srt", queueSrtOf(2).toUtf8());
         waitForTask(rig.notifier().translateAll());
         const SubtitleTranslationState state = rig.state();
         QCOMPARE(state.translatedCount, 1);
@@ -276,7 +262,7 @@ private Q_SLOTS:
     {
         SubtitleRig rig(true);
         FakeTranslationService &fake = rig.fake;
-        rig.load("a.srt", srtOf(45).toUtf8());
+        rig.load("a.srt", queueSrtOf(45).toUtf8());
         auto run = rig.notifier().translateAll();
         fake.client->heldBatches.complete(0, batchAnswerOf(QStringList(20, QStringLiteral("x"))));
         QVERIFY(QTest::qWaitFor([&] { return fake.client->heldBatches.count() == 2; }));
@@ -293,9 +279,9 @@ private Q_SLOTS:
     void fileLoadedDuringARunKeepsItsCues()
     {
         SubtitleRig rig(true);
-        rig.load("a.srt", srtOf(25).toUtf8());
+        rig.load("a.srt", queueSrtOf(25).toUtf8());
         auto run = rig.notifier().translateAll();
-        rig.load("b.srt", srtOf(2, "new").toUtf8());
+        rig.load("b.srt", queueSrtOf(2, "new").toUtf8());
         rig.fake.client->heldBatches.complete(0, batchAnswerOf(QStringList(20, QStringLiteral("old"))));
         waitForTask(std::move(run));
         const SubtitleTranslationState state = rig.state();
@@ -328,7 +314,7 @@ private Q_SLOTS:
         LanguageDetectState state = container.read(languageDetectProvider);
         QVERIFY(!state.isDetecting);
         QVERIFY(state.results.isEmpty());
-        QCOMPARE(state.errorMessage.value_or(QString()), QStringLiteral("检测失败: ") + genericFailure());
+        QCOMPARE(state.errorMessage.value_or(QString()), QStringLiteral("检测失败: ") + translationGenericFailure());
         notifier.setInputText(QStringLiteral("bonjour!"));
         QVERIFY(!container.read(languageDetectProvider).errorMessage);
     }

@@ -34,20 +34,14 @@
 
 namespace {
 
-QString lastMessage(ProviderContainer &container)
+QString lastTabMessage(ProviderContainer &container)
 {
     const std::optional<AppFeedbackEvent> event = container.read(appFeedbackProvider);
     return event ? event->message : QString();
 }
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
 // A desktop drop of local files: enter, then drop, as the window system sends them.
-void dropFiles(QWidget *target, const QStringList &paths)
+void dropFilesOnTab(QWidget *target, const QStringList &paths)
 {
     QMimeData data;
     QList<QUrl> urls;
@@ -61,22 +55,13 @@ void dropFiles(QWidget *target, const QStringList &paths)
     QCoreApplication::sendEvent(target, &drop);
 }
 
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
-}
-
-QByteArray readFile(const QString &path)
+QByteArray readTabOutput(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString srtOf(int count)
+QString tabSrtOf(int count)
 {
     QString content;
     for (int i = 1; i <= count; ++i)
@@ -84,23 +69,23 @@ QString srtOf(int count)
     return content;
 }
 
-std::unique_ptr<TranslationPage> openPage(ProviderContainer &container, int tab, int width = 1200, int height = 800)
+std::unique_ptr<TranslationPage> openPageAtTab(ProviderContainer &container, int tab, int width = 1200, int height = 800)
 {
     auto page = std::make_unique<TranslationPage>(container);
     page->resize(width, height);
     page->show();
     page->selectTab(tab);
-    settle();
+    settleTranslationEvents();
     return page;
 }
 
 template <typename Tab>
-Tab *tabOf(TranslationPage &page)
+Tab *tabWidgetOf(TranslationPage &page)
 {
     return qobject_cast<Tab *>(page.currentTabContent());
 }
 
-translationpb::DetectLanguageResponse detection(double topConfidence)
+translationpb::DetectLanguageResponse detectionWithTop(double topConfidence)
 {
     translationpb::DetectLanguageResponse response;
     auto *first = response.add_detected_languages();
@@ -114,7 +99,7 @@ translationpb::DetectLanguageResponse detection(double topConfidence)
     return response;
 }
 
-std::vector<Override> loggedOut(std::vector<Override> extra = {})
+std::vector<Override> loggedOutOverrides(std::vector<Override> extra = {})
 {
     extra.push_back(isLoggedInProvider.overrideWithValue(false));
     return extra;
@@ -132,9 +117,9 @@ private Q_SLOTS:
     void dropsQueueOnlySupportedFiles()
     {
         FakePlatform platform;
-        ProviderContainer container(loggedOut());
-        auto page = openPage(container, 1);
-        auto *tab = tabOf<FileTranslationTab>(*page);
+        ProviderContainer container(loggedOutOverrides());
+        auto page = openPageAtTab(container, 1);
+        auto *tab = tabWidgetOf<FileTranslationTab>(*page);
         QVERIFY(tab);
         QVERIFY(tab->dropZone()->isVisible());
 
@@ -147,13 +132,13 @@ private Q_SLOTS:
         QCOMPARE(accepted.at(1).ext, QStringLiteral("xml"));
 
         // Only unsupported names: the notice, nothing queued. A name without extension never passes.
-        dropFiles(tab->dropZone(), {QStringLiteral("/d/b.exe"), QStringLiteral("/d/md")});
-        QCOMPARE(lastMessage(container),
+        dropFilesOnTab(tab->dropZone(), {QStringLiteral("/d/b.exe"), QStringLiteral("/d/md")});
+        QCOMPARE(lastTabMessage(container),
                  QStringLiteral("不支持的文件类型，支持: txt, md, markdown, srt, vtt, csv, json, html, xml"));
         QVERIFY(container.read(fileTranslationProvider).files.isEmpty());
 
-        dropFiles(tab->dropZone(), {QStringLiteral("/d/c.Md"), QStringLiteral("/d/d.xml")});
-        settle();
+        dropFilesOnTab(tab->dropZone(), {QStringLiteral("/d/c.Md"), QStringLiteral("/d/d.xml")});
+        settleTranslationEvents();
         QCOMPARE(container.read(fileTranslationProvider).files.size(), 2);
         QVERIFY(!tab->dropZone()->isVisible());
         QCOMPARE(tab->cards().size(), 2);
@@ -162,28 +147,28 @@ private Q_SLOTS:
         // Removing every card brings the drop zone back; so does "清除".
         tab->cards().at(0)->removeButton()->click();
         tab->cards().at(0)->removeButton()->click();
-        settle();
+        settleTranslationEvents();
         QVERIFY(tab->dropZone()->isVisible());
-        dropFiles(tab->dropZone(), {QStringLiteral("/d/e.txt")});
-        settle();
+        dropFilesOnTab(tab->dropZone(), {QStringLiteral("/d/e.txt")});
+        settleTranslationEvents();
         QVERIFY(!tab->dropZone()->isVisible());
         QCOMPARE(tab->clearButton()->text(), QStringLiteral("清除"));
         tab->clearButton()->click();
-        settle();
+        settleTranslationEvents();
         QVERIFY(tab->dropZone()->isVisible());
     }
 
     void liteRunTurnsEveryCardToItsErrorWithRetry()
     {
         FakePlatform platform;
-        ProviderContainer container(loggedOut());
+        ProviderContainer container(loggedOutOverrides());
         container.notifier(fileTranslationProvider)
             .addFiles({{"txt", "a.txt", "/d/a.txt"}, {"md", "b.md", "/d/b.md"}});
-        auto page = openPage(container, 1);
-        auto *tab = tabOf<FileTranslationTab>(*page);
+        auto page = openPageAtTab(container, 1);
+        auto *tab = tabWidgetOf<FileTranslationTab>(*page);
         tab->translateAllButton()->click();
         QTRY_COMPARE(container.read(fileTranslationProvider).errorCount(), 2);
-        settle();
+        settleTranslationEvents();
         for (FileTranslationCard *card : tab->cards()) {
             QVERIFY(card->retryButton()->isVisible());
             QVERIFY(!card->saveButton()->isVisible());
@@ -197,12 +182,12 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         FakeTranslationService fake;
-        ProviderContainer container(loggedOut({fake.override()}));
+        ProviderContainer container(loggedOutOverrides({fake.override()}));
         QTemporaryDir dir;
-        const QString target = writeFile(dir, QStringLiteral("chosen.md"), "old content");
+        const QString target = writeTranslationFixture(dir, QStringLiteral("chosen.md"), "old content");
         container.notifier(fileTranslationProvider).addFiles({{"md", "notes.md", dir.filePath("notes.md")}});
-        auto page = openPage(container, 1);
-        auto *tab = tabOf<FileTranslationTab>(*page);
+        auto page = openPageAtTab(container, 1);
+        auto *tab = tabWidgetOf<FileTranslationTab>(*page);
         tab->translateAllButton()->click();
         QTRY_COMPARE(fake.client->fileStreams.size(), 1);
         QVERIFY(!tab->translateAllButton()->isEnabled());
@@ -213,7 +198,7 @@ private Q_SLOTS:
         fake.client->fileStreams.at(0)->add(chunk);
         fake.client->fileStreams.at(0)->close();
         QTRY_COMPARE(container.read(fileTranslationProvider).doneCount(), 1);
-        settle();
+        settleTranslationEvents();
         FileTranslationCard *card = tab->cards().at(0);
         QVERIFY(card->expandButton()->isVisible());
         QCOMPARE(card->expandButton()->toolTip(), QStringLiteral("查看译文"));
@@ -227,42 +212,42 @@ private Q_SLOTS:
         // Saving over an existing file replaces it with exactly the translation.
         platform.filePicker->answers.push_back({target});
         card->saveButton()->click();
-        QTRY_COMPARE(lastMessage(container), QStringLiteral("已保存：") + target);
+        QTRY_COMPARE(lastTabMessage(container), QStringLiteral("已保存：") + target);
         QCOMPARE(platform.filePicker->saveRequests.at(0).suggestedName, QStringLiteral("notes_translated.md"));
         QCOMPARE(platform.filePicker->saveRequests.at(0).title, QStringLiteral("保存译文"));
-        QCOMPARE(readFile(target), content.toUtf8());
+        QCOMPARE(readTabOutput(target), content.toUtf8());
 
         // A write that cannot happen reports and leaves the earlier file as it was.
         const QString blocked = dir.filePath(QStringLiteral("chosen.md/inside.md"));
         platform.filePicker->answers.push_back({blocked});
         card->saveButton()->click();
-        QTRY_VERIFY(lastMessage(container).startsWith(QStringLiteral("保存失败: ")));
-        QCOMPARE(readFile(target), content.toUtf8());
+        QTRY_VERIFY(lastTabMessage(container).startsWith(QStringLiteral("保存失败: ")));
+        QCOMPARE(readTabOutput(target), content.toUtf8());
 
         // A cancelled dialog writes nothing.
         const int requests = platform.filePicker->saveRequests.size();
         card->saveButton()->click();
         QTRY_COMPARE(platform.filePicker->saveRequests.size(), requests + 1);
-        QCOMPARE(readFile(target), content.toUtf8());
+        QCOMPARE(readTabOutput(target), content.toUtf8());
     }
 
     void outputSettingsStackAndFollowTheFolder()
     {
         FakePlatform platform;
-        ProviderContainer container(loggedOut());
-        auto page = openPage(container, 1);
-        auto *tab = tabOf<FileTranslationTab>(*page);
+        ProviderContainer container(loggedOutOverrides());
+        auto page = openPageAtTab(container, 1);
+        auto *tab = tabWidgetOf<FileTranslationTab>(*page);
         QVERIFY(!tab->configPanel()->isVisible());
         tab->configToggle()->click();
         QVERIFY(tab->configPanel()->isVisible());
         FileOutputConfigPanel *panel = tab->configPanel();
         QVERIFY(!panel->isStacked());
         page->resize(480, 800);
-        settle();
+        settleTranslationEvents();
         QVERIFY(panel->width() < 520);
         QVERIFY(panel->isStacked());
         page->resize(1200, 800);
-        settle();
+        settleTranslationEvents();
         QVERIFY(!panel->isStacked());
         panel->setTextScaleFactor(1.3);
         QVERIFY(panel->isStacked());
@@ -313,23 +298,23 @@ private Q_SLOTS:
     void dropsLoadOnlyTheFirstSrtFile()
     {
         FakePlatform platform;
-        ProviderContainer container(loggedOut());
+        ProviderContainer container(loggedOutOverrides());
         QTemporaryDir dir;
-        const QString text = writeFile(dir, QStringLiteral("notes.txt"), srtOf(2).toUtf8());
-        const QString upper = writeFile(dir, QStringLiteral("X.SRT"), srtOf(3).toUtf8());
-        const QString second = writeFile(dir, QStringLiteral("b.srt"), srtOf(5).toUtf8());
-        auto page = openPage(container, 2);
-        auto *tab = tabOf<SubtitleTranslationTab>(*page);
+        const QString text = writeTranslationFixture(dir, QStringLiteral("notes.txt"), tabSrtOf(2).toUtf8());
+        const QString upper = writeTranslationFixture(dir, QStringLiteral("X.SRT"), tabSrtOf(3).toUtf8());
+        const QString second = writeTranslationFixture(dir, QStringLiteral("b.srt"), tabSrtOf(5).toUtf8());
+        auto page = openPageAtTab(container, 2);
+        auto *tab = tabWidgetOf<SubtitleTranslationTab>(*page);
         QVERIFY(tab);
-        dropFiles(tab->dropZone(), {text});
-        settle();
-        QCOMPARE(lastMessage(container), QStringLiteral("当前仅支持 .srt 格式字幕文件"));
+        dropFilesOnTab(tab->dropZone(), {text});
+        settleTranslationEvents();
+        QCOMPARE(lastTabMessage(container), QStringLiteral("当前仅支持 .srt 格式字幕文件"));
         QVERIFY(tab->dropZone()->isVisible());
         QVERIFY(!container.read(subtitleTranslationProvider).hasEntries());
 
-        dropFiles(tab->dropZone(), {upper, second});
+        dropFilesOnTab(tab->dropZone(), {upper, second});
         QTRY_VERIFY(container.read(subtitleTranslationProvider).hasEntries());
-        settle();
+        settleTranslationEvents();
         QCOMPARE(container.read(subtitleTranslationProvider).loadedFileName, std::optional<QString>(QStringLiteral("X.SRT")));
         QVERIFY(!tab->dropZone()->isVisible());
         QVERIFY(tab->cueList()->isVisible());
@@ -339,19 +324,19 @@ private Q_SLOTS:
         QCOMPARE(tab->startButton()->text(), QStringLiteral("开始翻译"));
         QVERIFY(!tab->exportButton()->isVisible());
         tab->reselectButton()->click();
-        settle();
+        settleTranslationEvents();
         QVERIFY(tab->dropZone()->isVisible());
     }
 
     void liteRunShowsTheErrorBandAndTranslatesNothing()
     {
         FakePlatform platform;
-        ProviderContainer container(loggedOut());
+        ProviderContainer container(loggedOutOverrides());
         QTemporaryDir dir;
-        const QString path = writeFile(dir, QStringLiteral("a.srt"), srtOf(2).toUtf8());
+        const QString path = writeTranslationFixture(dir, QStringLiteral("a.srt"), tabSrtOf(2).toUtf8());
         waitForTask(container.notifier(subtitleTranslationProvider).loadSrtFile(path, QStringLiteral("a.srt")));
-        auto page = openPage(container, 2);
-        auto *tab = tabOf<SubtitleTranslationTab>(*page);
+        auto page = openPageAtTab(container, 2);
+        auto *tab = tabWidgetOf<SubtitleTranslationTab>(*page);
         QVERIFY(!tab->errorBar()->isVisible());
         tab->startButton()->click();
         QTRY_VERIFY(tab->errorBar()->isVisible());
@@ -361,7 +346,7 @@ private Q_SLOTS:
             QVERIFY(!entry.isTranslated);
         // The next load clears the band.
         waitForTask(container.notifier(subtitleTranslationProvider).loadSrtFile(path, QStringLiteral("a.srt")));
-        settle();
+        settleTranslationEvents();
         QVERIFY(!tab->errorBar()->isVisible());
     }
 
@@ -369,25 +354,25 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         FakeTranslationService fake;
-        ProviderContainer container(loggedOut({fake.override()}));
+        ProviderContainer container(loggedOutOverrides({fake.override()}));
         QTemporaryDir dir;
-        const QString path = writeFile(dir, QStringLiteral("a.b.srt"), srtOf(3).toUtf8());
+        const QString path = writeTranslationFixture(dir, QStringLiteral("a.b.srt"), tabSrtOf(3).toUtf8());
         waitForTask(container.notifier(subtitleTranslationProvider).loadSrtFile(path, QStringLiteral("a.b.srt")));
-        auto page = openPage(container, 2);
-        auto *tab = tabOf<SubtitleTranslationTab>(*page);
+        auto page = openPageAtTab(container, 2);
+        auto *tab = tabWidgetOf<SubtitleTranslationTab>(*page);
         tab->startButton()->click();
         QTRY_VERIFY(container.read(subtitleTranslationProvider).isAllTranslated());
-        settle();
+        settleTranslationEvents();
         QVERIFY(tab->exportButton()->isVisible());
         QCOMPARE(tab->startButton()->text(), QStringLiteral("重新翻译"));
         QVERIFY(tab->cueModel()->index(0).data(SubtitleCueModel::EntryRole).value<SubtitleEntry>().isTranslated);
         const QString target = dir.filePath(QStringLiteral("out.srt"));
         platform.filePicker->answers.push_back({target});
         tab->exportButton()->click();
-        QTRY_COMPARE(lastMessage(container), QStringLiteral("已导出：") + target);
+        QTRY_COMPARE(lastTabMessage(container), QStringLiteral("已导出：") + target);
         QCOMPARE(platform.filePicker->saveRequests.at(0).suggestedName, QStringLiteral("a.b_translated.srt"));
         QCOMPARE(platform.filePicker->saveRequests.at(0).title, QStringLiteral("导出译文字幕"));
-        QCOMPARE(readFile(target), container.read(subtitleTranslationProvider).toSrtContent().toUtf8());
+        QCOMPARE(readTabOutput(target), container.read(subtitleTranslationProvider).toSrtContent().toUtf8());
     }
 };
 
@@ -401,9 +386,9 @@ private Q_SLOTS:
     void clearAndPasteGoThroughTheState()
     {
         FakePlatform platform;
-        ProviderContainer container(loggedOut());
-        auto page = openPage(container, 3);
-        auto *tab = tabOf<LanguageDetectTab>(*page);
+        ProviderContainer container(loggedOutOverrides());
+        auto page = openPageAtTab(container, 3);
+        auto *tab = tabWidgetOf<LanguageDetectTab>(*page);
         QVERIFY(tab);
         QVERIFY(!tab->clearButton()->isVisible());
         QTest::keyClicks(tab->input(), QStringLiteral("a"));
@@ -434,10 +419,10 @@ private Q_SLOTS:
     void liteDetectionShowsTheErrorBox()
     {
         FakePlatform platform;
-        ProviderContainer container(loggedOut());
+        ProviderContainer container(loggedOutOverrides());
         container.notifier(languageDetectProvider).setInputText(QStringLiteral("Guten Morgen"));
-        auto page = openPage(container, 3);
-        auto *tab = tabOf<LanguageDetectTab>(*page);
+        auto page = openPageAtTab(container, 3);
+        auto *tab = tabWidgetOf<LanguageDetectTab>(*page);
         QCOMPARE(tab->input()->toPlainText(), QStringLiteral("Guten Morgen"));
         tab->detectButton()->click();
         QTRY_VERIFY(tab->errorBar()->isVisible());
@@ -466,15 +451,15 @@ private Q_SLOTS:
         FakePlatform platform;
         FakeTranslationService fake;
         fake.client->detectAnswer = [confidence](const translationpb::DetectLanguageRequest &) {
-            return detection(confidence);
+            return detectionWithTop(confidence);
         };
-        ProviderContainer container(loggedOut({fake.override()}));
+        ProviderContainer container(loggedOutOverrides({fake.override()}));
         container.notifier(languageDetectProvider).setInputText(QStringLiteral("Bonjour"));
-        auto page = openPage(container, 3);
-        auto *tab = tabOf<LanguageDetectTab>(*page);
+        auto page = openPageAtTab(container, 3);
+        auto *tab = tabWidgetOf<LanguageDetectTab>(*page);
         tab->detectButton()->click();
         QTRY_VERIFY(tab->findChild<QLabel *>(QStringLiteral("translation_detect_top_confidence")));
-        settle();
+        settleTranslationEvents();
         QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("translation_detect_top_confidence"))->text(), top);
         const QList<QWidget *> bars = tab->findChildren<QWidget *>(QStringLiteral("translation_detect_bar"));
         QCOMPARE(bars.size(), 2);
@@ -488,10 +473,10 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         FakeTranslationService fake;
-        fake.client->detectAnswer = [](const translationpb::DetectLanguageRequest &) { return detection(0.9); };
-        ProviderContainer container(loggedOut({fake.override()}));
-        auto page = openPage(container, 3);
-        auto *tab = tabOf<LanguageDetectTab>(*page);
+        fake.client->detectAnswer = [](const translationpb::DetectLanguageRequest &) { return detectionWithTop(0.9); };
+        ProviderContainer container(loggedOutOverrides({fake.override()}));
+        auto page = openPageAtTab(container, 3);
+        auto *tab = tabWidgetOf<LanguageDetectTab>(*page);
         QTest::keyClicks(tab->input(), QStringLiteral("Bonjour"));
         tab->detectButton()->click();
         QTRY_VERIFY(tab->findChild<QPushButton *>(QStringLiteral("translation_detect_go_translate")));
@@ -500,10 +485,10 @@ private Q_SLOTS:
         QCOMPARE(page->currentTab(), 3);
 
         page->selectTab(0);
-        settle();
+        settleTranslationEvents();
         page->selectTab(3);
-        settle();
-        tab = tabOf<LanguageDetectTab>(*page);
+        settleTranslationEvents();
+        tab = tabWidgetOf<LanguageDetectTab>(*page);
         QCOMPARE(tab->input()->toPlainText(), QStringLiteral("Bonjour"));
         QVERIFY(tab->findChild<QLabel *>(QStringLiteral("translation_detect_top_name")));
         QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("translation_detect_top_name"))->text(), QStringLiteral("法语"));
@@ -531,7 +516,7 @@ private Q_SLOTS:
                                : QStringLiteral("第 %1 行").arg(i + 1));
             return batchAnswerOf(out);
         };
-        fake.client->detectAnswer = [](const translationpb::DetectLanguageRequest &) { return detection(0.973); };
+        fake.client->detectAnswer = [](const translationpb::DetectLanguageRequest &) { return detectionWithTop(0.973); };
         std::vector<Override> overrides = Screens::languageOverrides(language);
         overrides.push_back(fake.override());
         overrides.push_back(isLoggedInProvider.overrideWithValue(false));
@@ -553,32 +538,32 @@ private Q_SLOTS:
         fake.client->fileStreams.at(1)->add(errorAnswer<translationpb::TranslateFileProgress>());
         QTRY_COMPARE(fake.client->fileStreams.size(), 3);
         {
-            auto page = openPage(container, 1, 1100, 720);
-            auto *tab = tabOf<FileTranslationTab>(*page);
+            auto page = openPageAtTab(container, 1, 1100, 720);
+            auto *tab = tabWidgetOf<FileTranslationTab>(*page);
             tab->configToggle()->click();
             tab->cards().at(0)->expandButton()->click();
-            settle();
+            settleTranslationEvents();
             QVERIFY(Screens::shoot(page.get(), QStringLiteral("translation_file_tab_%1.png").arg(suffix)));
             fake.client->fileStreams.at(2)->close();
             waitForTask(std::move(run));
             files.clearAll();
-            settle();
+            settleTranslationEvents();
             QVERIFY(Screens::shoot(page.get(), QStringLiteral("translation_file_drop_%1.png").arg(suffix)));
         }
-        const QString srt = writeFile(dir, QStringLiteral("episode_01.srt"), srtOf(4).toUtf8());
+        const QString srt = writeTranslationFixture(dir, QStringLiteral("episode_01.srt"), tabSrtOf(4).toUtf8());
         waitForTask(container.notifier(subtitleTranslationProvider).loadSrtFile(srt, QStringLiteral("episode_01.srt")));
         waitForTask(container.notifier(subtitleTranslationProvider).translateAll());
         {
-            auto page = openPage(container, 2, 1100, 720);
+            auto page = openPageAtTab(container, 2, 1100, 720);
             QVERIFY(Screens::shoot(page.get(), QStringLiteral("translation_subtitle_tab_%1.png").arg(suffix)));
         }
         container.notifier(languageDetectProvider).setInputText(QStringLiteral("Bonjour tout le monde, comment ça va ?"));
         waitForTask(container.notifier(languageDetectProvider).detect());
         {
-            auto page = openPage(container, 3, 1100, 720);
+            auto page = openPageAtTab(container, 3, 1100, 720);
             QVERIFY(Screens::shoot(page.get(), QStringLiteral("translation_detect_results_%1.png").arg(suffix)));
             page->resize(560, 760);
-            settle();
+            settleTranslationEvents();
             QVERIFY(Screens::shoot(page.get(), QStringLiteral("translation_detect_narrow_%1.png").arg(suffix)));
         }
     }

@@ -5,9 +5,13 @@
 #include "features/translation/presentation/providers/translation_providers.h"
 
 #include "base/errors.h"
+#include "core/connection/diagnostics/public_error_message.h"
 #include "support/pending_replies.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QList>
+#include <QtCore/QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -130,4 +134,26 @@ Response errorAnswer()
     response.mutable_error()->set_code(tessaramundelion::client::common::ERROR_CODE_INVALID_REQUEST);
     response.mutable_error()->set_message("server detail");
     return response;
+}
+
+// The message a failure without a public text shows.
+inline QString translationGenericFailure()
+{
+    return publicErrorMessage(std::make_exception_ptr(StateError(QStringLiteral("x"))));
+}
+
+// The path of a fixture written into dir, or empty when it cannot be written.
+inline QString writeTranslationFixture(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+inline void settleTranslationEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
 }

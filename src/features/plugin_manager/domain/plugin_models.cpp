@@ -4,7 +4,7 @@
 
 namespace {
 
-namespace pb = tessaramundelion::client::plugins;
+namespace pluginspb = tessaramundelion::client::plugins;
 
 std::optional<QString> nonEmpty(const std::string &text)
 {
@@ -16,18 +16,18 @@ std::optional<QString> nonEmpty(const std::string &text)
 PluginCategory pluginCategoryFromWorkerType(WorkerType workerType)
 {
     switch (workerType) {
-    case pb::WORKER_TYPE_ANALYSIS:
+    case pluginspb::WORKER_TYPE_ANALYSIS:
         return PluginCategory::analysis;
-    case pb::WORKER_TYPE_EMBEDDING:
-    case pb::WORKER_TYPE_TEXT_EMBEDDING:
-    case pb::WORKER_TYPE_IMAGE_EMBEDDING:
+    case pluginspb::WORKER_TYPE_EMBEDDING:
+    case pluginspb::WORKER_TYPE_TEXT_EMBEDDING:
+    case pluginspb::WORKER_TYPE_IMAGE_EMBEDDING:
         return PluginCategory::embedding;
-    case pb::WORKER_TYPE_ASR:
-    case pb::WORKER_TYPE_TTS:
-    case pb::WORKER_TYPE_TRANSLATION:
-    case pb::WORKER_TYPE_RERANK:
+    case pluginspb::WORKER_TYPE_ASR:
+    case pluginspb::WORKER_TYPE_TTS:
+    case pluginspb::WORKER_TYPE_TRANSLATION:
+    case pluginspb::WORKER_TYPE_RERANK:
         return PluginCategory::ai;
-    case pb::WORKER_TYPE_IMAGE_OCR:
+    case pluginspb::WORKER_TYPE_IMAGE_OCR:
         return PluginCategory::processing;
     default:
         return PluginCategory::utility;
@@ -37,26 +37,26 @@ PluginCategory pluginCategoryFromWorkerType(WorkerType workerType)
 PluginRunStatus pluginRunStatusFromPb(int workerStatus)
 {
     switch (workerStatus) {
-    case pb::WORKER_STATUS_NOT_INSTALLED:
+    case pluginspb::WORKER_STATUS_NOT_INSTALLED:
         return PluginRunStatus::notInstalled;
-    case pb::WORKER_STATUS_STARTING:
+    case pluginspb::WORKER_STATUS_STARTING:
         return PluginRunStatus::starting;
-    case pb::WORKER_STATUS_RUNNING:
+    case pluginspb::WORKER_STATUS_RUNNING:
         return PluginRunStatus::connected;
-    case pb::WORKER_STATUS_DISCONNECTED:
+    case pluginspb::WORKER_STATUS_DISCONNECTED:
         return PluginRunStatus::disconnected;
-    case pb::WORKER_STATUS_SILENT:
+    case pluginspb::WORKER_STATUS_SILENT:
         return PluginRunStatus::silent;
-    case pb::WORKER_STATUS_ERROR:
+    case pluginspb::WORKER_STATUS_ERROR:
         return PluginRunStatus::error;
-    case pb::PLUGIN_RUN_STATUS_UPGRADING:
+    case pluginspb::PLUGIN_RUN_STATUS_UPGRADING:
         return PluginRunStatus::upgrading;
     default:
         return PluginRunStatus::stopped;
     }
 }
 
-PluginInfo PluginInfo::fromPb(const pb::PluginInfo &message)
+PluginInfo PluginInfo::fromPb(const pluginspb::PluginInfo &message)
 {
     PluginInfo info;
     info.pluginId = QString::fromStdString(message.plugin_id());
@@ -74,7 +74,7 @@ PluginInfo PluginInfo::fromPb(const pb::PluginInfo &message)
     return info;
 }
 
-MarketPlugin MarketPlugin::fromPb(const pb::management::MarketPluginInfo &message)
+MarketPlugin MarketPlugin::fromPb(const pluginspb::management::MarketPluginInfo &message)
 {
     MarketPlugin plugin;
     plugin.info = PluginInfo::fromPb(message.info());

@@ -37,8 +37,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace ConvertScreens;
-using namespace Screens;
 
 namespace {
 
@@ -47,12 +45,12 @@ QByteArray smallPng(int seed = 0)
     return Fixtures::png(Fixtures::photo(48 + seed, 32 + seed));
 }
 
-QStringList namesIn(const QString &folder)
+QStringList convertedNamesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
-QStringList statuses(const BatchImageConvertPage &page)
+QStringList batchStatuses(const BatchImageConvertPage &page)
 {
     QStringList texts;
     for (const BatchImageFile &file : page.files())
@@ -88,7 +86,7 @@ private:
 
 void TestConvertPages::initTestCase()
 {
-    applyLook();
+    Screens::applyLook();
 }
 
 void TestConvertPages::singleNames_data()
@@ -157,17 +155,17 @@ void TestConvertPages::singleStartTwiceAndOpen()
     card->openFolderButton()->click();
     QTRY_COMPARE(m_platform.opener->openedFiles.last(), dir.filePath("a_converted_1.png"));
     QTRY_COMPARE(m_platform.opener->revealedPaths.last(), dir.filePath("a_converted_1.png"));
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("图片转换完成"));
+    QCOMPARE(ConvertScreens::lastFeedback(container)->severity, AppFeedbackSeverity::success);
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("图片转换完成"));
     QCOMPARE(card->findChild<QLabel *>(QStringLiteral("convert_result_message"))->text(), QStringLiteral("转换成功"));
     QVERIFY(card->sizePanel());
     // Scrolled down so the result card shows.
     QScrollArea *scroll = page.findChild<QScrollArea *>(QStringLiteral("convert_main_scroll"));
     QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    page.grab().save(screenshotPath(QStringLiteral("convert_single_result.png")));
+    page.grab().save(Screens::screenshotPath(QStringLiteral("convert_single_result.png")));
     page.resize(720, 900);
-    page.grab().save(screenshotPath(QStringLiteral("convert_single_result_narrow.png")));
+    page.grab().save(Screens::screenshotPath(QStringLiteral("convert_single_result_narrow.png")));
 }
 
 void TestConvertPages::singleFolderAndDrops()
@@ -205,11 +203,11 @@ void TestConvertPages::singleFolderAndDrops()
 
     // The drop area lets ".png" through (its extension check), the policy does not.
     dropPaths(page.dropZone()->dropArea(), {dir.filePath(".png")});
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("当前版本不支持该图片格式"));
+    QCOMPARE(ConvertScreens::lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("当前版本不支持该图片格式"));
     QCOMPARE(page.selectedPath(), std::optional<QString>(second));
     dropPaths(page.dropZone()->dropArea(), {dir.filePath("notes.txt")});
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("不支持的文件格式：.txt"));
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("不支持的文件格式：.txt"));
     dropPaths(page.dropZone()->dropArea(), {first, second});
     QCOMPARE(page.selectedPath(), std::optional<QString>(first));
 }
@@ -232,9 +230,9 @@ void TestConvertPages::singleFailureAndSuccess()
     QVERIFY(!card->sizePanel());
     QVERIFY(!card->openFileButton());
     QVERIFY(!card->openFolderButton());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("无法解析图片文件"));
-    QCOMPARE(namesIn(dir.path()), QStringList{"x.png"});
+    QCOMPARE(ConvertScreens::lastFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("无法解析图片文件"));
+    QCOMPARE(convertedNamesIn(dir.path()), QStringList{"x.png"});
     // Picking another file hides and forgets the result.
     const QString good = Fixtures::write(dir, QStringLiteral("good.bmp"), Fixtures::viaQt(Fixtures::photo(30, 20), "bmp"));
     page.dropFile(good);
@@ -245,7 +243,7 @@ void TestConvertPages::singleFailureAndSuccess()
     waitForTask(page.start());
     QVERIFY(page.lastResult()->success);
     QCOMPARE(page.lastResult()->outputPath, std::optional<QString>(dir.filePath("good_converted.gif")));
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("图片转换完成"));
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("图片转换完成"));
 }
 
 void TestConvertPages::singleKeepsUiThreadFree()
@@ -322,27 +320,27 @@ void TestConvertPages::batchList()
 
     // No output folder: only a warning.
     waitForTask(page.start());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("请先选择输出目录"));
+    QCOMPARE(ConvertScreens::lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("请先选择输出目录"));
     QVERIFY(!page.isResultShown());
-    QVERIFY(namesIn(out.path()).isEmpty());
+    QVERIFY(convertedNamesIn(out.path()).isEmpty());
 
     m_platform.filePicker->answers.push_back({out.path()});
     waitForTask(page.pickOutputFolder());
     QCOMPARE(page.findChild<BatchImageHeaderCard *>()->outputText(), QStringLiteral("输出：") + out.path());
     QCOMPARE(page.findChild<BatchImageHeaderCard *>()->countText(), QStringLiteral("已选择 2 个文件"));
     waitForTask(page.start());
-    QCOMPARE(namesIn(out.path()), (QStringList{"x_converted.png", "x_converted_1.png"}));
-    QCOMPARE(statuses(page), (QStringList{"已完成", "已完成"}));
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("批量转换完成，共处理 2 个文件"));
+    QCOMPARE(convertedNamesIn(out.path()), (QStringList{"x_converted.png", "x_converted_1.png"}));
+    QCOMPARE(batchStatuses(page), (QStringList{"已完成", "已完成"}));
+    QCOMPARE(ConvertScreens::lastFeedback(container)->severity, AppFeedbackSeverity::success);
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("批量转换完成，共处理 2 个文件"));
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("batch_image_summary"))->text(), QStringLiteral("完成：2，失败：0"));
     // Converted entries show their open button; it opens the written file.
     BatchImageFileGrid *grid = page.grid();
     QTRY_VERIFY(!grid->openButtonRect(1).isEmpty());
-    tap(grid->view()->viewport(), grid->openButtonRect(1).center());
+    Screens::tap(grid->view()->viewport(), grid->openButtonRect(1).center());
     QTRY_COMPARE(m_platform.opener->openedFiles.last(), QDir(out.path()).filePath("x_converted_1.png"));
-    page.grab().save(screenshotPath(QStringLiteral("convert_batch_after_run.png")));
+    page.grab().save(Screens::screenshotPath(QStringLiteral("convert_batch_after_run.png")));
 
     // Clear forgets the output folder too.
     page.findChild<QPushButton *>(QStringLiteral("batch_image_clear"))->click();
@@ -351,7 +349,7 @@ void TestConvertPages::batchList()
     QVERIFY(!page.isResultShown());
     page.dropFiles({one});
     waitForTask(page.start());
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("请先选择输出目录"));
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("请先选择输出目录"));
 }
 
 void TestConvertPages::batchScan()
@@ -386,8 +384,8 @@ void TestConvertPages::batchScan()
     Fixtures::write(empty, QStringLiteral("readme.md"), QByteArray("#"));
     m_platform.filePicker->answers.push_back({empty.path()});
     waitForTask(page.scanFolder());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("文件夹中没有找到支持的图片文件"));
+    QCOMPARE(ConvertScreens::lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("文件夹中没有找到支持的图片文件"));
 
     // A folder that cannot be listed ends the scan with an error for the uncaught-error handler.
     if (::geteuid() != 0) {
@@ -438,11 +436,11 @@ void TestConvertPages::batchCancelDuringSecond()
     QSignalSpy finished(&page, &BatchImageConvertPage::runFinished);
     waitForTask(page.start());
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(statuses(page), (QStringList{"已完成", "已完成", "等待转换", "等待转换", "等待转换", "等待转换"}));
+    QCOMPARE(batchStatuses(page), (QStringList{"已完成", "已完成", "等待转换", "等待转换", "等待转换", "等待转换"}));
     QCOMPARE(page.files().last().path, late);
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已取消批量转换，完成 2 个文件"));
-    QCOMPARE(namesIn(out.path()).size(), 2);
+    QCOMPARE(ConvertScreens::lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("已取消批量转换，完成 2 个文件"));
+    QCOMPARE(convertedNamesIn(out.path()).size(), 2);
     // The next start converts every entry again.
     disconnect(during);
     waitForTask(page.start());
@@ -480,14 +478,14 @@ void TestConvertPages::batchOutcomes()
     m_platform.filePicker->answers.push_back({out.path()});
     waitForTask(page.pickOutputFolder());
     waitForTask(page.start());
-    QCOMPARE(int(lastFeedback(container)->severity), severity);
-    QCOMPARE(lastFeedback(container)->message, message);
+    QCOMPARE(int(ConvertScreens::lastFeedback(container)->severity), severity);
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message, message);
     QCOMPARE(page.summaryText(), summary);
     for (int i = 0; i < undecodable; ++i) {
         QCOMPARE(toString(page.files().at(i).status), toString(BatchImageStatus::failed));
         QVERIFY(!page.files().at(i).outputPath);
     }
-    QCOMPARE(namesIn(out.path()).size(), 5 - undecodable);
+    QCOMPARE(convertedNamesIn(out.path()).size(), 5 - undecodable);
 }
 
 void TestConvertPages::batchCreatesFolderAndFollowsSettings()
@@ -509,7 +507,7 @@ void TestConvertPages::batchCreatesFolderAndFollowsSettings()
     QVERIFY(QFileInfo(nested).isDir());
     // The first file ran as PNG; the target change applied from the second on,
     // whose name the service gave the extension of what it wrote.
-    QCOMPARE(namesIn(nested), (QStringList{"one_converted.png", "two_converted.jpg"}));
+    QCOMPARE(convertedNamesIn(nested), (QStringList{"one_converted.png", "two_converted.jpg"}));
     QCOMPARE(RasterDecoder::decode(Fixtures::read(QDir(nested).filePath("two_converted.jpg")))->format,
              QByteArray("jpeg"));
     QCOMPARE(page.target(), QStringLiteral("JPG"));
@@ -518,7 +516,7 @@ void TestConvertPages::batchCreatesFolderAndFollowsSettings()
     const QString blocker = Fixtures::write(dir, QStringLiteral("blocker"), QByteArray("file"));
     m_platform.filePicker->answers.push_back({blocker + QStringLiteral("/inside")});
     waitForTask(page.pickOutputFolder());
-    const std::optional<AppFeedbackEvent> before = lastFeedback(container);
+    const std::optional<AppFeedbackEvent> before = ConvertScreens::lastFeedback(container);
     bool failed = false;
     try {
         waitForTask(page.start());
@@ -527,8 +525,8 @@ void TestConvertPages::batchCreatesFolderAndFollowsSettings()
     }
     QVERIFY(failed);
     QVERIFY(!page.isConverting());
-    QCOMPARE(statuses(page), (QStringList{"等待转换", "等待转换"}));
-    QCOMPARE(lastFeedback(container)->id, before->id);
+    QCOMPARE(batchStatuses(page), (QStringList{"等待转换", "等待转换"}));
+    QCOMPARE(ConvertScreens::lastFeedback(container)->id, before->id);
 }
 
 void TestConvertPages::batchManyEntriesStayLight()

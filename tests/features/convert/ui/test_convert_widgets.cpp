@@ -30,8 +30,6 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabBar>
 
-using namespace ConvertScreens;
-using namespace Screens;
 
 class TestConvertWidgets final : public QObject
 {
@@ -58,7 +56,7 @@ private:
 
 void TestConvertWidgets::initTestCase()
 {
-    applyLook();
+    Screens::applyLook();
 }
 
 void TestConvertWidgets::homeCardsAndGroups()
@@ -87,7 +85,7 @@ void TestConvertWidgets::homeCardsAndGroups()
     QCOMPARE(sections.at(0)->findChild<ToolCard *>("convert_lite_tool_convert_image")->accessibleName(),
              QStringLiteral("转换图片格式"));
     QTRY_VERIFY(sections.at(1)->isVisible());
-    page.grab().save(screenshotPath(QStringLiteral("convert_home.png")));
+    page.grab().save(Screens::screenshotPath(QStringLiteral("convert_home.png")));
 }
 
 void TestConvertWidgets::homeOpensTools()
@@ -102,7 +100,7 @@ void TestConvertWidgets::homeOpensTools()
                                                    {"convert_lite_tool_batch_convert_image", "batch_image_convert_page"},
                                                    {"convert_lite_tool_detect_format", "format_detection_page"}};
     for (const auto &[key, pageName] : tools) {
-        tap(home->findChild<ToolCard *>(key));
+        Screens::tap(home->findChild<ToolCard *>(key));
         QCOMPARE(navigator.depth(), 2);
         QCOMPARE(navigator.top()->objectName(), pageName);
         navigator.top()->findChild<QAbstractButton *>(QStringLiteral("image_tool_back"))->click();
@@ -115,7 +113,7 @@ void TestConvertWidgets::homeOpensTools()
         QVERIFY(!navigator.findChild<ResponsiveDialog *>());
     }
     // The formats card opens the dialog.
-    tap(home->findChild<ToolCard *>(QStringLiteral("convert_lite_tool_supported_formats")));
+    Screens::tap(home->findChild<ToolCard *>(QStringLiteral("convert_lite_tool_supported_formats")));
     QCOMPARE(navigator.depth(), 1);
     auto *dialog = navigator.findChild<ResponsiveDialog *>(QStringLiteral("supported_formats_dialog"));
     QVERIFY(dialog);
@@ -190,7 +188,7 @@ void TestConvertWidgets::formatsDialog()
     }
     QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("supported_formats_close"))->text(), QStringLiteral("关闭"));
     if (tabs == 0)
-        dialog->grab().save(screenshotPath(QStringLiteral("convert_supported_formats.png")));
+        dialog->grab().save(Screens::screenshotPath(QStringLiteral("convert_supported_formats.png")));
     dialog->close();
 }
 
@@ -234,7 +232,7 @@ void TestConvertWidgets::dropZoneDrops()
     dropPaths(zone.dropArea(), dropped);
     QVERIFY(!zone.isHovering());
     QCOMPARE(received, handedOn.isEmpty() ? QStringList{} : QStringList{handedOn});
-    const std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+    const std::optional<AppFeedbackEvent> notice = ConvertScreens::lastFeedback(container);
     if (warning.isEmpty()) {
         QVERIFY(!notice);
     } else {
@@ -266,7 +264,7 @@ void TestConvertWidgets::dropZoneStates()
     zone.resize(420, 280);
     zone.show();
     QCOMPARE(zone.extensionLabels(), (QStringList{"PNG", "JPG", "TIF"}));
-    tap(&zone);
+    Screens::tap(&zone);
     QCOMPARE(picks, 1);
 
     zone.setFile(photo, [&clears] { ++clears; });
@@ -278,7 +276,7 @@ void TestConvertWidgets::dropZoneStates()
     QCOMPARE(clears, 1);
     zone.findChild<QPushButton *>(QStringLiteral("convert_drop_zone_change"))->click();
     QCOMPARE(picks, 2);
-    zone.grab().save(screenshotPath(QStringLiteral("convert_drop_zone_file.png")));
+    zone.grab().save(Screens::screenshotPath(QStringLiteral("convert_drop_zone_file.png")));
 
     zone.setFile(broken);
     QTRY_VERIFY(zone.showsBrokenImage());

@@ -29,12 +29,10 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 
-using namespace ConvertScreens;
-using namespace Screens;
 
 namespace {
 
-QStringList namesOf(const DetectionFileList &files)
+QStringList detectionNamesOf(const DetectionFileList &files)
 {
     QStringList names;
     for (const DetectionFileRef &file : files)
@@ -42,7 +40,7 @@ QStringList namesOf(const DetectionFileList &files)
     return names;
 }
 
-const DetectionFile *byName(const FormatDetectionPage &page, const QString &name)
+const DetectionFile *detectionFileNamed(const FormatDetectionPage &page, const QString &name)
 {
     for (const DetectionFileRef &file : page.files()) {
         if (file->name == name)
@@ -51,9 +49,9 @@ const DetectionFile *byName(const FormatDetectionPage &page, const QString &name
     return nullptr;
 }
 
-QString joined(QWidget *widget)
+QString joinedTexts(QWidget *widget)
 {
-    return widget ? visibleTexts(widget).join(QLatin1Char('|')) : QString();
+    return widget ? Screens::visibleTexts(widget).join(QLatin1Char('|')) : QString();
 }
 
 // a.png (a JPEG), b.png (a PNG), blob.qqq (random bytes) and a folder.
@@ -69,14 +67,14 @@ QStringList writeFixtureSet(const QTemporaryDir &dir)
     return {dir.filePath("a.png"), dir.filePath("b.png"), dir.filePath("blob.qqq"), dir.filePath("folder")};
 }
 
-void analyse(FormatDetectionPage &page)
+void analyseFiles(FormatDetectionPage &page)
 {
     QSignalSpy finished(&page, &FormatDetectionPage::analysisFinished);
     page.bottomBar()->startButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
 }
 
-ResponsiveDialog *fixDialog(QWidget *page)
+ResponsiveDialog *detectionFixDialog(QWidget *page)
 {
     return page->findChild<ResponsiveDialog *>(QStringLiteral("detection_fix_preview_dialog"));
 }
@@ -108,7 +106,7 @@ private:
 
 void TestFormatDetectionPage::initTestCase()
 {
-    applyLook();
+    Screens::applyLook();
 }
 
 void TestFormatDetectionPage::adding()
@@ -124,7 +122,7 @@ void TestFormatDetectionPage::adding()
     waitForTask(page.pickFiles());
     QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, QStringList{});
     dropPaths(page.body()->fileArea(), {a});
-    QCOMPARE(namesOf(page.files()), QStringList{"a.png"});
+    QCOMPARE(detectionNamesOf(page.files()), QStringList{"a.png"});
     QVERIFY(page.bottomBar()->startButton()->isEnabled());
     // A cancelled picker adds nothing.
     m_platform.filePicker->answers.push_back({});
@@ -146,7 +144,7 @@ void TestFormatDetectionPage::adding()
     QVERIFY(QFile::link(tree.filePath("elsewhere/far.txt"), tree.filePath("scan/far_link.txt")));
     m_platform.filePicker->answers.push_back({tree.filePath("scan")});
     waitForTask(page.pickFolder());
-    QStringList names = namesOf(page.files());
+    QStringList names = detectionNamesOf(page.files());
     names.sort();
     QCOMPARE(names, (QStringList{"HEAD", "a.png", "doc.txt", "pack"}));
     // A folder that does not exist adds nothing.
@@ -156,8 +154,8 @@ void TestFormatDetectionPage::adding()
     // A dropped folder is one entry, and it fails.
     dropPaths(page.body()->fileArea(), {tree.filePath("elsewhere")});
     QCOMPARE(page.files().size(), 5);
-    analyse(page);
-    QCOMPARE(byName(page, QStringLiteral("elsewhere"))->status, DetectionFileStatus::failed);
+    analyseFiles(page);
+    QCOMPARE(detectionFileNamed(page, QStringLiteral("elsewhere"))->status, DetectionFileStatus::failed);
 
     // The configuration switch applies to later additions.
     QTemporaryDir hidden;
@@ -174,8 +172,8 @@ void TestFormatDetectionPage::adding()
     config->findChild<QPushButton *>(QStringLiteral("detection_config_ok"))->click();
     QVERIFY(!page.config().excludeHidden);
     dropPaths(page.body()->fileArea(), {hidden.filePath(".env"), hidden.filePath(".gitignore")});
-    QVERIFY(byName(page, QStringLiteral(".env")));
-    QVERIFY(!byName(page, QStringLiteral(".gitignore")));
+    QVERIFY(detectionFileNamed(page, QStringLiteral(".env")));
+    QVERIFY(!detectionFileNamed(page, QStringLiteral(".gitignore")));
 }
 
 void TestFormatDetectionPage::passAndSummary()
@@ -188,21 +186,21 @@ void TestFormatDetectionPage::passAndSummary()
     page.addFiles(writeFixtureSet(dir));
     QAbstractItemModelTester tester(page.grid()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy processing(&page, &FormatDetectionPage::fileStarted);
-    analyse(page);
+    analyseFiles(page);
     QCOMPARE(processing.size(), 4);
     for (const DetectionFileRef &file : page.files())
         QVERIFY(file->status == DetectionFileStatus::completed || file->status == DetectionFileStatus::failed);
-    QCOMPARE(byName(page, "a.png")->result->detectedExtension, QStringLiteral(".jpg"));
-    QVERIFY(byName(page, "a.png")->result->isMismatch);
-    QVERIFY(byName(page, "blob.qqq")->isUnknown());
-    QCOMPARE(byName(page, "folder")->status, DetectionFileStatus::failed);
+    QCOMPARE(detectionFileNamed(page, "a.png")->result->detectedExtension, QStringLiteral(".jpg"));
+    QVERIFY(detectionFileNamed(page, "a.png")->result->isMismatch);
+    QVERIFY(detectionFileNamed(page, "blob.qqq")->isUnknown());
+    QCOMPARE(detectionFileNamed(page, "folder")->status, DetectionFileStatus::failed);
     QVERIFY(page.analysisComplete());
     QVERIFY(!page.bottomBar()->startButton()->isEnabled());
     QVERIFY(page.bottomBar()->resetButton()->isVisible());
 
     auto *card = qobject_cast<DetectionSummaryCard *>(page.sidePanel());
     QVERIFY(card);
-    const QString texts = joined(card);
+    const QString texts = joinedTexts(card);
     for (const char *text : {"诊断汇总", "全部", "匹配", "不匹配", "未知", "Failed", "按类别分组", "一键修复 1 个文件"})
         QVERIFY2(texts.contains(QString::fromUtf8(text)), qPrintable(texts));
     const QList<std::pair<const char *, const char *>> counts{{"detection_stat_all", "4"},
@@ -215,7 +213,7 @@ void TestFormatDetectionPage::passAndSummary()
         QVERIFY2(chip, key);
         QCOMPARE(chip->findChild<QLabel *>(QStringLiteral("detection_stat_count"))->text(), QString::fromLatin1(count));
     }
-    const QString bar = joined(page.bottomBar());
+    const QString bar = joinedTexts(page.bottomBar());
     QVERIFY2(bar.contains(QStringLiteral("4 个文件")), qPrintable(bar));
     QVERIFY(bar.contains(QStringLiteral("1 不匹配")));
     QVERIFY(bar.contains(QStringLiteral("1 未知")));
@@ -224,9 +222,9 @@ void TestFormatDetectionPage::passAndSummary()
     // The tile of a.png is framed in the warning colour.
     const ThemeData theme = imageToolTheme(container);
     const QColor warning = ThemeDataVisualX::statusVisual(theme).warning;
-    QCOMPARE(tileBorder(theme, *byName(page, "a.png"), false), (TileBorder{warning, 2}));
-    QCOMPARE(tileBorder(theme, *byName(page, "b.png"), false).color, ThemeDataVisualX::statusVisual(theme).success);
-    const int row = page.grid()->model()->rowOf(byName(page, "a.png"));
+    QCOMPARE(tileBorder(theme, *detectionFileNamed(page, "a.png"), false), (TileBorder{warning, 2}));
+    QCOMPARE(tileBorder(theme, *detectionFileNamed(page, "b.png"), false).color, ThemeDataVisualX::statusVisual(theme).success);
+    const int row = page.grid()->model()->rowOf(detectionFileNamed(page, "a.png"));
     const QRect tile = page.grid()->tileRect(row);
     QTRY_VERIFY(tile.isValid());
     const QImage shot = page.grid()->view()->viewport()->grab().toImage();
@@ -244,32 +242,32 @@ void TestFormatDetectionPage::filtersAndReset()
     page.resize(1280, 800);
     page.show();
     page.addFiles(writeFixtureSet(dir));
-    analyse(page);
-    page.selectFile(byName(page, "b.png"));
+    analyseFiles(page);
+    page.selectFile(detectionFileNamed(page, "b.png"));
     QVERIFY(qobject_cast<DetectionDetailPanel *>(page.sidePanel()));
     // A filter chip closes the detail panel.
     page.clearSelection();
-    tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_mismatch")));
+    Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_mismatch")));
     QCOMPARE(page.filter(), DetectionFilterType::mismatch);
     QVERIFY(!page.selectedFile());
     QCOMPARE(page.grid()->model()->rowCount(), 1);
     QCOMPARE(page.grid()->findChild<QLabel *>(QStringLiteral("detection_filter_text"))->text(),
              QStringLiteral("当前筛选: 不匹配 (1 个文件)"));
-    page.selectFile(byName(page, "a.png"));
-    tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_detail_close")));
+    page.selectFile(detectionFileNamed(page, "a.png"));
+    Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_detail_close")));
     QVERIFY(!page.selectedFile());
     QVERIFY(qobject_cast<DetectionSummaryCard *>(page.sidePanel()));
     // A filter action closes an open detail panel.
-    page.selectFile(byName(page, "a.png"));
+    page.selectFile(detectionFileNamed(page, "a.png"));
     QVERIFY(qobject_cast<DetectionDetailPanel *>(page.sidePanel()));
     page.grid()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
     QVERIFY(!page.selectedFile());
     QVERIFY(qobject_cast<DetectionSummaryCard *>(page.sidePanel()));
     QCOMPARE(page.filter(), DetectionFilterType::all);
-    tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_failed")));
-    QCOMPARE(namesOf(page.grid()->model()->files()), QStringList{"folder"});
-    tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_unknown")));
-    QCOMPARE(namesOf(page.grid()->model()->files()), QStringList{"blob.qqq"});
+    Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_failed")));
+    QCOMPARE(detectionNamesOf(page.grid()->model()->files()), QStringList{"folder"});
+    Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_unknown")));
+    QCOMPARE(detectionNamesOf(page.grid()->model()->files()), QStringList{"blob.qqq"});
     page.grid()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
     QCOMPARE(page.filter(), DetectionFilterType::all);
     QCOMPARE(page.grid()->model()->rowCount(), 4);
@@ -278,10 +276,10 @@ void TestFormatDetectionPage::filtersAndReset()
     page.setFilter(DetectionFilterType::mismatch);
     waitForTask(page.showFixConfirmDialog());
     QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
-    fixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
+    detectionFixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
     QTRY_COMPARE(fixed.size(), 1);
     QVERIFY(page.grid()->isNoMatchShown());
-    const QString grid = joined(page.grid());
+    const QString grid = joinedTexts(page.grid());
     QVERIFY(grid.contains(QStringLiteral("没有符合筛选条件的文件")));
     QVERIFY(grid.contains(QStringLiteral("清除筛选")));
     page.grid()->findChild<QPushButton *>(QStringLiteral("detection_no_match_clear"))->click();
@@ -293,7 +291,7 @@ void TestFormatDetectionPage::filtersAndReset()
     QVERIFY(!page.analysisComplete());
     QVERIFY(!page.sidePanel());
     QVERIFY(page.bottomBar()->startButton()->isEnabled());
-    analyse(page);
+    analyseFiles(page);
     // Re-diagnosis: everything back to pending, no pass started.
     page.bottomBar()->resetButton()->click();
     QVERIFY(!page.isAnalyzing());
@@ -312,33 +310,33 @@ void TestFormatDetectionPage::details()
     page.resize(1280, 800);
     page.show();
     page.addFiles(writeFixtureSet(dir));
-    const int row = page.grid()->model()->rowOf(byName(page, "b.png"));
+    const int row = page.grid()->model()->rowOf(detectionFileNamed(page, "b.png"));
     QTRY_VERIFY(page.grid()->tileRect(row).isValid());
     // A tap on the tile selects it.
     QTest::mouseClick(page.grid()->view()->viewport(), Qt::LeftButton, {}, page.grid()->tileRect(row).center());
-    QCOMPARE(page.selectedFile(), byName(page, "b.png"));
+    QCOMPARE(page.selectedFile(), detectionFileNamed(page, "b.png"));
     auto *panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
     QVERIFY(panel);
     QCOMPARE(panel->rowValue(QStringLiteral("file_name")), QStringLiteral("b.png"));
     QCOMPARE(panel->rowValue(QStringLiteral("file_path")), dir.filePath("b.png"));
     QVERIFY(!panel->rowValue(QStringLiteral("file_size")).isEmpty());
-    QVERIFY(joined(panel).contains(QStringLiteral("点击\"开始诊断\"分析此文件")));
+    QVERIFY(joinedTexts(panel).contains(QStringLiteral("点击\"开始诊断\"分析此文件")));
     QVERIFY(panel->rowValue(QStringLiteral("hexadecimal")).isEmpty());
 
-    page.selectFile(byName(page, "a.png"));
-    analyse(page);
-    page.selectFile(byName(page, "a.png"));
+    page.selectFile(detectionFileNamed(page, "a.png"));
+    analyseFiles(page);
+    page.selectFile(detectionFileNamed(page, "a.png"));
     panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
     QCOMPARE(panel->rowValue(QStringLiteral("suggested_extension")), QStringLiteral(".jpg"));
-    QVERIFY(joined(panel).contains(QStringLiteral("扩展名与实际格式不匹配！\n建议修改为 .jpg")));
-    QVERIFY(!joined(panel).contains(QStringLiteral("开始诊断")));
-    page.selectFile(byName(page, "b.png"));
+    QVERIFY(joinedTexts(panel).contains(QStringLiteral("扩展名与实际格式不匹配！\n建议修改为 .jpg")));
+    QVERIFY(!joinedTexts(panel).contains(QStringLiteral("开始诊断")));
+    page.selectFile(detectionFileNamed(page, "b.png"));
     panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
     QVERIFY(panel->rowValue(QStringLiteral("hexadecimal")).startsWith(QStringLiteral("89 50 4E 47")));
     QCOMPARE(panel->rowValue(QStringLiteral("confidence")), QStringLiteral("98%"));
-    page.selectFile(byName(page, "blob.qqq"));
+    page.selectFile(detectionFileNamed(page, "blob.qqq"));
     panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
-    QVERIFY(joined(panel).contains(QStringLiteral("未知文件类型")));
+    QVERIFY(joinedTexts(panel).contains(QStringLiteral("未知文件类型")));
     panel->findChild<QPushButton *>(QStringLiteral("detection_detail_reveal"))->click();
     QTRY_COMPARE(m_platform.opener->revealedPaths.last(), dir.filePath("blob.qqq"));
     panel->findChild<QPushButton *>(QStringLiteral("detection_detail_open"))->click();
@@ -365,15 +363,15 @@ void TestFormatDetectionPage::batchFix()
     page.resize(1280, 800);
     page.show();
     page.addFiles({dir.filePath("one.png"), dir.filePath("two.gif")});
-    analyse(page);
+    analyseFiles(page);
     const QStringList before = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
 
     // Cancel and closing both change nothing.
     for (int way = 0; way < 2; ++way) {
         waitForTask(page.showFixConfirmDialog());
-        ResponsiveDialog *dialog = fixDialog(&page);
+        ResponsiveDialog *dialog = detectionFixDialog(&page);
         QVERIFY(dialog);
-        const QString texts = joined(dialog);
+        const QString texts = joinedTexts(dialog);
         QVERIFY2(texts.contains(QStringLiteral("修复为：one (1).jpg")), qPrintable(texts));
         QVERIFY(texts.contains(QStringLiteral("修复为：two.png")));
         QVERIFY(texts.contains(QStringLiteral("目标文件已存在，已自动追加序号")));
@@ -381,18 +379,18 @@ void TestFormatDetectionPage::batchFix()
             dialog->findChild<QPushButton *>(QStringLiteral("detection_fix_cancel"))->click();
         else
             dialog->reject();
-        QTRY_VERIFY(!fixDialog(&page) || !fixDialog(&page)->isVisible());
+        QTRY_VERIFY(!detectionFixDialog(&page) || !detectionFixDialog(&page)->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), before);
-        QCOMPARE(byName(page, "one.png")->status, DetectionFileStatus::completed);
+        QCOMPARE(detectionFileNamed(page, "one.png")->status, DetectionFileStatus::completed);
     }
 
     waitForTask(page.showFixConfirmDialog());
     QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
-    fixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
+    detectionFixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
     QTRY_COMPARE(fixed.size(), 1);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("扩展名修复完成，共处理 2 个文件"));
-    QCOMPARE(namesOf(page.files()), (QStringList{"one (1).jpg", "two.png"}));
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("扩展名修复完成，共处理 2 个文件"));
+    QCOMPARE(detectionNamesOf(page.files()), (QStringList{"one (1).jpg", "two.png"}));
     for (const DetectionFileRef &file : page.files()) {
         QCOMPARE(file->status, DetectionFileStatus::completed);
         QVERIFY(!file->result->isMismatch);
@@ -411,16 +409,16 @@ void TestFormatDetectionPage::batchFixConflict()
     page.resize(1280, 800);
     page.show();
     page.addFiles({dir.filePath("one.png"), dir.filePath("two.gif")});
-    analyse(page);
+    analyseFiles(page);
     waitForTask(page.showFixConfirmDialog());
     // Someone takes the planned name while the dialog is open.
     Fixtures::write(dir, QStringLiteral("two.png"), "someone else");
     QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
-    fixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
+    detectionFixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
     QTRY_COMPARE(fixed.size(), 1);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("扩展名修复完成：成功 1 个，失败 1 个"));
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("扩展名修复完成：成功 1 个，失败 1 个"));
     QCOMPARE(QFile(dir.filePath("two.png")).size(), 12);
-    const DetectionFile *two = byName(page, "two.gif");
+    const DetectionFile *two = detectionFileNamed(page, "two.gif");
     QVERIFY(two);
     QCOMPARE(two->status, DetectionFileStatus::failed);
     QVERIFY(two->matchesFilter(DetectionFilterType::mismatch));
@@ -428,11 +426,11 @@ void TestFormatDetectionPage::batchFixConflict()
     // Offered again, under a free name.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     waitForTask(page.showFixConfirmDialog());
-    const QString texts = joined(fixDialog(&page));
+    const QString texts = joinedTexts(detectionFixDialog(&page));
     QVERIFY2(texts.contains(QStringLiteral("two.gif")) && texts.contains(QStringLiteral("two (1).png")),
              qPrintable(texts));
     QVERIFY(!texts.contains(QStringLiteral("one")));
-    fixDialog(&page)->reject();
+    detectionFixDialog(&page)->reject();
 }
 
 void TestFormatDetectionPage::removing()
@@ -445,13 +443,13 @@ void TestFormatDetectionPage::removing()
     page.addFiles(writeFixtureSet(dir));
     QTRY_VERIFY(page.grid()->tileRect(0).isValid());
     QVERIFY(!page.grid()->removeButtonRect(0).isEmpty());
-    page.selectFile(byName(page, "a.png"));
+    page.selectFile(detectionFileNamed(page, "a.png"));
     QTest::mouseClick(page.grid()->view()->viewport(), Qt::LeftButton, {}, page.grid()->removeButtonRect(0).center());
-    QCOMPARE(namesOf(page.files()), (QStringList{"b.png", "blob.qqq", "folder"}));
+    QCOMPARE(detectionNamesOf(page.files()), (QStringList{"b.png", "blob.qqq", "folder"}));
     QVERIFY(!page.selectedFile());
     page.removeFile(7); // outside: nothing
     QCOMPARE(page.files().size(), 3);
-    analyse(page);
+    analyseFiles(page);
     for (int row = 0; row < 3; ++row)
         QVERIFY(page.grid()->removeButtonRect(row).isEmpty());
     // A tap where the button was selects instead of removing.
@@ -500,7 +498,7 @@ void TestFormatDetectionPage::changesDuringPass()
     QVERIFY(last);
     QCOMPARE(last->status, DetectionFileStatus::pending); // never written
     QVERIFY(!last->result);
-    QCOMPARE(byName(page, "f4.png")->status, DetectionFileStatus::pending);
+    QCOMPARE(detectionFileNamed(page, "f4.png")->status, DetectionFileStatus::pending);
     QCOMPARE(seen.size(), 3);
     disconnect(watch);
     QVERIFY(!page.analysisComplete());
@@ -564,7 +562,7 @@ void TestFormatDetectionPage::screenshots_data()
 {
     QTest::addColumn<QString>("tag");
     QTest::addColumn<bool>("dark");
-    for (const QString &tag : languageTags())
+    for (const QString &tag : Screens::languageTags())
         QTest::newRow(qPrintable(tag)) << tag << false;
     QTest::newRow("dark") << QStringLiteral("zh_CN") << true;
 }
@@ -573,43 +571,43 @@ void TestFormatDetectionPage::screenshots()
 {
     QFETCH(QString, tag);
     QFETCH(bool, dark);
-    applyLook(dark);
+    Screens::applyLook(dark);
     QTemporaryDir dir;
-    ProviderContainer container(languageOverrides(tag));
+    ProviderContainer container(Screens::languageOverrides(tag));
     const QString suffix = dark ? QStringLiteral("dark") : tag;
     {
         FormatDetectionPage page(container);
         page.resize(1280, 850);
         page.show();
-        QVERIFY(shoot(&page, QStringLiteral("format_detection_empty_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(&page, QStringLiteral("format_detection_empty_%1.png").arg(suffix)));
         if (tag == QLatin1String("en_US"))
-            QVERIFY2(!hasHan(visibleTexts(&page).join(QString())), qPrintable(visibleTexts(&page).join('|')));
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())), qPrintable(Screens::visibleTexts(&page).join('|')));
         page.addFiles(writeFixtureSet(dir));
         page.selectFile(page.files().first().get());
         QTest::qWait(0);
-        QVERIFY(shoot(&page, QStringLiteral("format_detection_listed_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(&page, QStringLiteral("format_detection_listed_%1.png").arg(suffix)));
         if (tag == QLatin1String("en_US"))
-            QVERIFY2(!hasHan(visibleTexts(&page).join(QString())), qPrintable(visibleTexts(&page).join('|')));
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())), qPrintable(Screens::visibleTexts(&page).join('|')));
         page.clearSelection();
-        analyse(page);
+        analyseFiles(page);
         QTest::qWait(250);
-        QVERIFY(shoot(&page, QStringLiteral("format_detection_summary_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(&page, QStringLiteral("format_detection_summary_%1.png").arg(suffix)));
         if (tag == QLatin1String("en_US"))
-            QVERIFY2(!hasHan(visibleTexts(&page).join(QString())), qPrintable(visibleTexts(&page).join('|')));
-        page.selectFile(byName(page, "a.png"));
-        QVERIFY(shoot(&page, QStringLiteral("format_detection_detail_%1.png").arg(suffix)));
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())), qPrintable(Screens::visibleTexts(&page).join('|')));
+        page.selectFile(detectionFileNamed(page, "a.png"));
+        QVERIFY(Screens::shoot(&page, QStringLiteral("format_detection_detail_%1.png").arg(suffix)));
         if (tag == QLatin1String("en_US"))
-            QVERIFY2(!hasHan(visibleTexts(&page).join(QString())), qPrintable(visibleTexts(&page).join('|')));
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())), qPrintable(Screens::visibleTexts(&page).join('|')));
         else
-            QVERIFY(visibleTexts(&page).join(QString()).contains(QStringLiteral("JPEG")));
+            QVERIFY(Screens::visibleTexts(&page).join(QString()).contains(QStringLiteral("JPEG")));
         waitForTask(page.showFixConfirmDialog());
-        QVERIFY(shoot(fixDialog(&page), QStringLiteral("format_detection_fix_dialog_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(detectionFixDialog(&page), QStringLiteral("format_detection_fix_dialog_%1.png").arg(suffix)));
         if (tag == QLatin1String("en_US"))
-            QVERIFY(!hasHan(visibleTexts(fixDialog(&page)).join(QString())));
-        fixDialog(&page)->reject();
+            QVERIFY(!Screens::hasHan(Screens::visibleTexts(detectionFixDialog(&page)).join(QString())));
+        detectionFixDialog(&page)->reject();
     }
     if (dark)
-        applyLook(false);
+        Screens::applyLook(false);
 }
 
 APP_TEST(TestFormatDetectionPage)

@@ -21,7 +21,6 @@
 
 #include <stdexcept>
 
-using namespace PageTestSupport;
 
 namespace {
 
@@ -45,7 +44,7 @@ class TestDocumentStatsPage final : public QObject
 
 private Q_SLOTS:
     void initTestCase() { Screens::applyLook(); }
-    void init() { resetPlatform(m_platform); }
+    void init() { PageTestSupport::resetPlatform(m_platform); }
     void copyPutsReport();
     void spacesShowNoDistribution();
     void firstCharacterAndDeletion();
@@ -96,7 +95,7 @@ void TestDocumentStatsPage::copyPutsReport()
                                             "平均行长: 8.0 字符\n");
     QCOMPARE(m_platform.clipboard->currentText, expected);
     QCOMPARE(expected.count(QLatin1Char('\n')), 21);
-    const std::optional<AppFeedbackEvent> event = notice(container);
+    const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::success);
     QCOMPARE(event->message, QStringLiteral("统计结果已复制到剪贴板"));
@@ -183,7 +182,7 @@ void TestDocumentStatsPage::gridColumns()
 void TestDocumentStatsPage::loadShowsFileName()
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir.filePath(QStringLiteral("notes.md")), "第一行\n第二行。");
+    const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("notes.md")), "第一行\n第二行。");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
     DocumentStatsPage page(container);
     page.show();
@@ -209,7 +208,7 @@ void TestDocumentStatsPage::loadShowsFileName()
 void TestDocumentStatsPage::loadFailureShowsNotice()
 {
     QTemporaryDir dir;
-    const QString bad = writeFile(dir.filePath(QStringLiteral("bad.txt")), QByteArray("\xc3\x28 text"));
+    const QString bad = PageTestSupport::writeFile(dir.filePath(QStringLiteral("bad.txt")), QByteArray("\xc3\x28 text"));
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
     DocumentStatsPage page(container);
     page.input()->setPlainText(QStringLiteral("kept"));
@@ -218,7 +217,7 @@ void TestDocumentStatsPage::loadFailureShowsNotice()
         waitForTask(page.loadFile());
         QCOMPARE(page.input()->toPlainText(), QStringLiteral("kept"));
         QVERIFY(!page.loadedPath());
-        const std::optional<AppFeedbackEvent> event = notice(container);
+        const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
         QVERIFY(event);
         QCOMPARE(event->severity, AppFeedbackSeverity::error);
         // A local failure names the file and carries no service guidance.
@@ -326,7 +325,7 @@ void TestDocumentStatsPage::screens()
             QVERIFY(QTest::qWaitForWindowExposed(&page));
             const QString suffix = tag + (dark ? QStringLiteral("_dark") : QString());
             if (!dark)
-                QVERIFY(shootSettled(&page, QStringLiteral("document_stats_empty_%1.png").arg(suffix)));
+                QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("document_stats_empty_%1.png").arg(suffix)));
             QSignalSpy analysed(&page, &DocumentStatsPage::analysed);
             page.input()->setPlainText(tag == QLatin1String("en_US")
                     ? QStringLiteral("Document statistics count words, lines and sentences.\n\n"
@@ -338,16 +337,16 @@ void TestDocumentStatsPage::screens()
                 QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1Char('|'))));
                 QCOMPARE(page.statsPanel()->readingTimeText(), QStringLiteral("Under 1 minute"));
             }
-            QVERIFY(shootSettled(&page, QStringLiteral("document_stats_%1.png").arg(suffix)));
+            QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("document_stats_%1.png").arg(suffix)));
             if (tag == QLatin1String("zh_CN") && !dark) {
                 // The whole panel, frequent words included.
                 QWidget *content = page.statsPanel()->findChild<QScrollArea *>()->widget();
                 QVERIFY(page.statsPanel()->showsFrequency());
-                QVERIFY(shootSettled(content, QStringLiteral("document_stats_panel_whole.png")));
+                QVERIFY(PageTestSupport::shootSettled(content, QStringLiteral("document_stats_panel_whole.png")));
                 page.resize(880, 850);
                 QTRY_VERIFY(!page.body()->isSideBySide());
                 QTRY_VERIFY(!page.statsPanel()->visibleDistributionRows().constFirst()->isCompactLayout());
-                QVERIFY(shootSettled(&page, QStringLiteral("document_stats_stacked.png")));
+                QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("document_stats_stacked.png")));
             }
         }
     }

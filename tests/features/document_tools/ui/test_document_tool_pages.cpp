@@ -47,17 +47,16 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
-using namespace PageTestSupport;
 
 namespace {
 
-QString screenshotPath(const QString &name)
+QString toolPageScreenshotPath(const QString &name)
 {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     return QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
 }
 
-void tap(QWidget *widget)
+void tapToolPage(QWidget *widget)
 {
     const QPointF centre = QRectF(widget->rect()).center();
     QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
@@ -78,13 +77,13 @@ void useEnglish(ProviderContainer &container)
 }
 
 // The current cards of the page's one list.
-QList<QWidget *> cardsOf(QWidget *page)
+QList<QWidget *> toolPageCards(QWidget *page)
 {
     return page->findChild<ReorderableCardList *>()->cards();
 }
 
 template <typename T>
-T *childOf(QWidget *root, const QString &name)
+T *toolPageChild(QWidget *root, const QString &name)
 {
     return root->findChild<T *>(name);
 }
@@ -212,7 +211,7 @@ void TestDocumentToolPages::homeCardsInGroups()
     QCOMPARE(page.findChild<ToolCard *>(QStringLiteral("document_lite_tool_images_to_pdf"))->title(),
              QStringLiteral("图片转 PDF"));
     QTRY_VERIFY(page.findChild<ToolCard *>(QStringLiteral("document_lite_tool_width_convert"))->isVisible());
-    page.grab().save(screenshotPath(QStringLiteral("document_tools_home.png")));
+    page.grab().save(toolPageScreenshotPath(QStringLiteral("document_tools_home.png")));
 }
 
 void TestDocumentToolPages::homeCardsOpenTheirPages()
@@ -248,7 +247,7 @@ void TestDocumentToolPages::homeCardsOpenTheirPages()
     for (const Target &target : targets) {
         auto *card = home->findChild<ToolCard *>(QStringLiteral("document_lite_tool_") + QString::fromLatin1(target.id));
         QVERIFY2(card, target.id);
-        tap(card);
+        tapToolPage(card);
         QCOMPARE(navigator.depth(), 2);
         QWidget *top = navigator.top();
         QCOMPARE(top->objectName(), QString::fromLatin1(target.objectName));
@@ -268,7 +267,7 @@ void TestDocumentToolPages::homeUnknownToolWarns()
     navigator.setRoot(home);
     QVERIFY(!home->litePage()->openTool(QStringLiteral("x")));
     QCOMPARE(navigator.depth(), 1);
-    const std::optional<AppFeedbackEvent> event = notice(container);
+    const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::warning);
     QCOMPARE(event->message, QStringLiteral("未实现的工具：x"));
@@ -318,7 +317,7 @@ void TestDocumentToolPages::mergeOutputNames()
     QFETCH(QString, written);
     QCOMPARE(PdfMergePage::outputFileNameFor(name), written);
     QTemporaryDir dir;
-    const QString one = writeFile(dir, QStringLiteral("one.pdf"), makePdf(widthsFrom(300, 1)));
+    const QString one = PageTestSupport::writeFile(dir, QStringLiteral("one.pdf"), makePdf(widthsFrom(300, 1)));
     const QString out = dir.filePath(QStringLiteral("out"));
     ProviderContainer container;
     useEnglish(container);
@@ -326,42 +325,42 @@ void TestDocumentToolPages::mergeOutputNames()
     QSignalSpy finished(&page, &PdfMergePage::mergeFinished);
     auto add = page.addFilesFromPaths({one});
     QTRY_COMPARE(page.files().size(), 1);
-    childOf<QLineEdit>(&page, QStringLiteral("document_tool_merge_pdf_field_output_name"))->setText(name);
+    toolPageChild<QLineEdit>(&page, QStringLiteral("document_tool_merge_pdf_field_output_name"))->setText(name);
     m_platform.filePicker->answers.push_back({out});
-    childOf<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
     QVERIFY2(QFileInfo::exists(QDir(out).filePath(written)), qPrintable(QDir(out).entryList().join(',')));
-    QCOMPARE(notice(container)->message, QStringLiteral("Merge successful, 1 page(s): ") + written);
+    QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("Merge successful, 1 page(s): ") + written);
 }
 
 void TestDocumentToolPages::mergeWholeRun()
 {
     QTemporaryDir dir;
-    const QString five = writeFile(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(101, 5)));
-    const QString two = writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
+    const QString five = PageTestSupport::writeFile(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(101, 5)));
+    const QString two = PageTestSupport::writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
     ProviderContainer container;
     useEnglish(container);
     PdfMergePage page(container);
     page.resize(1280, 860);
     page.show();
-    QVERIFY(childOf<QWidget>(&page, QStringLiteral("pdf_merge_empty_state"))->isVisible());
-    QVERIFY(!childOf<QPushButton>(&page, QStringLiteral("pdf_merge_clear"))->isVisible());
-    page.grab().save(screenshotPath(QStringLiteral("document_pdf_merge_empty.png")));
+    QVERIFY(toolPageChild<QWidget>(&page, QStringLiteral("pdf_merge_empty_state"))->isVisible());
+    QVERIFY(!toolPageChild<QPushButton>(&page, QStringLiteral("pdf_merge_clear"))->isVisible());
+    page.grab().save(toolPageScreenshotPath(QStringLiteral("document_pdf_merge_empty.png")));
 
     m_platform.filePicker->answers.push_back({five, two});
-    tap(page.findChild<DocumentDropZone *>());
+    tapToolPage(page.findChild<DocumentDropZone *>());
     QTRY_COMPARE(page.files().size(), 2);
     QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, QStringList{"pdf"});
     QCOMPARE(m_platform.filePicker->fileRequests.last().title, QStringLiteral("Select PDF Files to Merge"));
     QCOMPARE(page.files().at(0).pageCount, 5);
     QCOMPARE(page.files().at(1).pageCount, 2);
-    QVERIFY(childOf<QPushButton>(&page, QStringLiteral("pdf_merge_clear"))->isVisible());
+    QVERIFY(toolPageChild<QPushButton>(&page, QStringLiteral("pdf_merge_clear"))->isVisible());
     QCOMPARE(page.findChild<DocumentFileListPanel *>()->countText(), QStringLiteral("2 files"));
     QCOMPARE(page.findChild<DocumentStatsBox *>()->value(0), QStringLiteral("7 page(s)"));
 
     // Ranges go through the dialog of the first card.
     auto setRange = [&page](int card, const QString &text) {
-        cardsOf(&page).at(card)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->click();
+        toolPageCards(&page).at(card)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->click();
         auto *dialog = page.findChild<ResponsiveDialog *>(QStringLiteral("pdf_merge_range_dialog"));
         QVERIFY(dialog);
         dialog->findChild<QLineEdit *>(QStringLiteral("pdf_merge_range_field"))->setText(text);
@@ -370,65 +369,65 @@ void TestDocumentToolPages::mergeWholeRun()
     };
     setRange(0, QStringLiteral(" 5-3, 1 "));
     QCOMPARE(page.files().at(0).pageRange, std::optional<QString>(QStringLiteral("5-3, 1")));
-    QCOMPARE(cardsOf(&page).at(0)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->text(),
+    QCOMPARE(toolPageCards(&page).at(0)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->text(),
              QStringLiteral("5-3, 1"));
-    QCOMPARE(cardsOf(&page).at(1)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->text(),
+    QCOMPARE(toolPageCards(&page).at(1)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->text(),
              QStringLiteral("All Pages"));
-    QCOMPARE(cardsOf(&page).at(0)->findChild<QLabel *>(QStringLiteral("pdf_merge_total_pages_tag"))->text(),
+    QCOMPARE(toolPageCards(&page).at(0)->findChild<QLabel *>(QStringLiteral("pdf_merge_total_pages_tag"))->text(),
              QStringLiteral("Total Pages: 5"));
-    page.grab().save(screenshotPath(QStringLiteral("document_pdf_merge_files.png")));
+    page.grab().save(toolPageScreenshotPath(QStringLiteral("document_pdf_merge_files.png")));
 
     QSignalSpy finished(&page, &PdfMergePage::mergeFinished);
     m_platform.filePicker->answers.push_back({dir.path()});
-    childOf<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
     QCOMPARE(m_platform.filePicker->folderRequests.last().title, QStringLiteral("Select Output Folder"));
     QVERIFY(!page.isProcessing());
     QCOMPARE(page.outputDirectory(), std::optional<QString>(dir.path()));
-    QCOMPARE(notice(container)->message, QStringLiteral("Merge successful, 6 page(s): merged.pdf"));
-    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("merged.pdf")))),
+    QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("Merge successful, 6 page(s): merged.pdf"));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("merged.pdf")))),
              (QList<double>{101, 103, 104, 105, 201, 202}));
 
     // A reversed range reads low to high; the folder is kept, the name is free.
     setRange(0, QStringLiteral("3-1"));
     const int asked = int(m_platform.filePicker->folderRequests.size());
-    childOf<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 20000);
     QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
-    QCOMPARE(notice(container)->message, QStringLiteral("Merge successful, 5 page(s): merged_1.pdf"));
-    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("merged_1.pdf")))),
+    QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("Merge successful, 5 page(s): merged_1.pdf"));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("merged_1.pdf")))),
              (QList<double>{101, 102, 103, 201, 202}));
 
     // Clearing the folder makes the next merge ask again; a blank range means all pages.
     setRange(0, QStringLiteral("  "));
     QVERIFY(!page.files().at(0).pageRange);
-    childOf<QToolButton>(&page, QStringLiteral("output_folder_clear"))->click();
+    toolPageChild<QToolButton>(&page, QStringLiteral("output_folder_clear"))->click();
     QVERIFY(!page.outputDirectory());
     m_platform.filePicker->answers.push_back({dir.path()});
-    childOf<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 3, 20000);
     QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked + 1);
-    QCOMPARE(notice(container)->message, QStringLiteral("Merge successful, 7 page(s): merged_2.pdf"));
+    QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("Merge successful, 7 page(s): merged_2.pdf"));
 }
 
 void TestDocumentToolPages::mergeRefusesRangeWithoutPages()
 {
     QTemporaryDir dir;
-    const QString five = writeFile(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(101, 5)));
+    const QString five = PageTestSupport::writeFile(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(101, 5)));
     ProviderContainer container;
     useEnglish(container);
     PdfMergePage page(container);
     auto add = page.addFilesFromPaths({five});
     QTRY_COMPARE(page.files().size(), 1);
-    cardsOf(&page).at(0)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->click();
+    toolPageCards(&page).at(0)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->click();
     auto *dialog = page.findChild<ResponsiveDialog *>(QStringLiteral("pdf_merge_range_dialog"));
     dialog->findChild<QLineEdit *>(QStringLiteral("pdf_merge_range_field"))->setText(QStringLiteral("abc"));
     dialog->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_ok"))->click();
     const int asked = int(m_platform.filePicker->folderRequests.size());
-    childOf<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
     QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
     QVERIFY(!page.isProcessing());
-    const std::optional<AppFeedbackEvent> event = notice(container);
+    const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
     QCOMPARE(event->message, QStringLiteral("Merge failed: five.pdf 没有有效的页面范围"));
@@ -474,8 +473,8 @@ void TestDocumentToolPages::pdfFailuresNameTheFile()
 void TestDocumentToolPages::mergeNotPdfFails()
 {
     QTemporaryDir dir;
-    const QString fake = writeFile(dir, QStringLiteral("fake.pdf"), QByteArray("plain text, not a document"));
-    const QString two = writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
+    const QString fake = PageTestSupport::writeFile(dir, QStringLiteral("fake.pdf"), QByteArray("plain text, not a document"));
+    const QString two = PageTestSupport::writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
     ProviderContainer container;
     useEnglish(container);
     PdfMergePage page(container);
@@ -483,12 +482,12 @@ void TestDocumentToolPages::mergeNotPdfFails()
     dropPaths(page.findChild<DocumentDropZone *>(), {fake, two});
     QTRY_COMPARE(page.files().size(), 2);
     QCOMPARE(page.files().at(0).pageCount, 0);
-    QCOMPARE(cardsOf(&page).at(0)->findChild<QLabel *>(QStringLiteral("pdf_merge_total_pages_tag"))->text(),
+    QCOMPARE(toolPageCards(&page).at(0)->findChild<QLabel *>(QStringLiteral("pdf_merge_total_pages_tag"))->text(),
              QStringLiteral("Total Pages: 0"));
     m_platform.filePicker->answers.push_back({dir.path()});
-    childOf<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
-    const std::optional<AppFeedbackEvent> event = notice(container);
+    const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
     // The reader's refusal, translated and naming the file, not the engine's text.
     QCOMPARE(event->message, QStringLiteral("Merge failed: \"fake.pdf\" cannot be read: it is not a valid PDF file, or it is damaged"));
@@ -498,7 +497,7 @@ void TestDocumentToolPages::mergeNotPdfFails()
 void TestDocumentToolPages::mergeCancelledFolderClearsBusy()
 {
     QTemporaryDir dir;
-    const QString two = writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
+    const QString two = PageTestSupport::writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
     ProviderContainer container;
     useEnglish(container);
     PdfMergePage page(container);
@@ -506,22 +505,22 @@ void TestDocumentToolPages::mergeCancelledFolderClearsBusy()
     auto add = page.addFilesFromPaths({two});
     QTRY_COMPARE(page.files().size(), 1);
     m_platform.filePicker->answers.clear();
-    auto *start = childOf<DocumentStartButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"));
+    auto *start = toolPageChild<DocumentStartButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"));
     start->click();
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(!page.isProcessing());
     QVERIFY(!start->isBusy());
     QVERIFY(start->isEnabled());
-    QVERIFY(!notice(container));
+    QVERIFY(!PageTestSupport::notice(container));
     QVERIFY(!page.outputDirectory());
 }
 
 void TestDocumentToolPages::mergeListOperations()
 {
     QTemporaryDir dir;
-    const QString a = writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(101, 1)));
-    const QString b = writeFile(dir, QStringLiteral("b.PDF"), makePdf(widthsFrom(201, 1)));
-    const QString c = writeFile(dir, QStringLiteral("c.pdf"), makePdf(widthsFrom(301, 1)));
+    const QString a = PageTestSupport::writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(101, 1)));
+    const QString b = PageTestSupport::writeFile(dir, QStringLiteral("b.PDF"), makePdf(widthsFrom(201, 1)));
+    const QString c = PageTestSupport::writeFile(dir, QStringLiteral("c.pdf"), makePdf(widthsFrom(301, 1)));
     QDir(dir.path()).mkdir(QStringLiteral("folder.pdf"));
     ProviderContainer container;
     useEnglish(container);
@@ -540,25 +539,25 @@ void TestDocumentToolPages::mergeListOperations()
 
     // The same file twice: two entries, kept apart, merged twice.
     m_platform.filePicker->answers.push_back({a});
-    childOf<QPushButton>(&page, QStringLiteral("pdf_merge_add_files"))->click();
+    toolPageChild<QPushButton>(&page, QStringLiteral("pdf_merge_add_files"))->click();
     QTRY_COMPARE(page.files().size(), 4);
     QCOMPARE(page.files().at(3).path, page.files().at(2).path);
     QVERIFY(page.files().at(3).entryId != page.files().at(2).entryId);
-    cardsOf(&page).at(3)->findChild<QToolButton *>(QStringLiteral("pdf_merge_preview"))->click();
+    toolPageCards(&page).at(3)->findChild<QToolButton *>(QStringLiteral("pdf_merge_preview"))->click();
     QTRY_COMPARE(m_platform.opener->openedFiles, QStringList{a});
     QSignalSpy finished(&page, &PdfMergePage::mergeFinished);
     m_platform.filePicker->answers.push_back({dir.path()});
-    childOf<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
-    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("merged.pdf")))), (QList<double>{201, 301, 101, 101}));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("merged.pdf")))), (QList<double>{201, 301, 101, 101}));
 
     // Removing one of the twins leaves the other.
-    cardsOf(&page).at(2)->findChild<QToolButton *>(QStringLiteral("pdf_merge_delete"))->click();
+    toolPageCards(&page).at(2)->findChild<QToolButton *>(QStringLiteral("pdf_merge_delete"))->click();
     QCOMPARE(page.files().size(), 3);
     QCOMPARE(page.files().at(2).path, a);
-    childOf<QPushButton>(&page, QStringLiteral("pdf_merge_clear"))->click();
+    toolPageChild<QPushButton>(&page, QStringLiteral("pdf_merge_clear"))->click();
     QVERIFY(page.files().isEmpty());
-    QVERIFY(childOf<QWidget>(&page, QStringLiteral("pdf_merge_empty_state"))->isVisible());
+    QVERIFY(toolPageChild<QWidget>(&page, QStringLiteral("pdf_merge_empty_state"))->isVisible());
     QCOMPARE(page.outputName(), QStringLiteral("merged"));
     QCOMPARE(page.outputDirectory(), std::optional<QString>(dir.path()));
 }
@@ -566,7 +565,7 @@ void TestDocumentToolPages::mergeListOperations()
 void TestDocumentToolPages::mergeClosedWhileRunning()
 {
     QTemporaryDir dir;
-    const QString two = writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
+    const QString two = PageTestSupport::writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
     GatedPdfOperations gated;
     gated.holdMerges = true;
     ProviderContainer container({pdfServiceProvider.overrideWithValue(static_cast<PdfDocumentOperations *>(&gated))});
@@ -574,23 +573,23 @@ void TestDocumentToolPages::mergeClosedWhileRunning()
     auto add = page->addFilesFromPaths({two});
     QTRY_COMPARE(page->files().size(), 1);
     m_platform.filePicker->answers.push_back({dir.path()});
-    childOf<QPushButton>(page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
     QTRY_COMPARE(gated.mergesStarted, 1);
     QVERIFY(page->isProcessing());
     delete page;
     Q_EMIT gated.released();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("merged.pdf"))), 20000);
     QTest::qWait(0);
-    QVERIFY(!notice(container));
-    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("merged.pdf")))), (QList<double>{201, 202}));
+    QVERIFY(!PageTestSupport::notice(container));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("merged.pdf")))), (QList<double>{201, 202}));
 }
 
 void TestDocumentToolPages::imagesAddFiltering()
 {
     QTemporaryDir dir;
-    const QString a = writeFile(dir, QStringLiteral("a.PNG"), Fixtures::png(Fixtures::photo(40, 30)));
-    const QString b = writeFile(dir, QStringLiteral("b.jpeg"), Fixtures::jpeg(Fixtures::photo(30, 40)));
-    const QString c = writeFile(dir, QStringLiteral("c.gif"), Fixtures::viaQt(Fixtures::photo(20, 20), "gif"));
+    const QString a = PageTestSupport::writeFile(dir, QStringLiteral("a.PNG"), Fixtures::png(Fixtures::photo(40, 30)));
+    const QString b = PageTestSupport::writeFile(dir, QStringLiteral("b.jpeg"), Fixtures::jpeg(Fixtures::photo(30, 40)));
+    const QString c = PageTestSupport::writeFile(dir, QStringLiteral("c.gif"), Fixtures::viaQt(Fixtures::photo(20, 20), "gif"));
     const QString d = dir.filePath(QStringLiteral("d.png"));
     {
         // On the list: everything is looked at, two are skipped.
@@ -600,12 +599,12 @@ void TestDocumentToolPages::imagesAddFiltering()
         page.show();
         page.addFiles({a});
         QCOMPARE(page.images().size(), 1);
-        QVERIFY(!notice(container));
-        dropPaths(childOf<QWidget>(&page, QStringLiteral("images_to_pdf_list_drop")), {a, b, c, d});
+        QVERIFY(!PageTestSupport::notice(container));
+        dropPaths(toolPageChild<QWidget>(&page, QStringLiteral("images_to_pdf_list_drop")), {a, b, c, d});
         QCOMPARE(page.images().size(), 3);
         QCOMPARE(page.images().at(1).name, QStringLiteral("a.PNG"));
         QCOMPARE(page.images().at(2).name, QStringLiteral("b.jpeg"));
-        const std::optional<AppFeedbackEvent> event = notice(container);
+        const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
         QCOMPARE(event->severity, AppFeedbackSeverity::warning);
         QCOMPARE(event->message, QStringLiteral("已跳过 2 个不支持的图片文件，Lite 仅支持 PNG、JPG、JPEG"));
         QCOMPARE(event->id, 1);
@@ -616,7 +615,7 @@ void TestDocumentToolPages::imagesAddFiltering()
         ImagesToPdfPage page(container);
         dropPaths(page.findChild<DocumentDropZone *>(), {a, b, c, d});
         QCOMPARE(page.images().size(), 2);
-        const std::optional<AppFeedbackEvent> event = notice(container);
+        const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
         QCOMPARE(event->message, QStringLiteral("已跳过 1 个不支持的图片文件，Lite 仅支持 PNG、JPG、JPEG"));
         QCOMPARE(event->id, 1);
     }
@@ -647,7 +646,7 @@ void TestDocumentToolPages::imagesReorderByDrag()
     QTemporaryDir dir;
     QStringList paths;
     for (const char *name : {"1.png", "2.png", "3.png"})
-        paths << writeFile(dir, QString::fromLatin1(name), Fixtures::png(Fixtures::photo(20, 20)));
+        paths << PageTestSupport::writeFile(dir, QString::fromLatin1(name), Fixtures::png(Fixtures::photo(20, 20)));
     ProviderContainer container;
     ImagesToPdfPage page(container);
     page.resize(1100, 800);
@@ -661,27 +660,27 @@ void TestDocumentToolPages::imagesReorderByDrag()
         names << image.name;
     QCOMPARE(names, (QStringList{"2.png", "3.png", "1.png"}));
     QTRY_VERIFY(page.findChild<QLabel *>(QStringLiteral("images_to_pdf_thumbnail"))->pixmap().width() == 48);
-    page.grab().save(screenshotPath(QStringLiteral("document_images_to_pdf_list.png")));
+    page.grab().save(toolPageScreenshotPath(QStringLiteral("document_images_to_pdf_list.png")));
 }
 
 void TestDocumentToolPages::imagesWholeRun()
 {
     QTemporaryDir dir;
     QStringList paths;
-    paths << writeFile(dir, QStringLiteral("wide.jpg"), Fixtures::jpeg(Fixtures::photo(300, 200)));
-    paths << writeFile(dir, QStringLiteral("tall.png"), Fixtures::png(Fixtures::photo(200, 300)));
-    paths << writeFile(dir, QStringLiteral("square.jpeg"), Fixtures::jpeg(Fixtures::photo(100, 100)));
+    paths << PageTestSupport::writeFile(dir, QStringLiteral("wide.jpg"), Fixtures::jpeg(Fixtures::photo(300, 200)));
+    paths << PageTestSupport::writeFile(dir, QStringLiteral("tall.png"), Fixtures::png(Fixtures::photo(200, 300)));
+    paths << PageTestSupport::writeFile(dir, QStringLiteral("square.jpeg"), Fixtures::jpeg(Fixtures::photo(100, 100)));
     const QString out = dir.filePath(QStringLiteral("out"));
     ProviderContainer container;
     ImagesToPdfPage page(container);
     page.resize(1100, 800);
     page.show();
-    page.grab().save(screenshotPath(QStringLiteral("document_images_to_pdf_empty.png")));
+    page.grab().save(toolPageScreenshotPath(QStringLiteral("document_images_to_pdf_empty.png")));
     m_platform.filePicker->answers.push_back(paths);
-    tap(page.findChild<DocumentDropZone *>());
+    tapToolPage(page.findChild<DocumentDropZone *>());
     QTRY_COMPARE(page.images().size(), 3);
     QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, (QStringList{"png", "jpg", "jpeg"}));
-    auto *sizes = childOf<QComboBox>(&page, QStringLiteral("images_to_pdf_page_size"));
+    auto *sizes = toolPageChild<QComboBox>(&page, QStringLiteral("images_to_pdf_page_size"));
     QCOMPARE(sizes->count(), 4);
     QCOMPARE(sizes->itemText(1), QStringLiteral("Letter (8.5 × 11 in)"));
     sizes->setCurrentIndex(1);
@@ -691,29 +690,29 @@ void TestDocumentToolPages::imagesWholeRun()
 
     QSignalSpy finished(&page, &ImagesToPdfPage::convertFinished);
     m_platform.filePicker->answers.push_back({out});
-    auto *start = childOf<QPushButton>(&page, QStringLiteral("document_tool_images_to_pdf_action_start"));
+    auto *start = toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_images_to_pdf_action_start"));
     start->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
-    QCOMPARE(notice(container)->message, QStringLiteral("PDF 创建成功，共 3 页：images.pdf"));
-    const QList<PdfPageLook> pages = inspectPages(readFile(QDir(out).filePath(QStringLiteral("images.pdf"))));
+    QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("PDF 创建成功，共 3 页：images.pdf"));
+    const QList<PdfPageLook> pages = inspectPages(PageTestSupport::readFile(QDir(out).filePath(QStringLiteral("images.pdf"))));
     QCOMPARE(pages.size(), 3);
     for (const PdfPageLook &look : pages)
         QCOMPARE(look.mediaBox, (QList<double>{0, 0, 612, 792}));
 
     start->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 20000);
-    QCOMPARE(notice(container)->message, QStringLiteral("PDF 创建成功，共 3 页：images_1.pdf"));
+    QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("PDF 创建成功，共 3 页：images_1.pdf"));
     QVERIFY(QFileInfo::exists(QDir(out).filePath(QStringLiteral("images_1.pdf"))));
 
     // Removing down to nothing returns to the drop zone and keeps every setting.
-    childOf<QCheckBox>(&page, QStringLiteral("images_to_pdf_fit"))->setChecked(false);
-    childOf<QLineEdit>(&page, QStringLiteral("document_tool_images_to_pdf_field_output_name"))->setText(QStringLiteral("album"));
+    toolPageChild<QCheckBox>(&page, QStringLiteral("images_to_pdf_fit"))->setChecked(false);
+    toolPageChild<QLineEdit>(&page, QStringLiteral("document_tool_images_to_pdf_field_output_name"))->setText(QStringLiteral("album"));
     page.removeFile(page.images().at(0).entryId);
     page.removeFile(page.images().at(0).entryId);
     QCOMPARE(page.images().size(), 1);
-    cardsOf(&page).at(0)->findChild<QToolButton *>(QStringLiteral("images_to_pdf_delete"))->click();
+    toolPageCards(&page).at(0)->findChild<QToolButton *>(QStringLiteral("images_to_pdf_delete"))->click();
     QVERIFY(page.images().isEmpty());
-    QVERIFY(childOf<QWidget>(&page, QStringLiteral("images_to_pdf_empty_state"))->isVisible());
+    QVERIFY(toolPageChild<QWidget>(&page, QStringLiteral("images_to_pdf_empty_state"))->isVisible());
     QCOMPARE(page.outputName(), QStringLiteral("album"));
     QCOMPARE(page.outputDirectory(), std::optional<QString>(out));
     QCOMPARE(page.pageSize(), PdfImagePageSize::letter);

@@ -21,7 +21,6 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
-using namespace PageTestSupport;
 
 namespace {
 
@@ -51,7 +50,7 @@ class TestFileHashPage final : public QObject
 
 private Q_SLOTS:
     void initTestCase() { Screens::applyLook(); }
-    void init() { resetPlatform(m_platform); }
+    void init() { PageTestSupport::resetPlatform(m_platform); }
     void digitsFile();
     void verify_data();
     void verify();
@@ -72,7 +71,7 @@ private:
 void TestFileHashPage::digitsFile()
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
+    const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     FileHashPage page(container);
     QVERIFY(!page.results()->isVisibleTo(&page));
@@ -123,7 +122,7 @@ void TestFileHashPage::verify()
     QFETCH(QString, message);
     QFETCH(int, outcome);
     QTemporaryDir dir;
-    const QString path = writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
+    const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     FileHashPage page(container);
     m_platform.filePicker->answers.push_back({ path });
@@ -148,7 +147,7 @@ void TestFileHashPage::verify()
 void TestFileHashPage::copyNamesRow()
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
+    const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     FileHashPage page(container);
     m_platform.filePicker->answers.push_back({ path });
@@ -157,7 +156,7 @@ void TestFileHashPage::copyNamesRow()
     QCOMPARE(sha1->copyButton()->toolTip(), QStringLiteral("Copy"));
     sha1->copyButton()->click();
     QCOMPARE(m_platform.clipboard->currentText, QStringLiteral("f7c3bc1d808e04732adf679965ccc34ca7ae3441"));
-    const std::optional<AppFeedbackEvent> event = notice(container);
+    const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
     QCOMPARE(event->message, QStringLiteral("SHA-1 copied to clipboard"));
 }
@@ -174,7 +173,7 @@ void TestFileHashPage::valuesShowWhole()
 {
     QFETCH(int, width);
     QTemporaryDir dir;
-    const QString path = writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
+    const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     FileHashPage page(container);
     page.resize(width, 850);
@@ -239,12 +238,12 @@ void TestFileHashPage::failingReadKeepsSelection()
     QVERIFY(!page.results()->isVisibleTo(&page));
     QCOMPARE(page.selector()->nameText(), QStringLiteral("later.bin"));
     QVERIFY(page.selector()->sizeText().isEmpty());
-    const std::optional<AppFeedbackEvent> event = notice(container);
+    const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
     QCOMPARE(event->message, QStringLiteral("Hash calculation failed: No such file or directory"));
     // Recalculate tries again.
-    writeFile(path, QByteArray());
+    PageTestSupport::writeFile(path, QByteArray());
     page.selector()->recalculateButton()->click();
     QTRY_VERIFY(page.result());
     QCOMPARE(page.result()->md5, QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
@@ -299,13 +298,13 @@ void TestFileHashPage::closingStopsWorker()
     delete page;
     QTRY_COMPARE_WITH_TIMEOUT(backgroundPool()->activeThreadCount(), 0, 10000);
     // The late end of the calculation touched nothing and published nothing.
-    QVERIFY(!notice(container));
+    QVERIFY(!PageTestSupport::notice(container));
 }
 
 void TestFileHashPage::screens()
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir.filePath(QStringLiteral("release-notes-2024.pdf")), QByteArray(1536, 'x'));
+    const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("release-notes-2024.pdf")), QByteArray(1536, 'x'));
     for (const QString &tag : Screens::languageTags()) {
         for (const bool dark : { false, true }) {
             if (dark && tag != QLatin1String("zh_CN"))
@@ -318,7 +317,7 @@ void TestFileHashPage::screens()
             QVERIFY(QTest::qWaitForWindowExposed(&page));
             const QString suffix = tag + (dark ? QStringLiteral("_dark") : QString());
             if (!dark)
-                QVERIFY(shootSettled(&page, QStringLiteral("file_hash_empty_%1.png").arg(suffix)));
+                QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("file_hash_empty_%1.png").arg(suffix)));
             m_platform.filePicker->answers.push_back({ path });
             waitForTask(page.selectFile());
             page.verifyBox()->input()->setPlainText(page.result()->sha256.toUpper());
@@ -326,15 +325,15 @@ void TestFileHashPage::screens()
                 const QStringList texts = Screens::visibleTexts(&page);
                 QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1Char('|'))));
             }
-            QVERIFY(shootSettled(&page, QStringLiteral("file_hash_%1.png").arg(suffix)));
+            QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("file_hash_%1.png").arg(suffix)));
             if (tag == QLatin1String("zh_CN") && !dark) {
                 page.verifyBox()->input()->setPlainText(QStringLiteral("not a hash"));
                 page.resize(560, 850);
                 QTRY_VERIFY(page.selector()->isCompactLayout());
-                settle();
+                PageTestSupport::settle();
                 for (FileHashRow *row : page.results()->rows())
                     QVERIFY(row->isCompactLayout());
-                QVERIFY(shootSettled(&page, QStringLiteral("file_hash_narrow.png")));
+                QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("file_hash_narrow.png")));
             }
         }
     }

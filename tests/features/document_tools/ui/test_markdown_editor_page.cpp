@@ -23,7 +23,6 @@
 
 #include <stdexcept>
 
-using namespace PageTestSupport;
 
 namespace {
 
@@ -56,7 +55,7 @@ void pressDialogButton(MarkdownEditorPage &page, const QString &text)
 {
     ResponsiveDialog *dialog = page.openDialog();
     QVERIFY(dialog);
-    QPushButton *button = buttonWithText<QPushButton>(dialog, text);
+    QPushButton *button = PageTestSupport::buttonWithText<QPushButton>(dialog, text);
     QVERIFY2(button, qPrintable(text));
     button->click();
 }
@@ -75,7 +74,7 @@ class TestMarkdownEditorPage final : public QObject
 
 private Q_SLOTS:
     void initTestCase() { Screens::applyLook(); }
-    void init() { resetPlatform(m_platform); }
+    void init() { PageTestSupport::resetPlatform(m_platform); }
     void freshPage();
     void lineCountFollowsText_data();
     void lineCountFollowsText();
@@ -164,7 +163,7 @@ void TestMarkdownEditorPage::saveNewWithDialogCancelled()
     QVERIFY(!page.currentPath());
     QVERIFY(!page.isSaving());
     QVERIFY(page.saveButton()->isEnabled());
-    QVERIFY(!notice(container));
+    QVERIFY(!PageTestSupport::notice(container));
 }
 
 void TestMarkdownEditorPage::newOnModifiedDocument()
@@ -201,7 +200,7 @@ void TestMarkdownEditorPage::newOnModifiedDocument()
     pressDialogButton(page, QStringLiteral("Save"));
     QTRY_COMPARE(saved.size(), 2);
     QTRY_COMPARE(page.text(), MarkdownEditorPage::defaultContent(container));
-    QCOMPARE(readFile(target), QByteArray("draft"));
+    QCOMPARE(PageTestSupport::readFile(target), QByteArray("draft"));
     QVERIFY(!page.isModified());
     QVERIFY(!page.currentPath());
 
@@ -238,7 +237,7 @@ void TestMarkdownEditorPage::saveAsNames()
     QFETCH(QString, chosen);
     QFETCH(QString, written);
     QTemporaryDir dir;
-    writeFile(dir.filePath(QStringLiteral("a.md")), "old");
+    PageTestSupport::writeFile(dir.filePath(QStringLiteral("a.md")), "old");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
     modify(page, QStringLiteral("body"));
@@ -247,10 +246,10 @@ void TestMarkdownEditorPage::saveAsNames()
     QCOMPARE(m_platform.filePicker->saveRequests.constLast().suggestedName, QStringLiteral("untitled.md"));
     QCOMPARE(page.currentPath(), std::optional(dir.filePath(written)));
     QCOMPARE(page.titleText(), written);
-    QCOMPARE(readFile(dir.filePath(written)), QByteArray("body"));
-    QCOMPARE(readFile(dir.filePath(QStringLiteral("a.md"))), QByteArray("old"));
+    QCOMPARE(PageTestSupport::readFile(dir.filePath(written)), QByteArray("body"));
+    QCOMPARE(PageTestSupport::readFile(dir.filePath(QStringLiteral("a.md"))), QByteArray("old"));
     QVERIFY(!page.isModified());
-    const std::optional<AppFeedbackEvent> event = notice(container);
+    const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
     QCOMPARE(event->message, QStringLiteral("Saved to: ") + written);
     // A second Save As proposes the current name.
@@ -261,7 +260,7 @@ void TestMarkdownEditorPage::saveAsNames()
 void TestMarkdownEditorPage::saveAfterOpenWritesBack()
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir.filePath(QStringLiteral("plain.txt")), "# 标题\n");
+    const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("plain.txt")), "# 标题\n");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
     QSignalSpy opened(&page, &MarkdownEditorPage::openFinished);
@@ -276,16 +275,16 @@ void TestMarkdownEditorPage::saveAfterOpenWritesBack()
     modify(page, QStringLiteral("# 标题\n正文\n"));
     waitForTask(page.saveFile());
     QVERIFY(m_platform.filePicker->saveRequests.isEmpty());
-    QCOMPARE(QString::fromUtf8(readFile(path)), QStringLiteral("# 标题\n正文\n"));
+    QCOMPARE(QString::fromUtf8(PageTestSupport::readFile(path)), QStringLiteral("# 标题\n正文\n"));
     QCOMPARE(page.currentPath(), std::optional(path));
     QVERIFY(!page.isModified());
-    QCOMPARE(notice(container)->message, QStringLiteral("Saved to: plain.txt"));
+    QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("Saved to: plain.txt"));
 }
 
 void TestMarkdownEditorPage::openNotUtf8KeepsText()
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir.filePath(QStringLiteral("latin1.md")), QByteArray("caf\xe9\n"));
+    const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("latin1.md")), QByteArray("caf\xe9\n"));
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
     modify(page, QStringLiteral("mine"));
@@ -298,7 +297,7 @@ void TestMarkdownEditorPage::openNotUtf8KeepsText()
     QCOMPARE(page.text(), QStringLiteral("mine"));
     QVERIFY(page.isModified());
     QVERIFY(!page.currentPath());
-    const std::optional<AppFeedbackEvent> event = notice(container);
+    const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
     QCOMPARE(event->message, QStringLiteral("Open file failed: \"latin1.md\" is not UTF-8 text and cannot be opened"));
@@ -353,7 +352,7 @@ void TestMarkdownEditorPage::openAndBackAskFirst()
 void TestMarkdownEditorPage::saveReplacesByRename()
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir.filePath(QStringLiteral("doc.md")), "first");
+    const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("doc.md")), "first");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
     QSignalSpy opened(&page, &MarkdownEditorPage::openFinished);
@@ -364,7 +363,7 @@ void TestMarkdownEditorPage::saveReplacesByRename()
     QVERIFY(before != 0);
     modify(page, QStringLiteral("second"));
     waitForTask(page.saveFile());
-    QCOMPARE(readFile(path), QByteArray("second"));
+    QCOMPARE(PageTestSupport::readFile(path), QByteArray("second"));
     QVERIFY(inodeOf(path) != before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("doc.md") });
 }
@@ -374,7 +373,7 @@ void TestMarkdownEditorPage::failedSaveKeepsPathAndMark()
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("gone"));
     QVERIFY(QDir().mkpath(folder));
-    const QString path = writeFile(folder + QStringLiteral("/doc.md"), "first");
+    const QString path = PageTestSupport::writeFile(folder + QStringLiteral("/doc.md"), "first");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
     QSignalSpy opened(&page, &MarkdownEditorPage::openFinished);
@@ -389,7 +388,7 @@ void TestMarkdownEditorPage::failedSaveKeepsPathAndMark()
     QVERIFY(page.isModified());
     QVERIFY(starShown(page));
     QVERIFY(!page.isSaving());
-    const std::optional<AppFeedbackEvent> event = notice(container);
+    const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
     QCOMPARE(event->message,
@@ -450,12 +449,12 @@ void TestMarkdownEditorPage::screens()
                 QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1Char('|'))));
                 QVERIFY(!Screens::hasHan(page.text()));
             }
-            QVERIFY(shootSettled(&page,
+            QVERIFY(PageTestSupport::shootSettled(&page,
                 QStringLiteral("markdown_editor_%1%2.png").arg(tag, dark ? QStringLiteral("_dark") : QString())));
             if (tag == QLatin1String("zh_CN") && !dark) {
                 page.resize(860, 850);
                 QTRY_VERIFY(!page.panes()->isSideBySide());
-                QVERIFY(shootSettled(&page, QStringLiteral("markdown_editor_narrow.png")));
+                QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("markdown_editor_narrow.png")));
             }
         }
     }

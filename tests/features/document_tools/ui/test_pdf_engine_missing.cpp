@@ -11,8 +11,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
-using namespace PdfPageTests;
-using namespace PageTestSupport;
 
 // A file that cannot be read stays at 0 pages in silence, unless the reason
 // is the engine library itself: then every PDF page says so.
@@ -44,10 +42,10 @@ void TestPdfEngineMissing::addedFileSaysEngineMissing()
     QFETCH(QString, page);
     QFETCH(bool, engineMissing);
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("report.pdf"), QByteArray("not a document"));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("report.pdf"), QByteArray("not a document"));
     ScriptedPdfOperations service;
     service.engineMissing = engineMissing;
-    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), &service));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), &service));
     if (page == QLatin1String("merge")) {
         PdfMergePage merge(container);
         waitForTask(merge.addFilesFromPaths({source}));
@@ -62,7 +60,7 @@ void TestPdfEngineMissing::addedFileSaysEngineMissing()
         waitForTask(extract.loadFile(source));
         QCOMPARE(extract.pageCount(), 0);
     }
-    const std::optional<AppFeedbackEvent> event = notice(container);
+    const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     if (!engineMissing) {
         QVERIFY(!event);
         return;

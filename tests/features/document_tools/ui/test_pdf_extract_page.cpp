@@ -25,44 +25,42 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
-using namespace PdfPageTests;
-using namespace PageTestSupport;
 
 Q_DECLARE_METATYPE(std::set<int>)
 
 namespace {
 
 // The built-in texts, as the page shows them without a table entry.
-QString fallback(const QString &, const QString &text, const TrArgs &args)
+QString extractFallbackText(const QString &, const QString &text, const TrArgs &args)
 {
     return fillPlaceholders(text, args);
 }
 
-QLineEdit *rangeField(QWidget *page)
+QLineEdit *extractRangeField(QWidget *page)
 {
     return page->findChild<QLineEdit *>(QStringLiteral("document_tool_extract_pdf_pages_field_page_range"));
 }
 
-QPushButton *startButton(QWidget *page)
+QPushButton *extractStartButton(QWidget *page)
 {
     return page->findChild<QPushButton *>(QStringLiteral("document_tool_extract_pdf_pages_action_start"));
 }
 
-void type(QWidget *page, const QString &text)
+void typeRange(QWidget *page, const QString &text)
 {
-    QLineEdit *field = rangeField(page);
+    QLineEdit *field = extractRangeField(page);
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, text);
 }
 
-QString resultTitle(QWidget *page)
+QString extractResultTitle(QWidget *page)
 {
     auto *label = page->findChild<QLabel *>(QStringLiteral("document_result_title"));
     return label ? label->text() : QString();
 }
 
-QString resultMessage(QWidget *page)
+QString extractResultMessage(QWidget *page)
 {
     auto *label = page->findChild<QLabel *>(QStringLiteral("document_result_message"));
     return label ? label->text() : QString();
@@ -137,7 +135,7 @@ void TestPdfExtractPage::parsing()
     QFETCH(int, pages);
     QFETCH(std::set<int>, selected);
     QFETCH(QString, error);
-    const PageRangeSelection selection = parsePageRangeSelection(text, pages, fallback);
+    const PageRangeSelection selection = parsePageRangeSelection(text, pages, extractFallbackText);
     QCOMPARE(selection.pages, selected);
     QCOMPARE(selection.error, error.isNull() ? std::nullopt : std::optional<QString>(error));
 }
@@ -181,127 +179,127 @@ void TestPdfExtractPage::saveNames()
 void TestPdfExtractPage::tileClickRewritesField()
 {
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("ten.pdf"), makePdf(widthsFrom(100, 10)));
-    ProviderContainer container(languageWith(QStringLiteral("en_US"), nullptr));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("ten.pdf"), makePdf(widthsFrom(100, 10)));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
     page.resize(1280, 850);
     page.show();
-    QVERIFY(loadAndRender(page, source));
-    type(&page, QStringLiteral("1-3, 5, 7-8"));
+    QVERIFY(PdfPageTests::loadAndRender(page, source));
+    typeRange(&page, QStringLiteral("1-3, 5, 7-8"));
     QCOMPARE(page.selectedPages(), (std::set<int>{1, 2, 3, 5, 7, 8}));
     QCOMPARE(page.findChild<PdfExtractOptionsPanel *>()->summaryText(), QStringLiteral("Extract 6 pages to a new PDF file"));
     QCOMPARE(page.findChild<PdfFileInfoCard *>()->chipTexts(), (QStringList{"10 page(s)", "6 pages selected"}));
     auto *grid = page.findChild<PdfPageGridView *>();
     QTRY_VERIFY(grid->tileRect(4).isValid());
     QVERIFY(!grid->pageModel()->isSelected(4));
-    clickTile(grid, 4);
-    QCOMPARE(rangeField(&page)->text(), QStringLiteral("1-5, 7-8"));
+    PdfPageTests::clickTile(grid, 4);
+    QCOMPARE(extractRangeField(&page)->text(), QStringLiteral("1-5, 7-8"));
     QVERIFY(grid->pageModel()->isSelected(4));
-    clickTile(grid, 1);
-    QCOMPARE(rangeField(&page)->text(), QStringLiteral("2-5, 7-8"));
+    PdfPageTests::clickTile(grid, 1);
+    QCOMPARE(extractRangeField(&page)->text(), QStringLiteral("2-5, 7-8"));
     QVERIFY(!page.rangeError());
 }
 
 void TestPdfExtractPage::typedTextStaysAsTyped()
 {
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("ten.pdf"), makePdf(widthsFrom(100, 10)));
-    ProviderContainer container(languageWith(QStringLiteral("en_US"), nullptr));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("ten.pdf"), makePdf(widthsFrom(100, 10)));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
-    QVERIFY(loadAndRender(page, source));
-    type(&page, QStringLiteral("3, 1, 3"));
+    QVERIFY(PdfPageTests::loadAndRender(page, source));
+    typeRange(&page, QStringLiteral("3, 1, 3"));
     QCOMPARE(page.selectedPages(), (std::set<int>{1, 3}));
-    QCOMPARE(rangeField(&page)->text(), QStringLiteral("3, 1, 3"));
+    QCOMPARE(extractRangeField(&page)->text(), QStringLiteral("3, 1, 3"));
     QCOMPARE(page.findChild<PdfExtractOptionsPanel *>()->rangeLine(), QStringLiteral("Valid range: 1-10, comma separated"));
 }
 
 void TestPdfExtractPage::outOfRangeRefusesStart()
 {
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("ten.pdf"), makePdf(widthsFrom(100, 10)));
-    ProviderContainer container(languageWith(QStringLiteral("en_US"), nullptr));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("ten.pdf"), makePdf(widthsFrom(100, 10)));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
-    QVERIFY(loadAndRender(page, source));
-    type(&page, QStringLiteral("4-15"));
+    QVERIFY(PdfPageTests::loadAndRender(page, source));
+    typeRange(&page, QStringLiteral("4-15"));
     QCOMPARE(page.rangeError(), std::optional<QString>(QStringLiteral("Page 15 is out of range (max 10)")));
     QCOMPARE(page.findChild<PdfExtractOptionsPanel *>()->rangeLine(), QStringLiteral("Page 15 is out of range (max 10)"));
     QCOMPARE(page.selectedPages(), (std::set<int>{4, 5, 6, 7, 8, 9, 10}));
-    QVERIFY(startButton(&page)->isEnabled());
+    QVERIFY(extractStartButton(&page)->isEnabled());
     QSignalSpy finished(&page, &PdfExtractPage::extractFinished);
     const int asked = int(m_platform.filePicker->saveRequests.size());
-    startButton(&page)->click();
+    extractStartButton(&page)->click();
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(int(m_platform.filePicker->saveRequests.size()), asked);
-    QCOMPARE(resultTitle(&page), QStringLiteral("Page range is invalid"));
-    QCOMPARE(resultMessage(&page), QStringLiteral("Page 15 is out of range (max 10)"));
+    QCOMPARE(extractResultTitle(&page), QStringLiteral("Page range is invalid"));
+    QCOMPARE(extractResultMessage(&page), QStringLiteral("Page 15 is out of range (max 10)"));
     QVERIFY(!page.result()->success);
-    QVERIFY(!notice(container));
+    QVERIFY(!PageTestSupport::notice(container));
     QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("document_result_open_file")));
 }
 
 void TestPdfExtractPage::quickSelection()
 {
     QTemporaryDir dir;
-    const QString three = writeFile(dir, QStringLiteral("three.pdf"), makePdf(widthsFrom(100, 3)));
-    const QString one = writeFile(dir, QStringLiteral("one.pdf"), makePdf(widthsFrom(100, 1)));
-    ProviderContainer container(languageWith(QStringLiteral("en_US"), nullptr));
+    const QString three = PageTestSupport::writeFile(dir, QStringLiteral("three.pdf"), makePdf(widthsFrom(100, 3)));
+    const QString one = PageTestSupport::writeFile(dir, QStringLiteral("one.pdf"), makePdf(widthsFrom(100, 1)));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
     QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_odd"))->isEnabled());
-    QVERIFY(!startButton(&page)->isEnabled());
-    QVERIFY(loadAndRender(page, three));
+    QVERIFY(!extractStartButton(&page)->isEnabled());
+    QVERIFY(PdfPageTests::loadAndRender(page, three));
     page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_last_5"))->click();
     QCOMPARE(page.selectedPages(), (std::set<int>{1, 2, 3}));
-    QCOMPARE(rangeField(&page)->text(), QStringLiteral("1-3"));
+    QCOMPARE(extractRangeField(&page)->text(), QStringLiteral("1-3"));
     QPushButton *toggle = page.findChild<QPushButton *>(QStringLiteral("pdf_page_select_toggle"));
     QCOMPARE(toggle->text(), QStringLiteral("Deselect all"));
     toggle->click();
     QVERIFY(page.selectedPages().empty());
     QCOMPARE(toggle->text(), QStringLiteral("Select all"));
-    QCOMPARE(rangeField(&page)->text(), QString());
+    QCOMPARE(extractRangeField(&page)->text(), QString());
     toggle->click();
     QCOMPARE(page.selectedPages(), (std::set<int>{1, 2, 3}));
     page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_first_5"))->click();
-    QCOMPARE(rangeField(&page)->text(), QStringLiteral("1-3"));
+    QCOMPARE(extractRangeField(&page)->text(), QStringLiteral("1-3"));
 
-    QVERIFY(loadAndRender(page, one));
+    QVERIFY(PdfPageTests::loadAndRender(page, one));
     QVERIFY(page.selectedPages().empty());
-    QCOMPARE(rangeField(&page)->text(), QString());
+    QCOMPARE(extractRangeField(&page)->text(), QString());
     page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_odd"))->click();
     QCOMPARE(page.selectedPages(), (std::set<int>{1}));
     QVERIFY(page.findChild<PdfExtractOptionsPanel *>()->isSummaryShown());
     page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_even"))->click();
     QVERIFY(page.selectedPages().empty());
-    QCOMPARE(rangeField(&page)->text(), QString());
+    QCOMPARE(extractRangeField(&page)->text(), QString());
     QVERIFY(!page.findChild<PdfExtractOptionsPanel *>()->isSummaryShown());
-    QVERIFY(!startButton(&page)->isEnabled());
+    QVERIFY(!extractStartButton(&page)->isEnabled());
 }
 
 void TestPdfExtractPage::noFileAsksForOne()
 {
     QTemporaryDir dir;
-    const QString broken = writeFile(dir, QStringLiteral("broken.pdf"), QByteArray("not a document"));
-    ProviderContainer container(languageWith(QStringLiteral("en_US"), nullptr));
+    const QString broken = PageTestSupport::writeFile(dir, QStringLiteral("broken.pdf"), QByteArray("not a document"));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
-    type(&page, QStringLiteral("1-2"));
+    typeRange(&page, QStringLiteral("1-2"));
     QCOMPARE(page.rangeError(), std::optional<QString>(QStringLiteral("Select a PDF file first")));
     QVERIFY(page.selectedPages().empty());
-    type(&page, QString());
+    typeRange(&page, QString());
     QVERIFY(!page.rangeError());
     QCOMPARE(page.findChild<PdfExtractOptionsPanel *>()->rangeLine(), QStringLiteral("Separate ranges with commas"));
 
     // An unreadable file shows with 0 pages and asks for a PDF the same way.
-    QVERIFY(loadAndRender(page, broken));
+    QVERIFY(PdfPageTests::loadAndRender(page, broken));
     QCOMPARE(page.pageCount(), 0);
-    type(&page, QStringLiteral("1"));
+    typeRange(&page, QStringLiteral("1"));
     QCOMPARE(page.rangeError(), std::optional<QString>(QStringLiteral("Select a PDF file first")));
-    QVERIFY(!startButton(&page)->isEnabled());
+    QVERIFY(!extractStartButton(&page)->isEnabled());
 }
 
 void TestPdfExtractPage::extractionWritesChosenPages()
 {
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("scan.final.pdf"), makePdf(widthsFrom(100, 6)));
-    ProviderContainer container(languageWith(QStringLiteral("en_US"), nullptr));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("scan.final.pdf"), makePdf(widthsFrom(100, 6)));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -310,10 +308,10 @@ void TestPdfExtractPage::extractionWritesChosenPages()
     Screens::tap(page.findChild<DocumentDropZone *>());
     QTRY_VERIFY_WITH_TIMEOUT(rendered.count() == 1, 20000);
     QCOMPARE(m_platform.filePicker->fileRequests.last().title, QStringLiteral("Select a PDF file to extract pages from"));
-    type(&page, QStringLiteral("4, 2"));
+    typeRange(&page, QStringLiteral("4, 2"));
     m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("picked.txt"))});
     QSignalSpy finished(&page, &PdfExtractPage::extractFinished);
-    startButton(&page)->click();
+    extractStartButton(&page)->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
     const SavePathRequest asked = m_platform.filePicker->saveRequests.last();
     QCOMPARE(asked.suggestedName, QStringLiteral("scan.final_pages.pdf"));
@@ -322,11 +320,11 @@ void TestPdfExtractPage::extractionWritesChosenPages()
     QCOMPARE(asked.initialDirectory, QFileInfo(source).absolutePath());
     const QString written = dir.filePath(QStringLiteral("picked.pdf"));
     QCOMPARE(page.outputPath(), std::optional<QString>(written));
-    QCOMPARE(pageWidths(readFile(written)), (QList<double>{101, 103}));
-    QCOMPARE(resultTitle(&page), QStringLiteral("Extraction complete"));
-    QCOMPARE(resultMessage(&page), QStringLiteral("Extracted 2 pages to picked.pdf"));
-    QCOMPARE(notice(container)->severity, AppFeedbackSeverity::success);
-    QCOMPARE(notice(container)->message, QStringLiteral("Extraction complete"));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(written)), (QList<double>{101, 103}));
+    QCOMPARE(extractResultTitle(&page), QStringLiteral("Extraction complete"));
+    QCOMPARE(extractResultMessage(&page), QStringLiteral("Extracted 2 pages to picked.pdf"));
+    QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::success);
+    QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("Extraction complete"));
     page.findChild<QPushButton *>(QStringLiteral("document_result_open_file"))->click();
     page.findChild<QPushButton *>(QStringLiteral("document_result_open_folder"))->click();
     QTRY_VERIFY(m_platform.opener->openedFiles.contains(written));
@@ -336,40 +334,40 @@ void TestPdfExtractPage::extractionWritesChosenPages()
 void TestPdfExtractPage::secondExtractionWritesBeside()
 {
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("book.pdf"), makePdf(widthsFrom(100, 4)));
-    ProviderContainer container(languageWith(QStringLiteral("en_US"), nullptr));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("book.pdf"), makePdf(widthsFrom(100, 4)));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
-    QVERIFY(loadAndRender(page, source));
+    QVERIFY(PdfPageTests::loadAndRender(page, source));
     const int asked = int(m_platform.filePicker->saveRequests.size());
     m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("out.pdf"))});
     Screens::tap(page.findChild<OutputFolderSelector *>(QStringLiteral("document_tool_extract_pdf_pages_action_pick_output_path")));
     QTRY_VERIFY(page.outputPath());
     QCOMPARE(page.findChild<OutputFolderSelector *>()->folderLabel(), QStringLiteral("out.pdf"));
-    type(&page, QStringLiteral("1-2"));
+    typeRange(&page, QStringLiteral("1-2"));
     QSignalSpy finished(&page, &PdfExtractPage::extractFinished);
-    startButton(&page)->click();
+    extractStartButton(&page)->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
-    type(&page, QStringLiteral("3"));
-    startButton(&page)->click();
+    typeRange(&page, QStringLiteral("3"));
+    extractStartButton(&page)->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 20000);
     QCOMPARE(int(m_platform.filePicker->saveRequests.size()), asked + 1);
-    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("out.pdf")))), (QList<double>{100, 101}));
-    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("out_1.pdf")))), (QList<double>{102}));
-    QCOMPARE(resultMessage(&page), QStringLiteral("Extracted 1 page to out_1.pdf"));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("out.pdf")))), (QList<double>{100, 101}));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("out_1.pdf")))), (QList<double>{102}));
+    QCOMPARE(extractResultMessage(&page), QStringLiteral("Extracted 1 page to out_1.pdf"));
     QCOMPARE(page.result()->outputPath, std::optional<QString>(dir.filePath(QStringLiteral("out_1.pdf"))));
 }
 
 void TestPdfExtractPage::lateAnswersOfEarlierLoadDropped()
 {
     QTemporaryDir dir;
-    const QString a = writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
-    const QString b = writeFile(dir, QStringLiteral("b.pdf"), makePdf(widthsFrom(300, 3)));
+    const QString a = PageTestSupport::writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
+    const QString b = PageTestSupport::writeFile(dir, QStringLiteral("b.pdf"), makePdf(widthsFrom(300, 3)));
     ScriptedPdfOperations service;
-    ProviderContainer container(languageWith(QStringLiteral("en_US"), &service));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("en_US"), &service));
     PdfExtractPage page(container);
     service.holdInfo.insert(a);
     auto first = page.loadFile(a);
-    QVERIFY(loadAndRender(page, b));
+    QVERIFY(PdfPageTests::loadAndRender(page, b));
     service.release(a);
     QTRY_COMPARE(service.infosFinished, 2);
     QCOMPARE(page.fileName(), std::optional<QString>(QStringLiteral("b.pdf")));
@@ -381,7 +379,7 @@ void TestPdfExtractPage::lateAnswersOfEarlierLoadDropped()
     QTRY_COMPARE(loaded.count(), 1);
     QTRY_VERIFY(service.renderProgress.contains(a));
     const PdfDocumentOperations::Progress lateProgress = service.renderProgress.value(a);
-    QVERIFY(loadAndRender(page, b));
+    QVERIFY(PdfPageTests::loadAndRender(page, b));
     lateProgress(1, 5);
     QCOMPARE(page.previewProgress(), 1.0);
     service.release(a);
@@ -394,9 +392,9 @@ void TestPdfExtractPage::lateAnswersOfEarlierLoadDropped()
 void TestPdfExtractPage::reselectDuringRendering()
 {
     QTemporaryDir dir;
-    const QString a = writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
+    const QString a = PageTestSupport::writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
     ScriptedPdfOperations service;
-    ProviderContainer container(languageWith(QStringLiteral("en_US"), &service));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("en_US"), &service));
     PdfExtractPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -423,23 +421,23 @@ void TestPdfExtractPage::reselectDuringRendering()
 void TestPdfExtractPage::closedDuringExtraction()
 {
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("closing.pdf"), makePdf(widthsFrom(100, 3)));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("closing.pdf"), makePdf(widthsFrom(100, 3)));
     ScriptedPdfOperations service;
-    ProviderContainer container(languageWith(QStringLiteral("en_US"), &service));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("en_US"), &service));
     auto *page = new PdfExtractPage(container);
-    QVERIFY(loadAndRender(*page, source));
-    type(page, QStringLiteral("2-3"));
+    QVERIFY(PdfPageTests::loadAndRender(*page, source));
+    typeRange(page, QStringLiteral("2-3"));
     service.holdWork = true;
     QSignalSpy started(&service, &ScriptedPdfOperations::workStarted);
     m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("kept.pdf"))});
-    startButton(page)->click();
+    extractStartButton(page)->click();
     QTRY_COMPARE(started.count(), 1);
     QVERIFY(page->isExtracting());
     delete page;
     service.releaseWork();
     QTRY_COMPARE_WITH_TIMEOUT(service.worksFinished, 1, 20000);
-    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("kept.pdf")))), (QList<double>{101, 102}));
-    QVERIFY(!notice(container));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("kept.pdf")))), (QList<double>{101, 102}));
+    QVERIFY(!PageTestSupport::notice(container));
 }
 
 APP_TEST(TestPdfExtractPage)

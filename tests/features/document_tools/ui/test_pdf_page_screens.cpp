@@ -17,8 +17,6 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
-using namespace PdfPageTests;
-using namespace PageTestSupport;
 
 // Both single-PDF pages at the window's start size, empty and after a run,
 // in every shipped language and once dark.
@@ -47,7 +45,7 @@ void TestPdfPageScreens::initTestCase()
     QList<double> widths;
     for (int i = 0; i < 14; ++i)
         widths << (i % 3 == 2 ? 420 : 210);
-    m_source = writeFile(m_dir, QStringLiteral("quarterly-report.pdf"), makePdf(widths));
+    m_source = PageTestSupport::writeFile(m_dir, QStringLiteral("quarterly-report.pdf"), makePdf(widths));
 }
 
 void TestPdfPageScreens::pages_data()
@@ -133,7 +131,7 @@ void TestPdfPageScreens::compactSplit()
     PdfSplitPage page(container);
     page.resize(520, 1400);
     page.show();
-    QVERIFY(loadAndRender(page, m_source));
+    QVERIFY(PdfPageTests::loadAndRender(page, m_source));
     QCoreApplication::processEvents();
     QVERIFY(!page.findChild<AdaptiveSidePanelLayout *>()->isSideBySide());
     QLineEdit *custom = page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_pages_per_file"));

@@ -27,24 +27,22 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
-using namespace PdfPageTests;
-using namespace PageTestSupport;
 
 namespace {
 
-QString resultTitle(QWidget *page)
+QString splitResultTitle(QWidget *page)
 {
     auto *label = page->findChild<QLabel *>(QStringLiteral("document_result_title"));
     return label && label->isVisibleTo(page) ? label->text() : QString();
 }
 
-QString resultMessage(QWidget *page)
+QString splitResultMessage(QWidget *page)
 {
     auto *label = page->findChild<QLabel *>(QStringLiteral("document_result_message"));
     return label && label->isVisibleTo(page) ? label->text() : QString();
 }
 
-QStringList pdfsIn(const QString &folder)
+QStringList splitPdfsIn(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
 }
@@ -159,12 +157,12 @@ void TestPdfSplitPage::splitByPageCount()
     QFETCH(QString, typed);
     QFETCH(QList<int>, partSizes);
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("report.pdf"), makePdf(widthsFrom(100, pages)));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("report.pdf"), makePdf(widthsFrom(100, pages)));
     const QString out = dir.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
-    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
-    QVERIFY(loadAndRender(page, source));
+    QVERIFY(PdfPageTests::loadAndRender(page, source));
     QCOMPARE(page.pageCount(), pages);
     QTest::keyClicks(page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_pages_per_file")), typed);
     QCOMPARE(page.pagesPerFile(), typed.toInt());
@@ -174,10 +172,10 @@ void TestPdfSplitPage::splitByPageCount()
     QStringList expected;
     for (int k = 1; k <= partSizes.size(); ++k)
         expected << QStringLiteral("report_part_%1.pdf").arg(k);
-    QCOMPARE(pdfsIn(out), expected);
+    QCOMPARE(splitPdfsIn(out), expected);
     int first = 100;
     for (int k = 0; k < partSizes.size(); ++k) {
-        QCOMPARE(pageWidths(readFile(QDir(out).filePath(expected[k]))), widthsFrom(first, partSizes[k]));
+        QCOMPARE(pageWidths(PageTestSupport::readFile(QDir(out).filePath(expected[k]))), widthsFrom(first, partSizes[k]));
         first += partSizes[k];
     }
     QCOMPARE(page.outputFolder(), std::optional<QString>(out));
@@ -186,10 +184,10 @@ void TestPdfSplitPage::splitByPageCount()
 void TestPdfSplitPage::splitEachPage()
 {
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("seven.pdf"), makePdf(widthsFrom(200, 7)));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("seven.pdf"), makePdf(widthsFrom(200, 7)));
     const QString out = dir.filePath(QStringLiteral("pages"));
     QDir().mkpath(out);
-    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -216,15 +214,15 @@ void TestPdfSplitPage::splitEachPage()
     QStringList expected;
     for (int n = 1; n <= 7; ++n)
         expected << QStringLiteral("seven_page_%1.pdf").arg(n);
-    QStringList written = pdfsIn(out);
+    QStringList written = splitPdfsIn(out);
     std::sort(expected.begin(), expected.end());
     QCOMPARE(written, expected);
-    QCOMPARE(pageWidths(readFile(QDir(out).filePath(QStringLiteral("seven_page_3.pdf")))), (QList<double>{202}));
-    QCOMPARE(resultTitle(&page), QStringLiteral("拆分完成"));
-    QCOMPARE(resultMessage(&page), QStringLiteral("已生成 7 个文件到 pages"));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(QDir(out).filePath(QStringLiteral("seven_page_3.pdf")))), (QList<double>{202}));
+    QCOMPARE(splitResultTitle(&page), QStringLiteral("拆分完成"));
+    QCOMPARE(splitResultMessage(&page), QStringLiteral("已生成 7 个文件到 pages"));
     QCOMPARE(page.result()->outputPath, std::optional<QString>(QDir(out).filePath(QStringLiteral("seven_page_1.pdf"))));
-    QCOMPARE(notice(container)->severity, AppFeedbackSeverity::success);
-    QCOMPARE(notice(container)->message, QStringLiteral("拆分完成"));
+    QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::success);
+    QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("拆分完成"));
 
     page.findChild<QPushButton *>(QStringLiteral("document_result_open_folder"))->click();
     QTRY_VERIFY(m_platform.opener->openedDirectories.contains(out));
@@ -237,10 +235,10 @@ void TestPdfSplitPage::splitEachPage()
 void TestPdfSplitPage::notPdfShowsNothing()
 {
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("fake.pdf"), QByteArray("plain text, not a document"));
-    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("fake.pdf"), QByteArray("plain text, not a document"));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
-    QVERIFY(loadAndRender(page, source));
+    QVERIFY(PdfPageTests::loadAndRender(page, source));
     QCOMPARE(page.filePath(), std::optional<QString>(source));
     QCOMPARE(page.pageCount(), 0);
     QCOMPARE(page.fileSize(), std::optional<qint64>(26));
@@ -252,7 +250,7 @@ void TestPdfSplitPage::notPdfShowsNothing()
 
 void TestPdfSplitPage::customPagesField()
 {
-    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
     auto *field = page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_pages_per_file"));
     page.findChild<QPushButton *>(QStringLiteral("pdf_split_pages_5"))->click();
@@ -282,17 +280,17 @@ void TestPdfSplitPage::customPagesField()
 void TestPdfSplitPage::emptyRangeFails()
 {
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(100, 5)));
-    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(100, 5)));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
-    QVERIFY(loadAndRender(page, source));
+    QVERIFY(PdfPageTests::loadAndRender(page, source));
     page.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_byRange"))->click();
     QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(), QStringLiteral("预计生成 0 个文件"));
     start(page, dir.path());
-    QCOMPARE(notice(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(notice(container)->message, QStringLiteral("拆分失败：未指定页面范围"));
-    QCOMPARE(resultTitle(&page), QStringLiteral("拆分失败"));
-    QCOMPARE(resultMessage(&page), QStringLiteral("未指定页面范围"));
+    QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("拆分失败：未指定页面范围"));
+    QCOMPARE(splitResultTitle(&page), QStringLiteral("拆分失败"));
+    QCOMPARE(splitResultMessage(&page), QStringLiteral("未指定页面范围"));
     QVERIFY(!page.result()->outputFolder);
     QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("document_result_open_folder")));
     QVERIFY(!page.isProcessing());
@@ -301,69 +299,69 @@ void TestPdfSplitPage::emptyRangeFails()
 void TestPdfSplitPage::rangePastEndWarns()
 {
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("twelve.pdf"), makePdf(widthsFrom(100, 12)));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("twelve.pdf"), makePdf(widthsFrom(100, 12)));
     const QString out = dir.filePath(QStringLiteral("ranges"));
-    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
-    QVERIFY(loadAndRender(page, source));
+    QVERIFY(PdfPageTests::loadAndRender(page, source));
     page.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_byRange"))->click();
     QTest::keyClicks(page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_page_range")),
                      QStringLiteral("1-5, 8, 10-15"));
     QCOMPARE(page.rangeText(), QStringLiteral("1-5, 8, 10-15"));
     QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(), QStringLiteral("预计生成 3 个文件"));
     start(page, out);
-    QCOMPARE(pdfsIn(out), (QStringList{"twelve_1-5.pdf", "twelve_10-15.pdf", "twelve_8-8.pdf"}));
-    QCOMPARE(pageWidths(readFile(QDir(out).filePath(QStringLiteral("twelve_10-15.pdf")))), widthsFrom(109, 3));
-    QCOMPARE(notice(container)->severity, AppFeedbackSeverity::warning);
-    QCOMPARE(notice(container)->message, QStringLiteral("部分拆分完成"));
+    QCOMPARE(splitPdfsIn(out), (QStringList{"twelve_1-5.pdf", "twelve_10-15.pdf", "twelve_8-8.pdf"}));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(QDir(out).filePath(QStringLiteral("twelve_10-15.pdf")))), widthsFrom(109, 3));
+    QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("部分拆分完成"));
     QVERIFY(!page.result()->success);
-    QCOMPARE(resultTitle(&page), QStringLiteral("部分拆分完成"));
-    QCOMPARE(resultMessage(&page), QStringLiteral("已生成 3 个文件，1 项失败：范围 10-15 跳过无效页面：13, 14, 15"));
+    QCOMPARE(splitResultTitle(&page), QStringLiteral("部分拆分完成"));
+    QCOMPARE(splitResultMessage(&page), QStringLiteral("已生成 3 个文件，1 项失败：范围 10-15 跳过无效页面：13, 14, 15"));
     QCOMPARE(page.result()->outputFolder, std::optional<QString>(out));
 }
 
 void TestPdfSplitPage::warningsShowAtMostThree()
 {
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(100, 2)));
-    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(100, 2)));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
-    QVERIFY(loadAndRender(page, source));
+    QVERIFY(PdfPageTests::loadAndRender(page, source));
     page.setMode(SplitMode::byRange);
     page.setRangeText(QStringLiteral("7, 8, 9, 10, 1"));
     start(page, dir.path());
-    QCOMPARE(resultMessage(&page), QStringLiteral("已生成 1 个文件，4 项失败：范围 7-7 没有有效页面；范围 8-8 没有有效页面；"
+    QCOMPARE(splitResultMessage(&page), QStringLiteral("已生成 1 个文件，4 项失败：范围 7-7 没有有效页面；范围 8-8 没有有效页面；"
                                                   "范围 9-9 没有有效页面"));
 }
 
 void TestPdfSplitPage::takenNameGetsNext()
 {
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("doc.pdf"), makePdf(widthsFrom(100, 2)));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("doc.pdf"), makePdf(widthsFrom(100, 2)));
     const QByteArray kept("an earlier file");
-    writeFile(dir, QStringLiteral("doc_part_1.pdf"), kept);
-    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
+    PageTestSupport::writeFile(dir, QStringLiteral("doc_part_1.pdf"), kept);
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
-    QVERIFY(loadAndRender(page, source));
+    QVERIFY(PdfPageTests::loadAndRender(page, source));
     page.setPagesPerFile(5);
     start(page, dir.path());
-    QCOMPARE(readFile(dir.filePath(QStringLiteral("doc_part_1.pdf"))), kept);
-    QCOMPARE(pageWidths(readFile(dir.filePath(QStringLiteral("doc_part_1_1.pdf")))), widthsFrom(100, 2));
+    QCOMPARE(PageTestSupport::readFile(dir.filePath(QStringLiteral("doc_part_1.pdf"))), kept);
+    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("doc_part_1_1.pdf")))), widthsFrom(100, 2));
     QCOMPARE(page.result()->outputPath, std::optional<QString>(dir.filePath(QStringLiteral("doc_part_1_1.pdf"))));
 }
 
 void TestPdfSplitPage::tilesArePreviewOnly()
 {
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("four.pdf"), makePdf(widthsFrom(100, 4)));
-    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), nullptr));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("four.pdf"), makePdf(widthsFrom(100, 4)));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
     page.resize(1280, 850);
     page.show();
-    QVERIFY(loadAndRender(page, source));
+    QVERIFY(PdfPageTests::loadAndRender(page, source));
     auto *grid = page.findChild<PdfPageGridView *>();
     QTRY_VERIFY(grid->tileRect(2).isValid());
-    clickTile(grid, 2);
+    PdfPageTests::clickTile(grid, 2);
     for (int n = 1; n <= 4; ++n)
         QVERIFY(grid->pageModel()->isSelected(n));
     QVERIFY(!page.findChild<QLabel *>(QStringLiteral("pdf_page_preview_note")));
@@ -405,16 +403,16 @@ void TestPdfSplitPage::gridDecodesOnlyVisibleTiles()
 void TestPdfSplitPage::lateAnswersOfEarlierLoadDropped()
 {
     QTemporaryDir dir;
-    const QString a = writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
-    const QString b = writeFile(dir, QStringLiteral("b.pdf"), makePdf(widthsFrom(300, 3)));
+    const QString a = PageTestSupport::writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
+    const QString b = PageTestSupport::writeFile(dir, QStringLiteral("b.pdf"), makePdf(widthsFrom(300, 3)));
     ScriptedPdfOperations service;
-    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), &service));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), &service));
     PdfSplitPage page(container);
 
     // A's page count answers after B was loaded.
     service.holdInfo.insert(a);
     auto first = page.loadFile(a);
-    QVERIFY(loadAndRender(page, b));
+    QVERIFY(PdfPageTests::loadAndRender(page, b));
     service.release(a);
     QTRY_COMPARE(service.infosFinished, 2);
     QCOMPARE(service.rendersStarted, 1);
@@ -429,7 +427,7 @@ void TestPdfSplitPage::lateAnswersOfEarlierLoadDropped()
     QTRY_COMPARE(loaded.count(), 1);
     QTRY_VERIFY(service.renderProgress.contains(a));
     const PdfDocumentOperations::Progress lateProgress = service.renderProgress.value(a);
-    QVERIFY(loadAndRender(page, b));
+    QVERIFY(PdfPageTests::loadAndRender(page, b));
     lateProgress(4, 5);
     QCOMPARE(page.thumbnailProgress(), 1.0);
     QSignalSpy rendered(&page, &PdfSplitPage::thumbnailsFinished);
@@ -444,9 +442,9 @@ void TestPdfSplitPage::lateAnswersOfEarlierLoadDropped()
 void TestPdfSplitPage::reselectDuringRendering()
 {
     QTemporaryDir dir;
-    const QString a = writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
+    const QString a = PageTestSupport::writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
     ScriptedPdfOperations service;
-    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), &service));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), &service));
     PdfSplitPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -475,11 +473,11 @@ void TestPdfSplitPage::reselectDuringRendering()
 void TestPdfSplitPage::closedDuringSplit()
 {
     QTemporaryDir dir;
-    const QString source = writeFile(dir, QStringLiteral("closing.pdf"), makePdf(widthsFrom(100, 3)));
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("closing.pdf"), makePdf(widthsFrom(100, 3)));
     ScriptedPdfOperations service;
-    ProviderContainer container(languageWith(QStringLiteral("zh_CN"), &service));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), &service));
     auto *page = new PdfSplitPage(container);
-    QVERIFY(loadAndRender(*page, source));
+    QVERIFY(PdfPageTests::loadAndRender(*page, source));
     service.holdWork = true;
     QSignalSpy started(&service, &ScriptedPdfOperations::workStarted);
     m_platform.filePicker->answers.push_back({dir.path()});
@@ -490,7 +488,7 @@ void TestPdfSplitPage::closedDuringSplit()
     service.releaseWork();
     QTRY_COMPARE_WITH_TIMEOUT(service.worksFinished, 1, 20000);
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("closing_part_1.pdf"))));
-    QVERIFY(!notice(container));
+    QVERIFY(!PageTestSupport::notice(container));
 }
 
 APP_TEST(TestPdfSplitPage)

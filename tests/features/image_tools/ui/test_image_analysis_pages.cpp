@@ -23,6 +23,7 @@
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QScopeGuard>
@@ -39,23 +40,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-std::vector<Override> fallbackTexts()
-{
-    return {effectiveI18nProvider.overrideWithValue(std::optional<I18nService>())};
-}
-
-std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
-{
-    return container.read(appFeedbackProvider);
-}
-
-void settleBackgroundWork()
-{
-    backgroundPool()->waitForDone();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 QImage flat(int width, int height, QColor colour)
 {
@@ -179,7 +163,7 @@ void TestImageAnalysisPages::initTestCase()
 
 void TestImageAnalysisPages::catalogueOpensPages()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     Navigator navigator;
     auto *catalogue = new ImageToolsPage(container);
     navigator.setRoot(catalogue);
@@ -245,7 +229,7 @@ void TestImageAnalysisPages::gpsCardFromJpeg()
 {
     QTemporaryDir dir;
     const QString path = gpsJpeg(dir, QStringLiteral("gps.jpg"), "22/1 15/1 0/1", "S", "114/1 7/1 30/1", "E");
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageExifPage page(container);
     page.setMapBaseUrl(QStringLiteral("https://maps.test"));
     page.resize(1280, 850);
@@ -265,7 +249,7 @@ void TestImageAnalysisPages::gpsCardFromJpeg()
     QTRY_COMPARE(m_platform.opener->openedUrls.size(), 1);
     QCOMPARE(m_platform.opener->openedUrls.constFirst().toString(),
              QStringLiteral("https://maps.test/maps?q=-22.25,114.125"));
-    QVERIFY(!lastFeedback(container));
+    QVERIFY(!lastImageToolFeedback(container));
 }
 
 void TestImageAnalysisPages::gpsCardNeedsBothCoordinates_data()
@@ -287,7 +271,7 @@ void TestImageAnalysisPages::gpsCardNeedsBothCoordinates()
                     {"GPS GPSLatitude", ratioTag(latitude)}};
     if (withLongitude)
         tags.append({"GPS GPSLongitude", ratioTag({{1, 1}, {0, 1}, {0, 1}})});
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageExifPage page(container);
     page.setReadStep([tags](QString) { return fixedTags(tags); });
     page.resize(1280, 850);
@@ -303,7 +287,7 @@ void TestImageAnalysisPages::exifWithoutTagsAndFailures()
 {
     QTemporaryDir dir;
     const QString png = Fixtures::write(dir, QStringLiteral("plain.png"), Fixtures::png(Fixtures::photo(40, 30)));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageExifPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -313,15 +297,15 @@ void TestImageAnalysisPages::exifWithoutTagsAndFailures()
     for (const QString &id : ExifDetailView::categoryIds())
         QVERIFY(page.detail()->chip(id)->isVisible());
     QVERIFY(Screens::visibleTexts(&page).contains(QStringLiteral("此图片不包含 EXIF 信息")));
-    QVERIFY(!lastFeedback(container));
+    QVERIFY(!lastImageToolFeedback(container));
     QTRY_VERIFY(!page.preview()->showsPlaceholder() && page.isVisible());
 
     const QString gone = Fixtures::write(dir, QStringLiteral("gone.jpg"), Fixtures::jpeg(Fixtures::photo(8, 8)));
     QFile::remove(gone);
     waitForTask(page.loadImage(gone));
-    QVERIFY(lastFeedback(container));
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("读取 EXIF 信息失败: 图片文件不存在"));
+    QVERIFY(lastImageToolFeedback(container));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("读取 EXIF 信息失败: 图片文件不存在"));
     QCOMPARE(page.path(), gone);
     QCOMPARE(page.shell()->view(), AnalysisPageShell::View::result);
     QCOMPARE(page.detail()->shownView(), QStringLiteral("no_exif"));
@@ -331,7 +315,7 @@ void TestImageAnalysisPages::exifWithoutTagsAndFailures()
 void TestImageAnalysisPages::exifCategorySurvives()
 {
     const ExifTagMap tags{{"Image Make", textTag("Cam")}, {"EXIF FNumber", textTag("2.8")}};
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageExifPage page(container);
     page.setReadStep([tags](QString) { return fixedTags(tags); });
     page.resize(1280, 850);
@@ -376,7 +360,7 @@ void TestImageAnalysisPages::infoRowLayout()
     QFETCH(int, width);
     QFETCH(bool, stacked);
     QFETCH(int, nameWidth);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     SelectableInfoRow row(imageToolTheme(container), QStringLiteral("Name"), QStringLiteral("Value"), factor, minimum,
                           maximum);
     row.resize(width, 60);
@@ -402,7 +386,7 @@ void TestImageAnalysisPages::infoTransparency()
     QFETCH(QString, transparent);
     QTemporaryDir dir;
     const QString path = Fixtures::write(dir, name, bytes);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageInfoPage page(container);
     page.resize(1280, 850);
     waitForTask(page.loadImage(path));
@@ -418,7 +402,7 @@ void TestImageAnalysisPages::infoTransparency()
     QCOMPARE(rows.at(8).second, page.facts()->aspectRatio);
     QCOMPARE(rows.at(10).second, QStringLiteral("%1 位").arg(page.facts()->bitsPerChannel * page.facts()->channels));
     QCOMPARE(rows.at(12), (std::pair<QString, QString>{"是否透明", transparent}));
-    QVERIFY(!lastFeedback(container));
+    QVERIFY(!lastImageToolFeedback(container));
 }
 
 void TestImageAnalysisPages::infoFailureClearsFacts()
@@ -426,7 +410,7 @@ void TestImageAnalysisPages::infoFailureClearsFacts()
     QTemporaryDir dir;
     const QString good = Fixtures::write(dir, QStringLiteral("a.png"), Fixtures::png(Fixtures::photo(8, 6)));
     const QString bad = Fixtures::write(dir, QStringLiteral("b.png"), "not a picture");
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageInfoPage page(container);
     page.resize(1280, 850);
     waitForTask(page.loadImage(good));
@@ -440,8 +424,8 @@ void TestImageAnalysisPages::infoFailureClearsFacts()
         else
             QCOMPARE(value, QStringLiteral("-"));
     }
-    QVERIFY(lastFeedback(container));
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("无法读取图片信息: 无法解析图片: ") + bad);
+    QVERIFY(lastImageToolFeedback(container));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("无法读取图片信息: 无法解析图片: ") + bad);
 }
 
 void TestImageAnalysisPages::infoLayout()
@@ -450,7 +434,7 @@ void TestImageAnalysisPages::infoLayout()
     QCOMPARE(ImageInfoPage::compactPreviewHeight(599), 302.4);
     QTemporaryDir dir;
     const QString path = Fixtures::write(dir, QStringLiteral("a.png"), Fixtures::png(Fixtures::photo(8, 6)));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageInfoPage page(container);
     page.show();
     waitForTask(page.loadImage(path));
@@ -482,7 +466,7 @@ void TestImageAnalysisPages::colorFlatPictureAndCopy()
     QTemporaryDir dir;
     const QString path =
         Fixtures::write(dir, QStringLiteral("flat.png"), Fixtures::png(flat(30, 20, QColor(96, 160, 224))));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageColorAnalysisPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -494,9 +478,9 @@ void TestImageAnalysisPages::colorFlatPictureAndCopy()
     QVERIFY(page.panel()->showsStatistics());
     Screens::tap(chips.constFirst());
     QCOMPARE(m_platform.clipboard->currentText, QStringLiteral("#60a0e0"));
-    QVERIFY(lastFeedback(container));
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::info);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已复制: #60a0e0"));
+    QVERIFY(lastImageToolFeedback(container));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::info);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("已复制: #60a0e0"));
 }
 
 void TestImageAnalysisPages::colorFormatting()
@@ -510,7 +494,7 @@ void TestImageAnalysisPages::colorFormatting()
     QCOMPARE(edges.at(1).first, edges.at(1).second);
     QCOMPARE(edges.at(2).second, 200);
 
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageColorAnalysisPage page(container);
     page.setAnalyzeStep([](QString, int) -> QCoro::Task<ImageColorAnalysis> {
         co_return analysisOf({{QColor(10, 20, 30), 0.4567}, {QColor(224, 192, 160), 0.5433}});
@@ -535,7 +519,7 @@ void TestImageAnalysisPages::colorCountChange()
 {
     FakeClock clock;
     QList<int> counts;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageColorAnalysisPage page(container);
     page.setAnalyzeStep([&clock, &counts](QString, int count) -> QCoro::Task<ImageColorAnalysis> {
         counts << count;
@@ -576,14 +560,14 @@ void TestImageAnalysisPages::colorTransparentFails()
         Fixtures::write(dir, QStringLiteral("flat.png"), Fixtures::png(flat(10, 10, QColor(96, 160, 224))));
     const QString clear =
         Fixtures::write(dir, QStringLiteral("clear.png"), Fixtures::png(flat(10, 10, QColor(0, 0, 0, 0))));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageColorAnalysisPage page(container);
     page.resize(1280, 850);
     waitForTask(page.loadImage(flatPath));
     QCOMPARE(page.colors().size(), 1);
     waitForTask(page.loadImage(clear));
-    QVERIFY(lastFeedback(container));
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("分析失败: 图片没有可分析的可见像素"));
+    QVERIFY(lastImageToolFeedback(container));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("分析失败: 图片没有可分析的可见像素"));
     QCOMPARE(page.shell()->view(), AnalysisPageShell::View::result);
     QVERIFY(page.colors().isEmpty());
     QVERIFY(page.panel()->showsNoData());
@@ -596,7 +580,7 @@ void TestImageAnalysisPages::colorLayout()
     QCOMPARE(ColorAnalysisResultPanel::compactPreviewHeight(800.0), 368.0);
     QCOMPARE(ColorAnalysisResultPanel::compactPreviewHeight(500.0), 308.0);
     QCOMPARE(ColorAnalysisResultPanel::compactPreviewHeight(1200.0), 494.0);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageColorAnalysisPage page(container);
     page.setAnalyzeStep([](QString, int) -> QCoro::Task<ImageColorAnalysis> {
         co_return analysisOf({{QColor(10, 20, 30), 1.0}});
@@ -621,7 +605,7 @@ void TestImageAnalysisPages::colorLayout()
 void TestImageAnalysisPages::latestReadWins()
 {
     FakeClock clock;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     const auto slowFirst = [&clock](QString path) -> QCoro::Task<> {
         if (path.endsWith(QLatin1String("first.png")))
             co_await delay(clock, 100ms);
@@ -636,7 +620,7 @@ void TestImageAnalysisPages::latestReadWins()
         fireAndForget(page.loadImage(QStringLiteral("/in/first.png")));
         waitForTask(page.loadImage(QStringLiteral("/in/second.png")));
         clock.advance(100ms);
-        settleBackgroundWork();
+        settleImageToolWork();
         QCOMPARE(page.path(), QStringLiteral("/in/second.png"));
         QCOMPARE(page.tags()->constFirst().second.printable, QStringLiteral("/in/second.png"));
     }
@@ -650,7 +634,7 @@ void TestImageAnalysisPages::latestReadWins()
         fireAndForget(page.loadImage(QStringLiteral("/in/first.png")));
         waitForTask(page.loadImage(QStringLiteral("/in/second.png")));
         clock.advance(100ms);
-        settleBackgroundWork();
+        settleImageToolWork();
         QCOMPARE(page.facts()->name, QStringLiteral("/in/second.png"));
         QCOMPARE(page.shownRows().constFirst().second, QStringLiteral("/in/second.png"));
     }
@@ -664,11 +648,11 @@ void TestImageAnalysisPages::latestReadWins()
         fireAndForget(page.loadImage(QStringLiteral("/in/first.png")));
         waitForTask(page.loadImage(QStringLiteral("/in/second.png")));
         clock.advance(100ms);
-        settleBackgroundWork();
+        settleImageToolWork();
         QCOMPARE(page.colors().constFirst().color, QColor(Qt::blue));
         QVERIFY(!page.isAnalyzing());
     }
-    QVERIFY(!lastFeedback(container));
+    QVERIFY(!lastImageToolFeedback(container));
 }
 
 void TestImageAnalysisPages::dropReadsOnce_data()
@@ -687,7 +671,7 @@ void TestImageAnalysisPages::dropReadsOnce()
     QTemporaryDir dir;
     const QString path = Fixtures::write(dir, name, Fixtures::jpeg(Fixtures::photo(8, 8)));
     const QString other = Fixtures::write(dir, QStringLiteral("b.txt"), "text");
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageExifPage page(container);
     QStringList reads;
     page.setReadStep([&reads](QString read) {
@@ -700,18 +684,18 @@ void TestImageAnalysisPages::dropReadsOnce()
                              : static_cast<QWidget *>(page.shell()->dropArea());
     dropPaths(target, {path, other});
     QTRY_COMPARE(reads.size(), 1);
-    settleBackgroundWork();
+    settleImageToolWork();
     QCOMPARE(reads, QStringList{path});
     QCOMPARE(page.path(), path);
     QVERIFY(!page.shell()->isDragging());
     // Only the zone warns about what it does not take.
-    QCOMPARE(lastFeedback(container).has_value(), onZone);
+    QCOMPARE(lastImageToolFeedback(container).has_value(), onZone);
 }
 
 void TestImageAnalysisPages::closedPagesStayQuiet()
 {
     FakeClock clock;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     auto *exif = new ImageExifPage(container);
     exif->setReadStep([&clock](QString) -> QCoro::Task<ExifTagMap> {
         co_await delay(clock, 10ms);
@@ -727,8 +711,8 @@ void TestImageAnalysisPages::closedPagesStayQuiet()
     fireAndForget(colors->loadImage(QStringLiteral("/in/a.png")));
     delete colors;
     clock.advance(10ms);
-    settleBackgroundWork();
-    QVERIFY(!lastFeedback(container));
+    settleImageToolWork();
+    QVERIFY(!lastImageToolFeedback(container));
 }
 
 void TestImageAnalysisPages::screenshots_data()
@@ -772,7 +756,7 @@ void TestImageAnalysisPages::screenshots()
         waitForTask(page.loadImage(gps));
         page.detail()->chip(QStringLiteral("gps"))->click();
         QTRY_VERIFY(!page.preview()->showsPlaceholder());
-        settleBackgroundWork();
+        settleImageToolWork();
         check(&page, QStringLiteral("image_exif_gps"));
         page.detail()->chip(QStringLiteral("all"))->click();
         check(&page, QStringLiteral("image_exif_all"));
@@ -782,7 +766,7 @@ void TestImageAnalysisPages::screenshots()
         page.resize(size);
         page.show();
         waitForTask(page.loadImage(png));
-        settleBackgroundWork();
+        settleImageToolWork();
         check(&page, QStringLiteral("image_info"));
     }
     {
@@ -791,7 +775,7 @@ void TestImageAnalysisPages::screenshots()
         page.show();
         check(&page, QStringLiteral("image_color_analysis_empty"));
         waitForTask(page.loadImage(png));
-        settleBackgroundWork();
+        settleImageToolWork();
         check(&page, QStringLiteral("image_color_analysis"));
     }
 }

@@ -22,6 +22,7 @@
 #include "support/screens.h"
 #include "core/i18n/i18n_service.h"
 #include "support/wait_for_task.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -38,22 +39,13 @@
 
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
+#undef ZX_USE_UTF8
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 namespace {
-
-std::vector<Override> fallbackTexts()
-{
-    return {effectiveI18nProvider.overrideWithValue(std::optional<I18nService>())};
-}
-
-std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
-{
-    return container.read(appFeedbackProvider);
-}
 
 // Moves the tile's slider as a drag would, so the page hears of the value.
 void slideTo(SliderSettingTile *tile, double value)
@@ -164,7 +156,7 @@ void TestImageCodePages::initTestCase()
 
 void TestImageCodePages::catalogueOpensThePages()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     std::unique_ptr<QWidget> barcode(ImageToolsLitePage::createToolPage(container, QStringLiteral("barcode")));
     std::unique_ptr<QWidget> batchBarcode(ImageToolsLitePage::createToolPage(container, QStringLiteral("batch_barcode")));
     std::unique_ptr<QWidget> batchQr(ImageToolsLitePage::createToolPage(container, QStringLiteral("batch_qrcode")));
@@ -213,7 +205,7 @@ void TestImageCodePages::barcodeRefusalInTheInterfaceLanguage()
 
 void TestImageCodePages::barcodeRefusalAndEdits()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBarcodePage page(container);
     page.show();
     QCOMPARE(page.sizeLabel()->text(), QStringLiteral("300 × 100 px"));
@@ -265,7 +257,7 @@ void TestImageCodePages::barcodeRefusalEachKey()
     QFETCH(QString, typed);
     QFETCH(QString, refusal);
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBarcodePage page(container);
     page.show();
     page.settingsWidgets()->typeTile()->chip(type)->click();
@@ -286,7 +278,7 @@ void TestImageCodePages::barcodeRefusalEachKey()
     const bool asked = m_platform.filePicker->answers.empty();
     m_platform.filePicker->answers.clear();
     QVERIFY(!asked);
-    QVERIFY(!lastFeedback(container));
+    QVERIFY(!lastImageToolFeedback(container));
     QVERIFY(QDir(dir.path()).isEmpty());
 }
 
@@ -307,7 +299,7 @@ void TestImageCodePages::barcodeBurstOfKeys()
     QFETCH(QString, refusal);
     QTemporaryDir dir;
     FakeClock clock(QDateTime::fromMSecsSinceEpoch(1712345678901));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBarcodePage page(container);
     page.setClock(clock);
     page.show();
@@ -328,7 +320,7 @@ void TestImageCodePages::barcodeBurstOfKeys()
         QVERIFY(page.saveButton()->isEnabled());
         m_platform.filePicker->answers.push_back({dir.path()});
         waitForTask(page.saveBarcode());
-        QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
+        QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("barcode_EAN13_1712345678901.png"))));
     } else {
         QCOMPARE(page.barcodeError(), std::optional<QString>(refusal));
@@ -339,7 +331,7 @@ void TestImageCodePages::barcodeBurstOfKeys()
 
 void TestImageCodePages::barcodeChips()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBarcodePage page(container);
     typeInto(page.contentField(), QStringLiteral("typed"));
     page.settingsWidgets()->typeTile()->chip(QStringLiteral("Code128"))->click();
@@ -355,13 +347,13 @@ void TestImageCodePages::barcodeSave()
 {
     QTemporaryDir dir;
     FakeClock clock(QDateTime::fromMSecsSinceEpoch(1712345678901));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBarcodePage page(container);
     page.setClock(clock);
     // A cancelled picker does nothing.
     m_platform.filePicker->answers.push_back({});
     waitForTask(page.saveBarcode());
-    QVERIFY(!lastFeedback(container));
+    QVERIFY(!lastImageToolFeedback(container));
     QVERIFY(page.settings().outputDir.isEmpty());
 
     page.settingsWidgets()->typeTile()->chip(QStringLiteral("EAN13"))->click();
@@ -370,12 +362,12 @@ void TestImageCodePages::barcodeSave()
     const QString name = QStringLiteral("barcode_EAN13_1712345678901.png");
     QVERIFY(QFileInfo::exists(dir.filePath(name)));
     QCOMPARE(RasterDecoder::decodeFile(dir.filePath(name))->image.size(), QSize(300, 126));
-    std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+    std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
     QCOMPARE(notice->severity, AppFeedbackSeverity::success);
     QCOMPARE(notice->message, QStringLiteral("已保存到 ") + name);
     QCOMPARE(notice->title, QStringLiteral("条形码已保存"));
     waitForTask(page.saveBarcode());
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已保存到 barcode_EAN13_1712345678901_1.png"));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("已保存到 barcode_EAN13_1712345678901_1.png"));
     // The text adds 26 rows below the bars.
     slideTo(page.settingsWidgets()->widthTile(), 600);
     slideTo(page.settingsWidgets()->heightTile(), 200);
@@ -395,7 +387,7 @@ void TestImageCodePages::barcodeSave()
     ImageBarcodePage failing(container);
     m_platform.filePicker->answers.push_back({blocker + QStringLiteral("/sub")});
     waitForTask(failing.saveBarcode());
-    notice = lastFeedback(container);
+    notice = lastImageToolFeedback(container);
     QCOMPARE(notice->severity, AppFeedbackSeverity::error);
     QVERIFY2(notice->message.startsWith(QStringLiteral("保存失败: ")) && notice->message.size() > 6,
              qPrintable(notice->message));
@@ -423,7 +415,7 @@ void TestImageCodePages::barcodeViewGroupsDigits()
 void TestImageCodePages::batchBarcodePreviewAndNames()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBatchBarcodePage page(container);
     page.show();
     QVERIFY(!page.startButton()->isEnabled());
@@ -446,7 +438,7 @@ void TestImageCodePages::batchBarcodePreviewAndNames()
     waitForTask(page.generateBatchBarcodes());
     QDir out(dir.filePath(QStringLiteral("made/here")));
     QCOMPARE(out.entryList(QDir::Files, QDir::Name), (QStringList{"Item_1.png", "item_1_2.png", "x_y.png"}));
-    std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+    std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
     QCOMPARE(notice->severity, AppFeedbackSeverity::success);
     QCOMPARE(notice->message, QStringLiteral("批量生成完成: 成功 3, 失败 0"));
     QCOMPARE(notice->title, QStringLiteral("批量生成完成"));
@@ -456,14 +448,14 @@ void TestImageCodePages::batchBarcodePreviewAndNames()
 void TestImageCodePages::batchFailuresAndNotices()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBatchBarcodePage page(container);
     page.settingsWidgets()->typeTile()->chip(QStringLiteral("EAN13"))->click();
     page.contentArea()->field()->setPlainText(
         QStringLiteral("a\nb\nc\nthis line is longer than twenty\ne"));
     m_platform.filePicker->answers.push_back({dir.path()});
     waitForTask(page.generateBatchBarcodes());
-    std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+    std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
     QCOMPARE(notice->severity, AppFeedbackSeverity::error);
     QCOMPARE(notice->message, QStringLiteral("批量生成失败: 5 条内容未生成"));
     QCOMPARE(page.runner()->state().failedItems.at(3), QStringLiteral("this line is longer ..."));
@@ -472,7 +464,7 @@ void TestImageCodePages::batchFailuresAndNotices()
     // Some failures: a warning with the completion message.
     page.contentArea()->field()->setPlainText(QStringLiteral("5901234123457\nbad"));
     waitForTask(page.generateBatchBarcodes());
-    notice = lastFeedback(container);
+    notice = lastImageToolFeedback(container);
     QCOMPARE(notice->severity, AppFeedbackSeverity::warning);
     QCOMPARE(notice->message, QStringLiteral("批量生成完成: 成功 1, 失败 1"));
     QCOMPARE(page.contentArea()->failedText()->text(), QStringLiteral("失败项: bad"));
@@ -481,7 +473,7 @@ void TestImageCodePages::batchFailuresAndNotices()
 void TestImageCodePages::batchQrLinesAndLogo()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBatchQrcodePage page(container);
     page.show();
     QVERIFY(!page.bottomBar()->isVisibleTo(&page));
@@ -519,14 +511,14 @@ void TestImageCodePages::batchQrLinesAndLogo()
     page.contentArea()->field()->setPlainText(QString(3000, QChar('q')) + QStringLiteral("\nok"));
     waitForTask(page.generateBatchQRCodes());
     QCOMPARE(page.runner()->state().failedItems, (QStringList{QString(20, QChar('q')) + QStringLiteral("...")}));
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
     QCOMPARE(readQr(QDir(out).filePath(QStringLiteral("ok.png"))).second, QStringLiteral("M"));
 }
 
 void TestImageCodePages::cancelDuringSecondLine()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     BatchCodeRunner runner(container, {"image_tools.batch_qrcode.complete", "批量生成完成: 成功 {success}, 失败 {failed}",
                                        "qrcode"});
     auto gate = std::make_shared<LineGate>();
@@ -547,7 +539,7 @@ void TestImageCodePages::cancelDuringSecondLine()
     QCOMPARE(gate->started(), 2);
     QCOMPARE(runner.state().generatedFiles.size(), 2);
     QCOMPARE(runner.state().currentIndex, 2);
-    std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+    std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
     QCOMPARE(notice->severity, AppFeedbackSeverity::warning);
     QCOMPARE(notice->message, QStringLiteral("已取消批量生成，已生成 2 个文件"));
     // A new run starts from fresh counters.
@@ -556,19 +548,19 @@ void TestImageCodePages::cancelDuringSecondLine()
                            [gate](const QString &line, const QString &path) { return gate->render(line, path); }));
     QCOMPARE(runner.state().successCount, 1);
     QVERIFY(!runner.state().isCancelled);
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
 }
 
 void TestImageCodePages::folderThatCannotBeMade()
 {
     QTemporaryDir dir;
     const QString blocker = Fixtures::write(dir, QStringLiteral("file"), "x");
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBatchQrcodePage page(container);
     page.contentArea()->field()->setPlainText(QStringLiteral("a"));
     m_platform.filePicker->answers.push_back({blocker + QStringLiteral("/sub")});
     waitForTask(page.generateBatchQRCodes());
-    std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+    std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
     QCOMPARE(notice->severity, AppFeedbackSeverity::error);
     QVERIFY2(notice->message.startsWith(QStringLiteral("保存失败: ")), qPrintable(notice->message));
     QVERIFY(!page.runner()->state().isGenerating);
@@ -579,7 +571,7 @@ void TestImageCodePages::folderThatCannotBeMade()
 void TestImageCodePages::closedOwnerStopsTheRun()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     auto *owner = new QObject;
     auto *runner = new BatchCodeRunner(container, {"image_tools.batch_qrcode.complete", "", "qrcode"}, owner);
     auto gate = std::make_shared<LineGate>();
@@ -593,7 +585,7 @@ void TestImageCodePages::closedOwnerStopsTheRun()
     QCoreApplication::processEvents();
     QCOMPARE(gate->started(), 1);
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("one.png"))));
-    QVERIFY(!lastFeedback(container));
+    QVERIFY(!lastImageToolFeedback(container));
 }
 
 void TestImageCodePages::screenshots_data()

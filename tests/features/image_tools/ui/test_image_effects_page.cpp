@@ -16,6 +16,7 @@
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -37,17 +38,7 @@
 
 namespace {
 
-std::vector<Override> fallbackTexts()
-{
-    return {effectiveI18nProvider.overrideWithValue(std::optional<I18nService>())};
-}
-
-std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
-{
-    return container.read(appFeedbackProvider);
-}
-
-QString picture(const QTemporaryDir &dir, const QString &name, int width = 120, int height = 80)
+QString effectsPicture(const QTemporaryDir &dir, const QString &name, int width = 120, int height = 80)
 {
     const QImage image = Fixtures::photo(width, height);
     const QString ext = QFileInfo(name).suffix().toLower();
@@ -57,15 +48,8 @@ QString picture(const QTemporaryDir &dir, const QString &name, int width = 120, 
     return Fixtures::write(dir, name, bytes);
 }
 
-void settle()
-{
-    backgroundPool()->waitForDone();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
 // A page with a loaded picture and its first frame shown.
-void load(ImageEffectsPage &page, const QString &path)
+void loadEffectsPicture(ImageEffectsPage &page, const QString &path)
 {
     QSignalSpy loaded(&page, &ImageEffectsPage::pictureLoaded);
     page.setPicture(SinglePictureSource::picked(path));
@@ -76,7 +60,7 @@ void load(ImageEffectsPage &page, const QString &path)
 void waitForFrames(ImageEffectsPage &page)
 {
     QTRY_VERIFY_WITH_TIMEOUT(!page.isRenderingFrames(), 30000);
-    settle();
+    settleImageToolWork();
 }
 
 QStringList imageNames(const QString &folder)
@@ -140,7 +124,7 @@ void TestImageEffectsPage::initialTab()
     QFETCH(QString, toolId);
     QFETCH(int, initial);
     QFETCH(int, shown);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     std::unique_ptr<QWidget> widget(toolId.isEmpty() ? new ImageEffectsPage(container, initial)
                                                      : ImageToolsLitePage::createToolPage(container, toolId));
     auto *page = qobject_cast<ImageEffectsPage *>(widget.get());
@@ -156,7 +140,7 @@ void TestImageEffectsPage::initialTab()
 
 void TestImageEffectsPage::adjustTab()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageEffectsPage page(container, 0);
     ColorAdjustTab *tab = page.settingsArea()->adjustTab();
     EffectsAdjustments values = page.adjustments();
@@ -203,12 +187,12 @@ void TestImageEffectsPage::adjustTab()
 void TestImageEffectsPage::resetKeepsPictureFolderSuffixAndTab()
 {
     QTemporaryDir dir;
-    const QString path = picture(dir, QStringLiteral("a.png"));
-    ProviderContainer container(fallbackTexts());
+    const QString path = effectsPicture(dir, QStringLiteral("a.png"));
+    ProviderContainer container(imageToolFallbackTexts());
     ImageEffectsPage page(container, 1);
     page.resize(1280, 850);
     page.show();
-    load(page, path);
+    loadEffectsPicture(page, path);
     QVERIFY(page.resetButton()->isVisible());
     m_platform.filePicker->answers.push_back({dir.path()});
     waitForTask(page.selectOutputDir());
@@ -256,7 +240,7 @@ void TestImageEffectsPage::resetKeepsPictureFolderSuffixAndTab()
 
 void TestImageEffectsPage::filtersTab()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageEffectsPage page(container, 1);
     page.resize(1280, 850);
     page.show();
@@ -301,7 +285,7 @@ void TestImageEffectsPage::filterGridColumns()
 {
     QFETCH(int, width);
     QFETCH(int, columns);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     FilterGrid grid(container, imageToolTheme(container), [](const QString &) {});
     grid.resize(width, grid.heightForWidth(width));
     grid.show();
@@ -316,7 +300,7 @@ void TestImageEffectsPage::filterGridColumns()
 
 void TestImageEffectsPage::blurAndBorderTabs()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageEffectsPage page(container, 2);
     page.resize(1280, 850);
     page.show();
@@ -386,54 +370,54 @@ void TestImageEffectsPage::dropsAndPickers()
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("nested/inner"));
     QDir(dir.path()).mkpath(QStringLiteral("jpegs"));
-    picture(dir, QStringLiteral("nested/inner/deep.png"));
+    effectsPicture(dir, QStringLiteral("nested/inner/deep.png"));
     Fixtures::write(dir, QStringLiteral("nested/notes.txt"), "text");
-    const QString inFolder = picture(dir, QStringLiteral("jpegs/photo.jpeg"));
-    const QString jpeg = picture(dir, QStringLiteral("single.jpeg"));
-    ProviderContainer container(fallbackTexts());
+    const QString inFolder = effectsPicture(dir, QStringLiteral("jpegs/photo.jpeg"));
+    const QString jpeg = effectsPicture(dir, QStringLiteral("single.jpeg"));
+    ProviderContainer container(imageToolFallbackTexts());
     ImageEffectsPage page(container, 0);
     page.resize(1280, 850);
     page.show();
 
     // Of the zone's labels only "JPG" names JPEG pictures: a dropped .jpeg is refused there.
     page.dropZone()->handleDroppedPaths({jpeg});
-    settle();
+    settleImageToolWork();
     QVERIFY(!page.selectedFile());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QVERIFY(lastFeedback(container)->message.contains(QStringLiteral("jpeg")));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QVERIFY(lastImageToolFeedback(container)->message.contains(QStringLiteral("jpeg")));
     // A dropped folder takes one.
     page.dropZone()->handleDroppedPaths({dir.filePath(QStringLiteral("jpegs"))});
     QTRY_COMPARE(page.selectedFile(), std::optional<QString>(inFolder));
     QCOMPARE(page.selectedFileName(), std::optional<QString>(QStringLiteral("photo.jpeg")));
     page.clearSelectedFile();
     // Pictures only in sub-folders: nothing, and the warning.
-    const int before = lastFeedback(container)->id;
+    const int before = lastImageToolFeedback(container)->id;
     waitForTask(page.handleDroppedFiles({dir.filePath(QStringLiteral("nested"))}));
     QVERIFY(!page.selectedFile());
-    QVERIFY(lastFeedback(container)->id != before);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
+    QVERIFY(lastImageToolFeedback(container)->id != before);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
     // The picker takes .jpeg and asks for the six extensions.
-    const int afterWarning = lastFeedback(container)->id;
+    const int afterWarning = lastImageToolFeedback(container)->id;
     waitForTask(page.selectFile()); // cancelled
     QVERIFY(!page.selectedFile());
-    QCOMPARE(lastFeedback(container)->id, afterWarning);
+    QCOMPARE(lastImageToolFeedback(container)->id, afterWarning);
     m_platform.filePicker->answers.push_back({jpeg});
     waitForTask(page.selectFile());
     QCOMPARE(page.selectedFile(), std::optional<QString>(jpeg));
     QCOMPARE(m_platform.filePicker->fileRequests.constLast().extensions,
              (QStringList{"jpg", "jpeg", "png", "webp", "gif", "bmp"}));
-    settle();
+    settleImageToolWork();
 }
 
 void TestImageEffectsPage::previewFollowsValues()
 {
     QTemporaryDir dir;
-    const QString path = picture(dir, QStringLiteral("colour.png"), 300, 200);
-    ProviderContainer container(fallbackTexts());
+    const QString path = effectsPicture(dir, QStringLiteral("colour.png"), 300, 200);
+    ProviderContainer container(imageToolFallbackTexts());
     ImageEffectsPage page(container, 0);
     page.resize(1280, 850);
     page.show();
-    load(page, path);
+    loadEffectsPicture(page, path);
     waitForFrames(page);
     const QImage original = page.preview()->shownImage();
     QCOMPARE(original.size(), QSize(300, 200));
@@ -468,10 +452,10 @@ void TestImageEffectsPage::previewFollowsValues()
     QVERIFY(page.preview()->clipPath().contains(shown.center()));
 
     // A new picture drops what the old one was still making.
-    const QString other = picture(dir, QStringLiteral("other.png"), 240, 240);
+    const QString other = effectsPicture(dir, QStringLiteral("other.png"), 240, 240);
     values.blurAmount = 100;
     page.setAdjustments(values);
-    load(page, other);
+    loadEffectsPicture(page, other);
     waitForFrames(page);
     QCOMPARE(page.preview()->shownImage().size(), QSize(240, 240));
 }
@@ -479,12 +463,12 @@ void TestImageEffectsPage::previewFollowsValues()
 void TestImageEffectsPage::longPressShowsOriginal()
 {
     QTemporaryDir dir;
-    const QString path = picture(dir, QStringLiteral("press.png"), 200, 150);
-    ProviderContainer container(fallbackTexts());
+    const QString path = effectsPicture(dir, QStringLiteral("press.png"), 200, 150);
+    ProviderContainer container(imageToolFallbackTexts());
     ImageEffectsPage page(container, 0);
     page.resize(1280, 850);
     page.show();
-    load(page, path);
+    loadEffectsPicture(page, path);
     EffectsAdjustments values;
     values.saturation = -100;
     values.enableBorder = true;
@@ -537,13 +521,13 @@ void TestImageEffectsPage::saves()
     QTemporaryDir dir;
     QTemporaryDir out;
     // A picture named without an extension holds PNG bytes; the name decides the output.
-    const QString path = input.contains(QLatin1Char('.')) ? picture(dir, input)
+    const QString path = input.contains(QLatin1Char('.')) ? effectsPicture(dir, input)
                                                           : Fixtures::write(dir, input, Fixtures::png(Fixtures::photo(90, 60)));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageEffectsPage page(container, 0);
     page.resize(1280, 850);
     page.show();
-    load(page, path);
+    loadEffectsPicture(page, path);
     m_platform.filePicker->answers.push_back({out.path()});
     waitForTask(page.selectOutputDir());
     page.setSuffix(suffix);
@@ -555,7 +539,7 @@ void TestImageEffectsPage::saves()
     page.setAdjustments(values);
     for (const QString &name : written) {
         waitForTask(page.saveImage());
-        const std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+        const std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
         QVERIFY(notice);
         QCOMPARE(notice->severity, AppFeedbackSeverity::success);
         QCOMPARE(notice->title.value_or(QString()), QStringLiteral("图片保存成功"));
@@ -575,8 +559,8 @@ void TestImageEffectsPage::saveAsksForFolder()
 {
     QTemporaryDir dir;
     QTemporaryDir out;
-    const QString path = picture(dir, QStringLiteral("c.png"));
-    ProviderContainer container(fallbackTexts());
+    const QString path = effectsPicture(dir, QStringLiteral("c.png"));
+    ProviderContainer container(imageToolFallbackTexts());
     ImageEffectsPage page(container, 0);
     page.resize(1280, 850);
     page.show();
@@ -584,11 +568,11 @@ void TestImageEffectsPage::saveAsksForFolder()
     const qsizetype asked = m_platform.filePicker->folderRequests.size();
     waitForTask(page.saveImage());
     QCOMPARE(m_platform.filePicker->folderRequests.size(), asked);
-    load(page, path);
+    loadEffectsPicture(page, path);
     // No folder: the picker opens; a cancel writes and says nothing.
     waitForTask(page.saveImage());
     QCOMPARE(m_platform.filePicker->folderRequests.size(), asked + 1);
-    QVERIFY(!lastFeedback(container));
+    QVERIFY(!lastImageToolFeedback(container));
     QVERIFY(!page.isProcessing());
     QVERIFY(page.bottomBar()->primaryButton()->isEnabled());
     QCOMPARE(imageNames(dir.path()).size(), 1);
@@ -605,11 +589,11 @@ void TestImageEffectsPage::saveFailures()
     QTemporaryDir dir;
     QTemporaryDir out;
     const QString broken = Fixtures::write(dir, QStringLiteral("broken.png"), QByteArray("not a picture at all"));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageEffectsPage page(container, 0);
     page.resize(1280, 850);
     page.show();
-    load(page, broken);
+    loadEffectsPicture(page, broken);
     // The preview shows its placeholder; the save stays available.
     QVERIFY(page.preview()->showsPlaceholder());
     QVERIFY(page.bottomBar()->primaryButton()->isEnabled());
@@ -619,16 +603,16 @@ void TestImageEffectsPage::saveFailures()
     values.hue = 40;
     page.setAdjustments(values);
     waitForTask(page.saveImage());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("保存失败: Cannot parse image file"));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("保存失败: Cannot parse image file"));
     QCOMPARE(page.adjustments(), values); // kept for another try
     QVERIFY(imageNames(out.path()).isEmpty());
     // A picture gone since it was picked.
-    const QString gone = picture(dir, QStringLiteral("gone.png"));
-    load(page, gone);
+    const QString gone = effectsPicture(dir, QStringLiteral("gone.png"));
+    loadEffectsPicture(page, gone);
     QFile::remove(gone);
     waitForTask(page.saveImage());
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("保存失败: 输入文件不存在: ") + gone);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("保存失败: 输入文件不存在: ") + gone);
 }
 
 void TestImageEffectsPage::busyPageKeepsTicking()
@@ -636,7 +620,7 @@ void TestImageEffectsPage::busyPageKeepsTicking()
     QTemporaryDir dir;
     QTemporaryDir out;
     const QString path = Fixtures::write(dir, QStringLiteral("large.jpg"), Fixtures::jpeg(Fixtures::photo(6000, 4000)));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageEffectsPage page(container, 0);
     page.resize(1280, 850);
     page.show();
@@ -647,7 +631,7 @@ void TestImageEffectsPage::busyPageKeepsTicking()
     timer.start();
 
     // Loading and sliding over a 24-MP picture.
-    load(page, path);
+    loadEffectsPicture(page, path);
     QVERIFY(page.preview()->loadState() == EffectsPreview::Load::ready);
     QVERIFY(std::max(page.preview()->shownImage().width(), page.preview()->shownImage().height()) <= 2560);
     ticks = 0;
@@ -697,7 +681,7 @@ void TestImageEffectsPage::closedPageShowsNothing()
     QTemporaryDir dir;
     QTemporaryDir out;
     const QString path = Fixtures::write(dir, QStringLiteral("big.jpg"), Fixtures::jpeg(Fixtures::photo(3000, 2000)));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     auto *page = new ImageEffectsPage(container, 0);
     page->resize(1280, 850);
     page->show();
@@ -707,8 +691,8 @@ void TestImageEffectsPage::closedPageShowsNothing()
     auto run = page->saveImage();
     QVERIFY(page->isProcessing());
     delete page;
-    settle();
-    QVERIFY(!lastFeedback(container));
+    settleImageToolWork();
+    QVERIFY(!lastImageToolFeedback(container));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(out.path()).filePath(QStringLiteral("big_effect.jpg"))), 60000);
 }
 
@@ -732,7 +716,7 @@ void TestImageEffectsPage::screenshots()
         QApplication::processEvents();
         const QString tail = language + (dark ? QStringLiteral("_dark") : QString());
         QVERIFY(Screens::shoot(&page, QStringLiteral("image_effects_empty_%1.png").arg(tail)));
-        load(page, path);
+        loadEffectsPicture(page, path);
         m_platform.filePicker->answers.push_back({dir.path()});
         waitForTask(page.selectOutputDir());
         EffectsAdjustments values;

@@ -16,6 +16,7 @@
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -31,12 +32,7 @@
 
 namespace {
 
-std::vector<Override> fallbackTexts()
-{
-    return {effectiveI18nProvider.overrideWithValue(std::optional<I18nService>())};
-}
-
-QString writePicture(const QTemporaryDir &dir, const QString &name, QSize size, QRgb colour = qRgb(40, 120, 200))
+QString writeOverlayPicture(const QTemporaryDir &dir, const QString &name, QSize size, QRgb colour = qRgb(40, 120, 200))
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
@@ -49,7 +45,7 @@ QString writePicture(const QTemporaryDir &dir, const QString &name, QSize size, 
     return path;
 }
 
-QList<OverlayImage> named(const QStringList &names)
+QList<OverlayImage> namedOverlays(const QStringList &names)
 {
     QList<OverlayImage> layers;
     for (const QString &name : names)
@@ -57,19 +53,12 @@ QList<OverlayImage> named(const QStringList &names)
     return layers;
 }
 
-QStringList namesOf(const QList<OverlayImage> &layers)
+QStringList overlayNamesOf(const QList<OverlayImage> &layers)
 {
     QStringList names;
     for (const OverlayImage &layer : layers)
         names << layer.name;
     return names;
-}
-
-void settle()
-{
-    backgroundPool()->waitForDone();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -112,7 +101,7 @@ void TestImageOverlayPage::cleanupTestCase()
 
 void TestImageOverlayPage::catalogueOpensThePage()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     std::unique_ptr<QWidget> page(ImageToolsLitePage::createToolPage(container, QStringLiteral("overlay")));
     QVERIFY(qobject_cast<ImageOverlayPage *>(page.get()));
 }
@@ -142,8 +131,8 @@ void TestImageOverlayPage::moves()
     QFETCH(QStringList, order);
     QFETCH(int, selectedAfter);
     const auto pick = [](int i) { return i < 0 ? std::nullopt : std::optional<int>(i); };
-    const OverlayLayerOrder next = OverlayLayerList::movedLayers(named(start), pick(selected), from, to);
-    QCOMPARE(namesOf(next.layers), order);
+    const OverlayLayerOrder next = OverlayLayerList::movedLayers(namedOverlays(start), pick(selected), from, to);
+    QCOMPARE(overlayNamesOf(next.layers), order);
     QCOMPARE(next.selected, pick(selectedAfter));
 }
 
@@ -191,11 +180,11 @@ void TestImageOverlayPage::previewScalesLayersWithTheBase()
 void TestImageOverlayPage::listShowsTopFirst()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageOverlayPage page(container);
     QStringList paths;
     for (const char *name : {"A.png", "B.png", "C.png", "D.png"})
-        paths << writePicture(dir, QString::fromLatin1(name), {20, 20});
+        paths << writeOverlayPicture(dir, QString::fromLatin1(name), {20, 20});
     waitForTask(page.addImageFiles(paths + paths));
     QCOMPARE(page.images().size(), 4);
     QListWidget *list = page.layerList()->list();
@@ -204,7 +193,7 @@ void TestImageOverlayPage::listShowsTopFirst()
     QCOMPARE(list->itemWidget(list->item(3))->objectName(), MCPDebugKeys::imageOverlayLayer(paths[0]));
 
     page.moveLayer(3, 0); // A to the top
-    QCOMPARE(namesOf(page.images()), (QStringList{"B.png", "C.png", "D.png", "A.png"}));
+    QCOMPARE(overlayNamesOf(page.images()), (QStringList{"B.png", "C.png", "D.png", "A.png"}));
     QCOMPARE(page.layerList()->itemWidget(0)->findChild<QLabel *>("overlay_layer_label")->text(),
              QStringLiteral("底图"));
     QCOMPARE(page.layerList()->itemWidget(3)->findChild<QLabel *>("overlay_layer_label")->text(),
@@ -227,14 +216,14 @@ void TestImageOverlayPage::listShowsTopFirst()
 void TestImageOverlayPage::panelFollowsLayers()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageOverlayPage page(container);
     page.show();
     QCOMPARE(page.preview()->message(), QStringLiteral("添加图层后显示预览"));
-    waitForTask(page.addImageFiles({writePicture(dir, "a.png", {20, 20})}));
+    waitForTask(page.addImageFiles({writeOverlayPicture(dir, "a.png", {20, 20})}));
     QCOMPARE(page.views()->currentIndex(), 1);
     QVERIFY(!page.bottomBar()->isVisible());
-    waitForTask(page.addImageFiles({writePicture(dir, "b.png", {10, 10})}));
+    waitForTask(page.addImageFiles({writeOverlayPicture(dir, "b.png", {10, 10})}));
     QVERIFY(page.bottomBar()->isVisible());
     QCOMPARE(page.bottomBar()->primaryButton()->text(), QStringLiteral("开始叠加"));
 
@@ -260,14 +249,14 @@ void TestImageOverlayPage::panelFollowsLayers()
 void TestImageOverlayPage::folderScanAndFailure()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageOverlayPage page(container);
-    writePicture(dir, "f/a.png", {8, 8});
-    writePicture(dir, "f/B.png", {8, 8});
-    writePicture(dir, "f/sub/c.png", {8, 8});
+    writeOverlayPicture(dir, "f/a.png", {8, 8});
+    writeOverlayPicture(dir, "f/B.png", {8, 8});
+    writeOverlayPicture(dir, "f/sub/c.png", {8, 8});
     m_platform.filePicker->answers = {{dir.filePath(QStringLiteral("f"))}};
     waitForTask(page.addImagesFromFolder());
-    QCOMPARE(namesOf(page.images()), (QStringList{"B.png", "a.png", "c.png"}));
+    QCOMPARE(overlayNamesOf(page.images()), (QStringList{"B.png", "a.png", "c.png"}));
 
     // A folder that cannot be listed reports it; the layers stay.
     m_platform.filePicker->answers = {{dir.filePath(QStringLiteral("gone"))}};
@@ -281,9 +270,9 @@ void TestImageOverlayPage::runWritesAndReports()
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageOverlayPage page(container);
-    waitForTask(page.addImageFiles({writePicture(dir, "a.png", {20, 20}), writePicture(dir, "b.png", {4, 4})}));
+    waitForTask(page.addImageFiles({writeOverlayPicture(dir, "a.png", {20, 20}), writeOverlayPicture(dir, "b.png", {4, 4})}));
 
     m_platform.filePicker->answers = {};
     waitForTask(page.doOverlay());
@@ -304,10 +293,10 @@ void TestImageOverlayPage::runWritesAndReports()
 void TestImageOverlayPage::failedRuns()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageOverlayPage page(container);
-    const QString base = writePicture(dir, "a.png", {20, 20});
-    const QString top = writePicture(dir, "b.png", {4, 4});
+    const QString base = writeOverlayPicture(dir, "a.png", {20, 20});
+    const QString top = writeOverlayPicture(dir, "b.png", {4, 4});
     waitForTask(page.addImageFiles({base, top}));
     m_platform.filePicker->answers = {{dir.filePath(QStringLiteral("out"))}};
     waitForTask(page.selectOutputDir());
@@ -321,7 +310,7 @@ void TestImageOverlayPage::failedRuns()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("broken");
     file.close();
-    writePicture(dir, "b.png", {4, 4});
+    writeOverlayPicture(dir, "b.png", {4, 4});
     waitForTask(page.doOverlay());
     QCOMPARE(container.read(appFeedbackProvider)->message, QStringLiteral("叠加失败: 无法解析图片"));
     QCOMPARE(page.images().size(), 2);
@@ -330,15 +319,15 @@ void TestImageOverlayPage::failedRuns()
 void TestImageOverlayPage::closedPageStaysQuiet()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     auto *page = new ImageOverlayPage(container);
-    waitForTask(page->addImageFiles({writePicture(dir, "a.png", {400, 400}), writePicture(dir, "b.png", {40, 40})}));
+    waitForTask(page->addImageFiles({writeOverlayPicture(dir, "a.png", {400, 400}), writeOverlayPicture(dir, "b.png", {40, 40})}));
     m_platform.filePicker->answers = {{dir.filePath(QStringLiteral("out"))}};
     waitForTask(page->selectOutputDir());
     auto run = page->doOverlay();
     delete page;
     waitForTask(std::move(run));
-    settle();
+    settleImageToolWork();
     QVERIFY(!container.read(appFeedbackProvider));
 }
 
@@ -371,13 +360,13 @@ void TestImageOverlayPage::screenshots()
         QVERIFY2(!Screens::hasHan(Screens::visibleTexts(page).join(' ')),
                  qPrintable(Screens::visibleTexts(page).join(QStringLiteral(" | "))));
 
-    waitForTask(page->addImageFiles({writePicture(dir, "landscape.png", {900, 600}, qRgb(100, 181, 246)),
-                                     writePicture(dir, "badge.png", {200, 200}, qRgb(229, 115, 115)),
-                                     writePicture(dir, "stamp.png", {120, 80}, qRgb(255, 213, 79))}));
+    waitForTask(page->addImageFiles({writeOverlayPicture(dir, "landscape.png", {900, 600}, qRgb(100, 181, 246)),
+                                     writeOverlayPicture(dir, "badge.png", {200, 200}, qRgb(229, 115, 115)),
+                                     writeOverlayPicture(dir, "stamp.png", {120, 80}, qRgb(255, 213, 79))}));
     page->selectLayer(1);
     page->setOpacityPercent(60);
     page->setPosition(QStringLiteral("bottomRight"));
-    settle();
+    settleImageToolWork();
     QCoreApplication::processEvents();
     QVERIFY(Screens::shoot(&window, QStringLiteral("image_overlay_layers_%1.png").arg(name)));
     if (english)

@@ -26,6 +26,7 @@
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -53,16 +54,6 @@ using namespace std::chrono_literals;
 namespace {
 
 // Built-in texts only, so the checks read the fallbacks.
-std::vector<Override> fallbackTexts()
-{
-    return {effectiveI18nProvider.overrideWithValue(std::optional<I18nService>())};
-}
-
-std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
-{
-    return container.read(appFeedbackProvider);
-}
-
 QByteArray qrPng(const QString &content, int size = 300)
 {
     return ImageQrcodeRenderService::instance().renderBytes(content, size, QStringLiteral("M"), Qt::black, Qt::white,
@@ -70,13 +61,6 @@ QByteArray qrPng(const QString &content, int size = 300)
 }
 
 // Lets finished workers hand their results back to the UI thread.
-void settleBackgroundWork()
-{
-    backgroundPool()->waitForDone();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
 QCoro::Task<ImageQRCodeDecodeResult> fixedDecode(QString text)
 {
     co_return ImageQRCodeDecodeResult::decoded(text);
@@ -134,7 +118,7 @@ void TestImageQrcodePage::initialTab()
 {
     QFETCH(int, requested);
     QFETCH(int, shown);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageQRCodePage page(container, requested);
     QCOMPARE(page.currentTab(), shown);
     QCOMPARE(page.tabBar()->tabText(0), QStringLiteral("生成二维码"));
@@ -143,7 +127,7 @@ void TestImageQrcodePage::initialTab()
 
 void TestImageQrcodePage::catalogueOpensBothTabs()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     Navigator navigator;
     auto *catalogue = new ImageToolsPage(container);
     navigator.setRoot(catalogue);
@@ -161,7 +145,7 @@ void TestImageQrcodePage::tabSwitchKeepsState()
 {
     QTemporaryDir dir;
     const QString picture = Fixtures::write(dir, QStringLiteral("code.png"), qrPng(QStringLiteral("kept")));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageQRCodePage page(container, 1);
     page.resize(1280, 860);
     page.show();
@@ -191,7 +175,7 @@ void TestImageQrcodePage::swatchRowsShowWhole_data()
 void TestImageQrcodePage::swatchRowsShowWhole()
 {
     QFETCH(int, width);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageQRCodePage page(container);
     page.resize(width, 860);
     page.show();
@@ -220,7 +204,7 @@ void TestImageQrcodePage::swatchRowsShowWhole()
 void TestImageQrcodePage::contentDrivesPreviewAndSave()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageQRCodePage page(container);
     page.resize(1280, 860);
     page.show();
@@ -249,7 +233,7 @@ void TestImageQrcodePage::contentDrivesPreviewAndSave()
     QVERIFY(save->isEnabled());
     m_platform.filePicker->answers.push_back({dir.path()});
     waitForTask(page.saveQRCode());
-    const std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+    const std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
     QVERIFY(notice);
     QCOMPARE(notice->severity, AppFeedbackSeverity::error);
     QVERIFY2(notice->message.startsWith(QStringLiteral("保存失败: ")), qPrintable(notice->message));
@@ -268,7 +252,7 @@ void TestImageQrcodePage::logoForcesLevelH()
 {
     QTemporaryDir dir;
     const QString logo = Fixtures::write(dir, QStringLiteral("logo.png"), Fixtures::png(Fixtures::photo(64, 64)));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageQRCodePage page(container);
     page.resize(1280, 860);
     page.show();
@@ -367,7 +351,7 @@ void TestImageQrcodePage::previewGeometry()
     if (std::isinf(width) || code == 0)
         return;
     // The widget places itself by the same rule.
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     QrPreviewArea area(container, AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor()));
     area.setLook({.content = QStringLiteral("geometry")});
     area.resize(int(width), int(height));
@@ -382,7 +366,7 @@ void TestImageQrcodePage::saveWritesNamedFiles()
     QTemporaryDir dir;
     const QString content = QStringLiteral("Latin 文字 🎉 mixed");
     FakeClock clock(QDateTime::fromMSecsSinceEpoch(1718000000000));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageQRCodePage page(container);
     page.setClock(clock);
     page.setContent(content);
@@ -394,7 +378,7 @@ void TestImageQrcodePage::saveWritesNamedFiles()
     QVERIFY(QFileInfo::exists(png));
     QCOMPARE(RasterDecoder::decodeFile(png)->image.size(), QSize(300, 300));
     QCOMPARE(ImageQRCodeService::instance().decodeFile(png).text->toUtf8(), content.toUtf8());
-    std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+    std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
     QCOMPARE(notice->severity, AppFeedbackSeverity::success);
     QCOMPARE(notice->message, QStringLiteral("已保存到 qrcode_1718000000000.png"));
     QCOMPARE(notice->title, QStringLiteral("二维码已保存"));
@@ -404,7 +388,7 @@ void TestImageQrcodePage::saveWritesNamedFiles()
     // The folder is kept: no second question; a taken name gets a counter.
     waitForTask(page.saveQRCode());
     QCOMPARE(m_platform.filePicker->folderRequests.size(), asked + 1);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已保存到 qrcode_1718000000000_1.png"));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("已保存到 qrcode_1718000000000_1.png"));
 
     page.generatePanel()->formatTile()->chip(QStringLiteral("jpg"))->click();
     waitForTask(page.saveQRCode());
@@ -432,11 +416,11 @@ void TestImageQrcodePage::saveWritesNamedFiles()
 void TestImageQrcodePage::cancelledFolderPickerSavesNothing()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageQRCodePage page(container);
     QSignalSpy finished(&page, &ImageQRCodePage::saveFinished);
     waitForTask(page.saveQRCode());
-    QVERIFY(!lastFeedback(container));
+    QVERIFY(!lastImageToolFeedback(container));
     QVERIFY(page.generateState().outputDir.isEmpty());
     QCOMPARE(finished.size(), 0);
     QVERIFY(!page.generateState().isSaving);
@@ -444,8 +428,8 @@ void TestImageQrcodePage::cancelledFolderPickerSavesNothing()
     page.setContent({});
     const qsizetype asked = m_platform.filePicker->folderRequests.size();
     waitForTask(page.saveQRCode());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("请输入二维码内容"));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("请输入二维码内容"));
     QCOMPARE(m_platform.filePicker->folderRequests.size(), asked);
 }
 
@@ -461,7 +445,7 @@ void TestImageQrcodePage::decodeDrops()
     QDir(dir.path()).mkpath(QStringLiteral("empty"));
     const QString text = Fixtures::write(dir, QStringLiteral("a.txt"), QByteArray("text"));
 
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageQRCodePage page(container, 1);
     page.resize(1280, 860);
     page.show();
@@ -470,8 +454,8 @@ void TestImageQrcodePage::decodeDrops()
     QTRY_COMPARE(handled.size(), 1);
     QCOMPARE(page.decodeState().imagePath, upper);
     QCOMPARE(page.decodeTab()->shownText(), QStringLiteral("upper case"));
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("二维码识别完成"));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("二维码识别完成"));
 
     dropPaths(page.decodeTab()->uploadArea(), {dir.filePath(QStringLiteral("folder"))});
     QTRY_COMPARE(handled.size(), 2);
@@ -480,8 +464,8 @@ void TestImageQrcodePage::decodeDrops()
 
     waitForTask(page.handleDroppedFilesForDecode({text, dir.filePath(QStringLiteral("x.gif")),
                                                   dir.filePath(QStringLiteral("empty"))}));
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
     QCOMPARE(page.decodeState().imagePath, nested); // unchanged
 
     // "Choose again" empties the panel; a tap anywhere opens the picker.
@@ -501,7 +485,7 @@ void TestImageQrcodePage::decodeWithoutCode()
 {
     QTemporaryDir dir;
     const QString photo = Fixtures::write(dir, QStringLiteral("photo.png"), Fixtures::png(Fixtures::photo(120, 90)));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageQRCodePage page(container, 1);
     page.resize(1280, 860);
     page.show();
@@ -511,11 +495,11 @@ void TestImageQrcodePage::decodeWithoutCode()
     QVERIFY(page.decodeTab()->showsPicture());
     QTRY_VERIFY(!page.decodeTab()->showsBrokenPicture());
     QCOMPARE(page.decodeTab()->resultView(), QStringLiteral("empty"));
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("未识别到二维码内容"));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("未识别到二维码内容"));
     // Nothing to copy or open.
     page.copyDecodedContent();
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("未识别到二维码内容"));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("未识别到二维码内容"));
 }
 
 void TestImageQrcodePage::decodedTextActions_data()
@@ -535,7 +519,7 @@ void TestImageQrcodePage::decodedTextActions()
 {
     QFETCH(QString, text);
     QFETCH(bool, openable);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageQRCodePage page(container, 1);
     page.resize(1280, 860);
     page.show();
@@ -547,8 +531,8 @@ void TestImageQrcodePage::decodedTextActions()
 
     page.decodeTab()->copyButton()->click();
     QCOMPARE(m_platform.clipboard->currentText, text);
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::info);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已复制到剪贴板"));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::info);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("已复制到剪贴板"));
 
     const qsizetype opened = m_platform.opener->openedUrls.size();
     waitForTask(page.openDecodedUrl());
@@ -563,7 +547,7 @@ void TestImageQrcodePage::decodedTextActions()
 void TestImageQrcodePage::newerDecodeWins()
 {
     FakeClock clock;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageQRCodePage page(container, 1);
     // The first picture takes longer than the second.
     page.setDecodeStep([&clock](QString path) -> QCoro::Task<ImageQRCodeDecodeResult> {
@@ -577,7 +561,7 @@ void TestImageQrcodePage::newerDecodeWins()
     waitForTask(page.decodeImageFile(QStringLiteral("/in/second.png")));
     QCOMPARE(page.decodeTab()->shownText(), QStringLiteral("second.png"));
     clock.advance(100ms);
-    settleBackgroundWork();
+    settleImageToolWork();
     QCOMPARE(finished.size(), 1);
     QCOMPARE(page.decodeState().imagePath, QStringLiteral("/in/second.png"));
     QCOMPARE(page.decodeState().decodedContent, QStringLiteral("second.png"));
@@ -588,7 +572,7 @@ void TestImageQrcodePage::closedPageStaysQuiet()
 {
     QTemporaryDir dir;
     FakeClock clock(QDateTime::fromMSecsSinceEpoch(1718000000000));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     auto *page = new ImageQRCodePage(container);
     page->setClock(clock);
     m_platform.filePicker->answers.push_back({dir.path()});
@@ -596,8 +580,8 @@ void TestImageQrcodePage::closedPageStaysQuiet()
     QTRY_VERIFY(page->generateState().isSaving);
     delete page;
     QTRY_VERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("qrcode_1718000000000.png"))));
-    settleBackgroundWork();
-    QVERIFY(!lastFeedback(container));
+    settleImageToolWork();
+    QVERIFY(!lastImageToolFeedback(container));
 
     page = new ImageQRCodePage(container, 1);
     page->setDecodeStep([&clock](QString) -> QCoro::Task<ImageQRCodeDecodeResult> {
@@ -607,8 +591,8 @@ void TestImageQrcodePage::closedPageStaysQuiet()
     fireAndForget(page->decodeImageFile(dir.filePath(QStringLiteral("qrcode_1718000000000.png"))));
     delete page;
     clock.advance(50ms);
-    settleBackgroundWork();
-    QVERIFY(!lastFeedback(container));
+    settleImageToolWork();
+    QVERIFY(!lastImageToolFeedback(container));
 }
 
 void TestImageQrcodePage::screenshots_data()

@@ -26,6 +26,7 @@
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -47,17 +48,7 @@
 
 namespace {
 
-std::vector<Override> fallbackTexts()
-{
-    return {effectiveI18nProvider.overrideWithValue(std::optional<I18nService>())};
-}
-
-std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
-{
-    return container.read(appFeedbackProvider);
-}
-
-QString writePicture(QTemporaryDir &dir, const QString &name, QSize size, QRgb colour = qRgb(40, 120, 200))
+QString writeStitchPicture(QTemporaryDir &dir, const QString &name, QSize size, QRgb colour = qRgb(40, 120, 200))
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
@@ -72,7 +63,7 @@ QString writePicture(QTemporaryDir &dir, const QString &name, QSize size, QRgb c
     return path;
 }
 
-QStringList namesOf(const QList<StitchImageItem> &items)
+QStringList stitchNamesOf(const QList<StitchImageItem> &items)
 {
     QStringList names;
     for (const StitchImageItem &item : items)
@@ -80,14 +71,14 @@ QStringList namesOf(const QList<StitchImageItem> &items)
     return names;
 }
 
-StitchImageItem item(int width, int height, bool selected = true)
+StitchImageItem stitchItem(int width, int height, bool selected = true)
 {
     return {QStringLiteral("/none/%1x%2.png").arg(width).arg(height), QStringLiteral("p.png"), width, height,
             selected};
 }
 
 // A tile carried onto another, as the drag of a tile delivers it.
-void dragTile(StitchImageGrid *grid, int from, int to)
+void dragStitchTile(StitchImageGrid *grid, int from, int to)
 {
     QMimeData mime;
     mime.setData(StitchImageTile::mimeType(), QByteArray::number(from));
@@ -97,13 +88,6 @@ void dragTile(StitchImageGrid *grid, int from, int to)
     QCoreApplication::sendEvent(target, &enter);
     QDropEvent drop(centre, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
-}
-
-void settle()
-{
-    backgroundPool()->waitForDone();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -167,7 +151,7 @@ void TestImageStitchPage::cleanupTestCase()
 
 void TestImageStitchPage::catalogueOpensThePage()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     Navigator navigator;
     auto *catalogue = new ImageToolsPage(container);
     navigator.setRoot(catalogue);
@@ -213,8 +197,8 @@ void TestImageStitchPage::loadReadsTheUprightSize()
 void TestImageStitchPage::dragHighlightsTheArea()
 {
     QTemporaryDir dir;
-    const QString a = writePicture(dir, QStringLiteral("a.png"), {10, 10});
-    ProviderContainer container(fallbackTexts());
+    const QString a = writeStitchPicture(dir, QStringLiteral("a.png"), {10, 10});
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -231,8 +215,8 @@ void TestImageStitchPage::dragHighlightsTheArea()
 void TestImageStitchPage::eachFileListedOnce()
 {
     QTemporaryDir dir;
-    const QString a = writePicture(dir, QStringLiteral("only/a.png"), {30, 20});
-    ProviderContainer container(fallbackTexts());
+    const QString a = writeStitchPicture(dir, QStringLiteral("only/a.png"), {30, 20});
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -240,9 +224,9 @@ void TestImageStitchPage::eachFileListedOnce()
     waitForTask(page.addImages());
     waitForTask(page.addImages());
     dropPaths(page.workArea(), {a});
-    settle();
+    settleImageToolWork();
     waitForTask(page.addImagesFromFolder());
-    settle();
+    settleImageToolWork();
     QCOMPARE(page.images().size(), 1);
     QCOMPARE(page.images().constFirst().path, a);
     QCOMPARE(page.images().constFirst().width, 30);
@@ -254,10 +238,10 @@ void TestImageStitchPage::eachFileListedOnce()
 void TestImageStitchPage::droppedFolderSortedByPath()
 {
     QTemporaryDir dir;
-    writePicture(dir, QStringLiteral("drop/sub/c.png"), {10, 10});
-    writePicture(dir, QStringLiteral("drop/a.png"), {10, 10});
-    writePicture(dir, QStringLiteral("drop/B.JPG"), {10, 10});
-    writePicture(dir, QStringLiteral("drop/deep/er/d.webp"), {10, 10});
+    writeStitchPicture(dir, QStringLiteral("drop/sub/c.png"), {10, 10});
+    writeStitchPicture(dir, QStringLiteral("drop/a.png"), {10, 10});
+    writeStitchPicture(dir, QStringLiteral("drop/B.JPG"), {10, 10});
+    writeStitchPicture(dir, QStringLiteral("drop/deep/er/d.webp"), {10, 10});
     QFile::copy(dir.filePath(QStringLiteral("drop/a.png")), dir.filePath(QStringLiteral("drop/noext")));
     QFile::copy(dir.filePath(QStringLiteral("drop/a.png")), dir.filePath(QStringLiteral("drop/e.gif")));
     // Named like a picture, holds none.
@@ -269,27 +253,27 @@ void TestImageStitchPage::droppedFolderSortedByPath()
     QCOMPARE(StitchActions::resolveDroppedPaths({folder}),
              (QStringList{folder + "/B.JPG", folder + "/a.png", folder + "/deep/er/d.webp", folder + "/f.png",
                           folder + "/sub/c.png"}));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
     waitForTask(page.handleDroppedFiles({folder}));
-    QCOMPARE(namesOf(page.images()), (QStringList{"B", "a", "d", "c"}));
-    QVERIFY(!lastFeedback(container));
+    QCOMPARE(stitchNamesOf(page.images()), (QStringList{"B", "a", "d", "c"}));
+    QVERIFY(!lastImageToolFeedback(container));
 }
 
 void TestImageStitchPage::jpegRefusedOnlyByTheEmptyZone()
 {
     QTemporaryDir dir;
-    const QString jpeg = writePicture(dir, QStringLiteral("shot.jpeg"), {16, 12});
-    const QString png = writePicture(dir, QStringLiteral("b.png"), {16, 12});
-    ProviderContainer container(fallbackTexts());
+    const QString jpeg = writeStitchPicture(dir, QStringLiteral("shot.jpeg"), {16, 12});
+    const QString png = writeStitchPicture(dir, QStringLiteral("b.png"), {16, 12});
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
     page.resize(1280, 850);
     page.show();
     dropPaths(page.dropZone(), {jpeg});
-    settle();
+    settleImageToolWork();
     QVERIFY(page.images().isEmpty());
-    QVERIFY(lastFeedback(container));
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("Unsupported format: jpeg"));
+    QVERIFY(lastImageToolFeedback(container));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("Unsupported format: jpeg"));
     QVERIFY(!page.isDragging());
 
     dropPaths(page.dropZone(), {png});
@@ -304,21 +288,21 @@ void TestImageStitchPage::jpegRefusedOnlyByTheEmptyZone()
 void TestImageStitchPage::unreadableFolderReportsAndAddsNothing()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
     m_platform.filePicker->answers = {{dir.filePath(QStringLiteral("gone"))}};
     waitForTask(page.addImagesFromFolder());
     QVERIFY(page.images().isEmpty());
-    QVERIFY(lastFeedback(container));
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
-    QVERIFY(lastFeedback(container)->message.startsWith(QStringLiteral("无法加载图片: ")));
+    QVERIFY(lastImageToolFeedback(container));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::error);
+    QVERIFY(lastImageToolFeedback(container)->message.startsWith(QStringLiteral("无法加载图片: ")));
 
     // An empty folder is a warning, not an error.
     QDir().mkpath(dir.filePath(QStringLiteral("empty")));
     m_platform.filePicker->answers = {{dir.filePath(QStringLiteral("empty"))}};
     waitForTask(page.addImagesFromFolder());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("文件夹中没有找到支持的图片文件"));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("文件夹中没有找到支持的图片文件"));
 }
 
 void TestImageStitchPage::closedPageStopsAdding()
@@ -326,13 +310,13 @@ void TestImageStitchPage::closedPageStopsAdding()
     QTemporaryDir dir;
     QStringList paths;
     for (int i = 0; i < 3; ++i)
-        paths << writePicture(dir, QStringLiteral("%1.png").arg(i), {12, 12});
-    ProviderContainer container(fallbackTexts());
+        paths << writeStitchPicture(dir, QStringLiteral("%1.png").arg(i), {12, 12});
+    ProviderContainer container(imageToolFallbackTexts());
     auto *page = new ImageStitchHorizontalPage(container);
     auto add = page->addImageFiles(paths);
     delete page; // while the first file loads
     waitForTask(std::move(add));
-    QVERIFY(!lastFeedback(container));
+    QVERIFY(!lastImageToolFeedback(container));
 }
 
 void TestImageStitchPage::reorder_data()
@@ -353,14 +337,14 @@ void TestImageStitchPage::reorder()
     QTemporaryDir dir;
     QStringList paths;
     for (int i = 1; i <= 5; ++i)
-        paths << writePicture(dir, QStringLiteral("%1.png").arg(i), {10 + i, 10});
-    ProviderContainer container(fallbackTexts());
+        paths << writeStitchPicture(dir, QStringLiteral("%1.png").arg(i), {10 + i, 10});
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
     page.resize(1280, 850);
     page.show();
     waitForTask(page.addImageFiles(paths));
-    dragTile(page.grid(), from, to);
-    QCOMPARE(namesOf(page.images()), order);
+    dragStitchTile(page.grid(), from, to);
+    QCOMPARE(stitchNamesOf(page.images()), order);
     QCoreApplication::processEvents();
     // Every tile carries its place in the new list.
     for (int i = 0; i < 5; ++i) {
@@ -374,8 +358,8 @@ void TestImageStitchPage::selectionAndToolbar()
     QTemporaryDir dir;
     QStringList paths;
     for (int i = 1; i <= 5; ++i)
-        paths << writePicture(dir, QStringLiteral("%1.png").arg(i), {20, 20});
-    ProviderContainer container(fallbackTexts());
+        paths << writeStitchPicture(dir, QStringLiteral("%1.png").arg(i), {20, 20});
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -418,7 +402,7 @@ void TestImageStitchPage::selectionAndToolbar()
 
 void TestImageStitchPage::panelSliders()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
     StitchSettingsPanel *panel = page.settingsPanel();
     QVERIFY(!panel->columnsSlider()->isVisibleTo(panel));
@@ -448,7 +432,7 @@ void TestImageStitchPage::panelSliders()
 
 void TestImageStitchPage::formatKeepsQuality()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
     StitchSettingsPanel *panel = page.settingsPanel();
     QVERIFY(panel->qualitySlider()->isVisibleTo(panel));
@@ -468,7 +452,7 @@ void TestImageStitchPage::formatKeepsQuality()
 
 void TestImageStitchPage::transparentBar()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
     StitchSettingsPanel *panel = page.settingsPanel();
     QVERIFY(!panel->showsTransparentCheck());
@@ -483,7 +467,7 @@ void TestImageStitchPage::transparentBar()
 
 void TestImageStitchPage::transparentWithJpgSaysWhite()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
     StitchSettingsPanel *panel = page.settingsPanel();
     QLabel *note = panel->transparentJpgNote();
@@ -508,16 +492,16 @@ void TestImageStitchPage::statistics_data()
     QTest::addColumn<QString>("heightMode");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("heights")
-        << QList<StitchImageItem>{item(100, 300), item(100, 500), item(100, 400)} << "none" << "none"
+        << QList<StitchImageItem>{stitchItem(100, 300), stitchItem(100, 500), stitchItem(100, 400)} << "none" << "none"
         << QStringList{"宽: 100 ~ 100 (中位数: 100)", "高: 300 ~ 500 (中位数: 400)"};
     QTest::newRow("even widths")
-        << QList<StitchImageItem>{item(40, 5), item(10, 5), item(30, 5), item(20, 5)} << "avg" << "none"
+        << QList<StitchImageItem>{stitchItem(40, 5), stitchItem(10, 5), stitchItem(30, 5), stitchItem(20, 5)} << "avg" << "none"
         << QStringList{"宽: 10 ~ 40 (中位数: 30)", "高: 5 ~ 5 (中位数: 5)", "目标尺寸: 30×原始"};
     QTest::newRow("height min alone")
-        << QList<StitchImageItem>{item(100, 300), item(120, 500), item(80, 400)} << "none" << "min"
+        << QList<StitchImageItem>{stitchItem(100, 300), stitchItem(120, 500), stitchItem(80, 400)} << "none" << "min"
         << QStringList{"宽: 80 ~ 120 (中位数: 100)", "高: 300 ~ 500 (中位数: 400)", "目标尺寸: 原始×300"};
     QTest::newRow("width max")
-        << QList<StitchImageItem>{item(800, 1), item(1200, 1), item(1000, 1), item(600, 1)} << "max" << "none"
+        << QList<StitchImageItem>{stitchItem(800, 1), stitchItem(1200, 1), stitchItem(1000, 1), stitchItem(600, 1)} << "max" << "none"
         << QStringList{"宽: 600 ~ 1200 (中位数: 1000)", "高: 1 ~ 1 (中位数: 1)", "目标尺寸: 1200×原始"};
 }
 
@@ -527,7 +511,7 @@ void TestImageStitchPage::statistics()
     QFETCH(QString, widthMode);
     QFETCH(QString, heightMode);
     QFETCH(QStringList, lines);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     StitchSettingsPanel panel(container, imageToolTheme(container), {});
     StitchSettings settings;
     settings.widthMode = widthMode;
@@ -559,7 +543,7 @@ void TestImageStitchPage::barHeight()
     QFETCH(double, bar);
     QCOMPARE(stitchPreviewBarHeight(height, width), bar);
     QCOMPARE(stitchPreviewBarHeight(std::nullopt, width), 300.0);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     StitchPreviewBar preview(container, imageToolTheme(container), {});
     preview.fitToArea(QSize(int(width), int(height)));
     QCOMPARE(preview.height(), int(bar));
@@ -570,9 +554,9 @@ void TestImageStitchPage::barLayout()
     QTemporaryDir dir;
     QList<StitchImageItem> images;
     for (int i = 0; i < 4; ++i)
-        images << StitchImageItem{writePicture(dir, QStringLiteral("%1.png").arg(i), {400, 300}), "x", 400, 300, i != 2};
+        images << StitchImageItem{writeStitchPicture(dir, QStringLiteral("%1.png").arg(i), {400, 300}), "x", 400, 300, i != 2};
     images[3].width = 200; // a narrower third picture: the grid's cells stay as large as the largest
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     StitchSettings settings;
     settings.direction = QStringLiteral("grid");
     settings.columns = 2;
@@ -624,10 +608,10 @@ void TestImageStitchPage::previewMatchesWrittenFile()
     QTemporaryDir dir;
     // A landscape 1200 x 800 and a 640 x 480: the row is 1850 x 800 with the default spacing.
     const QString a = Fixtures::write(dir, QStringLiteral("a.png"), Fixtures::png(Fixtures::photo(1200, 800)));
-    const QString b = writePicture(dir, QStringLiteral("b.png"), {640, 480}, qRgb(30, 90, 200));
+    const QString b = writeStitchPicture(dir, QStringLiteral("b.png"), {640, 480}, qRgb(30, 90, 200));
     const QString out = dir.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -698,7 +682,7 @@ void TestImageStitchPage::previewTone()
     QCOMPARE(stitchToneFor(std::nullopt).light, false);
     QCOMPARE(stitchToneFor(QColor(Qt::white)).light, true);
     QCOMPARE(stitchToneFor(QColor(Qt::black)).light, false);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     StitchPreviewBar bar(container, imageToolTheme(container), {});
     StitchSettings settings;
     bar.setContent({}, settings);
@@ -743,8 +727,8 @@ void TestImageStitchPage::dialogSizeAndTargets()
     QCOMPARE(StitchFullscreenPreviewDialog::sizeForWindow(QSize(40, 900)), QSize(0, 800));
     QList<StitchImageItem> images;
     for (int w : widths)
-        images << item(w, 100);
-    ProviderContainer container(fallbackTexts());
+        images << stitchItem(w, 100);
+    ProviderContainer container(imageToolFallbackTexts());
     StitchSettings settings;
     settings.widthMode = mode;
     QWidget host;
@@ -758,14 +742,14 @@ void TestImageStitchPage::dialogSizeAndTargets()
 
 void TestImageStitchPage::dialogTitles()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     const ThemeData theme = imageToolTheme(container);
     QWidget host;
     host.resize(1280, 850);
     StitchSettings settings;
     settings.direction = QStringLiteral("grid");
     settings.columns = 3;
-    StitchFullscreenPreviewDialog grid(container, theme, {item(10, 10), item(20, 20)}, settings, &host);
+    StitchFullscreenPreviewDialog grid(container, theme, {stitchItem(10, 10), stitchItem(20, 20)}, settings, &host);
     QCOMPARE(grid.title(), QStringLiteral("拼接预览 - 网格(3列)"));
     QCOMPARE(grid.countText(), QStringLiteral("2 张图片"));
     QVERIFY(!grid.showsCheckerboard());
@@ -781,11 +765,11 @@ void TestImageStitchPage::dialogTitles()
 void TestImageStitchPage::fullscreenNeedsSelection()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
     page.resize(1280, 850);
     page.show();
-    waitForTask(page.addImageFiles({writePicture(dir, QStringLiteral("a.png"), {40, 20})}));
+    waitForTask(page.addImageFiles({writeStitchPicture(dir, QStringLiteral("a.png"), {40, 20})}));
     page.toggleSelected(0);
     page.previewBar()->fullscreenButton()->click();
     QVERIFY(!page.fullscreenDialog());
@@ -801,11 +785,11 @@ void TestImageStitchPage::fullscreenNeedsSelection()
 void TestImageStitchPage::runWritesTheStitch()
 {
     QTemporaryDir dir;
-    const QString a = writePicture(dir, QStringLiteral("in/a.png"), {120, 80}, qRgb(250, 0, 0));
-    const QString b = writePicture(dir, QStringLiteral("in/b.png"), {120, 80}, qRgb(0, 0, 250));
+    const QString a = writeStitchPicture(dir, QStringLiteral("in/a.png"), {120, 80}, qRgb(250, 0, 0));
+    const QString b = writeStitchPicture(dir, QStringLiteral("in/b.png"), {120, 80}, qRgb(0, 0, 250));
     const QString out = dir.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -818,7 +802,7 @@ void TestImageStitchPage::runWritesTheStitch()
 
     m_platform.filePicker->answers = {};
     waitForTask(page.doStitch());
-    QVERIFY(!lastFeedback(container));
+    QVERIFY(!lastImageToolFeedback(container));
     QVERIFY(QDir(out).isEmpty());
 
     m_platform.filePicker->answers = {{out}};
@@ -833,7 +817,7 @@ void TestImageStitchPage::runWritesTheStitch()
     QVERIFY(picture);
     QCOMPARE(picture->format, QByteArray("jpeg"));
     QCOMPARE(picture->image.size(), QSize(120, 166));
-    const std::optional<AppFeedbackEvent> done = lastFeedback(container);
+    const std::optional<AppFeedbackEvent> done = lastImageToolFeedback(container);
     QVERIFY(done);
     QCOMPARE(done->severity, AppFeedbackSeverity::success);
     QCOMPARE(done->title, std::optional<QString>(QStringLiteral("拼接完成！")));
@@ -844,33 +828,33 @@ void TestImageStitchPage::runWritesTheStitch()
     // A second run keeps the folder and takes a suffix as typed, trimmed.
     page.settingsPanel()->suffixField()->editor()->setText(QStringLiteral(" _mine "));
     waitForTask(page.doStitch());
-    QVERIFY(lastFeedback(container)->message.endsWith(QStringLiteral("_mine.jpg")));
+    QVERIFY(lastImageToolFeedback(container)->message.endsWith(QStringLiteral("_mine.jpg")));
 }
 
 void TestImageStitchPage::runNeedsTwoAndAFolder()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
-    waitForTask(page.addImageFiles({writePicture(dir, QStringLiteral("a.png"), {10, 10})}));
+    waitForTask(page.addImageFiles({writeStitchPicture(dir, QStringLiteral("a.png"), {10, 10})}));
     waitForTask(page.doStitch());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("请至少选择2张图片"));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("请至少选择2张图片"));
 }
 
 void TestImageStitchPage::failedRunReports()
 {
     QTemporaryDir dir;
-    const QString a = writePicture(dir, QStringLiteral("a.png"), {10, 10});
-    const QString b = writePicture(dir, QStringLiteral("b.png"), {10, 10});
-    ProviderContainer container(fallbackTexts());
+    const QString a = writeStitchPicture(dir, QStringLiteral("a.png"), {10, 10});
+    const QString b = writeStitchPicture(dir, QStringLiteral("b.png"), {10, 10});
+    ProviderContainer container(imageToolFallbackTexts());
     ImageStitchHorizontalPage page(container);
     waitForTask(page.addImageFiles({a, b}));
     QFile::remove(b);
     m_platform.filePicker->answers = {{dir.path()}};
     waitForTask(page.doStitch());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("拼接失败: 文件不存在: ") + b);
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("拼接失败: 文件不存在: ") + b);
     QCOMPARE(page.images().size(), 2);
     QVERIFY(!page.isProcessing());
     QVERIFY(page.bottomBar()->primaryButton()->isEnabled());
@@ -881,9 +865,9 @@ void TestImageStitchPage::closedPageStaysQuiet()
     QTemporaryDir dir;
     // Large enough that the run is still going when the page closes: a run
     // that ends before its first await finishes inside doStitch itself.
-    const QString a = writePicture(dir, QStringLiteral("a.png"), {2400, 1600});
-    const QString b = writePicture(dir, QStringLiteral("b.png"), {2400, 1600});
-    ProviderContainer container(fallbackTexts());
+    const QString a = writeStitchPicture(dir, QStringLiteral("a.png"), {2400, 1600});
+    const QString b = writeStitchPicture(dir, QStringLiteral("b.png"), {2400, 1600});
+    ProviderContainer container(imageToolFallbackTexts());
     auto *page = new ImageStitchHorizontalPage(container);
     waitForTask(page->addImageFiles({a, b}));
     m_platform.filePicker->answers = {{dir.path()}};
@@ -892,8 +876,8 @@ void TestImageStitchPage::closedPageStaysQuiet()
     QVERIFY(!page->bottomBar()->primaryButton()->isEnabled());
     delete page;
     waitForTask(std::move(run));
-    settle();
-    QVERIFY(!lastFeedback(container));
+    settleImageToolWork();
+    QVERIFY(!lastImageToolFeedback(container));
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("stitch_*")}, QDir::Files).size(), 1);
 }
 
@@ -931,13 +915,13 @@ void TestImageStitchPage::screenshots()
     const QList<QRgb> colours{qRgb(229, 115, 115), qRgb(100, 181, 246), qRgb(129, 199, 132), qRgb(255, 213, 79),
                               qRgb(186, 104, 200)};
     for (int i = 0; i < sizes.size(); ++i)
-        paths << writePicture(dir, QStringLiteral("p%1.png").arg(i), sizes[i], colours[i]);
+        paths << writeStitchPicture(dir, QStringLiteral("p%1.png").arg(i), sizes[i], colours[i]);
     waitForTask(page->addImageFiles(paths));
     page->settingsPanel()->directionTile(QStringLiteral("grid"))->click();
     page->toggleSelected(3);
     page->settingsPanel()->heightDropdown()->setCurrentIndex(3);
     Q_EMIT page->settingsPanel()->heightDropdown()->activated(3);
-    settle();
+    settleImageToolWork();
     QCoreApplication::processEvents();
     QVERIFY(Screens::shoot(&window, QStringLiteral("image_stitch_working_%1.png").arg(name)));
     if (english)
@@ -946,7 +930,7 @@ void TestImageStitchPage::screenshots()
 
     StitchFullscreenPreviewDialog *dialog = page->showFullscreenPreview();
     QVERIFY(dialog);
-    settle();
+    settleImageToolWork();
     QCoreApplication::processEvents();
     QVERIFY(Screens::shoot(dialog, QStringLiteral("image_stitch_dialog_%1.png").arg(name)));
     if (english)
@@ -958,11 +942,11 @@ void TestImageStitchPage::screenshots()
     page->settingsPanel()->directionTile(QStringLiteral("horizontal"))->click();
     window.resize(820, 850);
     page->resize(window.size());
-    settle();
+    settleImageToolWork();
     QCoreApplication::processEvents();
     QVERIFY(Screens::shoot(&window, QStringLiteral("image_stitch_narrow_%1.png").arg(name)));
     dialog = page->showFullscreenPreview();
-    settle();
+    settleImageToolWork();
     QCoreApplication::processEvents();
     QVERIFY(Screens::shoot(dialog, QStringLiteral("image_stitch_dialog_clear_%1.png").arg(name)));
     dialog->close();

@@ -30,6 +30,7 @@
 #include "support/screens.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -53,11 +54,6 @@
 
 namespace {
 
-std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
-{
-    return container.read(appFeedbackProvider);
-}
-
 QString screenshotPath(const QString &name)
 {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
@@ -65,7 +61,7 @@ QString screenshotPath(const QString &name)
 }
 
 // Press and release delivered to the widget itself, wherever it is scrolled.
-void tap(QWidget *widget)
+void tapCentre(QWidget *widget)
 {
     const QPointF centre = QRectF(widget->rect()).center();
     QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
@@ -76,7 +72,7 @@ void tap(QWidget *widget)
     QCoreApplication::sendEvent(widget, &release);
 }
 
-QPushButton *button(QWidget *root, const QString &name)
+QPushButton *buttonNamed(QWidget *root, const QString &name)
 {
     return root->findChild<QPushButton *>(name);
 }
@@ -243,7 +239,7 @@ void TestImageToolPages::catalogueNavigation()
     for (const auto &[key, page] : cards) {
         QWidget *card = catalogue->findChild<QWidget *>(key);
         QVERIFY2(card, qPrintable(key));
-        tap(card);
+        tapCentre(card);
         QCOMPARE(navigator.depth(), 2);
         QCOMPARE(navigator.top()->objectName(), page);
         // The tool page's back control returns to the catalogue.
@@ -252,7 +248,7 @@ void TestImageToolPages::catalogueNavigation()
         back->click();
         QCOMPARE(navigator.depth(), 1);
     }
-    tap(catalogue->findChild<QWidget *>(QStringLiteral("image_tool_quick_convert")));
+    tapCentre(catalogue->findChild<QWidget *>(QStringLiteral("image_tool_quick_convert")));
     QCOMPARE(navigator.depth(), 1);
     QCOMPARE(locations.size(), 1);
     QCOMPARE(locations.at(0).at(0).toString(), QStringLiteral("/convert"));
@@ -285,7 +281,7 @@ void TestImageToolPages::compressWholeRun()
     page.grab().save(screenshotPath(QStringLiteral("image_compress_empty.png")));
 
     m_platform.filePicker->answers.push_back({a, b});
-    button(&page, QStringLiteral("image_drop_zone_select_image"))->click();
+    buttonNamed(&page, QStringLiteral("image_drop_zone_select_image"))->click();
     QTRY_COMPARE(page.files().size(), 2);
     QCOMPARE(m_platform.filePicker->fileRequests.last().extensions,
              (QStringList{"jpg", "jpeg", "png", "webp", "gif"}));
@@ -299,11 +295,11 @@ void TestImageToolPages::compressWholeRun()
 
     QSignalSpy finished(&page, &ImageCompressPage::runFinished);
     // The bar may still be settling in on a busy machine: click it once it can be hit.
-    QTRY_VERIFY(clickable(button(&page, QStringLiteral("action_bottom_bar_primary"))));
-    QTest::mouseClick(button(&page, QStringLiteral("action_bottom_bar_primary")), Qt::LeftButton);
+    QTRY_VERIFY(clickable(buttonNamed(&page, QStringLiteral("action_bottom_bar_primary"))));
+    QTest::mouseClick(buttonNamed(&page, QStringLiteral("action_bottom_bar_primary")), Qt::LeftButton);
     // Tiny files can all finish inside the click on a busy machine.
     if (page.isProcessing())
-        QVERIFY(!button(&page, QStringLiteral("file_list_clear"))->isEnabled());
+        QVERIFY(!buttonNamed(&page, QStringLiteral("file_list_clear"))->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 20000);
     QVERIFY(QFileInfo::exists(dir.filePath("a_compressed.jpg")));
     QVERIFY(QFileInfo::exists(dir.filePath("photo_compressed.jpg")));
@@ -311,14 +307,14 @@ void TestImageToolPages::compressWholeRun()
     QCOMPARE(page.files().at(0).status, CompressStatus::completed);
     QCOMPARE(page.files().at(0).outputPath, dir.filePath("a_compressed.jpg"));
     QCOMPARE(page.files().at(2).status, CompressStatus::failed);
-    const std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+    const std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
     QVERIFY(notice);
     QCOMPARE(notice->severity, AppFeedbackSeverity::success);
     QCOMPARE(notice->message, QStringLiteral("压缩完成！成功 2 个，失败 1 个"));
     QVERIFY(page.showResults());
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("compress_failed_items"))->text(),
              QStringLiteral("失败项: bad.jpg: 无法读取这张图片：文件已损坏或格式不受支持"));
-    QPushButton *open = button(&page, QStringLiteral("process_result_open_folder"));
+    QPushButton *open = buttonNamed(&page, QStringLiteral("process_result_open_folder"));
     QVERIFY(open);
     open->click();
     QTRY_COMPARE(m_platform.opener->revealedPaths, QStringList{dir.filePath("a_compressed.jpg")});
@@ -326,7 +322,7 @@ void TestImageToolPages::compressWholeRun()
     QVERIFY(fade);
     QTRY_COMPARE(fade->opacity(), 1.0);
     page.grab().save(screenshotPath(QStringLiteral("image_compress_results.png")));
-    button(&page, QStringLiteral("compress_continue"))->click();
+    buttonNamed(&page, QStringLiteral("compress_continue"))->click();
     QVERIFY(page.files().isEmpty());
     QVERIFY(!page.showResults());
 }
@@ -371,20 +367,20 @@ void TestImageToolPages::compressEveryFileFails()
     QSignalSpy finished(&page, &ImageCompressPage::runFinished);
     waitForTask(page.startCompress());
     QCOMPARE(finished.size(), 1);
-    const std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+    const std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
     QCOMPARE(notice->severity, AppFeedbackSeverity::error);
     QCOMPARE(notice->message, QStringLiteral("批量压缩失败：3 个文件未处理"));
     // Nothing to reveal when the first file has no output.
-    QVERIFY(!button(&page, QStringLiteral("process_result_open_folder")));
+    QVERIFY(!buttonNamed(&page, QStringLiteral("process_result_open_folder")));
     QCOMPARE(Fixtures::files(dir).size(), 3);
 
     // A folder without pictures warns.
     QTemporaryDir empty;
     m_platform.filePicker->answers.push_back({empty.path()});
     waitForTask(page.selectFolder());
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("文件夹中没有找到支持的图片文件"));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("文件夹中没有找到支持的图片文件"));
     waitForTask(page.handleDroppedFiles({empty.path()}));
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
 }
 
 void TestImageToolPages::compressCancelAfterCurrentFile()
@@ -405,8 +401,8 @@ void TestImageToolPages::compressCancelAfterCurrentFile()
     QCOMPARE(page.files().at(0).status, CompressStatus::completed);
     QCOMPARE(page.files().at(1).status, CompressStatus::pending);
     QCOMPARE(page.files().at(2).status, CompressStatus::pending);
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已取消批量压缩，已完成 1 个文件"));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("已取消批量压缩，已完成 1 个文件"));
     // Pending files count in the result card with their own sizes.
     const qint64 expected = page.files().at(0).compressedSize.value() + page.files().at(1).size + page.files().at(2).size;
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("process_result_processed"))->text(),
@@ -516,16 +512,16 @@ void TestImageToolPages::resizePage()
     QCOMPARE(page.targetWidth(), 6000);
     QCOMPARE(page.scaleBadgeRole(), QStringLiteral("warning"));
 
-    button(&page, QStringLiteral("resize_preset_hd"))->click();
+    buttonNamed(&page, QStringLiteral("resize_preset_hd"))->click();
     QSignalSpy applied(&page, &ImageResizePage::applyFinished);
     // The bar may still be settling in on a busy machine: click it once it can be hit.
-    QTRY_VERIFY(clickable(button(&page, QStringLiteral("action_bottom_bar_primary"))));
-    QTest::mouseClick(button(&page, QStringLiteral("action_bottom_bar_primary")), Qt::LeftButton);
+    QTRY_VERIFY(clickable(buttonNamed(&page, QStringLiteral("action_bottom_bar_primary"))));
+    QTest::mouseClick(buttonNamed(&page, QStringLiteral("action_bottom_bar_primary")), Qt::LeftButton);
     QVERIFY(page.isProcessing());
-    QVERIFY(!button(&page, QStringLiteral("action_bottom_bar_primary"))->isEnabled());
+    QVERIFY(!buttonNamed(&page, QStringLiteral("action_bottom_bar_primary"))->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(applied.count() > 0, 20000);
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
-    QCOMPARE(lastFeedback(container)->title, QStringLiteral("图片调整完成"));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
+    QCOMPARE(lastImageToolFeedback(container)->title, QStringLiteral("图片调整完成"));
     QVERIFY(QFileInfo::exists(dir.filePath("large_resized.png")));
 
     page.findChild<QAbstractButton *>(QStringLiteral("resize_delete"))->click();
@@ -534,8 +530,8 @@ void TestImageToolPages::resizePage()
     QCOMPARE(page.sourceWidth(), 1920);
     QCOMPARE(page.targetHeight(), 1080);
     waitForTask(page.apply());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("处理失败: 无法读取这张图片：文件已损坏或格式不受支持"));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("处理失败: 无法读取这张图片：文件已损坏或格式不受支持"));
 }
 
 void TestImageToolPages::cropGestures()
@@ -629,13 +625,13 @@ void TestImageToolPages::cropSavesUnderFreeNames()
     page.resize(1200, 800);
     page.show();
     m_platform.filePicker->answers.push_back({path});
-    button(&page, QStringLiteral("image_drop_zone_select_image"))->click();
+    buttonNamed(&page, QStringLiteral("image_drop_zone_select_image"))->click();
     QTRY_VERIFY(page.hasPreview());
     waitForTask(page.applyCrop());
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已保存到 a_cropped.png"));
-    QCOMPARE(lastFeedback(container)->title, QStringLiteral("裁剪完成: 96x64"));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("已保存到 a_cropped.png"));
+    QCOMPARE(lastImageToolFeedback(container)->title, QStringLiteral("裁剪完成: 96x64"));
     waitForTask(page.applyCrop());
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已保存到 a_cropped_1.png"));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("已保存到 a_cropped_1.png"));
     QVERIFY(QFileInfo::exists(dir.filePath("a_cropped_1.png")));
     QVERIFY(page.saveButton()->isEnabled());
 }
@@ -648,12 +644,12 @@ void TestImageToolPages::cropUndecodableReturnsToDropZone()
     ImageCropPage crop(container);
     waitForTask(crop.loadImage(bad));
     QVERIFY(crop.imagePath().isEmpty());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::error);
     ImageRotatePage rotate(container);
     waitForTask(rotate.loadImage(dir.filePath("missing.jpg")));
     QVERIFY(rotate.imagePath().isEmpty());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(lastFeedback(container)->id, 2);
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastImageToolFeedback(container)->id, 2);
 }
 
 void TestImageToolPages::rotatePage()
@@ -687,10 +683,10 @@ void TestImageToolPages::rotatePage()
     QVERIFY(!page.flipVertical());
     QVERIFY(!page.flipTile(false)->isChecked());
     waitForTask(page.applyTransform());
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已保存到 a_rotated.jpg"));
-    QCOMPARE(lastFeedback(container)->title, QStringLiteral("旋转90°"));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("已保存到 a_rotated.jpg"));
+    QCOMPARE(lastImageToolFeedback(container)->title, QStringLiteral("旋转90°"));
     waitForTask(page.applyTransform());
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已保存到 a_rotated_1.jpg"));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("已保存到 a_rotated_1.jpg"));
 }
 
 void TestImageToolPages::rotatePreviewMatchesWrittenFile()
@@ -772,16 +768,16 @@ void TestImageToolPages::metadataPage()
     QCOMPARE(page.successCount(), 2);
     QCOMPARE(page.failedCount(), 1);
     QCOMPARE(page.progressText(), QStringLiteral("完成: 成功 2, 失败 1"));
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QVERIFY(lastFeedback(container)->message.startsWith(QStringLiteral("成功 2 个，失败 1 个；首个输出：")));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QVERIFY(lastImageToolFeedback(container)->message.startsWith(QStringLiteral("成功 2 个，失败 1 个；首个输出：")));
     QVERIFY(QFileInfo::exists(dir.filePath("a_clean.jpg")) || QFileInfo::exists(dir.filePath("a_clean.JPG")));
 
     // Every file failing is an error notice; none selected disables the start.
     page.clearAll();
     waitForTask(page.handleDrop({bad}));
     waitForTask(page.startProcessing());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("处理完成: 成功 0, 失败 1"));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("处理完成: 成功 0, 失败 1"));
     page.toggleSelection(bad);
     QVERIFY(!page.startButton()->isEnabled());
 }

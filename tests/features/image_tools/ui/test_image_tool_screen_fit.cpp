@@ -80,7 +80,7 @@ QStringList overflowIn(QScrollArea *scroll)
     return faults;
 }
 
-void tap(QWidget *widget)
+void clickCentre(QWidget *widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
@@ -161,7 +161,7 @@ void TestImageToolScreenFit::metadataTilesSurviveClicks()
         QWidget *tile = tileOf();
         QVERIFY(tile);
         QCOMPARE(tile->property("selected").toBool(), wasSelected);
-        tap(tile);
+        clickCentre(tile);
         QCOMPARE(page.selectedPaths().contains(path), !wasSelected);
         // The old tile goes from the event loop, after its own click.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -173,7 +173,7 @@ void TestImageToolScreenFit::metadataTilesSurviveClicks()
         QVERIFY(tile);
         auto *remove = tile->findChild<QToolButton *>();
         QVERIFY(remove);
-        tap(remove);
+        clickCentre(remove);
         QCOMPARE(page.files().size(), before - 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -193,7 +193,7 @@ void TestImageToolScreenFit::compressTilesSurviveRemoveClicks()
         QVERIFY(tile);
         auto *remove = tile->findChild<QToolButton *>(QStringLiteral("image_grid_remove"));
         QVERIFY(remove);
-        tap(remove);
+        clickCentre(remove);
         QCOMPARE(page.files().size(), before - 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

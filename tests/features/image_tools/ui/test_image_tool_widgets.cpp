@@ -15,6 +15,7 @@
 #include "features/image_tools/ui/widgets/settings_panel.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
@@ -41,11 +42,6 @@ ThemeData lightTheme()
 namespace {
 
 // Built-in texts only: no translation tables, however fast they would load.
-std::vector<Override> fallbackTexts()
-{
-    return {effectiveI18nProvider.overrideWithValue(std::optional<I18nService>())};
-}
-
 } // namespace
 
 class TestImageToolWidgets final : public QObject
@@ -102,7 +98,7 @@ void TestImageToolWidgets::dropZoneFiltersByExtension()
     QStringList paths;
     for (const QString &name : names)
         paths << dir.filePath(name);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     QStringList received;
     ImageDropZone zone(container, lightTheme(),
                        {.title = QStringLiteral("t"),
@@ -132,7 +128,7 @@ void TestImageToolWidgets::dropZoneFiltersByExtension()
 
 void TestImageToolWidgets::dropZoneFolderButtonOnlyWithCallback()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     int images = 0;
     int folders = 0;
     ImageDropZone without(container, lightTheme(),
@@ -169,7 +165,7 @@ void TestImageToolWidgets::toolLayoutPlacesPanel()
     QFETCH(int, width);
     QFETCH(bool, sideBySide);
     QFETCH(int, panelWidth);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     auto *body = new QWidget;
     auto *panel = new SettingsPanel(lightTheme(), QStringLiteral("设置"), {new QLabel(QStringLiteral("a"))});
     ImageToolLayout layout(container, lightTheme(), {QStringLiteral("标题"), QStringLiteral("副标题"), QStringLiteral("image")},
@@ -227,7 +223,7 @@ void TestImageToolWidgets::reductionBadge()
     QFETCH(qint64, original);
     QFETCH(qint64, processed);
     QFETCH(QString, badge);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ProcessResultCard card(container, lightTheme(), {2, 2, original, processed});
     QCOMPARE(card.reductionText(), badge);
     QCOMPARE(card.findChild<QLabel *>(QStringLiteral("process_result_reduction"))->text(), badge);
@@ -267,7 +263,7 @@ void TestImageToolWidgets::gridCardStates()
 
 void TestImageToolWidgets::fileListHeaderHidesClearWhenEmpty()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     FileListHeader header(container, lightTheme(), [] {}, [] {});
     header.resize(800, 60);
     header.show();

@@ -28,6 +28,7 @@
 #include "support/log_capture.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
@@ -51,22 +52,12 @@
 namespace {
 
 // Built-in texts only, so the checks read the fallbacks.
-std::vector<Override> fallbackTexts()
-{
-    return {effectiveI18nProvider.overrideWithValue(std::optional<I18nService>())};
-}
-
-std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
-{
-    return container.read(appFeedbackProvider);
-}
-
 QByteArray digestOf(const QString &path)
 {
     return QCryptographicHash::hash(Fixtures::read(path), QCryptographicHash::Sha256);
 }
 
-QString picture(const QTemporaryDir &dir, const QString &name, int width = 64, int height = 48)
+QString watermarkPicture(const QTemporaryDir &dir, const QString &name, int width = 64, int height = 48)
 {
     const QImage image = Fixtures::photo(width, height);
     const QString ext = QFileInfo(name).suffix().toLower();
@@ -75,13 +66,6 @@ QString picture(const QTemporaryDir &dir, const QString &name, int width = 64, i
                              : ext == QLatin1String("bmp")  ? Fixtures::viaQt(image, "bmp")
                                                             : Fixtures::jpeg(image);
     return Fixtures::write(dir, name, bytes);
-}
-
-void settle()
-{
-    backgroundPool()->waitForDone();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
 }
 
 // Debug lines reach the console sink only at debug level.
@@ -201,7 +185,7 @@ void TestImageWatermarkPage::initialPanel()
 {
     QFETCH(QString, mode);
     QFETCH(int, tab);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageWatermarkPage page(container, mode);
     page.resize(1280, 850);
     page.show();
@@ -244,7 +228,7 @@ void TestImageWatermarkPage::marginFields()
     QFETCH(QString, typed);
     QFETCH(int, sent);
     QFETCH(QString, shown);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageWatermarkPage page(container, QStringLiteral("text"));
     page.resize(1280, 850);
     page.show();
@@ -289,10 +273,10 @@ void TestImageWatermarkPage::writtenFiles()
     QFETCH(QStringList, written);
     QTemporaryDir dir;
     QTemporaryDir out;
-    const QString path = picture(dir, input, 120, 80);
-    const QString mark = picture(dir, QStringLiteral("logo.png"), 30, 30);
+    const QString path = watermarkPicture(dir, input, 120, 80);
+    const QString mark = watermarkPicture(dir, QStringLiteral("logo.png"), 30, 30);
     const QByteArray before = digestOf(path);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageWatermarkPage page(container, type);
     page.resize(1280, 850);
     page.show();
@@ -307,7 +291,7 @@ void TestImageWatermarkPage::writtenFiles()
     const QString folder = mode == QLatin1String("custom") ? out.path() : dir.path();
     for (const QString &name : written) {
         waitForTask(page.applyWatermark());
-        const std::optional<AppFeedbackEvent> notice = lastFeedback(container);
+        const std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
         QVERIFY(notice);
         QCOMPARE(notice->severity, AppFeedbackSeverity::success);
         QCOMPARE(notice->title.value_or(QString()), QStringLiteral("水印添加完成！"));
@@ -337,12 +321,12 @@ void TestImageWatermarkPage::previewGeometry()
     QFETCH(int, marginX);
     QFETCH(int, marginY);
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageWatermarkPage page(container, QStringLiteral("text"));
     page.resize(1280, 850);
     page.show();
     QSignalSpy loaded(&page, &ImageWatermarkPage::pictureLoaded);
-    page.setImage(picture(dir, QStringLiteral("wide.png"), 1600, 900));
+    page.setImage(watermarkPicture(dir, QStringLiteral("wide.png"), 1600, 900));
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000); // the load may end before this line
     WatermarkSettings settings = page.settings();
     settings.position = position;
@@ -369,7 +353,7 @@ void TestImageWatermarkPage::previewGeometry()
 
     // A picture mark is scale x the picture's full width wide, in its own proportions.
     settings.type = QStringLiteral("image");
-    settings.watermarkImage = picture(dir, QStringLiteral("logo.png"), 200, 100);
+    settings.watermarkImage = watermarkPicture(dir, QStringLiteral("logo.png"), 200, 100);
     QSignalSpy markLoaded(&page, &ImageWatermarkPage::markLoaded);
     page.updateSettings(settings);
     QTRY_VERIFY_WITH_TIMEOUT(!markLoaded.isEmpty(), 30000); // the load may end before this line
@@ -404,8 +388,8 @@ void TestImageWatermarkPage::previewMatchesWrittenFile()
         QSKIP("no CJK system font (fonts-noto-cjk)");
     QTemporaryDir dir;
     QTemporaryDir out;
-    const QString path = picture(dir, QStringLiteral("wide.png"), 1600, 900);
-    ProviderContainer container(fallbackTexts());
+    const QString path = watermarkPicture(dir, QStringLiteral("wide.png"), 1600, 900);
+    ProviderContainer container(imageToolFallbackTexts());
     ImageWatermarkPage page(container, type);
     page.resize(1280, 850);
     page.show();
@@ -436,7 +420,7 @@ void TestImageWatermarkPage::previewMatchesWrittenFile()
     else
         QTRY_VERIFY_WITH_TIMEOUT(!rendered.isEmpty(), 30000);
     waitForTask(page.applyWatermark());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
     const QStringList written = Fixtures::files(out);
     QCOMPARE(written.size(), 1);
     const std::optional<RasterImage> file = RasterDecoder::decodeFile(out.filePath(written.first()));
@@ -482,7 +466,7 @@ void TestImageWatermarkPage::mixedTextIsWrittenWhole()
     QImage grey(400, 120, QImage::Format_RGB32);
     grey.fill(qRgb(128, 128, 128));
     const QString path = Fixtures::write(dir, QStringLiteral("grey.png"), Fixtures::png(grey));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageWatermarkPage page(container, QStringLiteral("text"));
     page.resize(1280, 850);
     page.show();
@@ -496,7 +480,7 @@ void TestImageWatermarkPage::mixedTextIsWrittenWhole()
     settings.opacity = 1;
     page.updateSettings(settings);
     waitForTask(page.applyWatermark());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::success);
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
     const std::optional<RasterImage> file =
         RasterDecoder::decodeFile(dir.filePath(QStringLiteral("grey_watermarked.png")));
     QVERIFY(file);
@@ -520,7 +504,7 @@ void TestImageWatermarkPage::undecodablePictureShowsPlaceholder()
 {
     QTemporaryDir dir;
     const QString broken = Fixtures::write(dir, QStringLiteral("broken.png"), QByteArray("not a picture"));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageWatermarkPage page(container, QStringLiteral("image"));
     page.resize(1280, 850);
     page.show();
@@ -541,11 +525,11 @@ void TestImageWatermarkPage::dropsAndPickers()
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("folder/inner"));
     QDir(dir.path()).mkpath(QStringLiteral("empty"));
-    picture(dir, QStringLiteral("folder/inner/deep.png"));
-    const QString direct = picture(dir, QStringLiteral("folder/direct.jpg"));
+    watermarkPicture(dir, QStringLiteral("folder/inner/deep.png"));
+    const QString direct = watermarkPicture(dir, QStringLiteral("folder/direct.jpg"));
     Fixtures::write(dir, QStringLiteral("folder/notes.txt"), "text");
-    const QString jpeg = picture(dir, QStringLiteral("photo.jpeg"));
-    ProviderContainer container(fallbackTexts());
+    const QString jpeg = watermarkPicture(dir, QStringLiteral("photo.jpeg"));
+    ProviderContainer container(imageToolFallbackTexts());
     ImageWatermarkPage page(container, QStringLiteral("text"));
     page.resize(1280, 850);
     page.show();
@@ -561,14 +545,14 @@ void TestImageWatermarkPage::dropsAndPickers()
     page.clearImage();
     waitForTask(page.handleDroppedFiles({dir.filePath(QStringLiteral("empty"))}));
     QVERIFY(!page.imagePath());
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
 
     // The zone names "JPG" only: a dropped .jpeg never reaches the page.
     page.dropZone()->handleDroppedPaths({jpeg});
-    settle();
+    settleImageToolWork();
     QVERIFY(!page.imagePath());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QVERIFY(lastFeedback(container)->message.contains(QStringLiteral("jpeg")));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QVERIFY(lastImageToolFeedback(container)->message.contains(QStringLiteral("jpeg")));
     // The picker takes it.
     m_platform.filePicker->answers.push_back({jpeg});
     waitForTask(page.selectFile());
@@ -578,12 +562,12 @@ void TestImageWatermarkPage::dropsAndPickers()
 
     // An empty chosen folder warns; a cancelled picker says nothing.
     page.clearImage();
-    const int before = lastFeedback(container)->id;
+    const int before = lastImageToolFeedback(container)->id;
     waitForTask(page.selectFolder());
-    QCOMPARE(lastFeedback(container)->id, before);
+    QCOMPARE(lastImageToolFeedback(container)->id, before);
     m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("empty"))});
     waitForTask(page.selectFolder());
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("文件夹中没有找到支持的图片文件"));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("文件夹中没有找到支持的图片文件"));
     QVERIFY(!page.imagePath());
     m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("folder"))});
     waitForTask(page.selectFolder());
@@ -593,8 +577,8 @@ void TestImageWatermarkPage::dropsAndPickers()
 void TestImageWatermarkPage::refusedWrites()
 {
     QTemporaryDir dir;
-    const QString path = picture(dir, QStringLiteral("a.png"));
-    ProviderContainer container(fallbackTexts());
+    const QString path = watermarkPicture(dir, QStringLiteral("a.png"));
+    ProviderContainer container(imageToolFallbackTexts());
     ImageWatermarkPage page(container, QStringLiteral("text"));
     page.resize(1280, 850);
     page.show();
@@ -607,7 +591,7 @@ void TestImageWatermarkPage::refusedWrites()
     const qsizetype folderAsks = m_platform.filePicker->folderRequests.size();
     waitForTask(page.applyWatermark());
     QCOMPARE(m_platform.filePicker->folderRequests.size(), folderAsks + 1);
-    QVERIFY(!lastFeedback(container));
+    QVERIFY(!lastImageToolFeedback(container));
     QVERIFY(!page.isProcessing());
     QCOMPARE(Fixtures::files(dir).size(), 1);
 
@@ -616,8 +600,8 @@ void TestImageWatermarkPage::refusedWrites()
     settings.text = QStringLiteral("版权 \U0001F600");
     page.updateSettings(settings);
     waitForTask(page.applyWatermark());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QCOMPARE(lastFeedback(container)->message,
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastImageToolFeedback(container)->message,
              FallbackGlyphs::instance().available() ? QStringLiteral("水印文字包含无法绘制的字符: \U0001F600")
                                                     : QStringLiteral("水印文字包含无法绘制的字符: 版权\U0001F600"));
     QCOMPARE(Fixtures::files(dir).size(), 1);
@@ -626,15 +610,15 @@ void TestImageWatermarkPage::refusedWrites()
     settings.type = QStringLiteral("image");
     page.updateSettings(settings);
     waitForTask(page.applyWatermark());
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("请先选择水印图片"));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("请先选择水印图片"));
     QVERIFY(!page.isProcessing());
 
     // A service failure is reported with its text.
     settings.watermarkImage = dir.filePath(QStringLiteral("gone.png"));
     page.updateSettings(settings);
     waitForTask(page.applyWatermark());
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(lastFeedback(container)->message,
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastImageToolFeedback(container)->message,
              QStringLiteral("处理失败: 水印图片不存在: ") + dir.filePath(QStringLiteral("gone.png")));
     QCOMPARE(Fixtures::files(dir).size(), 1);
 }
@@ -642,8 +626,8 @@ void TestImageWatermarkPage::refusedWrites()
 void TestImageWatermarkPage::closedPageDropsResult()
 {
     QTemporaryDir dir;
-    const QString path = picture(dir, QStringLiteral("big.jpg"), 3000, 2000);
-    ProviderContainer container(fallbackTexts());
+    const QString path = watermarkPicture(dir, QStringLiteral("big.jpg"), 3000, 2000);
+    ProviderContainer container(imageToolFallbackTexts());
     auto *page = new ImageWatermarkPage(container, QStringLiteral("text"));
     page->resize(1280, 850);
     page->show();
@@ -651,8 +635,8 @@ void TestImageWatermarkPage::closedPageDropsResult()
     auto run = page->applyWatermark();
     QVERIFY(page->isProcessing());
     delete page;
-    settle();
-    QVERIFY(!lastFeedback(container));
+    settleImageToolWork();
+    QVERIFY(!lastImageToolFeedback(container));
     QTRY_VERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("big_watermarked.jpg"))));
 }
 
@@ -731,10 +715,10 @@ void TestImageBatchWatermarkPage::initTestCase()
 void TestImageBatchWatermarkPage::sizeRules()
 {
     QTemporaryDir dir;
-    const QString a = picture(dir, QStringLiteral("a.png"), 640, 480);
-    const QString b = picture(dir, QStringLiteral("b.png"), 800, 600);
-    const QString c = picture(dir, QStringLiteral("c.png"), 640, 480);
-    ProviderContainer container(fallbackTexts());
+    const QString a = watermarkPicture(dir, QStringLiteral("a.png"), 640, 480);
+    const QString b = watermarkPicture(dir, QStringLiteral("b.png"), 800, 600);
+    const QString c = watermarkPicture(dir, QStringLiteral("c.png"), 640, 480);
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBatchWatermarkPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -786,7 +770,7 @@ void TestImageBatchWatermarkPage::sizeBarButtonPlacement()
 {
     QFETCH(int, width);
     QFETCH(bool, beside);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     WatermarkSizeBar bar(container, imageToolTheme(container), {});
     bar.setState(true, QStringLiteral("mismatch"), true);
     bar.resize(width, 80);
@@ -806,13 +790,13 @@ void TestImageBatchWatermarkPage::sizeBarButtonPlacement()
 void TestImageBatchWatermarkPage::startNeedsAMark()
 {
     QTemporaryDir dir;
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBatchWatermarkPage page(container);
     page.resize(1280, 850);
     page.show();
     QPushButton *start = page.bottomBar()->startButton();
     QVERIFY(!start->isEnabled());
-    waitForTask(page.addFiles({picture(dir, QStringLiteral("a.png"))}));
+    waitForTask(page.addFiles({watermarkPicture(dir, QStringLiteral("a.png"))}));
     QVERIFY(start->isEnabled());
     WatermarkSettings settings = page.settings();
     settings.text.clear();
@@ -824,14 +808,14 @@ void TestImageBatchWatermarkPage::startNeedsAMark()
     settings.type = QStringLiteral("image");
     page.updateSettings(settings);
     QVERIFY(!start->isEnabled());
-    settings.watermarkImage = picture(dir, QStringLiteral("logo.png"));
+    settings.watermarkImage = watermarkPicture(dir, QStringLiteral("logo.png"));
     page.updateSettings(settings);
     QVERIFY(start->isEnabled());
 }
 
 void TestImageBatchWatermarkPage::settingsPanel()
 {
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBatchWatermarkPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -880,7 +864,7 @@ void TestImageBatchWatermarkPage::settingsPanel()
 void TestImageBatchWatermarkPage::partialFolderScan()
 {
     QTemporaryDir dir;
-    picture(dir, QStringLiteral("a.png"));
+    watermarkPicture(dir, QStringLiteral("a.png"));
     QCOMPARE(WatermarkActions::scanDirectoryForImages(dir.filePath(QStringLiteral("missing"))), QStringList());
     QCOMPARE(WatermarkActions::scanDirectoryForImages(dir.path()), QStringList{dir.filePath(QStringLiteral("a.png"))});
     // A link back to an ancestor is entered once.
@@ -894,13 +878,13 @@ void TestImageBatchWatermarkPage::addingFiles()
     LogCapture log;
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("root/sub/deeper"));
-    picture(dir, QStringLiteral("root/one.jpg"));
-    picture(dir, QStringLiteral("root/sub/two.png"));
-    picture(dir, QStringLiteral("root/sub/deeper/three.webp"));
+    watermarkPicture(dir, QStringLiteral("root/one.jpg"));
+    watermarkPicture(dir, QStringLiteral("root/sub/two.png"));
+    watermarkPicture(dir, QStringLiteral("root/sub/deeper/three.webp"));
     Fixtures::write(dir, QStringLiteral("root/readme.txt"), "text");
     const QString broken = Fixtures::write(dir, QStringLiteral("root/sub/broken.jpg"), QByteArray("no picture here"));
     const QString root = dir.filePath(QStringLiteral("root"));
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBatchWatermarkPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -917,7 +901,7 @@ void TestImageBatchWatermarkPage::addingFiles()
     // The log pipeline hides the path itself.
     QTRY_COMPARE(log.lines().filter(QStringLiteral("无法解析图片: ")).size(), 1);
     QVERIFY(log.contains(QStringLiteral("无法解析图片: <path-redacted>, 错误: Cannot parse image file")));
-    QVERIFY(!lastFeedback(container));
+    QVERIFY(!lastImageToolFeedback(container));
 
     // The same file again, by drop or picker, stays one entry.
     waitForTask(page.handleDroppedFiles({added.constFirst(), root}));
@@ -927,18 +911,18 @@ void TestImageBatchWatermarkPage::addingFiles()
 
     // Only unsupported files: the warning.
     waitForTask(page.handleDroppedFiles({dir.filePath(QStringLiteral("root/readme.txt"))}));
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
 }
 
 void TestImageBatchWatermarkPage::defaultRunWritesFiles()
 {
     QTemporaryDir dir;
     QTemporaryDir out;
-    const QString upper = picture(dir, QStringLiteral("a.JPG"));
-    const QString webp = picture(dir, QStringLiteral("w.webp"));
-    const QString png = picture(dir, QStringLiteral("b.png"));
+    const QString upper = watermarkPicture(dir, QStringLiteral("a.JPG"));
+    const QString webp = watermarkPicture(dir, QStringLiteral("w.webp"));
+    const QString png = watermarkPicture(dir, QStringLiteral("b.png"));
     const QByteArray before = digestOf(png);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBatchWatermarkPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -948,8 +932,8 @@ void TestImageBatchWatermarkPage::defaultRunWritesFiles()
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("a_watermarked.jpg"))));
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("w_watermarked.png"))));
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("b_watermarked.png"))));
-    QCOMPARE(lastFeedback(container)->title.value_or(QString()), QStringLiteral("批量水印完成"));
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("成功: 3, 失败: 0"));
+    QCOMPARE(lastImageToolFeedback(container)->title.value_or(QString()), QStringLiteral("批量水印完成"));
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("成功: 3, 失败: 0"));
     QCOMPARE(page.bottomBar()->statusLabel()->text(), QStringLiteral("成功: 3, 失败: 0"));
 
     // "custom" keeps the input's extension as written; an empty suffix beside the input counts up.
@@ -972,10 +956,10 @@ void TestImageBatchWatermarkPage::settingsTakenAtStart()
 {
     QTemporaryDir dir;
     QTemporaryDir out;
-    const QStringList paths{picture(dir, QStringLiteral("m0.png")), picture(dir, QStringLiteral("m1.png")),
-                            picture(dir, QStringLiteral("m2.png"))};
-    const QString mark = picture(dir, QStringLiteral("mark.png"), 20, 10);
-    ProviderContainer container(fallbackTexts());
+    const QStringList paths{watermarkPicture(dir, QStringLiteral("m0.png")), watermarkPicture(dir, QStringLiteral("m1.png")),
+                            watermarkPicture(dir, QStringLiteral("m2.png"))};
+    const QString mark = watermarkPicture(dir, QStringLiteral("mark.png"), 20, 10);
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBatchWatermarkPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -1009,8 +993,8 @@ void TestImageBatchWatermarkPage::cancelKeepsTheRest()
     QTemporaryDir dir;
     QStringList paths;
     for (int i = 0; i < 5; ++i)
-        paths << picture(dir, QStringLiteral("p%1.png").arg(i), 400, 300);
-    ProviderContainer container(fallbackTexts());
+        paths << watermarkPicture(dir, QStringLiteral("p%1.png").arg(i), 400, 300);
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBatchWatermarkPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -1028,8 +1012,8 @@ void TestImageBatchWatermarkPage::cancelKeepsTheRest()
     });
     waitForTask(page.startBatchWatermark());
     QCOMPARE(page.processedCount(), 3);
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::warning);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("已取消批量水印，已处理 3 个文件"));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("已取消批量水印，已处理 3 个文件"));
     for (int i = 0; i < 5; ++i)
         QCOMPARE(page.files()[i].status,
                  i < 3 ? BatchWatermarkFile::Status::success : BatchWatermarkFile::Status::pending);
@@ -1053,8 +1037,8 @@ void TestImageBatchWatermarkPage::failures()
     QTemporaryDir dir;
     QStringList paths;
     for (int i = 0; i < count; ++i)
-        paths << picture(dir, QStringLiteral("f%1.png").arg(i));
-    ProviderContainer container(fallbackTexts());
+        paths << watermarkPicture(dir, QStringLiteral("f%1.png").arg(i));
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBatchWatermarkPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -1063,8 +1047,8 @@ void TestImageBatchWatermarkPage::failures()
         QFile::remove(path); // gone before the run: every file fails
     waitForTask(page.startBatchWatermark());
     QCOMPARE(page.failedCount(), count);
-    QCOMPARE(lastFeedback(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(lastFeedback(container)->message, QStringLiteral("批量水印失败: %1 个文件未处理").arg(count));
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("批量水印失败: %1 个文件未处理").arg(count));
     QLabel *failed = page.bottomBar()->failedLabel();
     QVERIFY(failed->isVisible());
     QCOMPARE(failed->property("fullText").toString(), failedLine.arg(dir.path()));
@@ -1084,7 +1068,7 @@ void TestImageBatchWatermarkPage::cardsBuiltInView()
     const QByteArray bytes = Fixtures::png(Fixtures::photo(64, 48));
     for (int i = 0; i < 60; ++i)
         paths << Fixtures::write(dir, QStringLiteral("n%1.png").arg(i, 2, 10, QLatin1Char('0')), bytes);
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBatchWatermarkPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -1105,7 +1089,7 @@ void TestImageBatchWatermarkPage::heavyRunKeepsUiFree()
     const QByteArray big = Fixtures::jpeg(Fixtures::photo(6000, 4000), 92);
     const QStringList paths{Fixtures::write(dir, QStringLiteral("big1.jpg"), big),
                             Fixtures::write(dir, QStringLiteral("big2.jpg"), big)};
-    ProviderContainer container(fallbackTexts());
+    ProviderContainer container(imageToolFallbackTexts());
     ImageBatchWatermarkPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -1135,14 +1119,14 @@ void TestImageBatchWatermarkPage::closedPageStopsRun()
     QTemporaryDir dir;
     QStringList paths;
     for (int i = 0; i < 3; ++i)
-        paths << picture(dir, QStringLiteral("c%1.jpg").arg(i), 2000, 1500);
-    ProviderContainer container(fallbackTexts());
+        paths << watermarkPicture(dir, QStringLiteral("c%1.jpg").arg(i), 2000, 1500);
+    ProviderContainer container(imageToolFallbackTexts());
     // Closed while adding: the checks in flight end, nothing is touched.
     auto *adding = new ImageBatchWatermarkPage(container);
     auto add = adding->addFiles(paths);
     delete adding;
-    settle();
-    QVERIFY(!lastFeedback(container));
+    settleImageToolWork();
+    QVERIFY(!lastImageToolFeedback(container));
 
     auto *page = new ImageBatchWatermarkPage(container);
     page->resize(1280, 850);
@@ -1154,11 +1138,11 @@ void TestImageBatchWatermarkPage::closedPageStopsRun()
     auto run = page->startBatchWatermark();
     QCOMPARE(started, 1);
     delete page;
-    settle();
-    QVERIFY(!lastFeedback(container));
+    settleImageToolWork();
+    QVERIFY(!lastImageToolFeedback(container));
     QCOMPARE(started, 1);
     QTRY_VERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("c0_watermarked.jpg"))));
-    settle();
+    settleImageToolWork();
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("c1_watermarked.jpg"))));
 }
 
@@ -1179,8 +1163,8 @@ void TestImageBatchWatermarkPage::screenshots()
     QTemporaryDir dir;
     QStringList paths;
     for (int i = 0; i < 5; ++i)
-        paths << picture(dir, QStringLiteral("photo_%1.jpg").arg(i), 640, 480);
-    paths << picture(dir, QStringLiteral("other.jpg"), 800, 600);
+        paths << watermarkPicture(dir, QStringLiteral("photo_%1.jpg").arg(i), 640, 480);
+    paths << watermarkPicture(dir, QStringLiteral("other.jpg"), 800, 600);
     {
         ProviderContainer container(Screens::languageOverrides(tag));
         ImageBatchWatermarkPage page(container);
@@ -1189,7 +1173,7 @@ void TestImageBatchWatermarkPage::screenshots()
         QApplication::processEvents();
         QVERIFY(Screens::shoot(&page, QStringLiteral("image_batch_watermark_empty_%1%2.png").arg(tag, dark ? "_dark" : "")));
         waitForTask(page.addFiles(paths));
-        settle();
+        settleImageToolWork();
         QApplication::processEvents();
         QVERIFY(page.listPanel()->sizeBar()->isVisible());
         const QString name = QStringLiteral("image_batch_watermark_%1%2.png").arg(tag, dark ? "_dark" : "");

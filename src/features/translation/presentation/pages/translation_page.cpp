@@ -44,11 +44,6 @@ constexpr TabInfo kTabs[TranslationPage::kTabCount] = {
 
 constexpr int kDetectTab = 3;
 
-QString text(ProviderContainer &container, const char *key, const char *fallback)
-{
-    return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
-}
-
 } // namespace
 
 TranslationPage::TranslationPage(ProviderContainer &container, QWidget *parent)
@@ -142,7 +137,7 @@ void TranslationPage::updateBlock()
     const AsyncValue<QList<LanguageInfo>> languages = m_container.read(supportedLanguagesProvider);
     std::optional<AccessBlock> block;
     if (!languages.isLoading() && languages.hasError())
-        block = AccessBlock::fromError(languages.error(), text(m_container, "translation.title", "翻译工作台"),
+        block = AccessBlock::fromError(languages.error(), translationText(m_container, "translation.title", "翻译工作台"),
                                        m_container.read(activeSpaceIdProvider));
     if (!block) {
         if (m_blocked) {
@@ -212,9 +207,9 @@ void TranslationPage::showTabContent(int index)
 void TranslationPage::applyTexts()
 {
     const ThemeData &theme = ThemeContextX::of(this);
-    m_title->setText(text(m_container, "translation.title", "翻译工作台"));
+    m_title->setText(translationText(m_container, "translation.title", "翻译工作台"));
     for (int i = 0; i < kTabCount; ++i) {
-        m_tabs->setTabText(i, text(m_container, kTabs[i].key, kTabs[i].fallback));
+        m_tabs->setTabText(i, translationText(m_container, kTabs[i].key, kTabs[i].fallback));
         m_tabs->setTabIcon(i, AppIcons::icon(QString::fromUtf8(kTabs[i].icon), theme.colorScheme.primary, 18));
     }
     if (m_blocked)

@@ -28,11 +28,6 @@
 
 namespace {
 
-QString text(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {})
-{
-    return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
-}
-
 // The part of the name from its last dot, without the dot; empty without one.
 QString extensionOf(const QString &path)
 {
@@ -181,19 +176,19 @@ void FileTranslationCard::refresh()
     QString label;
     switch (status) {
     case FileTranslateStatus::idle:
-        label = text(m_container, "translation.status_waiting", "等待翻译");
+        label = translationText(m_container, "translation.status_waiting", "等待翻译");
         break;
     case FileTranslateStatus::translating:
-        label = text(m_container, "translation.translating", "翻译中…");
+        label = translationText(m_container, "translation.translating", "翻译中…");
         color = c.onSurface;
         break;
     case FileTranslateStatus::done:
-        label = text(m_container, "translation.status_done", "翻译完成");
+        label = translationText(m_container, "translation.status_done", "翻译完成");
         color = c.primary;
         m_statusIcon->setPixmap(AppIcons::pixmap(QStringLiteral("check"), color, 14));
         break;
     case FileTranslateStatus::error:
-        label = m_item.errorMessage.value_or(text(m_container, "translation.status_failed", "翻译失败"));
+        label = m_item.errorMessage.value_or(translationText(m_container, "translation.status_failed", "翻译失败"));
         color = c.error;
         m_statusIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error"), color, 14));
         break;
@@ -207,16 +202,16 @@ void FileTranslationCard::refresh()
     m_expand->setVisible(done);
     m_expand->setIcon(
         AppIcons::icon(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), semantic.textSecondary, 18));
-    m_expand->setToolTip(m_expanded ? text(m_container, "translation.collapse", "收起")
-                                    : text(m_container, "translation.view_translation", "查看译文"));
+    m_expand->setToolTip(m_expanded ? translationText(m_container, "translation.collapse", "收起")
+                                    : translationText(m_container, "translation.view_translation", "查看译文"));
     m_save->setVisible(done);
     m_save->setIcon(AppIcons::icon(QStringLiteral("save"), semantic.textSecondary, 18));
-    m_save->setToolTip(text(m_container, "translation.save_translation", "保存译文"));
+    m_save->setToolTip(translationText(m_container, "translation.save_translation", "保存译文"));
     m_retry->setVisible(status == FileTranslateStatus::error);
     m_retry->setIcon(AppIcons::icon(QStringLiteral("refresh"), c.error, 18));
-    m_retry->setToolTip(text(m_container, "translation.retranslate", "重新翻译"));
+    m_retry->setToolTip(translationText(m_container, "translation.retranslate", "重新翻译"));
     m_remove->setIcon(AppIcons::icon(QStringLiteral("close"), semantic.textSecondary, 18));
-    m_remove->setToolTip(text(m_container, "common.remove", "移除"));
+    m_remove->setToolTip(translationText(m_container, "common.remove", "移除"));
 
     const bool showContent = m_expanded && m_item.translatedContent.has_value();
     if (showContent && m_translation->toPlainText() != *m_item.translatedContent)
@@ -235,7 +230,7 @@ void FileTranslationCard::saveTranslated()
     ProviderContainer &container = m_container;
     const QString content = *m_item.translatedContent;
     const QString suggested = translatedFileName(m_item.name);
-    const QString title = text(container, "translation.save_translation", "保存译文");
+    const QString title = translationText(container, "translation.save_translation", "保存译文");
     fireAndForget([](QPointer<FileTranslationCard> self, ProviderContainer &container, FilePicker *picker,
                      QString suggested, QString title, QString content) -> QCoro::Task<> {
         auto pick = picker->pickSavePath(SavePathRequest(suggested, {}, title));
@@ -264,7 +259,7 @@ FileOutputConfigPanel::FileOutputConfigPanel(ProviderContainer &container, QWidg
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 10, 14, 12);
     column->setSpacing(8);
-    auto *heading = new QLabel(text(container, "translation.output_config", "输出配置"), this);
+    auto *heading = new QLabel(translationText(container, "translation.output_config", "输出配置"), this);
     heading->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface));
     column->addWidget(heading);
     m_grid = new QGridLayout;
@@ -287,9 +282,9 @@ FileOutputConfigPanel::FileOutputConfigPanel(ProviderContainer &container, QWidg
     m_format = new QComboBox;
     m_format->setObjectName(QStringLiteral("translation_output_format"));
     for (const FormatEntry &entry : kFormats)
-        m_format->addItem(entry.key ? text(container, entry.key, entry.label) : QString::fromUtf8(entry.label),
+        m_format->addItem(entry.key ? translationText(container, entry.key, entry.label) : QString::fromUtf8(entry.label),
                           int(entry.format));
-    m_formatCell = labelled(text(container, "translation.output_format", "输出格式"), m_format);
+    m_formatCell = labelled(translationText(container, "translation.output_format", "输出格式"), m_format);
 
     auto *dirBox = new QWidget;
     auto *dirRow = new QHBoxLayout(dirBox);
@@ -301,20 +296,20 @@ FileOutputConfigPanel::FileOutputConfigPanel(ProviderContainer &container, QWidg
     m_dir->setStyleSheet(QStringLiteral("text-align: left; padding-left: 10px;"));
     m_dir->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_dir->setMinimumWidth(120);
-    m_dir->setToolTip(text(container, "translation.select_output_directory", "选择输出目录"));
+    m_dir->setToolTip(translationText(container, "translation.select_output_directory", "选择输出目录"));
     dirRow->addWidget(m_dir, 1);
     m_defaultDir = iconButton(dirBox, "translation_output_dir_default");
     m_defaultDir->setIcon(AppIcons::icon(QStringLiteral("close"), semantic.textSecondary, 16));
-    m_defaultDir->setToolTip(text(container, "translation.use_default_dir", "使用默认目录"));
+    m_defaultDir->setToolTip(translationText(container, "translation.use_default_dir", "使用默认目录"));
     dirRow->addWidget(m_defaultDir);
-    m_dirCell = labelled(text(container, "translation.output_directory", "输出目录"), dirBox);
+    m_dirCell = labelled(translationText(container, "translation.output_directory", "输出目录"), dirBox);
 
-    m_preserve = new QCheckBox(text(container, "translation.preserve_layout", "保留原始布局"), this);
+    m_preserve = new QCheckBox(translationText(container, "translation.preserve_layout", "保留原始布局"), this);
     m_preserve->setObjectName(QStringLiteral("translation_preserve_layout"));
-    m_preserve->setToolTip(text(container, "translation.preserve_layout_tip", "保持标题层级、表格、代码块等格式"));
-    m_code = new QCheckBox(text(container, "translation.translate_code_blocks", "翻译代码块"), this);
+    m_preserve->setToolTip(translationText(container, "translation.preserve_layout_tip", "保持标题层级、表格、代码块等格式"));
+    m_code = new QCheckBox(translationText(container, "translation.translate_code_blocks", "翻译代码块"), this);
     m_code->setObjectName(QStringLiteral("translation_translate_code_blocks"));
-    m_code->setToolTip(text(container, "translation.translate_code_blocks_tip", "默认关闭（保留原始代码）"));
+    m_code->setToolTip(translationText(container, "translation.translate_code_blocks_tip", "默认关闭（保留原始代码）"));
 
     connect(m_format, &QComboBox::activated, this, [this](int index) {
         const auto format = FileOutputFormat(m_format->itemData(index).toInt());
@@ -352,7 +347,7 @@ void FileOutputConfigPanel::render(const FileTranslationOutputConfig &config)
     }
     const bool isDefault = config.outputDir.isEmpty();
     const QString shown =
-        isDefault ? text(m_container, "translation.default_output_dir", "默认（translated/ 子目录）") : config.outputDir;
+        isDefault ? translationText(m_container, "translation.default_output_dir", "默认（translated/ 子目录）") : config.outputDir;
     m_dir->setText(m_dir->fontMetrics().elidedText(shown, Qt::ElideMiddle, qMax(80, m_dir->width() - 48)));
     m_dir->setProperty("fullText", shown);
     m_dir->setIcon(AppIcons::icon(QStringLiteral("folder_open"), c.primary, 18));
@@ -412,7 +407,7 @@ void FileOutputConfigPanel::pickFolder()
     if (!picker)
         return;
     QPointer<FileOutputConfigPanel> self(this);
-    const QString title = text(m_container, "translation.select_output_directory", "选择输出目录");
+    const QString title = translationText(m_container, "translation.select_output_directory", "选择输出目录");
     fireAndForget([](QPointer<FileOutputConfigPanel> self, FilePicker *picker, QString title) -> QCoro::Task<> {
         auto pick = picker->pickFolder(FolderPickRequest(title));
         const std::optional<QString> folder = co_await pick;
@@ -516,16 +511,16 @@ void FileTranslationTab::applyTexts()
     const bool panelShown = m_configToggle->isChecked();
     m_configToggle->setIcon(AppIcons::icon(QStringLiteral("tune"), panelShown ? theme.colorScheme.primary
                                                                               : semantic.textSecondary, 20));
-    m_configToggle->setToolTip(text(m_container, "translation.output_config", "输出配置"));
-    m_clear->setText(text(m_container, "common.clear", "清除"));
-    m_translateAll->setText(text(m_container, "translation.translate_all", "翻译全部"));
+    m_configToggle->setToolTip(translationText(m_container, "translation.output_config", "输出配置"));
+    m_clear->setText(translationText(m_container, "common.clear", "清除"));
+    m_translateAll->setText(translationText(m_container, "translation.translate_all", "翻译全部"));
     TranslationDropZone::Texts texts;
     texts.idleIcon = QStringLiteral("upload_file");
-    texts.idleTitle = text(m_container, "translation.drop_files_hint", "拖拽文件到此处");
+    texts.idleTitle = translationText(m_container, "translation.drop_files_hint", "拖拽文件到此处");
     texts.dragIcon = QStringLiteral("download");
-    texts.dragTitle = text(m_container, "translation.drop_files_release", "松开以添加文件");
-    texts.hint = text(m_container, "translation.supported_formats", "支持格式：") + supportedExtensions().join(QStringLiteral("  "));
-    texts.button = text(m_container, "common.select_file", "选择文件");
+    texts.dragTitle = translationText(m_container, "translation.drop_files_release", "松开以添加文件");
+    texts.hint = translationText(m_container, "translation.supported_formats", "支持格式：") + supportedExtensions().join(QStringLiteral("  "));
+    texts.button = translationText(m_container, "common.select_file", "选择文件");
     m_dropZone->setTexts(texts);
 }
 
@@ -537,7 +532,7 @@ void FileTranslationTab::render(const FileTranslationState &state)
     m_stats->setVisible(hasFiles);
     m_clear->setVisible(hasFiles);
     m_translateAll->setVisible(hasFiles);
-    m_stats->setText(text(m_container, "translation.file_stats", "{fileCount} 个文件 · 完成 {doneCount} · 失败 {errorCount}",
+    m_stats->setText(translationText(m_container, "translation.file_stats", "{fileCount} 个文件 · 完成 {doneCount} · 失败 {errorCount}",
                           {{QStringLiteral("fileCount"), int(state.files.size())},
                            {QStringLiteral("doneCount"), state.doneCount()},
                            {QStringLiteral("errorCount"), state.errorCount()}}));
@@ -566,7 +561,7 @@ void FileTranslationTab::addPaths(const QStringList &paths)
     const QList<FileToTranslate> files = acceptedFiles(paths);
     if (files.isEmpty()) {
         ScaffoldMessengerX::showInfo(m_container,
-                                     text(m_container, "translation.error_unsupported_file_type", "不支持的文件类型，支持: {formats}",
+                                     translationText(m_container, "translation.error_unsupported_file_type", "不支持的文件类型，支持: {formats}",
                                           {{QStringLiteral("formats"), supportedExtensions().join(QStringLiteral(", "))}}));
         return;
     }

@@ -29,11 +29,6 @@
 
 namespace {
 
-QString text(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {})
-{
-    return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
-}
-
 QLabel *plainLabel(const QString &content, const QString &css, QWidget *parent)
 {
     auto *label = new QLabel(content, parent);
@@ -66,7 +61,7 @@ LanguageDetectTab::LanguageDetectTab(ProviderContainer &container, QWidget *pare
     input->setContentsMargins(16, 12, 16, 12);
     input->setSpacing(8);
     auto *header = new QHBoxLayout;
-    header->addWidget(plainLabel(text(container, "translation.input_text", "输入文本"),
+    header->addWidget(plainLabel(translationText(container, "translation.input_text", "输入文本"),
                                  ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface),
                                  m_inputPanel));
     header->addStretch(1);
@@ -74,19 +69,19 @@ LanguageDetectTab::LanguageDetectTab(ProviderContainer &container, QWidget *pare
     m_clear->setObjectName(QStringLiteral("translation_detect_clear"));
     m_clear->setAutoRaise(true);
     m_clear->setIcon(AppIcons::icon(QStringLiteral("clear"), semantic.textSecondary, 18));
-    m_clear->setToolTip(text(container, "common.clear", "清除"));
+    m_clear->setToolTip(translationText(container, "common.clear", "清除"));
     header->addWidget(m_clear);
     m_paste = new QToolButton(m_inputPanel);
     m_paste->setObjectName(QStringLiteral("translation_detect_paste"));
     m_paste->setAutoRaise(true);
     m_paste->setIcon(AppIcons::icon(QStringLiteral("content_paste"), semantic.textSecondary, 18));
-    m_paste->setToolTip(text(container, "translation.paste", "粘贴"));
+    m_paste->setToolTip(translationText(container, "translation.paste", "粘贴"));
     header->addWidget(m_paste);
     input->addLayout(header);
     m_input = new QPlainTextEdit(m_inputPanel);
     m_input->setObjectName(QStringLiteral("translation_detect_input"));
     m_input->setPlaceholderText(
-        text(container, "translation.detect_hint", "输入要检测语言的文本，建议至少 20 个字符以提高准确性…"));
+        translationText(container, "translation.detect_hint", "输入要检测语言的文本，建议至少 20 个字符以提高准确性…"));
     m_input->setPlainText(container.read(languageDetectProvider).inputText);
     input->addWidget(m_input, 1);
     m_detect = new QPushButton(m_inputPanel);
@@ -198,7 +193,7 @@ void LanguageDetectTab::render(const LanguageDetectState &state)
     }
     m_clear->setVisible(!m_input->toPlainText().isEmpty());
     m_detect->setEnabled(!state.isDetecting);
-    m_detect->setText(text(m_container, "translation.detect_language", "检测语言"));
+    m_detect->setText(translationText(m_container, "translation.detect_language", "检测语言"));
     m_detect->setIcon(state.isDetecting ? busyRingIcon(theme.colorScheme.onPrimary)
                                         : AppIcons::icon(QStringLiteral("search"), theme.colorScheme.onPrimary, 18));
     m_error->setMessage(state.errorMessage);
@@ -225,11 +220,11 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
         auto *icon = new QLabel(panel);
         icon->setPixmap(AppIcons::pixmap(QStringLiteral("language"), semantic.textTertiary, 56));
         icon->setAlignment(Qt::AlignCenter);
-        auto *title = plainLabel(text(m_container, "translation.detect_results_placeholder", "检测结果将显示在此处"),
+        auto *title = plainLabel(translationText(m_container, "translation.detect_results_placeholder", "检测结果将显示在此处"),
                                  ThemeContextX::textCss(theme.textTheme.bodyLarge, semantic.textSecondary), panel);
         title->setObjectName(QStringLiteral("translation_detect_placeholder"));
         title->setAlignment(Qt::AlignCenter);
-        auto *hint = plainLabel(text(m_container, "translation.detect_support_hint", "支持 100+ 种语言自动识别"),
+        auto *hint = plainLabel(translationText(m_container, "translation.detect_support_hint", "支持 100+ 种语言自动识别"),
                                 ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textTertiary), panel);
         hint->setAlignment(Qt::AlignCenter);
         m_resultLayout->addStretch(1);
@@ -254,12 +249,12 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
     row->addWidget(check, 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(plainLabel(text(m_container, "translation.most_likely_language", "最可能的语言"),
+    names->addWidget(plainLabel(translationText(m_container, "translation.most_likely_language", "最可能的语言"),
                                 ThemeContextX::textCss(theme.textTheme.labelMedium, c.onPrimaryContainer), card));
     auto *name = plainLabel(top.name, ThemeContextX::textCss(theme.textTheme.headlineSmall, c.onPrimaryContainer), card);
     name->setObjectName(QStringLiteral("translation_detect_top_name"));
     names->addWidget(name);
-    names->addWidget(plainLabel(text(m_container, "translation.language_code", "语言代码: {code}",
+    names->addWidget(plainLabel(translationText(m_container, "translation.language_code", "语言代码: {code}",
                                      {{QStringLiteral("code"), top.code}}),
                                 ThemeContextX::textCss(theme.textTheme.bodySmall, c.onPrimaryContainer), card));
     row->addLayout(names, 1);
@@ -271,11 +266,11 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
     percent->setObjectName(QStringLiteral("translation_detect_top_confidence"));
     percent->setAlignment(Qt::AlignRight);
     side->addWidget(percent);
-    auto *confidence = plainLabel(text(m_container, "translation.confidence", "置信度"),
+    auto *confidence = plainLabel(translationText(m_container, "translation.confidence", "置信度"),
                                   ThemeContextX::textCss(theme.textTheme.labelSmall, c.onPrimaryContainer), card);
     confidence->setAlignment(Qt::AlignRight);
     side->addWidget(confidence);
-    auto *go = new QPushButton(text(m_container, "translation.go_translate", "去翻译"), card);
+    auto *go = new QPushButton(translationText(m_container, "translation.go_translate", "去翻译"), card);
     go->setObjectName(QStringLiteral("translation_detect_go_translate"));
     go->setProperty("variant", QStringLiteral("text"));
     go->setIcon(AppIcons::icon(QStringLiteral("translate"), c.primary, 18));
@@ -286,7 +281,7 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
     row->addLayout(side);
     m_resultLayout->addWidget(card);
     m_resultLayout->addSpacing(10);
-    m_resultLayout->addWidget(plainLabel(text(m_container, "translation.candidate_languages", "所有候选语言（{count} 种）",
+    m_resultLayout->addWidget(plainLabel(translationText(m_container, "translation.candidate_languages", "所有候选语言（{count} 种）",
                                               {{QStringLiteral("count"), int(state.results.size())}}),
                                          ThemeContextX::textCss(theme.textTheme.titleSmall, c.onSurface), panel));
 

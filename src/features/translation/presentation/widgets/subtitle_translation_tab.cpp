@@ -24,11 +24,6 @@
 
 namespace {
 
-QString text(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {})
-{
-    return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
-}
-
 constexpr int kCardGap = 8;
 constexpr int kPad = 12;
 constexpr int kHeader = 24;
@@ -245,8 +240,8 @@ SubtitleTranslationTab::SubtitleTranslationTab(ProviderContainer &container, QWi
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("translation_subtitle_list"));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new SubtitleCueDelegate(text(container, "translation.original_text", "原文"),
-                                                    text(container, "translation.translated_text", "译文"), m_list));
+    m_list->setItemDelegate(new SubtitleCueDelegate(translationText(container, "translation.original_text", "原文"),
+                                                    translationText(container, "translation.translated_text", "译文"), m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -274,19 +269,19 @@ SubtitleTranslationTab::~SubtitleTranslationTab() = default;
 void SubtitleTranslationTab::applyTexts()
 {
     const ColorScheme &c = ThemeContextX::of(this).colorScheme;
-    m_reselect->setText(text(m_container, "translation.select_another_file", "重新选文件"));
+    m_reselect->setText(translationText(m_container, "translation.select_another_file", "重新选文件"));
     m_reselect->setIcon(AppIcons::icon(QStringLiteral("folder_open"), c.primary, 18));
-    m_cancel->setText(text(m_container, "translation.cancel", "取消"));
+    m_cancel->setText(translationText(m_container, "translation.cancel", "取消"));
     m_cancel->setIcon(AppIcons::icon(QStringLiteral("stop"), c.primary, 18));
-    m_export->setText(text(m_container, "translation.export_srt", "导出 SRT"));
+    m_export->setText(translationText(m_container, "translation.export_srt", "导出 SRT"));
     m_export->setIcon(AppIcons::icon(QStringLiteral("save"), c.onSecondaryContainer, 18));
     TranslationDropZone::Texts texts;
     texts.idleIcon = QStringLiteral("subtitles");
-    texts.idleTitle = text(m_container, "translation.drop_srt_hint", "拖拽 SRT 字幕文件到此处");
+    texts.idleTitle = translationText(m_container, "translation.drop_srt_hint", "拖拽 SRT 字幕文件到此处");
     texts.dragIcon = QStringLiteral("download");
-    texts.dragTitle = text(m_container, "translation.drop_srt_release", "松开以加载字幕");
-    texts.hint = text(m_container, "translation.srt_format_hint", "仅支持 .srt 格式，保留时间轴独立翻译每条字幕");
-    texts.button = text(m_container, "translation.select_srt_file", "选择 SRT 文件");
+    texts.dragTitle = translationText(m_container, "translation.drop_srt_release", "松开以加载字幕");
+    texts.hint = translationText(m_container, "translation.srt_format_hint", "仅支持 .srt 格式，保留时间轴独立翻译每条字幕");
+    texts.button = translationText(m_container, "translation.select_srt_file", "选择 SRT 文件");
     m_dropZone->setTexts(texts);
 }
 
@@ -298,7 +293,7 @@ void SubtitleTranslationTab::render(const SubtitleTranslationState &state)
     m_fileIcon->setVisible(hasName);
     m_fileLabel->setVisible(hasName);
     if (hasName) {
-        const QString count = text(m_container, "translation.entry_count", " · {count} 条",
+        const QString count = translationText(m_container, "translation.entry_count", " · {count} 条",
                                    {{QStringLiteral("count"), int(state.entries.size())}});
         m_fileLabel->setText(m_fileLabel->fontMetrics().elidedText(*state.loadedFileName, Qt::ElideRight, 320) + count);
         m_fileLabel->setToolTip(*state.loadedFileName);
@@ -307,8 +302,8 @@ void SubtitleTranslationTab::render(const SubtitleTranslationState &state)
     m_cancel->setVisible(hasEntries && state.isTranslating);
     m_start->setVisible(hasEntries && !state.isTranslating);
     const bool all = state.isAllTranslated();
-    m_start->setText(all ? text(m_container, "translation.retranslate", "重新翻译")
-                         : text(m_container, "translation.start_translate", "开始翻译"));
+    m_start->setText(all ? translationText(m_container, "translation.retranslate", "重新翻译")
+                         : translationText(m_container, "translation.start_translate", "开始翻译"));
     m_start->setIcon(AppIcons::icon(all ? QStringLiteral("check") : QStringLiteral("translate"), c.onPrimary, 18));
     m_export->setVisible(all);
     m_progress->setVisible(state.isTranslating);
@@ -324,7 +319,7 @@ void SubtitleTranslationTab::loadFile(const QString &path)
     const QFileInfo info(path);
     if (info.suffix().toLower() != QLatin1String("srt")) {
         ScaffoldMessengerX::showInfo(m_container,
-                                     text(m_container, "translation.error_srt_only", "当前仅支持 .srt 格式字幕文件"));
+                                     translationText(m_container, "translation.error_srt_only", "当前仅支持 .srt 格式字幕文件"));
         return;
     }
     fireAndForget(m_container.notifier(subtitleTranslationProvider).loadSrtFile(path, info.fileName()));
@@ -362,6 +357,6 @@ void SubtitleTranslationTab::exportSrt()
         saveTranslationText(container, self, *path, content,
                             {"translation.exported_to", "已导出：{path}", "translation.export_failed", "导出失败: {error}"});
     }(self, container, picker, exportFileName(state.loadedFileName),
-                                                          text(container, "translation.export_subtitle_dialog", "导出译文字幕"),
+                                                          translationText(container, "translation.export_subtitle_dialog", "导出译文字幕"),
                                                           state.toSrtContent()));
 }

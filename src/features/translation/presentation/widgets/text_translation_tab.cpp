@@ -25,11 +25,6 @@
 
 namespace {
 
-QString text(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {})
-{
-    return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
-}
-
 QLabel *positionBadge(int position, QWidget *parent)
 {
     const ColorScheme &c = ThemeContextX::of(parent).colorScheme;
@@ -54,7 +49,7 @@ QToolButton *copyButton(ProviderContainer &container, QWidget *parent)
     auto *copy = new QToolButton(parent);
     copy->setAutoRaise(true);
     copy->setIcon(AppIcons::icon(QStringLiteral("content_copy"), ThemeContextX::semantic(parent).textSecondary, 16));
-    copy->setToolTip(text(container, "translation.copy_translation", "复制译文"));
+    copy->setToolTip(translationText(container, "translation.copy_translation", "复制译文"));
     return copy;
 }
 
@@ -77,7 +72,7 @@ QWidget *resultCard(ProviderContainer &container, int position, const QString &r
     row->addWidget(label, 1);
     QToolButton *copy = copyButton(container, card);
     QObject::connect(copy, &QToolButton::clicked, card, [&container, result] {
-        copyTranslationText(container, result, text(container, "common.copied", "已复制"));
+        copyTranslationText(container, result, translationText(container, "common.copied", "已复制"));
     });
     row->addWidget(copy, 0, Qt::AlignTop);
     return card;
@@ -120,13 +115,13 @@ TextInputCard::TextInputCard(ProviderContainer &container, int position, QWidget
     m_delete->setObjectName(QStringLiteral("translation_text_delete"));
     m_delete->setAutoRaise(true);
     m_delete->setIcon(AppIcons::icon(QStringLiteral("close"), semantic.textSecondary, 16));
-    m_delete->setToolTip(text(container, "common.delete", "删除"));
+    m_delete->setToolTip(translationText(container, "common.delete", "删除"));
     header->addWidget(m_delete);
     column->addLayout(header);
 
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(QStringLiteral("translation_text_input"));
-    m_editor->setPlaceholderText(text(container, "translation.hint_input_text", "输入原文…"));
+    m_editor->setPlaceholderText(translationText(container, "translation.hint_input_text", "输入原文…"));
     m_editor->setTabChangesFocus(true);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_editor);
@@ -160,7 +155,7 @@ TextInputCard::TextInputCard(ProviderContainer &container, int position, QWidget
             m_container.notifier(textTranslationProvider).updateText(m_position, now);
     });
     connect(m_copy, &QToolButton::clicked, this, [this] {
-        copyTranslationText(m_container, m_result->text(), text(m_container, "common.copied", "已复制"));
+        copyTranslationText(m_container, m_result->text(), translationText(m_container, "common.copied", "已复制"));
     });
 }
 
@@ -309,7 +304,7 @@ TextTranslationTab::TextTranslationTab(ProviderContainer &container, QWidget *pa
             [this] { fireAndForget(m_container.notifier(textTranslationProvider).translate()); });
     connect(m_copyAll, &QToolButton::clicked, this, [this] {
         copyTranslationText(m_container, m_state.results.join(QStringLiteral("\n\n")),
-                            text(m_container, "translation.copied_all_results", "已复制全部译文"));
+                            translationText(m_container, "translation.copied_all_results", "已复制全部译文"));
     });
     connect(m_cardScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value >= m_cardScroll->verticalScrollBar()->maximum() - 200)
@@ -333,11 +328,11 @@ TextTranslationTab::~TextTranslationTab() = default;
 void TextTranslationTab::applyTexts()
 {
     const ThemeData &theme = ThemeContextX::of(this);
-    m_add->setText(text(m_container, "translation.add", "添加"));
+    m_add->setText(translationText(m_container, "translation.add", "添加"));
     m_add->setIcon(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.primary, 18));
-    m_copyAll->setToolTip(text(m_container, "translation.copy_all_results", "复制全部译文"));
+    m_copyAll->setToolTip(translationText(m_container, "translation.copy_all_results", "复制全部译文"));
     m_copyAll->setIcon(AppIcons::icon(QStringLiteral("copy_all"), ThemeContextX::semantic(this).textSecondary, 18));
-    m_resultPlaceholder->setText(text(m_container, "translation.results_placeholder", "翻译结果将显示在此处"));
+    m_resultPlaceholder->setText(translationText(m_container, "translation.results_placeholder", "翻译结果将显示在此处"));
     m_errorBar->applyLook();
     m_shownResults.clear();
     render(m_state);
@@ -348,16 +343,16 @@ void TextTranslationTab::render(const TextTranslationState &state)
     const bool resultsAppeared = state.results.isEmpty() != m_state.results.isEmpty();
     m_state = state;
     const ThemeData &theme = ThemeContextX::of(this);
-    m_sourceHeader->setText(text(m_container, "translation.source_text_count", "原文（{count} 条）",
+    m_sourceHeader->setText(translationText(m_container, "translation.source_text_count", "原文（{count} 条）",
                                  {{QStringLiteral("count"), int(state.texts.size())}}));
     renderCards(state);
     m_errorBar->setMessage(state.errorMessage);
     if (state.isTranslating) {
-        m_translate->setText(text(m_container, "translation.translating", "翻译中…"));
+        m_translate->setText(translationText(m_container, "translation.translating", "翻译中…"));
         m_translate->setIcon(busyRingIcon(theme.colorScheme.onPrimary, 18));
         m_translate->setEnabled(false);
     } else {
-        m_translate->setText(text(m_container, "translation.translate_all_count", "翻译全部（{count} 条）",
+        m_translate->setText(translationText(m_container, "translation.translate_all_count", "翻译全部（{count} 条）",
                                   {{QStringLiteral("count"), state.pendingCount()}}));
         m_translate->setIcon(AppIcons::icon(QStringLiteral("translate"), theme.colorScheme.onPrimary, 18));
         m_translate->setEnabled(true);
@@ -404,7 +399,7 @@ void TextTranslationTab::materializeMore()
 
 void TextTranslationTab::renderResults(const TextTranslationState &state)
 {
-    m_resultHeader->setText(text(m_container, "translation.translated_text_count", "译文（{count} 条）",
+    m_resultHeader->setText(translationText(m_container, "translation.translated_text_count", "译文（{count} 条）",
                                  {{QStringLiteral("count"), int(state.results.size())}}));
     m_copyAll->setVisible(!state.results.isEmpty());
     if (state.isTranslating)

@@ -13,6 +13,7 @@
 #include "features/translation/presentation/providers/subtitle_translation_notifier.h"
 #include "features/translation/presentation/providers/text_translation_notifier.h"
 #include "features/translation/presentation/providers/translation_providers.h"
+#include "features/translation/presentation/widgets/translation_widget_kit.h"
 
 #include <QtCore/QEvent>
 #include <QtWidgets/QBoxLayout>
@@ -21,11 +22,6 @@
 #include <QtWidgets/QToolButton>
 
 namespace {
-
-QString text(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {})
-{
-    return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
-}
 
 QString smallTextCss(const QWidget *widget, const QColor &color)
 {
@@ -85,11 +81,11 @@ private:
         m_loading->setVisible(loading);
         m_error->setVisible(failed);
         if (failed)
-            m_error->setToolTip(text(m_container, "translation.error_load_provider", "加载 Provider 失败: {error}",
+            m_error->setToolTip(translationText(m_container, "translation.error_load_provider", "加载 Provider 失败: {error}",
                                      {{QStringLiteral("error"), publicErrorMessage(value.error())}}));
         const bool empty = !loading && !failed && providers.isEmpty();
         m_empty->setVisible(empty);
-        m_empty->setText(text(m_container, "translation.no_llm_provider", "无可用 LLM Provider"));
+        m_empty->setText(translationText(m_container, "translation.no_llm_provider", "无可用 LLM Provider"));
         const bool listed = !providers.isEmpty();
         m_label->setVisible(listed);
         m_combo->setVisible(listed);
@@ -339,9 +335,9 @@ TranslationModeSelector::~TranslationModeSelector() = default;
 void TranslationModeSelector::applyTexts()
 {
     const QColor color = ThemeContextX::of(this).colorScheme.primary;
-    m_segments->setSegmentLabel(QStringLiteral("plugin"), text(m_container, "translation.mode_plugin", "翻译插件"));
+    m_segments->setSegmentLabel(QStringLiteral("plugin"), translationText(m_container, "translation.mode_plugin", "翻译插件"));
     m_segments->setSegmentIcon(QStringLiteral("plugin"), AppIcons::icon(QStringLiteral("speed"), color, 16));
-    m_segments->setSegmentLabel(QStringLiteral("llm"), text(m_container, "translation.mode_llm", "LLM 翻译"));
+    m_segments->setSegmentLabel(QStringLiteral("llm"), translationText(m_container, "translation.mode_llm", "LLM 翻译"));
     m_segments->setSegmentIcon(QStringLiteral("llm"), AppIcons::icon(QStringLiteral("psychology"), color, 16));
 }
 

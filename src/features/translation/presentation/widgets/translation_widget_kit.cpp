@@ -241,3 +241,8 @@ void TranslationDropZone::dropEvent(QDropEvent *event)
     if (!paths.isEmpty())
         Q_EMIT pathsDropped(paths);
 }
+
+QString translationText(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args)
+{
+    return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
+}

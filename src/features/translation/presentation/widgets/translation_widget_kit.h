@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/i18n/i18n_service.h"
+
 #include <QtCore/QString>
 
 class ProviderContainer;
@@ -10,6 +12,9 @@ class QScrollArea;
 class QWidget;
 
 // What the translation views share.
+
+// The text of a key from the language tables, or its built-in fallback.
+QString translationText(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {});
 
 // A one-pixel rule in the theme's divider colour.
 QFrame *translationRule(QWidget *parent, Qt::Orientation orientation = Qt::Horizontal);

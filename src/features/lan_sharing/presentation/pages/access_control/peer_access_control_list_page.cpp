@@ -33,7 +33,7 @@
 
 namespace {
 
-QColor withAlpha(QColor color, double opacity)
+QColor accessListWithAlpha(QColor color, double opacity)
 {
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
@@ -201,7 +201,7 @@ QWidget *PeerAccessControlListPage::buildList(const QList<PeerAccessControlRecor
                                    1, header));
         texts->addWidget(textLabel(t("lan.rule_count", "{count} 条规则", {{QStringLiteral("count"), ofMode.size()}}),
                                    QStringLiteral("font-size: 12px; color: %1;")
-                                       .arg(ThemeContextX::cssColor(withAlpha(color, 0.7))),
+                                       .arg(ThemeContextX::cssColor(accessListWithAlpha(color, 0.7))),
                                    1, header));
         row->addLayout(texts, 1);
         column->addWidget(header);
@@ -232,8 +232,8 @@ QWidget *PeerAccessControlListPage::buildCard(const PeerAccessControlRecord &rul
     card->setObjectName(QStringLiteral("access-control-card"));
     card->setStyleSheet(QStringLiteral("#access-control-card { background: %1; border: 1px solid %2; border-radius: 12px; }"
                                        " #access-control-card QLabel { background: transparent; border: none; }")
-                            .arg(ThemeContextX::cssColor(tint.isValid() ? tint : withAlpha(color, 0.12)),
-                                 ThemeContextX::cssColor(withAlpha(color, 0.3))));
+                            .arg(ThemeContextX::cssColor(tint.isValid() ? tint : accessListWithAlpha(color, 0.12)),
+                                 ThemeContextX::cssColor(accessListWithAlpha(color, 0.3))));
     auto *outer = new QVBoxLayout;
     auto *row = new QHBoxLayout(card);
     if (compact)
@@ -277,7 +277,7 @@ QWidget *PeerAccessControlListPage::buildCard(const PeerAccessControlRecord &rul
                        {{QStringLiteral("count"), relative.count}});
         auto *updated = textLabel(t("lan.updated_at", "更新：{time}", {{QStringLiteral("time"), time}}),
                                   QStringLiteral("font-size: 11px; color: %1;")
-                                      .arg(ThemeContextX::cssColor(withAlpha(semantic.textPrimary, 0.6))),
+                                      .arg(ThemeContextX::cssColor(accessListWithAlpha(semantic.textPrimary, 0.6))),
                                   1, card);
         updated->setObjectName(QStringLiteral("access-control-card-updated"));
         texts->addWidget(updated);

@@ -32,7 +32,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-QColor withAlpha(QColor color, int alpha)
+QColor dialogWithAlpha(QColor color, int alpha)
 {
     color.setAlpha(alpha);
     return color;
@@ -119,7 +119,7 @@ QWidget *kbInfoTile(const LanKBInfo &kb, QWidget *parent)
             chip->setStyleSheet(QStringLiteral("font-size: 10px; color: %1; background: %2; border: 0.6px solid %1;"
                                                " border-radius: 4px; padding: 1px 5px;")
                                     .arg(ThemeContextX::cssColor(status.neutral),
-                                         ThemeContextX::cssColor(withAlpha(status.neutral, 28))));
+                                         ThemeContextX::cssColor(dialogWithAlpha(status.neutral, 28))));
             wrap->addWidget(chip);
         }
         column->addWidget(tags);
@@ -209,7 +209,7 @@ ResponsiveDialog *showLanPeerInfoDialog(ProviderContainer *container, QWidget *p
         divider->setFrameShape(QFrame::HLine);
         divider->setFixedHeight(1);
         divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                   .arg(ThemeContextX::cssColor(withAlpha(semantic.textTertiary, 60))));
+                                   .arg(ThemeContextX::cssColor(dialogWithAlpha(semantic.textTertiary, 60))));
         column->addWidget(divider);
         column->addSpacing(8);
         auto *heading = new ElidedLabel(rows);

@@ -23,7 +23,7 @@
 
 namespace {
 
-QColor withAlpha(QColor color, int alpha)
+QColor peerWithAlpha(QColor color, int alpha)
 {
     color.setAlpha(alpha);
     return color;
@@ -34,7 +34,7 @@ QString tr_(ProviderContainer *container, const char *key, const char *fallback,
     return i18n::tr(container, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
 }
 
-QLabel *iconLabel(const QString &name, const QColor &color, int size, QWidget *parent)
+QLabel *peerIconLabel(const QString &name, const QColor &color, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setFixedSize(size, size);
@@ -62,7 +62,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QPointF c(m_radius, m_radius);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(tone, 28));
+        painter.setBrush(peerWithAlpha(tone, 28));
         painter.drawEllipse(c, m_radius, m_radius);
         const QPixmap icon = AppIcons::pixmap(QStringLiteral("computer"), tone, m_iconSize, devicePixelRatioF());
         painter.drawPixmap(QPointF(c.x() - m_iconSize / 2.0, c.y() - m_iconSize / 2.0), icon);
@@ -114,8 +114,8 @@ QLabel *spaceStateBadge(ProviderContainer *container, const LanPeerListItem &ite
     badge->setMaximumWidth(96);
     badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 8px;"
                                         " padding: 2px 6px; font-size: 10px; font-weight: 600;")
-                             .arg(ThemeContextX::cssColor(tone), ThemeContextX::cssColor(withAlpha(tone, 24)),
-                                  ThemeContextX::cssColor(withAlpha(tone, 70))));
+                             .arg(ThemeContextX::cssColor(tone), ThemeContextX::cssColor(peerWithAlpha(tone, 24)),
+                                  ThemeContextX::cssColor(peerWithAlpha(tone, 70))));
     return badge;
 }
 
@@ -204,7 +204,7 @@ LanPeerStateNotice::LanPeerStateNotice(const QString &icon, const QColor &iconCo
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
     column->addStretch();
-    column->addWidget(iconLabel(icon, iconColor, iconSize, content), 0, Qt::AlignHCenter);
+    column->addWidget(peerIconLabel(icon, iconColor, iconSize, content), 0, Qt::AlignHCenter);
     m_title = new QLabel(title, content);
     m_title->setObjectName(QStringLiteral("lan_peer_state_title"));
     m_title->setTextFormat(Qt::PlainText);
@@ -286,7 +286,7 @@ LanPeerQueryError::LanPeerQueryError(const QString &title, const QString &messag
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
     column->addStretch();
-    column->addWidget(iconLabel(QStringLiteral("error_outline"), status.error, 44, this), 0, Qt::AlignHCenter);
+    column->addWidget(peerIconLabel(QStringLiteral("error_outline"), status.error, 44, this), 0, Qt::AlignHCenter);
     auto *heading = new QLabel(title, this);
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
@@ -334,7 +334,7 @@ LanPeerListView::LanPeerListView(ProviderContainer *container, const LanPeerList
     box->setObjectName(QStringLiteral("lan_peer_directory"));
     box->setStyleSheet(QStringLiteral("#lan_peer_directory { background: %1; border: 1px solid %2; border-radius: 8px; }")
                            .arg(ThemeContextX::cssColor(scheme.surface),
-                                ThemeContextX::cssColor(withAlpha(scheme.outlineVariant, 70))));
+                                ThemeContextX::cssColor(peerWithAlpha(scheme.outlineVariant, 70))));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(1, 1, 1, 1);
     auto *scroll = new QScrollArea(box);
@@ -356,7 +356,7 @@ LanPeerListView::LanPeerListView(ProviderContainer *container, const LanPeerList
             auto *line = new QFrame(divider);
             line->setFixedHeight(1);
             line->setStyleSheet(QStringLiteral("background: %1;")
-                                    .arg(ThemeContextX::cssColor(withAlpha(scheme.outlineVariant, 60))));
+                                    .arg(ThemeContextX::cssColor(peerWithAlpha(scheme.outlineVariant, 60))));
             dividerRow->addWidget(line);
             rowsLayout->addWidget(divider);
         }
@@ -391,12 +391,12 @@ LanPeerListView::LanPeerListView(ProviderContainer *container, const LanPeerList
         const QColor container_ = status.errorContainer.isValid() ? status.errorContainer : status.error;
         bar->setStyleSheet(QStringLiteral("#lan_peer_load_more_error { background: %1; border: 1px solid %2;"
                                           " border-radius: 8px; }")
-                               .arg(ThemeContextX::cssColor(withAlpha(container_, 70)),
-                                    ThemeContextX::cssColor(withAlpha(status.error, 90))));
+                               .arg(ThemeContextX::cssColor(peerWithAlpha(container_, 70)),
+                                    ThemeContextX::cssColor(peerWithAlpha(status.error, 90))));
         auto *row = new QHBoxLayout(bar);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(8);
-        row->addWidget(iconLabel(QStringLiteral("error_outline"), status.onErrorContainer, 16, bar));
+        row->addWidget(peerIconLabel(QStringLiteral("error_outline"), status.onErrorContainer, 16, bar));
         auto *message = new ElidedLabel(bar);
         message->setObjectName(QStringLiteral("lan_peer_load_more_error_text"));
         message->setText(tr_(container, "lan.load_more_failed", "加载更多失败：{message}",
@@ -550,7 +550,7 @@ LanSummaryChip::LanSummaryChip(const QString &icon, std::optional<QColor> dot, s
         mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(ThemeContextX::cssColor(*dot)));
         row->addWidget(mark);
     } else {
-        row->addWidget(iconLabel(icon.isEmpty() ? QStringLiteral("info_outline") : icon,
+        row->addWidget(peerIconLabel(icon.isEmpty() ? QStringLiteral("info_outline") : icon,
                                  tone.value_or(status.neutral), 16, this));
     }
     m_label = new ElidedLabel(this);
@@ -579,7 +579,7 @@ LanPeerSearchCard::LanPeerSearchCard(ProviderContainer *container, const LanPeer
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("#lan_search_result { background: %1; border: 1px solid %2; border-radius: 12px; }")
                       .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow),
-                           ThemeContextX::cssColor(withAlpha(scheme.outlineVariant, 80))));
+                           ThemeContextX::cssColor(peerWithAlpha(scheme.outlineVariant, 80))));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(14);
@@ -615,7 +615,7 @@ LanPeerSearchCard::LanPeerSearchCard(ProviderContainer *container, const LanPeer
     }
     row->addLayout(texts, 1);
     if (peer.online)
-        row->addWidget(iconLabel(QStringLiteral("arrow_forward_ios"), semantic.textTertiary, 14, this));
+        row->addWidget(peerIconLabel(QStringLiteral("arrow_forward_ios"), semantic.textTertiary, 14, this));
 }
 
 LanPeerSearchCard::~LanPeerSearchCard() = default;

@@ -47,7 +47,7 @@ QColor barColor(const std::optional<double> &fraction, const SemanticColors &sem
     return status.success;
 }
 
-QLabel *iconLabel(const QString &icon, const QColor &color, int size, QWidget *parent)
+QLabel *computeIconLabel(const QString &icon, const QColor &color, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setPixmap(AppIcons::pixmap(icon, color, size, parent->devicePixelRatioF()));
@@ -265,13 +265,13 @@ void ComputeStatusPanel::render()
     auto *row = new QHBoxLayout(box);
     row->setAlignment(Qt::AlignCenter);
     if (state.hasValue() && !state.isLoading()) {
-        row->addWidget(iconLabel(QStringLiteral("memory"), semantic.textTertiary, 20, box));
+        row->addWidget(computeIconLabel(QStringLiteral("memory"), semantic.textTertiary, 20, box));
         auto *label = new QLabel(text("lan.compute_not_enabled", QStringLiteral("算力共享未开启")), box);
         label->setObjectName(QStringLiteral("lan_compute_state_text"));
         label->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textSecondary));
         row->addWidget(label);
     } else if (state.hasError()) {
-        row->addWidget(iconLabel(QStringLiteral("cloud_off"), semantic.textTertiary, 20, box));
+        row->addWidget(computeIconLabel(QStringLiteral("cloud_off"), semantic.textTertiary, 20, box));
         auto *label = new QLabel(text("lan.compute_unavailable", QStringLiteral("算力服务暂不可用")), box);
         label->setObjectName(QStringLiteral("lan_compute_state_text"));
         label->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textSecondary));
@@ -402,7 +402,7 @@ void ComputeStatusPanel::renderContent(const ComputeStatus &status)
     connect(audit, &QToolButton::clicked, this, [this] { Navigator::pushFrom(this, new LanComputeAuditPage(m_container)); });
     header->addWidget(audit);
     if (status.enabled) {
-        auto *sync = iconLabel(QStringLiteral("sync"), semantic.textTertiary, 14, body);
+        auto *sync = computeIconLabel(QStringLiteral("sync"), semantic.textTertiary, 14, body);
         sync->setToolTip(text("lan.compute_syncing", QStringLiteral("算力状态实时同步中")));
         header->addWidget(sync);
     }
@@ -421,7 +421,7 @@ void ComputeStatusPanel::renderContent(const ComputeStatus &status)
         row->setObjectName(QStringLiteral("lan_compute_empty_row"));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 4, 0, 4);
-        layout->addWidget(iconLabel(icon, semantic.textTertiary, 16, row));
+        layout->addWidget(computeIconLabel(icon, semantic.textTertiary, 16, row));
         auto *label = new QLabel(message, row);
         label->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));
         layout->addWidget(label, 1);

@@ -44,7 +44,7 @@ QProgressBar *thinBar(QWidget *parent, const QString &key)
     return bar;
 }
 
-QFont monospaceFont(const QFont &base)
+QFont relayMonospaceFont(const QFont &base)
 {
     QFont font = base;
     font.setFamilies({QStringLiteral("monospace")});
@@ -82,7 +82,7 @@ P2PSpacePolicySection::P2PSpacePolicySection(ProviderContainer &container, QWidg
     m_spaceId = new QLabel(m_controls);
     m_spaceId->setObjectName(QStringLiteral("p2p_space_policy_space"));
     m_spaceId->setMaximumWidth(220);
-    m_spaceId->setFont(monospaceFont(m_spaceId->font()));
+    m_spaceId->setFont(relayMonospaceFont(m_spaceId->font()));
     row->addWidget(m_spaceId);
     const auto policySwitch = [this, row](QLabel *&label, ToggleSwitch *&toggle, const char *key, bool publish) {
         auto *cell = new QWidget(m_controls);
@@ -301,7 +301,7 @@ QWidget *P2PRelayEndpointsPanel::endpointTile(const P2PEndpoint &endpoint, bool 
     auto *address = new QLabel(wrapped, tile);
     address->setObjectName(QStringLiteral("p2p_relay_address"));
     address->setTextFormat(Qt::PlainText);
-    address->setFont(monospaceFont(address->font()));
+    address->setFont(relayMonospaceFont(address->font()));
     address->setToolTip(endpoint.multiaddr);
     limitLines(address, compact ? 6 : 4);
     texts->addWidget(address);

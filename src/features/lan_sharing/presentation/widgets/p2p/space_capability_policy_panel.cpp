@@ -40,7 +40,7 @@ constexpr SwitchRow kSwitches[] = {
      SpaceCapability::analysisAssetSync},
 };
 
-constexpr int kGap = 8;
+constexpr int kPolicyGap = 8;
 constexpr int kMaxCell = 240;
 
 QString workspaceName(const QList<WorkspaceItem> &workspaces, const QString &spaceId)
@@ -116,8 +116,8 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(ProviderContainer &contai
     gridHost->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_grid = new QGridLayout(gridHost);
     m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(kGap);
-    m_grid->setVerticalSpacing(kGap);
+    m_grid->setHorizontalSpacing(kPolicyGap);
+    m_grid->setVerticalSpacing(kPolicyGap);
     column->addWidget(gridHost);
     for (const SwitchRow &row : kSwitches) {
         auto *tile = new QFrame(gridHost);
@@ -169,7 +169,7 @@ int SpaceCapabilityPolicyPanel::columnsForWidth(int width)
 int SpaceCapabilityPolicyPanel::cellWidthFor(int width)
 {
     const int columns = columnsForWidth(width);
-    return std::clamp((width - (columns - 1) * kGap) / columns, 0, kMaxCell);
+    return std::clamp((width - (columns - 1) * kPolicyGap) / columns, 0, kMaxCell);
 }
 
 void SpaceCapabilityPolicyPanel::render()

@@ -22,7 +22,7 @@
 
 namespace {
 
-QColor withAlpha(QColor color, int alpha)
+QColor topologyWithAlpha(QColor color, int alpha)
 {
     color.setAlpha(alpha);
     return color;
@@ -51,10 +51,10 @@ LanTopologyLinkStyle lanTopologyLinkStyle(const LanPeerInfo &peer, const QWidget
 {
     const ColorScheme &scheme = ThemeContextX::of(themed).colorScheme;
     if (!peer.online)
-        return {withAlpha(scheme.outlineVariant, 100), true};
+        return {topologyWithAlpha(scheme.outlineVariant, 100), true};
     if (lanPeerHasProductCapability(peer))
-        return {withAlpha(ThemeContextX::statusVisual(themed).success, 200), false};
-    return {withAlpha(scheme.primary, 180), false};
+        return {topologyWithAlpha(ThemeContextX::statusVisual(themed).success, 200), false};
+    return {topologyWithAlpha(scheme.primary, 180), false};
 }
 
 LanTopologyGraph::LanTopologyGraph(ProviderContainer *container, QWidget *parent)
@@ -277,8 +277,8 @@ void LanTopologyGraph::paintSelf(QPainter &painter) const
     const QPointF discCentre(c.x(), top + disc / 2);
 
     QRadialGradient glow(discCentre, disc / 2 + 14);
-    glow.setColorAt(disc / 2 / (disc / 2 + 14), withAlpha(scheme.primary, 60));
-    glow.setColorAt(1, withAlpha(scheme.primary, 0));
+    glow.setColorAt(disc / 2 / (disc / 2 + 14), topologyWithAlpha(scheme.primary, 60));
+    glow.setColorAt(1, topologyWithAlpha(scheme.primary, 0));
     painter.setPen(Qt::NoPen);
     painter.setBrush(glow);
     painter.drawEllipse(discCentre, disc / 2 + 14, disc / 2 + 14);

@@ -9,7 +9,7 @@ namespace pb = tessaramundelion::facade::analysis;
 
 namespace {
 
-std::string utf8(const QString &text)
+std::string queryUtf8(const QString &text)
 {
     return text.toStdString();
 }
@@ -30,10 +30,10 @@ QCoro::Task<T> delegateTo(Ref &ref, const ProviderOf<AsyncValue<T>> &target)
 pb::GetFacadeAnalysisAssetContentRequest contentRequest(const AnalysisAssetContentKey &key)
 {
     pb::GetFacadeAnalysisAssetContentRequest request;
-    request.set_space_id(utf8(normalizeAnalysisSpaceId(key.spaceId)));
+    request.set_space_id(queryUtf8(normalizeAnalysisSpaceId(key.spaceId)));
     request.set_type(key.assetType);
-    request.set_language(utf8(key.language));
-    request.set_asset_id(utf8(key.assetId));
+    request.set_language(queryUtf8(key.language));
+    request.set_asset_id(queryUtf8(key.assetId));
     return request;
 }
 
@@ -55,8 +55,8 @@ const FutureProviderFamily<QList<DictionaryInfo>, LanguageSpaceKey> dictionaries
     [](Ref &ref, const LanguageSpaceKey &key) -> QCoro::Task<QList<DictionaryInfo>> {
         AnalysisDictionaryClientPtr client = requireDictionaryClient(ref);
         pb::ListDictionariesRequest request;
-        request.set_space_id(utf8(normalizeAnalysisSpaceId(key.spaceId)));
-        request.set_language(utf8(key.language));
+        request.set_space_id(queryUtf8(normalizeAnalysisSpaceId(key.spaceId)));
+        request.set_language(queryUtf8(key.language));
         request.set_kind("custom");
         request.set_enabled_only(false);
         auto call = client->listDictionaries(std::move(request));
@@ -78,9 +78,9 @@ const FutureProviderFamily<DictionaryEntriesResult, DictionaryEntriesKey> dictio
     [](Ref &ref, const DictionaryEntriesKey &key) -> QCoro::Task<DictionaryEntriesResult> {
         AnalysisDictionaryClientPtr client = requireDictionaryClient(ref);
         pb::QueryEntriesRequest request;
-        request.set_space_id(utf8(normalizeAnalysisSpaceId(key.spaceId)));
-        request.set_dictionary_id(utf8(key.dictionaryId));
-        request.set_keyword(utf8(key.keyword));
+        request.set_space_id(queryUtf8(normalizeAnalysisSpaceId(key.spaceId)));
+        request.set_dictionary_id(queryUtf8(key.dictionaryId));
+        request.set_keyword(queryUtf8(key.keyword));
         request.set_offset(key.offset);
         request.set_limit(key.limit);
         auto call = client->queryEntries(std::move(request));
@@ -105,8 +105,8 @@ const FutureProviderFamily<QStringList, LanguageSpaceKey> stopwordsBySpaceProvid
     [](Ref &ref, const LanguageSpaceKey &key) -> QCoro::Task<QStringList> {
         AnalysisDictionaryClientPtr client = requireDictionaryClient(ref);
         pb::GetStopwordsRequest request;
-        request.set_space_id(utf8(normalizeAnalysisSpaceId(key.spaceId)));
-        request.set_language(utf8(key.language));
+        request.set_space_id(queryUtf8(normalizeAnalysisSpaceId(key.spaceId)));
+        request.set_language(queryUtf8(key.language));
         auto call = client->getStopwords(std::move(request));
         auto reply = co_await call;
         checkDictionaryReply(reply);
@@ -126,8 +126,8 @@ const FutureProviderFamily<QList<SynonymGroup>, LanguageSpaceKey> synonymGroupsB
     [](Ref &ref, const LanguageSpaceKey &key) -> QCoro::Task<QList<SynonymGroup>> {
         AnalysisDictionaryClientPtr client = requireDictionaryClient(ref);
         pb::ListSynonymGroupsRequest request;
-        request.set_space_id(utf8(normalizeAnalysisSpaceId(key.spaceId)));
-        request.set_language(utf8(key.language));
+        request.set_space_id(queryUtf8(normalizeAnalysisSpaceId(key.spaceId)));
+        request.set_language(queryUtf8(key.language));
         auto call = client->listSynonymGroups(std::move(request));
         auto reply = co_await call;
         checkDictionaryReply(reply);
@@ -147,8 +147,8 @@ const FutureProviderFamily<QList<AnalysisTextAsset>, AnalysisAssetListKey> analy
     [](Ref &ref, const AnalysisAssetListKey &key) -> QCoro::Task<QList<AnalysisTextAsset>> {
         AnalysisDictionaryClientPtr client = requireDictionaryClient(ref);
         pb::ListFacadeAnalysisAssetsRequest request;
-        request.set_space_id(utf8(normalizeAnalysisSpaceId(key.spaceId)));
-        request.set_language(utf8(key.language));
+        request.set_space_id(queryUtf8(normalizeAnalysisSpaceId(key.spaceId)));
+        request.set_language(queryUtf8(key.language));
         request.add_types(key.assetType);
         auto call = client->listAnalysisAssets(std::move(request));
         auto reply = co_await call;
@@ -193,7 +193,7 @@ const FutureProviderFamily<AnalysisRuleFormOptions, LanguageSpaceKey> analysisRu
     [](Ref &ref, const LanguageSpaceKey &key) -> QCoro::Task<AnalysisRuleFormOptions> {
         AnalysisDictionaryClientPtr client = requireDictionaryClient(ref);
         pb::ListAnalysisRuleFormOptionsRequest request;
-        request.set_space_id(utf8(normalizeAnalysisSpaceId(key.spaceId)));
+        request.set_space_id(queryUtf8(normalizeAnalysisSpaceId(key.spaceId)));
         request.set_language(static_cast<tessaramundelion::common::Language>(key.language.toInt()));
         for (RuleFormOptionGroup group : kAllRuleFormOptionGroups)
             request.add_groups(toFacadeRuleFormOptionGroup(group));

@@ -20,7 +20,7 @@ namespace pb = tessaramundelion::facade::analysis;
 
 namespace {
 
-std::string utf8(QStringView text)
+std::string operationUtf8(QStringView text)
 {
     return text.toString().toStdString();
 }
@@ -185,11 +185,11 @@ QCoro::Task<> DictionaryOperationNotifier::addSynonymGroup(QString language, QSt
     return runWrite(
         [this, language, mainWord, synonyms](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
             pb::UpsertSynonymGroupRequest request;
-            request.set_space_id(utf8(spaceId()));
-            request.set_language(utf8(language));
-            request.set_main_word(utf8(mainWord));
+            request.set_space_id(operationUtf8(spaceId()));
+            request.set_language(operationUtf8(language));
+            request.set_main_word(operationUtf8(mainWord));
             for (const QString &synonym : synonyms)
-                request.add_synonyms(utf8(synonym));
+                request.add_synonyms(operationUtf8(synonym));
             auto call = client.upsertSynonymGroup(std::move(request));
             auto reply = co_await call;
             checkDictionaryReply(reply);
@@ -204,12 +204,12 @@ QCoro::Task<> DictionaryOperationNotifier::updateSynonymGroup(QString groupId, Q
     return runWrite(
         [this, groupId, language, mainWord, synonyms](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
             pb::UpsertSynonymGroupRequest request;
-            request.set_group_id(utf8(groupId));
-            request.set_main_word(utf8(mainWord.value_or(QString())));
+            request.set_group_id(operationUtf8(groupId));
+            request.set_main_word(operationUtf8(mainWord.value_or(QString())));
             for (const QString &synonym : synonyms.value_or(QStringList()))
-                request.add_synonyms(utf8(synonym));
-            request.set_language(utf8(language));
-            request.set_space_id(utf8(spaceId()));
+                request.add_synonyms(operationUtf8(synonym));
+            request.set_language(operationUtf8(language));
+            request.set_space_id(operationUtf8(spaceId()));
             auto call = client.upsertSynonymGroup(std::move(request));
             auto reply = co_await call;
             checkDictionaryReply(reply);
@@ -223,9 +223,9 @@ QCoro::Task<> DictionaryOperationNotifier::deleteSynonymGroup(QString groupId, Q
     return runWrite(
         [this, groupId, language](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
             pb::DeleteSynonymGroupRequest request;
-            request.set_group_id(utf8(groupId));
-            request.set_language(utf8(language));
-            request.set_space_id(utf8(spaceId()));
+            request.set_group_id(operationUtf8(groupId));
+            request.set_language(operationUtf8(language));
+            request.set_space_id(operationUtf8(spaceId()));
             auto call = client.deleteSynonymGroup(std::move(request));
             auto reply = co_await call;
             checkDictionaryReply(reply);
@@ -255,10 +255,10 @@ QCoro::Task<> DictionaryOperationNotifier::deleteAnalysisTextAsset(QString asset
     return runWrite(
         [this, assetId, assetType, language](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
             pb::DeleteFacadeAnalysisAssetRequest request;
-            request.set_space_id(utf8(spaceId()));
+            request.set_space_id(operationUtf8(spaceId()));
             request.set_type(assetType);
-            request.set_language(utf8(language));
-            request.set_asset_id(utf8(assetId));
+            request.set_language(operationUtf8(language));
+            request.set_asset_id(operationUtf8(assetId));
             auto call = client.deleteAnalysisAsset(std::move(request));
             auto reply = co_await call;
             checkDictionaryReply(reply);
@@ -299,10 +299,10 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
             const QStringList words = parsePlainWords(facts.text);
             AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
             pb::AddStopwordsRequest request;
-            request.set_language(utf8(language));
+            request.set_language(operationUtf8(language));
             for (const QString &word : words)
-                request.add_words(utf8(word));
-            request.set_space_id(utf8(spaceId()));
+                request.add_words(operationUtf8(word));
+            request.set_space_id(operationUtf8(spaceId()));
             auto call = client->addStopwords(std::move(request));
             auto reply = co_await call;
             if (!mounted())
@@ -317,11 +317,11 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
             for (qsizetype g = 0; g < groups.size(); ++g) {
                 AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
                 pb::UpsertSynonymGroupRequest request;
-                request.set_main_word(utf8(groups.mainWord(g)));
+                request.set_main_word(operationUtf8(groups.mainWord(g)));
                 for (qsizetype w = groups.synonymsBegin(g); w < groups.synonymsEnd(g); ++w)
-                    request.add_synonyms(utf8(groups.words[w]));
-                request.set_language(utf8(language));
-                request.set_space_id(utf8(spaceId()));
+                    request.add_synonyms(operationUtf8(groups.words[w]));
+                request.set_language(operationUtf8(language));
+                request.set_space_id(operationUtf8(spaceId()));
                 auto call = client->upsertSynonymGroup(std::move(request));
                 auto reply = co_await call;
                 if (!mounted())
@@ -337,10 +337,10 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
         if (!dictionaryName.isEmpty()) {
             AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
             pb::UpsertDictionaryRequest request;
-            request.set_name(utf8(dictionaryName));
-            request.set_language(utf8(language));
-            request.set_description(utf8(QStringLiteral("导入的词典")));
-            request.set_space_id(utf8(spaceId()));
+            request.set_name(operationUtf8(dictionaryName));
+            request.set_language(operationUtf8(language));
+            request.set_description(operationUtf8(QStringLiteral("导入的词典")));
+            request.set_space_id(operationUtf8(spaceId()));
             auto call = client->upsertDictionary(std::move(request));
             auto reply = co_await call;
             if (!mounted())
@@ -508,7 +508,7 @@ QCoro::Task<> DictionaryOperationNotifier::batchAddDictionaryEntries(QString tex
     auto shared = std::make_shared<pb::AddDictionaryEntriesRequest>(std::move(request));
     QCoro::Task<> write = runWriteWithMessage(
         [this, shared](AnalysisDictionaryFacadeServiceClient &client, QString *message) -> QCoro::Task<> {
-            shared->set_space_id(utf8(spaceId()));
+            shared->set_space_id(operationUtf8(spaceId()));
             auto call = client.addDictionaryEntries(std::move(*shared));
             auto reply = co_await call;
             checkDictionaryReply(reply);

@@ -2,7 +2,8 @@
 
 #include "protocol/analysis/rule_editor.h"
 
-using namespace tessaramundelion::client::plugins::analysis;
+namespace rulepb = tessaramundelion::client::plugins::analysis;
+
 
 namespace {
 
@@ -45,7 +46,7 @@ QString defaultRuleOptionValue(const AnalysisRuleFormOptions &options, RuleFormO
     return list.isEmpty() ? preferred : list.first().value;
 }
 
-std::optional<QString> dependencyNodePos(const DependencyMatchPattern *pattern)
+std::optional<QString> dependencyNodePos(const rulepb::DependencyMatchPattern *pattern)
 {
     if (!pattern)
         return std::nullopt;
@@ -56,7 +57,7 @@ std::optional<QString> dependencyNodePos(const DependencyMatchPattern *pattern)
     return std::nullopt;
 }
 
-std::optional<QString> dependencyNodeDep(const DependencyMatchPattern *pattern, const QString &id)
+std::optional<QString> dependencyNodeDep(const rulepb::DependencyMatchPattern *pattern, const QString &id)
 {
     if (!pattern)
         return std::nullopt;
@@ -68,13 +69,13 @@ std::optional<QString> dependencyNodeDep(const DependencyMatchPattern *pattern, 
     return std::nullopt;
 }
 
-RuleFormFields RuleFormFields::fromPattern(AnalysisRuleAssetKind kind, const AnalysisExtractionRulePattern *pattern,
+RuleFormFields RuleFormFields::fromPattern(AnalysisRuleAssetKind kind, const rulepb::AnalysisExtractionRulePattern *pattern,
     const AnalysisRuleFormOptions &options)
 {
-    const EntityPhrasePattern *e = pattern && pattern->entity_phrases_size() > 0 ? &pattern->entity_phrases(0) : nullptr;
-    const RelationWindowPattern *r =
+    const rulepb::EntityPhrasePattern *e = pattern && pattern->entity_phrases_size() > 0 ? &pattern->entity_phrases(0) : nullptr;
+    const rulepb::RelationWindowPattern *r =
         pattern && pattern->relation_windows_size() > 0 ? &pattern->relation_windows(0) : nullptr;
-    const DependencyMatchPattern *d =
+    const rulepb::DependencyMatchPattern *d =
         pattern && pattern->dependency_matches_size() > 0 ? &pattern->dependency_matches(0) : nullptr;
     const QString preferredPredicate =
         kind == AnalysisRuleAssetKind::relationWindow ? QStringLiteral("works_for") : QStringLiteral("created");
@@ -107,7 +108,7 @@ RuleFormFields RuleFormFields::fromPattern(AnalysisRuleAssetKind kind, const Ana
     return fields;
 }
 
-AnalysisExtractionRulePattern RuleFormFields::toPattern(AnalysisRuleAssetKind kind) const
+rulepb::AnalysisExtractionRulePattern RuleFormFields::toPattern(AnalysisRuleAssetKind kind) const
 {
     switch (kind) {
     case AnalysisRuleAssetKind::entityPhrase:
