@@ -8,3 +8,13 @@ NodeAgentConnectionState ConnectionNotifier::build()
     ref().onDispose([subscription] { subscription->cancel(); });
     return NodeAgentConnector::instance().state();
 }
+
+const StreamProvider<NodeAgentConnectionStatus> connectionStatusProvider{
+    [](Ref &) { return NodeAgentConnector::instance().connectionStatusStream(); }};
+const NotifierProvider<ConnectionNotifier> connectionNotifierProvider;
+const Provider<bool> isConnectedProvider{[](Ref &ref) {
+    const AsyncValue<NodeAgentConnectionStatus> status = ref.watch(connectionStatusProvider);
+    if (const NodeAgentConnectionStatus *value = status.valueOrNull(); value && !status.hasError())
+        return *value == NodeAgentConnectionStatus::connected;
+    return NodeAgentConnector::instance().state().status == NodeAgentConnectionStatus::connected;
+}};

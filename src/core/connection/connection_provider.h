@@ -12,15 +12,9 @@ public:
     NodeAgentConnectionState build() override;
 };
 
-inline const StreamProvider<NodeAgentConnectionStatus> connectionStatusProvider{
-    [](Ref &) { return NodeAgentConnector::instance().connectionStatusStream(); }};
+extern const StreamProvider<NodeAgentConnectionStatus> connectionStatusProvider;
 
-inline const NotifierProvider<ConnectionNotifier> connectionNotifierProvider;
+extern const NotifierProvider<ConnectionNotifier> connectionNotifierProvider;
 
 // The stream's value when it has one, else the connector's current status.
-inline const Provider<bool> isConnectedProvider{[](Ref &ref) {
-    const AsyncValue<NodeAgentConnectionStatus> status = ref.watch(connectionStatusProvider);
-    if (const NodeAgentConnectionStatus *value = status.valueOrNull(); value && !status.hasError())
-        return *value == NodeAgentConnectionStatus::connected;
-    return NodeAgentConnector::instance().state().status == NodeAgentConnectionStatus::connected;
-}};
+extern const Provider<bool> isConnectedProvider;

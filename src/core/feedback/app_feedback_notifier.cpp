@@ -56,3 +56,5 @@ void AppFeedbackNotifier::publish(AppFeedbackEvent event)
     event.id = ++m_published;
     setState(std::move(event));
 }
+
+const NotifierProvider<AppFeedbackNotifier> appFeedbackProvider;

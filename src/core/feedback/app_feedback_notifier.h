@@ -50,4 +50,4 @@ private:
     int m_published = 0;
 };
 
-inline const NotifierProvider<AppFeedbackNotifier> appFeedbackProvider;
+extern const NotifierProvider<AppFeedbackNotifier> appFeedbackProvider;

@@ -125,3 +125,39 @@ QString tr(ProviderContainer *container, const QString &key, const QString &fall
 }
 
 } // namespace i18n
+
+const Provider<PreferenceStore *> languagePreferenceStoreProvider{
+    [](Ref &) { return platformPreferenceStore(); }};
+const Provider<Language> bootstrapLanguageProvider{
+    [](Ref &) { return LanguageBootstrap::detectSystemLanguage(); }};
+const Provider<std::optional<I18nService>> bootstrapI18nProvider{
+    [](Ref &) { return std::optional<I18nService>(); }};
+const NotifierProvider<LanguageNotifier> languageProvider{{.dependencies = {&bootstrapLanguageProvider}}};
+const FutureProvider<I18nService> i18nProvider{
+    [](Ref &ref) -> QCoro::Task<I18nService> {
+        const Language language = ref.watch(languageProvider);
+        const std::optional<I18nService> bootstrap = ref.watch(bootstrapI18nProvider);
+        if (bootstrap && bootstrap->language() == language)
+            co_return *bootstrap;
+        QCoro::Task<I18nService> load = loadTranslationsInBackground(language);
+        co_return co_await load;
+    },
+    {.dependencies = {&languageProvider, &bootstrapI18nProvider}}};
+const Provider<std::optional<I18nService>> effectiveI18nProvider{
+    [](Ref &ref) -> std::optional<I18nService> {
+        const Language language = ref.watch(languageProvider);
+        const AsyncValue<I18nService> loaded = ref.watch(i18nProvider);
+        const std::optional<I18nService> bootstrap = ref.watch(bootstrapI18nProvider);
+        const I18nService *latest = loaded.valueOrNull();
+        if (latest && latest->language() == language)
+            return *latest;
+        if (bootstrap && bootstrap->language() == language)
+            return bootstrap;
+        if (latest)
+            return *latest;
+        return bootstrap;
+    },
+    {.dependencies = {&languageProvider, &i18nProvider, &bootstrapI18nProvider}}};
+const Provider<QLocale> localeProvider{
+    [](Ref &ref) { return AppLanguage::locale(ref.watch(languageProvider)); },
+    {.dependencies = {&languageProvider}}};

@@ -46,50 +46,22 @@ public:
 };
 
 // The preference store the language is cached in (the platform's by default).
-inline const Provider<PreferenceStore *> languagePreferenceStoreProvider{
-    [](Ref &) { return platformPreferenceStore(); }};
+extern const Provider<PreferenceStore *> languagePreferenceStoreProvider;
 
-inline const Provider<Language> bootstrapLanguageProvider{
-    [](Ref &) { return LanguageBootstrap::detectSystemLanguage(); }};
+extern const Provider<Language> bootstrapLanguageProvider;
 
-inline const Provider<std::optional<I18nService>> bootstrapI18nProvider{
-    [](Ref &) { return std::optional<I18nService>(); }};
+extern const Provider<std::optional<I18nService>> bootstrapI18nProvider;
 
-inline const NotifierProvider<LanguageNotifier> languageProvider{{.dependencies = {&bootstrapLanguageProvider}}};
+extern const NotifierProvider<LanguageNotifier> languageProvider;
 
 // The tables of the current language: the bootstrap ones when they match,
 // else a fresh load on a worker.
-inline const FutureProvider<I18nService> i18nProvider{
-    [](Ref &ref) -> QCoro::Task<I18nService> {
-        const Language language = ref.watch(languageProvider);
-        const std::optional<I18nService> bootstrap = ref.watch(bootstrapI18nProvider);
-        if (bootstrap && bootstrap->language() == language)
-            co_return *bootstrap;
-        QCoro::Task<I18nService> load = loadTranslationsInBackground(language);
-        co_return co_await load;
-    },
-    {.dependencies = {&languageProvider, &bootstrapI18nProvider}}};
+extern const FutureProvider<I18nService> i18nProvider;
 
 // The tables every lookup reads; the old ones stay until the new ones load.
-inline const Provider<std::optional<I18nService>> effectiveI18nProvider{
-    [](Ref &ref) -> std::optional<I18nService> {
-        const Language language = ref.watch(languageProvider);
-        const AsyncValue<I18nService> loaded = ref.watch(i18nProvider);
-        const std::optional<I18nService> bootstrap = ref.watch(bootstrapI18nProvider);
-        const I18nService *latest = loaded.valueOrNull();
-        if (latest && latest->language() == language)
-            return *latest;
-        if (bootstrap && bootstrap->language() == language)
-            return bootstrap;
-        if (latest)
-            return *latest;
-        return bootstrap;
-    },
-    {.dependencies = {&languageProvider, &i18nProvider, &bootstrapI18nProvider}}};
+extern const Provider<std::optional<I18nService>> effectiveI18nProvider;
 
-inline const Provider<QLocale> localeProvider{
-    [](Ref &ref) { return AppLanguage::locale(ref.watch(languageProvider)); },
-    {.dependencies = {&languageProvider}}};
+extern const Provider<QLocale> localeProvider;
 
 namespace i18n {
 // Watches the tables (the caller rebuilds on a language change).

@@ -5,7 +5,4 @@
 #include "core/services/user_preference_store.h"
 
 // The node agent's user settings; tests override it with a fake store.
-inline const Provider<UserPreferenceStore *> userPreferenceStoreProvider{[](Ref &) -> UserPreferenceStore * {
-    static GrpcUserPreferenceStore store(SettingsGrpcService::instance());
-    return &store;
-}};
+extern const Provider<UserPreferenceStore *> userPreferenceStoreProvider;

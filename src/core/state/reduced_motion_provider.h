@@ -4,4 +4,4 @@
 
 // The platform's wish for still screens. Qt 6.4 cannot ask it, so it is
 // false here; tests set it.
-inline const Provider<bool> reducedMotionProvider{[](Ref &) { return false; }};
+extern const Provider<bool> reducedMotionProvider;

@@ -4,7 +4,7 @@
 #include "core/state/providers.h"
 
 // The timers states schedule on; tests put a FakeClock behind it.
-inline const Provider<TimerFactory *> timerFactoryProvider{[](Ref &) { return &systemTimers(); }};
+extern const Provider<TimerFactory *> timerFactoryProvider;
 
 // The current time as states and views read it; tests put a FakeClock behind it.
-inline const Provider<const Clock *> clockProvider{[](Ref &) -> const Clock * { return &systemClock(); }};
+extern const Provider<const Clock *> clockProvider;

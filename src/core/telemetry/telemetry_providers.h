@@ -4,5 +4,4 @@
 #include "core/telemetry/telemetry_reporter.h"
 
 // The reporter the router and the start-up record through; tests override it.
-inline const Provider<TelemetryReporter *> telemetryReporterProvider{
-    [](Ref &) { return &TelemetryReporter::instance(); }};
+extern const Provider<TelemetryReporter *> telemetryReporterProvider;

@@ -96,3 +96,10 @@ QCoro::Task<> ThemeFamilyNotifier::set(AppThemeFamily family)
     QCoro::Task<> save = m_file.save(encodeThemeFamily(family));
     co_await std::move(save);
 }
+
+const Provider<SupportDirectoryResolver> supportDirectoryResolverProvider{
+    [](Ref &) -> SupportDirectoryResolver { return platformSupportDirectory; }};
+const NotifierProvider<ThemeModeNotifier> themeModeProvider;
+const NotifierProvider<ThemeFamilyNotifier> themeFamilyProvider;
+const Provider<QColor> themeSeedColorProvider{[](Ref &) { return defaultThemeSeedColor(); }};
+const NotifierProvider<FontScaleNotifier> fontScaleProvider;

@@ -19,8 +19,7 @@ QString platformSupportDirectory();
 // Where the theme files live. Bound to the platform's path provider by
 // default (looked up on each call, so a host that installs its platform
 // later is still seen); tests override it with a temporary folder.
-inline const Provider<SupportDirectoryResolver> supportDirectoryResolverProvider{
-    [](Ref &) -> SupportDirectoryResolver { return platformSupportDirectory; }};
+extern const Provider<SupportDirectoryResolver> supportDirectoryResolverProvider;
 
 // One theme file: loads it once per build and saves each choice. A choice
 // made while the load is still running wins: the late load result is dropped.
@@ -71,7 +70,7 @@ public:
     FontScale build() override { return FontScale::medium; }
 };
 
-inline const NotifierProvider<ThemeModeNotifier> themeModeProvider;
-inline const NotifierProvider<ThemeFamilyNotifier> themeFamilyProvider;
-inline const Provider<QColor> themeSeedColorProvider{[](Ref &) { return defaultThemeSeedColor(); }};
-inline const NotifierProvider<FontScaleNotifier> fontScaleProvider;
+extern const NotifierProvider<ThemeModeNotifier> themeModeProvider;
+extern const NotifierProvider<ThemeFamilyNotifier> themeFamilyProvider;
+extern const Provider<QColor> themeSeedColorProvider;
+extern const NotifierProvider<FontScaleNotifier> fontScaleProvider;

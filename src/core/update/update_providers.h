@@ -5,8 +5,6 @@
 #include "core/update/node_agent_supervisor.h"
 
 // The settings page reaches updates and supervision here; tests override them.
-inline const Provider<ClientUpdateOperations *> clientUpdateServiceProvider{
-    [](Ref &) -> ClientUpdateOperations * { return &ClientUpdateService::instance(); }};
+extern const Provider<ClientUpdateOperations *> clientUpdateServiceProvider;
 
-inline const Provider<NodeAgentSupervisor *> nodeAgentSupervisorProvider{
-    [](Ref &) { return &NodeAgentSupervisor::instance(); }};
+extern const Provider<NodeAgentSupervisor *> nodeAgentSupervisorProvider;

@@ -5,8 +5,6 @@
 #include "core/utils/macos_bookmark_service.h"
 
 // Screens reach the shared file services here, so tests can put fakes behind them.
-inline const Provider<FileUtilsService *> fileUtilsServiceProvider{
-    [](Ref &) { return &FileUtilsService::instance(); }};
+extern const Provider<FileUtilsService *> fileUtilsServiceProvider;
 
-inline const Provider<MacosBookmarkService *> macosBookmarkServiceProvider{
-    [](Ref &) { return &MacosBookmarkService::instance(); }};
+extern const Provider<MacosBookmarkService *> macosBookmarkServiceProvider;

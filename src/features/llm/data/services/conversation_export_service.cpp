@@ -42,3 +42,10 @@ void FileConversationExportService::writeWholeFile(const QString &path, const QS
 {
     TextFileIo::replaceUtf8(path, text);
 }
+
+const Provider<std::shared_ptr<ConversationExportService>> conversationExportServiceProvider {
+    [](Ref &) -> std::shared_ptr<ConversationExportService> {
+        static const auto service = std::make_shared<FileConversationExportService>();
+        return service;
+    }
+};

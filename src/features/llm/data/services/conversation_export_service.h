@@ -47,9 +47,4 @@ private:
     WriteText m_writeText;
 };
 
-inline const Provider<std::shared_ptr<ConversationExportService>> conversationExportServiceProvider {
-    [](Ref &) -> std::shared_ptr<ConversationExportService> {
-        static const auto service = std::make_shared<FileConversationExportService>();
-        return service;
-    }
-};
+extern const Provider<std::shared_ptr<ConversationExportService>> conversationExportServiceProvider;

@@ -84,3 +84,6 @@ QCoro::Task<QList<lanpb::P2PFileCompletedDownload>> P2PFileDownloadService::list
     auto call = m_client->listCompletedDownloads();
     co_return co_await call;
 }
+
+const Provider<P2PFileDownloadService *> p2pFileDownloadServiceProvider{
+    [](Ref &) { return &P2PFileDownloadService::instance(); }};

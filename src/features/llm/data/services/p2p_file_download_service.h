@@ -56,5 +56,4 @@ private:
 
 // The downloads of reference files and the finished-downloads list use this
 // service; tests override it.
-inline const Provider<P2PFileDownloadService *> p2pFileDownloadServiceProvider{
-    [](Ref &) { return &P2PFileDownloadService::instance(); }};
+extern const Provider<P2PFileDownloadService *> p2pFileDownloadServiceProvider;

@@ -41,3 +41,9 @@ std::shared_ptr<AudioEndpoint> makeVoiceAudioEndpoint(Ref &ref)
     ref.onDispose([endpoint, hub] { fireAndForget(disposeEndpoint(endpoint)); });
     return endpoint;
 }
+
+const Provider<WebRtcPlatform *> webRtcPlatformProvider{[](Ref &) { return installedWebRtcPlatform(); }};
+const Provider<std::shared_ptr<AudioDeviceChangeHub>> audioDeviceChangeHubProvider{
+    [](Ref &ref) { return makeAudioDeviceChangeHub(ref); }};
+const Provider<std::shared_ptr<AudioEndpoint>> voiceAudioEndpointProvider{
+    [](Ref &ref) { return makeVoiceAudioEndpoint(ref); }};

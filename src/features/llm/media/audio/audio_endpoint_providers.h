@@ -7,15 +7,13 @@ class WebRtcPlatform;
 
 // The platform's WebRTC seam; tests override it with a fake.
 WebRtcPlatform *installedWebRtcPlatform();
-inline const Provider<WebRtcPlatform *> webRtcPlatformProvider{[](Ref &) { return installedWebRtcPlatform(); }};
+extern const Provider<WebRtcPlatform *> webRtcPlatformProvider;
 
 // The process's device-change hub (one per root container).
 std::shared_ptr<AudioDeviceChangeHub> makeAudioDeviceChangeHub(Ref &ref);
-inline const Provider<std::shared_ptr<AudioDeviceChangeHub>> audioDeviceChangeHubProvider{
-    [](Ref &ref) { return makeAudioDeviceChangeHub(ref); }};
+extern const Provider<std::shared_ptr<AudioDeviceChangeHub>> audioDeviceChangeHubProvider;
 
 // The endpoint the voice session and the voice device controller share;
 // disposed with the provider. Meeting recording makes an endpoint of its own.
 std::shared_ptr<AudioEndpoint> makeVoiceAudioEndpoint(Ref &ref);
-inline const Provider<std::shared_ptr<AudioEndpoint>> voiceAudioEndpointProvider{
-    [](Ref &ref) { return makeVoiceAudioEndpoint(ref); }};
+extern const Provider<std::shared_ptr<AudioEndpoint>> voiceAudioEndpointProvider;

@@ -256,3 +256,6 @@ const Provider<std::shared_ptr<ExecutionRouteGateway>> executionRouteGatewayProv
 
 const Provider<NodeAgentConnectionStatus> executionRouteTransportProvider{
     [](Ref &ref) { return ref.watch(connectionNotifierProvider).status; }};
+
+const Provider<ExecutionRoutePollPolicy> executionRoutePollPolicyProvider{
+    [](Ref &) { return ExecutionRoutePollPolicy{}; }};

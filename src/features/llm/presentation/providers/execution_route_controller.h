@@ -141,5 +141,4 @@ extern const NotifierProviderFamily<ExecutionRouteController, ExecutionRouteAuth
 extern const Provider<std::optional<ExecutionRouteViewState>> currentExecutionRouteStateProvider;
 extern const Provider<std::shared_ptr<ExecutionRouteGateway>> executionRouteGatewayProvider;
 extern const Provider<NodeAgentConnectionStatus> executionRouteTransportProvider;
-inline const Provider<ExecutionRoutePollPolicy> executionRoutePollPolicyProvider{
-    [](Ref &) { return ExecutionRoutePollPolicy{}; }};
+extern const Provider<ExecutionRoutePollPolicy> executionRoutePollPolicyProvider;

@@ -252,3 +252,5 @@ QCoro::Task<> LLMChatController::exportDiagnostic(DiagnosticExportOptions option
 
 const NotifierProvider<LLMChatController> llmChatControllerProvider { { .dependencies
     = { &effectiveI18nProvider, &currentMessageSnapshotProvider, &firstTaskProgressControllerProvider } } };
+
+const NotifierProvider<ErrorNotifier> exportErrorProvider;

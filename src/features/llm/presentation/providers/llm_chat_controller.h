@@ -22,7 +22,7 @@ public:
     void clear() { setState(std::nullopt); }
 };
 
-inline const NotifierProvider<ErrorNotifier> exportErrorProvider;
+extern const NotifierProvider<ErrorNotifier> exportErrorProvider;
 
 enum class ConversationExportActionOutcome { saved, cancelled, failed, noContent };
 

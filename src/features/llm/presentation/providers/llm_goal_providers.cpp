@@ -132,3 +132,8 @@ const FutureProviderFamily<UsageAnalytics, int> usageAnalyticsProvider{
         auto call = load(days, offsetSeconds);
         co_return co_await call;
     }};
+
+const NotifierProvider<ActiveExecutionRunIdNotifier> activeExecutionRunIdProvider;
+const Provider<GoalGateway *> goalGatewayProvider{
+    [](Ref &) -> GoalGateway * { return &GrpcGoalGateway::instance(); }};
+const NotifierProvider<SelectedGoalIdNotifier> selectedGoalIdProvider;

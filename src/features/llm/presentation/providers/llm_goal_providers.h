@@ -51,10 +51,9 @@ public:
     void set(std::optional<QString> runId) { setState(std::move(runId)); }
 };
 
-inline const NotifierProvider<ActiveExecutionRunIdNotifier> activeExecutionRunIdProvider;
+extern const NotifierProvider<ActiveExecutionRunIdNotifier> activeExecutionRunIdProvider;
 
-inline const Provider<GoalGateway *> goalGatewayProvider{
-    [](Ref &) -> GoalGateway * { return &GrpcGoalGateway::instance(); }};
+extern const Provider<GoalGateway *> goalGatewayProvider;
 
 // Empty without a current project, without a request.
 extern const FutureProvider<QList<GoalRuntime>> currentProjectGoalsProvider;
@@ -66,7 +65,7 @@ public:
     void select(std::optional<QString> goalId) { setState(std::move(goalId)); }
 };
 
-inline const NotifierProvider<SelectedGoalIdNotifier> selectedGoalIdProvider;
+extern const NotifierProvider<SelectedGoalIdNotifier> selectedGoalIdProvider;
 // The current goal with the selected id; none when it is not among them.
 extern const Provider<std::optional<GoalRuntime>> selectedGoalProvider;
 

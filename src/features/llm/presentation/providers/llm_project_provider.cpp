@@ -464,3 +464,24 @@ QCoro::Task<std::optional<ChatProject>> watchCurrentProject(Ref &ref)
     const std::optional<ChatProject> project = current.value();
     co_return project;
 }
+
+const Provider<ProjectGateway *> projectGatewayProvider{
+    [](Ref &) -> ProjectGateway * { return &LLMGrpcService::instance(); }};
+const Provider<ThreadGateway *> threadGatewayProvider{
+    [](Ref &) -> ThreadGateway * { return &LLMGrpcService::instance(); }};
+const Provider<LLMRunService *> llmRunServiceProvider{
+    [](Ref &) -> LLMRunService * { return &LLMGrpcService::instance(); }};
+const Provider<PermissionProfileGateway *> permissionProfileGatewayProvider{
+    [](Ref &) -> PermissionProfileGateway * { return &LLMGrpcService::instance(); }};
+const Provider<ProjectInboxGateway *> projectInboxGatewayProvider{
+    [](Ref &) -> ProjectInboxGateway * { return &LLMGrpcService::instance(); }};
+const Provider<ApprovalReviewerCompatibilityGateway *> approvalReviewerCompatibilityGatewayProvider{
+    [](Ref &) -> ApprovalReviewerCompatibilityGateway * { return &LLMGrpcService::instance(); }};
+const Provider<ThreadCollaborationGateway *> threadCollaborationGatewayProvider{
+    [](Ref &) { return &LLMGrpcService::instance().threadCollaboration(); }};
+const Provider<ConnectorGateway *> connectorGatewayProvider{
+    [](Ref &) -> ConnectorGateway * { return &ConnectorGrpcService::instance(); }};
+const Provider<RemoteControlGrpcService *> remoteControlGatewayProvider{
+    [](Ref &) { return &RemoteControlGrpcService::instance(); }};
+const AsyncNotifierProvider<CurrentProjectNotifier> currentProjectProvider;
+const AsyncNotifierProvider<ProjectListNotifier> projectListProvider;

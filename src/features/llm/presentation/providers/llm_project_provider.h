@@ -17,24 +17,15 @@
 
 // The assistant's gateways to the node agent. Every one hands out the
 // process-wide service; tests override them.
-inline const Provider<ProjectGateway *> projectGatewayProvider{
-    [](Ref &) -> ProjectGateway * { return &LLMGrpcService::instance(); }};
-inline const Provider<ThreadGateway *> threadGatewayProvider{
-    [](Ref &) -> ThreadGateway * { return &LLMGrpcService::instance(); }};
-inline const Provider<LLMRunService *> llmRunServiceProvider{
-    [](Ref &) -> LLMRunService * { return &LLMGrpcService::instance(); }};
-inline const Provider<PermissionProfileGateway *> permissionProfileGatewayProvider{
-    [](Ref &) -> PermissionProfileGateway * { return &LLMGrpcService::instance(); }};
-inline const Provider<ProjectInboxGateway *> projectInboxGatewayProvider{
-    [](Ref &) -> ProjectInboxGateway * { return &LLMGrpcService::instance(); }};
-inline const Provider<ApprovalReviewerCompatibilityGateway *> approvalReviewerCompatibilityGatewayProvider{
-    [](Ref &) -> ApprovalReviewerCompatibilityGateway * { return &LLMGrpcService::instance(); }};
-inline const Provider<ThreadCollaborationGateway *> threadCollaborationGatewayProvider{
-    [](Ref &) { return &LLMGrpcService::instance().threadCollaboration(); }};
-inline const Provider<ConnectorGateway *> connectorGatewayProvider{
-    [](Ref &) -> ConnectorGateway * { return &ConnectorGrpcService::instance(); }};
-inline const Provider<RemoteControlGrpcService *> remoteControlGatewayProvider{
-    [](Ref &) { return &RemoteControlGrpcService::instance(); }};
+extern const Provider<ProjectGateway *> projectGatewayProvider;
+extern const Provider<ThreadGateway *> threadGatewayProvider;
+extern const Provider<LLMRunService *> llmRunServiceProvider;
+extern const Provider<PermissionProfileGateway *> permissionProfileGatewayProvider;
+extern const Provider<ProjectInboxGateway *> projectInboxGatewayProvider;
+extern const Provider<ApprovalReviewerCompatibilityGateway *> approvalReviewerCompatibilityGatewayProvider;
+extern const Provider<ThreadCollaborationGateway *> threadCollaborationGatewayProvider;
+extern const Provider<ConnectorGateway *> connectorGatewayProvider;
+extern const Provider<RemoteControlGrpcService *> remoteControlGatewayProvider;
 
 // Answers whether the identity and space a refresh was asked for are still current.
 using ProjectAuthorityTest = std::function<bool()>;
@@ -48,7 +39,7 @@ public:
     void clear();
 };
 
-inline const AsyncNotifierProvider<CurrentProjectNotifier> currentProjectProvider;
+extern const AsyncNotifierProvider<CurrentProjectNotifier> currentProjectProvider;
 
 // The user's projects, each with its current user thread. Overlapping work is
 // ordered by two counters: a refresh publishes only when no local change and
@@ -87,7 +78,7 @@ private:
     quint64 m_refreshes = 0;
 };
 
-inline const AsyncNotifierProvider<ProjectListNotifier> projectListProvider;
+extern const AsyncNotifierProvider<ProjectListNotifier> projectListProvider;
 
 // The current project's value, none while it loads or failed.
 std::optional<ChatProject> currentProjectOf(ProviderContainer &container);

@@ -66,3 +66,7 @@ QList<RunReasoningEffort> reasoningEffortMenu(const ModelReasoningCapabilities &
     }
     return menu;
 }
+
+const Provider<ProviderGateway *> providerGatewayProvider{
+    [](Ref &) -> ProviderGateway * { return &ProviderGrpcService::instance(); }};
+const NotifierProvider<ReasoningEffortNotifier> reasoningEffortProvider;

@@ -9,8 +9,7 @@
 
 // The AI providers of the logged-in user. Read-only views: nothing here
 // writes provider settings.
-inline const Provider<ProviderGateway *> providerGatewayProvider{
-    [](Ref &) -> ProviderGateway * { return &ProviderGrpcService::instance(); }};
+extern const Provider<ProviderGateway *> providerGatewayProvider;
 
 // Empty while logged out (nothing is asked); else the enabled providers in
 // the gateway's order.
@@ -31,7 +30,7 @@ public:
     void select(RunReasoningEffort effort) { setState(effort); }
 };
 
-inline const NotifierProvider<ReasoningEffortNotifier> reasoningEffortProvider;
+extern const NotifierProvider<ReasoningEffortNotifier> reasoningEffortProvider;
 
 // The capabilities of the current project's provider; the default record
 // while the project or the list has no value or nothing matches.

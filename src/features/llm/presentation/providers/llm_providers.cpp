@@ -350,3 +350,7 @@ QCoro::Task<> MessageListNotifier::generateTitleForProject(ChatProject project)
     auto run = generator->generateTitleForProject(std::move(project), shown);
     co_await run;
 }
+
+const NotifierProvider<FlagNotifier> isGeneratingProvider;
+const NotifierProvider<FlagNotifier> chatProjectFilesVisibleProvider;
+const AsyncNotifierProvider<MessageListNotifier> messageListProvider;

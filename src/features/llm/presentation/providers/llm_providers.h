@@ -61,9 +61,9 @@ public:
 // Present only for a current project with a project id and a thread id.
 extern const Provider<std::optional<MessageListScope>> messageListScopeProvider;
 // True while a run of the current list is being started or streamed.
-inline const NotifierProvider<FlagNotifier> isGeneratingProvider;
+extern const NotifierProvider<FlagNotifier> isGeneratingProvider;
 // Whether the chat's project-files panel is open; a run's first artifacts open it.
-inline const NotifierProvider<FlagNotifier> chatProjectFilesVisibleProvider;
+extern const NotifierProvider<FlagNotifier> chatProjectFilesVisibleProvider;
 
 class RunCollaborationModeNotifier final : public Notifier<RunCollaborationMode>
 {
@@ -173,4 +173,4 @@ private:
     std::unique_ptr<RunWorkspaceRefreshPolicy> m_refreshPolicy;
 };
 
-inline const AsyncNotifierProvider<MessageListNotifier> messageListProvider;
+extern const AsyncNotifierProvider<MessageListNotifier> messageListProvider;

@@ -186,3 +186,6 @@ const FutureProvider<QList<RunInfo>> currentProjectRunListProvider{[](Ref &ref) 
     const QList<RunInfo> value = runs.value();
     co_return value;
 }};
+
+const Provider<RunListGateway *> runListGatewayProvider{
+    [](Ref &) -> RunListGateway * { return &GrpcRunListGateway::instance(); }};

@@ -99,8 +99,7 @@ private:
     ThreadGateway *m_threads;
 };
 
-inline const Provider<RunListGateway *> runListGatewayProvider{
-    [](Ref &) -> RunListGateway * { return &GrpcRunListGateway::instance(); }};
+extern const Provider<RunListGateway *> runListGatewayProvider;
 extern const Provider<std::shared_ptr<RunProjectCatalogGateway>> runProjectCatalogGatewayProvider;
 
 extern const Provider<std::optional<RunProjectCatalogAuthority>> currentRunProjectCatalogAuthorityProvider;

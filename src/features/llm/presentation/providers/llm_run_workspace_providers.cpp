@@ -430,3 +430,6 @@ QString runToolApprovalRiskReasonI18nKey(RunToolApprovalRiskReason reason)
     }
     return {};
 }
+
+const Provider<RunWorkspaceGateway *> runWorkspaceGatewayProvider{
+    [](Ref &) -> RunWorkspaceGateway * { return &GrpcRunWorkspaceGateway::instance(); }};

@@ -65,8 +65,7 @@ public:
     Stream<RunWatchSignal> watchRun(QString runId) override;
 };
 
-inline const Provider<RunWorkspaceGateway *> runWorkspaceGatewayProvider{
-    [](Ref &) -> RunWorkspaceGateway * { return &GrpcRunWorkspaceGateway::instance(); }};
+extern const Provider<RunWorkspaceGateway *> runWorkspaceGatewayProvider;
 
 // The first run that can still go on ("running", "pending", "waiting_user").
 std::optional<RunInfo> selectResumableRun(const QList<RunInfo> &runs);

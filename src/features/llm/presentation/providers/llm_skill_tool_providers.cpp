@@ -287,3 +287,15 @@ QCoro::Task<> updateProjectSelectedSkills(ProviderContainer &container, QString 
     ChatProject updated = current->copyWith({.selectedSkillIds = skillIds});
     container.notifier(projectListProvider).upsertProject(updated);
 }
+
+const Provider<SkillGateway *> skillGatewayProvider{
+    [](Ref &) -> SkillGateway * { return &SkillGrpcService::instance(); }};
+const Provider<ToolGateway *> toolGatewayProvider{
+    [](Ref &) -> ToolGateway * { return &ToolGrpcService::instance(); }};
+const Provider<MCPFeatureGateway *> mcpFeatureGatewayProvider{
+    [](Ref &) -> MCPFeatureGateway * { return &FeatureGrpcService::instance(); }};
+const NotifierProvider<HostCapabilityRevisionNotifier> hostCapabilityRevisionProvider;
+const NotifierProvider<AvailableSkillsNotifier> availableSkillsProvider;
+const NotifierProvider<RepoSyncNotifier> skillRepoSyncProvider;
+const NotifierProvider<AvailableToolsNotifier> availableToolsProvider;
+const NotifierProvider<WebSearchConfigNotifier> webSearchConfigProvider;

@@ -13,12 +13,9 @@
 // The catalogues the composer's pickers offer and a run request carries.
 // Nothing loads by itself: the chat page and the pickers call load().
 
-inline const Provider<SkillGateway *> skillGatewayProvider{
-    [](Ref &) -> SkillGateway * { return &SkillGrpcService::instance(); }};
-inline const Provider<ToolGateway *> toolGatewayProvider{
-    [](Ref &) -> ToolGateway * { return &ToolGrpcService::instance(); }};
-inline const Provider<MCPFeatureGateway *> mcpFeatureGatewayProvider{
-    [](Ref &) -> MCPFeatureGateway * { return &FeatureGrpcService::instance(); }};
+extern const Provider<SkillGateway *> skillGatewayProvider;
+extern const Provider<ToolGateway *> toolGatewayProvider;
+extern const Provider<MCPFeatureGateway *> mcpFeatureGatewayProvider;
 
 struct AvailableSkillsState
 {
@@ -56,8 +53,8 @@ public:
     void set(int revision) { setState(revision); }
 };
 
-inline const NotifierProvider<HostCapabilityRevisionNotifier> hostCapabilityRevisionProvider;
-inline const NotifierProvider<AvailableSkillsNotifier> availableSkillsProvider;
+extern const NotifierProvider<HostCapabilityRevisionNotifier> hostCapabilityRevisionProvider;
+extern const NotifierProvider<AvailableSkillsNotifier> availableSkillsProvider;
 
 class RepoSyncNotifier final : public Notifier<RepoSyncState>
 {
@@ -72,7 +69,7 @@ private:
     SkillGateway *m_gateway = nullptr;
 };
 
-inline const NotifierProvider<RepoSyncNotifier> skillRepoSyncProvider;
+extern const NotifierProvider<RepoSyncNotifier> skillRepoSyncProvider;
 
 struct AvailableToolsState
 {
@@ -93,7 +90,7 @@ private:
     ToolGateway *m_gateway = nullptr;
 };
 
-inline const NotifierProvider<AvailableToolsNotifier> availableToolsProvider;
+extern const NotifierProvider<AvailableToolsNotifier> availableToolsProvider;
 
 struct WebSearchConfigState
 {
@@ -118,7 +115,7 @@ private:
     MCPFeatureGateway *m_gateway = nullptr;
 };
 
-inline const NotifierProvider<WebSearchConfigNotifier> webSearchConfigProvider;
+extern const NotifierProvider<WebSearchConfigNotifier> webSearchConfigProvider;
 
 // Stores a project's skill selection on the node agent, then in the list
 // when it is the current project. Failures reach the caller.

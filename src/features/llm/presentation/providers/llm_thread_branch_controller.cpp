@@ -322,3 +322,7 @@ QCoro::Task<std::optional<ThreadLifecycleMutationResult>> ThreadBranchController
     auto run = mutateLifecycle(it->thread, it->action, it->replacementTitle);
     co_return co_await run;
 }
+
+const NotifierProvider<ThreadLifecyclePendingReconciliationsNotifier>
+    threadLifecyclePendingReconciliationsProvider;
+const NotifierProvider<ThreadBranchController> threadBranchControllerProvider;

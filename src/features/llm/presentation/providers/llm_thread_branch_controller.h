@@ -50,8 +50,7 @@ public:
     void remove(const QString &identity);
 };
 
-inline const NotifierProvider<ThreadLifecyclePendingReconciliationsNotifier>
-    threadLifecyclePendingReconciliationsProvider;
+extern const NotifierProvider<ThreadLifecyclePendingReconciliationsNotifier> threadLifecyclePendingReconciliationsProvider;
 
 // The one place that changes the current thread or a thread's lifecycle. Its
 // state is the busy flag: while it is set every asynchronous operation
@@ -95,4 +94,4 @@ private:
     quint64 m_commitSequence = 0;
 };
 
-inline const NotifierProvider<ThreadBranchController> threadBranchControllerProvider;
+extern const NotifierProvider<ThreadBranchController> threadBranchControllerProvider;

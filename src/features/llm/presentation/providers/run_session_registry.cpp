@@ -86,3 +86,5 @@ const StreamProviderFamily<RunWatchSignal, BackgroundRunBinding> backgroundRunWa
         return state->controller.stream();
     }
 };
+
+const NotifierProvider<BackgroundRunRegistry> backgroundRunRegistryProvider;

@@ -41,7 +41,7 @@ public:
     void remove(const QString &threadId, const QString &runId);
 };
 
-inline const NotifierProvider<BackgroundRunRegistry> backgroundRunRegistryProvider;
+extern const NotifierProvider<BackgroundRunRegistry> backgroundRunRegistryProvider;
 
 // One signal at once, then the run's watch signal by signal until it ends; a
 // failed watch ends the stream with its error.

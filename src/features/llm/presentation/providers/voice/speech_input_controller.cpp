@@ -387,3 +387,10 @@ std::shared_ptr<SpeechInputController> makeSpeechInputController(Ref &ref)
     ref.onDispose([controller] { controller->dispose(); });
     return controller;
 }
+
+const Provider<SpeechInputGrpcService *> speechInputServiceProvider{
+    [](Ref &) { return &SpeechInputGrpcService::instance(); }};
+const Provider<std::shared_ptr<SpeechInputSettingsStore>> speechInputSettingsStoreProvider{
+    [](Ref &) { return makePlatformSpeechInputSettingsStore(); }};
+const Provider<std::shared_ptr<SpeechInputController>> speechInputControllerProvider{
+    [](Ref &ref) { return makeSpeechInputController(ref); }};

@@ -132,15 +132,12 @@ private:
     int m_nextListener = 0;
 };
 
-inline const Provider<SpeechInputGrpcService *> speechInputServiceProvider{
-    [](Ref &) { return &SpeechInputGrpcService::instance(); }};
+extern const Provider<SpeechInputGrpcService *> speechInputServiceProvider;
 std::shared_ptr<SpeechInputSettingsStore> makePlatformSpeechInputSettingsStore();
-inline const Provider<std::shared_ptr<SpeechInputSettingsStore>> speechInputSettingsStoreProvider{
-    [](Ref &) { return makePlatformSpeechInputSettingsStore(); }};
+extern const Provider<std::shared_ptr<SpeechInputSettingsStore>> speechInputSettingsStoreProvider;
 
 std::shared_ptr<SpeechInputController> makeSpeechInputController(Ref &ref);
-inline const Provider<std::shared_ptr<SpeechInputController>> speechInputControllerProvider{
-    [](Ref &ref) { return makeSpeechInputController(ref); }};
+extern const Provider<std::shared_ptr<SpeechInputController>> speechInputControllerProvider;
 // The shared controller for a screen; none (logged) when the speech stack
 // cannot be built, so the screen stands without voice input.
 std::shared_ptr<SpeechInputController> sharedSpeechInput(ProviderContainer &container);

@@ -291,3 +291,9 @@ void SystemTTSNotifier::clearModelDownloadProgress()
     m_progress.reset();
     publishCopy();
 }
+
+const Provider<SystemTTSGateway *> systemTTSGatewayProvider{
+    [](Ref &) -> SystemTTSGateway * { return &SystemTTSGrpcService::instance(); }};
+const Provider<std::optional<SystemTTSPlaybackTarget>> systemTTSPlaybackTargetProvider{
+    [](Ref &ref) { return computeSystemTTSPlaybackTarget(ref); }};
+const AsyncNotifierProvider<SystemTTSNotifier> systemTTSProvider;

@@ -18,14 +18,12 @@ struct SystemTTSPlaybackTarget
     bool operator==(const SystemTTSPlaybackTarget &) const = default;
 };
 
-inline const Provider<SystemTTSGateway *> systemTTSGatewayProvider{
-    [](Ref &) -> SystemTTSGateway * { return &SystemTTSGrpcService::instance(); }};
+extern const Provider<SystemTTSGateway *> systemTTSGatewayProvider;
 
 // The conversation spoken answers belong to: the active space, the current
 // thread and a ready voice session with its snapshot; none otherwise.
 std::optional<SystemTTSPlaybackTarget> computeSystemTTSPlaybackTarget(Ref &ref);
-inline const Provider<std::optional<SystemTTSPlaybackTarget>> systemTTSPlaybackTargetProvider{
-    [](Ref &ref) { return computeSystemTTSPlaybackTarget(ref); }};
+extern const Provider<std::optional<SystemTTSPlaybackTarget>> systemTTSPlaybackTargetProvider;
 
 // The node agent's system speech output: polled once a second, with the
 // playback watch bound to the current target. Replies are published only
@@ -73,4 +71,4 @@ private:
     quint64 m_publishedSequence = 0;
     std::optional<speechpb::SystemTTSModelDownloadProgress> m_progress;
 };
-inline const AsyncNotifierProvider<SystemTTSNotifier> systemTTSProvider;
+extern const AsyncNotifierProvider<SystemTTSNotifier> systemTTSProvider;

@@ -166,3 +166,12 @@ QCoro::Task<> VoiceAssistantActivationController::load(ProfileIdentityScope scop
     if (isCurrent(scope, load))
         setState(*next);
 }
+
+const Provider<std::shared_ptr<VoiceDeviceGateway>> voiceDeviceGatewayProvider{
+    [](Ref &) -> std::shared_ptr<VoiceDeviceGateway> { return std::make_shared<VoiceDeviceGrpcGateway>(); }};
+const Provider<std::shared_ptr<VoiceAssistantSettingsGateway>> voiceAssistantSettingsGatewayProvider{
+    [](Ref &) -> std::shared_ptr<VoiceAssistantSettingsGateway> {
+        return std::make_shared<VoiceAssistantSettingsGrpcGateway>();
+    }};
+const NotifierProvider<VoiceDeviceController> voiceDeviceProvider;
+const NotifierProvider<VoiceAssistantActivationController> voiceAssistantActivationProvider;

@@ -7,12 +7,8 @@
 
 #include <memory>
 
-inline const Provider<std::shared_ptr<VoiceDeviceGateway>> voiceDeviceGatewayProvider{
-    [](Ref &) -> std::shared_ptr<VoiceDeviceGateway> { return std::make_shared<VoiceDeviceGrpcGateway>(); }};
-inline const Provider<std::shared_ptr<VoiceAssistantSettingsGateway>> voiceAssistantSettingsGatewayProvider{
-    [](Ref &) -> std::shared_ptr<VoiceAssistantSettingsGateway> {
-        return std::make_shared<VoiceAssistantSettingsGrpcGateway>();
-    }};
+extern const Provider<std::shared_ptr<VoiceDeviceGateway>> voiceDeviceGatewayProvider;
+extern const Provider<std::shared_ptr<VoiceAssistantSettingsGateway>> voiceAssistantSettingsGatewayProvider;
 
 // Keeps the node agent informed of this machine's audio devices and follows
 // the device settings it answers with. Every topology change starts a new
@@ -33,7 +29,7 @@ private:
     bool m_bound = false;
     quint64 m_refreshCounter = 0;
 };
-inline const NotifierProvider<VoiceDeviceController> voiceDeviceProvider;
+extern const NotifierProvider<VoiceDeviceController> voiceDeviceProvider;
 
 // Raised when the agent refuses the settings because speech output is unavailable.
 class VoiceAssistantTtsUnavailable final : public AppException
@@ -55,7 +51,7 @@ private:
 
     quint64 m_loadCounter = 0;
 };
-inline const NotifierProvider<VoiceAssistantActivationController> voiceAssistantActivationProvider;
+extern const NotifierProvider<VoiceAssistantActivationController> voiceAssistantActivationProvider;
 
 // The state a settings answer gives for the scope; throws what the screen shows.
 VoiceAssistantActivationState mapVoiceAssistantSettings(const speechpb::VoiceAssistantSettingsResponse &reply,

@@ -508,3 +508,9 @@ QCoro::Task<> VoiceSessionController::performClose(std::exception_ptr reason)
     }
     m_closing = false;
 }
+
+const Provider<std::shared_ptr<VoiceSessionGateway>> voiceSessionGatewayProvider{
+    [](Ref &) -> std::shared_ptr<VoiceSessionGateway> { return std::make_shared<VoiceSessionGrpcGateway>(); }};
+const Provider<VoiceSpeechPolicyLoader> voiceSpeechPolicyLoaderProvider{
+    [](Ref &) { return defaultVoiceSpeechPolicyLoader(); }};
+const NotifierProvider<VoiceSessionController> voiceSessionProvider;

@@ -14,11 +14,9 @@
 
 using VoiceSpeechPolicyLoader = std::function<QCoro::Task<speechpb::SpeechRoutingPolicy>()>;
 
-inline const Provider<std::shared_ptr<VoiceSessionGateway>> voiceSessionGatewayProvider{
-    [](Ref &) -> std::shared_ptr<VoiceSessionGateway> { return std::make_shared<VoiceSessionGrpcGateway>(); }};
+extern const Provider<std::shared_ptr<VoiceSessionGateway>> voiceSessionGatewayProvider;
 VoiceSpeechPolicyLoader defaultVoiceSpeechPolicyLoader();
-inline const Provider<VoiceSpeechPolicyLoader> voiceSpeechPolicyLoaderProvider{
-    [](Ref &) { return defaultVoiceSpeechPolicyLoader(); }};
+extern const Provider<VoiceSpeechPolicyLoader> voiceSpeechPolicyLoaderProvider;
 
 // One realtime voice session at a time with the node agent. Stale work is
 // dropped by an epoch that every start and close raises; mutations sent to
@@ -81,4 +79,4 @@ private:
     bool m_bound = false;
     QMetaObject::Connection m_lifecycle;
 };
-inline const NotifierProvider<VoiceSessionController> voiceSessionProvider;
+extern const NotifierProvider<VoiceSessionController> voiceSessionProvider;

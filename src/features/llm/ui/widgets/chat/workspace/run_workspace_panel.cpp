@@ -148,3 +148,5 @@ void RunWorkspacePanel::show(View view)
         Q_EMIT presenceChanged(present);
     }
 }
+
+const NotifierProvider<RunWorkspaceCollapsedNotifier> runWorkspaceCollapsedProvider{{.autoDispose = true}};

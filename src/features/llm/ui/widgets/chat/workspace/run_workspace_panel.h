@@ -19,7 +19,7 @@ public:
 };
 
 // Disposed once no panel watches it: a panel that comes back starts expanded.
-inline const NotifierProvider<RunWorkspaceCollapsedNotifier> runWorkspaceCollapsedProvider{{.autoDispose = true}};
+extern const NotifierProvider<RunWorkspaceCollapsedNotifier> runWorkspaceCollapsedProvider;
 
 // The side panel of the conversation: what the current run does and what the
 // project holds around it. It only chooses between loading, the failure with

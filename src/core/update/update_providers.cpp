@@ -1,0 +1,6 @@
+#include "core/update/update_providers.h"
+
+const Provider<ClientUpdateOperations *> clientUpdateServiceProvider{
+    [](Ref &) -> ClientUpdateOperations * { return &ClientUpdateService::instance(); }};
+const Provider<NodeAgentSupervisor *> nodeAgentSupervisorProvider{
+    [](Ref &) { return &NodeAgentSupervisor::instance(); }};
