@@ -98,27 +98,38 @@ function(orvane_use_unity target)
   endif()
 endfunction()
 
-# orvane_use_pch(target [WIDGETS]): the shared precompiled header for target.
+# orvane_use_pch(target [WIDGETS] [HEADERS ...]): the shared precompiled
+# header for target. A layer whose files nearly all include the same heavy
+# headers of its own (generated messages, its gateways) names them in HEADERS
+# and gets its own precompiled header instead: the shared one's headers plus
+# these, parsed once for the layer instead of once per translation unit.
 function(orvane_use_pch target)
-  cmake_parse_arguments(ARG "WIDGETS" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "HEADERS" ${ARGN})
   if(ARG_WIDGETS)
-    target_precompile_headers(${target} REUSE_FROM project_pch_widgets)
+    set(shared project_pch_widgets)
+    set(shared_header "${PROJECT_SOURCE_DIR}/cmake/pch_widgets.h")
   else()
-    target_precompile_headers(${target} REUSE_FROM project_pch)
+    set(shared project_pch)
+    set(shared_header "${PROJECT_SOURCE_DIR}/cmake/pch.h")
+  endif()
+  if(ARG_HEADERS)
+    target_precompile_headers(${target} PRIVATE "${shared_header}" ${ARG_HEADERS})
+  else()
+    target_precompile_headers(${target} REUSE_FROM ${shared})
   endif()
 endfunction()
 
 # app_library(name SOURCES ... LIBS ...): a static layer of the application.
 # Layers that must stay GUI-free pass NO_WIDGETS: they cannot link Qt Widgets.
 function(app_library name)
-  cmake_parse_arguments(ARG "NO_WIDGETS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_WIDGETS" "" "SOURCES;LIBS;PCH_HEADERS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC project_options ${ARG_LIBS})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   if(NOT ARG_NO_WIDGETS AND "Qt6::Widgets" IN_LIST ARG_LIBS)
-    orvane_use_pch(${name} WIDGETS)
+    orvane_use_pch(${name} WIDGETS HEADERS ${ARG_PCH_HEADERS})
   else()
-    orvane_use_pch(${name})
+    orvane_use_pch(${name} HEADERS ${ARG_PCH_HEADERS})
   endif()
   orvane_use_unity(${name})
   if(ARG_NO_WIDGETS)
@@ -129,18 +140,21 @@ endfunction()
 
 # add_feature(name): two targets per feature, <name>_core (domain/models,
 # data/services, presentation/providers; GUI-free) and <name>_ui (presentation
-# widgets). Sources are listed by the feature's own CMakeLists.
+# widgets). Sources are listed by the feature's own CMakeLists; CORE_PCH_HEADERS
+# and UI_PCH_HEADERS give a layer its own precompiled header (orvane_use_pch).
 function(add_feature name)
-  cmake_parse_arguments(ARG "" "" "CORE_SOURCES;UI_SOURCES;CORE_LIBS;UI_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "CORE_SOURCES;UI_SOURCES;CORE_LIBS;UI_LIBS;CORE_PCH_HEADERS;UI_PCH_HEADERS" ${ARGN})
   if(ARG_CORE_SOURCES)
-    app_library(${name}_core NO_WIDGETS SOURCES ${ARG_CORE_SOURCES} LIBS ${ARG_CORE_LIBS})
+    app_library(${name}_core NO_WIDGETS SOURCES ${ARG_CORE_SOURCES} LIBS ${ARG_CORE_LIBS}
+      PCH_HEADERS ${ARG_CORE_PCH_HEADERS})
   endif()
   if(ARG_UI_SOURCES)
     set(core_dep)
     if(ARG_CORE_SOURCES)
       set(core_dep ${name}_core)
     endif()
-    app_library(${name}_ui SOURCES ${ARG_UI_SOURCES} LIBS ${core_dep} Qt6::Widgets ${ARG_UI_LIBS})
+    app_library(${name}_ui SOURCES ${ARG_UI_SOURCES} LIBS ${core_dep} Qt6::Widgets ${ARG_UI_LIBS}
+      PCH_HEADERS ${ARG_UI_PCH_HEADERS})
   endif()
 endfunction()
 

@@ -9,7 +9,7 @@ namespace composer_rules {
 
 namespace {
 
-std::optional<CommonPublicFailureKind> failureKind(const std::exception_ptr &error)
+std::optional<CommonPublicFailureKind> composerFailureKind(const std::exception_ptr &error)
 {
     if (!error)
         return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<QString> draftForInitialPrompt(const std::optional<QString> &previ
 
 AppFeedbackDataState sendFailureDataState(const std::exception_ptr &error)
 {
-    const std::optional<CommonPublicFailureKind> kind = failureKind(error);
+    const std::optional<CommonPublicFailureKind> kind = composerFailureKind(error);
     if (kind == CommonPublicFailureKind::authorization || kind == CommonPublicFailureKind::authentication
         || kind == CommonPublicFailureKind::invalidRequest)
         return AppFeedbackDataState::unchanged;
@@ -66,7 +66,7 @@ AppFeedbackDataState sendFailureDataState(const std::exception_ptr &error)
 
 bool isInvalidRequest(const std::exception_ptr &error)
 {
-    return failureKind(error) == CommonPublicFailureKind::invalidRequest;
+    return composerFailureKind(error) == CommonPublicFailureKind::invalidRequest;
 }
 
 std::optional<QString> speechCommandTargetFailure(const SpeechWorkbenchCommand &command,

@@ -34,7 +34,7 @@
 
 namespace {
 
-QString localText(ProviderContainer &container, const char *key, const char *fallback = "")
+QString messageListText(ProviderContainer &container, const char *key, const char *fallback = "")
 {
     return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
 }
@@ -497,7 +497,7 @@ void ChatMessageList::buildStartPanel()
     options.container = &m_container;
     auto *mark = new AiCoreWidget(options, column);
     inner->addWidget(mark, 0, Qt::AlignHCenter);
-    auto *title = new QLabel(localText(m_container, "llm.messages.empty.title", "准备开始"), column);
+    auto *title = new QLabel(messageListText(m_container, "llm.messages.empty.title", "准备开始"), column);
     title->setObjectName(QStringLiteral("llm_messages_empty_title"));
     title->setAlignment(Qt::AlignCenter);
     QFont bold = title->font();
@@ -505,7 +505,7 @@ void ChatMessageList::buildStartPanel()
     bold.setPixelSize(18);
     title->setFont(bold);
     inner->addWidget(title);
-    auto *desc = new QLabel(localText(m_container, "llm.messages.empty.desc", "选择一个建议，或者直接输入你的问题"), column);
+    auto *desc = new QLabel(messageListText(m_container, "llm.messages.empty.desc", "选择一个建议，或者直接输入你的问题"), column);
     desc->setObjectName(QStringLiteral("llm_messages_empty_desc"));
     desc->setAlignment(Qt::AlignCenter);
     desc->setWordWrap(true);
@@ -524,7 +524,7 @@ void ChatMessageList::buildStartPanel()
     const ColorScheme &c = ThemeContextX::of(this).colorScheme;
     int index = 0;
     for (const QuickPrompt &prompt : kQuickPrompts) {
-        const QString label = localText(m_container, prompt.key, prompt.fallback);
+        const QString label = messageListText(m_container, prompt.key, prompt.fallback);
         auto *chip = new QToolButton(chips);
         chip->setObjectName(QStringLiteral("llm_messages_quick_prompt_%1").arg(++index));
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -549,9 +549,9 @@ void ChatMessageList::buildStartPanel()
 
 void ChatMessageList::applyTexts()
 {
-    m_failureTitle->setText(localText(m_container, "llm.messages.load_failed"));
-    m_retry->setText(localText(m_container, "common.retry"));
-    m_jump->setToolTip(localText(m_container, "chat.action.scroll_to_bottom", "回到底部"));
+    m_failureTitle->setText(messageListText(m_container, "llm.messages.load_failed"));
+    m_retry->setText(messageListText(m_container, "common.retry"));
+    m_jump->setToolTip(messageListText(m_container, "chat.action.scroll_to_bottom", "回到底部"));
     const ColorScheme &c = ThemeContextX::of(this).colorScheme;
     m_jump->setIcon(AppIcons::icon(QStringLiteral("arrow_downward"), c.onSecondaryContainer, 20));
     m_jump->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 18px; border: none; }")
@@ -745,7 +745,7 @@ void ChatMessageList::sendQuickPrompt(const QString &label)
     const std::optional<ChatProject> *project = value.valueOrNull();
     if (!project || !project->has_value()) {
         m_container.notifier(appFeedbackProvider)
-            .warning(localText(m_container, "llm.feedback.project_required", "请先创建或选择一个项目"));
+            .warning(messageListText(m_container, "llm.feedback.project_required", "请先创建或选择一个项目"));
         return;
     }
     fireAndForget(sendShowingFailure(&m_container, label, (*project)->id));

@@ -19,12 +19,12 @@
 
 namespace {
 
-QString localText(ProviderContainer &container, const char *key, const TrArgs &args = {})
+QString branchActionText(ProviderContainer &container, const char *key, const TrArgs &args = {})
 {
     return i18n::tr(&container, QString::fromUtf8(key), QString(), args);
 }
 
-std::optional<ChatProject> currentProject(ProviderContainer &container)
+std::optional<ChatProject> branchCurrentProject(ProviderContainer &container)
 {
     const AsyncValue<std::optional<ChatProject>> value = container.read(currentProjectProvider);
     const std::optional<ChatProject> *project = value.valueOrNull();
@@ -36,9 +36,11 @@ QCoro::Task<bool> confirmFork(QWidget *view, ProviderContainer *container)
 {
     auto answer = std::make_shared<std::optional<bool>>();
     QPointer<ResponsiveDialog> dialog = AppDialog::confirm(
-        view, localText(*container, "llm.thread_branch.confirm_title"), localText(*container, "llm.thread_branch.confirm_message"),
-        localText(*container, "llm.thread_branch.confirm_action"), [answer](std::optional<bool> value) { *answer = value; },
-        localText(*container, "common.cancel"), QStringLiteral("llm_thread_branch_confirm"),
+        view, branchActionText(*container, "llm.thread_branch.confirm_title"),
+        branchActionText(*container, "llm.thread_branch.confirm_message"),
+        branchActionText(*container, "llm.thread_branch.confirm_action"),
+        [answer](std::optional<bool> value) { *answer = value; }, branchActionText(*container, "common.cancel"),
+        QStringLiteral("llm_thread_branch_confirm"),
         QStringLiteral("llm_thread_branch_cancel"));
     if (dialog && dialog->isVisible()) {
         // Kept until the wait has seen the end; deleted below.
@@ -57,7 +59,7 @@ QCoro::Task<std::optional<llmpb::Thread>> pickThread(QWidget *view, ProviderCont
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(view, true);
     dialog->setObjectName(QStringLiteral("llm_thread_branch_picker"));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setTitle(localText(*container, "llm.thread_branch.picker_title"));
+    dialog->setTitle(branchActionText(*container, "llm.thread_branch.picker_title"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +69,7 @@ QCoro::Task<std::optional<llmpb::Thread>> pickThread(QWidget *view, ProviderCont
         const QString id = fromWire(thread.thread_id());
         QString title = fromWire(thread.title());
         if (title.isEmpty())
-            title = localText(*container, "llm.thread_branch.untitled");
+            title = branchActionText(*container, "llm.thread_branch.untitled");
         auto *row = new QWidget(content);
         auto *rowLayout = new QVBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +80,7 @@ QCoro::Task<std::optional<llmpb::Thread>> pickThread(QWidget *view, ProviderCont
         radio->setToolTip(title);
         radio->setChecked(id == currentThreadId);
         rowLayout->addWidget(radio);
-        auto *count = new QLabel(localText(*container, "llm.thread_branch.message_count",
+        auto *count = new QLabel(branchActionText(*container, "llm.thread_branch.message_count",
                                     {{QStringLiteral("count"), thread.message_count()}}),
                                  row);
         count->setContentsMargins(24, 0, 0, 0);
@@ -112,15 +114,15 @@ QCoro::Task<> ThreadBranchActions::forkFromMessageAsync(QWidget *view, ProviderC
         auto task = container->notifier(threadBranchControllerProvider).forkCurrentThreadAtMessage(messageId);
         const std::optional<ChatProject> fork = co_await std::move(task);
         if (fork)
-            container->notifier(appFeedbackProvider).success(localText(*container, "llm.thread_branch.created"));
+            container->notifier(appFeedbackProvider).success(branchActionText(*container, "llm.thread_branch.created"));
     } catch (...) {
-        container->notifier(appFeedbackProvider).error(localText(*container, "llm.thread_branch.failed"));
+        container->notifier(appFeedbackProvider).error(branchActionText(*container, "llm.thread_branch.failed"));
     }
 }
 
 QCoro::Task<> ThreadBranchActions::showThreadPickerAsync(QWidget *view, ProviderContainer *container)
 {
-    const std::optional<ChatProject> project = currentProject(*container);
+    const std::optional<ChatProject> project = branchCurrentProject(*container);
     if (!project || project->threadId.isEmpty())
         co_return;
     QPointer<QWidget> guard(view);
@@ -136,7 +138,7 @@ QCoro::Task<> ThreadBranchActions::showThreadPickerAsync(QWidget *view, Provider
             co_return;
         container->notifier(threadBranchControllerProvider).selectThread(project->id, *chosen);
     } catch (...) {
-        container->notifier(appFeedbackProvider).error(localText(*container, "llm.thread_branch.load_failed"));
+        container->notifier(appFeedbackProvider).error(branchActionText(*container, "llm.thread_branch.load_failed"));
     }
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-QString text(ProviderContainer &container, const char *key, const char *fallback = "")
+QString contextBarText(ProviderContainer &container, const char *key, const char *fallback = "")
 {
     return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
 }
@@ -286,18 +286,18 @@ void ComposerContextBar::rebuild()
     }
     m_goalSlot->setVisible(agent && m_goal);
 
-    m_attachments->setState(m_compact, text(m_container, "chat.input.attachment", "附件"), m_panelOpen);
+    m_attachments->setState(m_compact, contextBarText(m_container, "chat.input.attachment", "附件"), m_panelOpen);
     const int knowledgeBases = composer_rules::knowledgeBaseCount(m_project);
     m_knowledgeBases->setState(
         m_compact,
-        knowledgeBases == 0 ? text(m_container, "chat.input.knowledge_base", "知识库")
+        knowledgeBases == 0 ? contextBarText(m_container, "chat.input.knowledge_base", "知识库")
                             : i18n::tr(&m_container, QStringLiteral("chat.input.knowledge_base_count"),
                                        QStringLiteral("知识库 {count}"),
                                        {{QStringLiteral("count"), QString::number(knowledgeBases)}}),
         knowledgeBases > 0);
     const int skills = composer_rules::skillCount(m_project);
     m_skills->setState(m_compact,
-                       skills == 0 ? text(m_container, "chat.input.skill", "技能")
+                       skills == 0 ? contextBarText(m_container, "chat.input.skill", "技能")
                                    : i18n::tr(&m_container, QStringLiteral("chat.input.skill_count"),
                                               QStringLiteral("技能 {count}"),
                                               {{QStringLiteral("count"), QString::number(skills)}}),
@@ -308,13 +308,13 @@ void ComposerContextBar::rebuild()
     m_reasoning->setIcon(AppIcons::icon(QStringLiteral("psychology"),
                                         thinkingOff ? theme.colorScheme.onSurfaceVariant : theme.colorScheme.primary,
                                         18));
-    m_reasoning->setToolTip(text(m_container, "chat.input.reasoning_effort", "推理强度"));
+    m_reasoning->setToolTip(contextBarText(m_container, "chat.input.reasoning_effort", "推理强度"));
     m_reasoning->setAccessibleName(m_reasoning->toolTip());
     for (QAction *entry : m_reasoning->menu()->actions()) {
         const QString name = entry->data().toString();
         entry->setText(name == QLatin1String("disabled")
-                           ? text(m_container, "chat.input.reasoning_effort_disabled", "关闭推理")
-                           : text(m_container, "chat.input.reasoning_effort_automatic", "自动推理"));
+                           ? contextBarText(m_container, "chat.input.reasoning_effort_disabled", "关闭推理")
+                           : contextBarText(m_container, "chat.input.reasoning_effort_automatic", "自动推理"));
         entry->setChecked((name == QLatin1String("disabled")) == thinkingOff);
     }
 
@@ -324,14 +324,14 @@ void ComposerContextBar::rebuild()
     m_collaborationMode->setIcon(AppIcons::icon(
         QString::fromLatin1(look.icon), look.primary ? theme.colorScheme.primary : theme.colorScheme.onSurfaceVariant,
         18));
-    m_collaborationMode->setToolTip(text(m_container, look.tooltipKey));
+    m_collaborationMode->setToolTip(contextBarText(m_container, look.tooltipKey));
     m_collaborationMode->setAccessibleName(m_collaborationMode->toolTip());
     const QList<QAction *> modeEntries = m_collaborationMode->menu()->actions();
     const RunCollaborationMode modes[] = {RunCollaborationMode::execute, RunCollaborationMode::plan,
                                           RunCollaborationMode::review};
     for (int index = 0; index < modeEntries.size() && index < 3; ++index) {
         const ModeLook entryLook = modeLook(modes[index]);
-        modeEntries.at(index)->setText(text(m_container, entryLook.labelKey, entryLook.fallback));
+        modeEntries.at(index)->setText(contextBarText(m_container, entryLook.labelKey, entryLook.fallback));
         modeEntries.at(index)->setIcon(
             AppIcons::icon(QString::fromLatin1(entryLook.icon), theme.colorScheme.onSurfaceVariant, 18));
     }
@@ -340,7 +340,7 @@ void ComposerContextBar::rebuild()
     m_webSearch->setIcon(AppIcons::icon(QStringLiteral("travel_explore"),
                                         searching ? theme.colorScheme.primary : theme.colorScheme.onSurfaceVariant,
                                         18));
-    m_webSearch->setToolTip(text(m_container, "chat.input.web_search", "联网搜索"));
+    m_webSearch->setToolTip(contextBarText(m_container, "chat.input.web_search", "联网搜索"));
     m_webSearch->setAccessibleName(m_webSearch->toolTip());
     m_row->invalidate();
     updateGeometry();

@@ -20,7 +20,7 @@
 
 namespace {
 
-QString text(ProviderContainer &container, const char *key, const char *fallback)
+QString secretDialogText(ProviderContainer &container, const char *key, const char *fallback)
 {
     return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
 }
@@ -39,13 +39,13 @@ SkillSecretInputForm::SkillSecretInputForm(ProviderContainer &container,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *description = new QLabel(text(container, "llm.skill_secret.description",
+    auto *description = new QLabel(secretDialogText(container, "llm.skill_secret.description",
         "These values are sent directly to the Node Agent, never to the model or chat history, and can be consumed once only."),
         this);
     description->setWordWrap(true);
     description->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant));
     column->addWidget(description);
-    const QString optionalMark = text(container, "llm.skill_secret.optional", "Optional");
+    const QString optionalMark = secretDialogText(container, "llm.skill_secret.optional", "Optional");
     for (const SkillSecretInputRequirement &requirement : std::as_const(m_requirements)) {
         auto *block = new QVBoxLayout;
         block->setSpacing(4);
@@ -83,7 +83,7 @@ SkillSecretInputForm::SkillSecretInputForm(ProviderContainer &container,
         block->addWidget(digest);
         column->addLayout(block);
     }
-    m_confirm = new QCheckBox(text(container, "llm.skill_secret.confirm_exact_script",
+    m_confirm = new QCheckBox(secretDialogText(container, "llm.skill_secret.confirm_exact_script",
                                    "Authorize one execution by the exact scripts and SHA-256 digests shown above."),
                               this);
     m_confirm->setObjectName(QStringLiteral("llm_skill_secret_confirm"));
@@ -148,10 +148,11 @@ QCoro::Task<std::optional<SkillSecretAnswer>> showSkillSecretInputDialog(
     // Deleted after the wait: a dialog deleted on close never resumes it.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setObjectName(QStringLiteral("llm_skill_secret_dialog"));
-    dialog->setTitle(text(container, "llm.skill_secret.title", "Provide credentials for this run"));
-    auto *cancel = new QPushButton(text(container, "common.cancel", "Cancel"), dialog);
+    dialog->setTitle(secretDialogText(container, "llm.skill_secret.title", "Provide credentials for this run"));
+    auto *cancel = new QPushButton(secretDialogText(container, "common.cancel", "Cancel"), dialog);
     cancel->setObjectName(QStringLiteral("llm_skill_secret_cancel"));
-    auto *authorize = new QPushButton(text(container, "llm.skill_secret.authorize", "Authorize once"), dialog);
+    auto *authorize =
+        new QPushButton(secretDialogText(container, "llm.skill_secret.authorize", "Authorize once"), dialog);
     authorize->setObjectName(QStringLiteral("llm_skill_secret_submit"));
     authorize->setDefault(true);
     auto *scroll = responsiveDialogScrollArea(dialog);

@@ -42,7 +42,7 @@ QString currentProjectId(ProviderContainer &container)
     return project && *project ? (*project)->id : QString();
 }
 
-QString localText(ProviderContainer &container, const char *key, const char *fallback = "")
+QString bubbleText(ProviderContainer &container, const char *key, const char *fallback = "")
 {
     return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
 }
@@ -91,7 +91,7 @@ QCoro::Task<> resumeWatch(ProviderContainer *container, QPointer<QWidget> block)
     const bool prevented = co_await std::move(task);
     if (!prevented || !block)
         co_return;
-    showPageNotice(block, localText(*container, "stream.start_prevented", "原请求未启动，已阻止迟到执行。现在可以重新发送。"));
+    showPageNotice(block, bubbleText(*container, "stream.start_prevented", "原请求未启动，已阻止迟到执行。现在可以重新发送。"));
 }
 
 // Children added to a shown widget appear only on a later pass; the height
@@ -136,7 +136,7 @@ void copyMessageToClipboard(ProviderContainer &container, const QString &value)
 {
     if (Clipboard *clipboard = Platform::instance().clipboard.get())
         clipboard->setText(value);
-    container.notifier(appFeedbackProvider).info(localText(container, "llm.feedback.copied_clipboard", "已复制到剪贴板"));
+    container.notifier(appFeedbackProvider).info(bubbleText(container, "llm.feedback.copied_clipboard", "已复制到剪贴板"));
 }
 
 MessageActionButton::MessageActionButton(const QString &icon, const QString &label, const QColor &color,
@@ -172,7 +172,7 @@ QWidget *buildStreamErrorBlock(ProviderContainer &container, const ChatMessage &
     row->addWidget(messageIconLabel(QStringLiteral("error"), status.error, 14, box), 0, Qt::AlignTop);
     const bool interrupted = message.status == MessageStatus::connectionInterrupted;
     const QString body = interrupted
-                             ? localText(container, "stream.watch_stopped",
+                             ? bubbleText(container, "stream.watch_stopped",
                                     "监听已停止，执行状态尚未确认。请检查连接或登录状态后恢复监听。")
                              : chat_screens::localizedStreamFailureMessage(chatI18n(container), message.failure);
     auto *label = new QLabel(body, box);
@@ -187,7 +187,7 @@ QWidget *buildStreamErrorBlock(ProviderContainer &container, const ChatMessage &
     ProviderContainer *scope = &container;
     if (interrupted) {
         QPointer<QWidget> guard(box);
-        auto *resume = new MessageActionButton(QStringLiteral("sync"), localText(container, "stream.resume_watch", "恢复监听"),
+        auto *resume = new MessageActionButton(QStringLiteral("sync"), bubbleText(container, "stream.resume_watch", "恢复监听"),
                                                status.error, [scope, guard] { fireAndForget(resumeWatch(scope, guard)); },
                                                box);
         resume->setObjectName(QStringLiteral("llm_resume_watch"));
@@ -202,7 +202,7 @@ QWidget *buildStreamErrorBlock(ProviderContainer &container, const ChatMessage &
         retry->setIconSize(QSize(16, 16));
         retry->setFixedSize(24, 24);
         retry->setAutoRaise(true);
-        retry->setToolTip(localText(container, "common.retry", "重试"));
+        retry->setToolTip(bubbleText(container, "common.retry", "重试"));
         QObject::connect(retry, &QToolButton::clicked, box,
                          [scope, box, id] { regenerateFromView(*scope, box, id); });
         row->addWidget(retry, 0, Qt::AlignTop);
@@ -381,7 +381,7 @@ void ChatMessageBubble::rebuildActions()
     const bool branch = !m_generating && !id.isEmpty();
     const auto forkButton = [&](const QColor &colour) {
         auto *fork = new MessageActionButton(QStringLiteral("call_split"),
-                                             localText(m_container, "llm.thread_branch.action"), colour,
+                                             bubbleText(m_container, "llm.thread_branch.action"), colour,
                                              [scope, id, this] { ThreadBranchActions::forkFromMessage(this, *scope, id); },
                                              m_actions);
         fork->setObjectName(MCPDebugKeys::llmForkFromMessage(id));
@@ -391,7 +391,7 @@ void ChatMessageBubble::rebuildActions()
         row->setSpacing(4);
         row->addStretch(1);
         if (!m_message.content.isEmpty()) {
-            auto *copy = new MessageActionButton(QStringLiteral("content_copy"), localText(m_container, "common.copy", "复制"),
+            auto *copy = new MessageActionButton(QStringLiteral("content_copy"), bubbleText(m_container, "common.copy", "复制"),
                                                  c.onPrimary, [scope, shown] { copyMessageToClipboard(*scope, shown); },
                                                  m_actions);
             copy->setObjectName(QStringLiteral("llm_message_copy"));
@@ -418,12 +418,12 @@ void ChatMessageBubble::rebuildActions()
         tokens->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
         row->addWidget(tokens);
     }
-    auto *copy = new MessageActionButton(QStringLiteral("content_copy"), localText(m_container, "common.copy", "复制"), muted,
+    auto *copy = new MessageActionButton(QStringLiteral("content_copy"), bubbleText(m_container, "common.copy", "复制"), muted,
                                          [scope, shown] { copyMessageToClipboard(*scope, shown); }, m_actions);
     copy->setObjectName(QStringLiteral("llm_message_copy"));
     row->addWidget(copy);
     auto *regenerate = new MessageActionButton(QStringLiteral("refresh"),
-                                               localText(m_container, "chat.action.regenerate", "重新生成"), muted,
+                                               bubbleText(m_container, "chat.action.regenerate", "重新生成"), muted,
                                                [scope, id, this] { regenerateFromView(*scope, this, id); }, m_actions);
     regenerate->setObjectName(QStringLiteral("llm_message_regenerate"));
     row->addWidget(regenerate);
@@ -433,7 +433,7 @@ void ChatMessageBubble::rebuildActions()
     const std::optional<int> rating = m_message.rating;
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     auto *like = new MessageActionButton(rating == 1 ? QStringLiteral("thumb_up") : QStringLiteral("thumb_up_off_alt"),
-                                         localText(m_container, "chat.action.like", "点赞"), rating == 1 ? c.primary : muted,
+                                         bubbleText(m_container, "chat.action.like", "点赞"), rating == 1 ? c.primary : muted,
                                          [scope, id, rating] {
                                              fireAndForget(scope->notifier(messageListProvider)
                                                                .rateMessage(id, chat_screens::likePressRating(rating)));
@@ -443,7 +443,7 @@ void ChatMessageBubble::rebuildActions()
     row->addWidget(like);
     auto *dislike = new MessageActionButton(
         rating == -1 ? QStringLiteral("thumb_down") : QStringLiteral("thumb_down_off_alt"),
-        localText(m_container, "chat.action.dislike", "点踩"), rating == -1 ? status.error : muted,
+        bubbleText(m_container, "chat.action.dislike", "点踩"), rating == -1 ? status.error : muted,
         [scope, id, rating] {
             fireAndForget(scope->notifier(messageListProvider).rateMessage(id, chat_screens::dislikePressRating(rating)));
         },

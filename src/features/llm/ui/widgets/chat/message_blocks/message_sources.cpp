@@ -37,7 +37,7 @@ const Provider<LawfulUseDialogFn> lawfulUseDialogProvider{
 
 namespace {
 
-QString localText(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {})
+QString sourcesText(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {})
 {
     return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
 }
@@ -202,7 +202,7 @@ WebSearchResultsSection::WebSearchResultsSection(ProviderContainer &container, W
     headerRow->setContentsMargins(0, 2, 0, 2);
     headerRow->setSpacing(8);
     headerRow->addWidget(messageIconLabel(QStringLiteral("travel_explore"), c.secondary, 16, header));
-    auto *count = new QLabel(localText(container, "llm.web_search.references", "网络搜索引用 ({count})",
+    auto *count = new QLabel(sourcesText(container, "llm.web_search.references", "网络搜索引用 ({count})",
                                 {{QStringLiteral("count"), m_result.results.size()}}),
                              header);
     count->setObjectName(QStringLiteral("llm_web_search_count"));
@@ -356,7 +356,7 @@ RAGReferencesWidget::RAGReferencesWidget(ProviderContainer &container, const Cha
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(messageIconLabel(QStringLiteral("format_quote"), c.outline, 16, frame));
-    auto *title = new QLabel(localText(container, "rag.references", "引用来源 ({count})",
+    auto *title = new QLabel(sourcesText(container, "rag.references", "引用来源 ({count})",
                                 {{QStringLiteral("count"), m_references.size()}}),
                              frame);
     title->setObjectName(QStringLiteral("rag_references_title"));
@@ -434,7 +434,7 @@ QWidget *RAGReferencesWidget::buildItem(const ReferenceChunk &reference, bool co
         chips->addWidget(chip);
     }
     if (const std::optional<int> percent = chat_screens::relevancePercent(reference.score)) {
-        auto *chip = chipLabel(localText(m_container, "rag.score", "相关度 {score}%", {{QStringLiteral("score"), *percent}}),
+        auto *chip = chipLabel(sourcesText(m_container, "rag.score", "相关度 {score}%", {{QStringLiteral("score"), *percent}}),
                                c.outline, c.surfaceContainerHighest, 88, chipMax, item);
         chip->setObjectName(QStringLiteral("rag_reference_score"));
         chips->addWidget(chip);
@@ -449,7 +449,7 @@ QWidget *RAGReferencesWidget::buildItem(const ReferenceChunk &reference, bool co
     case chat_screens::ReferenceTrailing::openMark: {
         auto *mark = messageIconLabel(QStringLiteral("open_in_new"), c.outline, 14, item);
         mark->setObjectName(QStringLiteral("rag_reference_open"));
-        mark->setToolTip(localText(m_container, "rag.open_reference", "打开引用来源"));
+        mark->setToolTip(sourcesText(m_container, "rag.open_reference", "打开引用来源"));
         row->addWidget(mark, 0, Qt::AlignTop);
         break;
     }
@@ -486,11 +486,11 @@ void RAGReferenceFileAction::redraw()
     if (busy) {
         setIcon(AppIcons::icon(QStringLiteral("pause"), c.primary, 13));
         setIconSize(QSize(13, 13));
-        setToolTip(localText(m_container, "rag.pause_file_download", "暂停下载"));
+        setToolTip(sourcesText(m_container, "rag.pause_file_download", "暂停下载"));
     } else {
         setIcon(AppIcons::icon(QStringLiteral("download"), c.primary, 18));
         setIconSize(QSize(18, 18));
-        setToolTip(localText(m_container, "rag.download_source_file", "下载并打开来源文件"));
+        setToolTip(sourcesText(m_container, "rag.download_source_file", "下载并打开来源文件"));
     }
     setEnabled(m_machine.phase() != chat_screens::ReferenceDownloadMachine::Phase::picking);
 }
@@ -526,7 +526,7 @@ QCoro::Task<> RAGReferenceFileAction::startDownload()
         std::optional<QString> chosen;
         if (picker) {
             auto task = picker->pickSavePath(
-                SavePathRequest(safeName, {}, localText(*container, "rag.save_source_file", "保存引用文件")));
+                SavePathRequest(safeName, {}, sourcesText(*container, "rag.save_source_file", "保存引用文件")));
             chosen = co_await std::move(task);
         }
         if (!self)
@@ -603,7 +603,7 @@ void RAGReferenceFileAction::finishFailed(const QString &error)
     m_machine.failed();
     redraw();
     m_container.notifier(appFeedbackProvider)
-        .error(localText(m_container, "rag.file_download_failed", "文件下载失败：{error}", {{QStringLiteral("error"), error}}));
+        .error(sourcesText(m_container, "rag.file_download_failed", "文件下载失败：{error}", {{QStringLiteral("error"), error}}));
 }
 
 QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUseDialog(QWidget *parent,
@@ -613,23 +613,23 @@ QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUs
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(parent, false);
     dialog->setObjectName(QStringLiteral("rag-p2p-lawful-use-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setTitle(localText(*container, "rag.p2p_lawful_use.title", "原文件下载声明"));
+    dialog->setTitle(sourcesText(*container, "rag.p2p_lawful_use.title", "原文件下载声明"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto *intro = new QLabel(localText(*container, "rag.p2p_lawful_use.introduction",
+    auto *intro = new QLabel(sourcesText(*container, "rag.p2p_lawful_use.introduction",
                                 "你将从Lumivast共享网络下载“{file}”的原文件。请选择你的合法使用依据，并逐项确认。",
                                 {{QStringLiteral("file"), fileName}}),
                              content);
     intro->setWordWrap(true);
     intro->setTextFormat(Qt::PlainText);
     column->addWidget(intro);
-    auto *basisLabel = new QLabel(localText(*container, "rag.p2p_lawful_use.basis", "合法使用依据"), content);
+    auto *basisLabel = new QLabel(sourcesText(*container, "rag.p2p_lawful_use.basis", "合法使用依据"), content);
     column->addWidget(basisLabel);
     auto *basis = new QComboBox(content);
     basis->setObjectName(QStringLiteral("rag-p2p-lawful-use-basis"));
-    basis->addItem(localText(*container, "rag.p2p_lawful_use.basis_unspecified", "请选择"),
+    basis->addItem(sourcesText(*container, "rag.p2p_lawful_use.basis_unspecified", "请选择"),
                    int(lan::P2P_FILE_LAWFUL_USE_BASIS_UNSPECIFIED));
     const struct
     {
@@ -644,7 +644,7 @@ QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUs
         {lan::P2P_FILE_LAWFUL_USE_BASIS_ENTERPRISE_AUTHORIZATION, "rag.p2p_lawful_use.basis_enterprise", "已获组织授权"},
     };
     for (const auto &entry : bases)
-        basis->addItem(localText(*container, entry.key, entry.fallback), int(entry.value));
+        basis->addItem(sourcesText(*container, entry.key, entry.fallback), int(entry.value));
     column->addWidget(basis);
     const struct
     {
@@ -659,12 +659,12 @@ QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUs
     };
     QList<QCheckBox *> boxes;
     for (const auto &entry : checks) {
-        auto *box = new QCheckBox(localText(*container, entry.key, entry.fallback), content);
+        auto *box = new QCheckBox(sourcesText(*container, entry.key, entry.fallback), content);
         box->setObjectName(QString::fromLatin1(entry.objectName));
         boxes.append(box);
         column->addWidget(box);
     }
-    auto *notice = new QLabel(localText(*container, "rag.p2p_lawful_use.notice", "本声明不替代版权许可、权限审批、跨境检查或内容下架要求。"),
+    auto *notice = new QLabel(sourcesText(*container, "rag.p2p_lawful_use.notice", "本声明不替代版权许可、权限审批、跨境检查或内容下架要求。"),
                               content);
     notice->setWordWrap(true);
     QFont small = notice->font();
@@ -672,9 +672,9 @@ QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUs
     notice->setFont(small);
     column->addWidget(notice);
     dialog->setContent(content);
-    auto *reject = new QPushButton(localText(*container, "rag.p2p_transfer_consent.reject", "不接收"));
+    auto *reject = new QPushButton(sourcesText(*container, "rag.p2p_transfer_consent.reject", "不接收"));
     reject->setObjectName(QStringLiteral("rag-p2p-transfer-consent-reject"));
-    auto *approve = new QPushButton(localText(*container, "rag.p2p_transfer_consent.approve", "仅本次允许"));
+    auto *approve = new QPushButton(sourcesText(*container, "rag.p2p_transfer_consent.approve", "仅本次允许"));
     approve->setObjectName(QStringLiteral("rag-p2p-transfer-consent-approve"));
     approve->setDefault(true);
     dialog->addAction(reject);
