@@ -566,6 +566,24 @@ QCoro::Task<PdfResult> extractFrom(PageSource &source, QString outputPath, QList
     co_return PdfResult::ok(int(kept.size()), range.path, std::nullopt, size, warnings);
 }
 
+// The outcome of work on source, once the source is closed, whatever the
+// work's outcome.
+QCoro::Task<PdfResult> closingAfter(PageSource &source, QCoro::Task<PdfResult> work)
+{
+    std::exception_ptr failure;
+    PdfResult result;
+    try {
+        result = co_await std::move(work);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto closing = source.close();
+    co_await closing;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
+}
+
 } // namespace
 
 QCoro::Task<PdfResult> PdfWork::extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers,
@@ -577,18 +595,8 @@ QCoro::Task<PdfResult> PdfWork::extractPages(QString inputPath, QString outputPa
         const std::shared_ptr<DataSource> input = co_await opening;
         // One unit with one editor: its open gives the count and the pages.
         PageSource source(input, cancel, 1);
-        std::exception_ptr failure;
-        PdfResult result;
-        try {
-            auto extracting = extractFrom(source, outputPath, pageNumbers);
-            result = co_await extracting;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        auto closing = source.close();
-        co_await closing;
-        if (failure)
-            std::rethrow_exception(failure);
+        auto extracting = closingAfter(source, extractFrom(source, outputPath, pageNumbers));
+        const PdfResult result = co_await extracting;
         co_return result;
     } catch (...) {
         const auto error = std::current_exception();
@@ -608,19 +616,9 @@ QCoro::Task<PdfResult> PdfWork::split(QString inputPath, PdfSplitMode mode, Prog
         const std::shared_ptr<DataSource> input = co_await opening;
         kLog.d(QStringLiteral("PDF 文件大小: %1 字节").arg(input->length()));
         PageSource source(input, cancel);
-        std::exception_ptr failure;
-        PdfResult result;
-        try {
-            auto splitting =
-                splitSource(source, inputPath, mode, progress, outputFolder, pagesPerFile, ranges, cancel);
-            result = co_await splitting;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        auto closing = source.close();
-        co_await closing;
-        if (failure)
-            std::rethrow_exception(failure);
+        auto splitting = closingAfter(
+            source, splitSource(source, inputPath, mode, progress, outputFolder, pagesPerFile, ranges, cancel));
+        const PdfResult result = co_await splitting;
         co_return result;
     } catch (...) {
         const auto error = std::current_exception();
