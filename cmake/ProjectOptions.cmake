@@ -72,6 +72,17 @@ target_precompile_headers(project_pch PUBLIC "${CMAKE_CURRENT_LIST_DIR}/pch.h")
 add_library(project_pch_widgets STATIC "${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp")
 target_link_libraries(project_pch_widgets PUBLIC project_options Qt6::Widgets QCoro6::Core)
 target_precompile_headers(project_pch_widgets PUBLIC "${CMAKE_CURRENT_LIST_DIR}/pch_widgets.h")
+# Test programs compile at ORVANE_TEST_OPTIMIZE: their objects are mostly
+# generated code for test bodies, fakes and coroutine frames, which -O1
+# builds about a quarter faster than -O2; the layers they test stay at the
+# build type's level. They reuse a third header, built with their flags (a
+# header built at -O2 would compile its inline functions at -O2 everywhere).
+set(ORVANE_TEST_OPTIMIZE "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>" CACHE STRING
+  "Optimization option of the test programs' own code (empty: the build type's)")
+add_library(project_pch_tests STATIC "${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp")
+target_link_libraries(project_pch_tests PUBLIC project_options Qt6::Widgets QCoro6::Core)
+target_compile_options(project_pch_tests PRIVATE ${ORVANE_TEST_OPTIMIZE})
+target_precompile_headers(project_pch_tests PUBLIC "${CMAKE_CURRENT_LIST_DIR}/pch_widgets.h")
 
 # Unity builds: the sources of each layer and test program compile in
 # batches, each batch one translation unit, so the headers a layer shares are
@@ -167,7 +178,8 @@ function(app_test name)
   # test_main supplies main() for programs of APP_TEST classes.
   target_link_libraries(${name} PRIVATE project_options Qt6::Test ${ARG_LIBS} test_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
-  orvane_use_pch(${name} WIDGETS)
+  target_compile_options(${name} PRIVATE ${ORVANE_TEST_OPTIMIZE})
+  target_precompile_headers(${name} REUSE_FROM project_pch_tests)
   orvane_use_unity(${name} BATCH ${ORVANE_TEST_UNITY_BATCH})
   add_test(NAME ${name} COMMAND ${name})
   # No stack dump on a crash: the debugger it starts cannot attach here and

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void lifecycle();
     void senderMarksFirstAnswer();
     void senderRefusesOtherProject();
+    void senderOutlivesItsScope();
     void recoveryIsSharedPerAuthority();
     void recoveryNeedsAuthority();
 };
@@ -191,6 +192,21 @@ void TestFirstVisibleAnswer::senderRefusesOtherProject()
     QVERIFY(h.runs.starts.isEmpty());
     QVERIFY_THROWS_EXCEPTION(
         ArgumentError, waitForTask(sender->sendVoice(QStringLiteral("x"), RunInputBinding {}, QStringLiteral("p"))));
+}
+
+// A send still running when its chat scope closes ends without touching
+// the scope's states.
+void TestFirstVisibleAnswer::senderOutlivesItsScope()
+{
+    auto h = std::make_unique<ChatHarness>();
+    h->show();
+    const std::shared_ptr<FirstVisibleAiAnswerSender> sender = h->container.read(firstVisibleAiAnswerSenderProvider);
+    Running<MessageSendOutcome> send(sender->send(QStringLiteral("again"), QStringLiteral("p")));
+    drainEvents();
+    QCOMPARE(h->runs.starts.size(), 1);
+    h.reset();
+    drainEvents();
+    QVERIFY(send.done());
 }
 
 void TestFirstVisibleAnswer::recoveryIsSharedPerAuthority()

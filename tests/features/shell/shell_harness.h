@@ -10,6 +10,7 @@
 #include "features/shell/presentation/widgets/navigation_sidebar.h"
 #include "support/screens.h"
 
+#include <QtCore/QHash>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -73,10 +74,21 @@ double drawnContrast(const QImage &window, QWidget *windowWidget, QLabel *label)
     const double scale = double(window.width()) / windowWidget->width();
     const QRect box(label->mapTo(windowWidget, QPoint(0, 0)) * scale, label->size() * scale);
     const double background = luminance(window.pixelColor(box.topLeft())) + 0.05;
+    // A label holds few colours: each is measured once.
+    QHash<QRgb, double> measured;
+    const auto measure = [&](int x, int y) {
+        if (window.depth() != 32)
+            return luminance(window.pixelColor(x, y)) + 0.05;
+        const QRgb raw = reinterpret_cast<const QRgb *>(window.constScanLine(y))[x];
+        auto known = measured.constFind(raw);
+        if (known == measured.cend())
+            known = measured.insert(raw, luminance(window.pixelColor(x, y)) + 0.05);
+        return *known;
+    };
     double best = 1;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         for (int x = box.left(); x <= box.right(); ++x) {
-            const double l = luminance(window.pixelColor(x, y)) + 0.05;
+            const double l = measure(x, y);
             best = std::max(best, std::max(l, background) / std::min(l, background));
         }
     }

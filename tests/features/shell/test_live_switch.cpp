@@ -15,6 +15,7 @@
 #include "support/app_test.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
@@ -163,6 +164,17 @@ double lightShare(ShellHarness &harness, QWidget *page)
         if (child->isVisible() && child->property("themeFixed").toBool())
             own << QRect(child->mapTo(harness.app.get(), QPoint(0, 0)) * scale, child->size() * scale);
     }
+    // A page holds few colours: each is measured once.
+    QHash<QRgb, bool> lightColours;
+    const auto isLight = [&](int x, int y) {
+        if (window.depth() != 32)
+            return window.pixelColor(x, y).lightness() > 200;
+        const QRgb raw = reinterpret_cast<const QRgb *>(window.constScanLine(y))[x];
+        auto known = lightColours.constFind(raw);
+        if (known == lightColours.cend())
+            known = lightColours.insert(raw, window.pixelColor(x, y).lightness() > 200);
+        return *known;
+    };
     qint64 light = 0;
     qint64 all = 0;
     for (int y = box.top(); y <= box.bottom(); y += 2) {
@@ -170,7 +182,7 @@ double lightShare(ShellHarness &harness, QWidget *page)
             if (std::any_of(own.cbegin(), own.cend(), [x, y](const QRect &r) { return r.contains(x, y); }))
                 continue;
             ++all;
-            if (window.pixelColor(x, y).lightness() > 200)
+            if (isLight(x, y))
                 ++light;
         }
     }
@@ -342,8 +354,9 @@ void TestLiveSwitch::themeSwitchReachesOpenPages()
             QWidget *page = router.currentPage();
             QTRY_VERIFY2(dark ? pageLightness(harness, page) < 80 : pageLightness(harness, page) > 200,
                          qPrintable(stop.page));
-            QTRY_VERIFY2(weakLabels(harness, page).isEmpty(),
-                         qPrintable(stop.page + QStringLiteral(": ") + weakLabels(harness, page).join(QStringLiteral(", "))));
+            QStringList weak;
+            QTRY_VERIFY2((weak = weakLabels(harness, page)).isEmpty(),
+                         qPrintable(stop.page + QStringLiteral(": ") + weak.join(QStringLiteral(", "))));
             if (dark)
                 Screens::shoot(harness.app.get(), QStringLiteral("live_dark_%1_%2.png").arg(stop.shot, language));
         }
@@ -353,8 +366,9 @@ void TestLiveSwitch::themeSwitchReachesOpenPages()
         QTRY_COMPARE(harness.pageName(), QStringLiteral("image_tools_page"));
         QWidget *page = router.currentPage();
         QTRY_VERIFY2(dark ? pageLightness(harness, page) < 80 : pageLightness(harness, page) > 200, "catalogue");
-        QTRY_VERIFY2(weakLabels(harness, page).isEmpty(),
-                     qPrintable(QStringLiteral("catalogue: ") + weakLabels(harness, page).join(QStringLiteral(", "))));
+        QStringList weak;
+        QTRY_VERIFY2((weak = weakLabels(harness, page)).isEmpty(),
+                     qPrintable(QStringLiteral("catalogue: ") + weak.join(QStringLiteral(", "))));
         if (dark)
             Screens::shoot(harness.app.get(), QStringLiteral("live_dark_catalogue_%1.png").arg(language));
         QVERIFY(catalogue->navigateToTool(QStringLiteral("compress")));
@@ -455,13 +469,15 @@ void TestLiveSwitch::themeSwitchReachesOpenToolPages()
                 const QString where = page->shot + QStringLiteral(" (") + page->name + QStringLiteral(")");
                 QTRY_VERIFY2(dark ? pageLightness(harness, shown) < 80 : pageLightness(harness, shown) > 200,
                              qPrintable(where));
-                QTRY_VERIFY2(weakLabels(harness, shown).isEmpty(),
-                             qPrintable(where + QStringLiteral(": ") + weakLabels(harness, shown).join(QStringLiteral(", "))));
+                QStringList weak;
+                QTRY_VERIFY2((weak = weakLabels(harness, shown)).isEmpty(),
+                             qPrintable(where + QStringLiteral(": ") + weak.join(QStringLiteral(", "))));
                 // Dark means dark throughout: text, icons and a few marks may be light.
                 if (dark) {
                     Screens::shoot(harness.app.get(), QStringLiteral("live_dark_%1_%2.png").arg(page->shot, language));
-                    QTRY_VERIFY2(lightShare(harness, shown) < 0.04,
-                                 qPrintable(where + QStringLiteral(": %1 light").arg(lightShare(harness, shown))));
+                    double share = 1;
+                    QTRY_VERIFY2((share = lightShare(harness, shown)) < 0.04,
+                                 qPrintable(where + QStringLiteral(": %1 light").arg(share)));
                 }
                 if (!page->typed.isEmpty())
                     QVERIFY2(holdsTypedText(shown, page->typed), qPrintable(where));

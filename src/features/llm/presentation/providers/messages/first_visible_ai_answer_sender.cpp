@@ -71,6 +71,9 @@ QCoro::Task<MessageSendOutcome> FirstVisibleAiAnswerSender::sendWith(QString tex
             attempt.existingAssistantIds.insert(message.id);
     }
     MessageListNotifier &list = container.notifier(messageListProvider);
+    // The run may end after its chat scope closed: the list tells whether the
+    // container is still there.
+    const auto keepList = list.retain();
     MessageSendOutcome outcome = MessageSendOutcome::notStarted;
     if (binding.origin == RunInputOrigin::voice) {
         auto call = list.sendVoiceMessage(std::move(text), std::move(binding), std::move(secrets));
@@ -79,6 +82,8 @@ QCoro::Task<MessageSendOutcome> FirstVisibleAiAnswerSender::sendWith(QString tex
         auto call = list.sendMessage(std::move(text), std::move(attachments), std::move(secrets));
         outcome = co_await call;
     }
+    if (!list.mounted())
+        co_return outcome;
     const std::optional<CurrentMessageSnapshot> after = container.read(currentMessageSnapshotProvider);
     if (decideFirstVisibleAiAnswer(attempt, after, outcome) == FirstVisibleAiAnswerDecision::eligible) {
         auto mark = container.notifier(firstTaskProgressControllerProvider).markAiAnswerSucceeded();
