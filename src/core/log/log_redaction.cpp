@@ -19,11 +19,27 @@ const QString truncationMarker = QStringLiteral(u"\u2026<truncated>");
 // ECMAScript class is wider than PCRE2's \s. \v is avoided: PCRE2 reads it as a class.
 #define JS_SPACE R"(\t\n\x0B\f\r \x{00A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF})"
 
+// A rule's pattern is compiled on its first match; `needles` are words one
+// of which any text the pattern matches contains, so a line without them
+// leaves the pattern (and PCRE2 with its JIT) untouched.
 struct Rule
 {
     QRegularExpression pattern;
     QString replacement;
+    const char *needles; // separated by '|'
+    Qt::CaseSensitivity needleCase = Qt::CaseInsensitive;
 };
+
+bool mayMatch(const Rule &rule, const QString &text)
+{
+    // Qt's case folding takes U+017F and U+212A for "s" and "k", as PCRE2's
+    // caseless matching does.
+    for (const QLatin1StringView needle : QLatin1StringView(rule.needles).tokenize(u'|')) {
+        if (text.contains(needle, rule.needleCase))
+            return true;
+    }
+    return false;
+}
 
 // Credentials come first, the user paths after them (pathRules).
 const std::array<Rule, 5> &credentialRules()
@@ -33,9 +49,9 @@ const std::array<Rule, 5> &credentialRules()
         // A begin marker without its end marker hides everything after it.
         {QRegularExpression(QStringLiteral(R"re(-----BEGIN [^\-\r\n]*PRIVATE KEY-----(?:[\s\S]*?-----END [^\-\r\n]*PRIVATE KEY-----|[\s\S]*\z))re"),
                             ci),
-         QStringLiteral("<private-key-redacted>")},
+         QStringLiteral("<private-key-redacted>"), "-----BEGIN "},
         {QRegularExpression(QStringLiteral(R"re(\b(Bearer|Basic)[)re" JS_SPACE R"re(]+[A-Za-z0-9._~+/=-]+)re"), ci),
-         QStringLiteral("\\1 <redacted>")},
+         QStringLiteral("\\1 <redacted>"), "bearer|basic"},
         {QRegularExpression(
              QStringLiteral(
                  // The name may carry a prefix ("X-Session-Token", "userPassword")
@@ -47,27 +63,96 @@ const std::array<Rule, 5> &credentialRules()
                  R"re((?:(?-i:(?<=[a-z])[A-Z][A-Za-z0-9]*)|[_-][A-Za-z0-9_-]*)?)\b)re"
                  R"re([)re" JS_SPACE R"re(]*[:=][)re" JS_SPACE R"re(]*(?:"[^"]*"|'[^']*'|[^,;)re" JS_SPACE R"re(]+))re"),
              ci),
-         QStringLiteral("\\1=<redacted>")},
+         QStringLiteral("\\1=<redacted>"),
+         "api|access|refresh|private|client|authorization|passw|secret|token|session|cookie"},
         {QRegularExpression(QStringLiteral(R"re(\b(?:sk_|rk_|pk_|ghp_|github_pat_|xox[abprs]-|AIza)[A-Za-z0-9_-]{6,}\b)re"), ci),
-         QStringLiteral("<credential-redacted>")},
+         QStringLiteral("<credential-redacted>"),
+         "sk_|rk_|pk_|ghp_|github_pat_|xox|aiza"},
         {QRegularExpression(QStringLiteral(R"re(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b)re")),
-         QStringLiteral("<token-redacted>")},
+         QStringLiteral("<token-redacted>"), "eyJ", Qt::CaseSensitive},
     }};
     return table;
 }
 
-const std::array<Rule, 2> &pathRules()
+const Rule &windowsPathRule()
 {
-    static const std::array<Rule, 2> table{{
-        // Group 1 is empty at a line start (what "^" is in multi-line ECMAScript);
-        // a path also counts after "=", ":", quotes, "[", "{" and ">" (markup).
-        {QRegularExpression(QStringLiteral(
-             R"re(((?<![^\r\n\x{2028}\x{2029}])|[()re" JS_SPACE
-             R"re(=:"'\[{>])(?:file://)?/(?:Users|home|private|var|tmp|Volumes|mnt|data|root)(?:/[^\r\n,;)}\]]+)+)re")),
-         QStringLiteral("\\1<path-redacted>")},
-        {QRegularExpression(QStringLiteral(R"re(\b[A-Za-z]:\\[^\r\n,;)}\]]+)re")), QStringLiteral("<path-redacted>")},
-    }};
-    return table;
+    static const Rule rule{QRegularExpression(QStringLiteral(R"re(\b[A-Za-z]:\\[^\r\n,;)}\]]+)re")),
+                           QStringLiteral("<path-redacted>"), ":\\", Qt::CaseSensitive};
+    return rule;
+}
+
+bool isSpaceForPaths(char16_t c)
+{
+    return c == u'\t' || c == u'\n' || c == 0x0B || c == u'\f' || c == u'\r' || c == u' ' || c == 0x00A0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000
+        || c == 0xFEFF;
+}
+
+bool endsPath(char16_t c)
+{
+    return c == u'\r' || c == u'\n' || c == u',' || c == u';' || c == u')' || c == u'}' || c == u']';
+}
+
+// The length of a user path at `at` ("/home/u/x", "file:///Users/a"): one
+// of the user folders and something below it, up to a line end or one of
+// ",;)}]"; 0 when there is none.
+qsizetype unixPathLength(QStringView text, qsizetype at)
+{
+    static constexpr std::array<QLatin1StringView, 9> roots{
+        QLatin1StringView("Users"), QLatin1StringView("home"), QLatin1StringView("private"),
+        QLatin1StringView("var"),   QLatin1StringView("tmp"),  QLatin1StringView("Volumes"),
+        QLatin1StringView("mnt"),   QLatin1StringView("data"), QLatin1StringView("root")};
+    qsizetype i = at;
+    if (text.sliced(i).startsWith(QLatin1StringView("file:///")))
+        i += 7;
+    if (i >= text.size() || text[i] != u'/')
+        return 0;
+    ++i;
+    for (const QLatin1StringView root : roots) {
+        const qsizetype below = i + root.size();
+        if (!text.sliced(i).startsWith(root) || below + 1 >= text.size() || text[below] != u'/'
+            || endsPath(text[below + 1].unicode()))
+            continue;
+        qsizetype end = below + 1;
+        while (end < text.size() && !endsPath(text[end].unicode()))
+            ++end;
+        return end - at;
+    }
+    return 0;
+}
+
+// User paths at a line start or after white space or one of `(=:"'[{>`
+// become "<path-redacted>", the character before them kept. Written out by
+// hand: it is the one rule that matches nearly every line that names a file,
+// and a pattern would bring PCRE2 and its JIT into every process that logs.
+QString redactUnixPaths(const QString &text)
+{
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const char16_t c = text[i].unicode();
+        qsizetype start = -1;
+        if (c == u'/' || c == u'f') {
+            const char16_t before = i > 0 ? text[i - 1].unicode() : u'\n';
+            if (before == u'\r' || before == u'\n' || before == 0x2028 || before == 0x2029)
+                start = i;
+        } else if (isSpaceForPaths(c) || c == u'(' || c == u'=' || c == u':' || c == u'"' || c == u'\'' || c == u'[' || c == u'{'
+                   || c == u'>') {
+            start = i + 1;
+        }
+        const qsizetype length = start >= 0 ? unixPathLength(text, start) : 0;
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        out += QStringView(text).sliced(copied, start - copied);
+        out += QLatin1StringView("<path-redacted>");
+        i = copied = start + length;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).sliced(copied);
+    return out;
 }
 
 #undef JS_SPACE
@@ -89,10 +174,13 @@ QString withPairedSurrogates(const QString &text)
 
 QString applyRules(QString text)
 {
-    for (const Rule &rule : credentialRules())
-        text.replace(rule.pattern, rule.replacement);
-    for (const Rule &rule : pathRules())
-        text.replace(rule.pattern, rule.replacement);
+    for (const Rule &rule : credentialRules()) {
+        if (mayMatch(rule, text))
+            text.replace(rule.pattern, rule.replacement);
+    }
+    text = redactUnixPaths(text);
+    if (mayMatch(windowsPathRule(), text))
+        text.replace(windowsPathRule().pattern, windowsPathRule().replacement);
     text.removeIf([](QChar c) {
         const char16_t u = c.unicode();
         return u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r';
@@ -164,8 +252,10 @@ QString sanitizeLogText(const QString &text)
 QString redactCredentials(const QString &text)
 {
     QString result = withPairedSurrogates(text);
-    for (const Rule &rule : credentialRules())
-        result.replace(rule.pattern, rule.replacement);
+    for (const Rule &rule : credentialRules()) {
+        if (mayMatch(rule, result))
+            result.replace(rule.pattern, rule.replacement);
+    }
     return result;
 }
 

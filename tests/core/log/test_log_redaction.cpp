@@ -6,6 +6,7 @@
 #include "support/app_test.h"
 
 #include <QtCore/QMutex>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void sanitize_data();
     void sanitize();
     void lengthCut();
+    void pathsAsThePattern();
     void errorTypeName_data();
     void errorTypeName();
     void errorTypeOfExceptions();
@@ -106,6 +108,13 @@ void TestLogRedaction::sanitize_data()
 
     row("user path with spaces up to comma", QStringLiteral("打开 /Users/alice/My Documents/报告.pdf, 失败"),
         QStringLiteral("打开 <path-redacted>, 失败"));
+    row("long s in a password name", QStringLiteral(u"pa\u017F\u017Fword=abc"), QStringLiteral(u"pa\u017F\u017Fword=<redacted>"));
+    row("kelvin sign in a token name", QStringLiteral(u"to\u212Aen: abc"), QStringLiteral(u"to\u212Aen=<redacted>"));
+    row("two paths on two lines", QStringLiteral("/tmp/a/b\n/home/c/d"), QStringLiteral("<path-redacted>\n<path-redacted>"));
+    row("path after no-break space", QStringLiteral(u"in\u00A0/mnt/x/y"), QStringLiteral(u"in\u00A0<path-redacted>"));
+    row("file uri with another folder", QStringLiteral("file:///opt/a/b"), QStringLiteral("file:///opt/a/b"));
+    row("path with an empty folder", QStringLiteral("at /data//x"), QStringLiteral("at <path-redacted>"));
+    row("path ends at bracket", QStringLiteral("at /root/a]b /var/c"), QStringLiteral("at <path-redacted>]b <path-redacted>"));
     row("path in parentheses", QStringLiteral("(/home/bob/a.txt) ok"), QStringLiteral("(<path-redacted>) ok"));
     row("path inside a word", QStringLiteral("abc/home/bob/x"), QStringLiteral("abc/home/bob/x"));
     row("path at text start", QStringLiteral("/tmp/x/y\nnext"), QStringLiteral("<path-redacted>\nnext"));
@@ -169,6 +178,36 @@ void TestLogRedaction::lengthCut()
                     QVERIFY(i + 1 < once.size() && once.at(i + 1).isLowSurrogate());
             }
         }
+    }
+}
+
+// User paths are found without a pattern; the pattern they stand for, on
+// texts made of the pieces that matter to it.
+void TestLogRedaction::pathsAsThePattern()
+{
+    const QString space = QStringLiteral(
+        "\\t\\n\\x0B\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}");
+    const QRegularExpression pattern(QStringLiteral("((?<![^\\r\\n\\x{2028}\\x{2029}])|[(") + space
+                                     + QStringLiteral("=:\"'\\[{>])(?:file://)?/(?:Users|home|private|var|tmp|Volumes|mnt|data|root)"
+                                                      "(?:/[^\\r\\n,;)}\\]]+)+"));
+    QVERIFY(pattern.isValid());
+    const QStringList pieces{QStringLiteral("/"), QStringLiteral("home"), QStringLiteral("tmp"), QStringLiteral("Users"),
+                             QStringLiteral("file://"), QStringLiteral("f"), QStringLiteral("x"), QStringLiteral(" "),
+                             QStringLiteral("\n"), QStringLiteral(","), QStringLiteral("]"), QStringLiteral("="),
+                             QStringLiteral(">"), QStringLiteral(u"\u2028"), QStringLiteral(u"\u3000"), QStringLiteral("a"),
+                             QStringLiteral("("), QStringLiteral(")")};
+    quint32 seed = 7;
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        for (int n = int(seed % 12) + 1; n > 0; --n) {
+            seed = seed * 1664525u + 1013904223u;
+            text += pieces.at(int((seed >> 16) % pieces.size()));
+        }
+        QString expected = text;
+        expected.replace(pattern, QStringLiteral("\\1<path-redacted>"));
+        QCOMPARE(sanitizeLogText(text), sanitizeLogText(expected));
+        QCOMPARE(sanitizeLogText(text).contains(QStringLiteral("<path-redacted>")),
+                 expected.contains(QStringLiteral("<path-redacted>")));
     }
 }
 
