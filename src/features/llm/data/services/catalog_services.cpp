@@ -7,7 +7,7 @@ namespace {
 
 // These services have no stubs in this edition: past the channel check
 // there is nothing to ask.
-[[noreturn]] void unavailable()
+[[noreturn]] void catalogUnavailable()
 {
     throw StateError(kGrpcServiceUnavailableText);
 }
@@ -33,7 +33,7 @@ ProviderGrpcService &ProviderGrpcService::instance()
 QCoro::Task<QList<ProviderDetail>> ProviderGrpcService::listProviders()
 {
     requireChannelAvailable();
-    unavailable();
+    catalogUnavailable();
     co_return {};
 }
 
@@ -51,21 +51,21 @@ SkillGrpcService &SkillGrpcService::instance()
 QCoro::Task<QList<SkillInfo>> SkillGrpcService::listSkills()
 {
     requireChannelAvailable();
-    unavailable();
+    catalogUnavailable();
     co_return {};
 }
 
 QCoro::Task<QHash<QString, SkillDependencyInspection>> SkillGrpcService::inspectSkillDependencies(QStringList)
 {
     requireChannelAvailable();
-    unavailable();
+    catalogUnavailable();
     co_return {};
 }
 
 QCoro::Task<RepoSyncState> SkillGrpcService::syncSkillRepo()
 {
     requireChannelAvailable();
-    unavailable();
+    catalogUnavailable();
     co_return {};
 }
 
@@ -88,7 +88,7 @@ ToolGrpcService &ToolGrpcService::instance()
 QCoro::Task<QList<ToolInfo>> ToolGrpcService::listAvailableTools()
 {
     requireChannelAvailable();
-    unavailable();
+    catalogUnavailable();
     co_return {};
 }
 
@@ -106,13 +106,13 @@ FeatureGrpcService &FeatureGrpcService::instance()
 QCoro::Task<WebSearchConfig> FeatureGrpcService::getWebSearchConfig()
 {
     requireChannelAvailable();
-    unavailable();
+    catalogUnavailable();
     co_return {};
 }
 
 QCoro::Task<WebSearchConfig> FeatureGrpcService::setWebSearchConfig(WebSearchConfig)
 {
     requireChannelAvailable();
-    unavailable();
+    catalogUnavailable();
     co_return {};
 }

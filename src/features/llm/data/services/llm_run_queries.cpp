@@ -30,7 +30,7 @@ llmpb::WorkspaceMemoryTrustLevel trustLevelOf(ProjectMemoryTrust trust)
     return llmpb::WORKSPACE_MEMORY_TRUST_LEVEL_VERIFIED;
 }
 
-llmpb::WorkspaceMemoryStatus statusOf(ProjectMemoryStatus status)
+llmpb::WorkspaceMemoryStatus memoryStatusOf(ProjectMemoryStatus status)
 {
     return status == ProjectMemoryStatus::active ? llmpb::WORKSPACE_MEMORY_STATUS_ACTIVE
                                                  : llmpb::WORKSPACE_MEMORY_STATUS_REVOKED;
@@ -38,8 +38,8 @@ llmpb::WorkspaceMemoryStatus statusOf(ProjectMemoryStatus status)
 
 ProjectMemoryItemState itemStateOf(const ProjectMemory &memory)
 {
-    return ProjectMemoryItemState{memory.id, trustLevelOf(memory.trust), statusOf(memory.status), memory.updatedAt,
-                                  memory.target};
+    return ProjectMemoryItemState{memory.id, trustLevelOf(memory.trust), memoryStatusOf(memory.status),
+                                  memory.updatedAt, memory.target};
 }
 
 } // namespace
@@ -273,7 +273,7 @@ QCoro::Task<ProjectMemoryPage> LLMGrpcService::listProjectMemoriesPage(std::opti
         trust.append(trustLevelOf(level));
     QList<llmpb::WorkspaceMemoryStatus> wireStatuses;
     for (ProjectMemoryStatus status : statuses)
-        wireStatuses.append(statusOf(status));
+        wireStatuses.append(memoryStatusOf(status));
     auto call = projectClient().listProjectMemories(
         buildListProjectMemoriesRequest(projectId, trust, wireStatuses, pageSize, includeExpired, cursor));
     co_return co_await call;

@@ -10,7 +10,7 @@
 
 namespace {
 
-[[noreturn]] void takeChannel()
+[[noreturn]] void nodeAgentTakeChannel()
 {
     nodeAgentChannel();
     throw StateError(kNodeAgentUnavailableText);
@@ -26,21 +26,21 @@ QCoro::Task<llmpb::ListConnectorActionsResponse> ConnectorClient::listConnectorA
     llmpb::ListConnectorActionsRequest request)
 {
     Q_UNUSED(request);
-    takeChannel();
+    nodeAgentTakeChannel();
     co_return {};
 }
 
 QCoro::Task<> ConnectorClient::startConnectorAction(llmpb::ConnectorAction action)
 {
     Q_UNUSED(action);
-    takeChannel();
+    nodeAgentTakeChannel();
     co_return;
 }
 
 QCoro::Task<> ConnectorClient::cancelConnectorAction(llmpb::ConnectorAction action)
 {
     Q_UNUSED(action);
-    takeChannel();
+    nodeAgentTakeChannel();
     co_return;
 }
 
@@ -92,7 +92,7 @@ RemoteControlClient::~RemoteControlClient() = default;
 
 QCoro::Task<QList<llmpb::RemoteDevice>> RemoteControlClient::listDevices()
 {
-    takeChannel();
+    nodeAgentTakeChannel();
     co_return {};
 }
 
@@ -100,14 +100,14 @@ QCoro::Task<llmpb::RemoteDevice> RemoteControlClient::revokeDevice(QString devic
 {
     Q_UNUSED(deviceId);
     Q_UNUSED(idempotencyKey);
-    takeChannel();
+    nodeAgentTakeChannel();
     co_return {};
 }
 
 QCoro::Task<llmpb::RemotePairingChallenge> RemoteControlClient::createPairing(RemotePairingDraft draft)
 {
     Q_UNUSED(draft);
-    takeChannel();
+    nodeAgentTakeChannel();
     co_return {};
 }
 
@@ -203,7 +203,7 @@ ExecutionRouteClient::~ExecutionRouteClient() = default;
 QCoro::Task<> ExecutionRouteClient::listExecutionRoutesForRun(routepb::ListExecutionRoutesForRunRequest request)
 {
     Q_UNUSED(request);
-    takeChannel();
+    nodeAgentTakeChannel();
     co_return;
 }
 

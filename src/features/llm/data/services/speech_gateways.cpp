@@ -9,7 +9,7 @@ namespace {
 
 // Takes the node agent's channel; a transport failure becomes its public form.
 // In this edition taking it always fails, so nothing after it is reached.
-[[noreturn]] void takeChannel(const BaseGrpcService &service)
+[[noreturn]] void speechTakeChannel(const BaseGrpcService &service)
 {
     try {
         nodeAgentChannel();
@@ -22,7 +22,7 @@ namespace {
 template <typename Reply>
 QCoro::Task<Reply> unary(const BaseGrpcService &service)
 {
-    takeChannel(service);
+    speechTakeChannel(service);
     co_return Reply();
 }
 
@@ -76,7 +76,7 @@ QCoro::Task<speechpb::VoiceRealtimeSessionSnapshot> VoiceSessionGrpcGateway::clo
 
 Stream<speechpb::VoiceRealtimeSessionEvent> VoiceSessionGrpcGateway::watch(speechpb::WatchVoiceRealtimeSessionRequest)
 {
-    takeChannel(*this);
+    speechTakeChannel(*this);
 }
 
 VoiceDeviceGrpcGateway::VoiceDeviceGrpcGateway()
@@ -93,7 +93,7 @@ QCoro::Task<speechpb::ReportRemoteAudioRouterTopologyResponse> VoiceDeviceGrpcGa
 Stream<speechpb::AudioRouterDeviceEvent> VoiceDeviceGrpcGateway::watchDeviceEvents(
     speechpb::WatchAudioRouterDeviceEventsRequest)
 {
-    takeChannel(*this);
+    speechTakeChannel(*this);
 }
 
 speechpb::GetVoiceAssistantSettingsRequest voiceAssistantSettingsRequest(const ProfileIdentityScope &scope)
@@ -168,12 +168,12 @@ QCoro::Task<speechpb::SystemTTSState> SystemTTSGrpcService::control(speechpb::Sy
 
 Stream<speechpb::SystemTTSPlaybackEvent> SystemTTSGrpcService::watchPlayback(SystemTTSWatchRequest)
 {
-    takeChannel(*this);
+    speechTakeChannel(*this);
 }
 
 Stream<speechpb::SystemTTSModelDownloadProgress> SystemTTSGrpcService::downloadModel(QString)
 {
-    takeChannel(*this);
+    speechTakeChannel(*this);
 }
 
 SpeechInputGrpcService &SpeechInputGrpcService::instance()

@@ -5,44 +5,36 @@
 #include "protocol/speech/voice_session_rules.h"
 #include "protocol/wire/enum_read.h"
 
-using namespace tessaramundelion::facade::speech;
+namespace speechpb = tessaramundelion::facade::speech;
 
-VoiceSessionPhase voiceSessionPhaseFor(const VoiceRealtimeSessionSnapshot &snapshot)
+VoiceSessionPhase voiceSessionPhaseFor(const speechpb::VoiceRealtimeSessionSnapshot &snapshot)
 {
     switch (readEnum(snapshot.state())) {
-    case VOICE_REALTIME_SESSION_STATE_CREATED:
-    case VOICE_REALTIME_SESSION_STATE_NEGOTIATING:
-        return VoiceSessionPhase::negotiating;
-    case VOICE_REALTIME_SESSION_STATE_CONNECTED:
-        return VoiceSessionPhase::connected;
-    case VOICE_REALTIME_SESSION_STATE_LISTENING:
-        return VoiceSessionPhase::listening;
-    case VOICE_REALTIME_SESSION_STATE_PROCESSING:
-        return VoiceSessionPhase::processing;
-    case VOICE_REALTIME_SESSION_STATE_SPEAKING:
-        return VoiceSessionPhase::speaking;
-    case VOICE_REALTIME_SESSION_STATE_INTERRUPTING:
-        return VoiceSessionPhase::interrupting;
-    case VOICE_REALTIME_SESSION_STATE_CLOSING:
-        return VoiceSessionPhase::closing;
-    case VOICE_REALTIME_SESSION_STATE_CLOSED:
-        return VoiceSessionPhase::closed;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_CREATED:
+    case speechpb::VOICE_REALTIME_SESSION_STATE_NEGOTIATING: return VoiceSessionPhase::negotiating;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_CONNECTED: return VoiceSessionPhase::connected;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_LISTENING: return VoiceSessionPhase::listening;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_PROCESSING: return VoiceSessionPhase::processing;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_SPEAKING: return VoiceSessionPhase::speaking;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_INTERRUPTING: return VoiceSessionPhase::interrupting;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_CLOSING: return VoiceSessionPhase::closing;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_CLOSED: return VoiceSessionPhase::closed;
     default:
         return VoiceSessionPhase::failed;
     }
 }
 
-CreateVoiceRealtimeSessionRequest createVoiceSessionRequest(const QString &requestId, VoiceRealtimePurpose purpose,
-    const QString &projectId, const QString &threadId, bool continuousListening,
-    const VoiceRealtimeSpeechPolicyReference &policy)
+speechpb::CreateVoiceRealtimeSessionRequest createVoiceSessionRequest(
+    const QString &requestId, speechpb::VoiceRealtimePurpose purpose, const QString &projectId, const QString &threadId,
+    bool continuousListening, const speechpb::VoiceRealtimeSpeechPolicyReference &policy)
 {
-    CreateVoiceRealtimeSessionRequest request;
+    speechpb::CreateVoiceRealtimeSessionRequest request;
     request.set_request_id(requestId.toStdString());
     *request.mutable_config() = voiceSessionConfig(purpose, projectId, threadId, continuousListening, policy);
     return request;
 }
 
-QList<AudioEndpointIceServer> validateVoiceSessionCreate(const CreateVoiceRealtimeSessionResponse &reply)
+QList<AudioEndpointIceServer> validateVoiceSessionCreate(const speechpb::CreateVoiceRealtimeSessionResponse &reply)
 {
     checkCreateVoiceRealtimeSessionResponse(reply);
     QList<AudioEndpointIceServer> servers;
@@ -59,7 +51,7 @@ QList<AudioEndpointIceServer> validateVoiceSessionCreate(const CreateVoiceRealti
 namespace {
 
 template <typename Request>
-Request addressed(const QString &requestId, const VoiceRealtimeSessionSnapshot &held)
+Request addressed(const QString &requestId, const speechpb::VoiceRealtimeSessionSnapshot &held)
 {
     Request request;
     request.set_request_id(requestId.toStdString());
@@ -84,20 +76,22 @@ std::optional<bool> featureFlag(AudioEndpointFeatureState state)
 
 } // namespace
 
-SubmitVoiceRealtimeAnswerRequest submitAnswerRequest(const std::string &negotiationGeneration, const QString &requestId,
-    const QString &answerSdp, const VoiceRealtimeSessionSnapshot &held)
+speechpb::SubmitVoiceRealtimeAnswerRequest submitAnswerRequest(const std::string &negotiationGeneration,
+                                                               const QString &requestId, const QString &answerSdp,
+                                                               const speechpb::VoiceRealtimeSessionSnapshot &held)
 {
-    auto request = addressed<SubmitVoiceRealtimeAnswerRequest>(requestId, held);
+    auto request = addressed<speechpb::SubmitVoiceRealtimeAnswerRequest>(requestId, held);
     *request.mutable_answer() = answerDescription(answerSdp, negotiationGeneration);
     return request;
 }
 
-ReportVoiceRealtimeEndpointRequest buildVoiceEndpointReadyReport(const AudioEndpointEvidence &evidence,
-    const std::string &negotiationGeneration, const QString &requestId, const VoiceRealtimeSessionSnapshot &held)
+speechpb::ReportVoiceRealtimeEndpointRequest buildVoiceEndpointReadyReport(
+    const AudioEndpointEvidence &evidence, const std::string &negotiationGeneration, const QString &requestId,
+    const speechpb::VoiceRealtimeSessionSnapshot &held)
 {
-    auto request = addressed<ReportVoiceRealtimeEndpointRequest>(requestId, held);
+    auto request = addressed<speechpb::ReportVoiceRealtimeEndpointRequest>(requestId, held);
     auto *ready = request.mutable_ready();
-    ready->set_endpoint_kind(VOICE_REALTIME_ENDPOINT_KIND_REMOTE_WEBRTC_CLIENT);
+    ready->set_endpoint_kind(speechpb::VOICE_REALTIME_ENDPOINT_KIND_REMOTE_WEBRTC_CLIENT);
     ready->set_topology_generation(static_cast<quint64>(std::max<qint64>(evidence.topologyGeneration, 0)));
     for (const auto &device : audioRouterDevicesForTopology({evidence.topologyGeneration, evidence.devices}))
         *ready->add_devices() = device;
@@ -110,8 +104,8 @@ ReportVoiceRealtimeEndpointRequest buildVoiceEndpointReadyReport(const AudioEndp
     processing->set_discontinuous_transmission(featureState(featureFlag(evidence.processing.dtx)));
     processing->set_in_band_fec(featureState(featureFlag(evidence.processing.fec)));
     processing->set_duplex_mode(evidence.duplexMode == AudioEndpointDuplexMode::full
-                                    ? VOICE_REALTIME_DUPLEX_MODE_FULL_DUPLEX
-                                    : VOICE_REALTIME_DUPLEX_MODE_HALF_DUPLEX);
+                                    ? speechpb::VOICE_REALTIME_DUPLEX_MODE_FULL_DUPLEX
+                                    : speechpb::VOICE_REALTIME_DUPLEX_MODE_HALF_DUPLEX);
     auto *tracks = ready->mutable_tracks();
     tracks->set_negotiation_generation(negotiationGeneration);
     tracks->set_capture_track_id(evidence.captureTrackId.toStdString());
@@ -121,17 +115,18 @@ ReportVoiceRealtimeEndpointRequest buildVoiceEndpointReadyReport(const AudioEndp
     return request;
 }
 
-ReportVoiceRealtimeEndpointRequest endpointFailureReport(
-    VoiceRealtimeEndpointFailureReason reason, const QString &requestId, const VoiceRealtimeSessionSnapshot &held)
+speechpb::ReportVoiceRealtimeEndpointRequest endpointFailureReport(speechpb::VoiceRealtimeEndpointFailureReason reason,
+                                                                   const QString &requestId,
+                                                                   const speechpb::VoiceRealtimeSessionSnapshot &held)
 {
-    auto request = addressed<ReportVoiceRealtimeEndpointRequest>(requestId, held);
+    auto request = addressed<speechpb::ReportVoiceRealtimeEndpointRequest>(requestId, held);
     auto *failure = request.mutable_failure();
-    failure->set_endpoint_kind(VOICE_REALTIME_ENDPOINT_KIND_REMOTE_WEBRTC_CLIENT);
+    failure->set_endpoint_kind(speechpb::VOICE_REALTIME_ENDPOINT_KIND_REMOTE_WEBRTC_CLIENT);
     failure->set_reason(reason);
     return request;
 }
 
-VoiceRealtimeEndpointFailureReason voiceEndpointFailureReason(std::exception_ptr error)
+speechpb::VoiceRealtimeEndpointFailureReason voiceEndpointFailureReason(std::exception_ptr error)
 {
     try {
         if (error)
@@ -167,7 +162,7 @@ void requireEndpointTopologyAccepted(const VoiceDeviceState &state, const AudioE
         throw StateError(QStringLiteral("Node 尚未接受 endpoint 实际设备拓扑"));
 }
 
-std::optional<QString> fixedVoiceDevice(const std::optional<AudioRouterDeviceSelection> &selection)
+std::optional<QString> fixedVoiceDevice(const std::optional<speechpb::AudioRouterDeviceSelection> &selection)
 {
     if (!selection)
         return std::nullopt;
@@ -191,18 +186,18 @@ std::vector<LocalAudioDevice> localAudioDevices(const AudioEndpointTopology &top
     return devices;
 }
 
-QList<AudioRouterDevice> audioRouterDevicesForTopology(const AudioEndpointTopology &topology)
+QList<speechpb::AudioRouterDevice> audioRouterDevicesForTopology(const AudioEndpointTopology &topology)
 {
-    QList<AudioRouterDevice> devices;
+    QList<speechpb::AudioRouterDevice> devices;
     const quint64 generation = static_cast<quint64>(std::max<qint64>(topology.generation, 0));
     for (const auto &local : localAudioDevices(topology))
         devices << audioRouterDevice(local, generation);
     return devices;
 }
 
-WatchVoiceRealtimeSessionRequest voiceSessionWatchRequest(const VoiceRealtimeSessionSnapshot &held)
+speechpb::WatchVoiceRealtimeSessionRequest voiceSessionWatchRequest(const speechpb::VoiceRealtimeSessionSnapshot &held)
 {
-    WatchVoiceRealtimeSessionRequest request;
+    speechpb::WatchVoiceRealtimeSessionRequest request;
     request.set_session_id(held.session_id());
     request.set_session_generation(held.session_generation());
     return request;

@@ -22,7 +22,7 @@ MessageRole roleOf(llmpb::MessageRole role)
     }
 }
 
-MessageStatus statusOf(llmpb::ChatMessageStatus status)
+MessageStatus messageStatusOf(llmpb::ChatMessageStatus status)
 {
     switch (readEnum(status)) {
     case llmpb::CHAT_MESSAGE_STATUS_PENDING:
@@ -147,7 +147,7 @@ QList<ChatMessage> mapProjectMessage(const llmpb::Message &record)
     if (role == MessageRole::tool)
         return {};
     const QString content = MessageSanitizer::visibleContent(fromWire(record.content()));
-    const MessageStatus status = statusOf(record.status());
+    const MessageStatus status = messageStatusOf(record.status());
     const bool hasReferences = record.references_size() > 0;
     if (role == MessageRole::assistant
         && !hasVisibleAssistantHistoryPayload(

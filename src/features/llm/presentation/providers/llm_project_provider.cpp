@@ -19,7 +19,7 @@ namespace {
 const QString kDefaultProjectTitle = QStringLiteral("新对话");
 constexpr int kMaxTokensWhenZero = 4096;
 
-const TaggedLogger &logger()
+const TaggedLogger &projectProviderLogger()
 {
     static const TaggedLogger log(QStringLiteral("LLM-Project"));
     return log;
@@ -221,7 +221,7 @@ QCoro::Task<QList<ChatProject>> ProjectListNotifier::loadProjects()
         auto collect = collectProjects();
         co_return co_await collect;
     } catch (const std::exception &error) {
-        logger().e(QStringLiteral("加载 Project 列表失败: ") + QString::fromUtf8(error.what()), error);
+        projectProviderLogger().e(QStringLiteral("加载 Project 列表失败: ") + QString::fromUtf8(error.what()), error);
         throw;
     }
 }

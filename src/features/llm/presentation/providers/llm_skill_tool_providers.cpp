@@ -7,7 +7,7 @@
 
 namespace {
 
-const TaggedLogger &logger()
+const TaggedLogger &skillToolLogger()
 {
     static const TaggedLogger log(QStringLiteral("MCPFeature"));
     return log;
@@ -15,7 +15,7 @@ const TaggedLogger &logger()
 
 void reportFailure(MCPFeatureFailure failure)
 {
-    logger().e(QStringLiteral("MCP 功能操作失败: failure=") + enumName(failure));
+    skillToolLogger().e(QStringLiteral("MCP 功能操作失败: failure=") + enumName(failure));
 }
 
 bool syncInProgress(RepoSyncStatus status)

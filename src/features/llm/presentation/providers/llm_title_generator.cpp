@@ -15,7 +15,7 @@ namespace {
 
 constexpr qsizetype kMaxTitleCodePoints = 30;
 
-const TaggedLogger &logger()
+const TaggedLogger &titleGeneratorLogger()
 {
     static const TaggedLogger log(QStringLiteral("TitleGen"));
     return log;
@@ -176,9 +176,9 @@ QCoro::Task<> TitleGenerator::autoTitle(std::shared_ptr<State> state, quint64 to
         auto persist = persistThreadTitle(state, token, projectId, threadId, title);
         co_await persist;
     } catch (const std::exception &error) {
-        logger().w(QStringLiteral("[AutoTitle] Thread 自动命名失败，后续历史恢复可重试: ")
-                       + QString::fromUtf8(error.what()),
-                   error);
+        titleGeneratorLogger().w(QStringLiteral("[AutoTitle] Thread 自动命名失败，后续历史恢复可重试: ")
+                                     + QString::fromUtf8(error.what()),
+                                 error);
     }
 }
 

@@ -12,11 +12,9 @@ namespace run_approval {
 
 namespace {
 
-namespace pb = tessaramundelion::facade::llm;
-
 constexpr int kDigestLength = 32;
 
-QString tr(const I18nService &i18n, const char *key, const char *fallback, const TrArgs &args = {})
+QString approvalTr(const I18nService &i18n, const char *key, const char *fallback, const TrArgs &args = {})
 {
     return i18n.tr(QString::fromUtf8(key), QString::fromUtf8(fallback), args);
 }
@@ -53,18 +51,18 @@ std::optional<RunApprovalReview> reviewOf(const RunApproval &approval)
 QString typeLabel(const I18nService &i18n, RunApprovalType type)
 {
     switch (type) {
-    case RunApprovalType::manual: return tr(i18n, "llm.approval.type.manual", "需要确认");
-    case RunApprovalType::agentStep: return tr(i18n, "llm.approval.type.agent_step", "步骤确认");
-    case RunApprovalType::fileChanges: return tr(i18n, "llm.approval.type.file_changes", "文件变更");
-    case RunApprovalType::userInput: return tr(i18n, "llm.approval.type.user_input", "等待回答");
-    case RunApprovalType::toolExecution: return tr(i18n, "llm.approval.type.tool_execution", "工具执行");
+    case RunApprovalType::manual: return approvalTr(i18n, "llm.approval.type.manual", "需要确认");
+    case RunApprovalType::agentStep: return approvalTr(i18n, "llm.approval.type.agent_step", "步骤确认");
+    case RunApprovalType::fileChanges: return approvalTr(i18n, "llm.approval.type.file_changes", "文件变更");
+    case RunApprovalType::userInput: return approvalTr(i18n, "llm.approval.type.user_input", "等待回答");
+    case RunApprovalType::toolExecution: return approvalTr(i18n, "llm.approval.type.tool_execution", "工具执行");
     case RunApprovalType::runCost:
-    case RunApprovalType::runCostLimit: return tr(i18n, "llm.approval.type.run_cost", "费用确认");
-    case RunApprovalType::dataProcessing: return tr(i18n, "llm.approval.type.data_processing", "数据处理");
+    case RunApprovalType::runCostLimit: return approvalTr(i18n, "llm.approval.type.run_cost", "费用确认");
+    case RunApprovalType::dataProcessing: return approvalTr(i18n, "llm.approval.type.data_processing", "数据处理");
     case RunApprovalType::lifecycleHook:
-        return tr(i18n, "llm.approval.type.lifecycle_hook", "Lifecycle Hook 单次权限");
-    case RunApprovalType::connectorAction: return tr(i18n, "connector.approval.title", "连接器逐动作审批");
-    case RunApprovalType::unspecified: return tr(i18n, "llm.approval.type.unknown", "未知审批");
+        return approvalTr(i18n, "llm.approval.type.lifecycle_hook", "Lifecycle Hook 单次权限");
+    case RunApprovalType::connectorAction: return approvalTr(i18n, "connector.approval.title", "连接器逐动作审批");
+    case RunApprovalType::unspecified: return approvalTr(i18n, "llm.approval.type.unknown", "未知审批");
     }
     return {};
 }
@@ -81,25 +79,28 @@ QString toolSummary(const I18nService &i18n, const RunApproval &approval)
     const RunToolApprovalBinding &binding = *approval.toolBinding;
     const RunApprovalReview &review = *binding.review;
     QStringList lines;
-    lines << tr(i18n, "llm.approval.tool_name", "工具") + QStringLiteral(": ") + binding.toolName;
+    lines << approvalTr(i18n, "llm.approval.tool_name", "工具") + QStringLiteral(": ") + binding.toolName;
     lines << approval.description;
-    lines << tr(i18n, "llm.approval.review.title", "只读安全审查") + QStringLiteral(": ")
-                 + recommendationLabel(i18n, review.recommendation);
-    lines << tr(i18n, "llm.approval.review.advisory", "该建议不会自动授权；Permission Profile 与你的决定始终优先。");
+    lines << approvalTr(i18n, "llm.approval.review.title", "只读安全审查") + QStringLiteral(": ")
+            + recommendationLabel(i18n, review.recommendation);
+    lines << approvalTr(i18n, "llm.approval.review.advisory",
+                        "该建议不会自动授权；Permission Profile 与你的决定始终优先。");
     const RunApprovalParameterSafetySummary parameters = review.parameterSafety.value_or(RunApprovalParameterSafetySummary{});
-    lines << tr(i18n, "llm.approval.review.parameter_summary",
-                "Parameter safety: {validation}; {fields} top-level fields, {values} bounded values. Raw and Secret "
-                "values are excluded.",
-                {{QStringLiteral("validation"), parameterValidationLabel(i18n, parameters.validationKind)},
-                 {QStringLiteral("fields"), QString::number(parameters.topLevelFieldCount)},
-                 {QStringLiteral("values"), QString::number(parameters.boundedValueCount)}});
+    lines << approvalTr(
+        i18n, "llm.approval.review.parameter_summary",
+        "Parameter safety: {validation}; {fields} top-level fields, {values} bounded values. Raw and Secret "
+        "values are excluded.",
+        {{QStringLiteral("validation"), parameterValidationLabel(i18n, parameters.validationKind)},
+         {QStringLiteral("fields"), QString::number(parameters.topLevelFieldCount)},
+         {QStringLiteral("values"), QString::number(parameters.boundedValueCount)}});
     const RunApprovalHistoryEvidence history = review.history.value_or(RunApprovalHistoryEvidence{});
-    lines << tr(i18n, "llm.approval.review.history_summary",
-                "Same capability history: {approved} approved, {rejected} rejected, {cancelled} cancelled. History is "
-                "advisory only.",
-                {{QStringLiteral("approved"), QString::number(history.approvedCount)},
-                 {QStringLiteral("rejected"), QString::number(history.rejectedCount)},
-                 {QStringLiteral("cancelled"), QString::number(history.cancelledCount)}});
+    lines << approvalTr(
+        i18n, "llm.approval.review.history_summary",
+        "Same capability history: {approved} approved, {rejected} rejected, {cancelled} cancelled. History is "
+        "advisory only.",
+        {{QStringLiteral("approved"), QString::number(history.approvedCount)},
+         {QStringLiteral("rejected"), QString::number(history.rejectedCount)},
+         {QStringLiteral("cancelled"), QString::number(history.cancelledCount)}});
     for (RunApprovalReviewReason reason : review.reasons)
         lines << QStringLiteral("• ") + reviewReasonLabel(i18n, reason);
     if (!binding.riskReasons.isEmpty()) {
@@ -111,7 +112,7 @@ QString toolSummary(const I18nService &i18n, const RunApproval &approval)
     }
     const auto untrusted = [&](const char *key, const char *fallback, const QString &value) {
         if (!value.isEmpty())
-            lines << tr(i18n, key, fallback) + QStringLiteral(":\n") + value;
+            lines << approvalTr(i18n, key, fallback) + QStringLiteral(":\n") + value;
     };
     untrusted("llm.approval.tool_arguments", "不可信参数", binding.untrustedArguments);
     untrusted("llm.approval.tool_command", "不可信命令", binding.untrustedCommand);
@@ -163,11 +164,12 @@ bool hasTrustedFileChangesApprovalIdentity(const RunApproval &approval)
     for (const AgentResourceAccessValue &access : b.accesses) {
         if (!access.message.has_file_system())
             return false;
-        const pb::AgentFileSystemAccess &files = access.message.file_system();
-        if (files.scope() != pb::AGENT_FILE_SYSTEM_SCOPE_PROJECT_WORKSPACE)
+        const llmpb::AgentFileSystemAccess &files = access.message.file_system();
+        if (files.scope() != llmpb::AGENT_FILE_SYSTEM_SCOPE_PROJECT_WORKSPACE)
             return false;
         const int operation = files.operation();
-        if (operation != pb::AGENT_FILE_SYSTEM_OPERATION_WRITE && operation != pb::AGENT_FILE_SYSTEM_OPERATION_DELETE)
+        if (operation != llmpb::AGENT_FILE_SYSTEM_OPERATION_WRITE
+            && operation != llmpb::AGENT_FILE_SYSTEM_OPERATION_DELETE)
             return false;
         if (operations.contains(operation))
             return false;
@@ -230,7 +232,7 @@ bool needsCountdown(const RunApproval &approval)
 QString approvalTitle(const I18nService &i18n, const RunApproval &approval)
 {
     if (approval.type == RunApprovalType::dataProcessing)
-        return tr(i18n, "llm.approval.data_processing_title", "确认远端数据处理");
+        return approvalTr(i18n, "llm.approval.data_processing_title", "确认远端数据处理");
     if (!approval.title.isEmpty())
         return approval.title;
     return typeLabel(i18n, approval.type);
@@ -239,9 +241,9 @@ QString approvalTitle(const I18nService &i18n, const RunApproval &approval)
 QString riskLabel(const I18nService &i18n, RunApprovalRiskLevel level)
 {
     switch (level) {
-    case RunApprovalRiskLevel::safe: return tr(i18n, "llm.approval.risk.safe", "安全");
-    case RunApprovalRiskLevel::low: return tr(i18n, "llm.approval.risk.low", "低风险");
-    case RunApprovalRiskLevel::high: return tr(i18n, "llm.approval.risk.high", "高风险");
+    case RunApprovalRiskLevel::safe: return approvalTr(i18n, "llm.approval.risk.safe", "安全");
+    case RunApprovalRiskLevel::low: return approvalTr(i18n, "llm.approval.risk.low", "低风险");
+    case RunApprovalRiskLevel::high: return approvalTr(i18n, "llm.approval.risk.high", "高风险");
     case RunApprovalRiskLevel::unspecified: break;
     }
     return {};
@@ -251,58 +253,63 @@ QString reviewReasonLabel(const I18nService &i18n, RunApprovalReviewReason reaso
 {
     switch (reason) {
     case RunApprovalReviewReason::permissionAsk:
-        return tr(i18n, "llm.approval.review.reason.permission_ask", "至少一项资源权限要求逐次确认");
+        return approvalTr(i18n, "llm.approval.review.reason.permission_ask", "至少一项资源权限要求逐次确认");
     case RunApprovalReviewReason::permissionDeny:
-        return tr(i18n, "llm.approval.review.reason.permission_deny", "宿主策略拒绝了所需资源");
+        return approvalTr(i18n, "llm.approval.review.reason.permission_deny", "宿主策略拒绝了所需资源");
     case RunApprovalReviewReason::allAllowed:
-        return tr(i18n, "llm.approval.review.reason.all_allowed", "所需资源均在当前 Permission Profile 范围内");
-    case RunApprovalReviewReason::highRisk: return tr(i18n, "llm.approval.review.reason.high_risk", "宿主判定为高风险");
+        return approvalTr(i18n, "llm.approval.review.reason.all_allowed", "所需资源均在当前 Permission Profile 范围内");
+    case RunApprovalReviewReason::highRisk:
+        return approvalTr(i18n, "llm.approval.review.reason.high_risk", "宿主判定为高风险");
     case RunApprovalReviewReason::mediumRisk:
-        return tr(i18n, "llm.approval.review.reason.medium_risk", "宿主判定为中风险");
-    case RunApprovalReviewReason::unknownRisk: return tr(i18n, "llm.approval.review.reason.unknown_risk", "风险等级未知");
+        return approvalTr(i18n, "llm.approval.review.reason.medium_risk", "宿主判定为中风险");
+    case RunApprovalReviewReason::unknownRisk:
+        return approvalTr(i18n, "llm.approval.review.reason.unknown_risk", "风险等级未知");
     case RunApprovalReviewReason::policyRequiresUser:
-        return tr(i18n, "llm.approval.review.reason.policy_requires_user", "宿主策略要求用户作出最终决定");
+        return approvalTr(i18n, "llm.approval.review.reason.policy_requires_user", "宿主策略要求用户作出最终决定");
     case RunApprovalReviewReason::incompleteEvidence:
-        return tr(i18n, "llm.approval.review.reason.incomplete_evidence", "强类型权限证据不完整");
+        return approvalTr(i18n, "llm.approval.review.reason.incomplete_evidence", "强类型权限证据不完整");
     case RunApprovalReviewReason::parameterEvidenceIncomplete:
-        return tr(i18n, "llm.approval.review.reason.parameter_evidence_incomplete", "宿主参数安全证据不完整");
+        return approvalTr(i18n, "llm.approval.review.reason.parameter_evidence_incomplete", "宿主参数安全证据不完整");
     case RunApprovalReviewReason::priorRejections:
-        return tr(i18n, "llm.approval.review.reason.prior_rejections", "相同能力身份存在历史拒绝记录");
+        return approvalTr(i18n, "llm.approval.review.reason.prior_rejections", "相同能力身份存在历史拒绝记录");
     case RunApprovalReviewReason::isolatedAgentSupports:
-        return tr(i18n, "llm.approval.review.reason.isolated_agent_supports", "隔离评审器支持宿主建议");
+        return approvalTr(i18n, "llm.approval.review.reason.isolated_agent_supports", "隔离评审器支持宿主建议");
     case RunApprovalReviewReason::isolatedAgentRequiresUser:
-        return tr(i18n, "llm.approval.review.reason.isolated_agent_requires_user", "隔离评审器要求用户确认");
+        return approvalTr(i18n, "llm.approval.review.reason.isolated_agent_requires_user", "隔离评审器要求用户确认");
     case RunApprovalReviewReason::isolatedAgentOpposes:
-        return tr(i18n, "llm.approval.review.reason.isolated_agent_opposes", "隔离评审器建议拒绝");
+        return approvalTr(i18n, "llm.approval.review.reason.isolated_agent_opposes", "隔离评审器建议拒绝");
     case RunApprovalReviewReason::isolatedAgentUnavailable: break;
     }
     // The last named reason and any later value.
-    return tr(i18n, "llm.approval.review.reason.isolated_agent_unavailable", "隔离评审器不可用，已仅采用宿主规则");
+    return approvalTr(i18n, "llm.approval.review.reason.isolated_agent_unavailable",
+                      "隔离评审器不可用，已仅采用宿主规则");
 }
 
 QString recommendationLabel(const I18nService &i18n, RunApprovalReviewRecommendation recommendation)
 {
     switch (recommendation) {
-    case RunApprovalReviewRecommendation::unspecified: return tr(i18n, "llm.approval.review.invalid", "审查结果无效");
+    case RunApprovalReviewRecommendation::unspecified:
+        return approvalTr(i18n, "llm.approval.review.invalid", "审查结果无效");
     case RunApprovalReviewRecommendation::requireUser:
-        return tr(i18n, "llm.approval.review.require_user", "需要人工复核");
-    case RunApprovalReviewRecommendation::approve: return tr(i18n, "llm.approval.review.approve", "建议批准");
+        return approvalTr(i18n, "llm.approval.review.require_user", "需要人工复核");
+    case RunApprovalReviewRecommendation::approve: return approvalTr(i18n, "llm.approval.review.approve", "建议批准");
     case RunApprovalReviewRecommendation::reject: break;
     }
-    return tr(i18n, "llm.approval.review.reject", "建议拒绝");
+    return approvalTr(i18n, "llm.approval.review.reject", "建议拒绝");
 }
 
 QString parameterValidationLabel(const I18nService &i18n, RunApprovalParameterValidationKind kind)
 {
     switch (kind) {
-    case RunApprovalParameterValidationKind::unspecified: return tr(i18n, "llm.approval.review.invalid", "审查结果无效");
+    case RunApprovalParameterValidationKind::unspecified:
+        return approvalTr(i18n, "llm.approval.review.invalid", "审查结果无效");
     case RunApprovalParameterValidationKind::notApplicable:
-        return tr(i18n, "llm.approval.review.parameter.not_applicable", "不适用");
+        return approvalTr(i18n, "llm.approval.review.parameter.not_applicable", "不适用");
     case RunApprovalParameterValidationKind::boundedStructure:
-        return tr(i18n, "llm.approval.review.parameter.bounded_structure", "已通过有界结构解析");
+        return approvalTr(i18n, "llm.approval.review.parameter.bounded_structure", "已通过有界结构解析");
     case RunApprovalParameterValidationKind::hostPolicyAnalyzed: break;
     }
-    return tr(i18n, "llm.approval.review.parameter.host_policy_analyzed", "已通过宿主策略分析");
+    return approvalTr(i18n, "llm.approval.review.parameter.host_policy_analyzed", "已通过宿主策略分析");
 }
 
 QString lifecycleHookEventLabel(const I18nService &i18n, RunLifecycleHookEventKind kind)
@@ -326,35 +333,39 @@ QString approvalSummary(const I18nService &i18n, const RunApproval &approval, co
     switch (approval.type) {
     case RunApprovalType::connectorAction:
         if (!hasTrustedConnectorActionIdentity(approval))
-            return tr(i18n, "connector.approval.invalid", "连接器动作绑定证据不完整，已禁止批准。");
-        return tr(i18n, "connector.approval.description", "{integration} 将对 {target} 执行一次受限动作；批准仅绑定此动作摘要。",
-                  {{QStringLiteral("integration"), approval.connectorBinding->integrationId},
-                   {QStringLiteral("target"), connectorTargetText(approval.connectorBinding->target)}});
+            return approvalTr(i18n, "connector.approval.invalid", "连接器动作绑定证据不完整，已禁止批准。");
+        return approvalTr(i18n, "connector.approval.description",
+                          "{integration} 将对 {target} 执行一次受限动作；批准仅绑定此动作摘要。",
+                          {{QStringLiteral("integration"), approval.connectorBinding->integrationId},
+                           {QStringLiteral("target"), connectorTargetText(approval.connectorBinding->target)}});
     case RunApprovalType::dataProcessing:
-        return tr(i18n, "llm.approval.data_processing_description",
-                  "本轮可能把问题、必要上下文、所选引用或联网检索关键词发送到本机之外。该授权独立于积分审批，仅对本轮有效。");
+        return approvalTr(
+            i18n, "llm.approval.data_processing_description",
+            "本轮可能把问题、必要上下文、所选引用或联网检索关键词发送到本机之外。该授权独立于积分审批，仅对本轮有效。");
     case RunApprovalType::fileChanges:
         if (!hasTrustedFileChangesApprovalIdentity(approval))
-            return tr(i18n, "llm.approval.file_changes_invalid", "文件变更审批证据不完整，已禁止批准。");
-        return tr(i18n, "llm.approval.file_changes_verified",
-                  "已绑定 {count} 个文件的审阅摘要；应用前会再次验证项目工作区写入/删除权限。",
-                  {{QStringLiteral("count"), QString::number(approval.fileChangesBinding->fileCount)}});
+            return approvalTr(i18n, "llm.approval.file_changes_invalid", "文件变更审批证据不完整，已禁止批准。");
+        return approvalTr(i18n, "llm.approval.file_changes_verified",
+                          "已绑定 {count} 个文件的审阅摘要；应用前会再次验证项目工作区写入/删除权限。",
+                          {{QStringLiteral("count"), QString::number(approval.fileChangesBinding->fileCount)}});
     case RunApprovalType::toolExecution:
         if (!hasTrustedToolApprovalIdentity(approval))
-            return tr(i18n, "llm.approval.tool_invalid", "工具审批元数据不完整，已禁止批准。");
+            return approvalTr(i18n, "llm.approval.tool_invalid", "工具审批元数据不完整，已禁止批准。");
         return toolSummary(i18n, approval);
     case RunApprovalType::lifecycleHook: {
         if (!hasTrustedLifecycleHookApprovalIdentity(approval))
-            return tr(i18n, "llm.approval.lifecycle_hook.invalid", "Lifecycle Hook 权限证据不完整，已禁止批准。");
+            return approvalTr(i18n, "llm.approval.lifecycle_hook.invalid",
+                              "Lifecycle Hook 权限证据不完整，已禁止批准。");
         const RunLifecycleHookApprovalBinding &b = *approval.lifecycleHookBinding;
         const QString sep = QStringLiteral(": ");
-        return joinLines({tr(i18n, "llm.approval.lifecycle_hook.once_only",
-                             "仅批准当前 invocation；不会修改 Permission Profile，也不会授权后续调用。"),
-                          tr(i18n, "llm.approval.lifecycle_hook.hook", "Hook") + sep + b.hookName,
-                          tr(i18n, "llm.approval.lifecycle_hook.handler", "受管处理器") + sep + b.handler,
-                          tr(i18n, "llm.approval.lifecycle_hook.event", "事件") + sep
-                              + lifecycleHookEventLabel(i18n, b.eventKind),
-                          tr(i18n, "llm.approval.lifecycle_hook.invocation", "Invocation") + sep + b.invocationId});
+        return joinLines(
+            {approvalTr(i18n, "llm.approval.lifecycle_hook.once_only",
+                        "仅批准当前 invocation；不会修改 Permission Profile，也不会授权后续调用。"),
+             approvalTr(i18n, "llm.approval.lifecycle_hook.hook", "Hook") + sep + b.hookName,
+             approvalTr(i18n, "llm.approval.lifecycle_hook.handler", "受管处理器") + sep + b.handler,
+             approvalTr(i18n, "llm.approval.lifecycle_hook.event", "事件") + sep
+                 + lifecycleHookEventLabel(i18n, b.eventKind),
+             approvalTr(i18n, "llm.approval.lifecycle_hook.invocation", "Invocation") + sep + b.invocationId});
     }
     case RunApprovalType::runCost:
         if (approval.costQuote) {
@@ -372,14 +383,15 @@ QString approvalSummary(const I18nService &i18n, const RunApproval &approval, co
             const RunElicitationDetails &details = *approval.elicitation;
             const QString server = details.serverName.isEmpty()
                 ? QString()
-                : tr(i18n, "llm.approval.mcp_server", "MCP server") + QStringLiteral(": ") + details.serverName;
+                : approvalTr(i18n, "llm.approval.mcp_server", "MCP server") + QStringLiteral(": ") + details.serverName;
             return joinLines({server, details.message, approval.description});
         }
         if (autoResolutionDeadline(approval)) {
             const QString countdown = autoResolutionExpired(approval, now)
-                ? tr(i18n, "llm.user_question.auto_resolving", "Continuing without an answer…")
-                : tr(i18n, "llm.user_question.auto_resolves_in", "Continues without an answer in {seconds}s",
-                     {{QStringLiteral("seconds"), QString::number(autoResolutionRemainingSeconds(approval, now))}});
+                ? approvalTr(i18n, "llm.user_question.auto_resolving", "Continuing without an answer…")
+                : approvalTr(
+                    i18n, "llm.user_question.auto_resolves_in", "Continues without an answer in {seconds}s",
+                    {{QStringLiteral("seconds"), QString::number(autoResolutionRemainingSeconds(approval, now))}});
             return joinLines({approval.description, countdown});
         }
         break;
@@ -560,8 +572,8 @@ QString hexText(const QByteArray &bytes)
 
 bool isTerminalConnectorState(int state)
 {
-    return state == pb::CONNECTOR_ACTION_STATE_SUCCEEDED || state == pb::CONNECTOR_ACTION_STATE_FAILED
-        || state == pb::CONNECTOR_ACTION_STATE_CANCELLED || state == pb::CONNECTOR_ACTION_STATE_ORPHANED;
+    return state == llmpb::CONNECTOR_ACTION_STATE_SUCCEEDED || state == llmpb::CONNECTOR_ACTION_STATE_FAILED
+        || state == llmpb::CONNECTOR_ACTION_STATE_CANCELLED || state == llmpb::CONNECTOR_ACTION_STATE_ORPHANED;
 }
 
 bool connectorSectionStartsExpanded(const QList<llmpb::ConnectorActionAuditRecord> &records)
@@ -575,7 +587,7 @@ namespace {
 
 bool approvedRecord(const llmpb::ConnectorActionAuditRecord &record)
 {
-    return record.approval_state() == pb::CONNECTOR_ACTION_APPROVAL_STATE_APPROVED;
+    return record.approval_state() == llmpb::CONNECTOR_ACTION_APPROVAL_STATE_APPROVED;
 }
 
 } // namespace
@@ -583,20 +595,20 @@ bool approvedRecord(const llmpb::ConnectorActionAuditRecord &record)
 bool connectorOffersStart(const llmpb::ConnectorActionAuditRecord &record)
 {
     const int state = record.action().state();
-    return state == pb::CONNECTOR_ACTION_STATE_PREPARED
-        || (state == pb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL && approvedRecord(record));
+    return state == llmpb::CONNECTOR_ACTION_STATE_PREPARED
+        || (state == llmpb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL && approvedRecord(record));
 }
 
 bool connectorOffersCancel(const llmpb::ConnectorActionAuditRecord &record)
 {
     const int state = record.action().state();
-    return state == pb::CONNECTOR_ACTION_STATE_PREPARED || state == pb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL
-        || state == pb::CONNECTOR_ACTION_STATE_RUNNING;
+    return state == llmpb::CONNECTOR_ACTION_STATE_PREPARED || state == llmpb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL
+        || state == llmpb::CONNECTOR_ACTION_STATE_RUNNING;
 }
 
 std::optional<QString> connectorWaitingText(const I18nService &i18n, const llmpb::ConnectorActionAuditRecord &record)
 {
-    if (record.action().state() != pb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL)
+    if (record.action().state() != llmpb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL)
         return std::nullopt;
     return i18n.tr(approvedRecord(record) ? QStringLiteral("connector.actions.approved_not_started")
                                           : QStringLiteral("connector.actions.waiting_approval"));
@@ -610,11 +622,11 @@ QString connectorStateLabel(const I18nService &i18n, int state)
 QString connectorStateIcon(int state)
 {
     switch (state) {
-    case pb::CONNECTOR_ACTION_STATE_SUCCEEDED: return QStringLiteral("check_circle");
-    case pb::CONNECTOR_ACTION_STATE_RUNNING: return QStringLiteral("sync");
-    case pb::CONNECTOR_ACTION_STATE_CANCELLED: return QStringLiteral("cancel");
-    case pb::CONNECTOR_ACTION_STATE_ORPHANED: return QStringLiteral("link_off");
-    case pb::CONNECTOR_ACTION_STATE_FAILED: return QStringLiteral("error");
+    case llmpb::CONNECTOR_ACTION_STATE_SUCCEEDED: return QStringLiteral("check_circle");
+    case llmpb::CONNECTOR_ACTION_STATE_RUNNING: return QStringLiteral("sync");
+    case llmpb::CONNECTOR_ACTION_STATE_CANCELLED: return QStringLiteral("cancel");
+    case llmpb::CONNECTOR_ACTION_STATE_ORPHANED: return QStringLiteral("link_off");
+    case llmpb::CONNECTOR_ACTION_STATE_FAILED: return QStringLiteral("error");
     default: return QStringLiteral("pending");
     }
 }

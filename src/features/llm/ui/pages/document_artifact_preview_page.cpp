@@ -27,7 +27,7 @@
 
 namespace {
 
-QString text(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {})
+QString previewText(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {})
 {
     return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
 }
@@ -54,7 +54,7 @@ DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ProviderContainer &cont
     bar->setContentsMargins(8, 8, 12, 8);
     bar->setSpacing(4);
     QToolButton *back = iconToolButton(this, QStringLiteral("llm_document_preview_back"), QStringLiteral("arrow_back"),
-                                       text(container, "common.back", "返回"), 22);
+                                       previewText(container, "common.back", "返回"), 22);
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->pop();
@@ -67,25 +67,25 @@ DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ProviderContainer &cont
     bar->addWidget(m_title, 1);
     const QString openPath = m_artifact.openPath();
     const QString folder = m_artifact.openDirPath();
-    QToolButton *copy = iconToolButton(this, QStringLiteral("llm_document_preview_copy_path"),
-                                       QStringLiteral("content_copy"),
-                                       text(container, "document.preview.copy_path", "复制路径"));
+    QToolButton *copy
+        = iconToolButton(this, QStringLiteral("llm_document_preview_copy_path"), QStringLiteral("content_copy"),
+                         previewText(container, "document.preview.copy_path", "复制路径"));
     connect(copy, &QToolButton::clicked, this, [openPath] {
         if (Clipboard *clipboard = Platform::instance().clipboard.get())
             clipboard->setText(openPath);
     });
     bar->addWidget(copy);
-    QToolButton *openFolder = iconToolButton(this, QStringLiteral("llm_document_preview_open_directory"),
-                                             QStringLiteral("folder_open"),
-                                             text(container, "document.preview.open_directory", "打开所在目录"));
+    QToolButton *openFolder
+        = iconToolButton(this, QStringLiteral("llm_document_preview_open_directory"), QStringLiteral("folder_open"),
+                         previewText(container, "document.preview.open_directory", "打开所在目录"));
     openFolder->setEnabled(!folder.isEmpty());
     connect(openFolder, &QToolButton::clicked, this, [this, folder] {
         fireAndForget(m_container.read(fileUtilsServiceProvider)->openDirectory(folder));
     });
     bar->addWidget(openFolder);
-    QToolButton *open = iconToolButton(this, QStringLiteral("llm_document_preview_open_system_app"),
-                                       QStringLiteral("open_in_new"),
-                                       text(container, "document.preview.open_system_app", "用系统应用打开"));
+    QToolButton *open
+        = iconToolButton(this, QStringLiteral("llm_document_preview_open_system_app"), QStringLiteral("open_in_new"),
+                         previewText(container, "document.preview.open_system_app", "用系统应用打开"));
     connect(open, &QToolButton::clicked, this, [this, openPath] {
         fireAndForget(m_container.read(fileUtilsServiceProvider)->openFile(openPath));
     });
@@ -162,8 +162,8 @@ QCoro::Task<> DocumentArtifactPreviewPage::read()
 void DocumentArtifactPreviewPage::showFailure(const QString &message)
 {
     m_state = State::failed;
-    m_shown = text(m_container, "document.preview.read_failed", "无法读取文件：{error}",
-                   {{QStringLiteral("error"), message}});
+    m_shown = previewText(m_container, "document.preview.read_failed", "无法读取文件：{error}",
+                          {{QStringLiteral("error"), message}});
     m_failure->setText(m_shown);
     m_body->setCurrentIndex(1);
 }
@@ -180,10 +180,10 @@ void DocumentArtifactPreviewPage::showText(const QString &content, bool truncate
     column->setContentsMargins(0, 24, 0, 24);
     column->setSpacing(12);
     if (truncated) {
-        m_note = new QLabel(text(m_container, "document.preview.truncated", "文件较大，仅显示前 {size}",
-                                 {{QStringLiteral("size"),
-                                   chat_screens::formatArtifactBytes(chat_screens::kPreviewMaxBytes)}}),
-                            page);
+        m_note = new QLabel(
+            previewText(m_container, "document.preview.truncated", "文件较大，仅显示前 {size}",
+                        {{QStringLiteral("size"), chat_screens::formatArtifactBytes(chat_screens::kPreviewMaxBytes)}}),
+            page);
         m_note->setObjectName(QStringLiteral("llm_document_preview_truncated"));
         m_note->setWordWrap(true);
         m_note->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px 12px; }")

@@ -41,12 +41,10 @@
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QToolButton>
 
-using llm_chat_page_parts::text;
-
 namespace {
 
 // A one-pixel line in the theme's divider colour (set with the texts).
-QWidget *divider(Qt::Orientation orientation, QWidget *parent)
+QWidget *chatPageDivider(Qt::Orientation orientation, QWidget *parent)
 {
     auto *line = new QWidget(parent);
     line->setObjectName(QStringLiteral("llm_divider"));
@@ -217,7 +215,7 @@ void LLMChatPage::buildSidebar()
     connect(m_addWorkspace, &QToolButton::clicked, this, [this] { fireAndForget(createProject()); });
     header->addWidget(m_addWorkspace);
     column->addLayout(header);
-    column->addWidget(divider(Qt::Horizontal, m_sidebar));
+    column->addWidget(chatPageDivider(Qt::Horizontal, m_sidebar));
     m_projectListPlace = new QWidget(m_sidebar);
     m_projectListPlace->setObjectName(QStringLiteral("llm_project_list_place"));
     column->addWidget(m_projectListPlace, 1);
@@ -225,7 +223,7 @@ void LLMChatPage::buildSidebar()
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->addWidget(new ProjectList(m_container, [this] { m_addWorkspace->click(); }, m_projectListPlace));
     outer->addLayout(column, 1);
-    outer->addWidget(divider(Qt::Vertical, m_sidebar));
+    outer->addWidget(chatPageDivider(Qt::Vertical, m_sidebar));
 }
 
 void LLMChatPage::buildToolbar()
@@ -336,7 +334,7 @@ void LLMChatPage::buildToolbar()
     row->addSpacing(4);
     row->addWidget(new LLMToolbarMenu(m_container, m_toolbar));
     outer->addLayout(row);
-    outer->addWidget(divider(Qt::Horizontal, m_toolbar));
+    outer->addWidget(chatPageDivider(Qt::Horizontal, m_toolbar));
 }
 
 void LLMChatPage::buildGuide()
@@ -345,21 +343,22 @@ void LLMChatPage::buildGuide()
         return;
     const QSize window = this->window() ? this->window()->size() : size();
     FeatureGuideCardOptions options;
-    options.expandTooltip = text(m_container, "common.expand", "展开");
-    options.collapseTooltip = text(m_container, "common.collapse", "收起");
-    options.dismissTooltip = text(m_container, "common.close", "关闭");
+    options.expandTooltip = llm_chat_page_parts::text(m_container, "common.expand", "展开");
+    options.collapseTooltip = llm_chat_page_parts::text(m_container, "common.collapse", "收起");
+    options.dismissTooltip = llm_chat_page_parts::text(m_container, "common.close", "关闭");
     options.onDismiss = [this] { dismissGuide(); };
     options.initiallyExpanded = chat_screens::guideStartsExpanded(window.width(), window.height());
     std::vector<FeatureGuideStep> steps{
-        {text(m_container, "llm.guide.project_title", "创建项目"),
-         text(m_container, "llm.guide.project_description", "")},
-        {text(m_container, "llm.guide.context_title", "添加上下文"),
-         text(m_container, "llm.guide.context_description", "")},
-        {text(m_container, "llm.guide.task_title", "描述任务"), text(m_container, "llm.guide.task_description", "")},
+        {llm_chat_page_parts::text(m_container, "llm.guide.project_title", "创建项目"),
+         llm_chat_page_parts::text(m_container, "llm.guide.project_description", "")},
+        {llm_chat_page_parts::text(m_container, "llm.guide.context_title", "添加上下文"),
+         llm_chat_page_parts::text(m_container, "llm.guide.context_description", "")},
+        {llm_chat_page_parts::text(m_container, "llm.guide.task_title", "描述任务"),
+         llm_chat_page_parts::text(m_container, "llm.guide.task_description", "")},
     };
-    m_guide = new FeatureGuideCard(text(m_container, "llm.guide.title", "开始使用 AI 工作区"),
-                                   text(m_container, "llm.guide.description", ""), std::move(steps), options,
-                                   m_guidePlace);
+    m_guide = new FeatureGuideCard(llm_chat_page_parts::text(m_container, "llm.guide.title", "开始使用 AI 工作区"),
+                                   llm_chat_page_parts::text(m_container, "llm.guide.description", ""),
+                                   std::move(steps), options, m_guidePlace);
     m_guide->setObjectName(QStringLiteral("llm_workspace_guide"));
     m_guidePlace->layout()->addWidget(m_guide);
 }
@@ -379,23 +378,23 @@ void LLMChatPage::applyTexts()
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const QColor onSurface = theme.colorScheme.onSurfaceVariant;
-    m_newTask->setText(text(m_container, "llm.sidebar.new_task", "新任务"));
+    m_newTask->setText(llm_chat_page_parts::text(m_container, "llm.sidebar.new_task", "新任务"));
     m_newTask->setIcon(AppIcons::icon(QStringLiteral("edit_note"), theme.colorScheme.primary, 20));
     for (QWidget *line : findChildren<QWidget *>(QStringLiteral("llm_divider")))
         line->setStyleSheet(QStringLiteral("background: %1;").arg(theme.colorScheme.outlineVariant.name()));
-    m_addWorkspace->setToolTip(text(m_container, "llm.sidebar.add_workspace", "添加工作区"));
+    m_addWorkspace->setToolTip(llm_chat_page_parts::text(m_container, "llm.sidebar.add_workspace", "添加工作区"));
     m_addWorkspace->setIcon(AppIcons::icon(QStringLiteral("create_new_folder"), onSurface, 22));
     m_addWorkspace->setStyleSheet(
         QStringLiteral("QToolButton#llm_add_workspace { border: 1px solid %1; border-radius: 8px; background: transparent; }"
                        "QToolButton#llm_add_workspace:hover { background: %2; }")
             .arg(ThemeContextX::cssColor(theme.colorScheme.outline),
                  ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.08)));
-    m_save->setToolTip(text(m_container, "llm.save_result", "保存结果"));
+    m_save->setToolTip(llm_chat_page_parts::text(m_container, "llm.save_result", "保存结果"));
     m_save->setText(m_save->toolTip());
     m_save->setIcon(AppIcons::icon(QStringLiteral("save"), onSurface, 20));
-    m_openRunWorkspace->setToolTip(text(m_container, "llm.run_workspace.title", "执行工作区"));
+    m_openRunWorkspace->setToolTip(llm_chat_page_parts::text(m_container, "llm.run_workspace.title", "执行工作区"));
     m_openRunWorkspace->setIcon(AppIcons::icon(QStringLiteral("view_sidebar"), onSurface, 20));
-    m_agentBadge->setText(text(m_container, "llm.agent_mode_badge", "智能体"));
+    m_agentBadge->setText(llm_chat_page_parts::text(m_container, "llm.agent_mode_badge", "智能体"));
     arrange();
     updateTitle();
 }
@@ -407,16 +406,16 @@ void LLMChatPage::updateTitle()
     m_agentBadge->hide();
     m_gitLine->hide();
     if (current.isLoading() && !current.hasValue()) {
-        m_title->setText(text(m_container, "common.loading", "加载中..."));
+        m_title->setText(llm_chat_page_parts::text(m_container, "common.loading", "加载中..."));
         return;
     }
     if (current.hasError() && !current.hasValue()) {
-        m_title->setText(text(m_container, "common.error", "错误"));
+        m_title->setText(llm_chat_page_parts::text(m_container, "common.error", "错误"));
         return;
     }
     const std::optional<ChatProject> *project = current.valueOrNull();
     if (!project || !project->has_value()) {
-        m_title->setText(text(m_container, "llm.new_session", "新对话"));
+        m_title->setText(llm_chat_page_parts::text(m_container, "llm.new_session", "新对话"));
         return;
     }
     m_title->setText((*project)->title);
@@ -526,8 +525,9 @@ void LLMChatPage::arrange()
     }
     m_sidebarToggle->setIcon(AppIcons::icon(inlineSidebar ? QStringLiteral("menu_open") : QStringLiteral("menu"),
                                             theme.colorScheme.onSurfaceVariant, 22));
-    m_sidebarToggle->setToolTip(inlineSidebar ? text(m_container, "llm.hide_projects", "隐藏项目列表")
-                                              : text(m_container, "llm.show_projects", "显示项目列表"));
+    m_sidebarToggle->setToolTip(inlineSidebar
+                                    ? llm_chat_page_parts::text(m_container, "llm.hide_projects", "隐藏项目列表")
+                                    : llm_chat_page_parts::text(m_container, "llm.show_projects", "显示项目列表"));
     const double toolbarWidth = width() - (inlineSidebar ? m_sidebar->width() : 0);
     m_toolbarWide = chat_screens::toolbarWide(toolbarWidth);
     m_save->setToolButtonStyle(m_toolbarWide ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);

@@ -24,8 +24,6 @@
 #include <algorithm>
 #include <iterator>
 
-using llm_chat_page_parts::text;
-
 void LLMChatPage::updateProviderSummary()
 {
     if (!m_providerSelector)
@@ -56,7 +54,8 @@ void LLMChatPage::updateProviderWidgets()
     m_providersFailed->setVisible(failed);
     if (failed) {
         m_providersFailed->setPixmap(AppIcons::pixmap(QStringLiteral("error"), scheme.error, 20, devicePixelRatioF()));
-        m_providersFailed->setToolTip(text(m_container, "llm.load_providers_failed", "加载模型服务失败"));
+        m_providersFailed->setToolTip(
+            llm_chat_page_parts::text(m_container, "llm.load_providers_failed", "加载模型服务失败"));
     }
     const bool empty = !failed && list && list->isEmpty();
     m_noProvider->setVisible(empty);
@@ -67,7 +66,7 @@ void LLMChatPage::updateProviderWidgets()
         m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_icon"))
             ->setPixmap(AppIcons::pixmap(QStringLiteral("warning_amber"), scheme.onErrorContainer, 18, devicePixelRatioF()));
         auto *label = m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_text"));
-        label->setText(text(m_container, "llm.no_provider", "未配置模型服务"));
+        label->setText(llm_chat_page_parts::text(m_container, "llm.no_provider", "未配置模型服务"));
         label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(scheme.onErrorContainer.name()));
         m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_arrow"))
             ->setPixmap(AppIcons::pixmap(QStringLiteral("arrow_forward"), scheme.onErrorContainer, 16, devicePixelRatioF()));
@@ -84,7 +83,8 @@ void LLMChatPage::updateProviderWidgets()
     const QSignalBlocker quiet(m_providerSelector);
     m_providerSelector->clear();
     if (!matched) {
-        m_providerSelector->addItem(text(m_container, "llm.no_provider", "未配置模型服务"), QString());
+        m_providerSelector->addItem(llm_chat_page_parts::text(m_container, "llm.no_provider", "未配置模型服务"),
+                                    QString());
         QFont small = m_providerSelector->font();
         small.setPixelSize(13);
         m_providerSelector->setItemData(0, small, Qt::FontRole);
@@ -131,6 +131,7 @@ void LLMChatPage::goToModelSettings()
         return;
     // Published after the move: a location change hides the bar shown before it.
     container.notifier(appFeedbackProvider)
-        .info(text(container, "llm.no_provider.needs_local_service",
-                   "模型服务由本地处理服务提供，精简版中无法添加。请升级到完整版后在设置中配置模型服务。"));
+        .info(llm_chat_page_parts::text(
+            container, "llm.no_provider.needs_local_service",
+            "模型服务由本地处理服务提供，精简版中无法添加。请升级到完整版后在设置中配置模型服务。"));
 }

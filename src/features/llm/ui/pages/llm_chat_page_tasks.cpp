@@ -31,8 +31,6 @@
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QToolButton>
 
-using llm_chat_page_parts::text;
-
 namespace {
 
 QCoro::Task<> reloadProjects(ProviderContainer &container)
@@ -68,7 +66,7 @@ void LLMChatPage::chooseWorkspace(const QList<ChatProject> &projects)
     auto *dialog = new ResponsiveDialog(this, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("llm_choose_workspace_dialog"));
-    dialog->setTitle(text(m_container, "llm.sidebar.choose_workspace", "选择工作区"));
+    dialog->setTitle(llm_chat_page_parts::text(m_container, "llm.sidebar.choose_workspace", "选择工作区"));
     auto *list = new QWidget(dialog);
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -91,7 +89,7 @@ void LLMChatPage::chooseWorkspace(const QList<ChatProject> &projects)
         rows->addWidget(row);
     }
     dialog->setContent(list);
-    auto *cancel = new QPushButton(text(m_container, "common.cancel", "取消"), dialog);
+    auto *cancel = new QPushButton(llm_chat_page_parts::text(m_container, "common.cancel", "取消"), dialog);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
     dialog->open();
@@ -101,7 +99,7 @@ QCoro::Task<> LLMChatPage::createRootThread(ChatProject project)
 {
     QPointer<LLMChatPage> self(this);
     ProviderContainer &container = m_container;
-    const QString title = text(container, "llm.sidebar.new_task_default", "新任务");
+    const QString title = llm_chat_page_parts::text(container, "llm.sidebar.new_task_default", "新任务");
     try {
         auto create = container.notifier(threadBranchControllerProvider).createRootThread(std::move(project), title);
         auto created = co_await create;
@@ -120,8 +118,9 @@ void LLMChatPage::updateBlocked()
     const AsyncValue<QList<ChatProject>> list = m_container.read(projectListProvider);
     std::optional<AccessBlock> block;
     if (list.hasError())
-        block = AccessBlock::fromError(list.error(), text(m_container, "llm.workspace.feature_name", "AI 工作区"),
-                                       m_container.read(activeSpaceIdProvider));
+        block = AccessBlock::fromError(
+            list.error(), llm_chat_page_parts::text(m_container, "llm.workspace.feature_name", "AI 工作区"),
+            m_container.read(activeSpaceIdProvider));
     if (!block) {
         m_block.reset();
         m_stack->setCurrentWidget(m_content);
@@ -154,7 +153,8 @@ QCoro::Task<> LLMChatPage::createProject()
         FilePicker *picker = Platform::instance().filePicker.get();
         if (!picker)
             co_return;
-        FolderPickRequest request(text(container, "llm.workspace.select_directory", "选择工作目录"));
+        FolderPickRequest request(
+            llm_chat_page_parts::text(container, "llm.workspace.select_directory", "选择工作目录"));
         auto pick = picker->pickFolder(request);
         const std::optional<QString> picked = co_await pick;
         if (!self || !picked || picked->trimmed().isEmpty())
@@ -166,13 +166,14 @@ QCoro::Task<> LLMChatPage::createProject()
         co_return;
     }
     AppDialog::confirm(
-        this, text(container, "llm.no_provider", "未配置模型服务"),
-        text(container, "llm.no_provider.create", "需要先添加一个模型服务才能开始对话。现在去设置吗？"),
-        text(container, "llm.no_provider.go_settings", "去设置"),
+        this, llm_chat_page_parts::text(container, "llm.no_provider", "未配置模型服务"),
+        llm_chat_page_parts::text(container, "llm.no_provider.create",
+                                  "需要先添加一个模型服务才能开始对话。现在去设置吗？"),
+        llm_chat_page_parts::text(container, "llm.no_provider.go_settings", "去设置"),
         [self](std::optional<bool> answer) {
             if (answer.value_or(false) && self)
                 self->goToModelSettings();
         },
-        text(container, "common.cancel", "取消"), QStringLiteral("llm_no_provider_go_settings"),
+        llm_chat_page_parts::text(container, "common.cancel", "取消"), QStringLiteral("llm_no_provider_go_settings"),
         QStringLiteral("llm_no_provider_cancel"));
 }

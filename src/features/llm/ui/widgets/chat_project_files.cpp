@@ -39,7 +39,7 @@ QString localText(ProviderContainer &container, const char *key, const char *fal
     return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
 }
 
-I18nService i18nOf(ProviderContainer &container)
+I18nService projectFilesI18n(ProviderContainer &container)
 {
     const std::optional<I18nService> service = container.read(effectiveI18nProvider);
     return service ? *service : I18nService();
@@ -160,7 +160,7 @@ QToolButton *fileActionsButton(ProviderContainer &container, const ArtifactInfo 
 QWidget *fileTile(ProviderContainer &container, const ArtifactInfo &file, bool compact, QWidget *anchor, QWidget *parent)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
-    const I18nService i18n = i18nOf(container);
+    const I18nService i18n = projectFilesI18n(container);
     std::function<void()> onTap;
     QPointer<QWidget> holder(anchor);
     if (!file.id.isEmpty())

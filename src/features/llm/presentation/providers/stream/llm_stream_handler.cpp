@@ -30,7 +30,7 @@ void StreamSessionState::dispose()
 
 namespace {
 
-const TaggedLogger &logger()
+const TaggedLogger &streamHandlerLogger()
 {
     static const TaggedLogger instance(QStringLiteral("LLM-StreamHandler"));
     return instance;
@@ -323,9 +323,9 @@ ChatMessage completion(const Fold &f)
     const bool buffered = !f.state.contentBuffer().isEmpty() && finalText == f.state.contentBuffer();
     const QString content = buffered ? f.visibleBuffered() : MessageSanitizer::visibleContent(finalText);
     if (content.isEmpty()) {
-        logger().w(QStringLiteral("completed 阶段 finalContent 为空（bufContent=%1 delta=%2）")
-                       .arg(f.state.contentBuffer().size())
-                       .arg(e.contentDelta.size()));
+        streamHandlerLogger().w(QStringLiteral("completed 阶段 finalContent 为空（bufContent=%1 delta=%2）")
+                                    .arg(f.state.contentBuffer().size())
+                                    .arg(e.contentDelta.size()));
     }
     const QString thinking = !e.finalThinkingContent.isEmpty() ? e.finalThinkingContent
         : !f.state.thinkingBuffer().isEmpty()                    ? f.state.thinkingBuffer()
@@ -465,8 +465,8 @@ ChatMessage applyTreatment(const Fold &f)
     }
     case StreamPhase::error: {
         const AgentFailureInfo failure = e.failure.value_or(defaultErrorFailure());
-        logger().e(QStringLiteral("流式对话失败: code=%1 diagnostic=%2")
-                       .arg(errorCodeName(failure.code), stableDiagnosticId(int(failure.code))));
+        streamHandlerLogger().e(QStringLiteral("流式对话失败: code=%1 diagnostic=%2")
+                                    .arg(errorCodeName(failure.code), stableDiagnosticId(int(failure.code))));
         return m.copyWith({.isStreaming = false,
                            .status = MessageStatus::error,
                            .errorMessage = std::nullopt,

@@ -13,7 +13,7 @@
 #include "platform/preference_store.h"
 #include "protocol/speech/speech_rules.h"
 
-using namespace tessaramundelion::facade::speech;
+namespace speechpb = tessaramundelion::facade::speech;
 
 SpeechInputSettings PreferencesSpeechInputSettingsStore::load() const
 {
@@ -64,14 +64,14 @@ void SpeechInputController::notify()
         listener();
 }
 
-QList<ASRModelInfo> SpeechInputController::asrModels() const
+QList<speechpb::ASRModelInfo> SpeechInputController::asrModels() const
 {
-    return QList<ASRModelInfo>(m_asr.models().begin(), m_asr.models().end());
+    return QList<speechpb::ASRModelInfo>(m_asr.models().begin(), m_asr.models().end());
 }
 
-QList<KWSModelInfo> SpeechInputController::kwsModels() const
+QList<speechpb::KWSModelInfo> SpeechInputController::kwsModels() const
 {
-    return QList<KWSModelInfo>(m_kws.models().begin(), m_kws.models().end());
+    return QList<speechpb::KWSModelInfo>(m_kws.models().begin(), m_kws.models().end());
 }
 
 void SpeechInputController::loadSettings()
@@ -117,7 +117,7 @@ QCoro::Task<> SpeechInputController::initialize()
     notify();
 }
 
-std::optional<ASRModelInfo> SpeechInputController::selectedASRModel() const
+std::optional<speechpb::ASRModelInfo> SpeechInputController::selectedASRModel() const
 {
     return chooseAsrModel(m_asr, m_settings.asrModelId);
 }
@@ -154,7 +154,8 @@ QCoro::Task<> SpeechInputController::startTranscription(TranscriptFn callback,
     m_lastPhase.reset();
     m_error.reset();
     notify();
-    const VoiceRealtimePurpose purpose = target ? VOICE_REALTIME_PURPOSE_VOICE_ASSISTANT : VOICE_REALTIME_PURPOSE_ASR;
+    const speechpb::VoiceRealtimePurpose purpose
+        = target ? speechpb::VOICE_REALTIME_PURPOSE_VOICE_ASSISTANT : speechpb::VOICE_REALTIME_PURPOSE_ASR;
 
     std::exception_ptr failure;
     try {
@@ -328,7 +329,7 @@ void SpeechInputController::dispose()
 
 namespace {
 
-QCoro::Task<VoiceSessionState> startVoiceSession(ProviderContainer *container, VoiceRealtimePurpose purpose,
+QCoro::Task<VoiceSessionState> startVoiceSession(ProviderContainer *container, speechpb::VoiceRealtimePurpose purpose,
                                                  std::optional<SpeechSessionTarget> target, bool continuous)
 {
     const auto project = container->read(currentProjectProvider);
@@ -369,9 +370,8 @@ std::shared_ptr<SpeechInputController> makeSpeechInputController(Ref &ref)
     ref.read(voiceSessionProvider);
     auto controller = std::make_shared<SpeechInputController>(
         [container] { return container->read(profileIdentityScopeProvider); },
-        [container](VoiceRealtimePurpose purpose, std::optional<SpeechSessionTarget> target, bool continuous) {
-            return startVoiceSession(container, purpose, std::move(target), continuous);
-        },
+        [container](speechpb::VoiceRealtimePurpose purpose, std::optional<SpeechSessionTarget> target,
+                    bool continuous) { return startVoiceSession(container, purpose, std::move(target), continuous); },
         [container](std::exception_ptr reason) { return container->notifier(voiceSessionProvider).close(reason); },
         ref.read(speechInputServiceProvider), ref.read(speechInputSettingsStoreProvider));
     std::weak_ptr<SpeechInputController> weak = controller;

@@ -3,7 +3,7 @@
 #include "core/async/uncaught_error.h"
 #include "protocol/wire/enum_read.h"
 
-using namespace tessaramundelion::facade::speech;
+namespace speechpb = tessaramundelion::facade::speech;
 
 SpeechOutputFailure::SpeechOutputFailure(SpeechOutputFailureKind kind)
     : AppException(kind == SpeechOutputFailureKind::cancelled ? QStringLiteral("语音播报已取消")
@@ -43,8 +43,8 @@ void SpeechOutputWaiter::cancel(std::exception_ptr error)
     fail(std::move(error));
 }
 
-void SpeechOutputWaiter::accept(std::exception_ptr error, const std::optional<VoiceRealtimeOutputEvent> &output,
-                                quint64 sequence)
+void SpeechOutputWaiter::accept(std::exception_ptr error,
+                                const std::optional<speechpb::VoiceRealtimeOutputEvent> &output, quint64 sequence)
 {
     if (error) {
         fail(error);
@@ -54,7 +54,7 @@ void SpeechOutputWaiter::accept(std::exception_ptr error, const std::optional<Vo
         return;
     const QString turnId = QString::fromStdString(output->output_turn_id());
     const auto outputState = readEnum(output->state());
-    if (outputState == VOICE_REALTIME_OUTPUT_STATE_STARTED) {
+    if (outputState == speechpb::VOICE_REALTIME_OUTPUT_STATE_STARTED) {
         if (m_outputTurnId.isEmpty()) {
             m_outputTurnId = turnId;
             m_startedSequence = sequence;
@@ -63,14 +63,15 @@ void SpeechOutputWaiter::accept(std::exception_ptr error, const std::optional<Vo
             m_started->resolve();
         return;
     }
-    const bool terminal = outputState == VOICE_REALTIME_OUTPUT_STATE_COMPLETED
-        || outputState == VOICE_REALTIME_OUTPUT_STATE_CANCELLED || outputState == VOICE_REALTIME_OUTPUT_STATE_FAILED;
+    const bool terminal = outputState == speechpb::VOICE_REALTIME_OUTPUT_STATE_COMPLETED
+        || outputState == speechpb::VOICE_REALTIME_OUTPUT_STATE_CANCELLED
+        || outputState == speechpb::VOICE_REALTIME_OUTPUT_STATE_FAILED;
     if (!terminal || m_outputTurnId.isEmpty() || turnId != m_outputTurnId || m_startedSequence >= sequence)
         return;
     m_finishedSequence = sequence;
-    if (outputState == VOICE_REALTIME_OUTPUT_STATE_CANCELLED)
+    if (outputState == speechpb::VOICE_REALTIME_OUTPUT_STATE_CANCELLED)
         m_failure = SpeechOutputFailureKind::cancelled;
-    else if (outputState == VOICE_REALTIME_OUTPUT_STATE_FAILED)
+    else if (outputState == speechpb::VOICE_REALTIME_OUTPUT_STATE_FAILED)
         m_failure = SpeechOutputFailureKind::failed;
     else
         m_failure.reset();

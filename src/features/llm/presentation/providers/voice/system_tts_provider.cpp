@@ -10,7 +10,7 @@
 
 #include <QtCore/QUuid>
 
-using namespace tessaramundelion::facade::speech;
+namespace speechpb = tessaramundelion::facade::speech;
 
 std::optional<SystemTTSPlaybackTarget> computeSystemTTSPlaybackTarget(Ref &ref)
 {
@@ -25,7 +25,7 @@ std::optional<SystemTTSPlaybackTarget> computeSystemTTSPlaybackTarget(Ref &ref)
                                    QString::fromStdString(session.snapshot->session_generation())};
 }
 
-QCoro::Task<SystemTTSState> SystemTTSNotifier::build()
+QCoro::Task<speechpb::SystemTTSState> SystemTTSNotifier::build()
 {
     if (!m_listenersSetUp) {
         m_listenersSetUp = true;
@@ -45,7 +45,7 @@ QCoro::Task<SystemTTSState> SystemTTSNotifier::build()
     auto self = retain();
     const quint64 sequence = ++m_requestSequence;
     auto inspecting = m_gateway->inspect();
-    const SystemTTSState state = co_await inspecting;
+    const speechpb::SystemTTSState state = co_await inspecting;
     m_publishedSequence = std::max(m_publishedSequence, sequence);
     m_enabled = state.configuration().enabled();
     startPolling();
@@ -59,16 +59,17 @@ bool SystemTTSNotifier::modelDownloading() const
     if (!m_progress)
         return false;
     const auto stage = readEnum(m_progress->stage());
-    return stage != SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED && stage != SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED;
+    return stage != speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED
+        && stage != speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED;
 }
 
-bool SystemTTSNotifier::publishReply(quint64 sequence, const SystemTTSState &state)
+bool SystemTTSNotifier::publishReply(quint64 sequence, const speechpb::SystemTTSState &state)
 {
     if (!mounted() || sequence <= m_publishedSequence)
         return false;
     m_publishedSequence = sequence;
     m_enabled = state.configuration().enabled();
-    setState(AsyncValue<SystemTTSState>::data(state));
+    setState(AsyncValue<speechpb::SystemTTSState>::data(state));
     return true;
 }
 
@@ -77,13 +78,13 @@ void SystemTTSNotifier::publishCopy()
     if (!mounted())
         return;
     if (const auto *held = state().valueOrNull())
-        setState(AsyncValue<SystemTTSState>::data(*held));
+        setState(AsyncValue<speechpb::SystemTTSState>::data(*held));
 }
 
 void SystemTTSNotifier::publishError(std::exception_ptr error)
 {
     if (mounted())
-        setState(AsyncValue<SystemTTSState>::error(std::move(error)));
+        setState(AsyncValue<speechpb::SystemTTSState>::error(std::move(error)));
 }
 
 void SystemTTSNotifier::startPolling()
@@ -106,7 +107,7 @@ QCoro::Task<> SystemTTSNotifier::poll()
     const quint64 sequence = ++m_requestSequence;
     try {
         auto inspecting = m_gateway->inspect();
-        const SystemTTSState state = co_await inspecting;
+        const speechpb::SystemTTSState state = co_await inspecting;
         publishReply(sequence, state);
     } catch (...) {
     }
@@ -143,7 +144,7 @@ void SystemTTSNotifier::restartWatch()
             QUuid::createUuid().toString(QUuid::WithoutBraces), m_target->spaceId, m_target->threadId));
         std::weak_ptr<NotifierBase> weak = retain();
         m_watch = stream.subscribe(
-            [this, weak, generation](const SystemTTSPlaybackEvent &event) {
+            [this, weak, generation](const speechpb::SystemTTSPlaybackEvent &event) {
                 if (weak.lock())
                     checkEvent(generation, event);
             },
@@ -163,7 +164,7 @@ void SystemTTSNotifier::restartWatch()
     }
 }
 
-void SystemTTSNotifier::checkEvent(quint64 generation, const SystemTTSPlaybackEvent &event)
+void SystemTTSNotifier::checkEvent(quint64 generation, const speechpb::SystemTTSPlaybackEvent &event)
 {
     if (generation != m_watchGeneration)
         return;
@@ -186,11 +187,11 @@ QCoro::Task<> SystemTTSNotifier::setEnabled(bool enabled)
     const auto *held = state().valueOrNull();
     if (!held || !held->available())
         co_return;
-    SystemTTSConfiguration configuration = held->configuration();
+    speechpb::SystemTTSConfiguration configuration = held->configuration();
     configuration.set_enabled(enabled);
     const quint64 sequence = ++m_requestSequence;
     auto configuring = m_gateway->configure(configuration);
-    const SystemTTSState next = co_await configuring;
+    const speechpb::SystemTTSState next = co_await configuring;
     if (!publishReply(sequence, next))
         co_return;
     if (m_enabled)
@@ -199,28 +200,28 @@ QCoro::Task<> SystemTTSNotifier::setEnabled(bool enabled)
         stopWatch();
 }
 
-QCoro::Task<> SystemTTSNotifier::control(SystemTTSControlAction action)
+QCoro::Task<> SystemTTSNotifier::control(speechpb::SystemTTSControlAction action)
 {
     auto self = retain();
     const quint64 sequence = ++m_requestSequence;
     auto controlling = m_gateway->control(action);
-    const SystemTTSState next = co_await controlling;
+    const speechpb::SystemTTSState next = co_await controlling;
     publishReply(sequence, next);
 }
 
 QCoro::Task<> SystemTTSNotifier::pause()
 {
-    return control(SYSTEM_TTS_CONTROL_ACTION_PAUSE);
+    return control(speechpb::SYSTEM_TTS_CONTROL_ACTION_PAUSE);
 }
 
 QCoro::Task<> SystemTTSNotifier::resume()
 {
-    return control(SYSTEM_TTS_CONTROL_ACTION_RESUME);
+    return control(speechpb::SYSTEM_TTS_CONTROL_ACTION_RESUME);
 }
 
 QCoro::Task<> SystemTTSNotifier::stop()
 {
-    return control(SYSTEM_TTS_CONTROL_ACTION_STOP);
+    return control(speechpb::SYSTEM_TTS_CONTROL_ACTION_STOP);
 }
 
 QCoro::Task<> SystemTTSNotifier::downloadModel(QString modelId)
@@ -242,13 +243,14 @@ QCoro::Task<> SystemTTSNotifier::downloadModel(QString modelId)
     try {
         auto stream = m_gateway->downloadModel(modelId);
         reading = stream.subscribe(
-            [this, &failure, ended](const SystemTTSModelDownloadProgress &progress) mutable {
+            [this, &failure, ended](const speechpb::SystemTTSModelDownloadProgress &progress) mutable {
                 if (failure || !mounted())
                     return;
                 m_progress = progress;
                 // A copy of the state held now, so watchers rebuild and read the progress.
                 publishCopy();
-                if (progress.has_error() || readEnum(progress.stage()) == SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED) {
+                if (progress.has_error()
+                    || readEnum(progress.stage()) == speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED) {
                     failure = std::make_exception_ptr(StateError(QStringLiteral("System TTS model download failed")));
                     ended.resolve();
                 }
@@ -269,15 +271,16 @@ QCoro::Task<> SystemTTSNotifier::downloadModel(QString modelId)
         try {
             const quint64 sequence = ++m_requestSequence;
             auto inspecting = m_gateway->inspect();
-            const SystemTTSState next = co_await inspecting;
+            const speechpb::SystemTTSState next = co_await inspecting;
             publishReply(sequence, next);
         } catch (...) {
             failure = std::current_exception();
         }
     }
-    const auto stage = m_progress ? readEnum(m_progress->stage()) : SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_UNSPECIFIED;
-    const bool keep = stage == SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED
-        || (failure && stage == SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED);
+    const auto stage
+        = m_progress ? readEnum(m_progress->stage()) : speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_UNSPECIFIED;
+    const bool keep = stage == speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED
+        || (failure && stage == speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED);
     if (!keep)
         m_progress.reset();
     if (failure)

@@ -9,11 +9,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QUuid>
 
-using namespace tessaramundelion::facade::speech;
+namespace speechpb = tessaramundelion::facade::speech;
 
 namespace {
 
-QString newRequestId()
+QString voiceSessionRequestId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
@@ -103,8 +103,8 @@ QCoro::Task<> VoiceSessionController::applyOutput(QString deviceId)
         co_await close(failure);
 }
 
-QCoro::Task<> VoiceSessionController::start(bool continuousListening, QString projectId, VoiceRealtimePurpose purpose,
-                                            QString threadId)
+QCoro::Task<> VoiceSessionController::start(bool continuousListening, QString projectId,
+                                            speechpb::VoiceRealtimePurpose purpose, QString threadId)
 {
     auto self = retain();
     if (m_disposed)
@@ -141,7 +141,7 @@ QCoro::Task<> VoiceSessionController::start(bool continuousListening, QString pr
 }
 
 QCoro::Task<> VoiceSessionController::runStart(quint64 epoch, bool continuousListening, QString projectId,
-                                               VoiceRealtimePurpose purpose, QString threadId)
+                                               speechpb::VoiceRealtimePurpose purpose, QString threadId)
 {
     auto gettingCapabilities = m_gateway->getCapabilities();
     const auto capabilities = co_await gettingCapabilities;
@@ -156,8 +156,8 @@ QCoro::Task<> VoiceSessionController::runStart(quint64 epoch, bool continuousLis
     const auto policy = co_await loadingPolicy;
     const auto policyReference = speechPolicyReference(policy);
 
-    const auto request = createVoiceSessionRequest(newRequestId(), purpose, projectId, threadId, continuousListening,
-                                                   policyReference);
+    const auto request = createVoiceSessionRequest(voiceSessionRequestId(), purpose, projectId, threadId,
+                                                   continuousListening, policyReference);
     auto creating = m_gateway->create(request);
     const auto reply = co_await creating;
     const auto iceServers = validateVoiceSessionCreate(reply);
@@ -256,7 +256,7 @@ QCoro::Task<> VoiceSessionController::enqueueMutation(Step step)
         std::rethrow_exception(failure);
 }
 
-void VoiceSessionController::acceptSnapshot(const VoiceRealtimeSessionSnapshot &snapshot, quint64 epoch)
+void VoiceSessionController::acceptSnapshot(const speechpb::VoiceRealtimeSessionSnapshot &snapshot, quint64 epoch)
 {
     if (!isCurrent(epoch))
         return;
@@ -270,7 +270,7 @@ void VoiceSessionController::acceptSnapshot(const VoiceRealtimeSessionSnapshot &
     publish(next);
 }
 
-const VoiceRealtimeSessionSnapshot &VoiceSessionController::requireSnapshot() const
+const speechpb::VoiceRealtimeSessionSnapshot &VoiceSessionController::requireSnapshot() const
 {
     if (!m_held)
         throw StateError(QStringLiteral("实时语音会话尚未创建"));
@@ -279,7 +279,8 @@ const VoiceRealtimeSessionSnapshot &VoiceSessionController::requireSnapshot() co
 
 QCoro::Task<> VoiceSessionController::answerStep(quint64 epoch, QString answerSdp)
 {
-    const auto request = submitAnswerRequest(m_negotiationGeneration, newRequestId(), answerSdp, requireSnapshot());
+    const auto request
+        = submitAnswerRequest(m_negotiationGeneration, voiceSessionRequestId(), answerSdp, requireSnapshot());
     auto submitting = m_gateway->submitAnswer(request);
     const auto snapshot = co_await submitting;
     acceptSnapshot(snapshot, epoch);
@@ -309,7 +310,7 @@ void VoiceSessionController::flushCandidates(quint64 epoch)
         fireAndForget(sendCandidate(epoch, *candidate));
 }
 
-QCoro::Task<> VoiceSessionController::sendCandidate(quint64 epoch, VoiceRealtimeIceCandidate candidate)
+QCoro::Task<> VoiceSessionController::sendCandidate(quint64 epoch, speechpb::VoiceRealtimeIceCandidate candidate)
 {
     auto self = retain();
     std::exception_ptr failure;
@@ -324,9 +325,9 @@ QCoro::Task<> VoiceSessionController::sendCandidate(quint64 epoch, VoiceRealtime
         closeLater(failure);
 }
 
-QCoro::Task<> VoiceSessionController::candidateStep(quint64 epoch, VoiceRealtimeIceCandidate candidate)
+QCoro::Task<> VoiceSessionController::candidateStep(quint64 epoch, speechpb::VoiceRealtimeIceCandidate candidate)
 {
-    const auto request = iceCandidateRequest(requireSnapshot(), candidate, newRequestId());
+    const auto request = iceCandidateRequest(requireSnapshot(), candidate, voiceSessionRequestId());
     auto adding = m_gateway->addCandidate(request);
     const auto snapshot = co_await adding;
     acceptSnapshot(snapshot, epoch);
@@ -334,16 +335,16 @@ QCoro::Task<> VoiceSessionController::candidateStep(quint64 epoch, VoiceRealtime
 
 QCoro::Task<> VoiceSessionController::readyStep(quint64 epoch, AudioEndpointEvidence evidence)
 {
-    const auto request = buildVoiceEndpointReadyReport(evidence, m_negotiationGeneration, newRequestId(),
-                                                       requireSnapshot());
+    const auto request
+        = buildVoiceEndpointReadyReport(evidence, m_negotiationGeneration, voiceSessionRequestId(), requireSnapshot());
     auto reporting = m_gateway->reportEndpoint(request);
     const auto snapshot = co_await reporting;
     acceptSnapshot(snapshot, epoch);
 }
 
-QCoro::Task<> VoiceSessionController::failureStep(quint64 epoch, VoiceRealtimeEndpointFailureReason reason)
+QCoro::Task<> VoiceSessionController::failureStep(quint64 epoch, speechpb::VoiceRealtimeEndpointFailureReason reason)
 {
-    const auto request = endpointFailureReport(reason, newRequestId(), requireSnapshot());
+    const auto request = endpointFailureReport(reason, voiceSessionRequestId(), requireSnapshot());
     auto reporting = m_gateway->reportEndpoint(request);
     const auto snapshot = co_await reporting;
     acceptSnapshot(snapshot, epoch);
@@ -352,7 +353,8 @@ QCoro::Task<> VoiceSessionController::failureStep(quint64 epoch, VoiceRealtimeEn
 QCoro::Task<> VoiceSessionController::controlStep(quint64 epoch, bool cancelRun)
 {
     const auto &held = requireSnapshot();
-    const auto request = cancelRun ? cancelRunRequest(held, newRequestId()) : stopPlaybackRequest(held, newRequestId());
+    const auto request = cancelRun ? cancelRunRequest(held, voiceSessionRequestId())
+                                   : stopPlaybackRequest(held, voiceSessionRequestId());
     auto sending = m_gateway->control(request);
     const auto snapshot = co_await sending;
     acceptSnapshot(snapshot, epoch);
@@ -388,13 +390,13 @@ void VoiceSessionController::onEndpointState(quint64 epoch, AudioEndpointConnect
         closeLater(stateError("WebRTC 音频连接已中断"));
 }
 
-void VoiceSessionController::startWatch(const VoiceRealtimeSessionSnapshot &snapshot, quint64 epoch)
+void VoiceSessionController::startWatch(const speechpb::VoiceRealtimeSessionSnapshot &snapshot, quint64 epoch)
 {
     auto stream = m_gateway->watch(voiceSessionWatchRequest(snapshot));
     AsyncResult<void> chain;
     m_watchChain = chain;
     m_watch = stream.subscribe(
-        [this, epoch](const VoiceRealtimeSessionEvent &event) { applyEvent(epoch, event); },
+        [this, epoch](const speechpb::VoiceRealtimeSessionEvent &event) { applyEvent(epoch, event); },
         [this, epoch, chain](std::exception_ptr error) mutable {
             chain.resolve();
             if (isCurrent(epoch))
@@ -403,7 +405,7 @@ void VoiceSessionController::startWatch(const VoiceRealtimeSessionSnapshot &snap
         [chain]() mutable { chain.resolve(); });
 }
 
-void VoiceSessionController::applyEvent(quint64 epoch, const VoiceRealtimeSessionEvent &event)
+void VoiceSessionController::applyEvent(quint64 epoch, const speechpb::VoiceRealtimeSessionEvent &event)
 {
     if (!isCurrent(epoch) || event.sequence() <= state().lastEventSequence)
         return;
@@ -435,11 +437,11 @@ QCoro::Task<> VoiceSessionController::reportFailure(std::exception_ptr error)
     }
 }
 
-QCoro::Task<> VoiceSessionController::closeCreatedSession(VoiceRealtimeSessionSnapshot snapshot)
+QCoro::Task<> VoiceSessionController::closeCreatedSession(speechpb::VoiceRealtimeSessionSnapshot snapshot)
 {
     auto self = retain();
     try {
-        if (const auto request = closeSessionRequest(snapshot, newRequestId())) {
+        if (const auto request = closeSessionRequest(snapshot, voiceSessionRequestId())) {
             auto closing = m_gateway->close(*request);
             co_await closing;
         }
@@ -483,7 +485,7 @@ QCoro::Task<> VoiceSessionController::performClose(std::exception_ptr reason)
     co_await watching;
     if (m_held && m_held->revision() > 0) {
         try {
-            if (const auto request = closeSessionRequest(*m_held, newRequestId())) {
+            if (const auto request = closeSessionRequest(*m_held, voiceSessionRequestId())) {
                 auto closing = m_gateway->close(*request);
                 co_await closing;
             }

@@ -42,15 +42,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 
-using project_list_parts::announce;
-using project_list_parts::awaitAnswer;
-using project_list_parts::busyBar;
-using project_list_parts::dialogButton;
 using project_list_parts::i18nOf;
-using project_list_parts::noticeRow;
-using project_list_parts::projectName;
-using project_list_parts::text;
-using project_list_parts::wrapped;
 
 // ---- project list
 
@@ -172,14 +164,14 @@ void ProjectList::rebuild()
         icon->setAlignment(Qt::AlignCenter);
         layout->addWidget(icon);
         layout->addSpacing(8);
-        auto *label = new QLabel(text(m_container, "common.load_failed", "加载失败"), failure);
+        auto *label = new QLabel(project_list_parts::text(m_container, "common.load_failed", "加载失败"), failure);
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
         // Why, when it is this edition's missing local service, and a way to try again.
         QString reason;
         if (!isChannelAvailable()) {
-            reason = text(m_container, "llm.project_list.local_service_unavailable",
-                          kNodeAgentUnavailableText.toUtf8().constData());
+            reason = project_list_parts::text(m_container, "llm.project_list.local_service_unavailable",
+                                              kNodeAgentUnavailableText.toUtf8().constData());
             auto *why = new QLabel(reason, failure);
             why->setObjectName(QStringLiteral("llm_project_list_failure_reason"));
             why->setAlignment(Qt::AlignCenter);
@@ -188,7 +180,7 @@ void ProjectList::rebuild()
         }
         failure->setAccessibleName(reason.isEmpty() ? label->text() : label->text() + QLatin1Char(' ') + reason);
         layout->addSpacing(8);
-        auto *retry = new QPushButton(text(m_container, "common.retry", "重试"), failure);
+        auto *retry = new QPushButton(project_list_parts::text(m_container, "common.retry", "重试"), failure);
         retry->setObjectName(QStringLiteral("llm_project_list_retry"));
         retry->setProperty("variant", QStringLiteral("text"));
         connect(retry, &QPushButton::clicked, this, [this] { m_container.invalidate(projectListProvider); });
@@ -196,7 +188,7 @@ void ProjectList::rebuild()
         column->addStretch(1);
         column->addWidget(failure);
         column->addStretch(1);
-        announce(failure);
+        project_list_parts::announce(failure);
     } else {
         // Loading: six shimmering rows, sized to their content above a stretch.
         QWidget *shimmer = AsyncValueShimmerX::placeholders([] { return new ShimmerListTile(); }, 6, false);
@@ -257,7 +249,7 @@ QWidget *ProjectList::buildSections(const QList<ChatProject> &projects)
         column->addWidget(title);
     };
     if (!plan.pinned.isEmpty()) {
-        heading(QStringLiteral("pinned"), text(m_container, "llm.sidebar.pinned", "置顶任务"));
+        heading(QStringLiteral("pinned"), project_list_parts::text(m_container, "llm.sidebar.pinned", "置顶任务"));
         for (const ThreadSidebarEntry &entry : plan.pinned)
             column->addWidget(entryRow(entry, QStringLiteral("pinned"), currentId, currentThread, sections));
     }
@@ -265,29 +257,32 @@ QWidget *ProjectList::buildSections(const QList<ChatProject> &projects)
         auto *holder = new QWidget(sections);
         auto *layout = new QVBoxLayout(holder);
         layout->setContentsMargins(12, 12, 12, 12);
-        layout->addWidget(busyBar(holder));
+        layout->addWidget(project_list_parts::busyBar(holder));
         column->addWidget(holder);
     }
     if (plan.error) {
         auto *retry = new QToolButton;
         retry->setObjectName(QStringLiteral("llm_sidebar_projection_retry"));
         retry->setAutoRaise(true);
-        retry->setText(text(m_container, "common.retry", "重试"));
+        retry->setText(project_list_parts::text(m_container, "common.retry", "重试"));
         connect(retry, &QToolButton::clicked, this, [this] { m_container.invalidate(threadSidebarProjectionProvider); });
-        QWidget *row = noticeRow(QStringLiteral("error_outline"), theme.colorScheme.error,
-                                 text(m_container, "llm.sidebar.projection_load_failed", "任务列表暂时无法加载"), retry,
-                                 QMargins(12, 12, 12, 12), QStringLiteral("llm_sidebar_projection_error"), sections);
+        QWidget *row = project_list_parts::noticeRow(
+            QStringLiteral("error_outline"), theme.colorScheme.error,
+            project_list_parts::text(m_container, "llm.sidebar.projection_load_failed", "任务列表暂时无法加载"), retry,
+            QMargins(12, 12, 12, 12), QStringLiteral("llm_sidebar_projection_error"), sections);
         column->addWidget(row);
-        announce(row);
+        project_list_parts::announce(row);
     }
     if (plan.partialWarning) {
-        QWidget *row = noticeRow(QStringLiteral("warning_amber"), theme.colorScheme.onSurfaceVariant,
-                                 text(m_container, "llm.sidebar.partial_load_failed", "部分任务未加载，可在对应项目中重试"),
-                                 nullptr, QMargins(12, 8, 12, 8), QStringLiteral("llm_sidebar_partial_warning"), sections);
+        QWidget *row = project_list_parts::noticeRow(
+            QStringLiteral("warning_amber"), theme.colorScheme.onSurfaceVariant,
+            project_list_parts::text(m_container, "llm.sidebar.partial_load_failed",
+                                     "部分任务未加载，可在对应项目中重试"),
+            nullptr, QMargins(12, 8, 12, 8), QStringLiteral("llm_sidebar_partial_warning"), sections);
         column->addWidget(row);
-        announce(row);
+        project_list_parts::announce(row);
     }
-    heading(QStringLiteral("projects"), text(m_container, "llm.sidebar.projects", "项目"));
+    heading(QStringLiteral("projects"), project_list_parts::text(m_container, "llm.sidebar.projects", "项目"));
     if (projects.isEmpty()) {
         auto *empty = new QWidget(sections);
         empty->setObjectName(QStringLiteral("llm_project_list_empty"));
@@ -299,7 +294,7 @@ QWidget *ProjectList::buildSections(const QList<ChatProject> &projects)
         icon->setPixmap(AppIcons::pixmap(QStringLiteral("folder_open"), theme.colorScheme.onSurfaceVariant, 48,
                                          devicePixelRatioF()));
         layout->addWidget(icon);
-        auto *label = wrapped(text(m_container, "project.empty"), empty);
+        auto *label = project_list_parts::wrapped(project_list_parts::text(m_container, "project.empty"), empty);
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.onSurfaceVariant.name()));
         layout->addWidget(label);
@@ -308,7 +303,7 @@ QWidget *ProjectList::buildSections(const QList<ChatProject> &projects)
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setIcon(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.primary, 18));
-        button->setText(text(m_container, "llm.new_project"));
+        button->setText(project_list_parts::text(m_container, "llm.new_project"));
         button->setMaximumWidth(220);
         connect(button, &QToolButton::clicked, this, [this] {
             if (m_newProject)
@@ -322,7 +317,7 @@ QWidget *ProjectList::buildSections(const QList<ChatProject> &projects)
     }
     if (!plan.recent.isEmpty()) {
         column->addSpacing(8);
-        heading(QStringLiteral("recent"), text(m_container, "llm.sidebar.recent", "最近任务"));
+        heading(QStringLiteral("recent"), project_list_parts::text(m_container, "llm.sidebar.recent", "最近任务"));
         for (const ThreadSidebarEntry &entry : plan.recent)
             column->addWidget(entryRow(entry, QStringLiteral("recent"), currentId, currentThread, sections));
     }
@@ -340,7 +335,7 @@ QWidget *ProjectList::projectItem(const ChatProject &project, const QString &cur
     const ThreadList *loaded = tasks.isLoading() || tasks.hasError() ? nullptr : tasks.valueOrNull();
     ProjectRowInput input;
     input.projectId = project.id;
-    input.name = projectName(project);
+    input.name = project_list_parts::projectName(project);
     input.subtitle = task_sidebar::projectSubtitle(i18nOf(m_container), project, loaded);
     input.taskCount = loaded ? int(loaded->size()) : 0;
     input.current = project.id == currentId;
@@ -377,8 +372,8 @@ QWidget *ProjectList::entryRow(const ThreadSidebarEntry &entry, const QString &s
     actions.focusParent = [this, held] { focusProject(held.project.id); };
     const bool selected = entry.project.id == currentProjectId
                           && QString::fromStdString(entry.thread.thread_id()) == currentThreadId;
-    auto *row = new TaskSidebarThreadRow(m_container, section, projectName(entry.project), entry.thread, selected,
-                                         std::move(actions), 0, parent);
+    auto *row = new TaskSidebarThreadRow(m_container, section, project_list_parts::projectName(entry.project),
+                                         entry.thread, selected, std::move(actions), 0, parent);
     row->setObjectName(QStringLiteral("llm_task_sidebar_row_") + section + QLatin1Char('_')
                        + MCPDebugKeys::slug(QString::fromStdString(entry.thread.thread_id())));
     row->setFocusController(&m_focus, m_scroll);
@@ -419,15 +414,17 @@ void ProjectList::showRenameDialog(const ChatProject &project)
     auto *dialog = new ResponsiveDialog(this, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("llm_project_rename_dialog"));
-    dialog->setTitle(text(m_container, "project.rename.title", "重命名项目"));
+    dialog->setTitle(project_list_parts::text(m_container, "project.rename.title", "重命名项目"));
     auto *field = new QLineEdit(project.title, dialog);
     field->setObjectName(QStringLiteral("llm_project_rename_field"));
-    field->setPlaceholderText(text(m_container, "project.rename.hint", "输入项目名称"));
+    field->setPlaceholderText(project_list_parts::text(m_container, "project.rename.hint", "输入项目名称"));
     field->setMinimumWidth(ResponsiveDialog::contentWidthFor(window()));
     dialog->setContent(field);
-    QPushButton *cancel = dialogButton(dialog, text(m_container, "common.cancel", "取消"), false);
-    QPushButton *confirm = dialogButton(dialog, text(m_container, "common.confirm", "确定"), true,
-                                        QStringLiteral("llm_project_rename_confirm"));
+    QPushButton *cancel = project_list_parts::dialogButton(
+        dialog, project_list_parts::text(m_container, "common.cancel", "取消"), false);
+    QPushButton *confirm
+        = project_list_parts::dialogButton(dialog, project_list_parts::text(m_container, "common.confirm", "确定"),
+                                           true, QStringLiteral("llm_project_rename_confirm"));
     dialog->addAction(cancel);
     dialog->addAction(confirm);
     QPointer<ProjectList> self(this);
@@ -489,17 +486,19 @@ QCoro::Task<> ProjectList::localRename(ChatProject project)
     const std::optional<ChatProject> *value = current.valueOrNull();
     if (!value || !*value || (*value)->id != project.id)
         co_return;
-    ScaffoldMessengerX::showInfo(container, text(container, "llm.feedback.ai_naming", "正在本地生成标题..."));
+    ScaffoldMessengerX::showInfo(container,
+                                 project_list_parts::text(container, "llm.feedback.ai_naming", "正在本地生成标题..."));
     try {
         auto naming = container.notifier(messageListProvider).generateTitleForProject(project);
         co_await naming;
         if (self)
-            container.notifier(appFeedbackProvider).success(text(container, "llm.feedback.title_updated", "标题已更新"));
+            container.notifier(appFeedbackProvider)
+                .success(project_list_parts::text(container, "llm.feedback.title_updated", "标题已更新"));
     } catch (const std::exception &error) {
         if (self)
             container.notifier(appFeedbackProvider)
-                .error(text(container, "llm.feedback.ai_naming_failed", "本地命名失败: {error}",
-                            {{QStringLiteral("error"), publicErrorMessage(error)}}));
+                .error(project_list_parts::text(container, "llm.feedback.ai_naming_failed", "本地命名失败: {error}",
+                                                {{QStringLiteral("error"), publicErrorMessage(error)}}));
     }
 }
 
@@ -508,26 +507,31 @@ QCoro::Task<> ProjectList::confirmDelete(ChatProject project)
     QPointer<ProjectList> self(this);
     ProviderContainer &container = m_container;
     if (container.read(isGeneratingProvider)) {
-        auto closed = co_await awaitAnswer<bool>([&](std::function<void(std::optional<bool>)> done) {
-            AppDialog::info(this, text(container, "project.delete.active_title"),
-                            text(container, "project.delete.active_message"), std::move(done),
-                            text(container, "common.confirm", "确定"));
-        });
+        auto closed
+            = co_await project_list_parts::awaitAnswer<bool>([&](std::function<void(std::optional<bool>)> done) {
+                  AppDialog::info(this, project_list_parts::text(container, "project.delete.active_title"),
+                                  project_list_parts::text(container, "project.delete.active_message"), std::move(done),
+                                  project_list_parts::text(container, "common.confirm", "确定"));
+              });
         Q_UNUSED(closed);
         co_return;
     }
-    auto confirmed = co_await awaitAnswer<bool>([&](std::function<void(std::optional<bool>)> done) {
+    auto confirmed = co_await project_list_parts::awaitAnswer<bool>([&](std::function<void(std::optional<bool>)> done) {
         AppDialog::confirmNamedDanger(
-            this, text(container, "project.delete.title"),
-            text(container, "project.delete.confirm", {}, {{QStringLiteral("name"), project.title}}), project.title,
-            text(container, "common.type_name_to_confirm", "输入“{name}”以确认", {{QStringLiteral("name"), project.title}}),
-            MCPDebugKeys::llmProjectDeleteNameInput(project.id), std::move(done), text(container, "project.delete.btn"),
-            text(container, "common.cancel", "取消"), MCPDebugKeys::llmProjectDeleteConfirm(project.id),
-            MCPDebugKeys::llmProjectDeleteCancel(project.id));
+            this, project_list_parts::text(container, "project.delete.title"),
+            project_list_parts::text(container, "project.delete.confirm", {},
+                                     {{QStringLiteral("name"), project.title}}),
+            project.title,
+            project_list_parts::text(container, "common.type_name_to_confirm", "输入“{name}”以确认",
+                                     {{QStringLiteral("name"), project.title}}),
+            MCPDebugKeys::llmProjectDeleteNameInput(project.id), std::move(done),
+            project_list_parts::text(container, "project.delete.btn"),
+            project_list_parts::text(container, "common.cancel", "取消"),
+            MCPDebugKeys::llmProjectDeleteConfirm(project.id), MCPDebugKeys::llmProjectDeleteCancel(project.id));
     });
     if (!self || !confirmed.value_or(false))
         co_return;
-    auto disposition = co_await awaitAnswer<llmpb::ProjectWorkspaceDisposition>(
+    auto disposition = co_await project_list_parts::awaitAnswer<llmpb::ProjectWorkspaceDisposition>(
         [&](std::function<void(std::optional<llmpb::ProjectWorkspaceDisposition>)> done) {
             ProjectDeletionDispositionDialog::show(this, container, project, std::move(done));
         });
@@ -546,7 +550,7 @@ QCoro::Task<> ProjectList::confirmDelete(ChatProject project)
         }
         if (!self || report.status() == llmpb::PROJECT_PURGE_STATUS_COMPLETED)
             co_return;
-        auto retry = co_await awaitAnswer<bool>([&](std::function<void(std::optional<bool>)> done) {
+        auto retry = co_await project_list_parts::awaitAnswer<bool>([&](std::function<void(std::optional<bool>)> done) {
             ProjectPurgeResultDialog::show(this, container, report, [done](bool again) { done(again); });
         });
         if (!self || !retry.value_or(false))

@@ -42,11 +42,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 
-using project_list_parts::awaitAnswer;
-using project_list_parts::dialogButton;
 using project_list_parts::i18nOf;
-using project_list_parts::text;
-using project_list_parts::wrapped;
 
 // ---- dialogs
 
@@ -56,30 +52,35 @@ ResponsiveDialog *ThreadPurgeDialog::show(QWidget *parent, ProviderContainer &co
     const QString id = QString::fromStdString(thread.thread_id());
     auto *dialog = new ResponsiveDialog(parent, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(text(container, "llm.thread_purge.title"));
+    dialog->setTitle(project_list_parts::text(container, "llm.thread_purge.title"));
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(wrapped(text(container, "llm.thread_purge.message"), content));
-    auto *current = new QRadioButton(text(container, "llm.thread_purge.current_only"), content);
+    column->addWidget(
+        project_list_parts::wrapped(project_list_parts::text(container, "llm.thread_purge.message"), content));
+    auto *current = new QRadioButton(project_list_parts::text(container, "llm.thread_purge.current_only"), content);
     current->setObjectName(MCPDebugKeys::llmThreadLifecycleAction(id, QStringLiteral("purge_current")));
     current->setChecked(true);
-    auto *subtree = new QRadioButton(text(container, "llm.thread_purge.subtree"), content);
+    auto *subtree = new QRadioButton(project_list_parts::text(container, "llm.thread_purge.subtree"), content);
     subtree->setObjectName(MCPDebugKeys::llmThreadLifecycleAction(id, QStringLiteral("purge_subtree")));
     column->addWidget(current);
     column->addWidget(subtree);
-    auto *warning = wrapped(text(container, "llm.thread_purge.subtree_warning"), content);
+    auto *warning
+        = project_list_parts::wrapped(project_list_parts::text(container, "llm.thread_purge.subtree_warning"), content);
     warning->setContentsMargins(24, 0, 0, 0);
     column->addWidget(warning);
     dialog->setContent(content);
-    QPushButton *cancel = dialogButton(dialog, text(container, "common.cancel", "取消"), false);
-    QPushButton *confirm = dialogButton(dialog, text(container, "llm.thread_purge.confirm_current"), true,
-                                        MCPDebugKeys::llmThreadLifecycleAction(id, QStringLiteral("purge_confirm")));
+    QPushButton *cancel
+        = project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.cancel", "取消"), false);
+    QPushButton *confirm = project_list_parts::dialogButton(
+        dialog, project_list_parts::text(container, "llm.thread_purge.confirm_current"), true,
+        MCPDebugKeys::llmThreadLifecycleAction(id, QStringLiteral("purge_confirm")));
     dialog->addAction(cancel);
     dialog->addAction(confirm);
     QObject::connect(subtree, &QRadioButton::toggled, confirm, [confirm, subtree, &container] {
-        confirm->setText(subtree->isChecked() ? text(container, "llm.thread_purge.confirm_subtree")
-                                              : text(container, "llm.thread_purge.confirm_current"));
+        confirm->setText(subtree->isChecked()
+                             ? project_list_parts::text(container, "llm.thread_purge.confirm_subtree")
+                             : project_list_parts::text(container, "llm.thread_purge.confirm_current"));
     });
     auto answer = std::make_shared<std::optional<llmpb::ThreadPurgeScope>>();
     QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, answer, subtree] {
@@ -98,25 +99,28 @@ ResponsiveDialog *ProjectDeletionDispositionDialog::show(
 {
     auto *dialog = new ResponsiveDialog(parent, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(text(container, "project.delete.files_title"));
+    dialog->setTitle(project_list_parts::text(container, "project.delete.files_title"));
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(wrapped(text(container, "project.delete.files_message"), content));
-    auto *keep = new QRadioButton(text(container, "project.delete.keep_files"), content);
+    column->addWidget(
+        project_list_parts::wrapped(project_list_parts::text(container, "project.delete.files_message"), content));
+    auto *keep = new QRadioButton(project_list_parts::text(container, "project.delete.keep_files"), content);
     keep->setObjectName(MCPDebugKeys::llmProjectDeleteDisposition(QStringLiteral("keep")));
     keep->setChecked(true);
     column->addWidget(keep);
     QRadioButton *managed = nullptr;
     if (project.workspace.ownership == WorkspaceOwnership::managed) {
-        managed = new QRadioButton(text(container, "project.delete.delete_managed_files"), content);
+        managed = new QRadioButton(project_list_parts::text(container, "project.delete.delete_managed_files"), content);
         managed->setObjectName(MCPDebugKeys::llmProjectDeleteDisposition(QStringLiteral("delete_managed")));
         column->addWidget(managed);
-        auto *explanation = wrapped(text(container, "project.delete.managed_files_explanation"), content);
+        auto *explanation = project_list_parts::wrapped(
+            project_list_parts::text(container, "project.delete.managed_files_explanation"), content);
         explanation->setContentsMargins(24, 0, 0, 0);
         column->addWidget(explanation);
     } else {
-        auto *retained = wrapped(text(container, "project.delete.user_workspace_retained"), content);
+        auto *retained = project_list_parts::wrapped(
+            project_list_parts::text(container, "project.delete.user_workspace_retained"), content);
         retained->setObjectName(QStringLiteral("llm_project_delete_retained"));
         QFont small = retained->font();
         small.setPointSizeF(small.pointSizeF() * 0.9);
@@ -124,15 +128,18 @@ ResponsiveDialog *ProjectDeletionDispositionDialog::show(
         column->addWidget(retained);
     }
     dialog->setContent(content);
-    QPushButton *cancel = dialogButton(dialog, text(container, "common.cancel", "取消"), false);
-    QPushButton *execute = dialogButton(dialog, text(container, "project.delete.execute_keep"), true,
-                                        MCPDebugKeys::llmProjectDeleteExecute(project.id));
+    QPushButton *cancel
+        = project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.cancel", "取消"), false);
+    QPushButton *execute
+        = project_list_parts::dialogButton(dialog, project_list_parts::text(container, "project.delete.execute_keep"),
+                                           true, MCPDebugKeys::llmProjectDeleteExecute(project.id));
     dialog->addAction(cancel);
     dialog->addAction(execute);
     if (managed)
         QObject::connect(managed, &QRadioButton::toggled, execute, [execute, managed, &container] {
-            execute->setText(managed->isChecked() ? text(container, "project.delete.execute_managed")
-                                                  : text(container, "project.delete.execute_keep"));
+            execute->setText(managed->isChecked()
+                                 ? project_list_parts::text(container, "project.delete.execute_managed")
+                                 : project_list_parts::text(container, "project.delete.execute_keep"));
         });
     auto answer = std::make_shared<std::optional<llmpb::ProjectWorkspaceDisposition>>();
     QObject::connect(execute, &QPushButton::clicked, dialog, [dialog, answer, managed] {
@@ -152,28 +159,30 @@ ResponsiveDialog *ProjectPurgeResultDialog::show(QWidget *parent, ProviderContai
 {
     auto *dialog = new ResponsiveDialog(parent, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(text(container, "project.delete.incomplete_title"));
+    dialog->setTitle(project_list_parts::text(container, "project.delete.incomplete_title"));
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     const I18nService i18n = i18nOf(container);
-    column->addWidget(wrapped(task_sidebar::purgeStatusLine(i18n, report), content));
+    column->addWidget(project_list_parts::wrapped(task_sidebar::purgeStatusLine(i18n, report), content));
     column->addSpacing(12);
     for (const QString &line : task_sidebar::purgeReportLines(i18n, report)) {
-        auto *label = wrapped(line, content);
+        auto *label = project_list_parts::wrapped(line, content);
         label->setObjectName(QStringLiteral("llm_project_purge_line"));
         column->addWidget(label);
     }
     dialog->setContent(content);
     auto retry = std::make_shared<bool>(false);
-    QPushButton *close = dialogButton(dialog, text(container, "common.close", "关闭"), false,
-                                      QStringLiteral("llm_project_purge_close"));
+    QPushButton *close
+        = project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.close", "关闭"), false,
+                                           QStringLiteral("llm_project_purge_close"));
     dialog->addAction(close);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     if (report.retry_allowed()) {
-        QPushButton *again = dialogButton(dialog, text(container, "common.retry", "重试"), true,
-                                          QStringLiteral("llm_project_purge_retry"));
+        QPushButton *again
+            = project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.retry", "重试"),
+                                               true, QStringLiteral("llm_project_purge_retry"));
         dialog->addAction(again);
         QObject::connect(again, &QPushButton::clicked, dialog, [dialog, retry] {
             *retry = true;
@@ -193,66 +202,75 @@ QCoro::Task<> mutateSidebarTask(QWidget *context, ProviderContainer &container, 
     QPointer<QWidget> screen(context);
     if (action == llmpb::THREAD_LIFECYCLE_ACTION_DELETE) {
         const QString id = QString::fromStdString(thread.thread_id());
-        auto confirmed = co_await awaitAnswer<bool>([&](std::function<void(std::optional<bool>)> done) {
-            AppDialog::confirmDanger(context, text(container, "llm.sidebar.delete_title", "删除任务？"),
-                                     text(container, "llm.sidebar.delete_message", "任务将移入最近删除，并可在任务管理中恢复。"),
-                                     std::move(done), text(container, "llm.thread_lifecycle.delete"),
-                                     text(container, "common.cancel", "取消"),
-                                     MCPDebugKeys::llmThreadLifecycleAction(id, QStringLiteral("delete_confirm")));
-        });
+        auto confirmed
+            = co_await project_list_parts::awaitAnswer<bool>([&](std::function<void(std::optional<bool>)> done) {
+                  AppDialog::confirmDanger(
+                      context, project_list_parts::text(container, "llm.sidebar.delete_title", "删除任务？"),
+                      project_list_parts::text(container, "llm.sidebar.delete_message",
+                                               "任务将移入最近删除，并可在任务管理中恢复。"),
+                      std::move(done), project_list_parts::text(container, "llm.thread_lifecycle.delete"),
+                      project_list_parts::text(container, "common.cancel", "取消"),
+                      MCPDebugKeys::llmThreadLifecycleAction(id, QStringLiteral("delete_confirm")));
+              });
         if (!screen || confirmed.value_or(false) == false)
             co_return;
     }
     auto &notices = container.notifier(appFeedbackProvider);
     try {
         auto run = container.notifier(threadBranchControllerProvider)
-                       .mutateLifecycle(thread, action, text(container, "llm.sidebar.new_task_default", "新任务"));
+                       .mutateLifecycle(thread, action,
+                                        project_list_parts::text(container, "llm.sidebar.new_task_default", "新任务"));
         auto result = co_await run;
         if (!result)
             co_return;
         if (result->reconciliation == ThreadLifecycleReconciliation::pending)
-            notices.warning(text(container, "llm.thread_lifecycle.local_reconcile_pending", "远端任务已更新，本机列表仍需同步。"));
+            notices.warning(project_list_parts::text(container, "llm.thread_lifecycle.local_reconcile_pending",
+                                                     "远端任务已更新，本机列表仍需同步。"));
         else
-            notices.success(text(container, "llm.thread_lifecycle.updated"));
+            notices.success(project_list_parts::text(container, "llm.thread_lifecycle.updated"));
     } catch (...) {
-        notices.error(text(container, "llm.thread_lifecycle.update_failed"));
+        notices.error(project_list_parts::text(container, "llm.thread_lifecycle.update_failed"));
     }
 }
 
 QCoro::Task<> renameSidebarTask(QWidget *context, ProviderContainer &container, llmpb::Thread thread)
 {
     QPointer<QWidget> screen(context);
-    auto answer = co_await awaitAnswer<QString>([&](std::function<void(std::optional<QString>)> done) {
-        auto *dialog = new ResponsiveDialog(context, true);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setObjectName(QStringLiteral("llm_thread_rename_dialog"));
-        dialog->setTitle(text(container, "llm.thread_tree.rename", "重命名任务"));
-        auto *content = new QWidget(dialog);
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new QLabel(text(container, "common.name", "名称"), content));
-        auto *field = new QLineEdit(QString::fromStdString(thread.title()), content);
-        field->setObjectName(QStringLiteral("llm_thread_rename_field"));
-        field->setMaxLength(120);
-        column->addWidget(field);
-        dialog->setContent(content);
-        QPushButton *cancel = dialogButton(dialog, text(container, "common.cancel", "取消"), false);
-        QPushButton *save = dialogButton(dialog, text(container, "common.save", "保存"), true,
-                                         QStringLiteral("llm_thread_rename_save"));
-        save->setAutoDefault(false);
-        cancel->setAutoDefault(false);
-        dialog->addAction(cancel);
-        dialog->addAction(save);
-        auto result = std::make_shared<std::optional<QString>>();
-        QObject::connect(save, &QPushButton::clicked, dialog, [dialog, field, result] {
-            *result = field->text();
-            dialog->accept();
-        });
-        QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-        QObject::connect(dialog, &QDialog::finished, dialog, [result, done = std::move(done)](int) { done(*result); });
-        dialog->open();
-        field->setFocus();
-    });
+    auto answer
+        = co_await project_list_parts::awaitAnswer<QString>([&](std::function<void(std::optional<QString>)> done) {
+              auto *dialog = new ResponsiveDialog(context, true);
+              dialog->setAttribute(Qt::WA_DeleteOnClose);
+              dialog->setObjectName(QStringLiteral("llm_thread_rename_dialog"));
+              dialog->setTitle(project_list_parts::text(container, "llm.thread_tree.rename", "重命名任务"));
+              auto *content = new QWidget(dialog);
+              auto *column = new QVBoxLayout(content);
+              column->setContentsMargins(0, 0, 0, 0);
+              column->addWidget(new QLabel(project_list_parts::text(container, "common.name", "名称"), content));
+              auto *field = new QLineEdit(QString::fromStdString(thread.title()), content);
+              field->setObjectName(QStringLiteral("llm_thread_rename_field"));
+              field->setMaxLength(120);
+              column->addWidget(field);
+              dialog->setContent(content);
+              QPushButton *cancel = project_list_parts::dialogButton(
+                  dialog, project_list_parts::text(container, "common.cancel", "取消"), false);
+              QPushButton *save
+                  = project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.save", "保存"),
+                                                     true, QStringLiteral("llm_thread_rename_save"));
+              save->setAutoDefault(false);
+              cancel->setAutoDefault(false);
+              dialog->addAction(cancel);
+              dialog->addAction(save);
+              auto result = std::make_shared<std::optional<QString>>();
+              QObject::connect(save, &QPushButton::clicked, dialog, [dialog, field, result] {
+                  *result = field->text();
+                  dialog->accept();
+              });
+              QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+              QObject::connect(dialog, &QDialog::finished, dialog,
+                               [result, done = std::move(done)](int) { done(*result); });
+              dialog->open();
+              field->setFocus();
+          });
     if (!answer || !screen)
         co_return;
     try {

@@ -42,12 +42,6 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 
-using project_list_parts::announce;
-using project_list_parts::busyBar;
-using project_list_parts::noticeRow;
-using project_list_parts::projectName;
-using project_list_parts::text;
-
 // ---- banner
 
 ThreadLifecycleReconciliationBanner::ThreadLifecycleReconciliationBanner(ProviderContainer &container, QString surface,
@@ -81,20 +75,23 @@ void ThreadLifecycleReconciliationBanner::rebuild()
         return;
     const ThemeData &theme = ThemeContextX::of(this);
     showPanelColor(theme.colorScheme.tertiaryContainer);
-    const QString message = text(m_container, "llm.thread_lifecycle.local_reconcile_pending", "远端任务已更新，本机列表仍需同步。");
+    const QString message = project_list_parts::text(m_container, "llm.thread_lifecycle.local_reconcile_pending",
+                                                     "远端任务已更新，本机列表仍需同步。");
     setAccessibleName(message);
     for (const ThreadLifecyclePendingReconciliation &item : items) {
         auto *block = new QWidget(this);
         auto *blockColumn = new QVBoxLayout(block);
         blockColumn->setContentsMargins(0, 0, 0, 0);
-        blockColumn->addWidget(noticeRow(QStringLiteral("sync_problem"), theme.colorScheme.onTertiaryContainer, message,
-                                         nullptr, {}, QStringLiteral("llm_thread_lifecycle_pending"), block));
+        blockColumn->addWidget(
+            project_list_parts::noticeRow(QStringLiteral("sync_problem"), theme.colorScheme.onTertiaryContainer,
+                                          message, nullptr, {}, QStringLiteral("llm_thread_lifecycle_pending"), block));
         auto *button = new QToolButton(block);
         button->setObjectName(MCPDebugKeys::llmThreadLifecycleRetry(m_surface, QString::fromStdString(item.thread.thread_id())));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
         button->setMinimumHeight(48);
-        button->setText(text(m_container, "llm.thread_lifecycle.retry_local_reconcile", "重试本地同步"));
+        button->setText(
+            project_list_parts::text(m_container, "llm.thread_lifecycle.retry_local_reconcile", "重试本地同步"));
         const bool busy = m_retrying.contains(item.identity());
         button->setEnabled(!busy);
         button->setProperty("busy", busy);
@@ -116,7 +113,7 @@ void ThreadLifecycleReconciliationBanner::rebuild()
         blockColumn->addWidget(button, 0, Qt::AlignRight);
         m_column->addWidget(block);
     }
-    announce(this);
+    project_list_parts::announce(this);
 }
 
 void ThreadLifecycleReconciliationBanner::paintPanel(const QColor &color)
@@ -164,14 +161,16 @@ QCoro::Task<> ThreadLifecycleReconciliationBanner::retry(ThreadLifecyclePendingR
         if (result) {
             auto &notices = container.notifier(appFeedbackProvider);
             if (result->reconciliation == ThreadLifecycleReconciliation::reconciled)
-                notices.success(text(container, "llm.thread_lifecycle.local_reconcile_completed"));
+                notices.success(project_list_parts::text(container, "llm.thread_lifecycle.local_reconcile_completed"));
             else
-                notices.warning(text(container, "llm.thread_lifecycle.local_reconcile_pending", "远端任务已更新，本机列表仍需同步。"));
+                notices.warning(project_list_parts::text(container, "llm.thread_lifecycle.local_reconcile_pending",
+                                                         "远端任务已更新，本机列表仍需同步。"));
         }
     } catch (...) {
         if (!self)
             co_return;
-        container.notifier(appFeedbackProvider).error(text(container, "llm.thread_lifecycle.local_reconcile_failed"));
+        container.notifier(appFeedbackProvider)
+            .error(project_list_parts::text(container, "llm.thread_lifecycle.local_reconcile_failed"));
     }
     m_retrying.remove(identity);
     rebuild();
@@ -211,7 +210,7 @@ void ProjectThreadTree::rebuild()
         auto *holder = new QWidget(this);
         auto *layout = new QVBoxLayout(holder);
         layout->setContentsMargins(12, 12, 12, 12);
-        layout->addWidget(busyBar(holder));
+        layout->addWidget(project_list_parts::busyBar(holder));
         m_column->addWidget(holder);
         return;
     }
@@ -220,15 +219,16 @@ void ProjectThreadTree::rebuild()
         retry->setObjectName(MCPDebugKeys::llmProjectTaskRetry(m_project.id));
         retry->setAutoRaise(true);
         retry->setIcon(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.primary, 20));
-        retry->setToolTip(text(m_container, "common.retry", "重试"));
+        retry->setToolTip(project_list_parts::text(m_container, "common.retry", "重试"));
         const QString projectId = m_project.id;
         connect(retry, &QToolButton::clicked, this,
                 [this, projectId] { m_container.invalidate(projectTaskListProvider(projectId)); });
-        QWidget *row = noticeRow(QStringLiteral("error_outline"), theme.colorScheme.error,
-                                 text(m_container, "llm.thread_tree.load_failed"), retry, QMargins(24, 4, 8, 4),
-                                 QStringLiteral("llm_thread_tree_failure"), this);
+        QWidget *row
+            = project_list_parts::noticeRow(QStringLiteral("error_outline"), theme.colorScheme.error,
+                                            project_list_parts::text(m_container, "llm.thread_tree.load_failed"), retry,
+                                            QMargins(24, 4, 8, 4), QStringLiteral("llm_thread_tree_failure"), this);
         m_column->addWidget(row);
-        announce(row);
+        project_list_parts::announce(row);
         return;
     }
     auto *tree = new QWidget(this);
@@ -237,7 +237,7 @@ void ProjectThreadTree::rebuild()
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     const QString section = QStringLiteral("project_") + m_project.id;
-    const QString name = projectName(m_project);
+    const QString name = project_list_parts::projectName(m_project);
     for (const llmpb::Thread &thread : task_sidebar::treeThreads(tasks.valueOrNull() ? *tasks.valueOrNull() : ThreadList{},
                                                                   m_project.id)) {
         TaskSidebarThreadRowActions actions;

@@ -31,7 +31,7 @@
 
 namespace {
 
-I18nService i18nOf(ProviderContainer &container)
+I18nService taskSidebarI18n(ProviderContainer &container)
 {
     const std::optional<I18nService> service = container.read(effectiveI18nProvider);
     return service ? *service : I18nService();
@@ -453,7 +453,7 @@ void TaskSidebarThreadRow::refresh()
     const bool running = background || currentRun;
     const bool changed = running != m_running;
     m_running = running;
-    const I18nService i18n = i18nOf(m_container);
+    const I18nService i18n = taskSidebarI18n(m_container);
     const ThemeData &theme = ThemeContextX::of(this);
     const task_sidebar::StatusIcon icon = task_sidebar::statusIcon(m_running, m_thread);
     QColor colour = theme.colorScheme.onSurfaceVariant;
@@ -478,7 +478,7 @@ void TaskSidebarThreadRow::refresh()
 
 QString TaskSidebarThreadRow::titleText() const
 {
-    return task_sidebar::threadTitle(i18nOf(m_container), m_thread);
+    return task_sidebar::threadTitle(taskSidebarI18n(m_container), m_thread);
 }
 
 QString TaskSidebarThreadRow::statusIconName() const
@@ -493,7 +493,7 @@ QString TaskSidebarThreadRow::unreadBadgeText() const
 
 QString TaskSidebarThreadRow::accessibleLabel() const
 {
-    return task_sidebar::threadAccessibleLabel(i18nOf(m_container), m_thread, m_projectName, m_running);
+    return task_sidebar::threadAccessibleLabel(taskSidebarI18n(m_container), m_thread, m_projectName, m_running);
 }
 
 QList<TaskSidebarRow::MenuItem> TaskSidebarThreadRow::menuItems() const
@@ -671,7 +671,8 @@ void ProjectSidebarProjectRow::resizeEvent(QResizeEvent *event)
 
 QString ProjectSidebarProjectRow::accessibleLabel() const
 {
-    return task_sidebar::projectAccessibleLabel(i18nOf(m_container), m_input.name, m_input.taskCount, m_input.current);
+    return task_sidebar::projectAccessibleLabel(taskSidebarI18n(m_container), m_input.name, m_input.taskCount,
+                                                m_input.current);
 }
 
 QList<TaskSidebarRow::MenuItem> ProjectSidebarProjectRow::menuItems() const

@@ -27,14 +27,12 @@
 
 namespace {
 
-using namespace usage_analytics;
-
-QString text(ProviderContainer &container, const char *key, const TrArgs &args = {})
+QString usageText(ProviderContainer &container, const char *key, const TrArgs &args = {})
 {
     return run_workspace::i18nOf(container).tr(QLatin1String(key), {}, args);
 }
 
-QFont fontOf(const QWidget *widget, const TextStyle &style)
+QFont usageFontOf(const QWidget *widget, const TextStyle &style)
 {
     QFont font = widget->font();
     font.setPixelSize(qRound(style.size));
@@ -42,8 +40,8 @@ QFont fontOf(const QWidget *widget, const TextStyle &style)
     return font;
 }
 
-QLabel *styledLabel(const QString &value, const TextStyle &style, const QColor &colour, QWidget *parent,
-                    bool wrap = true)
+QLabel *usageStyledLabel(const QString &value, const TextStyle &style, const QColor &colour, QWidget *parent,
+                         bool wrap = true)
 {
     auto *label = new QLabel(value, parent);
     label->setWordWrap(wrap);
@@ -60,7 +58,7 @@ QColor secondLineColour(const ThemeData &theme)
 QWidget *emptyText(const QString &value, int height, const QString &name, QWidget *parent)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
-    QLabel *label = styledLabel(value, theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant, parent);
+    QLabel *label = usageStyledLabel(value, theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant, parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setFixedHeight(height);
@@ -70,7 +68,7 @@ QWidget *emptyText(const QString &value, int height, const QString &name, QWidge
 void styleAxis(QAbstractAxis *axis, const QWidget *widget, bool grid, int gridWidth)
 {
     const ThemeData &theme = ThemeContextX::of(widget);
-    axis->setLabelsFont(fontOf(widget, theme.textTheme.labelSmall));
+    axis->setLabelsFont(usageFontOf(widget, theme.textTheme.labelSmall));
     axis->setLabelsColor(theme.colorScheme.onSurfaceVariant);
     axis->setLineVisible(false);
     axis->setGridLineVisible(grid);
@@ -86,7 +84,7 @@ QCategoryAxis *valueAxis(double top, const QWidget *widget, int gridWidth)
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axis->setStartValue(0);
     QString previous;
-    for (const auto &[value, label] : valueAxisLabels(top)) {
+    for (const auto &[value, label] : usage_analytics::valueAxisLabels(top)) {
         if (label == previous)
             continue;
         axis->append(label, value);
@@ -147,11 +145,11 @@ QWidget *lineChart(const QList<DailyTokenUsage> &daily, bool animated, QWidget *
     auto *x = new QCategoryAxis;
     x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     x->setStartValue(0);
-    for (const auto &[position, label] : lineChartDayLabels(daily))
+    for (const auto &[position, label] : usage_analytics::lineChartDayLabels(daily))
         x->append(label, position);
-    x->setRange(0, lineChartMaxX(int(daily.size())));
+    x->setRange(0, usage_analytics::lineChartMaxX(int(daily.size())));
     styleAxis(x, parent, false, 1);
-    QCategoryAxis *y = valueAxis(lineChartMaxY(daily), parent, 1);
+    QCategoryAxis *y = valueAxis(usage_analytics::lineChartMaxY(daily), parent, 1);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     for (QLineSeries *series : {input, output}) {
@@ -164,7 +162,7 @@ QWidget *lineChart(const QList<DailyTokenUsage> &daily, bool animated, QWidget *
 QWidget *barChart(const QList<ModelTokenUsage> &models, bool animated, QWidget *parent)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
-    const QList<ModelTokenUsage> charted = chartedModels(models);
+    const QList<ModelTokenUsage> charted = usage_analytics::chartedModels(models);
     auto *input = new QBarSet(QString());
     input->setColor(theme.colorScheme.primary);
     input->setBorderColor(theme.colorScheme.primary);
@@ -187,7 +185,7 @@ QWidget *barChart(const QList<ModelTokenUsage> &models, bool animated, QWidget *
     auto *x = new QBarCategoryAxis;
     x->append(categories);
     styleAxis(x, parent, false, 2);
-    QCategoryAxis *y = valueAxis(barChartMaxY(models), parent, 2);
+    QCategoryAxis *y = valueAxis(usage_analytics::barChartMaxY(models), parent, 2);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
@@ -215,20 +213,21 @@ QWidget *legendEntry(const QColor &colour, bool dashed, const QString &label, QW
         bars->addWidget(bar);
     }
     row->addWidget(marker, 0, Qt::AlignVCenter);
-    row->addWidget(styledLabel(label, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, entry, false));
+    row->addWidget(
+        usageStyledLabel(label, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, entry, false));
     return entry;
 }
 
-QWidget *sectionTitle(const QString &value, QWidget *parent)
+QWidget *usageSectionTitle(const QString &value, QWidget *parent)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
-    return styledLabel(value, theme.textTheme.titleMedium, theme.colorScheme.onSurface, parent);
+    return usageStyledLabel(value, theme.textTheme.titleMedium, theme.colorScheme.onSurface, parent);
 }
 
 QWidget *dataRow(const QString &value, QWidget *parent)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
-    QLabel *label = styledLabel(value, theme.textTheme.bodySmall, theme.colorScheme.onSurface, parent);
+    QLabel *label = usageStyledLabel(value, theme.textTheme.bodySmall, theme.colorScheme.onSurface, parent);
     label->setObjectName(QStringLiteral("llm_usage_data_row"));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
@@ -242,7 +241,7 @@ QWidget *details(const QString &name, const QString &title, const QStringList &r
     if (!note.isEmpty()) {
         const ThemeData &theme = ThemeContextX::of(parent);
         entry->body()->addWidget(
-            styledLabel(note, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, entry));
+            usageStyledLabel(note, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, entry));
     }
     for (const QString &row : rows)
         entry->body()->addWidget(dataRow(row, entry));
@@ -263,11 +262,11 @@ QWidget *metricTile(const QString &icon, qint64 value, const QString &label, QWi
     auto *iconLabel = new QLabel(tile);
     iconLabel->setPixmap(AppIcons::icon(icon, theme.colorScheme.primary, 20).pixmap(20, 20));
     column->addWidget(iconLabel);
-    QLabel *number = styledLabel(QString::number(value), theme.textTheme.titleLarge, theme.colorScheme.onSurface,
-                                 tile, false);
+    QLabel *number = usageStyledLabel(QString::number(value), theme.textTheme.titleLarge, theme.colorScheme.onSurface,
+                                      tile, false);
     number->setObjectName(QStringLiteral("llm_usage_metric_value"));
     column->addWidget(number);
-    column->addWidget(styledLabel(label, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, tile));
+    column->addWidget(usageStyledLabel(label, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, tile));
     tile->setAccessibleName(label + QStringLiteral(": ") + number->text());
     return tile;
 }
@@ -295,10 +294,10 @@ QWidget *activityRow(const QString &name, const QString &icon, const QString &ti
     titleLabel->setToolTip(title);
     titleLabel->setProperty("fullText", title);
     texts->addWidget(titleLabel);
-    texts->addWidget(styledLabel(subtitle, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, row));
+    texts->addWidget(usageStyledLabel(subtitle, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, row));
     layout->addLayout(texts, 1);
-    QLabel *number =
-        styledLabel(QString::number(count), theme.textTheme.titleSmall, theme.colorScheme.onSurface, row, false);
+    QLabel *number
+        = usageStyledLabel(QString::number(count), theme.textTheme.titleSmall, theme.colorScheme.onSurface, row, false);
     layout->addWidget(number, 0, Qt::AlignVCenter);
     return row;
 }
@@ -312,8 +311,8 @@ QWidget *activityList(const QString &name, const QString &title, const QString &
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(sectionTitle(title, list));
-    QLabel *scopeLabel = styledLabel(scope, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, list);
+    column->addWidget(usageSectionTitle(title, list));
+    QLabel *scopeLabel = usageStyledLabel(scope, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, list);
     scopeLabel->setObjectName(name + QStringLiteral("_scope"));
     column->addWidget(scopeLabel);
     column->addSpacing(8);
@@ -363,21 +362,22 @@ UsageAnalyticsBody::UsageAnalyticsBody(ProviderContainer &container, UsageAnalyt
     column->setSpacing(0);
 
     // Scope and definitions.
-    auto *heading = new HeadingLabel(text(container, "llm.usage.scope"), content);
+    auto *heading = new HeadingLabel(usageText(container, "llm.usage.scope"), content);
     heading->setWordWrap(true);
     heading->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, theme.colorScheme.onSurface));
     heading->setObjectName(QStringLiteral("llm_usage_scope"));
     column->addWidget(heading);
     column->addSpacing(4);
-    QLabel *range = styledLabel(text(container, "llm.usage.range",
-                                     {{QStringLiteral("start"), utcTime(analytics.windowStart)},
-                                      {QStringLiteral("end"), utcTime(analytics.windowEnd)}}),
-                                theme.textTheme.bodyMedium, theme.colorScheme.onSurface, content);
+    QLabel *range
+        = usageStyledLabel(usageText(container, "llm.usage.range",
+                                     {{QStringLiteral("start"), usage_analytics::utcTime(analytics.windowStart)},
+                                      {QStringLiteral("end"), usage_analytics::utcTime(analytics.windowEnd)}}),
+                           theme.textTheme.bodyMedium, theme.colorScheme.onSurface, content);
     range->setObjectName(QStringLiteral("llm_usage_window"));
     column->addWidget(range);
     for (const char *note : {"llm.usage.window_note", "llm.usage.not_bill", "llm.usage.definitions"})
-        column->addWidget(
-            styledLabel(text(container, note), theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, content));
+        column->addWidget(usageStyledLabel(usageText(container, note), theme.textTheme.bodySmall,
+                                           theme.colorScheme.onSurfaceVariant, content));
 
     // Totals.
     column->addSpacing(12);
@@ -386,103 +386,107 @@ UsageAnalyticsBody::UsageAnalyticsBody(ProviderContainer &container, UsageAnalyt
     m_summary = new QGridLayout(strip);
     m_summary->setContentsMargins(0, 0, 0, 0);
     m_summary->setSpacing(8);
-    m_tiles = {metricTile(QStringLiteral("input"), analytics.inputTokens, text(container, "llm.usage.input_tokens"), strip),
-               metricTile(QStringLiteral("output"), analytics.outputTokens, text(container, "llm.usage.output_tokens"),
-                      strip),
-               metricTile(QStringLiteral("forum"), analytics.responses, text(container, "llm.usage.responses"), strip),
-               metricTile(QStringLiteral("build"), analytics.toolCalls, text(container, "llm.usage.tool_calls"), strip)};
+    m_tiles = {
+        metricTile(QStringLiteral("input"), analytics.inputTokens, usageText(container, "llm.usage.input_tokens"),
+                   strip),
+        metricTile(QStringLiteral("output"), analytics.outputTokens, usageText(container, "llm.usage.output_tokens"),
+                   strip),
+        metricTile(QStringLiteral("forum"), analytics.responses, usageText(container, "llm.usage.responses"), strip),
+        metricTile(QStringLiteral("build"), analytics.toolCalls, usageText(container, "llm.usage.tool_calls"), strip)};
     column->addWidget(strip);
     column->addSpacing(8);
-    QLabel *coverage = styledLabel(text(container, "llm.usage.coverage",
-                                        {{QStringLiteral("reported"), analytics.reportedResponses},
-                                         {QStringLiteral("total"), analytics.responses}}),
-                                   theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, content);
+    QLabel *coverage = usageStyledLabel(usageText(container, "llm.usage.coverage",
+                                                  {{QStringLiteral("reported"), analytics.reportedResponses},
+                                                   {QStringLiteral("total"), analytics.responses}}),
+                                        theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, content);
     coverage->setObjectName(QStringLiteral("llm_usage_coverage"));
     column->addWidget(coverage);
 
     // Token trend.
     column->addSpacing(24);
-    column->addWidget(sectionTitle(text(container, "llm.usage.token_trend"), content));
+    column->addWidget(usageSectionTitle(usageText(container, "llm.usage.token_trend"), content));
     auto *legend = new QHBoxLayout;
     legend->setContentsMargins(0, 6, 0, 6);
     legend->setSpacing(16);
     legend->addWidget(
-        legendEntry(theme.colorScheme.primary, false, text(container, "llm.usage.input_solid"), content));
-    legend->addWidget(legendEntry(secondLineColour(theme), true, text(container, "llm.usage.output_dashed"), content));
+        legendEntry(theme.colorScheme.primary, false, usageText(container, "llm.usage.input_solid"), content));
+    legend->addWidget(
+        legendEntry(secondLineColour(theme), true, usageText(container, "llm.usage.output_dashed"), content));
     legend->addStretch(1);
     column->addLayout(legend);
-    switch (trendContent(analytics)) {
-    case TrendContent::noResponses:
-        column->addWidget(
-            emptyText(text(container, "llm.usage.no_responses"), 240, QStringLiteral("llm_usage_trend_empty"), content));
-        break;
-    case TrendContent::noReportedUsage:
-        column->addWidget(emptyText(text(container, "llm.usage.no_nonzero_tokens"), 240,
+    switch (usage_analytics::trendContent(analytics)) {
+    case usage_analytics::TrendContent::noResponses:
+        column->addWidget(emptyText(usageText(container, "llm.usage.no_responses"), 240,
                                     QStringLiteral("llm_usage_trend_empty"), content));
         break;
-    case TrendContent::chart: column->addWidget(lineChart(analytics.daily, animated, content)); break;
+    case usage_analytics::TrendContent::noReportedUsage:
+        column->addWidget(emptyText(usageText(container, "llm.usage.no_nonzero_tokens"), 240,
+                                    QStringLiteral("llm_usage_trend_empty"), content));
+        break;
+    case usage_analytics::TrendContent::chart: column->addWidget(lineChart(analytics.daily, animated, content)); break;
     }
     QStringList dailyRows;
     for (const DailyTokenUsage &day : analytics.daily)
-        dailyRows.append(text(container, "llm.usage.daily_row",
-                              {{QStringLiteral("date"), dailyRowDate(day.date)},
-                               {QStringLiteral("input"), QString::number(day.inputTokens)},
-                               {QStringLiteral("output"), QString::number(day.outputTokens)},
-                               {QStringLiteral("responses"), QString::number(day.responses)}}));
-    column->addWidget(details(QStringLiteral("llm.usage.daily.details"), text(container, "llm.usage.daily_details"),
-                              dailyRows, text(container, "llm.usage.zero_day_note"), content));
+        dailyRows.append(usageText(container, "llm.usage.daily_row",
+                                   {{QStringLiteral("date"), usage_analytics::dailyRowDate(day.date)},
+                                    {QStringLiteral("input"), QString::number(day.inputTokens)},
+                                    {QStringLiteral("output"), QString::number(day.outputTokens)},
+                                    {QStringLiteral("responses"), QString::number(day.responses)}}));
+    column->addWidget(details(QStringLiteral("llm.usage.daily.details"),
+                              usageText(container, "llm.usage.daily_details"), dailyRows,
+                              usageText(container, "llm.usage.zero_day_note"), content));
 
     // By model.
     column->addSpacing(24);
-    column->addWidget(sectionTitle(text(container, "llm.usage.by_model"), content));
-    QLabel *modelScope = styledLabel(
-        text(container, "llm.usage.model_scope",
-             {{QStringLiteral("shown"), int(chartedModels(analytics.models).size())},
-              {QStringLiteral("total"), int(analytics.models.size())}}),
+    column->addWidget(usageSectionTitle(usageText(container, "llm.usage.by_model"), content));
+    QLabel *modelScope = usageStyledLabel(
+        usageText(container, "llm.usage.model_scope",
+                  {{QStringLiteral("shown"), int(usage_analytics::chartedModels(analytics.models).size())},
+                   {QStringLiteral("total"), int(analytics.models.size())}}),
         theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, content);
     modelScope->setObjectName(QStringLiteral("llm_usage_model_scope"));
     column->addWidget(modelScope);
-    column->addWidget(styledLabel(text(container, "llm.usage.model_series"), theme.textTheme.bodySmall,
-                                  theme.colorScheme.onSurfaceVariant, content));
+    column->addWidget(usageStyledLabel(usageText(container, "llm.usage.model_series"), theme.textTheme.bodySmall,
+                                       theme.colorScheme.onSurfaceVariant, content));
     column->addSpacing(12);
     if (analytics.models.isEmpty())
         column->addWidget(
-            emptyText(text(container, "llm.usage.empty"), 180, QStringLiteral("llm_usage_model_empty"), content));
+            emptyText(usageText(container, "llm.usage.empty"), 180, QStringLiteral("llm_usage_model_empty"), content));
     else
         column->addWidget(barChart(analytics.models, animated, content));
     QStringList modelRows;
     for (int i = 0; i < analytics.models.size(); ++i) {
         const ModelTokenUsage &model = analytics.models[i];
-        modelRows.append(text(container, "llm.usage.model_row",
-                              {{QStringLiteral("number"), i + 1},
-                               {QStringLiteral("vendor"), model.vendor},
-                               {QStringLiteral("model"), model.model},
-                               {QStringLiteral("provider"), model.provider},
-                               {QStringLiteral("input"), QString::number(model.inputTokens)},
-                               {QStringLiteral("output"), QString::number(model.outputTokens)}}));
+        modelRows.append(usageText(container, "llm.usage.model_row",
+                                   {{QStringLiteral("number"), i + 1},
+                                    {QStringLiteral("vendor"), model.vendor},
+                                    {QStringLiteral("model"), model.model},
+                                    {QStringLiteral("provider"), model.provider},
+                                    {QStringLiteral("input"), QString::number(model.inputTokens)},
+                                    {QStringLiteral("output"), QString::number(model.outputTokens)}}));
     }
-    column->addWidget(details(QStringLiteral("llm.usage.model.details"), text(container, "llm.usage.model_details"),
-                              modelRows, QString(), content));
+    column->addWidget(details(QStringLiteral("llm.usage.model.details"),
+                              usageText(container, "llm.usage.model_details"), modelRows, QString(), content));
 
     // Tools and skills.
     column->addSpacing(24);
     auto *elide = new ElideFilter(this);
     QList<QWidget *> toolRows;
-    const QList<ToolCallUsage> tools = listedTools(analytics.tools);
+    const QList<ToolCallUsage> tools = usage_analytics::listedTools(analytics.tools);
     for (const ToolCallUsage &tool : tools) {
         const QString subtitle = QString::number(tool.completedCalls) + QLatin1Char(' ')
-                               + text(container, "llm.usage.completed") + QStringLiteral(" · ")
-                               + QString::number(tool.calls - tool.completedCalls) + QLatin1Char(' ')
-                               + text(container, "llm.usage.not_completed");
+            + usageText(container, "llm.usage.completed") + QStringLiteral(" · ")
+            + QString::number(tool.calls - tool.completedCalls) + QLatin1Char(' ')
+            + usageText(container, "llm.usage.not_completed");
         toolRows.append(activityRow(QStringLiteral("llm_usage_tool_row"), QStringLiteral("build"), tool.toolName,
                                     subtitle, tool.calls, content));
     }
     QList<QWidget *> skillRows;
-    const QList<SkillRunUsage> skills = listedSkills(analytics.skills);
+    const QList<SkillRunUsage> skills = usage_analytics::listedSkills(analytics.skills);
     for (const SkillRunUsage &skill : skills)
         skillRows.append(activityRow(QStringLiteral("llm_usage_skill_row"), QStringLiteral("auto_awesome"),
-                                     skillTitle(skill), text(container, "llm.usage.participating_runs"), skill.runs,
-                                     content));
+                                     usage_analytics::skillTitle(skill),
+                                     usageText(container, "llm.usage.participating_runs"), skill.runs, content));
     for (QWidget *row : toolRows + skillRows)
         row->findChild<QLabel *>(QStringLiteral("llm_usage_activity_title"))->installEventFilter(elide);
     auto *activity = new QWidget(content);
@@ -490,17 +494,17 @@ UsageAnalyticsBody::UsageAnalyticsBody(ProviderContainer &container, UsageAnalyt
     m_activity = new QBoxLayout(QBoxLayout::TopToBottom, activity);
     m_activity->setContentsMargins(0, 0, 0, 0);
     m_activity->setSpacing(24);
-    m_activity->addWidget(activityList(QStringLiteral("llm_usage_tools"), text(container, "llm.usage.tools"),
-                                       text(container, "llm.usage.activity_scope",
-                                            {{QStringLiteral("shown"), int(tools.size())},
-                                             {QStringLiteral("total"), int(analytics.tools.size())}}),
-                                       text(container, "llm.usage.no_tools"), toolRows, activity),
+    m_activity->addWidget(activityList(QStringLiteral("llm_usage_tools"), usageText(container, "llm.usage.tools"),
+                                       usageText(container, "llm.usage.activity_scope",
+                                                 {{QStringLiteral("shown"), int(tools.size())},
+                                                  {QStringLiteral("total"), int(analytics.tools.size())}}),
+                                       usageText(container, "llm.usage.no_tools"), toolRows, activity),
                           1);
-    m_activity->addWidget(activityList(QStringLiteral("llm_usage_skills"), text(container, "llm.usage.skills"),
-                                       text(container, "llm.usage.activity_scope",
-                                            {{QStringLiteral("shown"), int(skills.size())},
-                                             {QStringLiteral("total"), int(analytics.skills.size())}}),
-                                       text(container, "llm.usage.no_skills"), skillRows, activity),
+    m_activity->addWidget(activityList(QStringLiteral("llm_usage_skills"), usageText(container, "llm.usage.skills"),
+                                       usageText(container, "llm.usage.activity_scope",
+                                                 {{QStringLiteral("shown"), int(skills.size())},
+                                                  {QStringLiteral("total"), int(analytics.skills.size())}}),
+                                       usageText(container, "llm.usage.no_skills"), skillRows, activity),
                           1);
     column->addWidget(activity);
     column->addStretch(1);

@@ -32,8 +32,6 @@
 
 #include <algorithm>
 
-using chat_input_parts::text;
-
 namespace {
 
 QToolButton *roundButton(const QString &name, QWidget *parent)
@@ -287,14 +285,14 @@ bool ChatInput::snapshotLoaded() const
 
 void ChatInput::applyTexts()
 {
-    m_send->setToolTip(text(m_container, "chat.input.send", "发送"));
-    m_steer->setToolTip(text(m_container, "chat.input.send_guidance", "发送引导"));
-    m_stop->setToolTip(text(m_container, "chat.input.stop", "停止"));
+    m_send->setToolTip(chat_input_parts::text(m_container, "chat.input.send", "发送"));
+    m_steer->setToolTip(chat_input_parts::text(m_container, "chat.input.send_guidance", "发送引导"));
+    m_stop->setToolTip(chat_input_parts::text(m_container, "chat.input.stop", "停止"));
     m_send->setAccessibleName(m_send->toolTip());
     m_steer->setAccessibleName(m_steer->toolTip());
     m_stop->setAccessibleName(m_stop->toolTip());
-    m_disclaimer->setText(text(m_container, "chat.input.disclaimer"));
-    m_field->setAccessibleName(text(m_container, "chat.input.semantic_label"));
+    m_disclaimer->setText(chat_input_parts::text(m_container, "chat.input.disclaimer"));
+    m_field->setAccessibleName(chat_input_parts::text(m_container, "chat.input.semantic_label"));
     refresh();
     rebuildPanel();
 }
@@ -305,10 +303,11 @@ void ChatInput::refresh()
     const bool activeRun = composer_rules::hasActiveRun(m_container.read(activeExecutionRunIdProvider));
     const bool canSend = composer_rules::canSend(draft(), int(m_attachments.size()), generating, activeRun,
                                                  snapshotLoaded());
-    m_field->setPlaceholderText(generating ? text(m_container, "chat.input.guidance_hint")
-                                           : text(m_container, "chat.input.hint"));
-    m_field->setAccessibleDescription(generating ? text(m_container, "chat.input.guidance_semantic_hint")
-                                                 : text(m_container, "chat.input.semantic_hint"));
+    m_field->setPlaceholderText(generating ? chat_input_parts::text(m_container, "chat.input.guidance_hint")
+                                           : chat_input_parts::text(m_container, "chat.input.hint"));
+    m_field->setAccessibleDescription(generating
+                                          ? chat_input_parts::text(m_container, "chat.input.guidance_semantic_hint")
+                                          : chat_input_parts::text(m_container, "chat.input.semantic_hint"));
     m_generatingRing->setVisible(generating);
     m_sendStop->setCurrentIndex(generating ? 1 : 0);
     m_send->setEnabled(canSend);

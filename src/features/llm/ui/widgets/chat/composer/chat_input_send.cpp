@@ -26,8 +26,6 @@
 
 #include <algorithm>
 
-using chat_input_parts::text;
-
 namespace {
 
 const char *const kNotReadyFallback =
@@ -76,7 +74,7 @@ QCoro::Task<> ChatInput::stopGeneration()
         const std::exception_ptr error = std::current_exception();
         if (self) {
             AppFeedbackErrorOptions options;
-            options.title = text(*container, "llm.run.cancel_failed", "取消本轮任务失败");
+            options.title = chat_input_parts::text(*container, "llm.run.cancel_failed", "取消本轮任务失败");
             container->notifier(appFeedbackProvider).error(publicErrorMessage(error), options);
         }
     }
@@ -130,9 +128,9 @@ QCoro::Task<> ChatInput::submitComposer(RunInputBinding inputBinding, bool requi
             // loading" would not be true. The draft stays in the composer.
             container->notifier(appFeedbackProvider)
                 .warning(isChannelAvailable()
-                        ? text(*container, "chat.input.not_ready", kNotReadyFallback)
-                        : text(*container, "chat.input.local_service_unavailable",
-                              kNodeAgentUnavailableText.toUtf8().constData()));
+                             ? chat_input_parts::text(*container, "chat.input.not_ready", kNotReadyFallback)
+                             : chat_input_parts::text(*container, "chat.input.local_service_unavailable",
+                                                      kNodeAgentUnavailableText.toUtf8().constData()));
             if (requireCompletion)
                 throw StateError(QStringLiteral("语音交互记录尚未加载完成"));
             co_return;
@@ -170,7 +168,8 @@ QCoro::Task<> ChatInput::sendMessage(RunInputBinding inputBinding, bool requireC
         requirements = container->read(availableSkillsProvider).secretInputRequirements(project->selectedSkillIds);
     }
     if (!requirements) {
-        const QString stale = text(*container, "llm.skill_secret.dependencies_stale",
+        const QString stale = chat_input_parts::text(
+            *container, "llm.skill_secret.dependencies_stale",
             "Skill credential requirements are incomplete. Refresh the Skill list and try again.");
         container->notifier(appFeedbackProvider).error(stale);
         if (requireCompletion)
@@ -214,7 +213,8 @@ QCoro::Task<> ChatInput::sendMessage(RunInputBinding inputBinding, bool requireC
     const QList<PendingChatAttachment> sentAttachments = m_attachments;
     clearComposer();
     sending.release();
-    const QString message = content.isEmpty() ? text(*container, "chat.input.attachment_only", "请查看附件") : content;
+    const QString message
+        = content.isEmpty() ? chat_input_parts::text(*container, "chat.input.attachment_only", "请查看附件") : content;
     const std::shared_ptr<FirstVisibleAiAnswerSender> sender = container->read(firstVisibleAiAnswerSenderProvider);
     MessageSendOutcome outcome = MessageSendOutcome::notStarted;
     std::exception_ptr error;
@@ -245,15 +245,18 @@ QCoro::Task<> ChatInput::sendMessage(RunInputBinding inputBinding, bool requireC
                     co_return;
                 }
                 AppFeedbackActionOptions options;
-                options.actionLabel = text(*container, "chat.input.provider_not_ready_action", "Open Settings");
+                options.actionLabel
+                    = chat_input_parts::text(*container, "chat.input.provider_not_ready_action", "Open Settings");
                 QPointer<ChatInput> target = self;
                 options.onAction = [target] {
                     if (target)
                         Navigator::go(target, QStringLiteral("/settings"));
                 };
-                container->notifier(appFeedbackProvider).warning(text(*container, "chat.input.provider_not_ready",
-                    "The current AI Provider has not passed validation. Test the connection in Settings and try again."),
-                    options);
+                container->notifier(appFeedbackProvider)
+                    .warning(chat_input_parts::text(*container, "chat.input.provider_not_ready",
+                                                    "The current AI Provider has not passed validation. Test the "
+                                                    "connection in Settings and try again."),
+                             options);
                 if (requireCompletion)
                     std::rethrow_exception(error);
                 co_return;
@@ -276,9 +279,10 @@ QCoro::Task<> ChatInput::sendMessage(RunInputBinding inputBinding, bool requireC
         co_return;
     }
     self->restoreComposer(untrimmed, sentAttachments);
-    container->notifier(appFeedbackProvider).warning(
-        outcome == MessageSendOutcome::notStarted ? text(*container, "chat.input.not_ready", kNotReadyFallback)
-                                                  : text(*container, "stream.start_unconfirmed", kNotReadyFallback));
+    container->notifier(appFeedbackProvider)
+        .warning(outcome == MessageSendOutcome::notStarted
+                     ? chat_input_parts::text(*container, "chat.input.not_ready", kNotReadyFallback)
+                     : chat_input_parts::text(*container, "stream.start_unconfirmed", kNotReadyFallback));
     if (requireCompletion)
         throw StateError(QStringLiteral("Agent Run 未启动"));
 }
@@ -341,8 +345,8 @@ QCoro::Task<> ChatInput::sendGuidance()
         auto build = buildAttachments(project->id);
         const QList<llmpb::Attachment> attachments = co_await std::move(build);
         const QString content = untrimmed.trimmed().isEmpty()
-                                    ? text(*container, "chat.input.attachment_only", "请查看附件")
-                                    : untrimmed.trimmed();
+            ? chat_input_parts::text(*container, "chat.input.attachment_only", "请查看附件")
+            : untrimmed.trimmed();
         std::optional<QList<llmpb::Attachment>> attached;
         if (!attachments.isEmpty())
             attached = attachments;
@@ -353,12 +357,13 @@ QCoro::Task<> ChatInput::sendGuidance()
             co_return;
         self->clearComposer();
         container->invalidate(activeRunGuidanceProvider);
-        container->notifier(appFeedbackProvider).info(text(*container, "chat.input.guidance_sent", "引导已发送"));
+        container->notifier(appFeedbackProvider)
+            .info(chat_input_parts::text(*container, "chat.input.guidance_sent", "引导已发送"));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (self) {
             AppFeedbackErrorOptions options;
-            options.title = text(*container, "chat.input.guidance_failed", "引导发送失败");
+            options.title = chat_input_parts::text(*container, "chat.input.guidance_failed", "引导发送失败");
             container->notifier(appFeedbackProvider).error(publicErrorMessage(error), options);
         }
     }

@@ -27,8 +27,6 @@
 
 #include <algorithm>
 
-using namespace file_changes;
-
 QString enumName(FileChangesReviewDialog::ViewMode mode)
 {
     switch (mode) {
@@ -76,8 +74,7 @@ public:
             return {};
         const FileChangeItem &change = m_changes.at(m_rows.at(index.row()));
         switch (role) {
-        case Qt::DisplayRole:
-            return fileName(change.path);
+        case Qt::DisplayRole: return file_changes::fileName(change.path);
         case Qt::ToolTipRole:
         case pathRole:
             return change.path;
@@ -100,7 +97,7 @@ namespace {
 
 constexpr int fileRowHeight = 44;
 
-QFrame *divider(QWidget *parent, Qt::Orientation orientation = Qt::Horizontal)
+QFrame *reviewDialogDivider(QWidget *parent, Qt::Orientation orientation = Qt::Horizontal)
 {
     auto *line = new QFrame(parent);
     if (orientation == Qt::Horizontal)
@@ -128,7 +125,7 @@ public:
         const SemanticColors semantic = ThemeContextX::semantic(m_view);
         const auto action = FileChangeAction(index.data(FileChangeListModel::actionRole).toInt());
         const bool selected = index.data(FileChangeListModel::selectedRole).toBool();
-        const QColor colour = actionColor(m_view, action);
+        const QColor colour = file_changes::actionColor(m_view, action);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         QRect r = option.rect.adjusted(4, 2, -4, -2);
@@ -142,11 +139,12 @@ public:
             painter->drawRoundedRect(r, 6, 6);
         }
         r.adjust(8, 0, -8, 0);
-        painter->drawPixmap(QRect(r.left(), r.center().y() - 9, 18, 18),
-                            AppIcons::pixmap(actionIconName(action), colour, 18, m_view->devicePixelRatioF()));
+        painter->drawPixmap(
+            QRect(r.left(), r.center().y() - 9, 18, 18),
+            AppIcons::pixmap(file_changes::actionIconName(action), colour, 18, m_view->devicePixelRatioF()));
         // Badge at the end.
-        const QString label = actionLabel(m_i18n, action);
-        const QFont badgeFont = pixelFont(option.font, 10, true);
+        const QString label = file_changes::actionLabel(m_i18n, action);
+        const QFont badgeFont = file_changes::pixelFont(option.font, 10, true);
         const QFontMetrics badgeMetrics(badgeFont);
         const QString badgeText = badgeMetrics.elidedText(label, Qt::ElideRight, 56 - 10);
         const int badgeWidth = std::min(56, badgeMetrics.horizontalAdvance(badgeText) + 10);
@@ -161,8 +159,8 @@ public:
         painter->drawText(badge, Qt::AlignCenter, badgeText);
         // Name over path.
         const QRect text(r.left() + 18 + 10, r.top(), badge.left() - 8 - (r.left() + 28), r.height());
-        QFont titleFont = pixelFont(option.font, 13, selected);
-        const QFont pathFont = pixelFont(option.font, 10);
+        QFont titleFont = file_changes::pixelFont(option.font, 13, selected);
+        const QFont pathFont = file_changes::pixelFont(option.font, 10);
         const QFontMetrics titleMetrics(titleFont);
         const QFontMetrics pathMetrics(pathFont);
         const int block = titleMetrics.height() + 2 + pathMetrics.height();
@@ -244,21 +242,21 @@ FileChangesReviewDialog::FileChangesReviewDialog(ProviderContainer &container, F
     , m_dialog(dialog)
 {
     setObjectName(QStringLiteral("file_review_body"));
-    m_filtered = filterChanges(m_changeset.changes, m_filterQuery);
+    m_filtered = file_changes::filterChanges(m_changeset.changes, m_filterQuery);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    column->addWidget(divider(this));
+    column->addWidget(reviewDialogDivider(this));
     column->addWidget(buildViewModeTabs());
-    column->addWidget(divider(this));
+    column->addWidget(reviewDialogDivider(this));
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("file_review_content"));
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->setSpacing(0);
     column->addWidget(m_content, 1);
-    column->addWidget(divider(this));
+    column->addWidget(reviewDialogDivider(this));
     column->addWidget(buildActions());
     rebuildContent();
 }
@@ -275,13 +273,13 @@ QWidget *FileChangesReviewDialog::buildHeader()
     row->addWidget(iconOnly(QStringLiteral("description"), c.primary, 22, header));
     auto *title = new QLabel(m_i18n.tr(QStringLiteral("file.review.title"), QStringLiteral("AI 文件变更审核")), header);
     title->setObjectName(QStringLiteral("file_review_title"));
-    title->setFont(pixelFont(title->font(), 16, true));
+    title->setFont(file_changes::pixelFont(title->font(), 16, true));
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setMinimumWidth(40);
     row->addWidget(title, 1);
-    auto *count = chip(m_i18n.tr(QStringLiteral("file.review.files"), QStringLiteral("{count} 个文件"),
-                                 {{QStringLiteral("count"), m_changeset.changes.size()}}),
-                       c.primary, header);
+    auto *count = file_changes::chip(m_i18n.tr(QStringLiteral("file.review.files"), QStringLiteral("{count} 个文件"),
+                                               {{QStringLiteral("count"), m_changeset.changes.size()}}),
+                                     c.primary, header);
     count->setObjectName(QStringLiteral("file_review_count"));
     row->addWidget(count);
     auto *close = new QToolButton(header);
@@ -322,7 +320,7 @@ void FileChangesReviewDialog::refreshTabs()
         const QColor text = selected ? c.primary : semantic.textSecondary;
         button->setIcon(AppIcons::icon(button->property("iconName").toString(), text, 16));
         button->setIconSize(QSize(16, 16));
-        button->setFont(pixelFont(font(), 12, selected));
+        button->setFont(file_changes::pixelFont(font(), 12, selected));
         button->setStyleSheet(
             QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
                            " padding: 4px 10px; }")
@@ -383,7 +381,7 @@ QWidget *FileChangesReviewDialog::buildActions()
                             notice);
     text->setObjectName(QStringLiteral("file_review_sandbox_notice"));
     text->setWordWrap(true);
-    text->setFont(pixelFont(text->font(), 11));
+    text->setFont(file_changes::pixelFont(text->font(), 11));
     text->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary)));
     noticeRow->addWidget(text, 1);
     layout->addWidget(notice, 1);
@@ -493,7 +491,7 @@ void FileChangesReviewDialog::setFilterQuery(const QString &query)
     if (query == m_filterQuery)
         return;
     m_filterQuery = query;
-    m_filtered = filterChanges(m_changeset.changes, m_filterQuery);
+    m_filtered = file_changes::filterChanges(m_changeset.changes, m_filterQuery);
     if (!m_fileModel) {
         rebuildContent();
         return;
@@ -537,10 +535,10 @@ void FileChangesReviewDialog::rebuildContent()
     const int available = width() > 0 ? width() : 900;
     m_sidePanel = AppLayoutConstraints::canUseAdaptiveSidePanel(available, 1, 320, 520, 240, 0.26);
     if (m_viewMode == ViewMode::gitLog) {
-        m_contentLayout->addWidget(buildGitLogView(m_i18n, m_changeset.gitLog, m_content));
+        m_contentLayout->addWidget(file_changes::buildGitLogView(m_i18n, m_changeset.gitLog, m_content));
         return;
     }
-    if (m_filtered.isEmpty() && m_changeset.changes.size() <= filterThreshold) {
+    if (m_filtered.isEmpty() && m_changeset.changes.size() <= file_changes::filterThreshold) {
         m_contentLayout->addWidget(noChangesLabel(m_content));
         return;
     }
@@ -555,7 +553,7 @@ void FileChangesReviewDialog::rebuildContent()
         selector->setFixedHeight(selectorHeight());
     }
     layout->addWidget(selector);
-    layout->addWidget(divider(area, m_sidePanel ? Qt::Vertical : Qt::Horizontal));
+    layout->addWidget(reviewDialogDivider(area, m_sidePanel ? Qt::Vertical : Qt::Horizontal));
     // With a filter that matches nothing the field stays beside the notice,
     // so the query can be widened again.
     m_diffHolder = new QWidget(area);
@@ -574,7 +572,7 @@ QWidget *FileChangesReviewDialog::buildFileSelector(QWidget *parent)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);
-    if (m_changeset.changes.size() > filterThreshold) {
+    if (m_changeset.changes.size() > file_changes::filterThreshold) {
         m_filter = new QLineEdit(box);
         m_filter->setObjectName(QStringLiteral("file_review_filter"));
         m_filter->setPlaceholderText(m_i18n.tr(QStringLiteral("file.review.filter_files_hint"), QStringLiteral("筛选文件...")));
@@ -615,11 +613,11 @@ QWidget *FileChangesReviewDialog::buildDiffPanel(QWidget *parent)
     const int changeIndex = m_filtered.at(m_selectedIndex);
     const FileChangeItem &change = m_changeset.changes.at(changeIndex);
     if (change.isBinary)
-        return buildBinaryPlaceholder(m_i18n, change, parent);
+        return file_changes::buildBinaryPlaceholder(m_i18n, change, parent);
     if (change.action == FileChangeAction::mkdir)
-        return buildMkdirPlaceholder(m_i18n, change, parent);
+        return file_changes::buildMkdirPlaceholder(m_i18n, change, parent);
     if (m_viewMode == ViewMode::sideBySide)
-        return buildSideBySide(m_i18n, change, parent);
+        return file_changes::buildSideBySide(m_i18n, change, parent);
     return unifiedFor(changeIndex, parent);
 }
 
@@ -627,14 +625,14 @@ QWidget *FileChangesReviewDialog::unifiedFor(int changeIndex, QWidget *parent)
 {
     const FileChangeItem &change = m_changeset.changes.at(changeIndex);
     if (!change.diff.isEmpty())
-        return buildUnifiedDiff(m_i18n, change, change.diff, false, parent);
+        return file_changes::buildUnifiedDiff(m_i18n, change, change.diff, false, parent);
     const auto known = m_fallbacks.constFind(changeIndex);
     if (known != m_fallbacks.cend())
-        return buildUnifiedDiff(m_i18n, change, known->text, known->wholeNewContent, parent);
-    if (!fallbackNeedsWorker(change)) {
-        const FallbackDiff made = buildFallbackDiff(change);
+        return file_changes::buildUnifiedDiff(m_i18n, change, known->text, known->wholeNewContent, parent);
+    if (!file_changes::fallbackNeedsWorker(change)) {
+        const file_changes::FallbackDiff made = file_changes::buildFallbackDiff(change);
         m_fallbacks.insert(changeIndex, made);
-        return buildUnifiedDiff(m_i18n, change, made.text, made.wholeNewContent, parent);
+        return file_changes::buildUnifiedDiff(m_i18n, change, made.text, made.wholeNewContent, parent);
     }
     if (!m_pendingFallbacks.contains(changeIndex)) {
         m_pendingFallbacks.insert(changeIndex);
@@ -653,8 +651,8 @@ QCoro::Task<> FileChangesReviewDialog::computeFallback(int changeIndex)
 {
     QPointer<FileChangesReviewDialog> self(this);
     const FileChangeItem change = m_changeset.changes.at(changeIndex);
-    auto work = runInBackground([change] { return buildFallbackDiff(change); });
-    const FallbackDiff made = co_await std::move(work);
+    auto work = runInBackground([change] { return file_changes::buildFallbackDiff(change); });
+    const file_changes::FallbackDiff made = co_await std::move(work);
     if (!self)
         co_return;
     m_pendingFallbacks.remove(changeIndex);

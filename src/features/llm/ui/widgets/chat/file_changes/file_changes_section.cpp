@@ -24,8 +24,6 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QToolButton>
 
-using namespace file_changes;
-
 namespace {
 
 QLabel *actionDot(const QColor &colour, QWidget *parent)
@@ -104,11 +102,12 @@ FileChangesSection::FileChangesSection(ProviderContainer &container, FileChanges
     icon->setPixmap(AppIcons::icon(QStringLiteral("description"), status.onWarningContainer, 16).pixmap(16, 16));
     icon->setFixedSize(16, 16);
     header->addWidget(icon);
-    auto *summary = elidedLine(i18n.tr(QStringLiteral("llm.file_changes.summary"), QStringLiteral("AI 修改了 {count} 个文件"),
-                                         {{QStringLiteral("count"), m_changeset.changes.size()}}),
-                                 this);
+    auto *summary = file_changes::elidedLine(i18n.tr(QStringLiteral("llm.file_changes.summary"),
+                                                     QStringLiteral("AI 修改了 {count} 个文件"),
+                                                     {{QStringLiteral("count"), m_changeset.changes.size()}}),
+                                             this);
     summary->setObjectName(QStringLiteral("llm_file_changes_summary"));
-    summary->setFont(pixelFont(summary->font(), 13, true));
+    summary->setFont(file_changes::pixelFont(summary->font(), 13, true));
     summary->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(status.onWarningContainer)));
     summary->setMaximumWidth(180);
     summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -131,38 +130,39 @@ FileChangesSection::FileChangesSection(ProviderContainer &container, FileChanges
     header->addWidget(m_review);
     column->addLayout(header);
 
-    const int shown = std::min<int>(cardRows, int(m_changeset.changes.size()));
+    const int shown = std::min<int>(file_changes::cardRows, int(m_changeset.changes.size()));
     for (int i = 0; i < shown; ++i) {
         const FileChangeItem &change = m_changeset.changes.at(i);
-        const QColor colour = actionColor(this, change.action);
+        const QColor colour = file_changes::actionColor(this, change.action);
         auto *rowWidget = new QWidget(this);
         rowWidget->setObjectName(QStringLiteral("llm_file_changes_row"));
         auto *row = new QHBoxLayout(rowWidget);
         row->setContentsMargins(4, 0, 0, 0);
         row->setSpacing(8);
         row->addWidget(actionDot(colour, rowWidget));
-        auto *path = elidedLine(cardRowPath(change), rowWidget);
+        auto *path = file_changes::elidedLine(file_changes::cardRowPath(change), rowWidget);
         path->setObjectName(QStringLiteral("llm_file_changes_path"));
         path->setFont(fileChangeMonospaceFont(11));
         path->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(ThemeContextX::of(this).colorScheme.onSurface)));
         row->addWidget(path, 1);
         auto *label = new QLabel(rowWidget);
         label->setObjectName(QStringLiteral("llm_file_changes_action"));
-        label->setFont(pixelFont(label->font(), 10));
+        label->setFont(file_changes::pixelFont(label->font(), 10));
         label->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(colour)));
-        const QString text = actionLabel(i18n, change.action);
+        const QString text = file_changes::actionLabel(i18n, change.action);
         label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, 52));
         label->setToolTip(text);
         label->setMaximumWidth(52);
         row->addWidget(label);
         column->addWidget(rowWidget);
     }
-    if (m_changeset.changes.size() > cardRows) {
-        auto *more = new QLabel(i18n.tr(QStringLiteral("llm.file_changes.more_files"), QStringLiteral("...还有 {count} 个文件"),
-                                        {{QStringLiteral("count"), m_changeset.changes.size() - cardRows}}),
-                                this);
+    if (m_changeset.changes.size() > file_changes::cardRows) {
+        auto *more = new QLabel(
+            i18n.tr(QStringLiteral("llm.file_changes.more_files"), QStringLiteral("...还有 {count} 个文件"),
+                    {{QStringLiteral("count"), m_changeset.changes.size() - file_changes::cardRows}}),
+            this);
         more->setObjectName(QStringLiteral("llm_file_changes_more"));
-        more->setFont(pixelFont(more->font(), 10));
+        more->setFont(file_changes::pixelFont(more->font(), 10));
         more->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(status.neutral)));
         column->addWidget(more);
     }
@@ -219,7 +219,7 @@ QCoro::Task<> FileChangesSection::showReviewDialog()
     try {
         auto listing = container.read(runWorkspaceGatewayProvider)->listPendingRunApprovals(projectId);
         const QList<RunApproval> pending = co_await std::move(listing);
-        const std::optional<RunApproval> approval = approvalForChangeset(pending, changeset.id);
+        const std::optional<RunApproval> approval = file_changes::approvalForChangeset(pending, changeset.id);
         if (!approval)
             throw StateError(QStringLiteral("pending Run approval not found"));
         auto resolve = container.read(runApprovalResolutionGatewayProvider)

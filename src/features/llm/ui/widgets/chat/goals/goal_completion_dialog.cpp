@@ -22,9 +22,6 @@
 
 namespace {
 
-using goal_dialogs::GoalCompletionDraft;
-using run_workspace::text;
-
 class GoalCompletionBody final : public QWidget
 {
 public:
@@ -54,8 +51,10 @@ public:
             changed();
         });
 
-        const QString evidenceLabel = text(container, "llm.goal.criterion_evidence", "该验收项的独立证据");
-        const QString confirmLabel = text(container, "llm.goal.confirm_criterion", "确认此验收项及其验证来源");
+        const QString evidenceLabel
+            = run_workspace::text(container, "llm.goal.criterion_evidence", "该验收项的独立证据");
+        const QString confirmLabel
+            = run_workspace::text(container, "llm.goal.confirm_criterion", "确认此验收项及其验证来源");
         for (int i = 0; i < m_goal.criteria.size(); ++i) {
             const GoalRuntimeCriterion &criterion = m_goal.criteria[i];
             QFrame *card = run_workspace::workspaceCard(this, MCPDebugKeys::llmGoalCriterion(criterion.criterionId));
@@ -67,10 +66,11 @@ public:
             description->setStyleSheet(
                 ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface));
             cardColumn->addWidget(description);
-            QLabel *verification = goal_dialogs::caption(goal_dialogs::systemSettled(criterion)
-                                               ? text(container, "llm.goal.verification.system", "系统验证")
-                                               : text(container, "llm.goal.verification.user", "用户确认"),
-                                           card);
+            QLabel *verification
+                = goal_dialogs::caption(goal_dialogs::systemSettled(criterion)
+                                            ? run_workspace::text(container, "llm.goal.verification.system", "系统验证")
+                                            : run_workspace::text(container, "llm.goal.verification.user", "用户确认"),
+                                        card);
             verification->setObjectName(QStringLiteral("llm_goal_criterion_verification"));
             cardColumn->addWidget(verification);
             QLabel *evidenceCaption = goal_dialogs::caption(evidenceLabel, card);
@@ -98,7 +98,7 @@ public:
 
     QPlainTextEdit *summary() const { return m_summary; }
     const GoalRuntime &goal() const { return m_goal; }
-    const GoalCompletionDraft &draft() const { return m_draft; }
+    const goal_dialogs::GoalCompletionDraft &draft() const { return m_draft; }
     void setSubmit(QPushButton *submit)
     {
         m_submit = submit;
@@ -113,7 +113,7 @@ private:
     }
 
     GoalRuntime m_goal;
-    GoalCompletionDraft m_draft;
+    goal_dialogs::GoalCompletionDraft m_draft;
     QPlainTextEdit *m_summary = nullptr;
     QPointer<QPushButton> m_submit;
 };

@@ -28,9 +28,6 @@
 
 namespace {
 
-using goal_dialogs::GoalEditorDraft;
-using run_workspace::text;
-
 // A caption above its field, both in one block.
 QVBoxLayout *labelled(QVBoxLayout *column, const QString &label, QWidget *field)
 {
@@ -85,7 +82,8 @@ public:
         m_criteria = goal_dialogs::textField(m_draft.criteria, criteriaLabel, 2, 5, this);
         m_criteria->setObjectName(QStringLiteral("llm_goal_criteria"));
         QVBoxLayout *criteriaBlock = labelled(column, criteriaLabel, m_criteria);
-        QLabel *hint = goal_dialogs::caption(text(container, "llm.goal.criteria_hint", "每行一项；新项目默认由用户验收"), this);
+        QLabel *hint = goal_dialogs::caption(
+            run_workspace::text(container, "llm.goal.criteria_hint", "每行一项；新项目默认由用户验收"), this);
         hint->setObjectName(QStringLiteral("llm_goal_criteria_hint"));
         criteriaBlock->addWidget(hint);
         connect(m_criteria, &QPlainTextEdit::textChanged, this,
@@ -95,7 +93,7 @@ public:
             goal_dialogs::offeredPriorities(), m_draft.priority,
             [&i18n](llmpb::GoalPriority v) { return goal_dialogs::priorityLabel(i18n, v); },
             QStringLiteral("llm_goal_priority"), this);
-        labelled(column, text(container, "llm.goal.priority", "优先级"), priority);
+        labelled(column, run_workspace::text(container, "llm.goal.priority", "优先级"), priority);
         connect(priority, &QComboBox::currentIndexChanged, this, [this, priority](int index) {
             m_draft.priority =
                 index < 0 ? llmpb::GOAL_PRIORITY_NORMAL : llmpb::GoalPriority(priority->itemData(index).toInt());
@@ -105,14 +103,14 @@ public:
             goal_dialogs::offeredConstraintKinds(), m_draft.constraintKind,
             [&i18n](llmpb::GoalConstraintKind v) { return goal_dialogs::constraintKindLabel(i18n, v); },
             QStringLiteral("llm_goal_constraint_kind"), this);
-        labelled(column, text(container, "llm.goal.constraint_kind", "约束类型"), kind);
+        labelled(column, run_workspace::text(container, "llm.goal.constraint_kind", "约束类型"), kind);
         connect(kind, &QComboBox::currentIndexChanged, this, [this, kind](int index) {
             m_draft.constraintKind = index < 0 ? llmpb::GOAL_CONSTRAINT_KIND_QUALITY
                                                : llmpb::GoalConstraintKind(kind->itemData(index).toInt());
             m_draft.constraintKindChanged = true;
         });
 
-        const QString constraintsLabel = text(container, "llm.goal.constraints", "约束（每行一项）");
+        const QString constraintsLabel = run_workspace::text(container, "llm.goal.constraints", "约束（每行一项）");
         m_constraints = goal_dialogs::textField(m_draft.constraints, constraintsLabel, 2, 4, this);
         m_constraints->setObjectName(QStringLiteral("llm_goal_constraints"));
         labelled(column, constraintsLabel, m_constraints);
@@ -122,7 +120,8 @@ public:
         auto *mandatory = new ToggleSwitch(this);
         mandatory->setObjectName(QStringLiteral("llm_goal_constraints_mandatory"));
         mandatory->setChecked(m_draft.constraintsMandatory);
-        switchRow(column, text(container, "llm.goal.constraints_mandatory", "约束必须满足"), QString(), mandatory);
+        switchRow(column, run_workspace::text(container, "llm.goal.constraints_mandatory", "约束必须满足"), QString(),
+                  mandatory);
         connect(mandatory, &ToggleSwitch::toggled, this, [this](bool on) {
             m_draft.constraintsMandatory = on;
             m_draft.constraintsMandatoryChanged = true;
@@ -132,7 +131,7 @@ public:
             goal_dialogs::offeredPermissionKinds(), m_draft.permissionKind,
             [&i18n](GoalPermissionProfileKind v) { return goal_dialogs::permissionLabel(i18n, v); },
             QStringLiteral("llm_goal_permission_profile"), this);
-        labelled(column, text(container, "llm.goal.permission_profile", "权限配置"), permission);
+        labelled(column, run_workspace::text(container, "llm.goal.permission_profile", "权限配置"), permission);
         connect(permission, &QComboBox::currentIndexChanged, this, [this, permission](int index) {
             m_draft.permissionKind = index < 0 ? GoalPermissionProfileKind::standard
                                                : GoalPermissionProfileKind(permission->itemData(index).toInt());
@@ -152,8 +151,8 @@ public:
                                                      "llm_goal_max_no_progress"};
         for (int i = 0; i < 5; ++i) {
             const QString label = budgetLabels[i].second
-                                      ? text(container, budgetLabels[i].first, budgetLabels[i].second)
-                                      : i18n.tr(QLatin1String(budgetLabels[i].first));
+                ? run_workspace::text(container, budgetLabels[i].first, budgetLabels[i].second)
+                : i18n.tr(QLatin1String(budgetLabels[i].first));
             budgetField(column, label, QLatin1String(budgetKeys[i]), i);
         }
 
@@ -169,7 +168,7 @@ public:
     }
 
     QLineEdit *objective() const { return m_objective; }
-    const GoalEditorDraft &draft() const { return m_draft; }
+    const goal_dialogs::GoalEditorDraft &draft() const { return m_draft; }
     const std::optional<GoalRuntime> &goal() const { return m_goal; }
     void setSubmit(QPushButton *submit)
     {
@@ -221,7 +220,7 @@ private:
         layout->setSpacing(4);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(new QLabel(text(m_container, "llm.goal.deadline", "截止时间"), row));
+        texts->addWidget(new QLabel(run_workspace::text(m_container, "llm.goal.deadline", "截止时间"), row));
         m_deadlineText = goal_dialogs::caption(QString(), row);
         m_deadlineText->setObjectName(QStringLiteral("llm_goal_deadline_value"));
         texts->addWidget(m_deadlineText);
@@ -231,7 +230,7 @@ private:
         m_clearDeadline->setObjectName(QStringLiteral("llm_goal_deadline_clear"));
         m_clearDeadline->setAutoRaise(true);
         m_clearDeadline->setIcon(AppIcons::icon(QStringLiteral("clear"), iconColour, 20));
-        m_clearDeadline->setToolTip(text(m_container, "common.clear", "清除"));
+        m_clearDeadline->setToolTip(run_workspace::text(m_container, "common.clear", "清除"));
         m_clearDeadline->setAccessibleName(m_clearDeadline->toolTip());
         connect(m_clearDeadline, &QToolButton::clicked, this, [this] {
             m_draft.deadline.reset();
@@ -242,7 +241,7 @@ private:
         select->setObjectName(QStringLiteral("llm_goal_deadline_select"));
         select->setAutoRaise(true);
         select->setIcon(AppIcons::icon(QStringLiteral("calendar_today"), iconColour, 20));
-        select->setToolTip(text(m_container, "common.select", "选择"));
+        select->setToolTip(run_workspace::text(m_container, "common.select", "选择"));
         select->setAccessibleName(select->toolTip());
         connect(select, &QToolButton::clicked, this, [this] { fireAndForget(selectDeadline(QPointer<GoalEditorBody>(this))); });
         layout->addWidget(select);
@@ -254,7 +253,7 @@ private:
     {
         const Language language = run_workspace::i18nOf(m_container).language();
         m_deadlineText->setText(m_draft.deadline ? goal_dialogs::deadlineText(*m_draft.deadline, language)
-                                                 : text(m_container, "common.not_set", "未设置"));
+                                                 : run_workspace::text(m_container, "common.not_set", "未设置"));
         // Hidden, not deleted: the press that clears may come from this button.
         m_clearDeadline->setVisible(m_draft.deadline.has_value());
     }
@@ -265,11 +264,10 @@ private:
             co_return;
         const QDateTime now = QDateTime::currentDateTime();
         const auto [first, last] = goal_dialogs::deadlineDayRange(now);
-        goal_dialogs::GoalDialogFrame frame =
-            goal_dialogs::goalDialogFrame(self, self->m_container, QStringLiteral("llm_goal_deadline_picker"),
-                                          text(self->m_container, "llm.goal.deadline", "截止时间"),
-                                          QStringLiteral("llm_goal_deadline_cancel"),
-                                          QStringLiteral("llm_goal_deadline_ok"));
+        goal_dialogs::GoalDialogFrame frame = goal_dialogs::goalDialogFrame(
+            self, self->m_container, QStringLiteral("llm_goal_deadline_picker"),
+            run_workspace::text(self->m_container, "llm.goal.deadline", "截止时间"),
+            QStringLiteral("llm_goal_deadline_cancel"), QStringLiteral("llm_goal_deadline_ok"));
         auto *calendar = new QCalendarWidget(frame.scroll);
         calendar->setObjectName(QStringLiteral("llm_goal_deadline_calendar"));
         calendar->setLocale(AppLanguage::locale(run_workspace::i18nOf(self->m_container).language()));
@@ -303,7 +301,7 @@ private:
 
     ProviderContainer &m_container;
     std::optional<GoalRuntime> m_goal;
-    GoalEditorDraft m_draft;
+    goal_dialogs::GoalEditorDraft m_draft;
     QLineEdit *m_objective = nullptr;
     QPlainTextEdit *m_criteria = nullptr;
     QPlainTextEdit *m_constraints = nullptr;

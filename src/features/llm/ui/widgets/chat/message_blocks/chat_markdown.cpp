@@ -21,7 +21,7 @@ QColor withAlpha(QColor colour, double opacity)
     return colour;
 }
 
-QFont fontOf(const TextStyle &style, std::optional<int> weight = std::nullopt)
+QFont markdownFontOf(const TextStyle &style, std::optional<int> weight = std::nullopt)
 {
     QFont font;
     font.setPixelSize(int(std::lround(style.size)));
@@ -241,8 +241,8 @@ ChatMarkdownStyleSheet buildChatMarkdownStyleSheet(const ThemeData &theme, bool 
     sheet.rule = onUserBubble ? withAlpha(c.onPrimary, 0.3)
                               : (c.outlineVariant.isValid() ? c.outlineVariant : c.onSurface);
     sheet.tableBorder = sheet.rule;
-    sheet.body = fontOf(t.bodyMedium);
-    sheet.code = fontOf(t.bodySmall);
+    sheet.body = markdownFontOf(t.bodyMedium);
+    sheet.code = markdownFontOf(t.bodySmall);
     sheet.code.setFamilies({QStringLiteral("Menlo"), QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
                             QStringLiteral("Courier New"), QStringLiteral("monospace")});
     sheet.code.setStyleHint(QFont::Monospace);

@@ -31,13 +31,10 @@
 #include <QtWidgets/QSlider>
 #include <QtGui/QStandardItemModel>
 
-using project_config::iconLabel;
-using project_config::text;
-
 namespace {
 
-QLabel *styledLabel(const QString &content, const TextStyle &style, const QColor &color, QWidget *parent,
-                    int lines = 0)
+QLabel *settingsStyledLabel(const QString &content, const TextStyle &style, const QColor &color, QWidget *parent,
+                            int lines = 0)
 {
     QLabel *label = nullptr;
     if (lines > 0) {
@@ -60,8 +57,9 @@ QVBoxLayout *labelAndDescription(const QString &label, const QString &descriptio
     const ThemeData &theme = ThemeContextX::of(parent);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(styledLabel(label, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, parent, 1));
-    texts->addWidget(styledLabel(description, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, parent, 2));
+    texts->addWidget(settingsStyledLabel(label, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, parent, 1));
+    texts->addWidget(
+        settingsStyledLabel(description, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, parent, 2));
     return texts;
 }
 
@@ -87,14 +85,15 @@ CodingSettingTile::CodingSettingTile(ProviderContainer &container, bool value, s
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addLayout(labelAndDescription(text(container, "llm.settings.coding_enabled", "编码能力"),
-                                       text(container, "llm.settings.coding_desc", "允许 Agent 在工作区内读写代码并运行命令"),
+    row->addLayout(labelAndDescription(project_config::text(container, "llm.settings.coding_enabled", "编码能力"),
+                                       project_config::text(container, "llm.settings.coding_desc",
+                                                            "允许 Agent 在工作区内读写代码并运行命令"),
                                        this),
                    1);
     auto *toggle = new ToggleSwitch(this);
     toggle->setObjectName(QStringLiteral("llm_coding_enabled"));
     toggle->setChecked(value);
-    toggle->setAccessibleName(text(container, "llm.settings.coding_enabled", "编码能力"));
+    toggle->setAccessibleName(project_config::text(container, "llm.settings.coding_enabled", "编码能力"));
     connect(toggle, &QAbstractButton::toggled, this, [onChanged](bool on) { onChanged(on); });
     row->addWidget(toggle, 0, Qt::AlignVCenter);
 }
@@ -113,7 +112,7 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     const ThemeData &theme = ThemeContextX::of(dialog);
     const QWidget *window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     m_compact = AppLayoutConstraints::isCompact(ResponsiveDialog::contentWidthFor(window));
-    dialog->setTitle(text(container, "llm.settings", "对话设置"));
+    dialog->setTitle(project_config::text(container, "llm.settings", "对话设置"));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 8, 0);
@@ -121,12 +120,14 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
 
     auto *promptBlock = new QVBoxLayout;
     promptBlock->setSpacing(6);
-    promptBlock->addWidget(styledLabel(text(container, "llm.settings.system_prompt", "系统提示词"),
-                                       theme.textTheme.titleSmall, theme.colorScheme.onSurface, this, 1));
+    promptBlock->addWidget(
+        settingsStyledLabel(project_config::text(container, "llm.settings.system_prompt", "系统提示词"),
+                            theme.textTheme.titleSmall, theme.colorScheme.onSurface, this, 1));
     auto *prompt = new QPlainTextEdit(m_draft.systemPrompt, this);
     prompt->setObjectName(QStringLiteral("llm_settings_system_prompt"));
-    prompt->setPlaceholderText(text(container, "llm.settings.system_prompt_hint", "设置 AI 的角色和行为..."));
-    prompt->setAccessibleName(text(container, "llm.settings.system_prompt", "系统提示词"));
+    prompt->setPlaceholderText(
+        project_config::text(container, "llm.settings.system_prompt_hint", "设置 AI 的角色和行为..."));
+    prompt->setAccessibleName(project_config::text(container, "llm.settings.system_prompt", "系统提示词"));
     prompt->setTabChangesFocus(true);
     // Three lines and a little: the dialog scrolls, the field need not grow.
     prompt->setFixedHeight(prompt->fontMetrics().lineSpacing() * 4 + 16);
@@ -134,27 +135,28 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     promptBlock->addWidget(prompt);
     column->addLayout(promptBlock);
 
-    const QString customToken = text(container, "llm.settings.custom_token_value", "自定义 ({value})");
-    column->addWidget(buildSliderSetting(20, QStringLiteral("Temperature"), &m_draft.temperature,
-                                         text(container, "llm.settings.temperature_desc",
-                                              "控制回复的创造性（0=确定性，1=高随机性）"),
-                                         1, QStringLiteral("llm_settings_temperature")));
-    column->addWidget(buildTokenDropdownSetting(project_config::kMaxTokenChoices, QStringLiteral("Max Tokens"),
-                                                &m_draft.maxTokens,
-                                                text(container, "llm.settings.max_tokens_desc", "最大回复长度"),
-                                                QStringLiteral("llm_settings_max_tokens"), customToken,
-                                                project_config::tokenChoiceLabel));
-    column->addWidget(buildSliderSetting(20, QStringLiteral("Top P"), &m_draft.topP,
-                                         text(container, "llm.settings.top_p_desc", "核采样概率阈值"), 1,
-                                         QStringLiteral("llm_settings_top_p")));
-    column->addWidget(buildSliderSetting(40, QStringLiteral("Frequency Penalty"), &m_draft.frequencyPenalty,
-                                         text(container, "llm.settings.frequency_penalty_desc",
-                                              "重复惩罚（0=无惩罚，2=强惩罚）"),
-                                         2, QStringLiteral("llm_settings_frequency_penalty")));
+    const QString customToken = project_config::text(container, "llm.settings.custom_token_value", "自定义 ({value})");
+    column->addWidget(buildSliderSetting(
+        20, QStringLiteral("Temperature"), &m_draft.temperature,
+        project_config::text(container, "llm.settings.temperature_desc", "控制回复的创造性（0=确定性，1=高随机性）"), 1,
+        QStringLiteral("llm_settings_temperature")));
     column->addWidget(buildTokenDropdownSetting(
-        project_config::kCandidateMemoryTtlChoices, text(container, "llm.settings.candidate_memory_ttl", "候选记忆保留期"),
+        project_config::kMaxTokenChoices, QStringLiteral("Max Tokens"), &m_draft.maxTokens,
+        project_config::text(container, "llm.settings.max_tokens_desc", "最大回复长度"),
+        QStringLiteral("llm_settings_max_tokens"), customToken, project_config::tokenChoiceLabel));
+    column->addWidget(buildSliderSetting(20, QStringLiteral("Top P"), &m_draft.topP,
+                                         project_config::text(container, "llm.settings.top_p_desc", "核采样概率阈值"),
+                                         1, QStringLiteral("llm_settings_top_p")));
+    column->addWidget(buildSliderSetting(
+        40, QStringLiteral("Frequency Penalty"), &m_draft.frequencyPenalty,
+        project_config::text(container, "llm.settings.frequency_penalty_desc", "重复惩罚（0=无惩罚，2=强惩罚）"), 2,
+        QStringLiteral("llm_settings_frequency_penalty")));
+    column->addWidget(buildTokenDropdownSetting(
+        project_config::kCandidateMemoryTtlChoices,
+        project_config::text(container, "llm.settings.candidate_memory_ttl", "候选记忆保留期"),
         &m_draft.candidateMemoryTtlDays,
-        text(container, "llm.settings.candidate_memory_ttl_desc", "未经确认的候选记忆将在到期后停止参与上下文（天）"),
+        project_config::text(container, "llm.settings.candidate_memory_ttl_desc",
+                             "未经确认的候选记忆将在到期后停止参与上下文（天）"),
         QStringLiteral("llm_settings_candidate_memory_ttl"), customToken, project_config::tokenChoiceLabel));
 
     auto *divider = new QFrame(this);
@@ -170,21 +172,24 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     auto *noticeRow = new QHBoxLayout(notice);
     noticeRow->setContentsMargins(10, 8, 10, 8);
     noticeRow->setSpacing(8);
-    noticeRow->addWidget(iconLabel(QStringLiteral("shield"), theme.colorScheme.onTertiaryContainer, 18, notice), 0,
-                         Qt::AlignTop);
-    noticeRow->addWidget(styledLabel(text(container, "llm.settings.agent_mode_notice",
-                                          "Agent 模式可以自主规划并使用工具；敏感操作仍由本机权限策略与审批决定。"),
-                                     theme.textTheme.bodySmall, theme.colorScheme.onTertiaryContainer, notice),
-                         1);
+    noticeRow->addWidget(
+        project_config::iconLabel(QStringLiteral("shield"), theme.colorScheme.onTertiaryContainer, 18, notice), 0,
+        Qt::AlignTop);
+    noticeRow->addWidget(
+        settingsStyledLabel(
+            project_config::text(container, "llm.settings.agent_mode_notice",
+                                 "Agent 模式可以自主规划并使用工具；敏感操作仍由本机权限策略与审批决定。"),
+            theme.textTheme.bodySmall, theme.colorScheme.onTertiaryContainer, notice),
+        1);
     column->addWidget(notice);
 
-    column->addWidget(buildSwitchTile(text(container, "llm.agent_mode", "Agent 模式"),
-                                      text(container, "llm.settings.agent_mode_desc", "自主规划 + 工具调用 + 多步推理"),
-                                      m_draft.agentMode == AgentMode::agent, QStringLiteral("llm_agent_mode_switch"),
-                                      [this](bool on) {
-                                          m_draft.agentMode = on ? AgentMode::agent : AgentMode::chat;
-                                          m_agentSection->setVisible(on);
-                                      }));
+    column->addWidget(buildSwitchTile(
+        project_config::text(container, "llm.agent_mode", "Agent 模式"),
+        project_config::text(container, "llm.settings.agent_mode_desc", "自主规划 + 工具调用 + 多步推理"),
+        m_draft.agentMode == AgentMode::agent, QStringLiteral("llm_agent_mode_switch"), [this](bool on) {
+            m_draft.agentMode = on ? AgentMode::agent : AgentMode::chat;
+            m_agentSection->setVisible(on);
+        }));
     column->addWidget(buildApprovalReviewerSetting());
     m_agentSection = buildAgentSection();
     m_agentSection->setVisible(m_draft.agentMode == AgentMode::agent);
@@ -198,12 +203,12 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     scroll->setWidget(this);
     dialog->setContent(scroll);
 
-    auto *cancel = new QPushButton(text(container, "common.cancel", "取消"), dialog);
+    auto *cancel = new QPushButton(project_config::text(container, "common.cancel", "取消"), dialog);
     cancel->setObjectName(QStringLiteral("llm_settings_cancel"));
     cancel->setProperty("variant", QStringLiteral("text"));
     connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Rejected); });
     dialog->addAction(cancel);
-    m_saveButton = new QPushButton(text(container, "common.save", "保存"), dialog);
+    m_saveButton = new QPushButton(project_config::text(container, "common.save", "保存"), dialog);
     m_saveButton->setObjectName(QStringLiteral("llm_settings_save"));
     m_saveButton->setProperty("variant", QStringLiteral("filled"));
     m_saveButton->setDefault(true);
@@ -239,7 +244,7 @@ QWidget *ChatSettingsDialog::buildSliderSetting(int divisions, const QString &la
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     auto *head = new QHBoxLayout;
-    head->addWidget(styledLabel(label, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, block, 1), 1);
+    head->addWidget(settingsStyledLabel(label, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, block, 1), 1);
     auto *value = new QLabel(project_config::sliderValueText(*field), block);
     value->setObjectName(key + QStringLiteral("_value"));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -247,7 +252,8 @@ QWidget *ChatSettingsDialog::buildSliderSetting(int divisions, const QString &la
     value->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelMedium, theme.colorScheme.primary, 1.0, 700));
     head->addWidget(value);
     column->addLayout(head);
-    column->addWidget(styledLabel(description, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, block, 2));
+    column->addWidget(
+        settingsStyledLabel(description, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, block, 2));
     auto *slider = new QSlider(Qt::Horizontal, block);
     slider->setObjectName(key);
     slider->setAccessibleName(label);
@@ -320,15 +326,18 @@ QWidget *ChatSettingsDialog::buildApprovalReviewerSetting()
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(styledLabel(text(m_container, "llm.settings.approval_reviewer", "Isolated approval reviewer"),
-                                  theme.textTheme.bodyMedium, theme.colorScheme.onSurface, block, 1));
-    column->addWidget(styledLabel(text(m_container, "llm.settings.approval_reviewer_desc",
-                                       "Optional local Ollama classification. It sees only host-generated enums and "
-                                       "counts, cannot call tools, and cannot grant permission."),
-                                  theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, block));
+    column->addWidget(settingsStyledLabel(
+        project_config::text(m_container, "llm.settings.approval_reviewer", "Isolated approval reviewer"),
+        theme.textTheme.bodyMedium, theme.colorScheme.onSurface, block, 1));
+    column->addWidget(settingsStyledLabel(
+        project_config::text(m_container, "llm.settings.approval_reviewer_desc",
+                             "Optional local Ollama classification. It sees only host-generated enums and "
+                             "counts, cannot call tools, and cannot grant permission."),
+        theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, block));
     m_reviewerBox = new QComboBox(block);
     m_reviewerBox->setObjectName(QStringLiteral("approval_reviewer_provider"));
-    m_reviewerBox->setAccessibleName(text(m_container, "llm.settings.approval_reviewer", "Isolated approval reviewer"));
+    m_reviewerBox->setAccessibleName(
+        project_config::text(m_container, "llm.settings.approval_reviewer", "Isolated approval reviewer"));
     connect(m_reviewerBox, &QComboBox::activated, this, [this](int index) {
         if (index >= 0)
             chooseReviewer(m_reviewerBox->itemData(index).toString());
@@ -340,13 +349,13 @@ QWidget *ChatSettingsDialog::buildApprovalReviewerSetting()
     checkingRow->setContentsMargins(0, 2, 0, 0);
     checkingRow->setSpacing(6);
     checkingRow->addWidget(new ProgressRing(theme.colorScheme.primary, 14, 2, m_reviewerChecking));
-    checkingRow->addWidget(styledLabel(text(m_container, "llm.settings.approval_reviewer_checking",
-                                            "Checking strict response compatibility…"),
-                                       theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, m_reviewerChecking,
-                                       1),
-                           1);
+    checkingRow->addWidget(
+        settingsStyledLabel(project_config::text(m_container, "llm.settings.approval_reviewer_checking",
+                                                 "Checking strict response compatibility…"),
+                            theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, m_reviewerChecking, 1),
+        1);
     column->addWidget(m_reviewerChecking);
-    m_reviewerLine = styledLabel(QString(), theme.textTheme.bodySmall, theme.colorScheme.primary, block);
+    m_reviewerLine = settingsStyledLabel(QString(), theme.textTheme.bodySmall, theme.colorScheme.primary, block);
     m_reviewerLine->setObjectName(QStringLiteral("approval-reviewer-compatibility"));
     column->addWidget(m_reviewerLine);
     refreshReviewerEntries();
@@ -373,42 +382,51 @@ QWidget *ChatSettingsDialog::buildAgentSection()
                                 .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerHigh)));
     planning->setAccessibleName(QStringLiteral("规划模型"));
     planning->setAccessibleDescription(
-        text(m_container, "llm.settings.planning_model_semantics_hint", "V1 固定使用当前项目模型"));
+        project_config::text(m_container, "llm.settings.planning_model_semantics_hint", "V1 固定使用当前项目模型"));
     auto *planningRow = new QHBoxLayout(planning);
     planningRow->setContentsMargins(10, 8, 10, 8);
     planningRow->setSpacing(8);
-    planningRow->addWidget(iconLabel(QStringLiteral("lock"), theme.colorScheme.onSurfaceVariant, 18, planning), 0,
-                           Qt::AlignTop);
+    planningRow->addWidget(
+        project_config::iconLabel(QStringLiteral("lock"), theme.colorScheme.onSurfaceVariant, 18, planning), 0,
+        Qt::AlignTop);
     auto *planningTexts = new QVBoxLayout;
     planningTexts->setSpacing(2);
-    planningTexts->addWidget(styledLabel(text(m_container, "llm.settings.planning_model", "规划模型"),
-                                         theme.textTheme.bodyMedium, theme.colorScheme.onSurface, planning, 1));
-    planningTexts->addWidget(styledLabel(text(m_container, "llm.settings.planning_model_desc",
-                                              "V1 固定复用当前项目模型，确保处理范围、报价和计费一致"),
-                                         theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, planning));
+    planningTexts->addWidget(
+        settingsStyledLabel(project_config::text(m_container, "llm.settings.planning_model", "规划模型"),
+                            theme.textTheme.bodyMedium, theme.colorScheme.onSurface, planning, 1));
+    planningTexts->addWidget(
+        settingsStyledLabel(project_config::text(m_container, "llm.settings.planning_model_desc",
+                                                 "V1 固定复用当前项目模型，确保处理范围、报价和计费一致"),
+                            theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, planning));
     planningRow->addLayout(planningTexts, 1);
     column->addWidget(planning);
 
     column->addWidget(buildTokenDropdownSetting(
-        project_config::kAgentMaxStepChoices, text(m_container, "llm.settings.max_steps", "最大执行步数"),
-        &m_draft.agentMaxSteps, text(m_container, "llm.settings.max_steps_desc", "防止无限循环"),
-        QStringLiteral("llm_agent_max_steps"), text(m_container, "llm.settings.custom_step_value", "自定义 ({value})"),
+        project_config::kAgentMaxStepChoices,
+        project_config::text(m_container, "llm.settings.max_steps", "最大执行步数"), &m_draft.agentMaxSteps,
+        project_config::text(m_container, "llm.settings.max_steps_desc", "防止无限循环"),
+        QStringLiteral("llm_agent_max_steps"),
+        project_config::text(m_container, "llm.settings.custom_step_value", "自定义 ({value})"),
         [](int value) { return QString::number(value); }));
 
-    column->addWidget(buildSwitchTile(text(m_container, "llm.settings.step_approval", "逐步确认"),
-                                      text(m_container, "llm.settings.step_approval_desc", "每步执行前要求用户确认"),
-                                      m_draft.requireStepApproval, QStringLiteral("llm_settings_step_approval"),
-                                      [this](bool on) { m_draft.requireStepApproval = on; }));
+    column->addWidget(
+        buildSwitchTile(project_config::text(m_container, "llm.settings.step_approval", "逐步确认"),
+                        project_config::text(m_container, "llm.settings.step_approval_desc", "每步执行前要求用户确认"),
+                        m_draft.requireStepApproval, QStringLiteral("llm_settings_step_approval"),
+                        [this](bool on) { m_draft.requireStepApproval = on; }));
 
-    column->addWidget(styledLabel(text(m_container, "llm.settings.summary_style", "汇总风格:"),
-                                  theme.textTheme.bodyMedium, theme.colorScheme.onSurface, section, 1));
+    column->addWidget(settingsStyledLabel(project_config::text(m_container, "llm.settings.summary_style", "汇总风格:"),
+                                          theme.textTheme.bodyMedium, theme.colorScheme.onSurface, section, 1));
     auto *summary = new QComboBox(section);
     summary->setObjectName(QStringLiteral("llm_settings_summary_style"));
-    summary->setAccessibleName(text(m_container, "llm.settings.summary_style", "汇总风格:"));
-    summary->addItem(text(m_container, "llm.settings.summary_default", "默认"), QString());
-    summary->addItem(text(m_container, "llm.settings.summary_concise", "简洁要点"), QStringLiteral("concise"));
-    summary->addItem(text(m_container, "llm.settings.summary_detailed", "详尽全面"), QStringLiteral("detailed"));
-    summary->addItem(text(m_container, "llm.settings.summary_structured", "结构化分节"), QStringLiteral("structured"));
+    summary->setAccessibleName(project_config::text(m_container, "llm.settings.summary_style", "汇总风格:"));
+    summary->addItem(project_config::text(m_container, "llm.settings.summary_default", "默认"), QString());
+    summary->addItem(project_config::text(m_container, "llm.settings.summary_concise", "简洁要点"),
+                     QStringLiteral("concise"));
+    summary->addItem(project_config::text(m_container, "llm.settings.summary_detailed", "详尽全面"),
+                     QStringLiteral("detailed"));
+    summary->addItem(project_config::text(m_container, "llm.settings.summary_structured", "结构化分节"),
+                     QStringLiteral("structured"));
     // A stored style of another name stays as it is until the user picks one.
     if (!project_config::kSummaryStyles.contains(m_draft.summaryStyle))
         summary->addItem(m_draft.summaryStyle, m_draft.summaryStyle);
@@ -433,16 +451,17 @@ void ChatSettingsDialog::refreshReviewerEntries()
     if (!m_reviewerBox)
         return;
     m_reviewerBox->clear();
-    m_reviewerBox->addItem(text(m_container, "llm.settings.approval_reviewer_disabled", "Disabled"), QString());
+    m_reviewerBox->addItem(project_config::text(m_container, "llm.settings.approval_reviewer_disabled", "Disabled"),
+                           QString());
     bool available = false;
     for (const ProviderDetail &provider : m_reviewers) {
         m_reviewerBox->addItem(provider.displayLabel(), provider.id);
         available = available || provider.id == m_draft.approvalReviewerProviderId;
     }
     if (!m_draft.approvalReviewerProviderId.isEmpty() && !available) {
-        m_reviewerBox->addItem(
-            text(m_container, "llm.settings.approval_reviewer_unavailable", "Configured local reviewer is unavailable"),
-            m_draft.approvalReviewerProviderId);
+        m_reviewerBox->addItem(project_config::text(m_container, "llm.settings.approval_reviewer_unavailable",
+                                                    "Configured local reviewer is unavailable"),
+                               m_draft.approvalReviewerProviderId);
         if (auto *model = qobject_cast<QStandardItemModel *>(m_reviewerBox->model()))
             model->item(m_reviewerBox->count() - 1)->setEnabled(false);
     }
@@ -458,14 +477,15 @@ void ChatSettingsDialog::refreshReviewerLine()
     QString line;
     QColor color = theme.colorScheme.error;
     if (m_compatibility == llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_COMPATIBLE) {
-        line = text(m_container, "llm.settings.approval_reviewer_compatible", "Compatible with strict reviewer responses");
+        line = project_config::text(m_container, "llm.settings.approval_reviewer_compatible",
+                                    "Compatible with strict reviewer responses");
         color = theme.colorScheme.primary;
     } else if (m_compatibility == llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_INCOMPATIBLE_OUTPUT) {
-        line = text(m_container, "llm.settings.approval_reviewer_incompatible",
-                    "This model cannot produce the strict reviewer response and will not be saved.");
+        line = project_config::text(m_container, "llm.settings.approval_reviewer_incompatible",
+                                    "This model cannot produce the strict reviewer response and will not be saved.");
     } else {
-        line = text(m_container, "llm.settings.approval_reviewer_probe_unavailable",
-                    "The reviewer compatibility check is unavailable.");
+        line = project_config::text(m_container, "llm.settings.approval_reviewer_probe_unavailable",
+                                    "The reviewer compatibility check is unavailable.");
     }
     m_reviewerLine->setText(line);
     m_reviewerLine->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, color));
@@ -513,24 +533,28 @@ QCoro::Task<bool> ChatSettingsDialog::validateApprovalReviewerSelection(bool sho
         m_compatibility = llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_UNAVAILABLE;
         refreshReviewerLine();
         if (showFeedback)
-            ScaffoldMessengerX::showWarning(container, text(container, "llm.settings.approval_reviewer_probe_unavailable",
-                                                            "The reviewer compatibility check is unavailable."));
+            ScaffoldMessengerX::showWarning(container,
+                                            project_config::text(container,
+                                                                 "llm.settings.approval_reviewer_probe_unavailable",
+                                                                 "The reviewer compatibility check is unavailable."));
         co_return false;
     }
     m_compatibility = answer;
     refreshReviewerLine();
     const bool compatible = answer == llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_COMPATIBLE;
     if (!compatible && showFeedback)
-        ScaffoldMessengerX::showWarning(container, text(container, "llm.settings.approval_reviewer_incompatible",
-                                                        "This model cannot produce the strict reviewer response and "
-                                                        "will not be saved."));
+        ScaffoldMessengerX::showWarning(
+            container,
+            project_config::text(container, "llm.settings.approval_reviewer_incompatible",
+                                 "This model cannot produce the strict reviewer response and "
+                                 "will not be saved."));
     co_return compatible;
 }
 
 void ChatSettingsDialog::refreshSaveButton()
 {
     m_saveButton->setEnabled(!m_saving);
-    m_saveButton->setText(m_saving ? QString() : text(m_container, "common.save", "保存"));
+    m_saveButton->setText(m_saving ? QString() : project_config::text(m_container, "common.save", "保存"));
     m_saveRing->setVisible(m_saving);
     if (m_saving)
         m_saveRing->move((m_saveButton->width() - m_saveRing->width()) / 2,
@@ -548,7 +572,8 @@ QCoro::Task<> ChatSettingsDialog::save()
     if (!errors.isEmpty()) {
         QStringList messages;
         for (const project_config::RangeMessage &message : errors)
-            messages.append(text(container, message.key.toUtf8().constData(), message.fallback.toUtf8().constData()));
+            messages.append(project_config::text(container, message.key.toUtf8().constData(),
+                                                 message.fallback.toUtf8().constData()));
         ScaffoldMessengerX::showWarning(container, messages.join(QStringLiteral("；")));
         co_return;
     }
@@ -584,13 +609,15 @@ QCoro::Task<> ChatSettingsDialog::save()
         m_saving = false;
         m_saveRunning = false;
         m_dialog->done(QDialog::Accepted);
-        ScaffoldMessengerX::showSuccess(container, text(container, "llm.feedback.settings_saved", "设置已保存"));
+        ScaffoldMessengerX::showSuccess(container,
+                                        project_config::text(container, "llm.feedback.settings_saved", "设置已保存"));
         co_return;
     } catch (...) {
         if (self)
-            ScaffoldMessengerX::showError(container, text(container, "llm.feedback.settings_save_failed", "保存失败: {error}",
-                                                          {{QStringLiteral("error"),
-                                                            publicErrorMessage(std::current_exception())}}));
+            ScaffoldMessengerX::showError(
+                container,
+                project_config::text(container, "llm.feedback.settings_save_failed", "保存失败: {error}",
+                                     {{QStringLiteral("error"), publicErrorMessage(std::current_exception())}}));
     }
     if (!self)
         co_return;

@@ -24,7 +24,6 @@
 #include <QtWidgets/QToolButton>
 
 using project_config::GoalAction;
-using project_config::text;
 
 const Provider<GoalDialogs> goalDialogsProvider{[](Ref &ref) {
     ProviderContainer *container = &ref.container();
@@ -117,7 +116,7 @@ GoalComposerControl::GoalComposerControl(ProviderContainer &container, bool comp
     m_create->setObjectName(QStringLiteral("llm_create_goal"));
     m_create->setAutoRaise(true);
     m_create->setIcon(AppIcons::icon(QStringLiteral("outlined_flag"), theme.colorScheme.onSurfaceVariant, 18));
-    m_create->setToolTip(text(container, "llm.goal.create", "创建目标"));
+    m_create->setToolTip(project_config::text(container, "llm.goal.create", "创建目标"));
     m_create->setAccessibleName(m_create->toolTip());
     connect(m_create, &QToolButton::clicked, this, [this] { fireAndForget(showCreateGoalDialog()); });
     row->addWidget(m_create);
@@ -127,7 +126,7 @@ GoalComposerControl::GoalComposerControl(ProviderContainer &container, bool comp
     m_actions->setAutoRaise(true);
     m_actions->setPopupMode(QToolButton::InstantPopup);
     m_actions->setIcon(AppIcons::icon(QStringLiteral("more_vert"), theme.colorScheme.onSurfaceVariant, 18));
-    m_actions->setToolTip(text(container, "llm.goal.actions", "目标操作"));
+    m_actions->setToolTip(project_config::text(container, "llm.goal.actions", "目标操作"));
     m_actions->setAccessibleName(m_actions->toolTip());
     m_menu = new QMenu(m_actions);
     m_menu->setObjectName(QStringLiteral("llm_goal_actions_menu"));
@@ -159,11 +158,11 @@ void GoalComposerControl::refresh()
         m_selector->setCurrentIndex(2);
         const QList<GoalRuntime> listed = goals.valueOrNull() ? *goals.valueOrNull() : QList<GoalRuntime>();
         m_combo->clear();
-        m_combo->addItem(text(m_container, "llm.goal.none", "无目标"), QString());
+        m_combo->addItem(project_config::text(m_container, "llm.goal.none", "无目标"), QString());
         for (const GoalRuntime &goal : listed)
             m_combo->addItem(goal.objective, goal.id);
         m_combo->setCurrentIndex(selected ? std::max(0, m_combo->findData(selected->id)) : 0);
-        m_combo->setToolTip(text(m_container, "llm.goal.title", "目标"));
+        m_combo->setToolTip(project_config::text(m_container, "llm.goal.title", "目标"));
         m_combo->setAccessibleName(m_combo->toolTip());
         m_combo->setEnabled(!running);
         m_flag->setPixmap(AppIcons::icon(QStringLiteral("flag"),
@@ -182,8 +181,8 @@ void GoalComposerControl::rebuildMenu(const GoalRuntime &goal)
     m_menu->clear();
     for (const project_config::GoalActionItem &item : project_config::goalActionItems(goal)) {
         const QString key = project_config::goalActionKey(item.action);
-        QAction *action = m_menu->addAction(
-            text(m_container, key.toUtf8().constData(), actionFallback(item.action).toUtf8().constData()));
+        QAction *action = m_menu->addAction(project_config::text(m_container, key.toUtf8().constData(),
+                                                                 actionFallback(item.action).toUtf8().constData()));
         action->setObjectName(QStringLiteral("llm_goal_action_") + key.section(QLatin1Char('.'), 2));
         action->setEnabled(item.enabled);
         const GoalAction chosen = item.action;
@@ -230,14 +229,16 @@ void GoalComposerControl::confirmCancel(const GoalRuntime &goal)
 {
     QPointer<GoalComposerControl> self(this);
     ResponsiveDialog *dialog = AppDialog::confirmDanger(
-        this, text(m_container, "llm.goal.cancel_confirm_title", "取消目标"),
-        text(m_container, "llm.goal.cancel_confirm_message", "取消后目标无法恢复。确定要取消「{objective}」吗？",
-             {{QStringLiteral("objective"), goal.objective}}),
+        this, project_config::text(m_container, "llm.goal.cancel_confirm_title", "取消目标"),
+        project_config::text(m_container, "llm.goal.cancel_confirm_message",
+                             "取消后目标无法恢复。确定要取消「{objective}」吗？",
+                             {{QStringLiteral("objective"), goal.objective}}),
         [self, goal](std::optional<bool> confirmed) {
             if (self && confirmed.value_or(false))
                 fireAndForget(self->setStatus(goal, GoalRuntimeStatus::cancelled, std::nullopt));
         },
-        text(m_container, "llm.goal.cancel_confirm", "取消目标"), text(m_container, "llm.goal.cancel_keep", "保留目标"),
+        project_config::text(m_container, "llm.goal.cancel_confirm", "取消目标"),
+        project_config::text(m_container, "llm.goal.cancel_keep", "保留目标"),
         QStringLiteral("llm_goal_cancel_confirm"), true);
     dialog->setObjectName(QStringLiteral("llm_goal_cancel_dialog"));
 }
@@ -253,7 +254,7 @@ QCoro::Task<> GoalComposerControl::setStatus(GoalRuntime goal, GoalRuntimeStatus
             if (project_config::isTerminalGoalStatus(status))
                 container->notifier(selectedGoalIdProvider).select(std::nullopt);
         },
-        text(m_container, "llm.goal.updated", "目标已更新"));
+        project_config::text(m_container, "llm.goal.updated", "目标已更新"));
     co_await change;
 }
 
@@ -306,7 +307,7 @@ QCoro::Task<> GoalComposerControl::showCreateGoalDialog()
             if (!id.isEmpty())
                 scope->notifier(selectedGoalIdProvider).select(id);
         },
-        text(container, "llm.goal.create_success", "目标已创建"));
+        project_config::text(container, "llm.goal.create_success", "目标已创建"));
     co_await change;
 }
 
@@ -327,6 +328,6 @@ QCoro::Task<> GoalComposerControl::showEditGoalDialog(GoalRuntime goal)
             auto call = gateway.updateGoal(goal, answer.goal, answer.unattendedContinuationEnabled);
             co_await call;
         },
-        text(container, "llm.goal.updated", "目标已更新"));
+        project_config::text(container, "llm.goal.updated", "目标已更新"));
     co_await change;
 }

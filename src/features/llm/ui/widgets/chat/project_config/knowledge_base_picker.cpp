@@ -20,8 +20,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 
-using project_config::text;
-
 namespace {
 
 QCoro::Task<> storeKnowledgeBases(ProviderContainer &container, ChatProject project, QStringList ids)
@@ -54,7 +52,7 @@ public:
             auto *empty = new ElidingLabel(this);
             empty->setObjectName(QStringLiteral("llm_kb_picker_empty"));
             empty->setMaximumLines(2);
-            empty->setFullText(text(container, "llm.kb_picker.empty", "暂无知识库，请先创建"));
+            empty->setFullText(project_config::text(container, "llm.kb_picker.empty", "暂无知识库，请先创建"));
             empty->setAlignment(Qt::AlignCenter);
             empty->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             empty->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant));
@@ -112,12 +110,12 @@ private:
         auto *subtitle = new ElidingLabel(row);
         subtitle->setObjectName(QStringLiteral("llm_kb_picker_subtitle_") + knowledgeBase.id);
         subtitle->setFullText(knowledgeBase.description.isEmpty()
-                                  ? text(m_container, "llm.kb_picker.document_count", "{count} 个文档",
-                                         {{QStringLiteral("count"), count}})
-                                  : text(m_container, "llm.kb_picker.document_count_with_description",
-                                         "{count} 个文档 · {description}",
-                                         {{QStringLiteral("count"), count},
-                                          {QStringLiteral("description"), knowledgeBase.description}}));
+                                  ? project_config::text(m_container, "llm.kb_picker.document_count", "{count} 个文档",
+                                                         {{QStringLiteral("count"), count}})
+                                  : project_config::text(m_container, "llm.kb_picker.document_count_with_description",
+                                                         "{count} 个文档 · {description}",
+                                                         {{QStringLiteral("count"), count},
+                                                          {QStringLiteral("description"), knowledgeBase.description}}));
         subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         subtitle->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
         texts->addWidget(subtitle);
@@ -211,21 +209,23 @@ ResponsiveDialog *showKnowledgeBasePicker(QWidget *context, ProviderContainer &c
 {
     const std::optional<ChatProject> project = currentProjectOf(container);
     if (!project) {
-        ScaffoldMessengerX::showWarning(container, text(container, "llm.feedback.project_required", "请先创建或选择一个项目"));
+        ScaffoldMessengerX::showWarning(
+            container, project_config::text(container, "llm.feedback.project_required", "请先创建或选择一个项目"));
         return nullptr;
     }
     const AsyncValue<QList<KnowledgeBase>> listed = container.read(knowledgeBaseListProvider);
     if (listed.isLoading()) {
-        ScaffoldMessengerX::showInfo(container, text(container, "llm.feedback.kb_loading", "知识库列表加载中，请稍候..."));
+        ScaffoldMessengerX::showInfo(
+            container, project_config::text(container, "llm.feedback.kb_loading", "知识库列表加载中，请稍候..."));
         return nullptr;
     }
     if (listed.hasError()) {
         ProviderContainer *scope = &container;
         ScaffoldMessengerX::showError(
             container,
-            text(container, "llm.feedback.kb_load_failed", "知识库加载失败: {error}",
-                 {{QStringLiteral("error"), publicErrorMessage(listed.error())}}),
-            FeedbackAction{text(container, "common.retry", "重试"),
+            project_config::text(container, "llm.feedback.kb_load_failed", "知识库加载失败: {error}",
+                                 {{QStringLiteral("error"), publicErrorMessage(listed.error())}}),
+            FeedbackAction{project_config::text(container, "common.retry", "重试"),
                            [scope] { scope->invalidate(knowledgeBaseListProvider); }});
         return nullptr;
     }
@@ -234,7 +234,7 @@ ResponsiveDialog *showKnowledgeBasePicker(QWidget *context, ProviderContainer &c
     auto *dialog = new ResponsiveDialog(context, true);
     dialog->setObjectName(QStringLiteral("llm_kb_picker"));
     auto *title = new project_config::PickerTitle(container, QStringLiteral("local_library"),
-                                                  text(container, "llm.kb_picker.title", "选择知识库"),
+                                                  project_config::text(container, "llm.kb_picker.title", "选择知识库"),
                                                   QStringLiteral("llm_kb_picker"), dialog);
     dialog->setTitleWidget(title);
     auto *content = new KnowledgeBasePickerContent(
@@ -242,11 +242,11 @@ ResponsiveDialog *showKnowledgeBasePicker(QWidget *context, ProviderContainer &c
     const QWidget *window = context ? context->window() : nullptr;
     content->setFixedHeight(int(responsiveDialogMaxHeight(window ? window->height() : 800, 260, 360)));
     dialog->setContent(content);
-    auto *cancel = new QPushButton(text(container, "common.cancel", "取消"), dialog);
+    auto *cancel = new QPushButton(project_config::text(container, "common.cancel", "取消"), dialog);
     cancel->setObjectName(QStringLiteral("llm_kb_picker_cancel"));
     cancel->setProperty("variant", QStringLiteral("text"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Rejected); });
-    auto *confirm = new QPushButton(text(container, "common.confirm", "确认"), dialog);
+    auto *confirm = new QPushButton(project_config::text(container, "common.confirm", "确认"), dialog);
     confirm->setObjectName(QStringLiteral("llm_kb_picker_confirm"));
     confirm->setProperty("variant", QStringLiteral("filled"));
     confirm->setDefault(true);

@@ -27,9 +27,6 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 
-using project_config::iconLabel;
-using project_config::text;
-
 namespace {
 
 QString categoryIcon(SkillCategory category)
@@ -102,13 +99,13 @@ public:
         bannerRow->setSpacing(8);
         m_bannerRing = new ProgressRing(theme.colorScheme.primary, 14, 2, m_banner);
         bannerRow->addWidget(m_bannerRing);
-        m_bannerIcon = iconLabel(QStringLiteral("cloud_off"), theme.colorScheme.error, 16, m_banner);
+        m_bannerIcon = project_config::iconLabel(QStringLiteral("cloud_off"), theme.colorScheme.error, 16, m_banner);
         bannerRow->addWidget(m_bannerIcon);
         m_bannerText = new ElidingLabel(m_banner);
         m_bannerText->setMaximumLines(2);
         m_bannerText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         bannerRow->addWidget(m_bannerText, 1);
-        m_bannerRetry = new QPushButton(text(container, "common.retry", "重试"), m_banner);
+        m_bannerRetry = new QPushButton(project_config::text(container, "common.retry", "重试"), m_banner);
         m_bannerRetry->setObjectName(QStringLiteral("llm_skill_picker_sync_retry"));
         m_bannerRetry->setProperty("variant", QStringLiteral("text"));
         connect(m_bannerRetry, &QPushButton::clicked, this,
@@ -141,14 +138,15 @@ public:
 
         m_search = new QLineEdit(this);
         m_search->setObjectName(QStringLiteral("llm_skill_picker_search"));
-        m_search->setPlaceholderText(text(container, "skill.picker.search_hint", "搜索标题、描述或标签"));
+        m_search->setPlaceholderText(
+            project_config::text(container, "skill.picker.search_hint", "搜索标题、描述或标签"));
         m_search->setAccessibleName(m_search->placeholderText());
         m_search->addAction(AppIcons::icon(QStringLiteral("search"), theme.colorScheme.onSurfaceVariant, 18),
                             QLineEdit::LeadingPosition);
         m_clearSearch = m_search->addAction(
             AppIcons::icon(QStringLiteral("close"), theme.colorScheme.onSurfaceVariant, 18), QLineEdit::TrailingPosition);
         m_clearSearch->setObjectName(QStringLiteral("llm_skill_picker_clear_search"));
-        m_clearSearch->setToolTip(text(container, "skill.picker.clear_search", "清除搜索"));
+        m_clearSearch->setToolTip(project_config::text(container, "skill.picker.clear_search", "清除搜索"));
         m_clearSearch->setVisible(false);
         connect(m_clearSearch, &QAction::triggered, this, [this] { m_search->clear(); });
         connect(m_search, &QLineEdit::textChanged, this, [this](const QString &query) {
@@ -169,14 +167,15 @@ public:
         m_body->addWidget(loading);
 
         auto *sync = new QPushButton(AppIcons::icon(QStringLiteral("download"), theme.colorScheme.onPrimary, 18),
-                                     text(container, "skill.picker.sync", "同步社区技能"));
+                                     project_config::text(container, "skill.picker.sync", "同步社区技能"));
         sync->setObjectName(QStringLiteral("llm_skill_picker_sync"));
         sync->setProperty("variant", QStringLiteral("filled"));
         connect(sync, &QPushButton::clicked, this,
                 [this] { fireAndForget(m_container.notifier(skillRepoSyncProvider).sync()); });
-        auto *empty = new EmptyState(QStringLiteral("psychology"), text(container, "skill.picker.empty", "暂无可用技能"),
-                                     text(container, "skill.picker.empty.hint",
-                                          "点击下方按钮同步社区技能，或在设置中创建自定义技能"),
+        auto *empty = new EmptyState(QStringLiteral("psychology"),
+                                     project_config::text(container, "skill.picker.empty", "暂无可用技能"),
+                                     project_config::text(container, "skill.picker.empty.hint",
+                                                          "点击下方按钮同步社区技能，或在设置中创建自定义技能"),
                                      sync, m_body);
         empty->setObjectName(QStringLiteral("llm_skill_picker_empty"));
         m_body->addWidget(empty);
@@ -188,7 +187,8 @@ public:
         m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_body->addWidget(m_listScroll);
 
-        auto *noMatch = new QLabel(text(container, "skill.picker.search_empty", "没有匹配的技能"), m_body);
+        auto *noMatch
+            = new QLabel(project_config::text(container, "skill.picker.search_empty", "没有匹配的技能"), m_body);
         noMatch->setObjectName(QStringLiteral("llm_skill_picker_no_match"));
         noMatch->setAlignment(Qt::AlignCenter);
         noMatch->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant));
@@ -198,8 +198,9 @@ public:
         error->setObjectName(QStringLiteral("llm_skill_picker_error"));
         auto *errorColumn = new QVBoxLayout(error);
         errorColumn->addStretch(1);
-        errorColumn->addWidget(iconLabel(QStringLiteral("error_outline"), theme.colorScheme.error, 40, error), 0,
-                               Qt::AlignHCenter);
+        errorColumn->addWidget(
+            project_config::iconLabel(QStringLiteral("error_outline"), theme.colorScheme.error, 40, error), 0,
+            Qt::AlignHCenter);
         m_errorText = new ElidingLabel(error);
         m_errorText->setObjectName(QStringLiteral("llm_skill_picker_error_text"));
         m_errorText->setMaximumLines(3);
@@ -208,7 +209,7 @@ public:
         m_errorText->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.error));
         errorColumn->addWidget(m_errorText);
         auto *retry = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.primary, 18),
-                                      text(container, "common.retry", "重试"), error);
+                                      project_config::text(container, "common.retry", "重试"), error);
         retry->setObjectName(QStringLiteral("llm_skill_picker_retry"));
         retry->setProperty("variant", QStringLiteral("outlined"));
         connect(retry, &QPushButton::clicked, this,
@@ -264,12 +265,15 @@ private:
         m_bannerIcon->setVisible(failed);
         m_bannerRetry->setVisible(failed);
         if (state.status == RepoSyncStatus::cloning)
-            m_bannerText->setFullText(text(m_container, "skill.picker.sync_downloading", "正在下载社区技能..."));
+            m_bannerText->setFullText(
+                project_config::text(m_container, "skill.picker.sync_downloading", "正在下载社区技能..."));
         else if (state.status == RepoSyncStatus::pulling)
-            m_bannerText->setFullText(text(m_container, "skill.picker.sync_updating", "正在更新社区技能..."));
+            m_bannerText->setFullText(
+                project_config::text(m_container, "skill.picker.sync_updating", "正在更新社区技能..."));
         else if (failed)
-            m_bannerText->setFullText(text(m_container, "skill.picker.sync_failed_with_detail", "同步失败: {error}",
-                                           {{QStringLiteral("error"), state.error}}));
+            m_bannerText->setFullText(project_config::text(m_container, "skill.picker.sync_failed_with_detail",
+                                                           "同步失败: {error}",
+                                                           {{QStringLiteral("error"), state.error}}));
         const QColor fg = failed ? theme.colorScheme.onErrorContainer : theme.colorScheme.onPrimaryContainer;
         const QColor bg = failed ? theme.colorScheme.errorContainer : theme.colorScheme.primaryContainer;
         m_bannerText->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, fg));
@@ -287,8 +291,8 @@ private:
         const QStringList listed = project_config::skillIds(m_state.skills);
         m_title->selectAll()->setVisible(m_initialised && project_config::offersSelectAll(listed, m_selection));
         m_title->clearAll()->setVisible(!m_selection.isEmpty());
-        m_confirm->setText(text(m_container, "common.confirm_count", "确认 ({count})",
-                                {{QStringLiteral("count"), QString::number(m_selection.size())}}));
+        m_confirm->setText(project_config::text(m_container, "common.confirm_count", "确认 ({count})",
+                                                {{QStringLiteral("count"), QString::number(m_selection.size())}}));
 
         const QSet<QString> chosen(m_selection.cbegin(), m_selection.cend());
         const project_config::TokenBudgetView budget =
@@ -300,33 +304,37 @@ private:
         m_budgetIcon->setPixmap(AppIcons::icon(budget.overBudget ? QStringLiteral("warning") : QStringLiteral("data_usage"),
                                                tone, 16)
                                     .pixmap(16, 16));
-        m_budgetIcon->setAccessibleName(budget.overBudget
-                                            ? text(m_container, "skill.picker.token_warning_semantics", "警告：超出 Token 预算")
-                                            : text(m_container, "skill.picker.token_ok_semantics", "Token 用量正常"));
-        m_budgetText->setFullText(budget.overBudget
-                                      ? text(m_container, "skill.picker.token_over",
-                                             "超出预算：已使用 {used}，上限 {max}（部分技能将被截断）", args)
-                                      : text(m_container, "skill.picker.token_budget",
-                                             "Token 预算：已使用 {used}，上限 {max}", args));
+        m_budgetIcon->setAccessibleName(
+            budget.overBudget
+                ? project_config::text(m_container, "skill.picker.token_warning_semantics", "警告：超出 Token 预算")
+                : project_config::text(m_container, "skill.picker.token_ok_semantics", "Token 用量正常"));
+        m_budgetText->setFullText(
+            budget.overBudget ? project_config::text(m_container, "skill.picker.token_over",
+                                                     "超出预算：已使用 {used}，上限 {max}（部分技能将被截断）", args)
+                              : project_config::text(m_container, "skill.picker.token_budget",
+                                                     "Token 预算：已使用 {used}，上限 {max}", args));
         m_budgetText->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, tone));
         m_budgetBar->setValue(int(budget.fraction * 1000));
-        m_budgetBar->setAccessibleName(text(m_container, "skill.picker.token_usage_percent", "Token 使用率 {percent}%",
-                                            {{QStringLiteral("percent"), QString::number(budget.percent)}}));
+        m_budgetBar->setAccessibleName(
+            project_config::text(m_container, "skill.picker.token_usage_percent", "Token 使用率 {percent}%",
+                                 {{QStringLiteral("percent"), QString::number(budget.percent)}}));
         m_budgetBar->setStyleSheet(QStringLiteral("QProgressBar{border:none;border-radius:2px;background:%1;}"
                                                   "QProgressBar::chunk{border-radius:2px;background:%2;}")
                                        .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerHighest),
                                             ThemeContextX::cssColor(tone)));
-        m_budget->setAccessibleName(budget.overBudget
-                                        ? text(m_container, "skill.picker.token_over_semantics",
-                                               "Token 预算超出：已使用 {used}，上限 {max}，部分技能将被截断", args)
-                                        : text(m_container, "skill.picker.token_budget_semantics",
-                                               "Token 预算：已使用 {used}，上限 {max}", args));
+        m_budget->setAccessibleName(
+            budget.overBudget
+                ? project_config::text(m_container, "skill.picker.token_over_semantics",
+                                       "Token 预算超出：已使用 {used}，上限 {max}，部分技能将被截断", args)
+                : project_config::text(m_container, "skill.picker.token_budget_semantics",
+                                       "Token 预算：已使用 {used}，上限 {max}", args));
 
         m_search->setVisible(!m_state.skills.isEmpty());
         const bool filteredEmpty = project_config::groupSkills(filterSkillsForQuery(m_state.skills, m_query)).isEmpty();
         const project_config::SkillPickerBody body = project_config::skillPickerBody(m_state, filteredEmpty);
-        m_errorText->setFullText(text(m_container, "skill.picker.error_with_detail", "加载技能失败: {error}",
-                                      {{QStringLiteral("error"), m_state.error.value_or(QString())}}));
+        m_errorText->setFullText(project_config::text(m_container, "skill.picker.error_with_detail",
+                                                      "加载技能失败: {error}",
+                                                      {{QStringLiteral("error"), m_state.error.value_or(QString())}}));
         m_body->setCurrentIndex(int(body));
     }
 
@@ -347,14 +355,14 @@ private:
             auto *headerRow = new QHBoxLayout(header);
             headerRow->setContentsMargins(4, 6, 4, 2);
             headerRow->setSpacing(6);
-            headerRow->addWidget(iconLabel(categoryIcon(group.category), accent, 16, header));
+            headerRow->addWidget(project_config::iconLabel(categoryIcon(group.category), accent, 16, header));
             auto *headerText = new ElidingLabel(header);
             headerText->setFullText(label + QStringLiteral(" (%1)").arg(group.skills.size()));
             headerText->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelLarge, accent, 1.0, 600));
             headerRow->addWidget(headerText, 1);
-            header->setAccessibleName(text(m_container, "skill.picker.category_semantics", "{label} 分类，{count} 个技能",
-                                           {{QStringLiteral("label"), label},
-                                            {QStringLiteral("count"), QString::number(group.skills.size())}}));
+            header->setAccessibleName(project_config::text(
+                m_container, "skill.picker.category_semantics", "{label} 分类，{count} 个技能",
+                {{QStringLiteral("label"), label}, {QStringLiteral("count"), QString::number(group.skills.size())}}));
             column->addWidget(header);
             for (const SkillInfo &skill : group.skills)
                 column->addWidget(skillRow(skill, list));
@@ -367,7 +375,7 @@ private:
 
     QString run_workspace_label(const QString &key, const QString &fallback)
     {
-        return text(m_container, key.toUtf8().constData(), fallback.toUtf8().constData());
+        return project_config::text(m_container, key.toUtf8().constData(), fallback.toUtf8().constData());
     }
 
     QWidget *skillRow(const SkillInfo &skill, QWidget *parent)
@@ -380,8 +388,9 @@ private:
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(4, 4, 4, 4);
         layout->setSpacing(10);
-        auto *icon = iconLabel(categoryIcon(skill.category),
-                               selected ? theme.colorScheme.primary : theme.colorScheme.onSurfaceVariant, 20, row);
+        auto *icon = project_config::iconLabel(
+            categoryIcon(skill.category), selected ? theme.colorScheme.primary : theme.colorScheme.onSurfaceVariant, 20,
+            row);
         layout->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -407,19 +416,19 @@ private:
             QString badgeIcon;
             QColor badgeColor;
             if (inspection == m_state.inspections.constEnd()) {
-                badgeText = text(m_container, "skill.dependency.checking", "检查中");
+                badgeText = project_config::text(m_container, "skill.dependency.checking", "检查中");
                 badgeIcon = QStringLiteral("hourglass_empty");
                 badgeColor = theme.colorScheme.onSurfaceVariant;
             } else if (selectable) {
-                badgeText = text(m_container, "skill.dependency.ready", "依赖就绪");
+                badgeText = project_config::text(m_container, "skill.dependency.ready", "依赖就绪");
                 badgeIcon = QStringLiteral("check_circle");
                 badgeColor = theme.colorScheme.primary;
             } else {
-                badgeText = text(m_container, "skill.dependency.missing", "缺少依赖");
+                badgeText = project_config::text(m_container, "skill.dependency.missing", "缺少依赖");
                 badgeIcon = QStringLiteral("error_outline");
                 badgeColor = theme.colorScheme.error;
             }
-            badgeRow->addWidget(iconLabel(badgeIcon, badgeColor, 12, badge));
+            badgeRow->addWidget(project_config::iconLabel(badgeIcon, badgeColor, 12, badge));
             auto *badgeLabel = new QLabel(badgeText, badge);
             badgeLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, badgeColor));
             badgeRow->addWidget(badgeLabel);
@@ -427,7 +436,8 @@ private:
             meta->addWidget(badge);
         }
         if (skill.isBuiltin)
-            meta->addWidget(project_config::chipLabel(text(m_container, "skill.picker.builtin_badge", "内置"), 56, row));
+            meta->addWidget(project_config::chipLabel(
+                project_config::text(m_container, "skill.picker.builtin_badge", "内置"), 56, row));
         auto *tokens = new QLabel(project_config::skillTokenText(skill.tokenEstimate), row);
         tokens->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, theme.colorScheme.onSurfaceVariant));
         meta->addWidget(tokens);
@@ -512,7 +522,8 @@ ResponsiveDialog *showSkillPicker(QWidget *context, ProviderContainer &container
 {
     const std::optional<ChatProject> project = currentProjectOf(container);
     if (!project) {
-        ScaffoldMessengerX::showWarning(container, text(container, "llm.feedback.project_required", "请先创建或选择一个项目"));
+        ScaffoldMessengerX::showWarning(
+            container, project_config::text(container, "llm.feedback.project_required", "请先创建或选择一个项目"));
         return nullptr;
     }
     const AvailableSkillsState skills = container.read(availableSkillsProvider);
@@ -523,10 +534,10 @@ ResponsiveDialog *showSkillPicker(QWidget *context, ProviderContainer &container
     auto *dialog = new ResponsiveDialog(context, true);
     dialog->setObjectName(QStringLiteral("llm_skill_picker"));
     auto *title = new project_config::PickerTitle(container, QStringLiteral("psychology"),
-                                                  text(container, "skill.picker.title", "选择技能"),
+                                                  project_config::text(container, "skill.picker.title", "选择技能"),
                                                   QStringLiteral("llm_skill_picker"), dialog);
     dialog->setTitleWidget(title);
-    auto *cancel = new QPushButton(text(container, "common.cancel", "取消"), dialog);
+    auto *cancel = new QPushButton(project_config::text(container, "common.cancel", "取消"), dialog);
     cancel->setObjectName(QStringLiteral("llm_skill_picker_cancel"));
     cancel->setProperty("variant", QStringLiteral("text"));
     auto *confirm = new QPushButton(dialog);

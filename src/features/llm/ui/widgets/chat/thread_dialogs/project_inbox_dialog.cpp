@@ -31,8 +31,6 @@
 
 #include <optional>
 
-using namespace thread_dialogs;
-
 namespace {
 
 struct KindChip
@@ -70,7 +68,7 @@ public:
         for (const KindChip &entry : kKindChips) {
             auto *button = new FilterChip(chips);
             button->setObjectName(QString::fromLatin1(entry.name));
-            button->setText(localized(m_container, QString::fromLatin1(entry.key)));
+            button->setText(thread_dialogs::localized(m_container, QString::fromLatin1(entry.key)));
             button->setCheckable(true);
             const std::optional<llmpb::ProjectInboxItemKind> kind = entry.kind;
             connect(button, &FilterChip::clicked, this, [this, kind] {
@@ -82,7 +80,8 @@ public:
         }
         m_unreadChip = new FilterChip(chips);
         m_unreadChip->setObjectName(QStringLiteral("llm_project_inbox_unread"));
-        m_unreadChip->setText(localized(m_container, QStringLiteral("llm.project_inbox.filter.unread")));
+        m_unreadChip->setText(
+            thread_dialogs::localized(m_container, QStringLiteral("llm.project_inbox.filter.unread")));
         m_unreadChip->setCheckable(true);
         connect(m_unreadChip, &FilterChip::clicked, this, [this] {
             m_unreadOnly = !m_unreadOnly;
@@ -141,7 +140,7 @@ void InboxView::buildTitle()
     auto *row = new QHBoxLayout(title);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto *text = new QLabel(localized(m_container, QStringLiteral("llm.project_inbox.title")), title);
+    auto *text = new QLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.project_inbox.title")), title);
     text->setObjectName(QStringLiteral("dialog_title"));
     QFont font = text->font();
     font.setPointSizeF(font.pointSizeF() * 1.25);
@@ -159,8 +158,10 @@ void InboxView::buildTitle()
                                .arg(theme.colorScheme.error.name(), theme.colorScheme.onError.name()));
     row->addWidget(m_badge);
     row->addStretch();
-    m_refresh = iconButton(title, QStringLiteral("refresh"), localized(m_container, QStringLiteral("common.refresh"), QStringLiteral("刷新")),
-                           QStringLiteral("llm_project_inbox_refresh"));
+    m_refresh = thread_dialogs::iconButton(
+        title, QStringLiteral("refresh"),
+        thread_dialogs::localized(m_container, QStringLiteral("common.refresh"), QStringLiteral("刷新")),
+        QStringLiteral("llm_project_inbox_refresh"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { fireAndForget(load(false)); });
     row->addWidget(m_refresh);
     m_dialog->setTitleWidget(title);
@@ -177,18 +178,20 @@ void InboxView::render()
     clearLayout(m_body);
     QWidget *list = m_body->parentWidget();
     if (m_loading) {
-        placeLoadingRing(m_body, QStringLiteral("llm_project_inbox_loading"));
+        thread_dialogs::placeLoadingRing(m_body, QStringLiteral("llm_project_inbox_loading"));
         return;
     }
     if (m_items.isEmpty()) {
-        placeCentredNote(m_body, localized(m_container, QStringLiteral("llm.project_inbox.empty")),
-                         QStringLiteral("llm_project_inbox_empty"));
+        thread_dialogs::placeCentredNote(
+            m_body, thread_dialogs::localized(m_container, QStringLiteral("llm.project_inbox.empty")),
+            QStringLiteral("llm_project_inbox_empty"));
         return;
     }
     for (const llmpb::ProjectInboxItem &item : std::as_const(m_items))
         m_body->addWidget(tile(item));
     if (!m_nextPageToken.isEmpty()) {
-        auto *more = new QPushButton(localized(m_container, QStringLiteral("llm.project_inbox.load_more")), list);
+        auto *more = new QPushButton(
+            thread_dialogs::localized(m_container, QStringLiteral("llm.project_inbox.load_more")), list);
         more->setObjectName(QStringLiteral("llm_project_inbox_load_more"));
         more->setFlat(true);
         more->setEnabled(!m_loadingMore);
@@ -220,7 +223,8 @@ QWidget *InboxView::tile(const llmpb::ProjectInboxItem &item)
     line->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new QLabel(localized(m_container, inboxAttentionKey(item.attention_kind())), row);
+    auto *title = new QLabel(
+        thread_dialogs::localized(m_container, thread_dialogs::inboxAttentionKey(item.attention_kind())), row);
     title->setObjectName(QStringLiteral("llm_project_inbox_item_title"));
     title->setWordWrap(true);
     texts->addWidget(title);
@@ -232,21 +236,23 @@ QWidget *InboxView::tile(const llmpb::ProjectInboxItem &item)
         texts->addWidget(subtitle);
     }
     line->addLayout(texts, 1);
-    if (inboxOffersMarkRead(item)) {
+    if (thread_dialogs::inboxOffersMarkRead(item)) {
         const bool busy = !m_marking.isEmpty() && m_marking == id;
-        QToolButton *mark = iconButton(row, QStringLiteral("mark_email_read"),
-                                       localized(m_container, QStringLiteral("llm.project_inbox.mark_read")),
-                                       MCPDebugKeys::llmProjectInboxMarkRead(id));
+        QToolButton *mark = thread_dialogs::iconButton(
+            row, QStringLiteral("mark_email_read"),
+            thread_dialogs::localized(m_container, QStringLiteral("llm.project_inbox.mark_read")),
+            MCPDebugKeys::llmProjectInboxMarkRead(id));
         if (busy)
             mark->setIcon(busyRingIcon(theme.colorScheme.primary, 16));
         mark->setEnabled(!busy);
         connect(mark, &QToolButton::clicked, this, [this, item] { fireAndForget(markRead(item)); });
         line->addWidget(mark, 0, Qt::AlignTop);
     }
-    if (inboxOffersOpen(item)) {
-        QToolButton *openButton = iconButton(row, QStringLiteral("open_in_new"),
-                                             localized(m_container, QStringLiteral("llm.project_inbox.open")),
-                                             MCPDebugKeys::llmProjectInboxOpen(id));
+    if (thread_dialogs::inboxOffersOpen(item)) {
+        QToolButton *openButton = thread_dialogs::iconButton(
+            row, QStringLiteral("open_in_new"),
+            thread_dialogs::localized(m_container, QStringLiteral("llm.project_inbox.open")),
+            MCPDebugKeys::llmProjectInboxOpen(id));
         connect(openButton, &QToolButton::clicked, this, [this, item] { fireAndForget(open(item)); });
         line->addWidget(openButton, 0, Qt::AlignTop);
     }
@@ -281,7 +287,8 @@ QCoro::Task<> InboxView::load(bool append)
         }
     } catch (const std::exception &) {
         if (self && sequence == m_loadSequence)
-            container.notifier(appFeedbackProvider).error(localized(container, QStringLiteral("llm.project_inbox.load_failed")));
+            container.notifier(appFeedbackProvider)
+                .error(thread_dialogs::localized(container, QStringLiteral("llm.project_inbox.load_failed")));
     }
     if (!self)
         co_return;
@@ -294,7 +301,7 @@ QCoro::Task<> InboxView::load(bool append)
 
 QCoro::Task<> InboxView::markRead(llmpb::ProjectInboxItem item)
 {
-    if (!m_marking.isEmpty() || !inboxOffersMarkRead(item))
+    if (!m_marking.isEmpty() || !thread_dialogs::inboxOffersMarkRead(item))
         co_return;
     QPointer<InboxView> self(this);
     ProviderContainer &container = m_container;
@@ -310,7 +317,8 @@ QCoro::Task<> InboxView::markRead(llmpb::ProjectInboxItem item)
         }
     } catch (const std::exception &) {
         if (self)
-            container.notifier(appFeedbackProvider).error(localized(container, QStringLiteral("llm.project_inbox.mark_failed")));
+            container.notifier(appFeedbackProvider)
+                .error(thread_dialogs::localized(container, QStringLiteral("llm.project_inbox.mark_failed")));
     }
     if (self) {
         m_marking.clear();
@@ -320,7 +328,7 @@ QCoro::Task<> InboxView::markRead(llmpb::ProjectInboxItem item)
 
 QCoro::Task<> InboxView::open(llmpb::ProjectInboxItem item)
 {
-    const QString target = inboxOpenTarget(item, m_project.threadId);
+    const QString target = thread_dialogs::inboxOpenTarget(item, m_project.threadId);
     if (target.isEmpty())
         co_return;
     QPointer<InboxView> self(this);
@@ -342,7 +350,8 @@ QCoro::Task<> InboxView::open(llmpb::ProjectInboxItem item)
         }
     } catch (const std::exception &) {
         if (self)
-            container.notifier(appFeedbackProvider).error(localized(container, QStringLiteral("llm.project_inbox.open_failed")));
+            container.notifier(appFeedbackProvider)
+                .error(thread_dialogs::localized(container, QStringLiteral("llm.project_inbox.open_failed")));
     }
 }
 
@@ -355,11 +364,12 @@ QCoro::Task<> ProjectInboxDialog::show(QWidget *context, ProviderContainer &cont
     auto *view = new InboxView(container, std::move(project), dialog);
     dialog->setContent(view);
     view->setFixedSize(std::min(680, view->width()), 500);
-    auto *close = new QPushButton(localized(container, QStringLiteral("common.close"), QStringLiteral("关闭")), dialog);
+    auto *close = new QPushButton(
+        thread_dialogs::localized(container, QStringLiteral("common.close"), QStringLiteral("关闭")), dialog);
     close->setObjectName(QStringLiteral("llm_project_inbox_close"));
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(close);
     fireAndForget(view->load(false));
-    auto run = runDialog(dialog);
+    auto run = thread_dialogs::runDialog(dialog);
     co_await run;
 }

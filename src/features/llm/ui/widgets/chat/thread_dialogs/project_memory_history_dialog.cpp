@@ -34,8 +34,6 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 
-using namespace thread_dialogs;
-
 ProjectMemoryImportGateway::~ProjectMemoryImportGateway() = default;
 ProjectMemoryImportFileSource::~ProjectMemoryImportFileSource() = default;
 
@@ -52,14 +50,14 @@ QCoro::Task<std::optional<QByteArray>> FilePickerProjectMemoryImportSource::pick
     auto read = runInBackground([file]() -> QByteArray {
         // The size first: a file outside the bundle's bounds is never read.
         const qint64 size = QFileInfo(file).size();
-        if (!memoryBundleSizeAccepted(size))
+        if (!thread_dialogs::memoryBundleSizeAccepted(size))
             throw ArgumentError(QStringLiteral("Invalid project memory import file size"));
         QFile in(file);
         if (!in.open(QIODevice::ReadOnly))
             throw FileSystemError(in.errorString(), file);
         // At most one byte past the limit, in case the file grew meanwhile.
-        QByteArray bytes = in.read(kMemoryBundleMaxBytes + 1);
-        if (!memoryBundleSizeAccepted(bytes.size()))
+        QByteArray bytes = in.read(thread_dialogs::kMemoryBundleMaxBytes + 1);
+        if (!thread_dialogs::memoryBundleSizeAccepted(bytes.size()))
             throw ArgumentError(QStringLiteral("Invalid project memory import file size"));
         return bytes;
     });
@@ -150,11 +148,11 @@ void MemoryHistoryView::render(const AsyncValue<QList<ProjectMemory>> &value)
     clearLayout(m_body);
     QWidget *list = m_body->parentWidget();
     if (value.isLoading() && !value.hasValue()) {
-        placeLoadingRing(m_body, QStringLiteral("llm_project_memory_history_loading"));
+        thread_dialogs::placeLoadingRing(m_body, QStringLiteral("llm_project_memory_history_loading"));
         return;
     }
     if (value.hasError() && !value.isLoading()) {
-        QLabel *failure = centredNote(publicErrorMessage(value.error()), list);
+        QLabel *failure = thread_dialogs::centredNote(publicErrorMessage(value.error()), list);
         failure->setObjectName(QStringLiteral("llm_project_memory_history_error"));
         m_body->addWidget(failure);
         m_body->addStretch();
@@ -162,8 +160,9 @@ void MemoryHistoryView::render(const AsyncValue<QList<ProjectMemory>> &value)
     }
     m_shown = value.valueOrNull() ? *value.valueOrNull() : QList<ProjectMemory>{};
     if (m_shown.isEmpty()) {
-        placeCentredNote(m_body, localized(m_container, QStringLiteral("llm.memory_history.empty")),
-                         QStringLiteral("llm_project_memory_history_empty"));
+        thread_dialogs::placeCentredNote(
+            m_body, thread_dialogs::localized(m_container, QStringLiteral("llm.memory_history.empty")),
+            QStringLiteral("llm_project_memory_history_empty"));
         return;
     }
     for (const ProjectMemory &memory : std::as_const(m_shown))
@@ -185,34 +184,37 @@ QWidget *MemoryHistoryView::item(const ProjectMemory &memory)
     auto *head = new QWidget(card);
     auto *wrap = new WrapLayout(head, 8, 4);
     wrap->setContentsMargins(0, 0, 0, 0);
-    const MemoryHistoryState state = memoryHistoryState(memory, systemClock().now());
-    const QColor dot = state == MemoryHistoryState::revoked   ? status.warning
-                       : state == MemoryHistoryState::expired ? theme.colorScheme.outline
-                                                              : status.success;
-    QWidget *stateChip = chip(localized(m_container, memoryHistoryStateKey(state)), head, dot);
+    const thread_dialogs::MemoryHistoryState state = thread_dialogs::memoryHistoryState(memory, systemClock().now());
+    const QColor dot = state == thread_dialogs::MemoryHistoryState::revoked ? status.warning
+        : state == thread_dialogs::MemoryHistoryState::expired              ? theme.colorScheme.outline
+                                                                            : status.success;
+    QWidget *stateChip = thread_dialogs::chip(
+        thread_dialogs::localized(m_container, thread_dialogs::memoryHistoryStateKey(state)), head, dot);
     stateChip->setObjectName(QStringLiteral("llm_project_memory_history_state"));
-    stateChip->setProperty("state", memoryHistoryStateKey(state));
+    stateChip->setProperty("state", thread_dialogs::memoryHistoryStateKey(state));
     wrap->addWidget(stateChip);
     const auto labelText = [&](const QString &text) {
         QLabel *label = run_workspace::smallLabel(text, theme.colorScheme.onSurfaceVariant, head);
         label->setWordWrap(false);
         wrap->addWidget(label);
     };
-    labelText(localized(m_container, memoryTrustKey(memory.trust)));
+    labelText(thread_dialogs::localized(m_container, thread_dialogs::memoryTrustKey(memory.trust)));
     // Origins and reasons are the service's words: one without a translation shows as sent.
-    labelText(localized(m_container, memoryOriginKey(memory.origin), memory.origin));
+    labelText(thread_dialogs::localized(m_container, thread_dialogs::memoryOriginKey(memory.origin), memory.origin));
     column->addWidget(head);
     auto *text = new QLabel(memory.content, card);
     text->setObjectName(QStringLiteral("llm_project_memory_history_text"));
     text->setWordWrap(true);
     column->addWidget(text);
     if (memory.status == ProjectMemoryStatus::revoked) {
-        QLabel *reason = run_workspace::smallLabel(localized(m_container, memoryReasonKey(memory.revocationReason), memory.revocationReason),
-                                                   theme.colorScheme.onSurfaceVariant, card);
+        QLabel *reason = run_workspace::smallLabel(
+            thread_dialogs::localized(m_container, thread_dialogs::memoryReasonKey(memory.revocationReason),
+                                      memory.revocationReason),
+            theme.colorScheme.onSurfaceVariant, card);
         reason->setObjectName(QStringLiteral("llm_project_memory_history_reason"));
         column->addWidget(reason);
     }
-    const QString replacement = memoryReplacementLine(run_workspace::i18nOf(m_container), memory);
+    const QString replacement = thread_dialogs::memoryReplacementLine(run_workspace::i18nOf(m_container), memory);
     if (!replacement.isEmpty()) {
         QLabel *line = run_workspace::smallLabel(replacement, theme.colorScheme.onSurfaceVariant, card);
         line->setObjectName(QStringLiteral("llm_project_memory_history_replacement"));
@@ -222,8 +224,9 @@ QWidget *MemoryHistoryView::item(const ProjectMemory &memory)
     auto *row = new QHBoxLayout;
     row->addStretch();
     const bool busy = m_forgetting.contains(memory.id);
-    QToolButton *forgetButton = textButton(card, localized(m_container, QStringLiteral("llm.memory_history.forget")),
-                                           QStringLiteral("delete"), MCPDebugKeys::llmProjectMemoryForget(memory.id));
+    QToolButton *forgetButton = thread_dialogs::textButton(
+        card, thread_dialogs::localized(m_container, QStringLiteral("llm.memory_history.forget")),
+        QStringLiteral("delete"), MCPDebugKeys::llmProjectMemoryForget(memory.id));
     if (busy)
         forgetButton->setIcon(busyRingIcon(theme.colorScheme.primary, 16));
     forgetButton->setEnabled(!busy);
@@ -240,10 +243,10 @@ QCoro::Task<> MemoryHistoryView::forget(ProjectMemory memory)
     QPointer<MemoryHistoryView> self(this);
     ProviderContainer &container = m_container;
     const QString projectId = m_projectId;
-    auto ask = askConfirmation(this, container, QStringLiteral("llm.memory_history.forget_title"),
-                               localized(container, QStringLiteral("llm.memory_history.forget_message")),
-                               QStringLiteral("llm.memory_history.forget_confirm"),
-                               QStringLiteral("llm_project_memory_forget_confirm"), true);
+    auto ask = thread_dialogs::askConfirmation(
+        this, container, QStringLiteral("llm.memory_history.forget_title"),
+        thread_dialogs::localized(container, QStringLiteral("llm.memory_history.forget_message")),
+        QStringLiteral("llm.memory_history.forget_confirm"), QStringLiteral("llm_project_memory_forget_confirm"), true);
     const bool confirmed = co_await ask;
     if (!confirmed || !self)
         co_return;
@@ -280,22 +283,24 @@ QCoro::Task<> MemoryHistoryView::importBundle()
         if (!self)
             co_return;
         const ProjectMemoryImportPlan &plan = preview.plan;
-        const QString message = localized(container, QStringLiteral("llm.memory_import.confirm_message"), {},
-                                          {{QStringLiteral("total"), plan.totalCount},
-                                           {QStringLiteral("new"), plan.newCount},
-                                           {QStringLiteral("duplicate"), plan.duplicateCount},
-                                           {QStringLiteral("digest"), plan.digest},
-                                           {QStringLiteral("days"), plan.retentionDays}});
-        auto ask = askConfirmation(this, container, QStringLiteral("llm.memory_import.confirm_title"), message,
-                                   QStringLiteral("llm.memory_import.confirm"),
-                                   QStringLiteral("llm_project_memory_import_confirm"));
+        const QString message
+            = thread_dialogs::localized(container, QStringLiteral("llm.memory_import.confirm_message"), {},
+                                        {{QStringLiteral("total"), plan.totalCount},
+                                         {QStringLiteral("new"), plan.newCount},
+                                         {QStringLiteral("duplicate"), plan.duplicateCount},
+                                         {QStringLiteral("digest"), plan.digest},
+                                         {QStringLiteral("days"), plan.retentionDays}});
+        auto ask = thread_dialogs::askConfirmation(this, container, QStringLiteral("llm.memory_import.confirm_title"),
+                                                   message, QStringLiteral("llm.memory_import.confirm"),
+                                                   QStringLiteral("llm_project_memory_import_confirm"));
         const bool confirmed = co_await ask;
         if (!confirmed || !self)
             co_return;
         auto importCall = gateway->import(preview, projectId);
         co_await importCall;
         invalidateMemoryViews(container, projectId);
-        container.notifier(appFeedbackProvider).success(localized(container, QStringLiteral("llm.memory_import.succeeded")));
+        container.notifier(appFeedbackProvider)
+            .success(thread_dialogs::localized(container, QStringLiteral("llm.memory_import.succeeded")));
     } catch (const std::exception &error) {
         if (self)
             container.notifier(appFeedbackProvider).error(publicErrorMessage(error));
@@ -307,10 +312,10 @@ QCoro::Task<> MemoryHistoryView::rebuild()
     QPointer<MemoryHistoryView> self(this);
     ProviderContainer &container = m_container;
     const QString projectId = m_projectId;
-    auto ask = askConfirmation(this, container, QStringLiteral("llm.memory_rebuild.confirm_title"),
-                               localized(container, QStringLiteral("llm.memory_rebuild.confirm_message")),
-                               QStringLiteral("llm.memory_rebuild.confirm"),
-                               QStringLiteral("llm_project_memory_rebuild_confirm"));
+    auto ask = thread_dialogs::askConfirmation(
+        this, container, QStringLiteral("llm.memory_rebuild.confirm_title"),
+        thread_dialogs::localized(container, QStringLiteral("llm.memory_rebuild.confirm_message")),
+        QStringLiteral("llm.memory_rebuild.confirm"), QStringLiteral("llm_project_memory_rebuild_confirm"));
     const bool confirmed = co_await ask;
     if (!confirmed || !self)
         co_return;
@@ -319,9 +324,9 @@ QCoro::Task<> MemoryHistoryView::rebuild()
         const ProjectMemoryIndexRebuildReport report = co_await call;
         invalidateMemoryViews(container, projectId);
         container.notifier(appFeedbackProvider)
-            .success(localized(container, QStringLiteral("llm.memory_rebuild.succeeded"), {},
-                               {{QStringLiteral("scanned"), report.scannedCount},
-                                {QStringLiteral("repaired"), report.repairedCount}}));
+            .success(thread_dialogs::localized(container, QStringLiteral("llm.memory_rebuild.succeeded"), {},
+                                               {{QStringLiteral("scanned"), report.scannedCount},
+                                                {QStringLiteral("repaired"), report.repairedCount}}));
     } catch (const std::exception &error) {
         if (self)
             container.notifier(appFeedbackProvider).error(publicErrorMessage(error));
@@ -344,23 +349,26 @@ QCoro::Task<> ProjectMemoryHistoryDialog::show(QWidget *context, ProviderContain
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
     dialog->setObjectName(QStringLiteral("llm_project_memory_history_dialog"));
-    dialog->setTitle(localized(container, QStringLiteral("llm.memory_history.title")));
+    dialog->setTitle(thread_dialogs::localized(container, QStringLiteral("llm.memory_history.title")));
     auto *view = new MemoryHistoryView(container, std::move(projectId), std::move(importGateway), std::move(fileSource),
                                        dialog);
     dialog->setContent(view);
     view->setFixedWidth(std::min(620, view->width()));
-    QToolButton *rebuildButton = textButton(dialog, localized(container, QStringLiteral("llm.memory_rebuild.action")),
-                                            QStringLiteral("refresh"), QStringLiteral("llm_project_memory_rebuild"));
+    QToolButton *rebuildButton = thread_dialogs::textButton(
+        dialog, thread_dialogs::localized(container, QStringLiteral("llm.memory_rebuild.action")),
+        QStringLiteral("refresh"), QStringLiteral("llm_project_memory_rebuild"));
     QObject::connect(rebuildButton, &QToolButton::clicked, view, [view] { fireAndForget(view->rebuild()); });
     dialog->addAction(rebuildButton);
-    QToolButton *importButton = textButton(dialog, localized(container, QStringLiteral("llm.memory_import.action")),
-                                           QStringLiteral("upload"), QStringLiteral("llm_project_memory_import"));
+    QToolButton *importButton = thread_dialogs::textButton(
+        dialog, thread_dialogs::localized(container, QStringLiteral("llm.memory_import.action")),
+        QStringLiteral("upload"), QStringLiteral("llm_project_memory_import"));
     QObject::connect(importButton, &QToolButton::clicked, view, [view] { fireAndForget(view->importBundle()); });
     dialog->addAction(importButton);
-    auto *close = new QPushButton(localized(container, QStringLiteral("common.close"), QStringLiteral("关闭")), dialog);
+    auto *close = new QPushButton(
+        thread_dialogs::localized(container, QStringLiteral("common.close"), QStringLiteral("关闭")), dialog);
     close->setObjectName(QStringLiteral("llm_project_memory_history_close"));
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(close);
-    auto run = runDialog(dialog);
+    auto run = thread_dialogs::runDialog(dialog);
     co_await run;
 }

@@ -32,8 +32,6 @@
 
 #include <optional>
 
-using namespace thread_dialogs;
-
 namespace {
 
 const QString kManual = QStringLiteral("manual");
@@ -56,17 +54,21 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
-        QLabel *notice = run_workspace::smallLabel(localized(m_container, QStringLiteral("llm.checkpoint.untrusted_notice")),
-                                                   ThemeContextX::of(this).colorScheme.onSurfaceVariant, this);
+        QLabel *notice = run_workspace::smallLabel(
+            thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.untrusted_notice")),
+            ThemeContextX::of(this).colorScheme.onSurfaceVariant, this);
         column->addWidget(notice);
         auto *row = new QHBoxLayout;
-        m_compact = textButton(this, localized(m_container, QStringLiteral("llm.checkpoint.compact")), QStringLiteral("compress"),
-                               QStringLiteral("llm_checkpoint_compact"));
+        m_compact = thread_dialogs::textButton(
+            this, thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.compact")),
+            QStringLiteral("compress"), QStringLiteral("llm_checkpoint_compact"));
         connect(m_compact, &QToolButton::clicked, this, [this] { fireAndForget(compact()); });
         row->addWidget(m_compact);
         row->addStretch();
-        m_refresh = iconButton(this, QStringLiteral("refresh"), localized(m_container, QStringLiteral("common.refresh"), QStringLiteral("刷新")),
-                               QStringLiteral("llm_checkpoint_refresh"));
+        m_refresh = thread_dialogs::iconButton(
+            this, QStringLiteral("refresh"),
+            thread_dialogs::localized(m_container, QStringLiteral("common.refresh"), QStringLiteral("刷新")),
+            QStringLiteral("llm_checkpoint_refresh"));
         connect(m_refresh, &QToolButton::clicked, this, [this] { fireAndForget(load()); });
         row->addWidget(m_refresh);
         column->addLayout(row);
@@ -123,12 +125,13 @@ void CheckpointView::render()
     m_refresh->setEnabled(m_busy.isEmpty());
     clearLayout(m_body);
     if (m_loading) {
-        placeLoadingRing(m_body, QStringLiteral("llm_checkpoint_loading"));
+        thread_dialogs::placeLoadingRing(m_body, QStringLiteral("llm_checkpoint_loading"));
         return;
     }
     if (m_checkpoints.isEmpty()) {
-        placeCentredNote(m_body, localized(m_container, QStringLiteral("llm.checkpoint.empty")),
-                         QStringLiteral("llm_checkpoint_empty"));
+        thread_dialogs::placeCentredNote(m_body,
+                                         thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.empty")),
+                                         QStringLiteral("llm_checkpoint_empty"));
         return;
     }
     for (const llmpb::ThreadCheckpoint &checkpoint : std::as_const(m_checkpoints))
@@ -152,36 +155,39 @@ QWidget *CheckpointView::card(const llmpb::ThreadCheckpoint &checkpoint)
     auto *head = new QWidget(frame);
     auto *wrap = new WrapLayout(head, 6, 4);
     wrap->setContentsMargins(0, 0, 0, 0);
-    auto *status = new QLabel(localized(m_container, checkpointStatusKey(checkpoint.status())), head);
+    auto *status = new QLabel(
+        thread_dialogs::localized(m_container, thread_dialogs::checkpointStatusKey(checkpoint.status())), head);
     status->setObjectName(QStringLiteral("llm_checkpoint_status"));
     QFont bold = status->font();
     bold.setBold(true);
     status->setFont(bold);
     wrap->addWidget(status);
-    wrap->addWidget(chip(localized(m_container, checkpointTriggerKey(checkpoint.trigger())), head));
+    wrap->addWidget(thread_dialogs::chip(
+        thread_dialogs::localized(m_container, thread_dialogs::checkpointTriggerKey(checkpoint.trigger())), head));
     if (active) {
-        QWidget *activeChip = chip(localized(m_container, QStringLiteral("llm.checkpoint.active")), head,
-                                   ThemeContextX::statusVisual(this).success);
+        QWidget *activeChip
+            = thread_dialogs::chip(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.active")),
+                                   head, ThemeContextX::statusVisual(this).success);
         activeChip->setObjectName(QStringLiteral("llm_checkpoint_active_chip"));
         wrap->addWidget(activeChip);
     }
     column->addWidget(head);
     const QColor muted = theme.colorScheme.onSurfaceVariant;
     column->addWidget(run_workspace::smallLabel(
-        localized(m_container, QStringLiteral("llm.checkpoint.source_range"), {},
-           {{QStringLiteral("start"), number(checkpoint.source_start_offset())},
-            {QStringLiteral("end"), number(checkpoint.source_end_offset())},
-            {QStringLiteral("revision"), number(checkpoint.revision())}}),
+        thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.source_range"), {},
+                                  {{QStringLiteral("start"), number(checkpoint.source_start_offset())},
+                                   {QStringLiteral("end"), number(checkpoint.source_end_offset())},
+                                   {QStringLiteral("revision"), number(checkpoint.revision())}}),
         muted, frame));
     if (!checkpoint.parent_checkpoint_id().empty())
         column->addWidget(run_workspace::smallLabel(
-            localized(m_container, QStringLiteral("llm.checkpoint.parent"), {},
-               {{QStringLiteral("id"), fromWire(checkpoint.parent_checkpoint_id())}}),
+            thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.parent"), {},
+                                      {{QStringLiteral("id"), fromWire(checkpoint.parent_checkpoint_id())}}),
             muted, frame));
     column->addWidget(run_workspace::smallLabel(
-        localized(m_container, QStringLiteral("llm.checkpoint.tokens"), {},
-           {{QStringLiteral("input"), number(checkpoint.input_tokens())},
-            {QStringLiteral("output"), number(checkpoint.output_tokens())}}),
+        thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.tokens"), {},
+                                  {{QStringLiteral("input"), number(checkpoint.input_tokens())},
+                                   {QStringLiteral("output"), number(checkpoint.output_tokens())}}),
         muted, frame));
     const QString context = fromWire(checkpoint.summary().task_context());
     if (!context.isEmpty()) {
@@ -193,24 +199,26 @@ QWidget *CheckpointView::card(const llmpb::ThreadCheckpoint &checkpoint)
     }
     if (checkpoint.has_failure()) {
         QLabel *failure = run_workspace::smallLabel(
-            localized(m_container, QStringLiteral("llm.checkpoint.failure_code"), {},
-               {{QStringLiteral("code"), number(int(checkpoint.failure().code()))}}),
+            thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.failure_code"), {},
+                                      {{QStringLiteral("code"), number(int(checkpoint.failure().code()))}}),
             theme.colorScheme.error, frame);
         failure->setObjectName(QStringLiteral("llm_checkpoint_failure"));
         column->addWidget(failure);
     }
-    const CheckpointAction action = checkpointActionFor(checkpoint.status(), active);
-    if (action != CheckpointAction::none) {
+    const thread_dialogs::CheckpointAction action = thread_dialogs::checkpointActionFor(checkpoint.status(), active);
+    if (action != thread_dialogs::CheckpointAction::none) {
         auto *row = new QHBoxLayout;
         row->addStretch();
         QToolButton *button = nullptr;
-        if (action == CheckpointAction::retry) {
-            button = textButton(frame, localized(m_container, QStringLiteral("llm.checkpoint.retry")), QStringLiteral("refresh"),
-                                MCPDebugKeys::llmCheckpointRetry(id));
+        if (action == thread_dialogs::CheckpointAction::retry) {
+            button = thread_dialogs::textButton(
+                frame, thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.retry")),
+                QStringLiteral("refresh"), MCPDebugKeys::llmCheckpointRetry(id));
             connect(button, &QToolButton::clicked, this, [this, checkpoint] { fireAndForget(retry(checkpoint)); });
         } else {
-            button = textButton(frame, localized(m_container, QStringLiteral("llm.checkpoint.preview")), QStringLiteral("preview"),
-                                MCPDebugKeys::llmCheckpointPreview(id));
+            button = thread_dialogs::textButton(
+                frame, thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.preview")),
+                QStringLiteral("preview"), MCPDebugKeys::llmCheckpointPreview(id));
             connect(button, &QToolButton::clicked, this, [this, checkpoint] { fireAndForget(preview(checkpoint)); });
         }
         button->setEnabled(!busy);
@@ -255,7 +263,8 @@ QCoro::Task<> CheckpointView::load()
             co_return;
         m_loading = false;
         render();
-        m_container.notifier(appFeedbackProvider).error(localized(m_container, QStringLiteral("llm.checkpoint.load_failed")));
+        m_container.notifier(appFeedbackProvider)
+            .error(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.load_failed")));
     }
 }
 
@@ -277,7 +286,8 @@ QCoro::Task<> CheckpointView::preview(llmpb::ThreadCheckpoint checkpoint)
         co_await shown;
     } catch (const std::exception &) {
         if (self)
-            container.notifier(appFeedbackProvider).error(localized(container, QStringLiteral("llm.checkpoint.preview_failed")));
+            container.notifier(appFeedbackProvider)
+                .error(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.preview_failed")));
     }
     if (self) {
         m_busy.clear();
@@ -290,7 +300,7 @@ QCoro::Task<int> CheckpointView::showPreview(const llmpb::ThreadCheckpointRestor
     const ThemeData &theme = ThemeContextX::of(this);
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(this, false);
     dialog->setObjectName(QStringLiteral("llm_checkpoint_preview_dialog"));
-    dialog->setTitle(localized(m_container, QStringLiteral("llm.checkpoint.preview_title")));
+    dialog->setTitle(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.preview_title")));
     const llmpb::ThreadCheckpoint &checkpoint = preview.checkpoint();
     auto *scroll = responsiveDialogScrollArea(this, 520);
     scroll->setWidgetResizable(true);
@@ -306,45 +316,51 @@ QCoro::Task<int> CheckpointView::showPreview(const llmpb::ThreadCheckpointRestor
             label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
         column->addWidget(label);
     };
-    line(localized(m_container, QStringLiteral("llm.checkpoint.preview_messages"), {},
-            {{QStringLiteral("source"), number(checkpoint.source_end_offset())},
-             {QStringLiteral("after"), number(preview.messages_after_checkpoint())},
-             {QStringLiteral("total"), number(preview.total_message_count())}}),
+    line(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.preview_messages"), {},
+                                   {{QStringLiteral("source"), number(checkpoint.source_end_offset())},
+                                    {QStringLiteral("after"), number(preview.messages_after_checkpoint())},
+                                    {QStringLiteral("total"), number(preview.total_message_count())}}),
          QStringLiteral("llm_checkpoint_preview_messages"));
-    line(localized(m_container, QStringLiteral("llm.checkpoint.preview_window"), {},
-            {{QStringLiteral("window"), number(preview.context_window_tokens())},
-             {QStringLiteral("prepared"), number(preview.prepared_context_tokens())},
-             {QStringLiteral("recent"), number(preview.recent_context_tokens())}}),
+    line(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.preview_window"), {},
+                                   {{QStringLiteral("window"), number(preview.context_window_tokens())},
+                                    {QStringLiteral("prepared"), number(preview.prepared_context_tokens())},
+                                    {QStringLiteral("recent"), number(preview.recent_context_tokens())}}),
          QStringLiteral("llm_checkpoint_preview_window"));
-    line(localized(m_container, QStringLiteral("llm.checkpoint.preview_model"), {},
-            {{QStringLiteral("provider"), fromWire(preview.current_provider_id())},
-             {QStringLiteral("model"), fromWire(preview.current_model_name())}}),
+    line(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.preview_model"), {},
+                                   {{QStringLiteral("provider"), fromWire(preview.current_provider_id())},
+                                    {QStringLiteral("model"), fromWire(preview.current_model_name())}}),
          QStringLiteral("llm_checkpoint_preview_model"));
     if (preview.model_changed())
-        line(localized(m_container, QStringLiteral("llm.checkpoint.model_changed")), QStringLiteral("llm_checkpoint_model_changed"));
-    line(localized(m_container, QStringLiteral("llm.checkpoint.permission_retained"), {},
-            {{QStringLiteral("profile"), permissionProfileLabel(preview.current_permission_profile())}}),
+        line(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.model_changed")),
+             QStringLiteral("llm_checkpoint_model_changed"));
+    line(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.permission_retained"), {},
+                                   {{QStringLiteral("profile"),
+                                     thread_dialogs::permissionProfileLabel(preview.current_permission_profile())}}),
          QStringLiteral("llm_checkpoint_preview_permission"));
     auto *divider = new QFrame(body);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.outlineVariant.name()));
     column->addWidget(divider);
     line(fromWire(checkpoint.summary().task_context()), QStringLiteral("llm_checkpoint_preview_context"));
-    const bool eligible = restoreEligible(preview);
+    const bool eligible = thread_dialogs::restoreEligible(preview);
     if (!eligible) {
         for (int i = 0; i < preview.blockers_size(); ++i)
-            line(QStringLiteral("• ") + localized(m_container, checkpointBlockerKey(preview.blockers(i))),
-                 QStringLiteral("llm_checkpoint_blocker"), theme.colorScheme.error);
+            line(
+                QStringLiteral("• ")
+                    + thread_dialogs::localized(m_container, thread_dialogs::checkpointBlockerKey(preview.blockers(i))),
+                QStringLiteral("llm_checkpoint_blocker"), theme.colorScheme.error);
     }
     column->addStretch();
     scroll->setWidget(body);
     dialog->setContent(scroll);
-    auto *cancel = new QPushButton(localized(m_container, QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
+    auto *cancel = new QPushButton(
+        thread_dialogs::localized(m_container, QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
     cancel->setObjectName(QStringLiteral("llm_checkpoint_preview_cancel"));
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
     if (eligible) {
-        auto *restoreButton = new QPushButton(localized(m_container, QStringLiteral("llm.checkpoint.restore")), dialog);
+        auto *restoreButton
+            = new QPushButton(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.restore")), dialog);
         restoreButton->setObjectName(MCPDebugKeys::llmCheckpointRestore(fromWire(checkpoint.checkpoint_id())));
         restoreButton->setDefault(true);
         restoreButton->setProperty("variant", QStringLiteral("filled"));
@@ -352,7 +368,7 @@ QCoro::Task<int> CheckpointView::showPreview(const llmpb::ThreadCheckpointRestor
                 [this, dialog, preview] { fireAndForget(restore(dialog, preview)); });
         dialog->addAction(restoreButton);
     }
-    return runDialog(dialog);
+    return thread_dialogs::runDialog(dialog);
 }
 
 QCoro::Task<> CheckpointView::restore(QPointer<ResponsiveDialog> previewDialog,
@@ -368,7 +384,8 @@ QCoro::Task<> CheckpointView::restore(QPointer<ResponsiveDialog> previewDialog,
         co_await call;
     } catch (const std::exception &) {
         if (self)
-            container.notifier(appFeedbackProvider).error(localized(container, QStringLiteral("llm.checkpoint.restore_failed")));
+            container.notifier(appFeedbackProvider)
+                .error(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.restore_failed")));
         co_return;
     }
     if (!self)
@@ -376,7 +393,8 @@ QCoro::Task<> CheckpointView::restore(QPointer<ResponsiveDialog> previewDialog,
     m_restoreRequestIds.remove(checkpointId);
     if (previewDialog)
         previewDialog->accept();
-    container.notifier(appFeedbackProvider).success(localized(container, QStringLiteral("llm.checkpoint.restore_success")));
+    container.notifier(appFeedbackProvider)
+        .success(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.restore_success")));
     auto reload = load();
     co_await reload;
 }
@@ -397,13 +415,15 @@ QCoro::Task<> CheckpointView::retry(llmpb::ThreadCheckpoint checkpoint)
         co_await call;
         if (self) {
             m_retryRequestIds.remove(checkpointId);
-            container.notifier(appFeedbackProvider).success(localized(container, QStringLiteral("llm.checkpoint.retry_success")));
+            container.notifier(appFeedbackProvider)
+                .success(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.retry_success")));
             auto reload = load();
             co_await reload;
         }
     } catch (const std::exception &) {
         if (self)
-            container.notifier(appFeedbackProvider).error(localized(container, QStringLiteral("llm.checkpoint.retry_failed")));
+            container.notifier(appFeedbackProvider)
+                .error(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.retry_failed")));
     }
     if (self) {
         m_busy.clear();
@@ -428,13 +448,15 @@ QCoro::Task<> CheckpointView::compact()
         co_await call;
         if (self) {
             m_compactionRequestId.reset();
-            container.notifier(appFeedbackProvider).success(localized(container, QStringLiteral("llm.checkpoint.compact_success")));
+            container.notifier(appFeedbackProvider)
+                .success(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.compact_success")));
             auto reload = load();
             co_await reload;
         }
     } catch (const std::exception &) {
         if (self)
-            container.notifier(appFeedbackProvider).error(localized(container, QStringLiteral("llm.checkpoint.compact_failed")));
+            container.notifier(appFeedbackProvider)
+                .error(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.compact_failed")));
     }
     if (self) {
         m_busy.clear();
@@ -448,19 +470,20 @@ QCoro::Task<> ThreadCheckpointDialog::show(QWidget *context, ProviderContainer &
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
     dialog->setObjectName(QStringLiteral("llm_checkpoint_history"));
-    dialog->setTitle(localized(container, QStringLiteral("llm.checkpoint.title")));
+    dialog->setTitle(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.title")));
     auto *view = new CheckpointView(container, std::move(project), dialog);
     dialog->setContent(view);
     const QScreen *screen = context && context->screen() ? context->screen() : QGuiApplication::primaryScreen();
     const QWidget *window = context ? context->window() : nullptr;
     const int height = window ? window->height() : (screen ? screen->availableGeometry().height() : 850);
     view->setFixedHeight(std::max(240, int(height * 0.72)));
-    auto *close = new QPushButton(localized(container, QStringLiteral("common.close"), QStringLiteral("关闭")), dialog);
+    auto *close = new QPushButton(
+        thread_dialogs::localized(container, QStringLiteral("common.close"), QStringLiteral("关闭")), dialog);
     close->setObjectName(QStringLiteral("llm_checkpoint_close"));
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(close);
     // The first load starts at once, before the next event is handled.
     fireAndForget(view->load());
-    auto run = runDialog(dialog);
+    auto run = thread_dialogs::runDialog(dialog);
     co_await run;
 }

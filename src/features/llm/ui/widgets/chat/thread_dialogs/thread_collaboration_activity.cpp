@@ -28,8 +28,6 @@
 
 #include <chrono>
 
-using namespace thread_dialogs;
-
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{2000};
@@ -54,16 +52,17 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(ProviderContainer &cont
     m_toggle->setObjectName(QStringLiteral("llm_thread_collaboration_activity_toggle"));
     m_toggle->setAutoRaise(true);
     m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_toggle->setText(localized(m_container, QStringLiteral("llm.collaboration.activity")));
+    m_toggle->setText(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.activity")));
     QFont bold = m_toggle->font();
     bold.setBold(true);
     m_toggle->setFont(bold);
     connect(m_toggle, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
     head->addWidget(m_toggle);
     head->addStretch();
-    QToolButton *refreshButton = iconButton(this, QStringLiteral("refresh"),
-                                            localized(m_container, QStringLiteral("llm.collaboration.activity_refresh")),
-                                            QStringLiteral("llm_thread_collaboration_refresh"));
+    QToolButton *refreshButton = thread_dialogs::iconButton(
+        this, QStringLiteral("refresh"),
+        thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.activity_refresh")),
+        QStringLiteral("llm_thread_collaboration_refresh"));
     connect(refreshButton, &QToolButton::clicked, this, [this] { refresh(); });
     head->addWidget(refreshButton);
     column->addLayout(head);
@@ -78,11 +77,11 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(ProviderContainer &cont
     m_directionBox = new QComboBox(filters);
     m_directionBox->setObjectName(QStringLiteral("llm_thread_collaboration_direction"));
     m_directionBox->setFixedWidth(220);
-    m_directionBox->addItem(localized(m_container, QStringLiteral("llm.collaboration.filter.all")),
+    m_directionBox->addItem(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.filter.all")),
                             int(llmpb::AGENT_MESSAGE_DIRECTION_ALL));
-    m_directionBox->addItem(localized(m_container, QStringLiteral("llm.collaboration.filter.incoming")),
+    m_directionBox->addItem(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.filter.incoming")),
                             int(llmpb::AGENT_MESSAGE_DIRECTION_INCOMING));
-    m_directionBox->addItem(localized(m_container, QStringLiteral("llm.collaboration.filter.outgoing")),
+    m_directionBox->addItem(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.filter.outgoing")),
                             int(llmpb::AGENT_MESSAGE_DIRECTION_OUTGOING));
     connect(m_directionBox, &QComboBox::activated, this, [this](int index) {
         if (index < 0)
@@ -94,7 +93,7 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(ProviderContainer &cont
     const auto filterChip = [&](const QString &key, const QString &fallback, const QString &name, bool *flag) {
         auto *chipButton = new FilterChip(filters);
         chipButton->setObjectName(name);
-        chipButton->setText(localized(m_container, key, fallback));
+        chipButton->setText(thread_dialogs::localized(m_container, key, fallback));
         chipButton->setCheckable(true);
         connect(chipButton, &FilterChip::clicked, this, [this, chipButton, flag] {
             *flag = !*flag;
@@ -218,13 +217,13 @@ QCoro::Task<> ThreadCollaborationActivity::loadMore()
 
 void ThreadCollaborationActivity::updateActivityCursor(const QList<llmpb::AgentMessage> &messages)
 {
-    m_cursor = raisedActivityCursor(m_cursor, messages);
+    m_cursor = thread_dialogs::raisedActivityCursor(m_cursor, messages);
 }
 
 void ThreadCollaborationActivity::schedulePollIfActive(const QList<llmpb::AgentMessage> &messages)
 {
     m_poll.reset();
-    if (!m_expanded || !hasActiveExecution(messages))
+    if (!m_expanded || !thread_dialogs::hasActiveExecution(messages))
         return;
     TimerFactory *timers = m_container.read(timerFactoryProvider);
     m_poll = timers->singleShot(kPollInterval, [this] { refresh(); });
@@ -288,8 +287,8 @@ QCoro::Task<> ThreadCollaborationActivity::markRead(llmpb::AgentMessage message)
     } catch (const std::exception &) {
         if (self)
             container.notifier(appFeedbackProvider)
-                .error(localized(container, QStringLiteral("llm.collaboration.mark_read_failed"),
-                          QStringLiteral("无法更新消息已读状态")));
+                .error(thread_dialogs::localized(container, QStringLiteral("llm.collaboration.mark_read_failed"),
+                                                 QStringLiteral("无法更新消息已读状态")));
     }
     if (self) {
         m_marking.remove(id);
@@ -339,8 +338,9 @@ void ThreadCollaborationActivity::render()
         return;
     }
     case PageState::failed: {
-        QLabel *failed = run_workspace::smallLabel(localized(m_container, QStringLiteral("llm.collaboration.activity_failed")),
-                                                   theme.colorScheme.error, box);
+        QLabel *failed = run_workspace::smallLabel(
+            thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.activity_failed")),
+            theme.colorScheme.error, box);
         failed->setObjectName(QStringLiteral("llm_thread_collaboration_failed"));
         m_pageLayout->addWidget(failed);
         return;
@@ -349,8 +349,9 @@ void ThreadCollaborationActivity::render()
         break;
     }
     if (m_page.messages.isEmpty() && m_page.nextPageToken.isEmpty()) {
-        QLabel *empty = run_workspace::smallLabel(localized(m_container, QStringLiteral("llm.collaboration.activity_empty")),
-                                                  theme.colorScheme.onSurfaceVariant, box);
+        QLabel *empty = run_workspace::smallLabel(
+            thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.activity_empty")),
+            theme.colorScheme.onSurfaceVariant, box);
         empty->setObjectName(QStringLiteral("llm_thread_collaboration_empty"));
         m_pageLayout->addWidget(empty);
         return;
@@ -358,8 +359,11 @@ void ThreadCollaborationActivity::render()
     for (const llmpb::AgentMessage &message : std::as_const(m_page.messages))
         m_pageLayout->addWidget(row(message));
     if (!m_page.nextPageToken.isEmpty()) {
-        QToolButton *more = textButton(box, localized(m_container, QStringLiteral("llm.collaboration.load_more"), QStringLiteral("加载更多")),
-                                       QStringLiteral("expand_more"), QStringLiteral("llm_thread_collaboration_load_more"));
+        QToolButton *more = thread_dialogs::textButton(
+            box,
+            thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.load_more"),
+                                      QStringLiteral("加载更多")),
+            QStringLiteral("expand_more"), QStringLiteral("llm_thread_collaboration_load_more"));
         if (m_loadingMore)
             more->setIcon(busyRingIcon(theme.colorScheme.primary, 16));
         more->setEnabled(!m_loadingMore);
@@ -378,13 +382,14 @@ QWidget *ThreadCollaborationActivity::row(const llmpb::AgentMessage &message)
     auto *line = new QHBoxLayout(item);
     line->setContentsMargins(0, 4, 0, 4);
     line->setSpacing(8);
-    const ActivityIcon iconKind = activityIconFor(message, outgoing);
+    const thread_dialogs::ActivityIcon iconKind = thread_dialogs::activityIconFor(message, outgoing);
     QString iconName = outgoing ? QStringLiteral("call_made") : QStringLiteral("call_received");
-    if (iconKind == ActivityIcon::attention)
+    if (iconKind == thread_dialogs::ActivityIcon::attention)
         iconName = QStringLiteral("warning");
-    else if (iconKind == ActivityIcon::unread)
+    else if (iconKind == thread_dialogs::ActivityIcon::unread)
         iconName = QStringLiteral("mark_email_unread");
-    const QColor iconColor = iconKind == ActivityIcon::attention ? theme.colorScheme.error : theme.colorScheme.onSurface;
+    const QColor iconColor
+        = iconKind == thread_dialogs::ActivityIcon::attention ? theme.colorScheme.error : theme.colorScheme.onSurface;
     auto *icon = new QLabel(item);
     icon->setObjectName(QStringLiteral("llm_thread_collaboration_icon"));
     icon->setProperty("iconName", iconName);
@@ -394,11 +399,12 @@ QWidget *ThreadCollaborationActivity::row(const llmpb::AgentMessage &message)
     line->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new QLabel(activityTitle(run_workspace::i18nOf(m_container), message, outgoing), item);
+    auto *title
+        = new QLabel(thread_dialogs::activityTitle(run_workspace::i18nOf(m_container), message, outgoing), item);
     title->setObjectName(QStringLiteral("llm_thread_collaboration_title"));
     title->setWordWrap(true);
     texts->addWidget(title);
-    const QString counterpart = counterpartThreadId(message, outgoing);
+    const QString counterpart = thread_dialogs::counterpartThreadId(message, outgoing);
     auto *thread = new QLabel(item);
     thread->setObjectName(QStringLiteral("llm_thread_collaboration_counterpart"));
     thread->setText(thread->fontMetrics().elidedText(counterpart, Qt::ElideRight, 320));
@@ -412,20 +418,24 @@ QWidget *ThreadCollaborationActivity::row(const llmpb::AgentMessage &message)
     texts->addSpacing(2);
     texts->addWidget(content);
     line->addLayout(texts, 1);
-    if (!outgoing && activityIsUnread(message)) {
+    if (!outgoing && thread_dialogs::activityIsUnread(message)) {
         const bool busy = m_marking.contains(id);
-        QToolButton *mark = iconButton(item, QStringLiteral("mark_email_read"),
-                                       localized(m_container, QStringLiteral("llm.collaboration.mark_read"), QStringLiteral("标记为已读")),
-                                       MCPDebugKeys::llmThreadCollaborationMarkRead(id));
+        QToolButton *mark = thread_dialogs::iconButton(
+            item, QStringLiteral("mark_email_read"),
+            thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.mark_read"),
+                                      QStringLiteral("标记为已读")),
+            MCPDebugKeys::llmThreadCollaborationMarkRead(id));
         if (busy)
             mark->setIcon(busyRingIcon(theme.colorScheme.primary, 16));
         mark->setEnabled(!busy);
         connect(mark, &QToolButton::clicked, this, [this, message] { fireAndForget(markRead(message)); });
         line->addWidget(mark, 0, Qt::AlignTop);
     }
-    QToolButton *open = iconButton(item, QStringLiteral("open_in_new"),
-                                   localized(m_container, QStringLiteral("llm.collaboration.open_thread"), QStringLiteral("打开会话")),
-                                   MCPDebugKeys::llmThreadCollaborationOpen(counterpart));
+    QToolButton *open = thread_dialogs::iconButton(
+        item, QStringLiteral("open_in_new"),
+        thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.open_thread"),
+                                  QStringLiteral("打开会话")),
+        MCPDebugKeys::llmThreadCollaborationOpen(counterpart));
     open->setEnabled(!counterpart.isEmpty());
     connect(open, &QToolButton::clicked, this, [this, counterpart] { fireAndForget(openThread(counterpart)); });
     line->addWidget(open, 0, Qt::AlignTop);

@@ -35,8 +35,6 @@
 
 #include <optional>
 
-using namespace thread_dialogs;
-
 namespace {
 
 constexpr int kMessageMaxLength = 16384;
@@ -73,7 +71,8 @@ public:
 
     void makeActions()
     {
-        cancelButton = new QPushButton(localized(m_container, QStringLiteral("common.cancel"), QStringLiteral("取消")), m_dialog);
+        cancelButton = new QPushButton(
+            thread_dialogs::localized(m_container, QStringLiteral("common.cancel"), QStringLiteral("取消")), m_dialog);
         cancelButton->setObjectName(QStringLiteral("llm_thread_collaboration_cancel"));
         connect(cancelButton, &QPushButton::clicked, m_dialog, &QDialog::reject);
         sendButton = new QPushButton(m_dialog);
@@ -153,12 +152,14 @@ void CollaborationForm::build()
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(10);
 
-    auto *description = new QLabel(localized(m_container, QStringLiteral("llm.collaboration.description")), body);
+    auto *description
+        = new QLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.description")), body);
     description->setWordWrap(true);
     column->addWidget(description);
 
     // The current thread.
-    column->addWidget(fieldLabel(localized(m_container, QStringLiteral("llm.collaboration.current_thread")), body));
+    column->addWidget(
+        fieldLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.current_thread")), body));
     auto *box = new QFrame(body);
     box->setObjectName(QStringLiteral("llm_thread_current_box"));
     box->setStyleSheet(QStringLiteral("#llm_thread_current_box { background: %1; border-radius: 8px; }")
@@ -171,9 +172,10 @@ void CollaborationForm::build()
     idLabel->setWordWrap(true);
     idLabel->setMaximumHeight(idLabel->fontMetrics().lineSpacing() * 2 + 2);
     boxRow->addWidget(idLabel, 1);
-    QToolButton *copy = iconButton(box, QStringLiteral("content_copy"),
-                                   localized(m_container, QStringLiteral("llm.collaboration.copy_thread_id")),
-                                   QStringLiteral("llm_thread_copy_id"));
+    QToolButton *copy = thread_dialogs::iconButton(
+        box, QStringLiteral("content_copy"),
+        thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.copy_thread_id")),
+        QStringLiteral("llm_thread_copy_id"));
     copy->setEnabled(!m_currentThreadId.isEmpty());
     connect(copy, &QToolButton::clicked, this, [this] { copyThreadId(); });
     boxRow->addWidget(copy, 0, Qt::AlignTop);
@@ -189,7 +191,8 @@ void CollaborationForm::build()
     }
 
     // Target.
-    column->addWidget(fieldLabel(localized(m_container, QStringLiteral("llm.collaboration.target_thread")), body));
+    column->addWidget(
+        fieldLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.target_thread")), body));
     m_targetsLoading = new QProgressBar(body);
     m_targetsLoading->setObjectName(QStringLiteral("llm_thread_target_loading"));
     m_targetsLoading->setRange(0, 0);
@@ -200,7 +203,8 @@ void CollaborationForm::build()
     m_targetBox->setObjectName(QStringLiteral("llm_thread_target"));
     m_targetBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_targetBox->setMinimumContentsLength(12);
-    m_targetBox->setPlaceholderText(localized(m_container, QStringLiteral("llm.collaboration.target_thread")));
+    m_targetBox->setPlaceholderText(
+        thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.target_thread")));
     m_targetBox->setCurrentIndex(-1);
     m_targetBox->hide();
     connect(m_targetBox, &QComboBox::activated, this, [this](int index) {
@@ -215,11 +219,15 @@ void CollaborationForm::build()
     column->addWidget(m_targetError);
 
     // Kind.
-    column->addWidget(fieldLabel(localized(m_container, QStringLiteral("llm.collaboration.message_kind"), QStringLiteral("协作动作")), body));
+    column->addWidget(
+        fieldLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.message_kind"),
+                                             QStringLiteral("协作动作")),
+                   body));
     m_kindBox = new QComboBox(body);
     m_kindBox->setObjectName(QStringLiteral("llm_thread_message_kind"));
     for (llmpb::AgentMessageKind kind : kKinds) {
-        m_kindBox->addItem(localized(m_container, collaborationKindKey(kind)), int(kind));
+        m_kindBox->addItem(thread_dialogs::localized(m_container, thread_dialogs::collaborationKindKey(kind)),
+                           int(kind));
         m_kindBox->setItemData(m_kindBox->count() - 1, QStringLiteral("llm_thread_message_kind_") + kindSlug(kind),
                                Qt::UserRole + 1);
     }
@@ -233,10 +241,12 @@ void CollaborationForm::build()
     column->addWidget(m_kindBox);
 
     // Message.
-    column->addWidget(fieldLabel(localized(m_container, QStringLiteral("llm.collaboration.message")), body));
+    column->addWidget(
+        fieldLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.message")), body));
     m_message = new QPlainTextEdit(body);
     m_message->setObjectName(QStringLiteral("llm_thread_message"));
-    m_message->setPlaceholderText(localized(m_container, QStringLiteral("llm.collaboration.message_hint")));
+    m_message->setPlaceholderText(
+        thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.message_hint")));
     const int line = m_message->fontMetrics().lineSpacing();
     m_message->setMinimumHeight(line * 3 + 16);
     m_message->setMaximumHeight(line * 8 + 16);
@@ -266,11 +276,15 @@ void CollaborationForm::build()
     auto *triggerRow = new QHBoxLayout;
     auto *triggerTexts = new QVBoxLayout;
     triggerTexts->setSpacing(2);
-    auto *triggerTitle = new QLabel(localized(m_container, QStringLiteral("llm.collaboration.trigger_turn"), QStringLiteral("唤醒并继续目标会话")), body);
+    auto *triggerTitle
+        = new QLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.trigger_turn"),
+                                               QStringLiteral("唤醒并继续目标会话")),
+                     body);
     triggerTitle->setWordWrap(true);
     triggerTexts->addWidget(triggerTitle);
     triggerTexts->addWidget(run_workspace::smallLabel(
-        localized(m_container, QStringLiteral("llm.collaboration.trigger_turn_hint"), QStringLiteral("关闭时仅投递消息，不启动新的运行")),
+        thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.trigger_turn_hint"),
+                                  QStringLiteral("关闭时仅投递消息，不启动新的运行")),
         theme.colorScheme.onSurfaceVariant, body));
     triggerRow->addLayout(triggerTexts, 1);
     m_trigger = new ToggleSwitch(body);
@@ -287,7 +301,7 @@ void CollaborationForm::build()
 
     // Optional ids.
     const auto optionalField = [&](const QString &key, const QString &fallback, const QString &name) {
-        column->addWidget(fieldLabel(localized(m_container, key, fallback), body));
+        column->addWidget(fieldLabel(thread_dialogs::localized(m_container, key, fallback), body));
         auto *field = new QLineEdit(body);
         field->setObjectName(name);
         connect(field, &QLineEdit::textEdited, this, [this] { forgetRequestId(); });
@@ -305,8 +319,9 @@ void CollaborationForm::build()
     auto *shield = new QLabel(body);
     shield->setPixmap(AppIcons::pixmap(QStringLiteral("shield"), theme.colorScheme.primary, 18, devicePixelRatioF()));
     hint->addWidget(shield, 0, Qt::AlignTop);
-    hint->addWidget(run_workspace::smallLabel(localized(m_container, QStringLiteral("llm.collaboration.security_hint")),
-                                              theme.colorScheme.onSurfaceVariant, body),
+    hint->addWidget(run_workspace::smallLabel(
+                        thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.security_hint")),
+                        theme.colorScheme.onSurfaceVariant, body),
                     1);
     column->addLayout(hint);
     column->addStretch();
@@ -332,14 +347,14 @@ QCoro::Task<> CollaborationForm::loadTargets()
     m_targetsLoading->hide();
     m_targetBox->show();
     if (!listed) {
-        m_targetError->setText(localized(m_container, QStringLiteral("llm.collaboration.target_load_failed"),
-                                  QStringLiteral("无法加载项目会话")));
+        m_targetError->setText(thread_dialogs::localized(
+            m_container, QStringLiteral("llm.collaboration.target_load_failed"), QStringLiteral("无法加载项目会话")));
         m_targetError->show();
     } else {
         const I18nService i18n = run_workspace::i18nOf(m_container);
-        for (const llmpb::Thread &thread : collaborationTargets(*listed, m_currentThreadId)) {
+        for (const llmpb::Thread &thread : thread_dialogs::collaborationTargets(*listed, m_currentThreadId)) {
             const QString id = fromWire(thread.thread_id());
-            const QString label = threadLabel(i18n, thread);
+            const QString label = thread_dialogs::threadLabel(i18n, thread);
             m_targetBox->addItem(m_targetBox->fontMetrics().elidedText(label, Qt::ElideRight, 440), id);
             const int index = m_targetBox->count() - 1;
             m_targetBox->setItemData(index, label, Qt::ToolTipRole);
@@ -354,12 +369,14 @@ bool CollaborationForm::validate()
 {
     bool valid = true;
     if (!m_target) {
-        m_targetError->setText(localized(m_container, QStringLiteral("llm.collaboration.target_required")));
+        m_targetError->setText(
+            thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.target_required")));
         m_targetError->show();
         valid = false;
     }
     if (m_message->toPlainText().trimmed().isEmpty()) {
-        m_messageError->setText(localized(m_container, QStringLiteral("llm.collaboration.message_required")));
+        m_messageError->setText(
+            thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.message_required")));
         m_messageError->show();
         valid = false;
     }
@@ -379,8 +396,11 @@ void CollaborationForm::updateControls()
         return;
     cancelButton->setEnabled(!m_sending);
     sendButton->setEnabled(!m_sending && !m_currentThreadId.isEmpty());
-    sendButton->setText(m_triggerTurn ? localized(m_container, QStringLiteral("llm.collaboration.send"), QStringLiteral("发送并继续目标会话"))
-                                      : localized(m_container, QStringLiteral("llm.collaboration.deliver_only"), QStringLiteral("仅投递消息")));
+    sendButton->setText(m_triggerTurn
+                            ? thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.send"),
+                                                        QStringLiteral("发送并继续目标会话"))
+                            : thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.deliver_only"),
+                                                        QStringLiteral("仅投递消息")));
     const QColor onButton = ThemeContextX::of(this).colorScheme.onPrimary;
     sendButton->setIcon(m_sending ? busyRingIcon(onButton, 16) : AppIcons::icon(QStringLiteral("send"), onButton, 18));
 }
@@ -389,7 +409,8 @@ void CollaborationForm::copyThreadId()
 {
     if (Clipboard *clipboard = Platform::instance().clipboard.get())
         clipboard->setText(m_currentThreadId);
-    m_container.notifier(appFeedbackProvider).success(localized(m_container, QStringLiteral("llm.collaboration.copied")));
+    m_container.notifier(appFeedbackProvider)
+        .success(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.copied")));
 }
 
 QCoro::Task<> CollaborationForm::send()
@@ -413,8 +434,8 @@ QCoro::Task<> CollaborationForm::send()
         if (!self)
             co_return;
         container.notifier(appFeedbackProvider)
-            .error(localized(container, QStringLiteral("llm.collaboration.failed"), {},
-                      {{QStringLiteral("error"), publicErrorMessage(error)}}));
+            .error(thread_dialogs::localized(container, QStringLiteral("llm.collaboration.failed"), {},
+                                             {{QStringLiteral("error"), publicErrorMessage(error)}}));
         m_sending = false;
         updateControls();
         co_return;
@@ -422,8 +443,9 @@ QCoro::Task<> CollaborationForm::send()
     if (!self)
         co_return;
     container.notifier(appFeedbackProvider)
-        .success(localized(container, triggerTurn ? QStringLiteral("llm.collaboration.sent_and_started")
-                                           : QStringLiteral("llm.collaboration.sent")));
+        .success(thread_dialogs::localized(container,
+                                           triggerTurn ? QStringLiteral("llm.collaboration.sent_and_started")
+                                                       : QStringLiteral("llm.collaboration.sent")));
     if (m_dialog)
         m_dialog->accept();
 }
@@ -434,10 +456,10 @@ QCoro::Task<> ThreadCollaborationDialog::show(QWidget *context, ProviderContaine
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
     dialog->setObjectName(QStringLiteral("llm_thread_collaboration_dialog"));
-    dialog->setTitle(localized(container, QStringLiteral("llm.collaboration.title")));
+    dialog->setTitle(thread_dialogs::localized(container, QStringLiteral("llm.collaboration.title")));
     auto *form = new CollaborationForm(container, std::move(project), dialog);
     dialog->setContent(form);
     form->makeActions();
-    auto run = runDialog(dialog);
+    auto run = thread_dialogs::runDialog(dialog);
     co_await run;
 }

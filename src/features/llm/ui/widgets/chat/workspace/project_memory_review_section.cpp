@@ -28,8 +28,6 @@
 
 #include <memory>
 
-using namespace run_workspace;
-
 const Provider<LLMGrpcService *> projectMemoryReviewServiceProvider{
     [](Ref &) { return &LLMGrpcService::instance(); }};
 
@@ -60,8 +58,9 @@ void ProjectMemoryReviewSection::rebuild()
 {
     clearLayout(m_layout);
     const ThemeData &theme = ThemeContextX::of(this);
-    m_layout->addWidget(sectionTitle(QStringLiteral("fact_check"),
-                                     text(m_container, "llm.run_workspace.memory_review", "待确认记忆"), this));
+    m_layout->addWidget(run_workspace::sectionTitle(
+        QStringLiteral("fact_check"), run_workspace::text(m_container, "llm.run_workspace.memory_review", "待确认记忆"),
+        this));
     for (const ProjectMemory &memory : m_memories) {
         const bool busy = m_busy.contains(memory.id);
         auto *card = new QFrame(this);
@@ -75,7 +74,8 @@ void ProjectMemoryReviewSection::rebuild()
         content->setWordWrap(true);
         column->addWidget(content);
         if (!memory.secondaryText.isEmpty()) {
-            QLabel *secondary = smallLabel(memory.secondaryText, toneColor(Tone::muted, this), card);
+            QLabel *secondary = run_workspace::smallLabel(
+                memory.secondaryText, run_workspace::toneColor(run_workspace::Tone::muted, this), card);
             secondary->setObjectName(QStringLiteral("llm_project_memory_secondary"));
             secondary->setMaximumHeight(secondary->fontMetrics().lineSpacing() * 3 + 2);
             column->addWidget(secondary);
@@ -87,7 +87,7 @@ void ProjectMemoryReviewSection::rebuild()
         const auto action = [&](const QString &name, const char *key, const char *fallback, const QString &icon,
                                 bool filled) {
             auto *button = new QToolButton(buttonRow);
-            button->setText(text(m_container, key, fallback));
+            button->setText(run_workspace::text(m_container, key, fallback));
             button->setObjectName(name);
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             button->setAutoRaise(!filled);
@@ -140,7 +140,7 @@ QCoro::Task<> ProjectMemoryReviewSection::mutate(ProjectMemory memory, Operation
     m_busy.insert(id);
     rebuild();
     try {
-        auto read = awaitCurrentProject(container);
+        auto read = run_workspace::awaitCurrentProject(container);
         const std::optional<ChatProject> project = co_await read;
         if (project) {
             LLMGrpcService *service = container.read(projectMemoryReviewServiceProvider);
@@ -180,12 +180,12 @@ QCoro::Task<std::optional<QString>> showProjectMemoryCorrectionDialog(QWidget *c
     // Deleted after the wait below: a sender deleted on close never resumes it.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setObjectName(QStringLiteral("llm_project_memory_correction_dialog"));
-    dialog->setTitle(text(container, "llm.run_workspace.memory_correct_title", "更正记忆"));
+    dialog->setTitle(run_workspace::text(container, "llm.run_workspace.memory_correct_title", "更正记忆"));
     auto *body = new QWidget(dialog);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto *label = new QLabel(text(container, "llm.run_workspace.memory_correct_text", "正确事实"), body);
+    auto *label = new QLabel(run_workspace::text(container, "llm.run_workspace.memory_correct_text", "正确事实"), body);
     column->addWidget(label);
     auto *field = new QPlainTextEdit(body);
     field->setObjectName(QStringLiteral("llm_project_memory_correction_text"));
@@ -196,27 +196,29 @@ QCoro::Task<std::optional<QString>> showProjectMemoryCorrectionDialog(QWidget *c
     // The field stops accepting input at the limit.
     QObject::connect(field, &QPlainTextEdit::textChanged, field, [field] {
         const QString current = field->toPlainText();
-        if (current.size() <= kMemoryCorrectionMaxLength)
+        if (current.size() <= run_workspace::kMemoryCorrectionMaxLength)
             return;
         const QSignalBlocker block(field);
-        field->setPlainText(current.left(kMemoryCorrectionMaxLength));
+        field->setPlainText(current.left(run_workspace::kMemoryCorrectionMaxLength));
         field->moveCursor(QTextCursor::End);
     });
     column->addWidget(field);
-    column->addWidget(smallLabel(text(container, "llm.run_workspace.memory_correct_notice", "旧记忆会被撤销并保留为审计记录。"),
-                                 toneColor(Tone::muted, body), body));
+    column->addWidget(run_workspace::smallLabel(
+        run_workspace::text(container, "llm.run_workspace.memory_correct_notice", "旧记忆会被撤销并保留为审计记录。"),
+        run_workspace::toneColor(run_workspace::Tone::muted, body), body));
     dialog->setContent(body);
-    auto *cancel = new QPushButton(text(container, "common.cancel", "取消"), dialog);
+    auto *cancel = new QPushButton(run_workspace::text(container, "common.cancel", "取消"), dialog);
     cancel->setObjectName(QStringLiteral("llm_project_memory_correction_cancel"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
-    auto *submit = new QPushButton(text(container, "llm.run_workspace.memory_correct_submit", "保存更正"), dialog);
+    auto *submit = new QPushButton(
+        run_workspace::text(container, "llm.run_workspace.memory_correct_submit", "保存更正"), dialog);
     submit->setObjectName(QStringLiteral("llm_project_memory_correction_submit"));
     submit->setDefault(true);
     auto result = std::make_shared<std::optional<QString>>();
     QObject::connect(submit, &QPushButton::clicked, dialog, [dialog, field, memoryText, result] {
         // An unchanged or blank text leaves the dialog open.
-        *result = memoryCorrection(field->toPlainText(), memoryText);
+        *result = run_workspace::memoryCorrection(field->toPlainText(), memoryText);
         if (*result && dialog)
             dialog->accept();
     });

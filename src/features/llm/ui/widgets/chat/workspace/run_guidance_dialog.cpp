@@ -32,8 +32,6 @@
 
 namespace {
 
-using run_workspace::text;
-
 // What one opening of the dialog holds.
 struct GuidanceDraft
 {
@@ -74,7 +72,7 @@ public:
         column->setSpacing(8);
         const ThemeData &theme = ThemeContextX::of(parent);
         // A caption that stays above the field, also once text is typed.
-        auto *caption = new QLabel(text(container, "llm.guidance.content", "补充说明"), this);
+        auto *caption = new QLabel(run_workspace::text(container, "llm.guidance.content", "补充说明"), this);
         caption->setObjectName(QStringLiteral("llm_guide_run_input_label"));
         caption->setStyleSheet(
             ThemeContextX::textCss(theme.textTheme.labelMedium, theme.colorScheme.onSurfaceVariant));
@@ -96,7 +94,7 @@ public:
         m_attach->setAutoRaise(true);
         m_attach->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_attach->setIcon(AppIcons::icon(QStringLiteral("attach_file"), ThemeContextX::of(parent).colorScheme.primary, 18));
-        m_attach->setText(text(container, "chat.input.attachment_add", "添加附件"));
+        m_attach->setText(run_workspace::text(container, "chat.input.attachment_add", "添加附件"));
         connect(m_attach, &QToolButton::clicked, this, [this] {
             m_draft->panelOpen = !m_draft->panelOpen;
             rebuildPanel();
@@ -107,13 +105,13 @@ public:
         column->addLayout(m_panelPlace);
         m_mode = new QComboBox(this);
         m_mode->setObjectName(QStringLiteral("llm_guide_run_mode"));
-        m_mode->addItem(text(container, "llm.guidance.next_safe", "在下一个安全点采纳"),
+        m_mode->addItem(run_workspace::text(container, "llm.guidance.next_safe", "在下一个安全点采纳"),
                         int(RunGuidanceRuntimeMode::nextSafeBoundary));
-        m_mode->addItem(text(container, "llm.guidance.after_step", "当前步骤完成后采纳"),
+        m_mode->addItem(run_workspace::text(container, "llm.guidance.after_step", "当前步骤完成后采纳"),
                         int(RunGuidanceRuntimeMode::afterCurrentStep));
-        m_mode->addItem(text(container, "llm.guidance.stop_after_step", "当前步骤完成后停止"),
+        m_mode->addItem(run_workspace::text(container, "llm.guidance.stop_after_step", "当前步骤完成后停止"),
                         int(RunGuidanceRuntimeMode::stopAfterStep));
-        m_mode->addItem(text(container, "llm.guidance.queue_next_run", "留给下一次运行"),
+        m_mode->addItem(run_workspace::text(container, "llm.guidance.queue_next_run", "留给下一次运行"),
                         int(RunGuidanceRuntimeMode::queueNextRun));
         connect(m_mode, &QComboBox::currentIndexChanged, this, [this](int index) {
             m_draft->mode = RunGuidanceRuntimeMode(m_mode->itemData(index).toInt());
@@ -202,7 +200,7 @@ QCoro::Task<> showRunGuidanceDialog(QWidget *context, ProviderContainer &contain
     // Deleted after the wait below: a sender deleted on close never resumes it.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setObjectName(QStringLiteral("llm_guide_run_dialog"));
-    dialog->setTitle(text(container, "llm.guidance.title", "补充或纠正计划"));
+    dialog->setTitle(run_workspace::text(container, "llm.guidance.title", "补充或纠正计划"));
     auto *body = new GuidanceDialogBody(container, draft, dialog);
     QPointer<GuidanceDialogBody> bodyGuard(body);
     // Asked before the dialog shows; the folder button waits for a true answer.
@@ -211,11 +209,11 @@ QCoro::Task<> showRunGuidanceDialog(QWidget *context, ProviderContainer &contain
             bodyGuard->rebuildPanel();
     }));
     dialog->setContent(body);
-    auto *cancel = new QPushButton(text(container, "common.cancel", "取消"), dialog);
+    auto *cancel = new QPushButton(run_workspace::text(container, "common.cancel", "取消"), dialog);
     cancel->setObjectName(QStringLiteral("llm_guide_run_cancel"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
-    auto *submit = new QPushButton(text(container, "llm.guidance.submit", "提交"), dialog);
+    auto *submit = new QPushButton(run_workspace::text(container, "llm.guidance.submit", "提交"), dialog);
     submit->setObjectName(QStringLiteral("llm_guide_run_submit"));
     submit->setDefault(true);
     QObject::connect(submit, &QPushButton::clicked, dialog, &QDialog::accept);
@@ -252,7 +250,8 @@ QCoro::Task<> showRunGuidanceDialog(QWidget *context, ProviderContainer &contain
         auto submit = submitter(messages, content, mode, runId);
         co_await submit;
         container.invalidate(activeRunGuidanceProvider);
-        container.notifier(appFeedbackProvider).info(text(container, "llm.guidance.accepted", "指导已提交"));
+        container.notifier(appFeedbackProvider)
+            .info(run_workspace::text(container, "llm.guidance.accepted", "指导已提交"));
     } catch (const std::exception &error) {
         container.notifier(appFeedbackProvider).error(publicErrorMessage(error));
     }

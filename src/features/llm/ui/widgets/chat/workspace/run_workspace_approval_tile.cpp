@@ -30,9 +30,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
-using namespace run_approval;
-using run_workspace::text;
-
 namespace {
 
 QString fieldText(const QWidget *field)
@@ -110,7 +107,7 @@ void RunWorkspaceApprovalTile::resetCountdown()
 {
     m_timer.reset();
     m_now = m_container.read(clockProvider)->now();
-    if (!needsCountdown(m_approval))
+    if (!run_approval::needsCountdown(m_approval))
         return;
     std::weak_ptr<bool> alive = m_alive;
     QPointer<RunWorkspaceApprovalTile> self(this);
@@ -127,10 +124,10 @@ void RunWorkspaceApprovalTile::tick()
         m_timer.reset();
         return;
     }
-    const QList<Control> before = shownControls(m_approval, m_now);
+    const QList<run_approval::Control> before = run_approval::shownControls(m_approval, m_now);
     m_now = m_container.read(clockProvider)->now();
-    const bool expired = autoResolutionExpired(m_approval, m_now);
-    if (shownControls(m_approval, m_now) != before)
+    const bool expired = run_approval::autoResolutionExpired(m_approval, m_now);
+    if (run_approval::shownControls(m_approval, m_now) != before)
         rebuild();
     else
         refreshDetail();
@@ -146,8 +143,8 @@ void RunWorkspaceApprovalTile::tick()
 void RunWorkspaceApprovalTile::refreshDetail()
 {
     if (m_tile)
-        m_tile->setDetailText(
-            approvalSummary(run_workspace::i18nOf(m_container), m_approval, m_now, m_container.read(languageProvider)));
+        m_tile->setDetailText(run_approval::approvalSummary(run_workspace::i18nOf(m_container), m_approval, m_now,
+                                                            m_container.read(languageProvider)));
 }
 
 void RunWorkspaceApprovalTile::watchAutoApproval()
@@ -170,7 +167,7 @@ void RunWorkspaceApprovalTile::maybeScheduleAutoApproval()
 {
     if (m_approval.runId.isEmpty() || m_busy || m_resolved || m_autoScheduled)
         return;
-    if (!m_container.read(runAutoApprovalProvider(m_approval.runId)) || !appliesAutomatically(m_approval))
+    if (!m_container.read(runAutoApprovalProvider(m_approval.runId)) || !run_approval::appliesAutomatically(m_approval))
         return;
     m_autoScheduled = true;
     QPointer<RunWorkspaceApprovalTile> self(this);
@@ -178,7 +175,7 @@ void RunWorkspaceApprovalTile::maybeScheduleAutoApproval()
         if (!self)
             return;
         self->m_autoScheduled = false;
-        if (self->m_busy || self->m_resolved || !appliesAutomatically(self->m_approval))
+        if (self->m_busy || self->m_resolved || !run_approval::appliesAutomatically(self->m_approval))
             return;
         fireAndForget(self->resolve(RunApprovalDecision::approve));
     });
@@ -218,14 +215,14 @@ void RunWorkspaceApprovalTile::rebuild()
     m_tile = nullptr;
     const I18nService i18n = run_workspace::i18nOf(m_container);
     const ThemeData &theme = ThemeContextX::of(this);
-    const QList<Control> controls = shownControls(m_approval, m_now);
+    const QList<run_approval::Control> controls = run_approval::shownControls(m_approval, m_now);
     const QString id = m_approval.id;
     QList<QWidget *> actions;
     QWidget *answerRow = nullptr;
 
     const auto button = [&](const QString &word, const char *key, const char *fallback, const char *icon,
                             const char *kind) {
-        auto *action = new QPushButton(text(m_container, key, fallback));
+        auto *action = new QPushButton(run_workspace::text(m_container, key, fallback));
         action->setObjectName(MCPDebugKeys::llmRunApprovalDecision(id, word));
         action->setProperty("buttonKind", QString::fromLatin1(kind));
         if (icon)
@@ -262,53 +259,52 @@ void RunWorkspaceApprovalTile::rebuild()
         });
     };
 
-    for (Control control : controls) {
+    for (run_approval::Control control : controls) {
         switch (control) {
-        case Control::reject: {
+        case run_approval::Control::reject: {
             QPushButton *b = button(QStringLiteral("reject"), "llm.approval.reject", "拒绝", nullptr, "text");
             decide(b, RunApprovalDecision::reject);
             actions << b;
             break;
         }
-        case Control::approveCost: {
+        case run_approval::Control::approveCost: {
             QPushButton *b = button(QStringLiteral("approve"), "llm.approval.approve_cost", "批准并执行",
                                     "account_balance_wallet", "filled");
             decide(b, RunApprovalDecision::approve);
             actions << b;
             break;
         }
-        case Control::insufficientCredit: {
+        case run_approval::Control::insufficientCredit: {
             QPushButton *b = button(QStringLiteral("approve"), "llm.approval.insufficient_credit", "积分不足",
                                     "account_balance_wallet", "filled");
             b->setEnabled(false);
             actions << b;
             break;
         }
-        case Control::dataProcessingReject: {
+        case run_approval::Control::dataProcessingReject: {
             QPushButton *b = button(QStringLiteral("reject"), "llm.approval.data_processing_reject", "不发送", nullptr,
                                     "text");
             decide(b, RunApprovalDecision::reject);
             actions << b;
             break;
         }
-        case Control::dataProcessingApprove: {
+        case run_approval::Control::dataProcessingApprove: {
             QPushButton *b = button(QStringLiteral("approve"), "llm.approval.data_processing_approve", "仅本轮允许",
                                     "upload", "filled");
             decide(b, RunApprovalDecision::approve);
             actions << b;
             break;
         }
-        case Control::openAuthentication: {
+        case run_approval::Control::openAuthentication: {
             QPushButton *b = button(QStringLiteral("open_authentication"), "llm.approval.open_authentication",
                                     "Open authentication", "open_in_new", "outlined");
             connect(b, &QPushButton::clicked, this, [this] { fireAndForget(openAuthenticationUrl()); });
             actions << b;
             break;
         }
-        case Control::questions:
-            break;
-        case Control::cancel:
-        case Control::submitAnswer: {
+        case run_approval::Control::questions: break;
+        case run_approval::Control::cancel:
+        case run_approval::Control::submitAnswer: {
             if (!answerRow) {
                 answerRow = new QWidget;
                 auto *row = new QHBoxLayout(answerRow);
@@ -316,7 +312,7 @@ void RunWorkspaceApprovalTile::rebuild()
                 row->setSpacing(6);
             }
             auto *row = static_cast<QHBoxLayout *>(answerRow->layout());
-            if (control == Control::cancel) {
+            if (control == run_approval::Control::cancel) {
                 QPushButton *b = button(QStringLiteral("cancel"), "common.cancel", "Cancel", nullptr, "text");
                 decide(b, RunApprovalDecision::cancel);
                 row->addWidget(b);
@@ -332,14 +328,14 @@ void RunWorkspaceApprovalTile::rebuild()
             }
             break;
         }
-        case Control::autoApprove: {
+        case run_approval::Control::autoApprove: {
             QPushButton *b = button(QStringLiteral("auto_approve"), "llm.approval.auto_approve_run", "本轮自动确认",
                                     "auto_awesome", "outlined");
             connect(b, &QPushButton::clicked, this, [this] { enableAutoApproval(); });
             actions << b;
             break;
         }
-        case Control::approve: {
+        case run_approval::Control::approve: {
             QPushButton *b = button(QStringLiteral("approve"), "llm.approval.approve", "通过", nullptr, "filled");
             decide(b, RunApprovalDecision::approve);
             actions << b;
@@ -348,13 +344,14 @@ void RunWorkspaceApprovalTile::rebuild()
         }
     }
 
-    m_tile = new RunWorkspaceTile(i18n, QStringLiteral("llm_run_approval_tile"),
-                                  QStringLiteral("priority_high"), approvalTitle(i18n, m_approval),
-                                  approvalSummary(i18n, m_approval, m_now, m_container.read(languageProvider)),
-                                  riskLabel(i18n, m_approval.riskLevel), actions, this);
+    m_tile = new RunWorkspaceTile(
+        i18n, QStringLiteral("llm_run_approval_tile"), QStringLiteral("priority_high"),
+        run_approval::approvalTitle(i18n, m_approval),
+        run_approval::approvalSummary(i18n, m_approval, m_now, m_container.read(languageProvider)),
+        run_approval::riskLabel(i18n, m_approval.riskLevel), actions, this);
     // What is bound is the point of the tile: it is not cut to two lines.
     m_tile->setDetailLineLimits(24, 24);
-    if (controls.contains(Control::questions))
+    if (controls.contains(run_approval::Control::questions))
         m_tile->addBody(questionsBody());
     if (answerRow)
         m_tile->addBody(answerRow);
@@ -410,7 +407,7 @@ QWidget *RunWorkspaceApprovalTile::questionField(const UserQuestionItem &questio
             const QString optionLabel = option.label;
             const UserQuestionItem item = question;
             connect(chip, &FilterChip::clicked, this, [this, item, optionLabel] {
-                m_selections[item.id] = toggledOptions(item, m_selections.value(item.id), optionLabel);
+                m_selections[item.id] = run_approval::toggledOptions(item, m_selections.value(item.id), optionLabel);
                 rebuild();
             });
             wrap->addWidget(chip);
@@ -423,7 +420,8 @@ QWidget *RunWorkspaceApprovalTile::questionField(const UserQuestionItem &questio
         for (const bool value : {true, false}) {
             auto *chip = new FilterChip(row);
             chip->setObjectName(value ? QStringLiteral("llm_run_approval_yes") : QStringLiteral("llm_run_approval_no"));
-            chip->setText(value ? text(m_container, "common.yes", "Yes") : text(m_container, "common.no", "No"));
+            chip->setText(value ? run_workspace::text(m_container, "common.yes", "Yes")
+                                : run_workspace::text(m_container, "common.no", "No"));
             chip->setCheckable(true);
             chip->setChecked(answered && answer == value);
             chip->setEnabled(!m_busy);
@@ -448,9 +446,9 @@ QWidget *RunWorkspaceApprovalTile::textFieldFor(const UserQuestionItem &question
 {
     if (QPointer<QWidget> kept = m_fields.value(question.id))
         return kept;
-    const QString hint = text(m_container, "llm.approval.answer_hint", "输入回答");
+    const QString hint = run_workspace::text(m_container, "llm.approval.answer_hint", "输入回答");
     QWidget *input = nullptr;
-    if (isSecretQuestion(question)) {
+    if (run_approval::isSecretQuestion(question)) {
         auto *line = new QLineEdit;
         line->setEchoMode(QLineEdit::Password);
         line->setPlaceholderText(hint);
@@ -509,13 +507,14 @@ QCoro::Task<> RunWorkspaceApprovalTile::resolve(RunApprovalDecision decision)
         container.invalidate(currentRunWorkspaceProvider);
         container.invalidate(pendingRunApprovalsProvider);
         container.notifier(appFeedbackProvider)
-            .success(decision == RunApprovalDecision::approve ? text(container, "llm.feedback.approved", "已通过")
-                                                              : text(container, "llm.feedback.rejected", "已拒绝"));
+            .success(decision == RunApprovalDecision::approve
+                         ? run_workspace::text(container, "llm.feedback.approved", "已通过")
+                         : run_workspace::text(container, "llm.feedback.rejected", "已拒绝"));
     } catch (const std::exception &error) {
         if (self)
             container.notifier(appFeedbackProvider)
-                .error(text(container, "llm.feedback.process_failed", "处理失败: {error}",
-                            {{QStringLiteral("error"), publicErrorMessage(error)}}));
+                .error(run_workspace::text(container, "llm.feedback.process_failed", "处理失败: {error}",
+                                           {{QStringLiteral("error"), publicErrorMessage(error)}}));
     }
     if (self) {
         self->m_busy = false;
@@ -525,7 +524,7 @@ QCoro::Task<> RunWorkspaceApprovalTile::resolve(RunApprovalDecision decision)
 
 void RunWorkspaceApprovalTile::enableAutoApproval()
 {
-    if (!canAutoApprove(m_approval) || m_busy)
+    if (!run_approval::canAutoApprove(m_approval) || m_busy)
         return;
     // Marked first, so the flag's own change does not approve a second time.
     m_autoScheduled = true;
@@ -536,22 +535,22 @@ void RunWorkspaceApprovalTile::enableAutoApproval()
 
 QCoro::Task<> RunWorkspaceApprovalTile::answer()
 {
-    if (m_busy || autoResolutionExpired(m_approval, m_container.read(clockProvider)->now()))
+    if (m_busy || run_approval::autoResolutionExpired(m_approval, m_container.read(clockProvider)->now()))
         co_return;
     QPointer<RunWorkspaceApprovalTile> self(this);
     ProviderContainer &container = m_container;
     const RunApproval approval = m_approval;
-    AnswerInputs inputs;
+    run_approval::AnswerInputs inputs;
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
         if (it.value())
             inputs.texts.insert(it.key(), fieldText(it.value()));
     }
     inputs.selections = m_selections;
     inputs.booleans = m_booleans;
-    std::optional<QList<RunApprovalAnswerInput>> answers = collectAnswers(approval, inputs);
+    std::optional<QList<RunApprovalAnswerInput>> answers = run_approval::collectAnswers(approval, inputs);
     if (!answers) {
         container.notifier(appFeedbackProvider)
-            .warning(text(container, "llm.feedback.answer_required", "请先完成回答"));
+            .warning(run_workspace::text(container, "llm.feedback.answer_required", "请先完成回答"));
         co_return;
     }
     m_busy = true;
@@ -568,13 +567,14 @@ QCoro::Task<> RunWorkspaceApprovalTile::answer()
             container.invalidate(currentProjectRunListProvider);
             container.invalidate(currentRunWorkspaceProvider);
             container.invalidate(pendingRunApprovalsProvider);
-            container.notifier(appFeedbackProvider).success(text(container, "llm.feedback.answer_submitted", "回答已提交"));
+            container.notifier(appFeedbackProvider)
+                .success(run_workspace::text(container, "llm.feedback.answer_submitted", "回答已提交"));
         }
     } catch (const std::exception &error) {
         if (self)
             container.notifier(appFeedbackProvider)
-                .error(text(container, "llm.feedback.submit_failed", "提交失败: {error}",
-                            {{QStringLiteral("error"), publicErrorMessage(error)}}));
+                .error(run_workspace::text(container, "llm.feedback.submit_failed", "提交失败: {error}",
+                                           {{QStringLiteral("error"), publicErrorMessage(error)}}));
     }
     for (RunApprovalAnswerInput &input : *answers) {
         if (auto *secret = std::get_if<RunSecretInputValue>(&input.value))
@@ -594,11 +594,12 @@ QCoro::Task<> RunWorkspaceApprovalTile::openAuthenticationUrl()
     if (url.isEmpty())
         co_return;
     bool opened = false;
-    if (opensAuthenticationUrl(url)) {
+    if (run_approval::opensAuthenticationUrl(url)) {
         auto open = container.read(fileUtilsServiceProvider)->openUrl(url, UrlOrigin::outside);
         opened = co_await open;
     }
     if (!opened && self)
         container.notifier(appFeedbackProvider)
-            .error(text(container, "llm.feedback.open_link_failed", "Unable to open authentication link"));
+            .error(
+                run_workspace::text(container, "llm.feedback.open_link_failed", "Unable to open authentication link"));
 }

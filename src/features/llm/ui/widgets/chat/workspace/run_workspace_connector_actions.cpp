@@ -19,9 +19,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
-using namespace run_approval;
-using namespace run_workspace;
-
 namespace {
 
 QString wire(const std::string &value)
@@ -41,13 +38,13 @@ RunWorkspaceConnectorActions::RunWorkspaceConnectorActions(ProviderContainer &co
     setObjectName(QStringLiteral("llm_connector_actions"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    const I18nService i18n = i18nOf(container);
-    auto *subtitle = smallText(this, QString());
+    const I18nService i18n = run_workspace::i18nOf(container);
+    auto *subtitle = run_workspace::smallText(this, QString());
     subtitle->setObjectName(QStringLiteral("connector_actions_count"));
-    m_section = new ExpandableEntry(QStringLiteral("link"), i18n.tr(QStringLiteral("connector.actions.title")),
-                                    subtitle, this);
+    m_section = new run_workspace::ExpandableEntry(QStringLiteral("link"),
+                                                   i18n.tr(QStringLiteral("connector.actions.title")), subtitle, this);
     m_section->setObjectName(QStringLiteral("connector-action-audit-section"));
-    m_section->setExpanded(connectorSectionStartsExpanded(m_records));
+    m_section->setExpanded(run_approval::connectorSectionStartsExpanded(m_records));
     column->addWidget(m_section);
     rebuild();
 }
@@ -67,11 +64,11 @@ void RunWorkspaceConnectorActions::setRecords(QList<llmpb::ConnectorActionAuditR
 
 void RunWorkspaceConnectorActions::rebuild()
 {
-    const I18nService i18n = i18nOf(m_container);
+    const I18nService i18n = run_workspace::i18nOf(m_container);
     if (auto *count = m_section->findChild<QLabel *>(QStringLiteral("connector_actions_count")))
         count->setText(i18n.tr(QStringLiteral("connector.actions.count"), {},
                                {{QStringLiteral("count"), QString::number(m_records.size())}}));
-    for (const ExpandableEntry *events : m_section->findChildren<ExpandableEntry *>()) {
+    for (const run_workspace::ExpandableEntry *events : m_section->findChildren<run_workspace::ExpandableEntry *>()) {
         if (events == m_section)
             continue;
         if (events->isExpanded())
@@ -86,7 +83,7 @@ void RunWorkspaceConnectorActions::rebuild()
 
 QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionAuditRecord &record, QWidget *parent)
 {
-    const I18nService i18n = i18nOf(m_container);
+    const I18nService i18n = run_workspace::i18nOf(m_container);
     const ThemeData &theme = ThemeContextX::of(this);
     const llmpb::ConnectorAction &action = record.action();
     const QString id = wire(action.action_id());
@@ -100,14 +97,15 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
 
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(iconLabel(card, connectorStateIcon(action.state()), theme.colorScheme.primary, 18), 0,
-                    Qt::AlignTop);
-    auto *title = new QLabel(connectorTitle(i18n, action), card);
+    head->addWidget(
+        run_workspace::iconLabel(card, run_approval::connectorStateIcon(action.state()), theme.colorScheme.primary, 18),
+        0, Qt::AlignTop);
+    auto *title = new QLabel(run_approval::connectorTitle(i18n, action), card);
     title->setObjectName(QStringLiteral("connector_action_title"));
     title->setWordWrap(true);
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurface, 1.0, 600));
     head->addWidget(title, 1);
-    auto *chip = new QLabel(connectorStateLabel(i18n, action.state()), card);
+    auto *chip = new QLabel(run_approval::connectorStateLabel(i18n, action.state()), card);
     chip->setObjectName(QStringLiteral("connector_action_state"));
     chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 6px; padding: 1px 6px; %2 }")
                             .arg(theme.colorScheme.outlineVariant.name(),
@@ -115,18 +113,19 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
     head->addWidget(chip, 0, Qt::AlignTop);
     column->addLayout(head);
 
-    QLabel *target = smallLabel(connectorTargetLabel(i18n, action), theme.colorScheme.onSurfaceVariant, card);
+    QLabel *target = run_workspace::smallLabel(run_approval::connectorTargetLabel(i18n, action),
+                                               theme.colorScheme.onSurfaceVariant, card);
     target->setObjectName(QStringLiteral("connector_action_target"));
     column->addWidget(target);
-    QLabel *binding = smallLabel(i18n.tr(QStringLiteral("connector.actions.run_binding"), {},
-                                         {{QStringLiteral("run"), wire(action.run_id())},
-                                          {QStringLiteral("action"), id}}),
-                                 theme.colorScheme.onSurfaceVariant, card);
+    QLabel *binding = run_workspace::smallLabel(
+        i18n.tr(QStringLiteral("connector.actions.run_binding"), {},
+                {{QStringLiteral("run"), wire(action.run_id())}, {QStringLiteral("action"), id}}),
+        theme.colorScheme.onSurfaceVariant, card);
     binding->setObjectName(QStringLiteral("connector_action_binding"));
     binding->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(binding);
-    if (const std::optional<QString> waiting = connectorWaitingText(i18n, record)) {
-        QLabel *note = smallLabel(*waiting, theme.colorScheme.onSurface, card);
+    if (const std::optional<QString> waiting = run_approval::connectorWaitingText(i18n, record)) {
+        QLabel *note = run_workspace::smallLabel(*waiting, theme.colorScheme.onSurface, card);
         note->setObjectName(QStringLiteral("connector_action_waiting"));
         column->addWidget(note);
     }
@@ -134,7 +133,7 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
     const bool busy = m_inFlight.contains(id);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(6);
-    if (connectorOffersStart(record)) {
+    if (run_approval::connectorOffersStart(record)) {
         auto *start = new QPushButton(AppIcons::icon(QStringLiteral("play_arrow"), theme.colorScheme.onSecondaryContainer, 18),
                                       i18n.tr(QStringLiteral("connector.actions.start")), card);
         start->setObjectName(QStringLiteral("connector-action-start-") + id);
@@ -150,7 +149,7 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
         });
         buttons->addWidget(start);
     }
-    if (connectorOffersCancel(record)) {
+    if (run_approval::connectorOffersCancel(record)) {
         auto *cancel = new QPushButton(AppIcons::icon(QStringLiteral("cancel"), theme.colorScheme.primary, 18),
                                        i18n.tr(QStringLiteral("connector.actions.cancel")), card);
         cancel->setObjectName(QStringLiteral("connector-action-cancel-") + id);
@@ -181,9 +180,11 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
     auto *digest = new ElidingLabel(nullptr);
     digest->setObjectName(QStringLiteral("connector_action_digest"));
     digest->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
-    digest->setFullText(i18n.tr(QStringLiteral("connector.actions.digest"), {},
-                                {{QStringLiteral("digest"), hexText(QByteArray::fromStdString(action.action_sha256()))}}));
-    auto *events = new ExpandableEntry(QString(), i18n.tr(QStringLiteral("connector.actions.audit")), digest, card);
+    digest->setFullText(i18n.tr(
+        QStringLiteral("connector.actions.digest"), {},
+        {{QStringLiteral("digest"), run_approval::hexText(QByteArray::fromStdString(action.action_sha256()))}}));
+    auto *events = new run_workspace::ExpandableEntry(QString(), i18n.tr(QStringLiteral("connector.actions.audit")),
+                                                      digest, card);
     events->setObjectName(QStringLiteral("connector-action-events-") + id);
     for (const llmpb::ConnectorActionAuditEvent &event : record.events())
         events->body()->addWidget(eventTile(event, events));
@@ -194,7 +195,7 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
 
 QWidget *RunWorkspaceConnectorActions::eventTile(const llmpb::ConnectorActionAuditEvent &event, QWidget *parent)
 {
-    const I18nService i18n = i18nOf(m_container);
+    const I18nService i18n = run_workspace::i18nOf(m_container);
     const ThemeData &theme = ThemeContextX::of(this);
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("connector_action_event"));
@@ -212,11 +213,12 @@ QWidget *RunWorkspaceConnectorActions::eventTile(const llmpb::ConnectorActionAud
     layout->addWidget(badge, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto *state = new QLabel(connectorStateLabel(i18n, event.state()), row);
+    auto *state = new QLabel(run_approval::connectorStateLabel(i18n, event.state()), row);
     state->setObjectName(QStringLiteral("connector_action_event_state"));
     state->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurface, 1.0, 600));
     texts->addWidget(state);
-    QLabel *subtitle = smallLabel(connectorEventSubtitle(i18n, event), theme.colorScheme.onSurfaceVariant, row);
+    QLabel *subtitle = run_workspace::smallLabel(run_approval::connectorEventSubtitle(i18n, event),
+                                                 theme.colorScheme.onSurfaceVariant, row);
     subtitle->setObjectName(QStringLiteral("connector_action_event_subtitle"));
     texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
@@ -245,8 +247,8 @@ QCoro::Task<> RunWorkspaceConnectorActions::mutate(llmpb::ConnectorAction action
     } catch (const std::exception &error) {
         if (self)
             container.notifier(appFeedbackProvider)
-                .error(i18nOf(container).tr(QStringLiteral("connector.actions.failed"), {},
-                                            {{QStringLiteral("error"), publicErrorMessage(error)}}));
+                .error(run_workspace::i18nOf(container).tr(QStringLiteral("connector.actions.failed"), {},
+                                                           {{QStringLiteral("error"), publicErrorMessage(error)}}));
     }
     if (self) {
         self->m_inFlight.remove(id);

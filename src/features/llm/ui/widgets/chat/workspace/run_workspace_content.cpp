@@ -28,38 +28,46 @@
 
 #include <QtCore/QSet>
 
-using namespace run_workspace;
-
 namespace {
 
-constexpr ContentEntry kEntryOrder[] = {
-    ContentEntry::metrics,          ContentEntry::executionRoute,   ContentEntry::plan,
-    ContentEntry::instructionSources, ContentEntry::contextWindow,  ContentEntry::executionTiming,
-    ContentEntry::runtimeMetrics,   ContentEntry::memoryReview,     ContentEntry::cost,
-    ContentEntry::conceptGraph,     ContentEntry::pendingApprovals, ContentEntry::connectorActions,
-    ContentEntry::connectorFailure, ContentEntry::subAgents,        ContentEntry::technicalDetails,
-    ContentEntry::artifacts,
+constexpr run_workspace::ContentEntry kEntryOrder[] = {
+    run_workspace::ContentEntry::metrics,
+    run_workspace::ContentEntry::executionRoute,
+    run_workspace::ContentEntry::plan,
+    run_workspace::ContentEntry::instructionSources,
+    run_workspace::ContentEntry::contextWindow,
+    run_workspace::ContentEntry::executionTiming,
+    run_workspace::ContentEntry::runtimeMetrics,
+    run_workspace::ContentEntry::memoryReview,
+    run_workspace::ContentEntry::cost,
+    run_workspace::ContentEntry::conceptGraph,
+    run_workspace::ContentEntry::pendingApprovals,
+    run_workspace::ContentEntry::connectorActions,
+    run_workspace::ContentEntry::connectorFailure,
+    run_workspace::ContentEntry::subAgents,
+    run_workspace::ContentEntry::technicalDetails,
+    run_workspace::ContentEntry::artifacts,
 };
 
-const char *entryName(ContentEntry entry)
+const char *entryName(run_workspace::ContentEntry entry)
 {
     switch (entry) {
-    case ContentEntry::metrics: return "metrics";
-    case ContentEntry::executionRoute: return "execution_route";
-    case ContentEntry::plan: return "plan";
-    case ContentEntry::instructionSources: return "instruction_sources";
-    case ContentEntry::contextWindow: return "context_window";
-    case ContentEntry::executionTiming: return "execution_timing";
-    case ContentEntry::runtimeMetrics: return "runtime_metrics";
-    case ContentEntry::memoryReview: return "memory_review";
-    case ContentEntry::cost: return "cost";
-    case ContentEntry::conceptGraph: return "concept_graph";
-    case ContentEntry::pendingApprovals: return "pending_approvals";
-    case ContentEntry::connectorActions: return "connector_actions";
-    case ContentEntry::connectorFailure: return "connector_failure";
-    case ContentEntry::subAgents: return "sub_agents";
-    case ContentEntry::technicalDetails: return "technical_details";
-    case ContentEntry::artifacts: return "artifacts";
+    case run_workspace::ContentEntry::metrics: return "metrics";
+    case run_workspace::ContentEntry::executionRoute: return "execution_route";
+    case run_workspace::ContentEntry::plan: return "plan";
+    case run_workspace::ContentEntry::instructionSources: return "instruction_sources";
+    case run_workspace::ContentEntry::contextWindow: return "context_window";
+    case run_workspace::ContentEntry::executionTiming: return "execution_timing";
+    case run_workspace::ContentEntry::runtimeMetrics: return "runtime_metrics";
+    case run_workspace::ContentEntry::memoryReview: return "memory_review";
+    case run_workspace::ContentEntry::cost: return "cost";
+    case run_workspace::ContentEntry::conceptGraph: return "concept_graph";
+    case run_workspace::ContentEntry::pendingApprovals: return "pending_approvals";
+    case run_workspace::ContentEntry::connectorActions: return "connector_actions";
+    case run_workspace::ContentEntry::connectorFailure: return "connector_failure";
+    case run_workspace::ContentEntry::subAgents: return "sub_agents";
+    case run_workspace::ContentEntry::technicalDetails: return "technical_details";
+    case run_workspace::ContentEntry::artifacts: return "artifacts";
     }
     return "entry";
 }
@@ -79,7 +87,7 @@ QPixmap dot(const QColor &color, qreal ratio)
 
 // The name an expandable entry is known by across rebuilds: its own or its
 // nearest named ancestor's inside the place.
-QString entryKey(const ExpandableEntry *entry, const QWidget *place)
+QString entryKey(const run_workspace::ExpandableEntry *entry, const QWidget *place)
 {
     for (const QWidget *widget = entry; widget && widget != place; widget = widget->parentWidget()) {
         if (!widget->objectName().isEmpty())
@@ -101,17 +109,17 @@ void refill(QWidget *place, std::any &last, const Data *data, Build build)
     if (const Data *before = std::any_cast<Data>(&last); before && *before == *data)
         return;
     QSet<QString> open;
-    for (const ExpandableEntry *entry : place->findChildren<ExpandableEntry *>()) {
+    for (const run_workspace::ExpandableEntry *entry : place->findChildren<run_workspace::ExpandableEntry *>()) {
         if (entry->isExpanded())
             open.insert(entryKey(entry, place));
     }
     clearLayout(place->layout());
     QWidget *section = build(place);
     place->layout()->addWidget(section);
-    QList<ExpandableEntry *> entries = section->findChildren<ExpandableEntry *>();
-    if (auto *self = qobject_cast<ExpandableEntry *>(section))
+    QList<run_workspace::ExpandableEntry *> entries = section->findChildren<run_workspace::ExpandableEntry *>();
+    if (auto *self = qobject_cast<run_workspace::ExpandableEntry *>(section))
         entries.prepend(self);
-    for (ExpandableEntry *entry : std::as_const(entries)) {
+    for (run_workspace::ExpandableEntry *entry : std::as_const(entries)) {
         if (open.contains(entryKey(entry, place)))
             entry->setExpanded(true);
     }
@@ -154,7 +162,7 @@ RunWorkspaceContent::RunWorkspaceContent(ProviderContainer &container, QWidget *
     auto *title = new ElidingLabel(this);
     title->setObjectName(QStringLiteral("llm_run_workspace_title"));
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface, 1.0, 600));
-    title->setFullText(text(container, "llm.run_workspace.title", "执行工作区"));
+    title->setFullText(run_workspace::text(container, "llm.run_workspace.title", "执行工作区"));
     header->addWidget(title, 1);
     m_dot = new QLabel(this);
     m_dot->setObjectName(QStringLiteral("llm_run_workspace_status_dot"));
@@ -186,7 +194,7 @@ RunWorkspaceContent::RunWorkspaceContent(ProviderContainer &container, QWidget *
     entries->setContentsMargins(12, 10, 12, 12);
     // The fixed gap before every entry after the first; hidden slots take none.
     entries->setSpacing(12);
-    for (ContentEntry entry : kEntryOrder) {
+    for (run_workspace::ContentEntry entry : kEntryOrder) {
         auto *place = new QWidget(list);
         place->setObjectName(QStringLiteral("llm_run_workspace_entry_") + QLatin1String(entryName(entry)));
         auto *layout = new QVBoxLayout(place);
@@ -205,7 +213,7 @@ RunWorkspaceContent::RunWorkspaceContent(ProviderContainer &container, QWidget *
 
 RunWorkspaceContent::~RunWorkspaceContent() = default;
 
-QWidget *RunWorkspaceContent::slot(ContentEntry entry) const
+QWidget *RunWorkspaceContent::slot(run_workspace::ContentEntry entry) const
 {
     return m_slots.value(int(entry));
 }
@@ -237,29 +245,30 @@ void RunWorkspaceContent::setInputs(RunWorkspaceContentInputs inputs)
     m_scroll->setVisible(!collapsed);
     if (auto *rule = qobject_cast<QWidget *>(m_collapse->property("bodyRule").value<QObject *>()))
         rule->setVisible(!collapsed);
-    const PanelSources &s = m_inputs.sources;
-    m_shown = contentEntries(s, bool(m_inputs.routeReload));
+    const run_workspace::PanelSources &s = m_inputs.sources;
+    m_shown = run_workspace::contentEntries(s, bool(m_inputs.routeReload));
     rebuildMetrics();
-    if (m_shown.contains(ContentEntry::plan)) {
+    if (m_shown.contains(run_workspace::ContentEntry::plan)) {
         if (!m_plan) {
-            m_plan = new RunWorkspacePlanSection(m_container, s.plan, slot(ContentEntry::plan));
-            slot(ContentEntry::plan)->layout()->addWidget(m_plan);
+            m_plan = new RunWorkspacePlanSection(m_container, s.plan, slot(run_workspace::ContentEntry::plan));
+            slot(run_workspace::ContentEntry::plan)->layout()->addWidget(m_plan);
         } else {
             m_plan->setPlan(s.plan);
         }
     }
-    if (m_shown.contains(ContentEntry::memoryReview)) {
+    if (m_shown.contains(run_workspace::ContentEntry::memoryReview)) {
         if (!m_memories) {
-            m_memories = new ProjectMemoryReviewSection(m_container, s.memories, slot(ContentEntry::memoryReview));
-            slot(ContentEntry::memoryReview)->layout()->addWidget(m_memories);
+            m_memories = new ProjectMemoryReviewSection(m_container, s.memories,
+                                                        slot(run_workspace::ContentEntry::memoryReview));
+            slot(run_workspace::ContentEntry::memoryReview)->layout()->addWidget(m_memories);
         } else {
             m_memories->setMemories(s.memories);
         }
     }
-    if (m_shown.contains(ContentEntry::cost)) {
+    if (m_shown.contains(run_workspace::ContentEntry::cost)) {
         if (!m_cost) {
-            m_cost = new RunWorkspaceCostSection(m_container, s.cost, slot(ContentEntry::cost));
-            slot(ContentEntry::cost)->layout()->addWidget(m_cost);
+            m_cost = new RunWorkspaceCostSection(m_container, s.cost, slot(run_workspace::ContentEntry::cost));
+            slot(run_workspace::ContentEntry::cost)->layout()->addWidget(m_cost);
         } else {
             m_cost->setSummary(s.cost);
         }
@@ -270,7 +279,7 @@ void RunWorkspaceContent::setInputs(RunWorkspaceContentInputs inputs)
     rebuildConnectorFailure();
     updateSubAgents();
     // Entries of sections that are not built yet keep an empty place.
-    for (ContentEntry entry : kEntryOrder) {
+    for (run_workspace::ContentEntry entry : kEntryOrder) {
         QWidget *place = slot(entry);
         place->setVisible(m_shown.contains(entry) && place->layout()->count() > 0);
     }
@@ -278,65 +287,74 @@ void RunWorkspaceContent::setInputs(RunWorkspaceContentInputs inputs)
 
 void RunWorkspaceContent::placeSections()
 {
-    const PanelSources &s = m_inputs.sources;
-    const I18nService i18n = i18nOf(m_container);
-    const auto has = [this](ContentEntry entry) { return m_shown.contains(entry); };
-    const auto placed = [this](ContentEntry entry) -> std::any & { return m_placed[int(entry)]; };
+    const run_workspace::PanelSources &s = m_inputs.sources;
+    const I18nService i18n = run_workspace::i18nOf(m_container);
+    const auto has = [this](run_workspace::ContentEntry entry) { return m_shown.contains(entry); };
+    const auto placed = [this](run_workspace::ContentEntry entry) -> std::any & { return m_placed[int(entry)]; };
 
     std::optional<ExecutionRouteViewState> route;
-    if (has(ContentEntry::executionRoute))
+    if (has(run_workspace::ContentEntry::executionRoute))
         route = m_container.read(currentExecutionRouteStateProvider);
-    refill(slot(ContentEntry::executionRoute), placed(ContentEntry::executionRoute), route ? &*route : nullptr,
-           [&](QWidget *place) { return new ExecutionRouteSection(i18n, *route, m_inputs.routeReload, place); });
-
-    const RunInfo run = s.workspace.run.value_or(RunInfo{});
-    refill(slot(ContentEntry::instructionSources), placed(ContentEntry::instructionSources),
-           shownIf(has(ContentEntry::instructionSources), run.instructionSources), [&](QWidget *place) {
-               return new RunWorkspaceInstructionSources(i18n, run.instructionSources, place);
+    refill(slot(run_workspace::ContentEntry::executionRoute), placed(run_workspace::ContentEntry::executionRoute),
+           route ? &*route : nullptr, [&](QWidget *place) {
+               return new run_workspace::ExecutionRouteSection(i18n, *route, m_inputs.routeReload, place);
            });
 
-    const RunContextWindowInfo window = contextWindowInfoOf(s.workspace.contextWindow.value_or(RunContextWindow{}));
-    refill(slot(ContentEntry::contextWindow), placed(ContentEntry::contextWindow),
-           shownIf(has(ContentEntry::contextWindow), window),
-           [&](QWidget *place) { return new RunWorkspaceContextWindow(i18n, window, place); });
+    const RunInfo run = s.workspace.run.value_or(RunInfo{});
+    refill(slot(run_workspace::ContentEntry::instructionSources),
+           placed(run_workspace::ContentEntry::instructionSources),
+           shownIf(has(run_workspace::ContentEntry::instructionSources), run.instructionSources), [&](QWidget *place) {
+               return new run_workspace::RunWorkspaceInstructionSources(i18n, run.instructionSources, place);
+           });
+
+    const RunContextWindowInfo window
+        = run_workspace::contextWindowInfoOf(s.workspace.contextWindow.value_or(RunContextWindow{}));
+    refill(slot(run_workspace::ContentEntry::contextWindow), placed(run_workspace::ContentEntry::contextWindow),
+           shownIf(has(run_workspace::ContentEntry::contextWindow), window),
+           [&](QWidget *place) { return new run_workspace::RunWorkspaceContextWindow(i18n, window, place); });
 
     const RunExecutionTiming timing = run.executionTiming.value_or(RunExecutionTiming{});
-    refill(slot(ContentEntry::executionTiming), placed(ContentEntry::executionTiming),
-           shownIf(has(ContentEntry::executionTiming), timing),
-           [&](QWidget *place) { return new RunWorkspaceExecutionTiming(i18n, timing, place); });
+    refill(slot(run_workspace::ContentEntry::executionTiming), placed(run_workspace::ContentEntry::executionTiming),
+           shownIf(has(run_workspace::ContentEntry::executionTiming), timing),
+           [&](QWidget *place) { return new run_workspace::RunWorkspaceExecutionTiming(i18n, timing, place); });
 
-    refill(slot(ContentEntry::runtimeMetrics), placed(ContentEntry::runtimeMetrics),
-           shownIf(has(ContentEntry::runtimeMetrics), s.metrics),
-           [&](QWidget *place) { return new RunWorkspaceRuntimeMetricsSummary(i18n, s.metrics, place); });
+    refill(slot(run_workspace::ContentEntry::runtimeMetrics), placed(run_workspace::ContentEntry::runtimeMetrics),
+           shownIf(has(run_workspace::ContentEntry::runtimeMetrics), s.metrics), [&](QWidget *place) {
+               return new run_workspace::RunWorkspaceRuntimeMetricsSummary(i18n, s.metrics, place);
+           });
 
-    refill(slot(ContentEntry::conceptGraph), placed(ContentEntry::conceptGraph),
-           shownIf(has(ContentEntry::conceptGraph), s.conceptGraph),
-           [&](QWidget *place) { return new ConceptGraphSection(i18n, s.conceptGraph, place); });
+    refill(slot(run_workspace::ContentEntry::conceptGraph), placed(run_workspace::ContentEntry::conceptGraph),
+           shownIf(has(run_workspace::ContentEntry::conceptGraph), s.conceptGraph),
+           [&](QWidget *place) { return new run_workspace::ConceptGraphSection(i18n, s.conceptGraph, place); });
 
-    refill(slot(ContentEntry::technicalDetails), placed(ContentEntry::technicalDetails),
-           shownIf(has(ContentEntry::technicalDetails), s.workspace.toolCalls), [&](QWidget *place) {
-               auto *subtitle = smallText(place, i18n.tr(QStringLiteral("llm.run_workspace.technical_details_description"),
-                                                         QStringLiteral("工具执行明细默认隐藏，仅用于诊断和审计")));
-               auto *entry = new ExpandableEntry(
+    refill(slot(run_workspace::ContentEntry::technicalDetails), placed(run_workspace::ContentEntry::technicalDetails),
+           shownIf(has(run_workspace::ContentEntry::technicalDetails), s.workspace.toolCalls), [&](QWidget *place) {
+               auto *subtitle
+                   = run_workspace::smallText(place,
+                                              i18n.tr(QStringLiteral("llm.run_workspace.technical_details_description"),
+                                                      QStringLiteral("工具执行明细默认隐藏，仅用于诊断和审计")));
+               auto *entry = new run_workspace::ExpandableEntry(
                    QStringLiteral("build"),
-                   i18n.tr(QStringLiteral("llm.run_workspace.technical_details"), QStringLiteral("技术详情")),
-                   subtitle, place);
+                   i18n.tr(QStringLiteral("llm.run_workspace.technical_details"), QStringLiteral("技术详情")), subtitle,
+                   place);
                entry->setObjectName(QStringLiteral("llm_run_technical_details"));
                for (const ToolCallInfo &call : s.workspace.toolCalls)
-                   entry->body()->addWidget(new RunWorkspaceToolCallTile(i18n, runToolCallOf(call), entry));
+                   entry->body()->addWidget(
+                       new run_workspace::RunWorkspaceToolCallTile(i18n, run_workspace::runToolCallOf(call), entry));
                return entry;
            });
 
-    refill(slot(ContentEntry::artifacts), placed(ContentEntry::artifacts),
-           shownIf(has(ContentEntry::artifacts), s.workspace.artifacts), [&](QWidget *place) {
+    refill(slot(run_workspace::ContentEntry::artifacts), placed(run_workspace::ContentEntry::artifacts),
+           shownIf(has(run_workspace::ContentEntry::artifacts), s.workspace.artifacts), [&](QWidget *place) {
                auto *section = new QWidget(place);
                section->setObjectName(QStringLiteral("llm_run_artifacts"));
-               QVBoxLayout *column = plainColumn(section);
+               QVBoxLayout *column = run_workspace::plainColumn(section);
                column->setSpacing(6);
-               column->addWidget(sectionTitle(QStringLiteral("inventory_2"),
-                                              text(m_container, "llm.run_workspace.artifacts", "产物"), section));
+               column->addWidget(run_workspace::sectionTitle(
+                   QStringLiteral("inventory_2"),
+                   run_workspace::text(m_container, "llm.run_workspace.artifacts", "产物"), section));
                for (const ArtifactInfo &artifact : s.workspace.artifacts)
-                   column->addWidget(new RunWorkspaceArtifactTile(i18n, artifact, section));
+                   column->addWidget(new run_workspace::RunWorkspaceArtifactTile(i18n, artifact, section));
                return section;
            });
 }
@@ -344,22 +362,22 @@ void RunWorkspaceContent::placeSections()
 void RunWorkspaceContent::applyHeader()
 {
     const ThemeData &theme = ThemeContextX::of(this);
-    const I18nService i18n = i18nOf(m_container);
+    const I18nService i18n = run_workspace::i18nOf(m_container);
     const QString status = m_inputs.sources.workspace.run ? m_inputs.sources.workspace.run->status : QString();
-    const QColor colour = toneColor(statusDotTone(status), this);
+    const QColor colour = run_workspace::toneColor(run_workspace::statusDotTone(status), this);
     m_dot->setPixmap(dot(colour, devicePixelRatioF()));
     m_dot->setProperty("dotColor", colour);
-    m_dot->setToolTip(statusDotTooltip(i18n, status));
+    m_dot->setToolTip(run_workspace::statusDotTooltip(i18n, status));
     const bool collapsed = m_inputs.collapsed;
-    m_collapse->setToolTip(collapsed ? text(m_container, "common.expand", "展开")
-                                     : text(m_container, "common.collapse", "收起"));
+    m_collapse->setToolTip(collapsed ? run_workspace::text(m_container, "common.expand", "展开")
+                                     : run_workspace::text(m_container, "common.collapse", "收起"));
     m_collapse->setIcon(AppIcons::icon(collapsed ? QStringLiteral("expand_more") : QStringLiteral("expand_less"),
                                        theme.colorScheme.onSurfaceVariant, 20));
 }
 
 void RunWorkspaceContent::rebuildMetrics()
 {
-    QWidget *place = slot(ContentEntry::metrics);
+    QWidget *place = slot(run_workspace::ContentEntry::metrics);
     clearLayout(place->layout());
     const ThemeData &theme = ThemeContextX::of(this);
     auto *row = new QWidget(place);
@@ -380,7 +398,7 @@ void RunWorkspaceContent::rebuildMetrics()
         {"lightbulb", "llm.run_workspace.concepts", "概念"},
         {"psychology", "llm.run_workspace.memories", "记忆"},
     };
-    const QList<int> counts = metricCounts(m_inputs.sources);
+    const QList<int> counts = run_workspace::metricCounts(m_inputs.sources);
     for (int i = 0; i < 6; ++i) {
         auto *chip = new QFrame(row);
         chip->setObjectName(QStringLiteral("llm_run_workspace_metric_chip"));
@@ -393,9 +411,10 @@ void RunWorkspaceContent::rebuildMetrics()
         glyph->setPixmap(AppIcons::pixmap(QString::fromLatin1(chips[i].icon), theme.colorScheme.onSurfaceVariant, 14,
                                           devicePixelRatioF()));
         layout->addWidget(glyph);
-        const QString label = text(m_container, "llm.run_workspace.metric_value", "{label} {count}",
-                                   {{QStringLiteral("label"), text(m_container, chips[i].key, chips[i].fallback)},
-                                    {QStringLiteral("count"), QString::number(counts.at(i))}});
+        const QString label = run_workspace::text(
+            m_container, "llm.run_workspace.metric_value", "{label} {count}",
+            {{QStringLiteral("label"), run_workspace::text(m_container, chips[i].key, chips[i].fallback)},
+             {QStringLiteral("count"), QString::number(counts.at(i))}});
         auto *value = new QLabel(label, chip);
         value->setObjectName(QStringLiteral("llm_run_workspace_metric_text"));
         value->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelMedium, theme.colorScheme.onSurface));
@@ -407,7 +426,7 @@ void RunWorkspaceContent::rebuildMetrics()
 
 void RunWorkspaceContent::rebuildConnectorFailure()
 {
-    QWidget *place = slot(ContentEntry::connectorFailure);
+    QWidget *place = slot(run_workspace::ContentEntry::connectorFailure);
     clearLayout(place->layout());
     if (!m_inputs.connectorError)
         return;
@@ -425,10 +444,11 @@ void RunWorkspaceContent::rebuildConnectorFailure()
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
     // No fallback: the key shows where no table has it.
-    auto *title = new QLabel(i18nOf(m_container).tr(QStringLiteral("connector.actions.load_failed")), card);
+    auto *title
+        = new QLabel(run_workspace::i18nOf(m_container).tr(QStringLiteral("connector.actions.load_failed")), card);
     title->setWordWrap(true);
     column->addWidget(title);
-    QLabel *message = smallLabel(*m_inputs.connectorError, theme.colorScheme.onSurfaceVariant, card);
+    QLabel *message = run_workspace::smallLabel(*m_inputs.connectorError, theme.colorScheme.onSurfaceVariant, card);
     message->setObjectName(QStringLiteral("llm_connector_actions_failure_text"));
     column->addWidget(message);
     row->addLayout(column, 1);
@@ -437,10 +457,11 @@ void RunWorkspaceContent::rebuildConnectorFailure()
 
 void RunWorkspaceContent::updateApprovals()
 {
-    QWidget *place = slot(ContentEntry::pendingApprovals);
+    QWidget *place = slot(run_workspace::ContentEntry::pendingApprovals);
     if (!m_approvals) {
-        place->layout()->addWidget(sectionTitle(QStringLiteral("pending_actions"),
-                                                text(m_container, "llm.run_workspace.pending", "待处理"), place));
+        place->layout()->addWidget(run_workspace::sectionTitle(
+            QStringLiteral("pending_actions"), run_workspace::text(m_container, "llm.run_workspace.pending", "待处理"),
+            place));
         m_approvals = new QWidget(place);
         m_approvalList = new QVBoxLayout(m_approvals);
         m_approvalList->setContentsMargins(0, 0, 0, 0);
@@ -467,8 +488,8 @@ void RunWorkspaceContent::updateApprovals()
 
 void RunWorkspaceContent::updateConnectorActions()
 {
-    QWidget *place = slot(ContentEntry::connectorActions);
-    if (!m_shown.contains(ContentEntry::connectorActions)) {
+    QWidget *place = slot(run_workspace::ContentEntry::connectorActions);
+    if (!m_shown.contains(run_workspace::ContentEntry::connectorActions)) {
         if (m_connectorActions) {
             clearLayout(place->layout());
             m_connectorActions = nullptr;
@@ -485,10 +506,11 @@ void RunWorkspaceContent::updateConnectorActions()
 
 void RunWorkspaceContent::updateSubAgents()
 {
-    QWidget *place = slot(ContentEntry::subAgents);
+    QWidget *place = slot(run_workspace::ContentEntry::subAgents);
     if (!m_subAgents) {
-        place->layout()->addWidget(
-            sectionTitle(QStringLiteral("hub"), text(m_container, "llm.run_workspace.sub_agents", "子 Agent"), place));
+        place->layout()->addWidget(run_workspace::sectionTitle(
+            QStringLiteral("hub"), run_workspace::text(m_container, "llm.run_workspace.sub_agents", "子 Agent"),
+            place));
         m_subAgents = new QWidget(place);
         m_subAgentList = new QVBoxLayout(m_subAgents);
         m_subAgentList->setContentsMargins(0, 0, 0, 0);
@@ -545,7 +567,7 @@ RunWorkspaceError::RunWorkspaceError(ProviderContainer &container, std::function
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIcon(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.primary, 18));
-    button->setText(text(container, "common.retry", "Retry"));
+    button->setText(run_workspace::text(container, "common.retry", "Retry"));
     connect(button, &QToolButton::clicked, this, [retry] {
         if (retry)
             retry();

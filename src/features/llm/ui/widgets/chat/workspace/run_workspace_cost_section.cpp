@@ -12,8 +12,6 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 
-using namespace run_workspace;
-
 RunWorkspaceCostSection::RunWorkspaceCostSection(ProviderContainer &container, RunCostSummary summary,
                                                  QWidget *parent)
     : QWidget(parent)
@@ -43,24 +41,27 @@ void RunWorkspaceCostSection::rebuild()
 {
     clearLayout(m_layout);
     const ThemeData &theme = ThemeContextX::of(this);
-    const QColor muted = toneColor(Tone::muted, this);
+    const QColor muted = run_workspace::toneColor(run_workspace::Tone::muted, this);
     const QColor error = theme.colorScheme.error;
     const Language language = m_container.read(languageProvider);
-    m_layout->addWidget(sectionTitle(QStringLiteral("account_balance_wallet"),
-                                     text(m_container, "llm.run_workspace.cost", "费用明细"), this));
+    m_layout->addWidget(
+        run_workspace::sectionTitle(QStringLiteral("account_balance_wallet"),
+                                    run_workspace::text(m_container, "llm.run_workspace.cost", "费用明细"), this));
     const RunCostSummary &s = m_summary;
-    QLabel *line = smallLabel(
-        settlementLine(s.settlement, s.reservedAmount, s.settledAmount, s.releasedAmount, s.uncollectedAmount),
-        costSummaryAlert(s) ? error : muted, this);
+    QLabel *line
+        = run_workspace::smallLabel(run_workspace::settlementLine(s.settlement, s.reservedAmount, s.settledAmount,
+                                                                  s.releasedAmount, s.uncollectedAmount),
+                                    run_workspace::costSummaryAlert(s) ? error : muted, this);
     line->setObjectName(QStringLiteral("run_cost_settlement"));
     m_layout->addWidget(line);
     if (s.uncollectedAmount > 0) {
-        QLabel *warning = smallLabel(
-            text(m_container, "llm.run_workspace.cost_uncollected",
-                 "本轮服务已完成，但有 {amount} 积分尚未结算。系统会自动补结算，请勿为处理费用而重复执行；"
-                 "如长时间未恢复，请携带诊断编号 {code} 联系支持。",
-                 {{QStringLiteral("amount"), QString::number(s.uncollectedAmount)},
-                  {QStringLiteral("code"), stableDiagnosticId(8009)}}),
+        QLabel *warning = run_workspace::smallLabel(
+            run_workspace::text(
+                m_container, "llm.run_workspace.cost_uncollected",
+                "本轮服务已完成，但有 {amount} 积分尚未结算。系统会自动补结算，请勿为处理费用而重复执行；"
+                "如长时间未恢复，请携带诊断编号 {code} 联系支持。",
+                {{QStringLiteral("amount"), QString::number(s.uncollectedAmount)},
+                 {QStringLiteral("code"), stableDiagnosticId(8009)}}),
             error, this);
         warning->setObjectName(QStringLiteral("run_cost_uncollected_failure"));
         m_layout->addWidget(warning);
@@ -73,19 +74,20 @@ void RunWorkspaceCostSection::rebuild()
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(10, 6, 10, 6);
         column->setSpacing(2);
-        auto *name = new QLabel(costLineName(entry, language), box);
+        auto *name = new QLabel(run_workspace::costLineName(entry, language), box);
         name->setObjectName(QStringLiteral("run_cost_entry_name"));
         name->setWordWrap(true);
         column->addWidget(name);
-        const QString detail = costDetailLine(entry);
+        const QString detail = run_workspace::costDetailLine(entry);
         if (!detail.isEmpty()) {
-            QLabel *label = smallLabel(detail, muted, box);
+            QLabel *label = run_workspace::smallLabel(detail, muted, box);
             label->setObjectName(QStringLiteral("run_cost_entry_detail"));
             column->addWidget(label);
         }
-        QLabel *settlement = smallLabel(settlementLine(entry.settlement, entry.reservedAmount, entry.settledAmount,
-                                                       entry.releasedAmount, entry.uncollectedAmount),
-                                        costLineAlert(entry) ? error : muted, box);
+        QLabel *settlement = run_workspace::smallLabel(
+            run_workspace::settlementLine(entry.settlement, entry.reservedAmount, entry.settledAmount,
+                                          entry.releasedAmount, entry.uncollectedAmount),
+            run_workspace::costLineAlert(entry) ? error : muted, box);
         settlement->setObjectName(QStringLiteral("run_cost_entry_settlement"));
         column->addWidget(settlement);
         m_layout->addWidget(box);

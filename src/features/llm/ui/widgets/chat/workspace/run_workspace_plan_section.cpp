@@ -28,22 +28,21 @@
 
 namespace {
 
-using namespace run_workspace;
-
 // One step: the effective status's icon, title, subtitle and status label.
 QWidget *planNodeTile(ProviderContainer &container, const RunPlanNode &node,
                       const std::optional<RunPlanAttempt> &attempt, QWidget *parent)
 {
-    const I18nService i18n = i18nOf(container);
+    const I18nService i18n = run_workspace::i18nOf(container);
     const ThemeData &theme = ThemeContextX::of(parent);
-    const RunPlanNodeStatus status = effectiveNodeStatus(node, attempt);
+    const RunPlanNodeStatus status = run_workspace::effectiveNodeStatus(node, attempt);
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("llm_run_plan_node"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(8);
     auto *glyph = new QLabel(row);
-    glyph->setPixmap(AppIcons::pixmap(nodeStatusIcon(status), theme.colorScheme.primary, 18, row->devicePixelRatioF()));
+    glyph->setPixmap(AppIcons::pixmap(run_workspace::nodeStatusIcon(status), theme.colorScheme.primary, 18,
+                                      row->devicePixelRatioF()));
     layout->addWidget(glyph, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(1);
@@ -52,14 +51,15 @@ QWidget *planNodeTile(ProviderContainer &container, const RunPlanNode &node,
     title->setWordWrap(true);
     title->setMinimumWidth(40);
     column->addWidget(title);
-    const QString subtitle = planNodeSubtitle(i18n, node, attempt);
+    const QString subtitle = run_workspace::planNodeSubtitle(i18n, node, attempt);
     if (!subtitle.isEmpty()) {
-        QLabel *line = smallLabel(subtitle, theme.colorScheme.onSurfaceVariant, row);
+        QLabel *line = run_workspace::smallLabel(subtitle, theme.colorScheme.onSurfaceVariant, row);
         line->setObjectName(QStringLiteral("llm_run_plan_node_subtitle"));
         column->addWidget(line);
     }
     layout->addLayout(column, 1);
-    QLabel *label = smallLabel(nodeStatusLabel(i18n, status), theme.colorScheme.onSurfaceVariant, row);
+    QLabel *label = run_workspace::smallLabel(run_workspace::nodeStatusLabel(i18n, status),
+                                              theme.colorScheme.onSurfaceVariant, row);
     label->setObjectName(QStringLiteral("llm_run_plan_node_status"));
     label->setWordWrap(false);
     layout->addWidget(label, 0, Qt::AlignTop);
@@ -68,7 +68,7 @@ QWidget *planNodeTile(ProviderContainer &container, const RunPlanNode &node,
 
 QWidget *revisionTile(ProviderContainer &container, const RunPlanRevisionSummary &summary, QWidget *parent)
 {
-    const I18nService i18n = i18nOf(container);
+    const I18nService i18n = run_workspace::i18nOf(container);
     const ThemeData &theme = ThemeContextX::of(parent);
     auto *tile = new QWidget(parent);
     tile->setObjectName(QStringLiteral("llm_run_plan_revision"));
@@ -78,20 +78,21 @@ QWidget *revisionTile(ProviderContainer &container, const RunPlanRevisionSummary
     auto *head = new QWidget(tile);
     auto *wrap = new WrapLayout(head, 8, 4);
     wrap->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(text(container, "llm.run_plan.revision_number", "第 {revision} 版",
-                                  {{QStringLiteral("revision"), QString::number(summary.revision)}}),
+    auto *title = new QLabel(run_workspace::text(container, "llm.run_plan.revision_number", "第 {revision} 版",
+                                                 {{QStringLiteral("revision"), QString::number(summary.revision)}}),
                              head);
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface, 1.0, 600));
     wrap->addWidget(title);
-    auto *chip = new QLabel(reconciliationLabel(i18n, summary.reconciliation.status), head);
+    auto *chip = new QLabel(run_workspace::reconciliationLabel(i18n, summary.reconciliation.status), head);
     chip->setObjectName(QStringLiteral("llm_run_plan_revision_chip"));
     chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 6px; padding: 1px 6px; }")
                             .arg(theme.colorScheme.outlineVariant.name()));
     wrap->addWidget(chip);
     column->addWidget(head);
-    column->addWidget(smallLabel(authorLabel(i18n, summary.authorKind) + QStringLiteral(" · ") +
-                                     planSourceLabel(i18n, summary.revisionSource),
-                                 theme.colorScheme.onSurfaceVariant, tile));
+    column->addWidget(run_workspace::smallLabel(run_workspace::authorLabel(i18n, summary.authorKind)
+                                                    + QStringLiteral(" · ")
+                                                    + run_workspace::planSourceLabel(i18n, summary.revisionSource),
+                                                theme.colorScheme.onSurfaceVariant, tile));
     const QString note = summary.note.trimmed();
     if (!note.isEmpty()) {
         auto *label = new QLabel(note, tile);
@@ -100,7 +101,7 @@ QWidget *revisionTile(ProviderContainer &container, const RunPlanRevisionSummary
     }
     const QString detail = summary.reconciliation.note.trimmed();
     if (!detail.isEmpty())
-        column->addWidget(smallLabel(detail, theme.colorScheme.onSurfaceVariant, tile));
+        column->addWidget(run_workspace::smallLabel(detail, theme.colorScheme.onSurfaceVariant, tile));
     return tile;
 }
 
@@ -147,7 +148,8 @@ private:
         const QList<RunPlanRevisionSummary> summaries = value.valueOrNull() ? *value.valueOrNull()
                                                                               : QList<RunPlanRevisionSummary>{};
         if (summaries.isEmpty()) {
-            auto *label = new QLabel(text(m_container, "llm.run_plan.history_empty", "暂无计划修订记录"), this);
+            auto *label
+                = new QLabel(run_workspace::text(m_container, "llm.run_plan.history_empty", "暂无计划修订记录"), this);
             label->setObjectName(QStringLiteral("llm_run_plan_history_empty"));
             centred(label);
             return;
@@ -198,10 +200,10 @@ RunWorkspacePlanSection::RunWorkspacePlanSection(ProviderContainer &container, R
     head->addWidget(glyph, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    auto *title = new QLabel(text(container, "llm.run_plan.title", "执行计划"), this);
+    auto *title = new QLabel(run_workspace::text(container, "llm.run_plan.title", "执行计划"), this);
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface, 1.0, 600));
     titles->addWidget(title);
-    m_subtitle = smallLabel(QString(), theme.colorScheme.onSurfaceVariant, this);
+    m_subtitle = run_workspace::smallLabel(QString(), theme.colorScheme.onSurfaceVariant, this);
     m_subtitle->setObjectName(QStringLiteral("llm_run_plan_revision"));
     titles->addWidget(m_subtitle);
     head->addLayout(titles, 1);
@@ -241,26 +243,28 @@ void RunWorkspacePlanSection::setExpanded(bool expanded)
 
 void RunWorkspacePlanSection::rebuild()
 {
-    const I18nService i18n = i18nOf(m_container);
+    const I18nService i18n = run_workspace::i18nOf(m_container);
     const ThemeData &theme = ThemeContextX::of(this);
-    m_subtitle->setText(text(m_container, "llm.run_plan.revision", "第 {revision} 版 · {source}",
-                             {{QStringLiteral("revision"), QString::number(m_plan.revision)},
-                              {QStringLiteral("source"), planSourceLabel(i18n, m_plan.revisionSource)}}));
+    m_subtitle->setText(
+        run_workspace::text(m_container, "llm.run_plan.revision", "第 {revision} 版 · {source}",
+                            {{QStringLiteral("revision"), QString::number(m_plan.revision)},
+                             {QStringLiteral("source"), run_workspace::planSourceLabel(i18n, m_plan.revisionSource)}}));
     clearLayout(m_rows);
     const QString reconciliation = m_plan.reconciliation.note.trimmed();
     if (!reconciliation.isEmpty()) {
-        QLabel *label =
-            smallLabel(reconciliation, toneColor(reconciliationTone(m_plan.reconciliation.status), this), m_body);
+        QLabel *label = run_workspace::smallLabel(
+            reconciliation,
+            run_workspace::toneColor(run_workspace::reconciliationTone(m_plan.reconciliation.status), this), m_body);
         label->setObjectName(QStringLiteral("llm_run_plan_reconciliation"));
         m_rows->addWidget(label);
     }
     const QString note = m_plan.note.trimmed();
     if (!note.isEmpty()) {
-        QLabel *label = smallLabel(note, theme.colorScheme.onSurface, m_body);
+        QLabel *label = run_workspace::smallLabel(note, theme.colorScheme.onSurface, m_body);
         label->setObjectName(QStringLiteral("llm_run_plan_note"));
         m_rows->addWidget(label);
     }
-    const QHash<QString, RunPlanAttempt> attempts = latestAttempts(m_plan.attempts);
+    const QHash<QString, RunPlanAttempt> attempts = run_workspace::latestAttempts(m_plan.attempts);
     for (const RunPlanNode &node : m_plan.steps) {
         const auto found = attempts.constFind(node.id);
         const std::optional<RunPlanAttempt> attempt =
@@ -277,7 +281,7 @@ void RunWorkspacePlanSection::rebuild()
     history->setAutoRaise(true);
     history->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     history->setIcon(AppIcons::icon(QStringLiteral("history"), theme.colorScheme.primary, 18));
-    history->setText(text(m_container, "llm.run_plan.history_action", "查看修订记录"));
+    history->setText(run_workspace::text(m_container, "llm.run_plan.history_action", "查看修订记录"));
     const QString runId = m_plan.runId;
     connect(history, &QToolButton::clicked, this,
             [this, runId] { fireAndForget(showRunPlanRevisionDialog(this, m_container, runId)); });
@@ -288,7 +292,7 @@ void RunWorkspacePlanSection::rebuild()
     correct->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 6px; padding: 3px 8px; }")
                                .arg(theme.colorScheme.outline.name()));
     correct->setIcon(AppIcons::icon(QStringLiteral("edit_note"), theme.colorScheme.primary, 18));
-    correct->setText(text(m_container, "llm.run_plan.correct_action", "补充或纠正计划"));
+    correct->setText(run_workspace::text(m_container, "llm.run_plan.correct_action", "补充或纠正计划"));
     connect(correct, &QToolButton::clicked, this,
             [this, runId] { fireAndForget(showRunGuidanceDialog(this, m_container, runId)); });
     wrap->addWidget(correct);
@@ -301,12 +305,12 @@ QCoro::Task<> showRunPlanRevisionDialog(QWidget *context, ProviderContainer &con
     // Deleted after the wait below: a sender deleted on close never resumes it.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setObjectName(QStringLiteral("llm_run_plan_history_dialog"));
-    dialog->setTitle(text(container, "llm.run_plan.history_title", "计划修订记录"));
+    dialog->setTitle(run_workspace::text(container, "llm.run_plan.history_title", "计划修订记录"));
     auto *body = new RevisionHistoryBody(container, runId, dialog);
     const QScreen *screen = context && context->screen() ? context->screen() : nullptr;
     body->setFixedHeight(int((screen ? screen->availableGeometry().height() : 800) * 0.6));
     dialog->setContent(body);
-    auto *close = new QPushButton(text(container, "common.close", "关闭"), dialog);
+    auto *close = new QPushButton(run_workspace::text(container, "common.close", "关闭"), dialog);
     close->setObjectName(QStringLiteral("llm_run_plan_history_close"));
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(close);

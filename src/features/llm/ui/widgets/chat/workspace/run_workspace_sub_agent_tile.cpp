@@ -28,8 +28,6 @@
 
 namespace {
 
-using namespace run_workspace;
-
 constexpr int kGuidanceMaxLength = 16000;
 
 // A plain text field that refuses input beyond a length.
@@ -85,7 +83,7 @@ void RunWorkspaceSubAgentTile::setSubAgent(RunSubAgent agent, qint64 runVersion)
 void RunWorkspaceSubAgentTile::rebuild()
 {
     clearLayout(m_layout);
-    const I18nService i18n = i18nOf(m_container);
+    const I18nService i18n = run_workspace::i18nOf(m_container);
     const ThemeData &theme = ThemeContextX::of(this);
     QList<QWidget *> actions;
     const auto button = [&](const QString &name, const char *key, const char *fallback, const char *icon, bool busy) {
@@ -93,14 +91,14 @@ void RunWorkspaceSubAgentTile::rebuild()
         action->setObjectName(name);
         action->setAutoRaise(true);
         action->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        action->setText(text(m_container, key, fallback));
+        action->setText(run_workspace::text(m_container, key, fallback));
         action->setIcon(busy ? busyRingIcon(theme.colorScheme.primary, 16)
                              : AppIcons::icon(QString::fromLatin1(icon), theme.colorScheme.primary, 18));
         action->setEnabled(!busy);
         actions.append(action);
         return action;
     };
-    if (subAgentCanGuide(m_agent, m_runVersion)) {
+    if (run_workspace::subAgentCanGuide(m_agent, m_runVersion)) {
         QToolButton *guideButton = button(MCPDebugKeys::llmGuideSubAgent(m_agent.id), "llm.run_workspace.guide_sub_agent",
                                           "追加引导", "add_comment", m_guiding);
         connect(guideButton, &QToolButton::clicked, this, [this] {
@@ -108,7 +106,7 @@ void RunWorkspaceSubAgentTile::rebuild()
                 fireAndForget(guide());
         });
     }
-    if (subAgentActive(m_agent)) {
+    if (run_workspace::subAgentActive(m_agent)) {
         QToolButton *stop = button(MCPDebugKeys::llmInterruptSubAgent(m_agent.id),
                                    "llm.run_workspace.interrupt_sub_agent", "中断此子任务", "stop_circle",
                                    m_interrupting);
@@ -117,9 +115,10 @@ void RunWorkspaceSubAgentTile::rebuild()
                 fireAndForget(interrupt());
         });
     }
-    m_layout->addWidget(new RunWorkspaceTile(m_container, QStringLiteral("hub"), subAgentTitle(i18n, m_agent),
-                                             subAgentSummary(i18n, m_agent), subAgentStatusLabel(i18n, m_agent),
-                                             actions, this));
+    m_layout->addWidget(new RunWorkspaceTile(m_container, QStringLiteral("hub"),
+                                             run_workspace::subAgentTitle(i18n, m_agent),
+                                             run_workspace::subAgentSummary(i18n, m_agent),
+                                             run_workspace::subAgentStatusLabel(i18n, m_agent), actions, this));
 }
 
 QCoro::Task<> RunWorkspaceSubAgentTile::interrupt()
@@ -136,7 +135,7 @@ QCoro::Task<> RunWorkspaceSubAgentTile::interrupt()
             self->m_interruptRequestId = newRequestId();
             container.invalidate(currentRunWorkspaceProvider);
             container.notifier(appFeedbackProvider)
-                .success(text(container, "llm.run_workspace.sub_agent_interrupted", "子任务已中断"));
+                .success(run_workspace::text(container, "llm.run_workspace.sub_agent_interrupted", "子任务已中断"));
         }
     } catch (const std::exception &error) {
         if (self)
@@ -166,7 +165,7 @@ QCoro::Task<> RunWorkspaceSubAgentTile::guide()
             self->m_guidanceRequestId = newRequestId();
             container.invalidate(currentRunWorkspaceProvider);
             container.notifier(appFeedbackProvider)
-                .success(text(container, "llm.run_workspace.sub_agent_guidance_sent", "追加引导已发送"));
+                .success(run_workspace::text(container, "llm.run_workspace.sub_agent_guidance_sent", "追加引导已发送"));
         }
     } catch (const std::exception &error) {
         if (self)
@@ -184,20 +183,20 @@ QCoro::Task<std::optional<QString>> showRunSubAgentGuidanceDialog(QWidget *conte
     // Deleted after the wait below: a sender deleted on close never resumes it.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setObjectName(QStringLiteral("llm_guide_sub_agent_dialog"));
-    dialog->setTitle(text(container, "llm.run_workspace.sub_agent_guidance_title", "向子任务追加引导"));
+    dialog->setTitle(run_workspace::text(container, "llm.run_workspace.sub_agent_guidance_title", "向子任务追加引导"));
     auto *field = new LimitedTextEdit(kGuidanceMaxLength, dialog);
     field->setObjectName(QStringLiteral("llm_guide_sub_agent_input"));
-    field->setPlaceholderText(
-        text(container, "llm.run_workspace.sub_agent_guidance_content", "补充目标、约束或需要关注的信息"));
+    field->setPlaceholderText(run_workspace::text(container, "llm.run_workspace.sub_agent_guidance_content",
+                                                  "补充目标、约束或需要关注的信息"));
     const int line = field->fontMetrics().lineSpacing();
     field->setMinimumHeight(line * 3 + 16);
     field->setMaximumHeight(line * 7 + 16);
     dialog->setContent(field);
-    auto *cancel = new QPushButton(text(container, "common.cancel", "取消"), dialog);
+    auto *cancel = new QPushButton(run_workspace::text(container, "common.cancel", "取消"), dialog);
     cancel->setObjectName(QStringLiteral("llm_guide_sub_agent_cancel"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
-    auto *send = new QPushButton(text(container, "llm.run_workspace.send_guidance", "发送"), dialog);
+    auto *send = new QPushButton(run_workspace::text(container, "llm.run_workspace.send_guidance", "发送"), dialog);
     send->setObjectName(QStringLiteral("llm_guide_sub_agent_submit"));
     send->setDefault(true);
     QObject::connect(send, &QPushButton::clicked, dialog, &QDialog::accept);
