@@ -153,7 +153,8 @@ void TelemetryReporter::initializeOnce()
         m_installationHash = m_store->loadOrCreateInstallationHash();
         const qint64 cutoff = toMicros(nowUtc()) - std::chrono::microseconds(maxEventAge).count();
         std::vector<commonpb::TelemetryEvent> loaded = m_store->loadEvents();
-        std::erase_if(loaded, [cutoff](const commonpb::TelemetryEvent &event) { return occurredMicros(event) <= cutoff; });
+        std::erase_if(
+            loaded, [cutoff](const commonpb::TelemetryEvent &event) { return occurredMicros(event) <= cutoff; });
         m_queue = std::move(loaded);
         if (!m_enabled && !m_queue.empty()) {
             m_queue.clear();
@@ -174,9 +175,9 @@ QCoro::Task<std::optional<TelemetryOperation>> TelemetryReporter::start()
         co_return std::nullopt;
     try {
         TelemetryOperation operation{randomId(), commonpb::TELEMETRY_CAPABILITY_ID_APP_STARTUP, nowUtc()};
-        appendEvent(operationEvent({randomId(), operation.id}, timestampFromMicros(toMicros(operation.startedAt)),
-                                   operation.capability, commonpb::TELEMETRY_EVENT_TYPE_STARTED,
-                                   commonpb::TELEMETRY_DURATION_BUCKET_UNSPECIFIED, commonpb::TELEMETRY_ERROR_CODE_NONE));
+        appendEvent(operationEvent({ randomId(), operation.id }, timestampFromMicros(toMicros(operation.startedAt)),
+            operation.capability, commonpb::TELEMETRY_EVENT_TYPE_STARTED,
+            commonpb::TELEMETRY_DURATION_BUCKET_UNSPECIFIED, commonpb::TELEMETRY_ERROR_CODE_NONE));
         co_return operation;
     } catch (const std::exception &error) {
         Log::w(QStringLiteral("匿名使用统计写入失败，不影响当前业务"), LogError(error, true));
@@ -290,14 +291,16 @@ QCoro::Task<> TelemetryReporter::flushOnce()
         co_return;
     m_flushTimer.reset();
     const std::size_t count = std::min(batchSize, m_queue.size());
-    const std::vector<commonpb::TelemetryEvent> snapshot(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(count));
+    const std::vector<commonpb::TelemetryEvent> snapshot(
+        m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(count));
     if (snapshot.empty())
         co_return;
 
     auto alive = m_alive;
     try {
-        auto request = telemetryBatchRequest(randomId(), telemetryClientContext(commonpb::TELEMETRY_DISTRIBUTION_CHANNEL_MAC_APP_STORE),
-                                             snapshot, m_installationHash);
+        auto request = telemetryBatchRequest(randomId(),
+            telemetryClientContext(commonpb::TELEMETRY_DISTRIBUTION_CHANNEL_MAC_APP_STORE), snapshot,
+            m_installationHash);
         auto submission = m_transport->submit(std::move(request));
         const commonpb::SubmitTelemetryBatchResponse response = co_await submission;
         if (!*alive)

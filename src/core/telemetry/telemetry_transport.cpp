@@ -41,8 +41,8 @@ bool isKnownDisposition(commonpb::TelemetryBatchDisposition disposition)
         || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER;
 }
 
-void checkResponse(const commonpb::SubmitTelemetryBatchRequest &request, const commonpb::SubmitTelemetryBatchResponse &response,
-                   int status)
+void checkResponse(const commonpb::SubmitTelemetryBatchRequest &request,
+    const commonpb::SubmitTelemetryBatchResponse &response, int status)
 {
     const commonpb::TelemetryBatchDisposition disposition = readEnum(response.disposition());
     if (response.schema_version() != 1 || response.batch_id() != request.batch_id()
@@ -101,7 +101,8 @@ HttpTelemetryTransport::HttpTelemetryTransport(QUrl endpoint)
 
 HttpTelemetryTransport::~HttpTelemetryTransport() = default;
 
-QCoro::Task<commonpb::SubmitTelemetryBatchResponse> HttpTelemetryTransport::submit(commonpb::SubmitTelemetryBatchRequest request)
+QCoro::Task<commonpb::SubmitTelemetryBatchResponse> HttpTelemetryTransport::submit(
+    commonpb::SubmitTelemetryBatchRequest request)
 {
     const QByteArray payload = QByteArray::fromStdString(request.SerializeAsString());
     if (payload.size() > maxRequestBytes)
@@ -192,7 +193,8 @@ RoutingTelemetryTransport::RoutingTelemetryTransport(QUrl endpoint)
 
 RoutingTelemetryTransport::~RoutingTelemetryTransport() = default;
 
-QCoro::Task<commonpb::SubmitTelemetryBatchResponse> RoutingTelemetryTransport::submit(commonpb::SubmitTelemetryBatchRequest request)
+QCoro::Task<commonpb::SubmitTelemetryBatchResponse> RoutingTelemetryTransport::submit(
+    commonpb::SubmitTelemetryBatchRequest request)
 {
     if (!m_http)
         m_http = std::make_unique<HttpTelemetryTransport>(m_endpoint);

@@ -131,7 +131,8 @@ ImageResizeResult ImageResizeService::resize(const ImageResizeRequest &request) 
         if (request.width < 1 || request.height < 1)
             throw ArgumentError(QStringLiteral("目标尺寸无效"));
         RasterImage image = *decoded;
-        image.image = resizedToPlan(decoded->image, planFor(decoded->sourceSize, request.mode, request.width, request.height));
+        image.image
+            = resizedToPlan(decoded->image, planFor(decoded->sourceSize, request.mode, request.width, request.height));
         image.frames.clear();
         decoded.reset();
         if (image.image.isNull())

@@ -86,8 +86,9 @@ QString bestLocalLanHost(const std::optional<NetworkStatusInfo> &status)
     for (const QString &address : status->otherAddresses)
         consider(address);
     consider(status->address);
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const QString &a, const QString &b) { return lan_display_detail::hostRank(a) < lan_display_detail::hostRank(b); });
+    std::stable_sort(candidates.begin(), candidates.end(), [](const QString &a, const QString &b) {
+        return lan_display_detail::hostRank(a) < lan_display_detail::hostRank(b);
+    });
     return candidates.isEmpty() ? QString() : candidates.first();
 }
 

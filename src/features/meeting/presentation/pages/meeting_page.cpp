@@ -148,7 +148,8 @@ QWidget *MeetingPage::buildListColumn(const QString &name, QWidget *parent)
     auto *icon = new QLabel(header);
     icon->setPixmap(AppIcons::icon(QStringLiteral("mic"), theme.colorScheme.primary, 20).pixmap(20));
     row->addWidget(icon);
-    auto *title = new QLabel(pageText(m_container, QStringLiteral("meeting.list_title"), QStringLiteral("会议记录")), header);
+    auto *title
+        = new QLabel(pageText(m_container, QStringLiteral("meeting.list_title"), QStringLiteral("会议记录")), header);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont font = title->font();
     font.setWeight(QFont::DemiBold);
@@ -200,7 +201,9 @@ void MeetingPage::buildWorkspace()
     auto *emptyIcon = new QLabel(empty);
     emptyIcon->setPixmap(AppIcons::icon(QStringLiteral("mic_off"), theme.colorScheme.onSurfaceVariant, 64).pixmap(64));
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-    auto *hint = new QLabel(pageText(m_container, QStringLiteral("meeting.select_hint"), QStringLiteral("选择一个会议或创建新会议")), empty);
+    auto *hint = new QLabel(
+        pageText(m_container, QStringLiteral("meeting.select_hint"), QStringLiteral("选择一个会议或创建新会议")),
+        empty);
     hint->setObjectName(QStringLiteral("meeting_select_hint"));
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
@@ -208,7 +211,7 @@ void MeetingPage::buildWorkspace()
     hint->setMinimumWidth(300);
     emptyColumn->addWidget(hint);
     auto *createEmpty = new QPushButton(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.onPrimary, 18),
-                                        pageText(m_container, QStringLiteral("meeting.new"), QStringLiteral("新建会议")), empty);
+        pageText(m_container, QStringLiteral("meeting.new"), QStringLiteral("新建会议")), empty);
     createEmpty->setObjectName(QStringLiteral("meeting_create_empty_button"));
     createEmpty->setProperty("variant", QStringLiteral("filled"));
     connect(createEmpty, &QPushButton::clicked, this, &MeetingPage::showCreateDialog);
@@ -329,8 +332,8 @@ void MeetingPage::renderWorkspace()
     m_summaryToggle->setIcon(AppIcons::icon(ui.showSummary ? QStringLiteral("summarize") : QStringLiteral("summarize_outlined"),
                                             theme.colorScheme.onSurface, 20));
     m_summaryToggle->setToolTip(ui.showSummary
-                                    ? pageText(m_container, QStringLiteral("meeting.hide_summary"), QStringLiteral("隐藏纪要"))
-                                    : pageText(m_container, QStringLiteral("meeting.show_summary"), QStringLiteral("显示纪要")));
+            ? pageText(m_container, QStringLiteral("meeting.hide_summary"), QStringLiteral("隐藏纪要"))
+            : pageText(m_container, QStringLiteral("meeting.show_summary"), QStringLiteral("显示纪要")));
 
     // Each meeting gets a summary panel of its own.
     const QString summaryKey = QStringLiteral("summary_") + *selected;

@@ -32,7 +32,7 @@
 
 namespace {
 
-QString listText(ProviderContainer &c, const QString &key, const QString &fallback, const TrArgs &args = {})
+QString text(ProviderContainer &c, const QString &key, const QString &fallback, const TrArgs &args = {})
 {
     return i18n::tr(&c, key, fallback, args);
 }
@@ -80,9 +80,9 @@ QString meetingListDateLabel(ProviderContainer &container, const QDateTime &crea
     if (days <= 0)
         return local.toString(QStringLiteral("HH:mm"));
     if (days == 1)
-        return listText(container, QStringLiteral("meeting.time.yesterday"), QStringLiteral("昨天"));
+        return text(container, QStringLiteral("meeting.time.yesterday"), QStringLiteral("昨天"));
     if (days < 7)
-        return listText(container, QStringLiteral("meeting.time.days_ago"), QStringLiteral("{days}天前"),
+        return text(container, QStringLiteral("meeting.time.days_ago"), QStringLiteral("{days}天前"),
                     {{QStringLiteral("days"), QString::number(days)}});
     return QStringLiteral("%1/%2").arg(local.date().month()).arg(local.date().day());
 }
@@ -158,11 +158,11 @@ void MeetingListPanel::render()
             m_state->setObjectName(QStringLiteral("meeting_list_error"));
             icon->setPixmap(AppIcons::icon(QStringLiteral("error_outline"), theme.colorScheme.error, 40).pixmap(40));
             title->setObjectName(QStringLiteral("meeting_list_error_title"));
-            title->setText(listText(m_container, QStringLiteral("meeting.list.load_failed"), QStringLiteral("会议列表加载失败")));
+            title->setText(text(m_container, QStringLiteral("meeting.list.load_failed"), QStringLiteral("会议列表加载失败")));
             const MeetingError error(list.error());
             QString message = meetingUserVisibleError(error);
             if (const std::optional<QString> key = meetingUserVisibleErrorKey(error))
-                message = listText(m_container, *key, message);
+                message = text(m_container, *key, message);
             auto *detail = new QLabel(message, m_state);
             detail->setObjectName(QStringLiteral("meeting_list_error_message"));
             detail->setWordWrap(true);
@@ -170,7 +170,7 @@ void MeetingListPanel::render()
             detail->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
             column->addWidget(detail);
             auto *retry = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onPrimary, 18),
-                                          listText(m_container, QStringLiteral("common.retry"), QStringLiteral("重试")),
+                                          text(m_container, QStringLiteral("common.retry"), QStringLiteral("重试")),
                                           m_state);
             retry->setObjectName(QStringLiteral("meeting_list_retry_button"));
             retry->setProperty("variant", QStringLiteral("filled"));
@@ -179,7 +179,7 @@ void MeetingListPanel::render()
         } else {
             m_state->setObjectName(QStringLiteral("meeting_list_empty"));
             icon->setPixmap(AppIcons::icon(QStringLiteral("inbox"), theme.colorScheme.onSurfaceVariant, 40).pixmap(40));
-            title->setText(listText(m_container, QStringLiteral("meeting.empty_list"), QStringLiteral("暂无会议记录")));
+            title->setText(text(m_container, QStringLiteral("meeting.empty_list"), QStringLiteral("暂无会议记录")));
         }
         m_stack->addWidget(m_state);
         m_stack->setCurrentWidget(m_state);
@@ -258,7 +258,7 @@ QWidget *MeetingListPanel::buildRow(const MeetingInfo &meeting, bool selected)
     menuButton->setAutoRaise(true);
     menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(menuButton);
-    QAction *remove = menu->addAction(listText(m_container, QStringLiteral("common.delete"), QStringLiteral("删除")));
+    QAction *remove = menu->addAction(text(m_container, QStringLiteral("common.delete"), QStringLiteral("删除")));
     remove->setObjectName(QStringLiteral("meeting_list_tile_delete"));
     remove->setData(QStringLiteral("delete"));
     connect(remove, &QAction::triggered, this, [this, meeting] { confirmDelete(meeting); });
@@ -282,15 +282,15 @@ void MeetingListPanel::confirmDelete(const MeetingInfo &meeting)
 {
     if (m_container.read(recordingMeetingIdProvider) == meeting.id) {
         m_container.notifier(appFeedbackProvider)
-            .warning(listText(m_container, QStringLiteral("meeting.list.recording_delete_blocked"),
+            .warning(text(m_container, QStringLiteral("meeting.list.recording_delete_blocked"),
                           QStringLiteral("正在录制中，无法删除")));
         return;
     }
     QPointer<MeetingListPanel> self = this;
     ProviderContainer *container = &m_container;
     AppDialog::confirmDanger(
-        this, listText(m_container, QStringLiteral("meeting.confirm_delete_title"), QStringLiteral("确认删除")),
-        listText(m_container, QStringLiteral("meeting.confirm_delete_irreversible"),
+        this, text(m_container, QStringLiteral("meeting.confirm_delete_title"), QStringLiteral("确认删除")),
+        text(m_container, QStringLiteral("meeting.confirm_delete_irreversible"),
              QStringLiteral("确定删除会议「{title}」吗？\n此操作不可恢复。"), {{QStringLiteral("title"), meeting.title}}),
         [self, container, id = meeting.id](std::optional<bool> answer) {
             if (answer != true)
@@ -311,18 +311,18 @@ ResponsiveDialog *MeetingCreateDialog::open(QWidget *parent, ProviderContainer &
     auto *dialog = new ResponsiveDialog(parent, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("meeting_create_dialog"));
-    dialog->setTitle(listText(container, QStringLiteral("meeting.create.title"), QStringLiteral("新建会议")));
+    dialog->setTitle(text(container, QStringLiteral("meeting.create.title"), QStringLiteral("新建会议")));
     QScrollArea *scroll = responsiveDialogScrollArea(parent, 320);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *titleLabel = new QLabel(listText(container, QStringLiteral("meeting.create.title_label"), QStringLiteral("会议标题")));
+    auto *titleLabel = new QLabel(text(container, QStringLiteral("meeting.create.title_label"), QStringLiteral("会议标题")));
     auto *title = new QLineEdit;
     title->setObjectName(QStringLiteral("meeting_create_title_field"));
-    title->setPlaceholderText(listText(container, QStringLiteral("meeting.create.title_hint"), QStringLiteral("例如：产品评审会议")));
+    title->setPlaceholderText(text(container, QStringLiteral("meeting.create.title_hint"), QStringLiteral("例如：产品评审会议")));
     titleLabel->setBuddy(title);
-    auto *descLabel = new QLabel(listText(container, QStringLiteral("meeting.create.desc_label"), QStringLiteral("会议描述（可选）")));
+    auto *descLabel = new QLabel(text(container, QStringLiteral("meeting.create.desc_label"), QStringLiteral("会议描述（可选）")));
     auto *description = new QPlainTextEdit;
     description->setObjectName(QStringLiteral("meeting_create_description_field"));
     description->setTabChangesFocus(true);
@@ -339,12 +339,12 @@ ResponsiveDialog *MeetingCreateDialog::open(QWidget *parent, ProviderContainer &
     scroll->setMinimumWidth(width);
     dialog->setContent(scroll);
 
-    auto *cancel = new QPushButton(listText(container, QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
+    auto *cancel = new QPushButton(text(container, QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
     cancel->setObjectName(QStringLiteral("meeting_create_cancel_button"));
     cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);
     dialog->addAction(cancel);
-    auto *create = new QPushButton(listText(container, QStringLiteral("meeting.create.button"), QStringLiteral("创建")), dialog);
+    auto *create = new QPushButton(text(container, QStringLiteral("meeting.create.button"), QStringLiteral("创建")), dialog);
     create->setObjectName(QStringLiteral("meeting_create_submit_button"));
     create->setProperty("variant", QStringLiteral("filled"));
     create->setDefault(true);
@@ -362,7 +362,7 @@ ResponsiveDialog *MeetingCreateDialog::open(QWidget *parent, ProviderContainer &
         const QString name = title->text().trimmed();
         if (name.isEmpty()) {
             container.notifier(appFeedbackProvider)
-                .warning(listText(container, QStringLiteral("meeting.create.title_required"), QStringLiteral("请输入会议标题")));
+                .warning(text(container, QStringLiteral("meeting.create.title_required"), QStringLiteral("请输入会议标题")));
             return;
         }
         const QString label = create->text();
@@ -383,7 +383,7 @@ ResponsiveDialog *MeetingCreateDialog::open(QWidget *parent, ProviderContainer &
             if (!meeting) {
                 busy(false);
                 container->notifier(appFeedbackProvider)
-                    .error(listText(*container, QStringLiteral("meeting.create.failed"), QStringLiteral("创建失败，请检查后端连接")));
+                    .error(text(*container, QStringLiteral("meeting.create.failed"), QStringLiteral("创建失败，请检查后端连接")));
                 co_return;
             }
             container->notifier(selectedMeetingIdProvider).select(meeting->id);

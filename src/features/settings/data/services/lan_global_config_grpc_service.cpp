@@ -81,7 +81,8 @@ QCoro::Task<> LanGlobalConfigGrpcService::setPassword(QString password)
         auto call = m_client->setPassword(std::move(password));
         co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, globalConfigLogger(), QStringLiteral("setPassword"), error, LanFailureLine::nameOnly);
+        throwLanTransportFailure(
+            *this, globalConfigLogger(), QStringLiteral("setPassword"), error, LanFailureLine::nameOnly);
     }
 }
 
@@ -91,6 +92,7 @@ QCoro::Task<> LanGlobalConfigGrpcService::setPeerNickname(QString peerId, QStrin
         auto call = m_client->setPeerNickname(std::move(peerId), std::move(nickname));
         co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, globalConfigLogger(), QStringLiteral("setPeerNickname"), error, LanFailureLine::nameOnly);
+        throwLanTransportFailure(
+            *this, globalConfigLogger(), QStringLiteral("setPeerNickname"), error, LanFailureLine::nameOnly);
     }
 }

@@ -594,7 +594,8 @@ QCoro::Task<> SpaceManagementPage::createInvite(QString spaceId)
     try {
         auto call = c->read(spaceManagementServiceProvider)->createInvite(spaceId);
         const spacepb::CreateInviteResponse reply = co_await call;
-        const QString copied = reply.share_link().empty() ? pageString(reply.invite_token()) : pageString(reply.share_link());
+        const QString copied
+            = reply.share_link().empty() ? pageString(reply.invite_token()) : pageString(reply.share_link());
         if (Clipboard *clipboard = Platform::instance().clipboard.get())
             clipboard->setText(copied);
         c->notifier(appFeedbackProvider).success(i18n::tr(c, QStringLiteral("space_management.invite.copied")));

@@ -59,8 +59,8 @@ QLabel *heading(const QString &text, QWidget *parent)
 }
 
 // The fetched case: status and message, then what the case carries.
-ResponsiveDialog *showCaseDetail(ProviderContainer *container, QWidget *parent, const supportpb::GetSupportCaseResponse &response,
-                                 std::function<void()> closed)
+ResponsiveDialog *showCaseDetail(ProviderContainer *container, QWidget *parent,
+    const supportpb::GetSupportCaseResponse &response, std::function<void()> closed)
 {
     const auto tr = [container](const char *key) { return i18n::tr(container, QLatin1String(key)); };
     const supportpb::SupportCase &item = response.support_case();
@@ -228,7 +228,8 @@ QWidget *SupportPage::buildFeedbackForm()
 
     m_categoryBox = new QComboBox(form);
     m_categoryBox->setObjectName(QStringLiteral("support_feedback_category"));
-    for (int value = supportpb::APP_FEEDBACK_CATEGORY_PRODUCT_SUGGESTION; value <= supportpb::APP_FEEDBACK_CATEGORY_OTHER; ++value)
+    for (int value = supportpb::APP_FEEDBACK_CATEGORY_PRODUCT_SUGGESTION;
+         value <= supportpb::APP_FEEDBACK_CATEGORY_OTHER; ++value)
         m_categoryBox->addItem(QString(), value);
     m_categoryBox->setCurrentIndex(m_categoryBox->findData(int(m_category)));
     connect(m_categoryBox, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -287,7 +288,8 @@ QWidget *SupportPage::buildFeedbackForm()
     m_operationKindLabel = new QLabel(m_operationBox);
     m_operationKindBox = new QComboBox(m_operationBox);
     m_operationKindBox->setObjectName(QStringLiteral("support-diagnostic-operation-kind"));
-    for (int value = supportpb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED; value <= supportpb::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK; ++value)
+    for (int value = supportpb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED;
+         value <= supportpb::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK; ++value)
         m_operationKindBox->addItem(QString(), value);
     connect(m_operationKindBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
@@ -325,7 +327,8 @@ void SupportPage::showDiagnostics(bool on)
     m_includeDiagnostics = on;
     if (!on) {
         m_operationId->clear();
-        m_operationKindBox->setCurrentIndex(m_operationKindBox->findData(int(supportpb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED)));
+        m_operationKindBox->setCurrentIndex(
+            m_operationKindBox->findData(int(supportpb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED)));
         m_operationKind = supportpb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED;
     }
     m_operationBox->setVisible(on);
@@ -390,7 +393,8 @@ QCoro::Task<> SupportPage::submit()
     const QString content = m_content->toPlainText().trimmed();
     if (subject.isEmpty() || content.isEmpty())
         co_return;
-    if (!operationId.isEmpty() && (!m_includeDiagnostics || m_operationKind == supportpb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED))
+    if (!operationId.isEmpty()
+        && (!m_includeDiagnostics || m_operationKind == supportpb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED))
         co_return;
     QPointer<SupportPage> self(this);
     ProviderContainer *container = &m_container;
@@ -521,8 +525,8 @@ void SupportPage::retranslate()
     m_intro->setText(text("support.submit.description"));
     m_categoryLabel->setText(text("support.submit.category"));
     for (int i = 0; i < m_categoryBox->count(); ++i)
-        m_categoryBox->setItemText(i, supportCategoryLabel(&m_container,
-                                                           supportpb::AppFeedbackCategory(m_categoryBox->itemData(i).toInt())));
+        m_categoryBox->setItemText(
+            i, supportCategoryLabel(&m_container, supportpb::AppFeedbackCategory(m_categoryBox->itemData(i).toInt())));
     m_subjectLabel->setText(text("support.submit.subject"));
     m_contentLabel->setText(text("support.submit.content"));
     m_emailLabel->setText(text("support.submit.email"));
@@ -531,9 +535,9 @@ void SupportPage::retranslate()
     m_diagnostics->setText(text("support.submit.diagnostics"));
     m_operationKindLabel->setText(text("support.submit.operation_kind"));
     for (int i = 0; i < m_operationKindBox->count(); ++i)
-        m_operationKindBox->setItemText(
-            i, supportDiagnosticOperationLabel(&m_container,
-                                               supportpb::DiagnosticOperationKind(m_operationKindBox->itemData(i).toInt())));
+        m_operationKindBox->setItemText(i,
+            supportDiagnosticOperationLabel(
+                &m_container, supportpb::DiagnosticOperationKind(m_operationKindBox->itemData(i).toInt())));
     m_operationIdLabel->setText(text("support.submit.operation_id"));
     m_operationRetention->setText(text("support.submit.operation_retention"));
     m_submit->setText(text("support.submit.action"));

@@ -35,7 +35,7 @@ using voice_production::projectListProvider;
 
 namespace {
 
-QString projectDialogText(ProviderContainer &container, const QString &key, const QString &fallback, const TrArgs &args = {})
+QString text(ProviderContainer &container, const QString &key, const QString &fallback, const TrArgs &args = {})
 {
     return i18n::tr(&container, key, fallback, args);
 }
@@ -82,7 +82,7 @@ QCoro::Task<> requestProject(ProviderContainer &container, CreateVoiceProjectReq
         Q_UNUSED(project);
     } catch (...) {
         // The dialog is closed by now: the notice goes through the application feedback.
-        const QString message = projectDialogText(container, QStringLiteral("novel.create_failed"), QStringLiteral("创建失败: {error}"),
+        const QString message = text(container, QStringLiteral("novel.create_failed"), QStringLiteral("创建失败: {error}"),
                                      {{QStringLiteral("error"), publicErrorMessage(std::current_exception())}});
         ScaffoldMessengerX::showError(container, message);
         co_return;
@@ -123,7 +123,7 @@ VoiceProviderSelector::VoiceProviderSelector(ProviderContainer &container, Split
     column->addWidget(m_message);
     m_box = new QComboBox(this);
     m_box->setObjectName(QStringLiteral("novel_provider_box"));
-    m_box->setPlaceholderText(projectDialogText(container, QStringLiteral("novel.select_ai_provider"), QStringLiteral("选择 AI Provider")));
+    m_box->setPlaceholderText(text(container, QStringLiteral("novel.select_ai_provider"), QStringLiteral("选择 AI Provider")));
     column->addWidget(m_box);
     connect(m_box, &QComboBox::activated, this, [this](int index) {
         m_selected = m_box->itemData(index).toString();
@@ -148,11 +148,11 @@ void VoiceProviderSelector::refresh()
     m_busy->setVisible(loading);
     m_message->setVisible(!loading && (failed || providers.isEmpty()));
     if (failed)
-        m_message->setText(projectDialogText(m_container, QStringLiteral("novel.load_provider_failed"),
+        m_message->setText(text(m_container, QStringLiteral("novel.load_provider_failed"),
                                 QStringLiteral("加载 Provider 失败: {error}"),
                                 {{QStringLiteral("error"), publicErrorMessage(value.error())}}));
     else
-        m_message->setText(projectDialogText(m_container, QStringLiteral("novel.no_ai_provider"),
+        m_message->setText(text(m_container, QStringLiteral("novel.no_ai_provider"),
                                 QStringLiteral("未配置 AI Provider，请先在设置中添加")));
     m_box->setVisible(!providers.isEmpty());
     const QSignalBlocker block(m_box);
@@ -171,15 +171,15 @@ ResponsiveDialog *CreateProjectDialog::open(ProviderContainer &container, QWidge
     auto *dialog = new ResponsiveDialog(parent, true);
     dialog->setObjectName(QStringLiteral("novel_create_project_dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(projectDialogText(container, QStringLiteral("novel.create_project_title"), QStringLiteral("新建配音项目")));
+    dialog->setTitle(text(container, QStringLiteral("novel.create_project_title"), QStringLiteral("新建配音项目")));
     auto *content = new CreateProjectDialog(container, dialog);
     dialog->setContent(content);
-    auto *cancel = new QPushButton(projectDialogText(container, QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
+    auto *cancel = new QPushButton(text(container, QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
     cancel->setObjectName(QStringLiteral("novel_create_cancel"));
     cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);
     dialog->addAction(cancel);
-    auto *create = new QPushButton(projectDialogText(container, QStringLiteral("common.create"), QStringLiteral("创建")), dialog);
+    auto *create = new QPushButton(text(container, QStringLiteral("common.create"), QStringLiteral("创建")), dialog);
     create->setObjectName(QStringLiteral("novel_create_confirm"));
     create->setProperty("variant", QStringLiteral("filled"));
     create->setAutoDefault(false);
@@ -211,17 +211,17 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
     column->setSpacing(8);
     scroll->setWidget(body);
 
-    column->addWidget(fieldLabel(projectDialogText(container, QStringLiteral("novel.project_name"), QStringLiteral("项目名称")), body));
+    column->addWidget(fieldLabel(text(container, QStringLiteral("novel.project_name"), QStringLiteral("项目名称")), body));
     m_name = new QLineEdit(body);
     m_name->setObjectName(QStringLiteral("novel_project_name"));
-    m_name->setPlaceholderText(projectDialogText(container, QStringLiteral("novel.project_name_hint"), QStringLiteral("留空则自动使用文件名")));
+    m_name->setPlaceholderText(text(container, QStringLiteral("novel.project_name_hint"), QStringLiteral("留空则自动使用文件名")));
     column->addWidget(m_name);
 
     m_modeSwitch = new SegmentedButton(body);
     m_modeSwitch->setObjectName(QStringLiteral("novel_mode_switch"));
-    m_modeSwitch->addSegment(QStringLiteral("import"), projectDialogText(container, QStringLiteral("novel.import_file"), QStringLiteral("导入文件")),
+    m_modeSwitch->addSegment(QStringLiteral("import"), text(container, QStringLiteral("novel.import_file"), QStringLiteral("导入文件")),
                              QStringLiteral("novel_mode_import"));
-    m_modeSwitch->addSegment(QStringLiteral("manual"), projectDialogText(container, QStringLiteral("novel.manual_create"), QStringLiteral("手动编写")),
+    m_modeSwitch->addSegment(QStringLiteral("manual"), text(container, QStringLiteral("novel.manual_create"), QStringLiteral("手动编写")),
                              QStringLiteral("novel_mode_manual"));
     m_modeSwitch->setSegmentIcon(QStringLiteral("import"), AppIcons::icon(QStringLiteral("upload"), theme.colorScheme.primary, 16));
     m_modeSwitch->setSegmentIcon(QStringLiteral("manual"), AppIcons::icon(QStringLiteral("edit"), theme.colorScheme.primary, 16));
@@ -239,7 +239,7 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
     auto *noteIcon = new QLabel(note);
     noteIcon->setPixmap(AppIcons::pixmap(QStringLiteral("info"), theme.colorScheme.onSecondaryContainer, 18));
     noteRow->addWidget(noteIcon, 0, Qt::AlignTop);
-    auto *noteText = new QLabel(projectDialogText(container, QStringLiteral("novel.manual_mode_hint"),
+    auto *noteText = new QLabel(text(container, QStringLiteral("novel.manual_mode_hint"),
                                      QStringLiteral("手动模式将创建一个包含空白第一章的项目，可直接在编辑器中添加台词。")),
                                 note);
     noteText->setWordWrap(true);
@@ -253,33 +253,33 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
     auto *import = new QVBoxLayout(m_importSection);
     import->setContentsMargins(0, 0, 0, 0);
     import->setSpacing(6);
-    import->addWidget(fieldLabel(projectDialogText(container, QStringLiteral("novel.file_path_label"), QStringLiteral("小说文件路径")),
+    import->addWidget(fieldLabel(text(container, QStringLiteral("novel.file_path_label"), QStringLiteral("小说文件路径")),
                                  m_importSection));
     auto *sourceRow = new QHBoxLayout;
     m_source = new QLineEdit(m_importSection);
     m_source->setObjectName(QStringLiteral("novel_source_path"));
     m_source->setPlaceholderText(
-        projectDialogText(container, QStringLiteral("novel.file_path_hint"), QStringLiteral("选择 .txt / .epub / .pdf / .docx")));
+        text(container, QStringLiteral("novel.file_path_hint"), QStringLiteral("选择 .txt / .epub / .pdf / .docx")));
     sourceRow->addWidget(m_source, 1);
     m_pickSource = folderButton(m_importSection, QStringLiteral("novel_pick_source"),
-                                projectDialogText(container, QStringLiteral("novel.select_file"), QStringLiteral("选择文件")));
+                                text(container, QStringLiteral("novel.select_file"), QStringLiteral("选择文件")));
     sourceRow->addWidget(m_pickSource);
     import->addLayout(sourceRow);
     auto *splitHeading = new QLabel(
-        projectDialogText(container, QStringLiteral("novel.splitter_mode_label"), QStringLiteral("章节拆分模式")), m_importSection);
+        text(container, QStringLiteral("novel.splitter_mode_label"), QStringLiteral("章节拆分模式")), m_importSection);
     splitHeading->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface));
     import->addSpacing(4);
     import->addWidget(splitHeading);
     auto *group = new QButtonGroup(this);
     for (const ModeInfo &info : kModes) {
         const QString name = QString::fromUtf8(info.name);
-        auto *radio = new QRadioButton(projectDialogText(container, QStringLiteral("novel.splitter_mode.") + name,
+        auto *radio = new QRadioButton(text(container, QStringLiteral("novel.splitter_mode.") + name,
                                             QString::fromUtf8(info.label)),
                                        m_importSection);
         radio->setObjectName(QStringLiteral("novel_splitter_") + name);
         group->addButton(radio);
         import->addWidget(radio);
-        auto *description = new QLabel(projectDialogText(container, QStringLiteral("novel.splitter_mode.") + name + QStringLiteral("_desc"),
+        auto *description = new QLabel(text(container, QStringLiteral("novel.splitter_mode.") + name + QStringLiteral("_desc"),
                                             QString::fromUtf8(info.description)),
                                        m_importSection);
         description->setWordWrap(true);
@@ -295,22 +295,22 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
     m_providerSlot = new QVBoxLayout;
     m_providerSlot->setContentsMargins(0, 0, 0, 0);
     import->addLayout(m_providerSlot);
-    m_autoSplit = new QCheckBox(projectDialogText(container, QStringLiteral("novel.auto_split_label"), QStringLiteral("创建后自动拆分")),
+    m_autoSplit = new QCheckBox(text(container, QStringLiteral("novel.auto_split_label"), QStringLiteral("创建后自动拆分")),
                                 m_importSection);
     m_autoSplit->setObjectName(QStringLiteral("novel_auto_split"));
     m_autoSplit->setChecked(true);
     import->addWidget(m_autoSplit);
     column->addWidget(m_importSection);
 
-    column->addWidget(fieldLabel(projectDialogText(container, QStringLiteral("novel.output_dir_optional"), QStringLiteral("音频输出目录（可选）")),
+    column->addWidget(fieldLabel(text(container, QStringLiteral("novel.output_dir_optional"), QStringLiteral("音频输出目录（可选）")),
                                  body));
     auto *outputRow = new QHBoxLayout;
     m_output = new QLineEdit(body);
     m_output->setObjectName(QStringLiteral("novel_output_dir"));
-    m_output->setPlaceholderText(projectDialogText(container, QStringLiteral("novel.output_dir_hint"), QStringLiteral("不填则自动生成")));
+    m_output->setPlaceholderText(text(container, QStringLiteral("novel.output_dir_hint"), QStringLiteral("不填则自动生成")));
     outputRow->addWidget(m_output, 1);
     m_pickOutput = folderButton(body, QStringLiteral("novel_pick_output"),
-                                projectDialogText(container, QStringLiteral("novel.select_dir"), QStringLiteral("选择目录")));
+                                text(container, QStringLiteral("novel.select_dir"), QStringLiteral("选择目录")));
     outputRow->addWidget(m_pickOutput);
     column->addLayout(outputRow);
     column->addStretch(1);
@@ -426,13 +426,13 @@ void CreateProjectDialog::pickOutput()
 bool CreateProjectDialog::create()
 {
     if (!m_manual && m_source->text().trimmed().isEmpty()) {
-        ScaffoldMessengerX::showWarning(m_container, projectDialogText(m_container, QStringLiteral("novel.select_file_first"),
+        ScaffoldMessengerX::showWarning(m_container, text(m_container, QStringLiteral("novel.select_file_first"),
                                                           QStringLiteral("请选择源文件，或切换到「手动编写」模式")));
         return false;
     }
     if (!m_manual && splitterModeNeedsProvider(m_splitter) && !m_providerId) {
         ScaffoldMessengerX::showWarning(
-            m_container, projectDialogText(m_container, QStringLiteral("novel.select_ai_provider_first"), QStringLiteral("请选择 AI Provider")));
+            m_container, text(m_container, QStringLiteral("novel.select_ai_provider_first"), QStringLiteral("请选择 AI Provider")));
         return false;
     }
     CreateVoiceProjectRequest request;

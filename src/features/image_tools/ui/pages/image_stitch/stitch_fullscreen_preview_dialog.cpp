@@ -216,5 +216,6 @@ void StitchFullscreenPreviewDialog::arrange()
 {
     if (!m_scroll || !m_block)
         return;
-    m_scale = placeStitchTiles(m_pictures, m_block, m_layout, m_settings.direction, m_scroll->size(), kFullscreenMaxLine);
+    m_scale
+        = placeStitchTiles(m_pictures, m_block, m_layout, m_settings.direction, m_scroll->size(), kFullscreenMaxLine);
 }

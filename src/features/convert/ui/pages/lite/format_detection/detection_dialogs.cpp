@@ -67,8 +67,9 @@ ResponsiveDialog *showDetectionConfigDialog(QWidget *context, ProviderContainer 
                                                   QStringLiteral("取消")),
                                        QStringLiteral("text"), QStringLiteral("detection_config_cancel"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QPushButton *ok = dialogButton(dialog, dialogText(container, QStringLiteral("convert_tools.detection.ok"), QStringLiteral("确定")),
-                                   QStringLiteral("filled"), QStringLiteral("detection_config_ok"));
+    QPushButton *ok = dialogButton(dialog,
+        dialogText(container, QStringLiteral("convert_tools.detection.ok"), QStringLiteral("确定")),
+        QStringLiteral("filled"), QStringLiteral("detection_config_ok"));
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, toggle, done] {
         const bool checked = toggle->isChecked();
         dialog->accept();
@@ -84,7 +85,8 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
     auto *dialog = new ResponsiveDialog(context ? context->window() : nullptr);
     dialog->setObjectName(QStringLiteral("detection_fix_preview_dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(dialogText(container, QStringLiteral("convert_tools.detection.fix_title"), QStringLiteral("确认修复扩展名")));
+    dialog->setTitle(
+        dialogText(container, QStringLiteral("convert_tools.detection.fix_title"), QStringLiteral("确认修复扩展名")));
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const QColor muted = ThemeDataVisualX::semantic(theme).textSecondary;
@@ -97,7 +99,8 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const QString fixTo = dialogText(container, QStringLiteral("convert_tools.detection.fix_to"), QStringLiteral("修复为："));
+    const QString fixTo
+        = dialogText(container, QStringLiteral("convert_tools.detection.fix_to"), QStringLiteral("修复为："));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0)
             column->addWidget(makeDividerLine(theme, Qt::Horizontal, list));
@@ -110,9 +113,10 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
         entryColumn->addWidget(elidingLabel(line.currentName, theme.textTheme.bodyMedium, scheme.onSurface, entry));
         entryColumn->addWidget(elidingLabel(fixTo + line.newName, theme.textTheme.bodySmall, status.success, entry));
         if (line.hasConflict)
-            entryColumn->addWidget(elidingLabel(dialogText(container, QStringLiteral("convert_tools.detection.fix_conflict"),
-                                                   QStringLiteral("目标文件已存在，已自动追加序号")),
-                                                theme.textTheme.bodySmall, muted, entry));
+            entryColumn->addWidget(
+                elidingLabel(dialogText(container, QStringLiteral("convert_tools.detection.fix_conflict"),
+                                 QStringLiteral("目标文件已存在，已自动追加序号")),
+                    theme.textTheme.bodySmall, muted, entry));
         column->addWidget(entry);
     }
     column->addStretch();
@@ -136,9 +140,9 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
                                                   QStringLiteral("取消")),
                                        QStringLiteral("text"), QStringLiteral("detection_fix_cancel"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
-    QPushButton *confirm = dialogButton(dialog, dialogText(container, QStringLiteral("convert_tools.detection.fix_confirm"),
-                                                   QStringLiteral("确认修复")),
-                                        QStringLiteral("filled"), QStringLiteral("convert_lite_detection_fix_all"));
+    QPushButton *confirm = dialogButton(dialog,
+        dialogText(container, QStringLiteral("convert_tools.detection.fix_confirm"), QStringLiteral("确认修复")),
+        QStringLiteral("filled"), QStringLiteral("convert_lite_detection_fix_all"));
     QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, answer] {
         answer(true);
         dialog->accept();

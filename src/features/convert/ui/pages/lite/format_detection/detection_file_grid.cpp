@@ -362,7 +362,8 @@ QSize DetectionFileGrid::tileSize() const
     // The scroll bar's room is always kept, so tiles do not jump when it appears.
     const int available = m_view->width() - m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int width = std::max(1, available - kDetectionGap - 1);
-    const int columns = std::max(1, int(std::ceil(double(width + kDetectionGap) / (kDetectionMaxTileWidth + kDetectionGap))));
+    const int columns
+        = std::max(1, int(std::ceil(double(width + kDetectionGap) / (kDetectionMaxTileWidth + kDetectionGap))));
     const int tileWidth = std::max(1, (width + kDetectionGap) / columns - kDetectionGap);
     return {tileWidth, int(std::lround(tileWidth / kDetectionAspect))};
 }
