@@ -17,7 +17,7 @@
 #include <set>
 #include <string>
 
-using namespace tessaramundelion::common;
+namespace commonpb = tessaramundelion::common;
 
 // A future several callers may await: the flush in progress.
 class TelemetryReporter::Completion final
@@ -60,41 +60,41 @@ qint64 toMicros(const QDateTime &time)
     return time.toMSecsSinceEpoch() * 1000;
 }
 
-qint64 occurredMicros(const TelemetryEvent &event)
+qint64 occurredMicros(const commonpb::TelemetryEvent &event)
 {
     return event.occurred_at().seconds() * 1'000'000 + event.occurred_at().nanos() / 1000;
 }
 
-std::size_t serializedSize(const std::vector<TelemetryEvent> &events)
+std::size_t serializedSize(const std::vector<commonpb::TelemetryEvent> &events)
 {
     std::size_t total = 0;
-    for (const TelemetryEvent &event : events)
+    for (const commonpb::TelemetryEvent &event : events)
         total += event.ByteSizeLong();
     return total;
 }
 
 } // namespace
 
-TelemetryDurationBucket durationBucket(std::chrono::microseconds duration)
+commonpb::TelemetryDurationBucket durationBucket(std::chrono::microseconds duration)
 {
     const qint64 ms = duration.count() / 1000;
     if (ms < 100)
-        return TELEMETRY_DURATION_BUCKET_UNDER_100_MS;
+        return commonpb::TELEMETRY_DURATION_BUCKET_UNDER_100_MS;
     if (ms < 500)
-        return TELEMETRY_DURATION_BUCKET_100_TO_500_MS;
+        return commonpb::TELEMETRY_DURATION_BUCKET_100_TO_500_MS;
     if (ms < 1000)
-        return TELEMETRY_DURATION_BUCKET_500_MS_TO_1_S;
+        return commonpb::TELEMETRY_DURATION_BUCKET_500_MS_TO_1_S;
     if (ms < 3000)
-        return TELEMETRY_DURATION_BUCKET_1_TO_3_S;
+        return commonpb::TELEMETRY_DURATION_BUCKET_1_TO_3_S;
     if (ms < 10'000)
-        return TELEMETRY_DURATION_BUCKET_3_TO_10_S;
+        return commonpb::TELEMETRY_DURATION_BUCKET_3_TO_10_S;
     if (ms < 30'000)
-        return TELEMETRY_DURATION_BUCKET_10_TO_30_S;
+        return commonpb::TELEMETRY_DURATION_BUCKET_10_TO_30_S;
     if (ms < 120'000)
-        return TELEMETRY_DURATION_BUCKET_30_S_TO_2_MIN;
+        return commonpb::TELEMETRY_DURATION_BUCKET_30_S_TO_2_MIN;
     if (ms < 600'000)
-        return TELEMETRY_DURATION_BUCKET_2_TO_10_MIN;
-    return TELEMETRY_DURATION_BUCKET_OVER_10_MIN;
+        return commonpb::TELEMETRY_DURATION_BUCKET_2_TO_10_MIN;
+    return commonpb::TELEMETRY_DURATION_BUCKET_OVER_10_MIN;
 }
 
 TelemetryReporter &TelemetryReporter::instance()
@@ -152,8 +152,9 @@ void TelemetryReporter::initializeOnce()
         m_enabled = m_store->isEnabled();
         m_installationHash = m_store->loadOrCreateInstallationHash();
         const qint64 cutoff = toMicros(nowUtc()) - std::chrono::microseconds(maxEventAge).count();
-        std::vector<TelemetryEvent> loaded = m_store->loadEvents();
-        std::erase_if(loaded, [cutoff](const TelemetryEvent &event) { return occurredMicros(event) <= cutoff; });
+        std::vector<commonpb::TelemetryEvent> loaded = m_store->loadEvents();
+        std::erase_if(
+            loaded, [cutoff](const commonpb::TelemetryEvent &event) { return occurredMicros(event) <= cutoff; });
         m_queue = std::move(loaded);
         if (!m_enabled && !m_queue.empty()) {
             m_queue.clear();
@@ -173,10 +174,10 @@ QCoro::Task<std::optional<TelemetryOperation>> TelemetryReporter::start()
     if (!m_enabled)
         co_return std::nullopt;
     try {
-        TelemetryOperation operation{randomId(), TELEMETRY_CAPABILITY_ID_APP_STARTUP, nowUtc()};
-        appendEvent(operationEvent({randomId(), operation.id}, timestampFromMicros(toMicros(operation.startedAt)),
-                                   operation.capability, TELEMETRY_EVENT_TYPE_STARTED,
-                                   TELEMETRY_DURATION_BUCKET_UNSPECIFIED, TELEMETRY_ERROR_CODE_NONE));
+        TelemetryOperation operation{randomId(), commonpb::TELEMETRY_CAPABILITY_ID_APP_STARTUP, nowUtc()};
+        appendEvent(operationEvent({ randomId(), operation.id }, timestampFromMicros(toMicros(operation.startedAt)),
+            operation.capability, commonpb::TELEMETRY_EVENT_TYPE_STARTED,
+            commonpb::TELEMETRY_DURATION_BUCKET_UNSPECIFIED, commonpb::TELEMETRY_ERROR_CODE_NONE));
         co_return operation;
     } catch (const std::exception &error) {
         Log::w(QStringLiteral("匿名使用统计写入失败，不影响当前业务"), LogError(error, true));
@@ -186,18 +187,18 @@ QCoro::Task<std::optional<TelemetryOperation>> TelemetryReporter::start()
 
 QCoro::Task<> TelemetryReporter::complete(std::optional<TelemetryOperation> operation)
 {
-    finish(operation, TELEMETRY_EVENT_TYPE_COMPLETED, TELEMETRY_ERROR_CODE_NONE);
+    finish(operation, commonpb::TELEMETRY_EVENT_TYPE_COMPLETED, commonpb::TELEMETRY_ERROR_CODE_NONE);
     co_return;
 }
 
 QCoro::Task<> TelemetryReporter::fail(std::optional<TelemetryOperation> operation)
 {
-    finish(operation, TELEMETRY_EVENT_TYPE_FAILED, TELEMETRY_ERROR_CODE_INTERNAL);
+    finish(operation, commonpb::TELEMETRY_EVENT_TYPE_FAILED, commonpb::TELEMETRY_ERROR_CODE_INTERNAL);
     co_return;
 }
 
-void TelemetryReporter::finish(const std::optional<TelemetryOperation> &operation, TelemetryEventType type,
-                               TelemetryErrorCode errorCode)
+void TelemetryReporter::finish(const std::optional<TelemetryOperation> &operation, commonpb::TelemetryEventType type,
+                               commonpb::TelemetryErrorCode errorCode)
 {
     initializeOnce();
     if (!operation || !m_enabled)
@@ -212,10 +213,10 @@ void TelemetryReporter::finish(const std::optional<TelemetryOperation> &operatio
     }
 }
 
-QCoro::Task<> TelemetryReporter::visitRoute(TelemetryRouteId routeId)
+QCoro::Task<> TelemetryReporter::visitRoute(commonpb::TelemetryRouteId routeId)
 {
     initializeOnce();
-    if (!m_enabled || routeId == TELEMETRY_ROUTE_ID_UNSPECIFIED)
+    if (!m_enabled || routeId == commonpb::TELEMETRY_ROUTE_ID_UNSPECIFIED)
         co_return;
     try {
         appendEvent(pageViewEvent({randomId(), randomId()}, timestampFromMicros(toMicros(nowUtc())), routeId));
@@ -224,7 +225,7 @@ QCoro::Task<> TelemetryReporter::visitRoute(TelemetryRouteId routeId)
     }
 }
 
-void TelemetryReporter::appendEvent(TelemetryEvent event)
+void TelemetryReporter::appendEvent(commonpb::TelemetryEvent event)
 {
     m_queue.push_back(std::move(event));
     prune();
@@ -239,7 +240,7 @@ void TelemetryReporter::appendEvent(TelemetryEvent event)
 void TelemetryReporter::prune()
 {
     const qint64 cutoff = toMicros(nowUtc()) - std::chrono::microseconds(maxEventAge).count();
-    std::erase_if(m_queue, [cutoff](const TelemetryEvent &event) { return occurredMicros(event) <= cutoff; });
+    std::erase_if(m_queue, [cutoff](const commonpb::TelemetryEvent &event) { return occurredMicros(event) <= cutoff; });
     std::size_t total = serializedSize(m_queue);
     std::size_t dropped = 0;
     while (dropped < m_queue.size() && total > maxQueueBytes) {
@@ -290,23 +291,25 @@ QCoro::Task<> TelemetryReporter::flushOnce()
         co_return;
     m_flushTimer.reset();
     const std::size_t count = std::min(batchSize, m_queue.size());
-    const std::vector<TelemetryEvent> snapshot(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(count));
+    const std::vector<commonpb::TelemetryEvent> snapshot(
+        m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(count));
     if (snapshot.empty())
         co_return;
 
     auto alive = m_alive;
     try {
-        auto request = telemetryBatchRequest(randomId(), telemetryClientContext(TELEMETRY_DISTRIBUTION_CHANNEL_MAC_APP_STORE),
-                                             snapshot, m_installationHash);
+        auto request = telemetryBatchRequest(randomId(),
+            telemetryClientContext(commonpb::TELEMETRY_DISTRIBUTION_CHANNEL_MAC_APP_STORE), snapshot,
+            m_installationHash);
         auto submission = m_transport->submit(std::move(request));
-        const SubmitTelemetryBatchResponse response = co_await submission;
+        const commonpb::SubmitTelemetryBatchResponse response = co_await submission;
         if (!*alive)
             co_return;
-        const TelemetryBatchDisposition disposition = readEnum(response.disposition());
+        const commonpb::TelemetryBatchDisposition disposition = readEnum(response.disposition());
         const quint64 accounted = quint64(response.accepted_count()) + response.duplicate_count()
             + response.rejected_count();
-        const bool settled = disposition == TELEMETRY_BATCH_DISPOSITION_ACCEPTED
-            || disposition == TELEMETRY_BATCH_DISPOSITION_REJECTED;
+        const bool settled = disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED
+            || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_REJECTED;
         m_waitingReason.reset();
         if (settled && accounted >= snapshot.size())
             removeSnapshot(snapshot);
@@ -326,13 +329,13 @@ QCoro::Task<> TelemetryReporter::flushOnce()
         scheduleFlush();
 }
 
-void TelemetryReporter::removeSnapshot(const std::vector<TelemetryEvent> &snapshot)
+void TelemetryReporter::removeSnapshot(const std::vector<commonpb::TelemetryEvent> &snapshot)
 {
     std::set<std::string> sent;
-    for (const TelemetryEvent &event : snapshot)
+    for (const commonpb::TelemetryEvent &event : snapshot)
         sent.insert(event.event_id());
     // Events appended while the batch was in flight stay queued.
-    std::erase_if(m_queue, [&sent](const TelemetryEvent &event) { return sent.count(event.event_id()) > 0; });
+    std::erase_if(m_queue, [&sent](const commonpb::TelemetryEvent &event) { return sent.count(event.event_id()) > 0; });
     if (!m_store->saveEvents(m_queue))
         throw StateError(QStringLiteral("telemetry_queue_ack_not_persisted"));
 }

@@ -11,7 +11,7 @@
 #include <QtNetwork/QNetworkRequest>
 
 using namespace std::chrono_literals;
-using namespace tessaramundelion::common;
+namespace commonpb = tessaramundelion::common;
 
 namespace {
 
@@ -33,18 +33,18 @@ bool isRedirectStatus(int status)
     return status >= 300 && status <= 399;
 }
 
-bool isKnownDisposition(TelemetryBatchDisposition disposition)
+bool isKnownDisposition(commonpb::TelemetryBatchDisposition disposition)
 {
-    return disposition == TELEMETRY_BATCH_DISPOSITION_ACCEPTED
-        || disposition == TELEMETRY_BATCH_DISPOSITION_PARTIALLY_ACCEPTED
-        || disposition == TELEMETRY_BATCH_DISPOSITION_REJECTED
-        || disposition == TELEMETRY_BATCH_DISPOSITION_RETRY_LATER;
+    return disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED
+        || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_PARTIALLY_ACCEPTED
+        || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_REJECTED
+        || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER;
 }
 
-void checkResponse(const SubmitTelemetryBatchRequest &request, const SubmitTelemetryBatchResponse &response,
-                   int status)
+void checkResponse(const commonpb::SubmitTelemetryBatchRequest &request,
+    const commonpb::SubmitTelemetryBatchResponse &response, int status)
 {
-    const TelemetryBatchDisposition disposition = readEnum(response.disposition());
+    const commonpb::TelemetryBatchDisposition disposition = readEnum(response.disposition());
     if (response.schema_version() != 1 || response.batch_id() != request.batch_id()
         || !isKnownDisposition(disposition))
         throw TelemetryTransportException(QStringLiteral("invalid_response_contract"));
@@ -52,8 +52,8 @@ void checkResponse(const SubmitTelemetryBatchRequest &request, const SubmitTelem
         + response.rejected_count();
     if (accounted > quint64(request.events_size()))
         throw TelemetryTransportException(QStringLiteral("invalid_response_count"));
-    const bool refusal = disposition == TELEMETRY_BATCH_DISPOSITION_REJECTED
-        || disposition == TELEMETRY_BATCH_DISPOSITION_RETRY_LATER;
+    const bool refusal = disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_REJECTED
+        || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER;
     if (status < 200 || status > 299) {
         if (!refusal)
             throw TelemetryTransportException(QStringLiteral("unexpected_http_status"));
@@ -101,7 +101,8 @@ HttpTelemetryTransport::HttpTelemetryTransport(QUrl endpoint)
 
 HttpTelemetryTransport::~HttpTelemetryTransport() = default;
 
-QCoro::Task<SubmitTelemetryBatchResponse> HttpTelemetryTransport::submit(SubmitTelemetryBatchRequest request)
+QCoro::Task<commonpb::SubmitTelemetryBatchResponse> HttpTelemetryTransport::submit(
+    commonpb::SubmitTelemetryBatchRequest request)
 {
     const QByteArray payload = QByteArray::fromStdString(request.SerializeAsString());
     if (payload.size() > maxRequestBytes)
@@ -178,7 +179,7 @@ QCoro::Task<SubmitTelemetryBatchResponse> HttpTelemetryTransport::submit(SubmitT
     if (raw->rawHeader(QByteArrayLiteral("content-type")).toLower() != kProtobufType)
         throw TelemetryTransportException(QStringLiteral("invalid_content_type"));
 
-    SubmitTelemetryBatchResponse response;
+    commonpb::SubmitTelemetryBatchResponse response;
     if (!decodeValidated(exchange->body, response))
         throw FormatError(QStringLiteral("telemetry_response_malformed"));
     checkResponse(request, response, status);
@@ -192,7 +193,8 @@ RoutingTelemetryTransport::RoutingTelemetryTransport(QUrl endpoint)
 
 RoutingTelemetryTransport::~RoutingTelemetryTransport() = default;
 
-QCoro::Task<SubmitTelemetryBatchResponse> RoutingTelemetryTransport::submit(SubmitTelemetryBatchRequest request)
+QCoro::Task<commonpb::SubmitTelemetryBatchResponse> RoutingTelemetryTransport::submit(
+    commonpb::SubmitTelemetryBatchRequest request)
 {
     if (!m_http)
         m_http = std::make_unique<HttpTelemetryTransport>(m_endpoint);

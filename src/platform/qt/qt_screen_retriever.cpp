@@ -5,7 +5,7 @@
 
 namespace {
 
-ScreenInfo infoOf(const QScreen *screen)
+ScreenInfo screenInfoOf(const QScreen *screen)
 {
     return ScreenInfo{screen->name(), screen->geometry(), screen->availableGeometry(), screen->devicePixelRatio(),
                       screen == QGuiApplication::primaryScreen()};
@@ -17,7 +17,7 @@ QList<ScreenInfo> QtScreenRetriever::screens() const
 {
     QList<ScreenInfo> result;
     for (const QScreen *screen : QGuiApplication::screens())
-        result << infoOf(screen);
+        result << screenInfoOf(screen);
     return result;
 }
 
@@ -26,5 +26,5 @@ std::optional<ScreenInfo> QtScreenRetriever::primaryScreen() const
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return std::nullopt;
-    return infoOf(screen);
+    return screenInfoOf(screen);
 }

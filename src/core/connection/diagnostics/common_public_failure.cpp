@@ -8,13 +8,13 @@
 #include <initializer_list>
 
 namespace pb = tessaramundelion::client::common;
-using Kind = CommonPublicFailureKind;
+using CommonKind = CommonPublicFailureKind;
 
 namespace {
 
 struct Classification
 {
-    Kind kind;
+    CommonKind kind;
     bool retryable;
 };
 
@@ -22,70 +22,70 @@ Classification classify(int code)
 {
     switch (code) {
     case 1003: case 3004: case 3005:
-        return {Kind::authentication, false};
+        return {CommonKind::authentication, false};
     case 1004: case 3006:
-        return {Kind::authorization, false};
+        return {CommonKind::authorization, false};
     case 1000: case 1001: case 1002: case 1008: case 1009: case 1010:
-        return {Kind::invalidRequest, false};
+        return {CommonKind::invalidRequest, false};
     case 1005: case 6000: case 7000: case 7060: case 7041: case 5000:
-        return {Kind::notFound, false};
+        return {CommonKind::notFound, false};
     case 1006: case 6001: case 6002: case 7001: case 7021: case 7043:
-        return {Kind::conflict, true};
+        return {CommonKind::conflict, true};
     case 2004: case 4003:
-        return {Kind::timeout, true};
+        return {CommonKind::timeout, true};
     case 4000: case 4001: case 4002: case 4004: case 4005: case 2002:
-        return {Kind::connection, true};
+        return {CommonKind::connection, true};
     case 1007: case 2005: case 6003: case 6004:
-        return {Kind::resourceExhausted, true};
+        return {CommonKind::resourceExhausted, true};
     case 3000: case 3001: case 3002: case 3003: case 3007: case 3008:
-        return {Kind::security, false};
+        return {CommonKind::security, false};
     case 5001: case 5003: case 5004: case 5005: case 5006: case 5007:
-        return {Kind::plugin, true};
+        return {CommonKind::plugin, true};
     default:
-        return {Kind::internal, false};
+        return {CommonKind::internal, false};
     }
 }
 
-QString kindSentence(Kind kind, bool localized)
+QString commonKindSentence(CommonKind kind, bool localized)
 {
     const auto text = [localized](const char *key, const QString &fallback) {
         return publicFailureText(localized, QString::fromLatin1(key), fallback);
     };
     switch (kind) {
-    case Kind::authentication:
+    case CommonKind::authentication:
         return text("common.public_failure.common.authentication", QStringLiteral("登录状态已失效，本次操作未执行。请重新登录后再试"));
-    case Kind::authorization:
+    case CommonKind::authorization:
         return text("common.public_failure.common.authorization", QStringLiteral("当前账号无权执行此操作，本次操作未执行。请检查权限"));
-    case Kind::invalidRequest:
+    case CommonKind::invalidRequest:
         return text("common.public_failure.common.invalid_request", QStringLiteral("提交的信息无效，本次操作未执行。请检查输入后重试"));
-    case Kind::notFound:
+    case CommonKind::notFound:
         return text("common.public_failure.common.not_found", QStringLiteral("请求的内容不存在或已被移除。请刷新页面后重试"));
-    case Kind::conflict:
+    case CommonKind::conflict:
         return text("common.public_failure.common.conflict", QStringLiteral("当前状态已经发生变化，本次操作未完成。请刷新后重试"));
-    case Kind::timeout:
+    case CommonKind::timeout:
         return text("common.public_failure.common.timeout", QStringLiteral("请求超时，无法确认操作是否已经完成。请先刷新状态，再决定是否重试"));
-    case Kind::connection:
+    case CommonKind::connection:
         return text("common.public_failure.common.connection", QStringLiteral("暂时无法连接本地服务，本次操作未继续提交。请稍后重试或打开连接诊断"));
-    case Kind::resourceExhausted:
+    case CommonKind::resourceExhausted:
         return text("common.public_failure.common.resource_exhausted", QStringLiteral("当前资源或配额不足，本次操作未完成。请检查资源状态后重试"));
-    case Kind::security:
+    case CommonKind::security:
         return text("common.public_failure.common.security", QStringLiteral("安全校验未通过，本次操作未执行。请检查证书或登录状态"));
-    case Kind::plugin:
+    case CommonKind::plugin:
         return text("common.public_failure.common.plugin", QStringLiteral("所需组件当前不可用，本次操作未完成。请检查组件健康状态"));
-    case Kind::internal:
+    case CommonKind::internal:
         break;
     }
     return text("common.public_failure.internal",
                 QStringLiteral("服务未能完成请求，无法确认操作是否完成。请刷新状态；若问题持续，请联系支持"));
 }
 
-QString dataStateLine(Kind kind, bool localized)
+QString dataStateLine(CommonKind kind, bool localized)
 {
     switch (kind) {
-    case Kind::conflict:
-    case Kind::timeout:
-    case Kind::plugin:
-    case Kind::internal:
+    case CommonKind::conflict:
+    case CommonKind::timeout:
+    case CommonKind::plugin:
+    case CommonKind::internal:
         return publicFailureText(localized, QStringLiteral("common.public_failure.data.refresh"),
                                  QStringLiteral("数据状态：结果需要刷新确认，已有结果不会仅因本提示被删除。"));
     default:
@@ -109,9 +109,9 @@ QString streamStateLine(const CommonPublicFailure::Fields &f, bool localized)
                              QStringLiteral("流状态：组件流已中断，无法确认远端处理进度；不会自动重复提交。"));
 }
 
-QString composeMessage(const CommonPublicFailure::Fields &f, bool localized = false)
+QString composeCommonMessage(const CommonPublicFailure::Fields &f, bool localized = false)
 {
-    QString text = kindSentence(f.kind, localized) + QLatin1Char('\n') + dataStateLine(f.kind, localized) +
+    QString text = commonKindSentence(f.kind, localized) + QLatin1Char('\n') + dataStateLine(f.kind, localized) +
                    QLatin1Char('\n') + publicRetryLines(f.retryable, localized);
     const QString stream = streamStateLine(f, localized);
     if (!stream.isEmpty())
@@ -147,14 +147,14 @@ qint64 safeCount(const pb::Error &error, const char *key)
 } // namespace
 
 CommonPublicFailure::CommonPublicFailure(Fields fields)
-    : AppException(composeMessage(fields))
+    : AppException(composeCommonMessage(fields))
     , m_fields(std::move(fields))
 {
 }
 
 QString localizedPublicMessage(const CommonPublicFailure &failure)
 {
-    return composeMessage(failure.fields(), true);
+    return composeCommonMessage(failure.fields(), true);
 }
 
 QString CommonPublicFailure::diagnosticId() const

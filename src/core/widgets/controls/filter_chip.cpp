@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr int kIconSize = 16;
-constexpr int kPadding = 12;
-constexpr int kGap = 6;
-constexpr int kHeight = 32;
-constexpr int kBadgeHeight = 16;
+constexpr int kChipIconSize = 16;
+constexpr int kChipPadding = 12;
+constexpr int kChipGap = 6;
+constexpr int kChipHeight = 32;
+constexpr int kChipBadgeHeight = 16;
 
 } // namespace
 
@@ -58,17 +58,17 @@ int FilterChip::badgeWidth() const
     if (!showsBadge())
         return 0;
     const int textWidth = QFontMetrics(badgeFont()).horizontalAdvance(QString::number(m_count));
-    return std::max(kBadgeHeight, textWidth + 10);
+    return std::max(kChipBadgeHeight, textWidth + 10);
 }
 
 QSize FilterChip::sizeHint() const
 {
-    int width = kPadding * 2 + fontMetrics().horizontalAdvance(text());
+    int width = kChipPadding * 2 + fontMetrics().horizontalAdvance(text());
     if (!m_iconName.isEmpty())
-        width += kIconSize + kGap;
+        width += kChipIconSize + kChipGap;
     if (showsBadge())
-        width += kGap + badgeWidth();
-    return {width, kHeight};
+        width += kChipGap + badgeWidth();
+    return {width, kChipHeight};
 }
 
 void FilterChip::paintEvent(QPaintEvent *)
@@ -91,12 +91,12 @@ void FilterChip::paintEvent(QPaintEvent *)
     }
 
     const QColor foreground = selected ? scheme.onPrimary : semantic.textPrimary;
-    int x = kPadding;
+    int x = kChipPadding;
     if (!m_iconName.isEmpty()) {
         const QColor iconColor = selected ? scheme.onPrimary : scheme.primary;
-        p.drawPixmap(x, (height() - kIconSize) / 2,
-                     AppIcons::icon(m_iconName, iconColor, kIconSize).pixmap(kIconSize, kIconSize));
-        x += kIconSize + kGap;
+        p.drawPixmap(x, (height() - kChipIconSize) / 2,
+                     AppIcons::icon(m_iconName, iconColor, kChipIconSize).pixmap(kChipIconSize, kChipIconSize));
+        x += kChipIconSize + kChipGap;
     }
     const int textWidth = fontMetrics().horizontalAdvance(text());
     p.setPen(foreground);
@@ -104,8 +104,8 @@ void FilterChip::paintEvent(QPaintEvent *)
     p.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     x += textWidth;
     if (showsBadge()) {
-        x += kGap;
-        const QRectF badge(x, (height() - kBadgeHeight) / 2.0, badgeWidth(), kBadgeHeight);
+        x += kChipGap;
+        const QRectF badge(x, (height() - kChipBadgeHeight) / 2.0, badgeWidth(), kChipBadgeHeight);
         QColor back = selected ? scheme.onPrimary : scheme.primary;
         back.setAlphaF(selected ? 0.2 : 0.1);
         p.setPen(Qt::NoPen);

@@ -4,7 +4,7 @@
 
 #include <array>
 
-using namespace tessaramundelion::facade::support;
+namespace supportpb = tessaramundelion::facade::support;
 
 namespace {
 
@@ -18,32 +18,32 @@ QString indexed(ProviderContainer *container, const char *prefix, const std::arr
 
 } // namespace
 
-QString supportStatusLabel(ProviderContainer *container, SupportCaseStatus status)
+QString supportStatusLabel(ProviderContainer *container, supportpb::SupportCaseStatus status)
 {
     static constexpr std::array<const char *, 6> names{"submitted",    "triaged",   "investigating",
                                                        "action_taken", "dismissed", "closed"};
     return indexed(container, "support.status.", names, status, "unknown");
 }
 
-QString supportCategoryLabel(ProviderContainer *container, AppFeedbackCategory category)
+QString supportCategoryLabel(ProviderContainer *container, supportpb::AppFeedbackCategory category)
 {
     static constexpr std::array<const char *, 4> names{"suggestion", "bug", "performance", "accessibility"};
     return indexed(container, "support.category.", names, category, "other");
 }
 
-QString supportDiagnosticOperationLabel(ProviderContainer *container, DiagnosticOperationKind kind)
+QString supportDiagnosticOperationLabel(ProviderContainer *container, supportpb::DiagnosticOperationKind kind)
 {
     switch (kind) {
-    case DIAGNOSTIC_OPERATION_KIND_KNOWLEDGE_IMPORT:
+    case supportpb::DIAGNOSTIC_OPERATION_KIND_KNOWLEDGE_IMPORT:
         return i18n::tr(container, QStringLiteral("support.submit.operation_kb_import"));
-    case DIAGNOSTIC_OPERATION_KIND_MODEL_TASK:
+    case supportpb::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK:
         return i18n::tr(container, QStringLiteral("support.submit.operation_model_task"));
     default:
         return i18n::tr(container, QStringLiteral("support.submit.operation_none"));
     }
 }
 
-QString fileReportReasonLabel(ProviderContainer *container, FileReportReason reason)
+QString fileReportReasonLabel(ProviderContainer *container, supportpb::FileReportReason reason)
 {
     static constexpr std::array<const char *, 6> names{"malware", "illegal", "copyright",
                                                        "privacy", "fraud",   "misleading"};

@@ -10,8 +10,6 @@
 
 #include <algorithm>
 
-using namespace ImageServiceSupport;
-
 ImageCompressService &ImageCompressService::instance()
 {
     static ImageCompressService service;
@@ -23,8 +21,8 @@ ImageCompressResult ImageCompressService::compress(const QString &inputPath, con
                                                    const std::optional<QString> &outputPath) const
 {
     try {
-        if (!inputFileExists(inputPath))
-            return ImageCompressResult::failure(missingInputText(inputPath));
+        if (!ImageServiceSupport::inputFileExists(inputPath))
+            return ImageCompressResult::failure(ImageServiceSupport::missingInputText(inputPath));
         const QString inputExtension = lowerExtensionOf(inputPath);
         const bool jpegName = inputExtension == QLatin1String(".jpg") || inputExtension == QLatin1String(".jpeg");
         const QByteArray input = readWholeFile(inputPath);
@@ -51,8 +49,8 @@ ImageCompressResult ImageCompressService::compress(const QString &inputPath, con
             if (h * s > mh)
                 s = mh / h;
             if (s < 1) {
-                const int tw = std::max(1, roundHalfAway(w * s));
-                const int th = std::max(1, roundHalfAway(h * s));
+                const int tw = std::max(1, ImageServiceSupport::roundHalfAway(w * s));
+                const int th = std::max(1, ImageServiceSupport::roundHalfAway(h * s));
                 image = RasterTransform::resizeLinear(image, tw, th);
             }
         }
@@ -79,6 +77,6 @@ ImageCompressResult ImageCompressService::compress(const QString &inputPath, con
         const QString written = SafeOutputFile::writeBytes(path, bytes);
         return ImageCompressResult::written(written, bytes.size());
     } catch (...) {
-        return ImageCompressResult::failure(failureText(std::current_exception()));
+        return ImageCompressResult::failure(ImageServiceSupport::failureText(std::current_exception()));
     }
 }

@@ -14,8 +14,6 @@
 #include <cmath>
 #include <vector>
 
-using namespace ImageServiceSupport;
-
 namespace {
 
 inline int clampByte(double v)
@@ -321,7 +319,7 @@ ImageEffectService &ImageEffectService::instance()
 
 int ImageEffectService::blurRadius(int blur)
 {
-    return std::clamp(roundHalfAway(blur / 5.0), 1, 20);
+    return std::clamp(ImageServiceSupport::roundHalfAway(blur / 5.0), 1, 20);
 }
 
 QImage ImageEffectService::process(QImage input, const ImageEffectParameters &p)
@@ -355,8 +353,8 @@ QImage ImageEffectService::process(QImage input, const ImageEffectParameters &p)
 ImageEffectResult ImageEffectService::applyEffects(const ImageEffectParameters &p) const
 {
     try {
-        if (!inputFileExists(p.inputPath))
-            return ImageEffectResult::failure(missingInputText(p.inputPath));
+        if (!ImageServiceSupport::inputFileExists(p.inputPath))
+            return ImageEffectResult::failure(ImageServiceSupport::missingInputText(p.inputPath));
         QByteArray input = readWholeFile(p.inputPath);
         // A JPEG only blurred to JPEG: blurred and encoded in bands while it
         // decodes, never held whole.
@@ -384,6 +382,6 @@ ImageEffectResult ImageEffectService::applyEffects(const ImageEffectParameters &
         const QString path = encoded.resolvePath(p.suffix, p.inputPath, p.outputPath);
         return ImageEffectResult::written(SafeOutputFile::writeBytes(path, encoded.bytes()));
     } catch (...) {
-        return ImageEffectResult::failure(failureText(std::current_exception()));
+        return ImageEffectResult::failure(ImageServiceSupport::failureText(std::current_exception()));
     }
 }

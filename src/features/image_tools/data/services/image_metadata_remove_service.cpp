@@ -11,8 +11,6 @@
 
 #include <QtCore/QDir>
 
-using namespace ImageServiceSupport;
-
 ImageMetadataRemoveService &ImageMetadataRemoveService::instance()
 {
     static ImageMetadataRemoveService service;
@@ -29,8 +27,8 @@ ImageMetadataRemoveResult ImageMetadataRemoveService::remove(const QString &inpu
                                                              const QString &suffix) const
 {
     try {
-        if (!inputFileExists(inputPath))
-            return ImageMetadataRemoveResult::failure(missingInputText(inputPath));
+        if (!ImageServiceSupport::inputFileExists(inputPath))
+            return ImageMetadataRemoveResult::failure(ImageServiceSupport::missingInputText(inputPath));
         const QString extension = lowerExtensionOf(inputPath);
         const bool jpegName = extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg");
         RasterDecodeOptions options;
@@ -71,6 +69,6 @@ ImageMetadataRemoveResult ImageMetadataRemoveService::remove(const QString &inpu
     } catch (const std::exception &error) {
         return ImageMetadataRemoveResult::failure(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        return ImageMetadataRemoveResult::failure(failureText(std::current_exception()));
+        return ImageMetadataRemoveResult::failure(ImageServiceSupport::failureText(std::current_exception()));
     }
 }

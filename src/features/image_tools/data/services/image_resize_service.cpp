@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace ImageServiceSupport;
-
 namespace {
 
 struct Encoding
@@ -66,15 +64,15 @@ ScalePlan planFor(QSize source, ResizeMode mode, int width, int height)
     switch (mode) {
     case ResizeMode::fit: {
         const double s = std::isnan(rw) || std::isnan(rh) ? rh : std::min(rw, rh);
-        const int w = std::clamp(roundHalfAway(sw * s), 1, width);
-        const int h = std::clamp(roundHalfAway(sh * s), 1, height);
+        const int w = std::clamp(ImageServiceSupport::roundHalfAway(sw * s), 1, width);
+        const int h = std::clamp(ImageServiceSupport::roundHalfAway(sh * s), 1, height);
         RasterLimits::checkPixels(w, h);
         return {QSize(w, h), QRect(0, 0, w, h)};
     }
     case ResizeMode::fill: {
         const double s = std::isnan(rw) || std::isnan(rh) ? rh : std::max(rw, rh);
-        const int w = std::max(1, roundHalfAway(sw * s));
-        const int h = std::max(1, roundHalfAway(sh * s));
+        const int w = std::max(1, ImageServiceSupport::roundHalfAway(sw * s));
+        const int h = std::max(1, ImageServiceSupport::roundHalfAway(sh * s));
         RasterLimits::checkPixels(w, h);
         RasterLimits::checkPixels(width, height);
         const int left = std::max(0, (w - width) / 2);
@@ -90,7 +88,7 @@ ScalePlan planFor(QSize source, ResizeMode mode, int width, int height)
 
 // The plan comes from the full source size, so a picture decoded reduced
 // gets exactly the size and window a full decode would.
-QImage scaled(const QImage &decoded, const ScalePlan &plan)
+QImage resizedToPlan(const QImage &decoded, const ScalePlan &plan)
 {
     const QImage big = RasterTransform::resizeLinear(decoded, plan.resampled.width(), plan.resampled.height());
     if (big.isNull() || plan.kept == big.rect())
@@ -117,8 +115,8 @@ ImageResizeResult ImageResizeService::resize(const ImageResizeRequest &request) 
     if (minimum && maximum && *maximum < *minimum)
         return ImageResizeResult::failure(QStringLiteral("最小文件体积不能大于最大文件体积"));
     try {
-        if (!inputFileExists(request.inputPath))
-            return ImageResizeResult::failure(missingInputText(request.inputPath));
+        if (!ImageServiceSupport::inputFileExists(request.inputPath))
+            return ImageResizeResult::failure(ImageServiceSupport::missingInputText(request.inputPath));
         RasterDecodeOptions options;
         // A JPEG well above the target decodes reduced (libjpeg's scaled IDCT);
         // the tent filter does the rest from the plan of the full size.
@@ -133,7 +131,8 @@ ImageResizeResult ImageResizeService::resize(const ImageResizeRequest &request) 
         if (request.width < 1 || request.height < 1)
             throw ArgumentError(QStringLiteral("目标尺寸无效"));
         RasterImage image = *decoded;
-        image.image = scaled(decoded->image, planFor(decoded->sourceSize, request.mode, request.width, request.height));
+        image.image
+            = resizedToPlan(decoded->image, planFor(decoded->sourceSize, request.mode, request.width, request.height));
         image.frames.clear();
         decoded.reset();
         if (image.image.isNull())
@@ -166,14 +165,14 @@ ImageResizeResult ImageResizeService::resize(const ImageResizeRequest &request) 
         const QString written = SafeOutputFile::writeBytes(path, bytes);
         return ImageResizeResult::written(written, image.width(), image.height(), bytes.size());
     } catch (...) {
-        return ImageResizeResult::failure(failureText(std::current_exception()));
+        return ImageResizeResult::failure(ImageServiceSupport::failureText(std::current_exception()));
     }
 }
 
 std::optional<ImageDimensions> ImageResizeService::getImageDimensions(const QString &path) const
 {
     try {
-        if (!inputFileExists(path))
+        if (!ImageServiceSupport::inputFileExists(path))
             return std::nullopt;
         // The header says it: the pixels are not decoded.
         const std::optional<QSize> size = RasterDecoder::peekDecodedSize(readWholeFile(path));

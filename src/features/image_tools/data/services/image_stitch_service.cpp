@@ -16,8 +16,6 @@
 #include <cmath>
 #include <vector>
 
-using namespace ImageServiceSupport;
-
 QString stitchDirectionText(StitchDirection direction)
 {
     switch (direction) {
@@ -130,7 +128,7 @@ ImageStitchResult ImageStitchService::stitch(const QList<StitchImage> &images, S
         paths.append(image.path);
     std::optional<QRgb> background;
     if (backgroundColor)
-        background = rgbaOf(*backgroundColor);
+        background = ImageServiceSupport::rgbaOf(*backgroundColor);
     const QString millis = QString::number(QDateTime::currentMSecsSinceEpoch());
     const QString format = outputFormat.toLower();
     if (format != QLatin1String("jpg") && format != QLatin1String("jpeg") && format != QLatin1String("png"))
@@ -152,7 +150,7 @@ ImageStitchResult ImageStitchService::stitchByPaths(const QStringList &paths, St
     try {
         std::vector<QImage> pictures;
         for (const QString &path : paths) {
-            if (!inputFileExists(path))
+            if (!ImageServiceSupport::inputFileExists(path))
                 return ImageStitchResult::failure(QStringLiteral("文件不存在: ") + path);
             std::optional<RasterImage> decoded = RasterDecoder::decodeFile(path);
             if (!decoded)
@@ -205,6 +203,6 @@ ImageStitchResult ImageStitchService::stitchByPaths(const QStringList &paths, St
             return ImageStitchResult::failure(QStringLiteral("不支持的输出格式: ") + extension);
         return ImageStitchResult::written(SafeOutputFile::writeBytes(outputPath, bytes));
     } catch (...) {
-        return ImageStitchResult::failure(failureText(std::current_exception()));
+        return ImageStitchResult::failure(ImageServiceSupport::failureText(std::current_exception()));
     }
 }

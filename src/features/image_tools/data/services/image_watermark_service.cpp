@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace ImageServiceSupport;
-
 namespace {
 
 const TaggedLogger &logger()
@@ -75,7 +73,7 @@ QImage ImageWatermarkService::withOpacity(const QImage &mark, double opacity)
     for (int y = 0; y < out.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
-            const int alpha = std::clamp(roundHalfAway(qAlpha(row[x]) * opacity), 0, 255);
+            const int alpha = std::clamp(ImageServiceSupport::roundHalfAway(qAlpha(row[x]) * opacity), 0, 255);
             row[x] = (row[x] & 0x00FFFFFFu) | (quint32(alpha) << 24);
         }
     }
@@ -163,8 +161,8 @@ ImageWatermarkResult ImageWatermarkService::addTextWatermark(const QString &inpu
     log.i(QStringLiteral("颜色(ARGB): 0x") + QStringLiteral("%1").arg(argb, 8, 16, QLatin1Char('0')));
     log.i(QStringLiteral("位置: %1, 边距: X=%2, Y=%3").arg(watermarkPositionText(position)).arg(marginX).arg(marginY));
     try {
-        if (!inputFileExists(inputPath)) {
-            const QString error = missingInputText(inputPath);
+        if (!ImageServiceSupport::inputFileExists(inputPath)) {
+            const QString error = ImageServiceSupport::missingInputText(inputPath);
             log.e(error);
             return ImageWatermarkResult::failure(error);
         }
@@ -224,7 +222,7 @@ ImageWatermarkResult ImageWatermarkService::addTextWatermark(const QString &inpu
         return ImageWatermarkResult::written(written);
     } catch (...) {
         log.e(QStringLiteral("添加文字水印失败"), LogError(std::current_exception(), true));
-        return ImageWatermarkResult::failure(failureText(std::current_exception()));
+        return ImageWatermarkResult::failure(ImageServiceSupport::failureText(std::current_exception()));
     }
 }
 
@@ -235,9 +233,9 @@ ImageWatermarkResult ImageWatermarkService::addImageWatermark(const QString &inp
                                                               const QString &suffix) const
 {
     try {
-        if (!inputFileExists(inputPath))
-            return ImageWatermarkResult::failure(missingInputText(inputPath));
-        if (!inputFileExists(watermarkPath))
+        if (!ImageServiceSupport::inputFileExists(inputPath))
+            return ImageWatermarkResult::failure(ImageServiceSupport::missingInputText(inputPath));
+        if (!ImageServiceSupport::inputFileExists(watermarkPath))
             return ImageWatermarkResult::failure(QStringLiteral("水印图片不存在: ") + watermarkPath);
         std::optional<RasterImage> main = RasterDecoder::decodeFile(inputPath);
         if (!main)
@@ -273,6 +271,6 @@ ImageWatermarkResult ImageWatermarkService::addImageWatermark(const QString &inp
         }
         return ImageWatermarkResult::written(writeEncoded(*main, inputPath, outputPath, suffix));
     } catch (...) {
-        return ImageWatermarkResult::failure(failureText(std::current_exception()));
+        return ImageWatermarkResult::failure(ImageServiceSupport::failureText(std::current_exception()));
     }
 }

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int kRowHeight = 48;
+constexpr int kImportRowHeight = 48;
 constexpr int kErrorRowHeight = 60;
-constexpr int kCheckSize = 18;
+constexpr int kImportCheckSize = 18;
 
 } // namespace
 
@@ -81,7 +81,7 @@ ImportFileDelegate::~ImportFileDelegate() = default;
 
 QSize ImportFileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    return {0, index.data(ImportFileListModel::ErrorRole).toString().isEmpty() ? kRowHeight : kErrorRowHeight};
+    return {0, index.data(ImportFileListModel::ErrorRole).toString().isEmpty() ? kImportRowHeight : kErrorRowHeight};
 }
 
 void ImportFileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -103,7 +103,7 @@ void ImportFileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     // Drawn here rather than by the style: the style sheet's indicator
     // colours do not reach a delegate, and an empty box vanished in dark.
-    const QRect check(row.left() + 8, row.center().y() - kCheckSize / 2, kCheckSize, kCheckSize);
+    const QRect check(row.left() + 8, row.center().y() - kImportCheckSize / 2, kImportCheckSize, kImportCheckSize);
     if (checked) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(scheme.primary);

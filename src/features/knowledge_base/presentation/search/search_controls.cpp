@@ -41,7 +41,7 @@ QString scopeValue(SearchScope scope)
     return QStringLiteral("dht");
 }
 
-QString modeValue(SearchMode mode)
+QString searchModeValue(SearchMode mode)
 {
     switch (mode) {
     case SearchMode::fullText:
@@ -123,7 +123,7 @@ SearchControlBar::SearchControlBar(ProviderContainer &container, QWidget *parent
                                                       : SearchMode::hybrid);
     });
     m_watcher.watch(searchScopeProvider, [this](SearchScope scope) { m_scopes->setSelected(scopeValue(scope)); });
-    m_watcher.watch(searchModeProvider, [this](SearchMode mode) { m_modes->setSelected(modeValue(mode)); });
+    m_watcher.watch(searchModeProvider, [this](SearchMode mode) { m_modes->setSelected(searchModeValue(mode)); });
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { retranslate(); });
     applyTheme();
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kRowHeight = 62;
+constexpr int kTimelineRowHeight = 62;
 constexpr int kRail = 28;
 constexpr int kDot = 16;
 constexpr int kChipPixelSize = 11;
@@ -166,7 +166,7 @@ QSize IngestFileTimelineView::sizeHint() const
 {
     // Up to six rows; more scroll.
     const int rows = m_model ? std::min(m_model->rowCount(), 6) : 0;
-    return {QListView::sizeHint().width(), rows * kRowHeight + 2};
+    return {QListView::sizeHint().width(), rows * kTimelineRowHeight + 2};
 }
 
 int IngestFileTimelineView::spinAngle() const
@@ -183,7 +183,7 @@ IngestFileTimelineDelegate::~IngestFileTimelineDelegate() = default;
 
 QSize IngestFileTimelineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return {option.rect.width(), kRowHeight};
+    return {option.rect.width(), kTimelineRowHeight};
 }
 
 QRect IngestFileTimelineDelegate::failureRect(const QStyleOptionViewItem &option, const QModelIndex &index)

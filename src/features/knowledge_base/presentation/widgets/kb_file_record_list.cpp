@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kRowHeight = 60;
-constexpr int kCheckSize = 18;
+constexpr int kRecordRowHeight = 60;
+constexpr int kRecordCheckSize = 18;
 
 } // namespace
 
@@ -82,7 +82,7 @@ KBFileRecordDelegate::~KBFileRecordDelegate() = default;
 QSize KBFileRecordDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
     // The view gives rows its own width; names elide.
-    return {0, kRowHeight};
+    return {0, kRecordRowHeight};
 }
 
 void KBFileRecordDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -104,7 +104,7 @@ void KBFileRecordDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->drawRoundedRect(row, 8, 8);
 
     QStyleOptionButton check;
-    check.rect = QRect(row.left() + 12, row.center().y() - kCheckSize / 2, kCheckSize, kCheckSize);
+    check.rect = QRect(row.left() + 12, row.center().y() - kRecordCheckSize / 2, kRecordCheckSize, kRecordCheckSize);
     check.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
     QStyle *style = view ? view->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, view);

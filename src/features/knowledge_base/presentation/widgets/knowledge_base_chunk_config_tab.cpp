@@ -17,7 +17,7 @@
 
 namespace {
 
-QString modeValue(ChunkSplitMode mode)
+QString chunkModeValue(ChunkSplitMode mode)
 {
     switch (mode) {
     case ChunkSplitMode::sentence:
@@ -62,7 +62,7 @@ KnowledgeBaseChunkConfigTab::KnowledgeBaseChunkConfigTab(ProviderContainer &cont
     m_mode->addSegment(QStringLiteral("paragraph"), {}, QStringLiteral("knowledge_base_chunk_mode_paragraph"));
     m_mode->addSegment(QStringLiteral("sentence"), {}, QStringLiteral("knowledge_base_chunk_mode_sentence"));
     m_mode->addSegment(QStringLiteral("fixedSize"), {}, QStringLiteral("knowledge_base_chunk_mode_fixed_size"));
-    m_mode->setSelected(modeValue(m_config.mode));
+    m_mode->setSelected(chunkModeValue(m_config.mode));
     connect(m_mode, &SegmentedButton::selectionChanged, this,
             [this](const QString &value) { emitConfig(m_config.copyWith({.mode = modeOf(value)})); });
     column->addWidget(m_mode, 0, Qt::AlignLeft);
@@ -123,7 +123,7 @@ void KnowledgeBaseChunkConfigTab::setConfig(const ChunkConfig &config)
         const QSignalBlocker block(m_overlap);
         m_overlap->setText(QString::number(config.chunkOverlap));
     }
-    m_mode->setSelected(modeValue(config.mode));
+    m_mode->setSelected(chunkModeValue(config.mode));
 }
 
 bool KnowledgeBaseChunkConfigTab::validate()

@@ -7,7 +7,7 @@
 
 namespace {
 
-const TaggedLogger &logger()
+const TaggedLogger &computeLogger()
 {
     static const TaggedLogger log(QStringLiteral("LanComputeGrpc"));
     return log;
@@ -17,7 +17,7 @@ const TaggedLogger &logger()
 [[noreturn]] void throwComputeFailure(const BaseGrpcService &service, const QString &operation,
                                       const GrpcTransportError &error)
 {
-    throwLanTransportFailure(service, logger(), operation, error, LanFailureLine::withStatus);
+    throwLanTransportFailure(service, computeLogger(), operation, error, LanFailureLine::withStatus);
 }
 
 void checkReceiptQuery(const LanComputeReceiptQuery &query)

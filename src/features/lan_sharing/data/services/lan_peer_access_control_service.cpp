@@ -9,7 +9,7 @@ namespace lanpb = tessaramundelion::facade::lan_share;
 
 namespace {
 
-const TaggedLogger &logger()
+const TaggedLogger &accessControlLogger()
 {
     static const TaggedLogger log(QStringLiteral("LanPeerAccessControl"));
     return log;
@@ -64,7 +64,7 @@ LanPeerAccessControlService &LanPeerAccessControlService::instance()
 
 void LanPeerAccessControlService::fail(const char *message, const GrpcTransportError &error) const
 {
-    logger().e(QString::fromLatin1(message), error);
+    accessControlLogger().e(QString::fromLatin1(message), error);
     throw handleGrpcError(error);
 }
 

@@ -9,7 +9,7 @@ namespace lanpb = tessaramundelion::facade::lan_share;
 
 namespace {
 
-const TaggedLogger &logger()
+const TaggedLogger &remoteBrowserLogger()
 {
     static const TaggedLogger log(QStringLiteral("LanBrowserGrpc"));
     return log;
@@ -44,6 +44,6 @@ QCoro::Task<RemoteDirectoryResult> LanRemoteBrowserGrpcService::listDirectory(QS
         auto call = m_client->listDirectory(std::move(request));
         co_return co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger(), QStringLiteral("listDirectory"), error);
+        throwLanTransportFailure(*this, remoteBrowserLogger(), QStringLiteral("listDirectory"), error);
     }
 }

@@ -11,7 +11,7 @@ namespace lanpb = tessaramundelion::facade::lan_share;
 
 namespace {
 
-const TaggedLogger &logger()
+const TaggedLogger &transferLogger()
 {
     static const TaggedLogger log(QStringLiteral("LanTransferGrpc"));
     return log;
@@ -63,7 +63,7 @@ QCoro::Task<QList<lanpb::LANDeliveryReceipt>> LanTransferGrpcService::listComple
             seenTokens.insert(pageToken);
         }
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger(), QStringLiteral("listCompletedDeliveries"), error);
+        throwLanTransportFailure(*this, transferLogger(), QStringLiteral("listCompletedDeliveries"), error);
     }
     co_return receipts;
 }
@@ -83,7 +83,7 @@ QCoro::Task<DownloadJobResult> LanTransferGrpcService::createDownloadJob(QString
         auto call = m_client->createDownloadJob(std::move(request));
         co_return co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger(), QStringLiteral("createDownloadJob"), error);
+        throwLanTransportFailure(*this, transferLogger(), QStringLiteral("createDownloadJob"), error);
     }
 }
 

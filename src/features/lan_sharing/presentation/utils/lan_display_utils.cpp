@@ -41,8 +41,6 @@ bool isUsableHost(const QString &host)
 
 } // namespace lan_display_detail
 
-using namespace lan_display_detail;
-
 QString hostFromLanAddress(const QString &address)
 {
     QString text = address.trimmed();
@@ -80,7 +78,7 @@ QString bestLocalLanHost(const std::optional<NetworkStatusInfo> &status)
     QStringList candidates;
     const auto consider = [&candidates](const QString &address) {
         const QString host = hostFromLanAddress(address);
-        if (isUsableHost(host) && !candidates.contains(host))
+        if (lan_display_detail::isUsableHost(host) && !candidates.contains(host))
             candidates << host;
     };
     for (const QString &address : status->addresses)
@@ -88,8 +86,9 @@ QString bestLocalLanHost(const std::optional<NetworkStatusInfo> &status)
     for (const QString &address : status->otherAddresses)
         consider(address);
     consider(status->address);
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const QString &a, const QString &b) { return hostRank(a) < hostRank(b); });
+    std::stable_sort(candidates.begin(), candidates.end(), [](const QString &a, const QString &b) {
+        return lan_display_detail::hostRank(a) < lan_display_detail::hostRank(b);
+    });
     return candidates.isEmpty() ? QString() : candidates.first();
 }
 

@@ -10,14 +10,14 @@
 
 #include <QtCore/QStringList>
 
-namespace pb = tessaramundelion::client::common;
+namespace clientpb = tessaramundelion::client::common;
 
 MeetingError::MeetingError(std::exception_ptr error)
     : m_error(std::move(error))
 {
 }
 
-MeetingError::MeetingError(const pb::Error &record)
+MeetingError::MeetingError(const clientpb::Error &record)
     : m_error(std::make_exception_ptr(record))
 {
 }
@@ -59,13 +59,13 @@ MeetingError rootOf(const MeetingError &error)
     return error;
 }
 
-const pb::Error *recordOf(const std::exception_ptr &error, pb::Error &storage)
+const clientpb::Error *recordOf(const std::exception_ptr &error, clientpb::Error &storage)
 {
     if (!error)
         return nullptr;
     try {
         std::rethrow_exception(error);
-    } catch (const pb::Error &record) {
+    } catch (const clientpb::Error &record) {
         storage = record;
         return &storage;
     } catch (...) {
@@ -78,8 +78,8 @@ std::optional<AccessBlock> blockOfMeetingError(const MeetingError &root, const Q
     if (const QString *text = root.text())
         return AccessBlock::fromText(*text, spaceId);
     const std::exception_ptr &error = *root.exception();
-    pb::Error storage;
-    if (const pb::Error *record = recordOf(error, storage))
+    clientpb::Error storage;
+    if (const clientpb::Error *record = recordOf(error, storage))
         return AccessBlock::fromCommonError(*record, spaceId);
     return AccessBlock::fromError(error, kMeetingFeatureName, spaceId);
 }
@@ -98,8 +98,8 @@ QString textFormOf(const MeetingError &root)
     if (const QString *text = root.text())
         return *text;
     const std::exception_ptr &error = *root.exception();
-    pb::Error storage;
-    if (const pb::Error *record = recordOf(error, storage))
+    clientpb::Error storage;
+    if (const clientpb::Error *record = recordOf(error, storage))
         return safePublicMessage(*record);
     return exceptionTextForm(error);
 }

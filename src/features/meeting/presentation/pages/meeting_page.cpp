@@ -32,12 +32,12 @@
 
 namespace {
 
-QString text(ProviderContainer &c, const QString &key, const QString &fallback)
+QString pageText(ProviderContainer &c, const QString &key, const QString &fallback)
 {
     return i18n::tr(&c, key, fallback);
 }
 
-QFrame *divider(QWidget *parent, bool vertical)
+QFrame *pageDivider(QWidget *parent, bool vertical)
 {
     auto *line = new QFrame(parent);
     line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
@@ -115,7 +115,7 @@ void MeetingPage::renderRoot()
         QWidget *view = nullptr;
         if (!loggedIn) {
             view = new AuthRequiredWidget(
-                m_container, text(m_container, QStringLiteral("meeting.list_title"), QStringLiteral("会议记录")),
+                m_container, pageText(m_container, QStringLiteral("meeting.list_title"), QStringLiteral("会议记录")),
                 new QWidget);
         } else {
             ProviderContainer *container = &m_container;
@@ -148,7 +148,8 @@ QWidget *MeetingPage::buildListColumn(const QString &name, QWidget *parent)
     auto *icon = new QLabel(header);
     icon->setPixmap(AppIcons::icon(QStringLiteral("mic"), theme.colorScheme.primary, 20).pixmap(20));
     row->addWidget(icon);
-    auto *title = new QLabel(text(m_container, QStringLiteral("meeting.list_title"), QStringLiteral("会议记录")), header);
+    auto *title
+        = new QLabel(pageText(m_container, QStringLiteral("meeting.list_title"), QStringLiteral("会议记录")), header);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont font = title->font();
     font.setWeight(QFont::DemiBold);
@@ -157,20 +158,20 @@ QWidget *MeetingPage::buildListColumn(const QString &name, QWidget *parent)
     auto *create = new QToolButton(header);
     create->setObjectName(QStringLiteral("meeting_create_button"));
     create->setIcon(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.onSurface, 20));
-    create->setToolTip(text(m_container, QStringLiteral("meeting.new"), QStringLiteral("新建会议")));
+    create->setToolTip(pageText(m_container, QStringLiteral("meeting.new"), QStringLiteral("新建会议")));
     create->setAutoRaise(true);
     connect(create, &QToolButton::clicked, this, &MeetingPage::showCreateDialog);
     row->addWidget(create);
     auto *refresh = new QToolButton(header);
     refresh->setObjectName(QStringLiteral("meeting_refresh_list_button"));
     refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onSurface, 20));
-    refresh->setToolTip(text(m_container, QStringLiteral("meeting.refresh_list"), QStringLiteral("刷新会议列表")));
+    refresh->setToolTip(pageText(m_container, QStringLiteral("meeting.refresh_list"), QStringLiteral("刷新会议列表")));
     refresh->setAutoRaise(true);
     connect(refresh, &QToolButton::clicked, this,
             [this] { fireAndForget(m_container.notifier(meetingListProvider).refresh()); });
     row->addWidget(refresh);
     layout->addWidget(header);
-    layout->addWidget(divider(column, false));
+    layout->addWidget(pageDivider(column, false));
     layout->addWidget(new MeetingListPanel(m_container, column), 1);
     return column;
 }
@@ -185,7 +186,7 @@ void MeetingPage::buildWorkspace()
     body->setSpacing(0);
     m_sideList = buildListColumn(QStringLiteral("meeting_side_list"), m_workspace);
     body->addWidget(m_sideList);
-    m_sideDivider = divider(m_workspace, true);
+    m_sideDivider = pageDivider(m_workspace, true);
     body->addWidget(m_sideDivider);
     auto *detailArea = new QWidget(m_workspace);
     m_detailStack = new QStackedLayout(detailArea);
@@ -200,7 +201,9 @@ void MeetingPage::buildWorkspace()
     auto *emptyIcon = new QLabel(empty);
     emptyIcon->setPixmap(AppIcons::icon(QStringLiteral("mic_off"), theme.colorScheme.onSurfaceVariant, 64).pixmap(64));
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-    auto *hint = new QLabel(text(m_container, QStringLiteral("meeting.select_hint"), QStringLiteral("选择一个会议或创建新会议")), empty);
+    auto *hint = new QLabel(
+        pageText(m_container, QStringLiteral("meeting.select_hint"), QStringLiteral("选择一个会议或创建新会议")),
+        empty);
     hint->setObjectName(QStringLiteral("meeting_select_hint"));
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
@@ -208,7 +211,7 @@ void MeetingPage::buildWorkspace()
     hint->setMinimumWidth(300);
     emptyColumn->addWidget(hint);
     auto *createEmpty = new QPushButton(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.onPrimary, 18),
-                                        text(m_container, QStringLiteral("meeting.new"), QStringLiteral("新建会议")), empty);
+        pageText(m_container, QStringLiteral("meeting.new"), QStringLiteral("新建会议")), empty);
     createEmpty->setObjectName(QStringLiteral("meeting_create_empty_button"));
     createEmpty->setProperty("variant", QStringLiteral("filled"));
     connect(createEmpty, &QPushButton::clicked, this, &MeetingPage::showCreateDialog);
@@ -266,7 +269,7 @@ void MeetingPage::buildWorkspace()
             [this] { m_container.notifier(meetingUIProvider).toggleSummary(); });
     row->addWidget(m_summaryToggle);
     column->addWidget(header);
-    column->addWidget(divider(m_detail, false));
+    column->addWidget(pageDivider(m_detail, false));
     m_transcriptSlot = new QWidget(m_detail);
     m_transcriptSlot->setObjectName(QStringLiteral("meeting_transcript_slot"));
     auto *transcriptLayout = new QVBoxLayout(m_transcriptSlot);
@@ -304,15 +307,15 @@ void MeetingPage::renderWorkspace()
     m_listToggle->setIcon(AppIcons::icon(ui.showList ? QStringLiteral("menu_open") : QStringLiteral("menu"),
                                          theme.colorScheme.onSurface, 20));
     m_listToggle->setToolTip(
-        m_compact ? text(m_container, QStringLiteral("meeting.open_list"), QStringLiteral("打开会议列表"))
-        : ui.showList ? text(m_container, QStringLiteral("meeting.hide_list"), QStringLiteral("隐藏列表"))
-                      : text(m_container, QStringLiteral("meeting.show_list"), QStringLiteral("显示列表")));
+        m_compact ? pageText(m_container, QStringLiteral("meeting.open_list"), QStringLiteral("打开会议列表"))
+        : ui.showList ? pageText(m_container, QStringLiteral("meeting.hide_list"), QStringLiteral("隐藏列表"))
+                      : pageText(m_container, QStringLiteral("meeting.show_list"), QStringLiteral("显示列表")));
     const RecordingState recording = m_container.read(recordingStateProvider);
     m_recordingDot->setVisible(recording != RecordingState::idle);
     const StatusVisualTheme visual = ThemeContextX::statusVisual(this);
     m_recordingDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
                                       .arg((recording == RecordingState::recording ? visual.error : visual.warning).name()));
-    QString title = text(m_container, QStringLiteral("meeting.default_title"), QStringLiteral("会议"));
+    QString title = pageText(m_container, QStringLiteral("meeting.default_title"), QStringLiteral("会议"));
     const AsyncValue<QList<MeetingInfo>> list = m_container.read(meetingListProvider);
     if (const QList<MeetingInfo> *meetings = list.valueOrNull()) {
         for (const MeetingInfo &meeting : *meetings) {
@@ -324,13 +327,13 @@ void MeetingPage::renderWorkspace()
     }
     m_title->setText(title);
     m_speakers->setIcon(AppIcons::icon(QStringLiteral("people_outline"), theme.colorScheme.onSurface, 20));
-    m_speakers->setToolTip(text(m_container, QStringLiteral("meeting.speaker_mgmt"), QStringLiteral("说话人管理")));
+    m_speakers->setToolTip(pageText(m_container, QStringLiteral("meeting.speaker_mgmt"), QStringLiteral("说话人管理")));
     m_summaryToggle->setVisible(status < 4);
     m_summaryToggle->setIcon(AppIcons::icon(ui.showSummary ? QStringLiteral("summarize") : QStringLiteral("summarize_outlined"),
                                             theme.colorScheme.onSurface, 20));
     m_summaryToggle->setToolTip(ui.showSummary
-                                    ? text(m_container, QStringLiteral("meeting.hide_summary"), QStringLiteral("隐藏纪要"))
-                                    : text(m_container, QStringLiteral("meeting.show_summary"), QStringLiteral("显示纪要")));
+            ? pageText(m_container, QStringLiteral("meeting.hide_summary"), QStringLiteral("隐藏纪要"))
+            : pageText(m_container, QStringLiteral("meeting.show_summary"), QStringLiteral("显示纪要")));
 
     // Each meeting gets a summary panel of its own.
     const QString summaryKey = QStringLiteral("summary_") + *selected;

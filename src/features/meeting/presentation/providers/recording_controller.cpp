@@ -21,7 +21,7 @@ struct OwnedMeetingEndpoint
     std::shared_ptr<WebRtcAudioEndpoint> endpoint;
 };
 
-speechpb::VoiceRealtimeFeatureState featureState(AudioEndpointFeatureState state)
+speechpb::VoiceRealtimeFeatureState endpointFeatureState(AudioEndpointFeatureState state)
 {
     switch (state) {
     case AudioEndpointFeatureState::enabled:
@@ -60,11 +60,11 @@ std::shared_ptr<AudioEndpoint> makeMeetingAudioEndpoint(Ref &ref)
 speechpb::VoiceRealtimeAudioProcessingResult meetingProcessingResult(const AudioEndpointProcessingEvidence &evidence)
 {
     speechpb::VoiceRealtimeAudioProcessingResult result;
-    result.set_acoustic_echo_cancellation(featureState(evidence.echoCancellation));
-    result.set_noise_suppression(featureState(evidence.noiseSuppression));
-    result.set_automatic_gain_control(featureState(evidence.autoGainControl));
-    result.set_discontinuous_transmission(featureState(evidence.dtx));
-    result.set_in_band_fec(featureState(evidence.fec));
+    result.set_acoustic_echo_cancellation(endpointFeatureState(evidence.echoCancellation));
+    result.set_noise_suppression(endpointFeatureState(evidence.noiseSuppression));
+    result.set_automatic_gain_control(endpointFeatureState(evidence.autoGainControl));
+    result.set_discontinuous_transmission(endpointFeatureState(evidence.dtx));
+    result.set_in_band_fec(endpointFeatureState(evidence.fec));
     result.set_duplex_mode(speechpb::VOICE_REALTIME_DUPLEX_MODE_HALF_DUPLEX);
     return result;
 }

@@ -83,7 +83,7 @@ QLabel *avatar(QWidget *parent, const QColor &color, const QString &name, int ra
     return label;
 }
 
-QFrame *divider(QWidget *parent)
+QFrame *speakerDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
@@ -321,7 +321,7 @@ void SpeakerManagementDialog::render()
         const bool canMerge = m_speakers.size() >= 2;
         for (qsizetype i = 0; i < m_speakers.size(); ++i) {
             if (i > 0)
-                m_rows->addWidget(divider(m_list));
+                m_rows->addWidget(speakerDivider(m_list));
             m_rows->addWidget(speakerRow(m_speakers[i], canMerge));
         }
         m_rows->addStretch();

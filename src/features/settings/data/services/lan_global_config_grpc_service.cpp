@@ -8,7 +8,7 @@ namespace lanpb = tessaramundelion::facade::lan_share;
 
 namespace {
 
-const TaggedLogger &logger()
+const TaggedLogger &globalConfigLogger()
 {
     static const TaggedLogger log(QStringLiteral("LanGlobalConfigGrpc"));
     return log;
@@ -59,7 +59,7 @@ QCoro::Task<LanGlobalConfig> LanGlobalConfigGrpcService::loadConfig()
         auto call = m_client->loadConfig(lanpb::GetLANConfigRequest());
         co_return co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger(), QStringLiteral("loadConfig"), error);
+        throwLanTransportFailure(*this, globalConfigLogger(), QStringLiteral("loadConfig"), error);
     }
 }
 
@@ -71,7 +71,7 @@ QCoro::Task<LanGlobalConfig> LanGlobalConfigGrpcService::updateConfig(LanConfigC
         auto call = m_client->updateConfig(std::move(request));
         co_return co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger(), QStringLiteral("updateConfig"), error);
+        throwLanTransportFailure(*this, globalConfigLogger(), QStringLiteral("updateConfig"), error);
     }
 }
 
@@ -81,7 +81,8 @@ QCoro::Task<> LanGlobalConfigGrpcService::setPassword(QString password)
         auto call = m_client->setPassword(std::move(password));
         co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger(), QStringLiteral("setPassword"), error, LanFailureLine::nameOnly);
+        throwLanTransportFailure(
+            *this, globalConfigLogger(), QStringLiteral("setPassword"), error, LanFailureLine::nameOnly);
     }
 }
 
@@ -91,6 +92,7 @@ QCoro::Task<> LanGlobalConfigGrpcService::setPeerNickname(QString peerId, QStrin
         auto call = m_client->setPeerNickname(std::move(peerId), std::move(nickname));
         co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(*this, logger(), QStringLiteral("setPeerNickname"), error, LanFailureLine::nameOnly);
+        throwLanTransportFailure(
+            *this, globalConfigLogger(), QStringLiteral("setPeerNickname"), error, LanFailureLine::nameOnly);
     }
 }

@@ -36,7 +36,7 @@ namespace {
 
 constexpr int kMaxContentWidth = 1040;
 
-QString qs(const std::string &value)
+QString pageString(const std::string &value)
 {
     return QString::fromStdString(value);
 }
@@ -364,7 +364,7 @@ QWidget *SpaceManagementPage::buildSpaceCard(const spacepb::SpaceSummary &space,
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
-    const QString spaceId = qs(space.space_id());
+    const QString spaceId = pageString(space.space_id());
     QFrame *card = outlinedCard(MCPDebugKeys::spaceCard(spaceId), parent);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 8, 8);
@@ -382,7 +382,7 @@ QWidget *SpaceManagementPage::buildSpaceCard(const spacepb::SpaceSummary &space,
     row->addWidget(avatar);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name = styledLabel(qs(space.name()), theme.textTheme.titleMedium, semantic.textPrimary, card);
+    auto *name = styledLabel(pageString(space.name()), theme.textTheme.titleMedium, semantic.textPrimary, card);
     name->setObjectName(QStringLiteral("space_management_space_name"));
     texts->addWidget(name);
     const QString count = space.member_limit() != 0
@@ -440,7 +440,7 @@ QWidget *SpaceManagementPage::buildNodeCard(const spacepb::LoginNode &node, QWid
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
-    QFrame *card = outlinedCard(MCPDebugKeys::loginMachineCard(qs(node.node_id())), parent);
+    QFrame *card = outlinedCard(MCPDebugKeys::loginMachineCard(pageString(node.node_id())), parent);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 8, 12);
     row->setSpacing(12);
@@ -451,7 +451,7 @@ QWidget *SpaceManagementPage::buildNodeCard(const spacepb::LoginNode &node, QWid
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    const QString title = node.device_name().empty() ? qs(node.node_id()) : qs(node.device_name());
+    const QString title = node.device_name().empty() ? pageString(node.node_id()) : pageString(node.device_name());
     auto *titleLabel = styledLabel(title, theme.textTheme.titleSmall, semantic.textPrimary, card);
     titleLabel->setObjectName(QStringLiteral("space_management_machine_title"));
     texts->addWidget(titleLabel);
@@ -461,7 +461,7 @@ QWidget *SpaceManagementPage::buildNodeCard(const spacepb::LoginNode &node, QWid
     if (node.active())
         parts << text("space_management.machine.active");
     if (!node.client_version().empty())
-        parts << QStringLiteral("v") + qs(node.client_version());
+        parts << QStringLiteral("v") + pageString(node.client_version());
     auto *sub = styledLabel(parts.join(QStringLiteral(" · ")), theme.textTheme.bodySmall, semantic.textTertiary, card);
     sub->setObjectName(QStringLiteral("space_management_machine_subtitle"));
     texts->addWidget(sub);
@@ -506,8 +506,8 @@ void SpaceManagementPage::run(std::function<QCoro::Task<>()> action)
 
 void SpaceManagementPage::spaceAction(const spacepb::SpaceSummary &space, const QString &value)
 {
-    const QString spaceId = qs(space.space_id());
-    const QString name = qs(space.name());
+    const QString spaceId = pageString(space.space_id());
+    const QString name = pageString(space.name());
     ProviderContainer *c = &m_container;
     QPointer<SpaceManagementPage> self(this);
     if (value == QLatin1String("invite")) {
@@ -551,7 +551,7 @@ void SpaceManagementPage::spaceAction(const spacepb::SpaceSummary &space, const 
 
 void SpaceManagementPage::unbind(const spacepb::LoginNode &node)
 {
-    const QString nodeId = qs(node.node_id());
+    const QString nodeId = pageString(node.node_id());
     const QString unbindLabel = text("space_management.machine.unbind");
     ProviderContainer *c = &m_container;
     QPointer<SpaceManagementPage> self(this);
@@ -594,7 +594,8 @@ QCoro::Task<> SpaceManagementPage::createInvite(QString spaceId)
     try {
         auto call = c->read(spaceManagementServiceProvider)->createInvite(spaceId);
         const spacepb::CreateInviteResponse reply = co_await call;
-        const QString copied = reply.share_link().empty() ? qs(reply.invite_token()) : qs(reply.share_link());
+        const QString copied
+            = reply.share_link().empty() ? pageString(reply.invite_token()) : pageString(reply.share_link());
         if (Clipboard *clipboard = Platform::instance().clipboard.get())
             clipboard->setText(copied);
         c->notifier(appFeedbackProvider).success(i18n::tr(c, QStringLiteral("space_management.invite.copied")));

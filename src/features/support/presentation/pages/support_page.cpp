@@ -34,7 +34,7 @@
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolButton>
 
-using namespace tessaramundelion::facade::support;
+namespace supportpb = tessaramundelion::facade::support;
 
 namespace {
 
@@ -59,11 +59,11 @@ QLabel *heading(const QString &text, QWidget *parent)
 }
 
 // The fetched case: status and message, then what the case carries.
-ResponsiveDialog *showCaseDetail(ProviderContainer *container, QWidget *parent, const GetSupportCaseResponse &response,
-                                 std::function<void()> closed)
+ResponsiveDialog *showCaseDetail(ProviderContainer *container, QWidget *parent,
+    const supportpb::GetSupportCaseResponse &response, std::function<void()> closed)
 {
     const auto tr = [container](const char *key) { return i18n::tr(container, QLatin1String(key)); };
-    const SupportCase &item = response.support_case();
+    const supportpb::SupportCase &item = response.support_case();
     auto *dialog = new ResponsiveDialog(parent, true);
     dialog->setObjectName(QStringLiteral("support_case_detail"));
     dialog->setTitle(QString::fromStdString(item.subject()));
@@ -92,7 +92,7 @@ ResponsiveDialog *showCaseDetail(ProviderContainer *container, QWidget *parent, 
     }
     if (item.has_search_quality_diagnostic())
         column->addWidget(heading(tr("support.detail.search_quality_diagnostic"), content));
-    if (item.kind() == SUPPORT_CASE_KIND_FILE_REPORT && item.has_file_report_target()) {
+    if (item.kind() == supportpb::SUPPORT_CASE_KIND_FILE_REPORT && item.has_file_report_target()) {
         column->addWidget(heading(tr("support.detail.target_identity"), content));
         column->addWidget(new SupportIdentityRow(
             tr("support.detail.target_user"), QString::fromStdString(item.file_report_target().target_user()), content));
@@ -228,12 +228,13 @@ QWidget *SupportPage::buildFeedbackForm()
 
     m_categoryBox = new QComboBox(form);
     m_categoryBox->setObjectName(QStringLiteral("support_feedback_category"));
-    for (int value = APP_FEEDBACK_CATEGORY_PRODUCT_SUGGESTION; value <= APP_FEEDBACK_CATEGORY_OTHER; ++value)
+    for (int value = supportpb::APP_FEEDBACK_CATEGORY_PRODUCT_SUGGESTION;
+         value <= supportpb::APP_FEEDBACK_CATEGORY_OTHER; ++value)
         m_categoryBox->addItem(QString(), value);
     m_categoryBox->setCurrentIndex(m_categoryBox->findData(int(m_category)));
     connect(m_categoryBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
-            m_category = AppFeedbackCategory(m_categoryBox->itemData(index).toInt());
+            m_category = supportpb::AppFeedbackCategory(m_categoryBox->itemData(index).toInt());
     });
     labelled(m_categoryLabel, m_categoryBox);
     column->addSpacing(8);
@@ -287,11 +288,12 @@ QWidget *SupportPage::buildFeedbackForm()
     m_operationKindLabel = new QLabel(m_operationBox);
     m_operationKindBox = new QComboBox(m_operationBox);
     m_operationKindBox->setObjectName(QStringLiteral("support-diagnostic-operation-kind"));
-    for (int value = DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED; value <= DIAGNOSTIC_OPERATION_KIND_MODEL_TASK; ++value)
+    for (int value = supportpb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED;
+         value <= supportpb::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK; ++value)
         m_operationKindBox->addItem(QString(), value);
     connect(m_operationKindBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
-            m_operationKind = DiagnosticOperationKind(m_operationKindBox->itemData(index).toInt());
+            m_operationKind = supportpb::DiagnosticOperationKind(m_operationKindBox->itemData(index).toInt());
     });
     m_operationKindLabel->setBuddy(m_operationKindBox);
     operation->addWidget(m_operationKindLabel);
@@ -325,8 +327,9 @@ void SupportPage::showDiagnostics(bool on)
     m_includeDiagnostics = on;
     if (!on) {
         m_operationId->clear();
-        m_operationKindBox->setCurrentIndex(m_operationKindBox->findData(int(DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED)));
-        m_operationKind = DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED;
+        m_operationKindBox->setCurrentIndex(
+            m_operationKindBox->findData(int(supportpb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED)));
+        m_operationKind = supportpb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED;
     }
     m_operationBox->setVisible(on);
 }
@@ -357,13 +360,13 @@ QCoro::Task<> SupportPage::loadCases(bool silent)
     if (!silent)
         m_error.clear();
     rebuildCaseLists();
-    std::optional<std::pair<QList<SupportCase>, QList<SupportCase>>> loaded;
+    std::optional<std::pair<QList<supportpb::SupportCase>, QList<supportpb::SupportCase>>> loaded;
     std::exception_ptr failure;
     try {
-        auto mine = listAllSupportCases(repository, SUPPORT_CASE_DELIVERY_ROLE_REPORTER);
-        auto received = listAllSupportCases(repository, SUPPORT_CASE_DELIVERY_ROLE_TARGET);
-        QList<SupportCase> reporter = co_await std::move(mine);
-        QList<SupportCase> target = co_await std::move(received);
+        auto mine = listAllSupportCases(repository, supportpb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER);
+        auto received = listAllSupportCases(repository, supportpb::SUPPORT_CASE_DELIVERY_ROLE_TARGET);
+        QList<supportpb::SupportCase> reporter = co_await std::move(mine);
+        QList<supportpb::SupportCase> target = co_await std::move(received);
         loaded.emplace(std::move(reporter), std::move(target));
     } catch (...) {
         failure = std::current_exception();
@@ -390,7 +393,8 @@ QCoro::Task<> SupportPage::submit()
     const QString content = m_content->toPlainText().trimmed();
     if (subject.isEmpty() || content.isEmpty())
         co_return;
-    if (!operationId.isEmpty() && (!m_includeDiagnostics || m_operationKind == DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED))
+    if (!operationId.isEmpty()
+        && (!m_includeDiagnostics || m_operationKind == supportpb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED))
         co_return;
     QPointer<SupportPage> self(this);
     ProviderContainer *container = &m_container;
@@ -433,22 +437,22 @@ QCoro::Task<> SupportPage::submit()
     setSubmitting(false);
 }
 
-QCoro::Task<> SupportPage::openCase(SupportCase listed)
+QCoro::Task<> SupportPage::openCase(supportpb::SupportCase listed)
 {
     QPointer<SupportPage> self(this);
     ProviderContainer *container = &m_container;
     SupportRepository *repository = m_repository;
     try {
         auto call = repository->getCase(QString::fromStdString(listed.case_id()), listed.delivery_role());
-        const GetSupportCaseResponse response = co_await std::move(call);
+        const supportpb::GetSupportCaseResponse response = co_await std::move(call);
         if (!self || !response.success())
             co_return;
-        const SupportCase fetched = response.support_case();
+        const supportpb::SupportCase fetched = response.support_case();
         showCaseDetail(container, this, response, [self, container, repository, fetched] {
             if (fetched.acknowledged())
                 return;
             fireAndForget([](QPointer<SupportPage> self, ProviderContainer *container, SupportRepository *repository,
-                             SupportCase fetched) -> QCoro::Task<> {
+                             supportpb::SupportCase fetched) -> QCoro::Task<> {
                 try {
                     auto call = repository->acknowledge(QString::fromStdString(fetched.case_id()),
                                                         fetched.delivery_role(), fetched.revision());
@@ -469,11 +473,11 @@ QCoro::Task<> SupportPage::openCase(SupportCase listed)
     }
 }
 
-QList<QWidget *> SupportPage::caseRows(const QList<SupportCase> &cases)
+QList<QWidget *> SupportPage::caseRows(const QList<supportpb::SupportCase> &cases)
 {
     QList<QWidget *> rows;
     const SemanticColors semantic = ThemeContextX::semantic(this);
-    for (const SupportCase &item : cases) {
+    for (const supportpb::SupportCase &item : cases) {
         auto *chevron = new QLabel;
         chevron->setPixmap(AppIcons::pixmap(QStringLiteral("chevron_right"), semantic.textTertiary, 20,
                                             devicePixelRatioF()));
@@ -521,8 +525,8 @@ void SupportPage::retranslate()
     m_intro->setText(text("support.submit.description"));
     m_categoryLabel->setText(text("support.submit.category"));
     for (int i = 0; i < m_categoryBox->count(); ++i)
-        m_categoryBox->setItemText(i, supportCategoryLabel(&m_container,
-                                                           AppFeedbackCategory(m_categoryBox->itemData(i).toInt())));
+        m_categoryBox->setItemText(
+            i, supportCategoryLabel(&m_container, supportpb::AppFeedbackCategory(m_categoryBox->itemData(i).toInt())));
     m_subjectLabel->setText(text("support.submit.subject"));
     m_contentLabel->setText(text("support.submit.content"));
     m_emailLabel->setText(text("support.submit.email"));
@@ -531,9 +535,9 @@ void SupportPage::retranslate()
     m_diagnostics->setText(text("support.submit.diagnostics"));
     m_operationKindLabel->setText(text("support.submit.operation_kind"));
     for (int i = 0; i < m_operationKindBox->count(); ++i)
-        m_operationKindBox->setItemText(
-            i, supportDiagnosticOperationLabel(&m_container,
-                                               DiagnosticOperationKind(m_operationKindBox->itemData(i).toInt())));
+        m_operationKindBox->setItemText(i,
+            supportDiagnosticOperationLabel(
+                &m_container, supportpb::DiagnosticOperationKind(m_operationKindBox->itemData(i).toInt())));
     m_operationIdLabel->setText(text("support.submit.operation_id"));
     m_operationRetention->setText(text("support.submit.operation_retention"));
     m_submit->setText(text("support.submit.action"));

@@ -18,7 +18,7 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QToolButton>
 
-using namespace tessaramundelion::facade::lan_share;
+namespace lanpb = tessaramundelion::facade::lan_share;
 
 CompletedDownloadsTab::CompletedDownloadsTab(ProviderContainer &container, SupportRepository *repository,
                                              QWidget *parent)
@@ -63,8 +63,8 @@ QCoro::Task<> CompletedDownloadsTab::load()
         // Both lists are asked for at once; the P2P answer is awaited first.
         auto p2p = downloads->listCompletedDownloads();
         auto lan = deliveries->listCompletedDeliveries();
-        const QList<P2PFileCompletedDownload> downloaded = co_await std::move(p2p);
-        const QList<LANDeliveryReceipt> delivered = co_await std::move(lan);
+        const QList<lanpb::P2PFileCompletedDownload> downloaded = co_await std::move(p2p);
+        const QList<lanpb::LANDeliveryReceipt> delivered = co_await std::move(lan);
         loaded = completedDownloadEntries(downloaded, delivered);
     } catch (...) {
         failure = std::current_exception();
@@ -105,11 +105,11 @@ void CompletedDownloadsTab::rebuild()
 void CompletedDownloadsTab::report(const CompletedDownloadEntry &entry)
 {
     // The dialog's answer leaves the list as it is.
-    if (const auto *receipt = std::get_if<LANDeliveryReceipt>(&entry.source)) {
+    if (const auto *receipt = std::get_if<lanpb::LANDeliveryReceipt>(&entry.source)) {
         showLANFileReportDialog(m_container, this, *receipt, m_repository, {});
         return;
     }
-    const auto &download = std::get<P2PFileCompletedDownload>(entry.source);
+    const auto &download = std::get<lanpb::P2PFileCompletedDownload>(entry.source);
     QStringList providers;
     for (const std::string &peer : download.reportable_provider_peer_ids())
         providers.append(QString::fromStdString(peer));

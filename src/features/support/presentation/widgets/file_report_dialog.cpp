@@ -21,15 +21,15 @@
 
 #include <memory>
 
-using namespace tessaramundelion::facade::support;
-using tessaramundelion::facade::lan_share::LANDeliveryReceipt;
+namespace supportpb = tessaramundelion::facade::support;
+namespace lanpb = tessaramundelion::facade::lan_share;
 
 namespace {
 
 constexpr int kMaxDetails = 4000;
 
 ResponsiveDialog *openDialog(ProviderContainer &container, QWidget *context, QString transferId,
-                             QStringList providers, std::optional<LANDeliveryReceipt> receipt,
+                             QStringList providers, std::optional<lanpb::LANDeliveryReceipt> receipt,
                              SupportRepository *repository, FileReportDone done)
 {
     auto *dialog = new ResponsiveDialog(context);
@@ -82,7 +82,7 @@ ResponsiveDialog *showFileReportDialog(ProviderContainer &container, QWidget *co
 }
 
 ResponsiveDialog *showLANFileReportDialog(ProviderContainer &container, QWidget *context,
-                                          const LANDeliveryReceipt &receipt, SupportRepository *repository,
+                                          const lanpb::LANDeliveryReceipt &receipt, SupportRepository *repository,
                                           FileReportDone done)
 {
     if (!receipt.has_payload() || QString::fromStdString(receipt.payload().delivery_id()).trimmed().isEmpty()) {
@@ -94,7 +94,7 @@ ResponsiveDialog *showLANFileReportDialog(ProviderContainer &container, QWidget 
 }
 
 FileReportForm::FileReportForm(ProviderContainer &container, ResponsiveDialog *dialog, QString transferId,
-                               QStringList providerPeerIds, std::optional<LANDeliveryReceipt> receipt,
+                               QStringList providerPeerIds, std::optional<lanpb::LANDeliveryReceipt> receipt,
                                SupportRepository *repository)
     : QWidget(dialog),
       m_container(container),
@@ -130,11 +130,11 @@ FileReportForm::FileReportForm(ProviderContainer &container, ResponsiveDialog *d
     }
     m_reasonBox = new QComboBox(this);
     m_reasonBox->setObjectName(QStringLiteral("file_report_reason"));
-    for (int value = FILE_REPORT_REASON_MALWARE; value <= FILE_REPORT_REASON_OTHER; ++value)
-        m_reasonBox->addItem(fileReportReasonLabel(&m_container, FileReportReason(value)), value);
+    for (int value = supportpb::FILE_REPORT_REASON_MALWARE; value <= supportpb::FILE_REPORT_REASON_OTHER; ++value)
+        m_reasonBox->addItem(fileReportReasonLabel(&m_container, supportpb::FileReportReason(value)), value);
     connect(m_reasonBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
-            m_reason = FileReportReason(m_reasonBox->itemData(index).toInt());
+            m_reason = supportpb::FileReportReason(m_reasonBox->itemData(index).toInt());
     });
     addLabelled(tr("support.report.reason"), m_reasonBox);
     m_details = new QPlainTextEdit(this);

@@ -31,7 +31,7 @@ using voice_production::projectListProvider;
 
 namespace {
 
-QString text(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {})
+QString pageText(ProviderContainer &container, const char *key, const char *fallback, const TrArgs &args = {})
 {
     return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
 }
@@ -113,20 +113,20 @@ VoiceProductionPage::VoiceProductionPage(ProviderContainer &container, QWidget *
     auto *icon = new QLabel(this);
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("book"), theme.colorScheme.primary, 26));
     header->addWidget(icon);
-    header->addWidget(plainLabel(text(container, "voice_production.title", "语音制作"),
+    header->addWidget(plainLabel(pageText(container, "voice_production.title", "语音制作"),
                                  ThemeContextX::textCss(theme.textTheme.titleLarge, theme.colorScheme.onSurface), this));
     header->addStretch(1);
     m_refresh = new QToolButton(this);
     m_refresh->setObjectName(QStringLiteral("voice_production_refresh"));
     m_refresh->setAutoRaise(true);
     m_refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), semantic.textSecondary, 20));
-    m_refresh->setToolTip(text(container, "common.refresh", "刷新"));
+    m_refresh->setToolTip(pageText(container, "common.refresh", "刷新"));
     header->addWidget(m_refresh);
     column->addLayout(header);
     m_bodySlot = new QVBoxLayout;
     column->addLayout(m_bodySlot, 1);
 
-    m_newProject = new QPushButton(text(container, "novel.new_project", "新建项目"), this);
+    m_newProject = new QPushButton(pageText(container, "novel.new_project", "新建项目"), this);
     m_newProject->setObjectName(QStringLiteral("voice_production_new_project"));
     m_newProject->setProperty("variant", QStringLiteral("filled"));
     m_newProject->setIcon(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.onPrimary, 20));
@@ -178,7 +178,7 @@ void VoiceProductionPage::render(const ProjectListState &state)
     std::optional<AccessBlock> block;
     if (state.error) {
         const std::exception_ptr error = std::make_exception_ptr(std::runtime_error(state.error->toStdString()));
-        block = AccessBlock::fromError(error, text(m_container, "voice_production.title", "语音制作"),
+        block = AccessBlock::fromError(error, pageText(m_container, "voice_production.title", "语音制作"),
                                        m_container.read(activeSpaceIdProvider));
     }
     const bool empty = state.projects.isEmpty();
@@ -217,7 +217,7 @@ void VoiceProductionPage::render(const ProjectListState &state)
         centred->addWidget(message, 100);
         centred->addStretch(1);
         v->addLayout(centred);
-        auto *retry = new QPushButton(text(m_container, "common.retry", "重试"), holder);
+        auto *retry = new QPushButton(pageText(m_container, "common.retry", "重试"), holder);
         retry->setObjectName(QStringLiteral("voice_production_retry"));
         retry->setProperty("variant", QStringLiteral("tonal"));
         retry->setIcon(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onSecondaryContainer, 18));
@@ -226,8 +226,8 @@ void VoiceProductionPage::render(const ProjectListState &state)
         v->addStretch(1);
         m_body = holder;
     } else if (empty) {
-        auto *state = new EmptyState(QStringLiteral("book"), text(m_container, "novel.no_project", "暂无配音项目"),
-                                     text(m_container, "novel.first_project_hint", "点击右下角按钮创建第一个项目"), nullptr, this);
+        auto *state = new EmptyState(QStringLiteral("book"), pageText(m_container, "novel.no_project", "暂无配音项目"),
+            pageText(m_container, "novel.first_project_hint", "点击右下角按钮创建第一个项目"), nullptr, this);
         state->setObjectName(QStringLiteral("voice_production_empty"));
         m_body = state;
     } else {
@@ -246,7 +246,8 @@ void VoiceProductionPage::render(const ProjectListState &state)
         for (const VoiceProductionProject &project : state.projects) {
             const QString id = project.id;
             auto *card = new ProjectCard(
-                project, text(m_container, "common.delete", "删除"), [this, id] { m_container.notifier(selectedProjectIdProvider).select(id); },
+                project, pageText(m_container, "common.delete", "删除"),
+                [this, id] { m_container.notifier(selectedProjectIdProvider).select(id); },
                 [this, project] { confirmDelete(project); }, list);
             v->addWidget(card);
             m_cards.append(card);
@@ -268,9 +269,9 @@ ResponsiveDialog *VoiceProductionPage::confirmDelete(const VoiceProductionProjec
     const TrArgs args{{QStringLiteral("name"), project.name}};
     // The service offers no deletion in this edition: a confirmed prompt changes nothing.
     return AppDialog::confirmNamedDanger(
-        this, text(m_container, "common.confirm", "确认"),
-        text(m_container, "novel.confirm_delete_project", "确定要删除「{name}」吗？\n相关音频文件也将被删除。", args),
-        project.name, text(m_container, "common.type_name_to_confirm", "输入“{name}”以确认", args),
+        this, pageText(m_container, "common.confirm", "确认"),
+        pageText(m_container, "novel.confirm_delete_project", "确定要删除「{name}」吗？\n相关音频文件也将被删除。", args),
+        project.name, pageText(m_container, "common.type_name_to_confirm", "输入“{name}”以确认", args),
         QStringLiteral("voice_project_delete_name"), [](std::optional<bool>) {},
-        text(m_container, "common.delete", "删除"), text(m_container, "common.cancel", "取消"));
+        pageText(m_container, "common.delete", "删除"), pageText(m_container, "common.cancel", "取消"));
 }

@@ -20,7 +20,7 @@ namespace {
 
 using L = PdfChannelLayout;
 
-const TaggedLogger kLog(QStringLiteral("NativeLane"));
+const TaggedLogger kLaneLog(QStringLiteral("NativeLane"));
 
 // Serves the engine's requests on one buffer. A request that is still being
 // served when the job ends keeps the buffer alive: it is freed only when the
@@ -130,7 +130,7 @@ private:
                                                   buffer.responseData());
                 delivered = co_await reading;
             } catch (const std::exception &e) {
-                kLog.w(QStringLiteral("source read failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
+                kLaneLog.w(QStringLiteral("source read failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
                 ok = false;
             }
         }
@@ -157,7 +157,7 @@ private:
                                                std::min(count, ReadChannelBuffer::responseCapacity()),
                                                buffer.responseData());
             } catch (const std::exception &e) {
-                kLog.w(QStringLiteral("source read failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
+                kLaneLog.w(QStringLiteral("source read failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
                 ok = false;
             }
         }
@@ -170,7 +170,7 @@ private:
         try {
             bindings.channelSignalRead(block);
         } catch (const std::exception &e) {
-            kLog.e(QStringLiteral("channel signal failed"), LogError(e));
+            kLaneLog.e(QStringLiteral("channel signal failed"), LogError(e));
         }
     }
 
@@ -182,14 +182,14 @@ private:
             const QByteArray chunk = buffer.viewChunkData(buffer.chunkLength());
             sink.writeNow(chunk.constData(), chunk.size());
         } catch (const std::exception &e) {
-            kLog.w(QStringLiteral("sink write failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
+            kLaneLog.w(QStringLiteral("sink write failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
             ok = false;
         }
         buffer.setFlags(ok ? L::kWriteConsumed : L::kFailed);
         try {
             bindings.channelSignalWrite(block);
         } catch (const std::exception &e) {
-            kLog.e(QStringLiteral("channel signal failed"), LogError(e));
+            kLaneLog.e(QStringLiteral("channel signal failed"), LogError(e));
         }
     }
 
@@ -213,7 +213,7 @@ private:
             auto writing = m_sink->write(std::move(chunk));
             co_await writing;
         } catch (const std::exception &e) {
-            kLog.w(QStringLiteral("sink write failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
+            kLaneLog.w(QStringLiteral("sink write failed: %1").arg(QString::fromUtf8(e.what())), LogError(e));
             co_return false;
         }
         co_return true;
@@ -227,7 +227,7 @@ private:
             else
                 m_bindings->channelSignalWrite(m_buffer);
         } catch (const std::exception &e) {
-            kLog.e(QStringLiteral("channel signal failed"), LogError(e));
+            kLaneLog.e(QStringLiteral("channel signal failed"), LogError(e));
         }
     }
 
@@ -241,7 +241,7 @@ private:
             else
                 m_bindings->channelDestroyWrite(m_buffer);
         } catch (const std::exception &e) {
-            kLog.e(QStringLiteral("channel destroy failed"), LogError(e));
+            kLaneLog.e(QStringLiteral("channel destroy failed"), LogError(e));
         }
         if (m_source)
             ReadChannelBuffer(m_buffer).free();
@@ -524,7 +524,7 @@ void NativeLane::kill()
     try {
         state.bindings->laneKill(state.laneId);
     } catch (const std::exception &e) {
-        kLog.e(QStringLiteral("lane kill failed"), LogError(e));
+        kLaneLog.e(QStringLiteral("lane kill failed"), LogError(e));
     }
     for (auto &[id, job] : state.pending)
         job.promise.resolve(cancelledResult());
@@ -542,7 +542,7 @@ void NativeLane::releaseHeld(const std::shared_ptr<HeldChannel> &channel)
     try {
         state.bindings->laneChannelRelease(state.laneId, native->listener()->buffer());
     } catch (const std::exception &e) {
-        kLog.e(QStringLiteral("channel release failed"), LogError(e));
+        kLaneLog.e(QStringLiteral("channel release failed"), LogError(e));
     }
     native->listener()->destroy();
 }

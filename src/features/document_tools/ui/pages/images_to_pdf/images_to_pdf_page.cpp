@@ -36,7 +36,7 @@
 
 namespace {
 
-const QString kTool = QStringLiteral("images_to_pdf");
+const QString kImagesToPdfTool = QStringLiteral("images_to_pdf");
 constexpr int kThumbnail = 48;
 
 // Scaled to cover the square, cut to its middle.
@@ -146,7 +146,7 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
 
     m_settings = new DocumentOutputSettingsPanel(
         m_container, m_theme,
-        {.toolId = kTool,
+        {.toolId = kImagesToPdfTool,
          .heading = t("document_tools.conversion_settings", "转换设置"),
          .defaultName = QStringLiteral("images"),
          .extraCards = {new OptionCard(m_theme, t("document_tools.page_size", "页面大小"), QStringLiteral("aspect_ratio"),

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kTool = QStringLiteral("extract_pdf_pages");
+const QString kExtractTool = QStringLiteral("extract_pdf_pages");
 
 } // namespace
 
@@ -38,7 +38,7 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
     const QColor onAccent = accent == scheme.tertiary ? scheme.onTertiary : scheme.onSecondary;
     m_start = new DocumentStartButton(theme, QStringLiteral("content_cut"), t("document_tools.extract_pages_btn", "Extract Pages"),
                                       m_extractingText, nullptr, accent, onAccent);
-    m_column = buildPdfOptionsColumn(this, theme, kTool, m_start, [this] { m_actions.onStart(); },
+    m_column = buildPdfOptionsColumn(this, theme, kExtractTool, m_start, [this] { m_actions.onStart(); },
                                      QStringLiteral("tune"), t("document_tools.extract_options", "Extract options"));
     QWidget *content = m_column->content();
     QVBoxLayout *column = m_column->column();
@@ -48,7 +48,7 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
     rangeColumn->setContentsMargins(0, 0, 0, 0);
     rangeColumn->setSpacing(6);
     m_range = new QLineEdit(rangeBody);
-    m_range->setObjectName(MCPDebugKeys::documentToolField(kTool, QStringLiteral("page_range")));
+    m_range->setObjectName(MCPDebugKeys::documentToolField(kExtractTool, QStringLiteral("page_range")));
     m_range->setPlaceholderText(t("document_tools.page_range_example", "For example: 1-5, 8, 10-15"));
     m_range->setAccessibleName(t("document_tools.page_range", "Page Range"));
     m_range->setMinimumHeight(36);
@@ -86,7 +86,7 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
                                          .setIcon = QStringLiteral("check_circle"),
                                          .emptyText = t("document_tools.select_save_location", "Select save location"),
                                          .setText = t("document_tools.save_location", "Save location")});
-    m_output->setObjectName(MCPDebugKeys::documentToolAction(kTool, QStringLiteral("pick_output_path")));
+    m_output->setObjectName(MCPDebugKeys::documentToolAction(kExtractTool, QStringLiteral("pick_output_path")));
     column->addWidget(new OptionCard(theme, t("document_tools.output_settings", "Output settings"),
                                      QStringLiteral("folder_open"), m_output));
 

@@ -31,7 +31,7 @@
 
 namespace {
 
-const QString kTool = QStringLiteral("merge_pdf");
+const QString kMergeTool = QStringLiteral("merge_pdf");
 
 PromotionRequest promotionRequestFor(const QLocale &locale)
 {
@@ -93,7 +93,7 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
                                         .onReorder = [this](int from, int to) { onReorder(from, to); }});
     m_settings = new DocumentOutputSettingsPanel(
         m_container, m_theme,
-        {.toolId = kTool,
+        {.toolId = kMergeTool,
          .heading = t("document_tools.merge_settings", "Merge Settings"),
          .defaultName = QStringLiteral("merged"),
          .extraCards = {},

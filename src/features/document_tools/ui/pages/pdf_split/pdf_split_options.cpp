@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kTool = QStringLiteral("split_pdf");
+const QString kSplitTool = QStringLiteral("split_pdf");
 
 QString modeName(SplitMode mode)
 {
@@ -59,7 +59,7 @@ PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const T
     m_splittingText = t("document_tools.splitting", "正在拆分...");
     m_start = new DocumentStartButton(theme, QStringLiteral("call_split"), t("document_tools.start_split", "开始拆分"),
                                       m_splittingText, nullptr, scheme.primary, scheme.onPrimary);
-    m_column = buildPdfOptionsColumn(this, theme, kTool, m_start, [this] { m_actions.onStart(); },
+    m_column = buildPdfOptionsColumn(this, theme, kSplitTool, m_start, [this] { m_actions.onStart(); },
                                      QStringLiteral("settings"), t("document_tools.split_options", "拆分选项"));
 
     QWidget *content = m_column->content();
@@ -100,7 +100,7 @@ PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const T
          .setIcon = QStringLiteral("folder_open"),
          .emptyText = t("document_tools.select_output_folder", "选择输出文件夹"),
          .setText = t("document_tools.output_dir", "输出目录")});
-    m_folder->setObjectName(MCPDebugKeys::documentToolAction(kTool, QStringLiteral("pick_output_dir")));
+    m_folder->setObjectName(MCPDebugKeys::documentToolAction(kSplitTool, QStringLiteral("pick_output_dir")));
     outputColumn->addWidget(m_folder);
     column->addWidget(
         new OptionCard(theme, t("document_tools.output_settings", "输出设置"), QStringLiteral("folder_open"), output));
@@ -176,7 +176,7 @@ QWidget *PdfSplitOptionsPanel::buildPagesPerFileCard()
         wrap->addWidget(button);
     }
     m_custom = new QLineEdit(m_pagesRow);
-    m_custom->setObjectName(MCPDebugKeys::documentToolField(kTool, QStringLiteral("pages_per_file")));
+    m_custom->setObjectName(MCPDebugKeys::documentToolField(kSplitTool, QStringLiteral("pages_per_file")));
     m_custom->setPlaceholderText(i18n::tr(&m_container, QStringLiteral("document_tools.custom"), QStringLiteral("自定义")));
     m_custom->setFixedSize(120, 44);
     m_custom->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 10px; "
@@ -197,7 +197,7 @@ QWidget *PdfSplitOptionsPanel::buildPagesPerFileCard()
 QWidget *PdfSplitOptionsPanel::buildRangeCard()
 {
     m_range = new QLineEdit;
-    m_range->setObjectName(MCPDebugKeys::documentToolField(kTool, QStringLiteral("page_range")));
+    m_range->setObjectName(MCPDebugKeys::documentToolField(kSplitTool, QStringLiteral("page_range")));
     m_range->setPlaceholderText(
         i18n::tr(&m_container, QStringLiteral("document_tools.page_range_example"), QStringLiteral("例如: 1-5, 8, 10-15")));
     m_range->setMinimumHeight(36);

@@ -7,6 +7,10 @@
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
+// The library's error macros would rename our own error types in the rest of a unity batch.
+#undef FormatError
+#undef ChecksumError
+#undef UnsupportedError
 
 #include <algorithm>
 #include <stdexcept>

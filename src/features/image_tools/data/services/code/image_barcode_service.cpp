@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace ImageServiceSupport;
-
 ImageBarcodeService &ImageBarcodeService::instance()
 {
     static ImageBarcodeService service;
@@ -52,7 +50,8 @@ QByteArray ImageBarcodeService::renderBarcode(const QString &data, const QString
     const BarcodeSymbology symbology = barcodeForType(type);
     const qint64 pictureHeight = qint64(height) + (showText ? 26 : 0);
     RasterLimits::checkPixels(width, pictureHeight);
-    const QRgb foreground = rgbaOf(foregroundColor), background = rgbaOf(backgroundColor);
+    const QRgb foreground = ImageServiceSupport::rgbaOf(foregroundColor),
+               background = ImageServiceSupport::rgbaOf(backgroundColor);
 
     const QList<QRect> bars = barsFor(data, symbology, width, height);
     QImage picture(width, int(pictureHeight), QImage::Format_ARGB32);
@@ -70,7 +69,8 @@ QByteArray ImageBarcodeService::renderBarcode(const QString &data, const QString
     }
     if (showText) {
         const BitmapFont &font = BitmapFont::label14();
-        const int left = roundHalfAway(width / 2.0) - roundHalfAway(font.measure(data) / 2.0);
+        const int left = ImageServiceSupport::roundHalfAway(width / 2.0)
+            - ImageServiceSupport::roundHalfAway(font.measure(data) / 2.0);
         font.draw(picture, left, height + 6, data, foreground);
     }
     if (format == QLatin1String("jpg") || format == QLatin1String("jpeg"))

@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace ImageServiceSupport;
-
 namespace {
 
 // The logo's square and its white frame, as the raster and SVG outputs share them.
@@ -29,8 +27,8 @@ struct LogoPlacement
 LogoPlacement logoPlacement(int width, int height, double ratio)
 {
     LogoPlacement p;
-    p.side = std::clamp(roundHalfAway(width * ratio), 1, std::max(1, width / 2));
-    p.border = std::clamp(roundHalfAway(width * 0.015), 2, 12);
+    p.side = std::clamp(ImageServiceSupport::roundHalfAway(width * ratio), 1, std::max(1, width / 2));
+    p.border = std::clamp(ImageServiceSupport::roundHalfAway(width * 0.015), 2, 12);
     p.at = QPoint((width - p.side) / 2, (height - p.side) / 2);
     return p;
 }
@@ -106,7 +104,8 @@ QByteArray ImageQrcodeRenderService::renderBytes(const QString &content, int siz
     const int side = std::clamp(size - 2 * margin, 1, size);
     const CodeMatrix matrix = CodeMatrix::qrCode(content, effectiveLevel(errorCorrectionLevel, logoPath.has_value()));
     const std::vector<int> edges = moduleEdges(side, matrix.size());
-    const QRgb foreground = rgbaOf(foregroundColor), background = rgbaOf(backgroundColor);
+    const QRgb foreground = ImageServiceSupport::rgbaOf(foregroundColor),
+               background = ImageServiceSupport::rgbaOf(backgroundColor);
     const std::optional<LogoPlacement> logo =
         logoPath ? std::optional(logoPlacement(size, size, logoSizeRatio)) : std::nullopt;
     const QImage logoImage = logo ? loadLogo(*logoPath, logo->side) : QImage();

@@ -10,8 +10,6 @@
 
 #include <algorithm>
 
-using namespace ImageServiceSupport;
-
 namespace {
 
 std::optional<QString> readFrom(const QImage &image)
@@ -46,6 +44,6 @@ ImageQRCodeDecodeResult ImageQRCodeService::decodeFile(const QString &path) cons
             return ImageQRCodeDecodeResult::failure(QStringLiteral("未识别到二维码内容"));
         return ImageQRCodeDecodeResult::decoded(trimmed);
     } catch (...) {
-        return ImageQRCodeDecodeResult::failure(failureText(std::current_exception()));
+        return ImageQRCodeDecodeResult::failure(ImageServiceSupport::failureText(std::current_exception()));
     }
 }

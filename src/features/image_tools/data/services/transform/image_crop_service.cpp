@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace ImageServiceSupport;
-
 ImageCropService &ImageCropService::instance()
 {
     static ImageCropService service;
@@ -22,10 +20,10 @@ QRect ImageCropService::pixelRect(const NormalizedCropRect &rect, int width, int
     const double top = std::clamp(rect.top, 0.0, 1.0);
     const double w = std::clamp(rect.width, 0.0, 1.0 - left);
     const double h = std::clamp(rect.height, 0.0, 1.0 - top);
-    const int x = std::clamp(roundHalfAway(left * width), 0, width - 1);
-    const int y = std::clamp(roundHalfAway(top * height), 0, height - 1);
-    const int pw = std::clamp(roundHalfAway(w * width), 1, width - x);
-    const int ph = std::clamp(roundHalfAway(h * height), 1, height - y);
+    const int x = std::clamp(ImageServiceSupport::roundHalfAway(left * width), 0, width - 1);
+    const int y = std::clamp(ImageServiceSupport::roundHalfAway(top * height), 0, height - 1);
+    const int pw = std::clamp(ImageServiceSupport::roundHalfAway(w * width), 1, width - x);
+    const int ph = std::clamp(ImageServiceSupport::roundHalfAway(h * height), 1, height - y);
     return {x, y, pw, ph};
 }
 

@@ -5,15 +5,13 @@
 #include "core/raster/raster_decoder.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
 
-using namespace ImageServiceSupport;
-
 ImageOutputResult transformImageFile(const QString &inputPath, const std::optional<QString> &outputPath, int quality,
                                      const QString &suffix, const std::function<QImage(const QImage &)> &change,
                                      const std::function<QRect(QSize)> &region)
 {
     try {
-        if (!inputFileExists(inputPath))
-            return ImageOutputResult::failure(missingInputText(inputPath));
+        if (!ImageServiceSupport::inputFileExists(inputPath))
+            return ImageOutputResult::failure(ImageServiceSupport::missingInputText(inputPath));
         RasterDecodeOptions options;
         // Frames only matter when they are written back as an animation.
         options.allFrames = lowerExtensionOf(outputPath.value_or(inputPath)) == QLatin1String(".gif");
@@ -28,6 +26,6 @@ ImageOutputResult transformImageFile(const QString &inputPath, const std::option
         const QString written = SafeOutputFile::writeBytes(path, encoded.bytes());
         return ImageOutputResult::written(written, changed.width(), changed.height());
     } catch (...) {
-        return ImageOutputResult::failure(failureText(std::current_exception()));
+        return ImageOutputResult::failure(ImageServiceSupport::failureText(std::current_exception()));
     }
 }

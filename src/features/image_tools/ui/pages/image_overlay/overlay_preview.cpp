@@ -20,11 +20,11 @@
 namespace {
 
 // Enough for any pane; larger pictures are shrunk once for display.
-constexpr int kPreviewSide = 2048;
+constexpr int kOverlayPreviewSide = 2048;
 
-QCoro::Task<> loadInto(QPointer<OverlayPreview> preview, QString path, QHash<QString, QImage> *images)
+QCoro::Task<> loadOverlayLayerInto(QPointer<OverlayPreview> preview, QString path, QHash<QString, QImage> *images)
 {
-    auto load = runInBackground([path] { return RasterDecoder::previewFile(path, kPreviewSide); });
+    auto load = runInBackground([path] { return RasterDecoder::previewFile(path, kOverlayPreviewSide); });
     const std::optional<QImage> image = co_await load;
     if (!preview)
         co_return;
@@ -147,7 +147,7 @@ void OverlayPreview::loadMissing()
     for (const OverlayImage &layer : m_layers) {
         if (!m_images.contains(layer.path)) {
             m_images.insert(layer.path, QImage()); // loading
-            fireAndForget(loadInto(QPointer<OverlayPreview>(this), layer.path, &m_images));
+            fireAndForget(loadOverlayLayerInto(QPointer<OverlayPreview>(this), layer.path, &m_images));
         }
     }
 }

@@ -33,7 +33,7 @@ QScrollArea *centredScroll(QWidget *content, QWidget *parent)
     return scroll;
 }
 
-QWidget *iconOverText(const QString &icon, const QString &text, const ThemeData &theme, QWidget *parent)
+QWidget *decodeIconOverText(const QString &icon, const QString &text, const ThemeData &theme, QWidget *parent)
 {
     const QColor colour = ThemeDataVisualX::semantic(theme).textSecondary;
     auto *box = new QWidget(parent);
@@ -180,7 +180,7 @@ QWidget *QrcodeDecodeTab::buildResultPanel(ProviderContainer &container, const T
     column->addLayout(header);
 
     m_resultStack = new QStackedWidget(panel);
-    m_resultStack->addWidget(iconOverText(QStringLiteral("info_outline"),
+    m_resultStack->addWidget(decodeIconOverText(QStringLiteral("info_outline"),
                                           qrText(container, "image_tools.qrcode.decode_empty_hint",
                                                  "选择图片后将显示识别结果"),
                                           theme, m_resultStack));

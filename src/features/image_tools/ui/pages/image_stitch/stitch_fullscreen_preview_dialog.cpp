@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr int kRadius = 16;
-constexpr int kInset = 16;
-constexpr int kMaxLine = 760;
+constexpr int kFullscreenRadius = 16;
+constexpr int kFullscreenInset = 16;
+constexpr int kFullscreenMaxLine = 760;
 
 } // namespace
 
@@ -96,7 +96,7 @@ StitchFullscreenPreviewDialog::StitchFullscreenPreviewDialog(ProviderContainer &
 
     auto *content = new QWidget(this);
     auto *inset = new QVBoxLayout(content);
-    inset->setContentsMargins(kInset, kInset, kInset, kInset);
+    inset->setContentsMargins(kFullscreenInset, kFullscreenInset, kFullscreenInset, kFullscreenInset);
     if (images.isEmpty()) {
         m_empty = new QLabel(i18n::tr(&container, QStringLiteral("image_tools.stitch.no_selected"),
                                       QStringLiteral("没有选中的图片")),
@@ -195,7 +195,7 @@ void StitchFullscreenPreviewDialog::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    shape.addRoundedRect(QRectF(rect()), kFullscreenRadius, kFullscreenRadius);
     painter.setClipPath(shape);
     if (m_settings.backgroundColor) {
         painter.fillRect(rect(), *m_settings.backgroundColor);
@@ -209,12 +209,13 @@ void StitchFullscreenPreviewDialog::paintEvent(QPaintEvent *)
     painter.setClipping(false);
     painter.setPen(QPen(m_theme.divider.color, 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kFullscreenRadius, kFullscreenRadius);
 }
 
 void StitchFullscreenPreviewDialog::arrange()
 {
     if (!m_scroll || !m_block)
         return;
-    m_scale = placeStitchTiles(m_pictures, m_block, m_layout, m_settings.direction, m_scroll->size(), kMaxLine);
+    m_scale
+        = placeStitchTiles(m_pictures, m_block, m_layout, m_settings.direction, m_scroll->size(), kFullscreenMaxLine);
 }

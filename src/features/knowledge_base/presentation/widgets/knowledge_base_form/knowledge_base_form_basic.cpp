@@ -22,7 +22,7 @@
 
 namespace {
 
-QString modeValue(AnalysisEngineMode mode)
+QString analysisModeValue(AnalysisEngineMode mode)
 {
     switch (mode) {
     case AnalysisEngineMode::disabled:
@@ -352,7 +352,7 @@ void KnowledgeBaseFormDialog::refreshAnalysisEngineSection()
                                         text(QStringLiteral("kb.analysis.local_basic"), QStringLiteral("本地基础分析")));
         m_analysisMode->setSegmentLabel(QStringLiteral("ai"),
                                         text(QStringLiteral("kb.analysis.ai_deep"), QStringLiteral("AI 深度分析")));
-        m_analysisMode->setSelected(modeValue(m_fields.analysisEngineMode));
+        m_analysisMode->setSelected(analysisModeValue(m_fields.analysisEngineMode));
         const bool ai = m_fields.analysisEngineMode == AnalysisEngineMode::ai;
         m_analysisProvider->setVisible(ai);
         m_analysisDetails->setVisible(ai && (m_llmProviders.hasError() || m_llmProviders.hasValue()));

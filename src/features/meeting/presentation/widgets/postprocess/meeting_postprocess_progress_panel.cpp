@@ -23,7 +23,7 @@ namespace {
 
 using Control = meetingpb::MeetingPostprocessControlType;
 
-QString text(ProviderContainer *container, const char *key, const QString &fallback)
+QString postprocessText(ProviderContainer *container, const char *key, const QString &fallback)
 {
     return i18n::tr(container, QString::fromLatin1(key), fallback);
 }
@@ -32,14 +32,14 @@ QString statusOf(meetingpb::MeetingPostprocessState state, ProviderContainer *c)
 {
     switch (state) {
     case meetingpb::MEETING_POSTPROCESS_STATE_PAUSED:
-        return text(c, "meeting.postprocess.paused", QStringLiteral("Qwen 精修已暂停"));
+        return postprocessText(c, "meeting.postprocess.paused", QStringLiteral("Qwen 精修已暂停"));
     case meetingpb::MEETING_POSTPROCESS_STATE_COMPLETED:
-        return text(c, "meeting.postprocess.completed", QStringLiteral("Qwen 精修完成"));
+        return postprocessText(c, "meeting.postprocess.completed", QStringLiteral("Qwen 精修完成"));
     case meetingpb::MEETING_POSTPROCESS_STATE_FAILED:
-        return text(c, "meeting.postprocess.failed", QStringLiteral("Qwen 精修失败"));
+        return postprocessText(c, "meeting.postprocess.failed", QStringLiteral("Qwen 精修失败"));
     default:
         // Waiting and running; also cancelled and unknown states, which have no text of their own.
-        return text(c, "meeting.postprocess.running", QStringLiteral("Qwen 正在精修会议文字"));
+        return postprocessText(c, "meeting.postprocess.running", QStringLiteral("Qwen 正在精修会议文字"));
     }
 }
 
@@ -47,33 +47,33 @@ QString stageOf(meetingpb::MeetingPostprocessStage stage, ProviderContainer *c)
 {
     switch (stage) {
     case meetingpb::MEETING_POSTPROCESS_STAGE_PREPARING:
-        return text(c, "meeting.postprocess.preparing", QStringLiteral("准备音频"));
+        return postprocessText(c, "meeting.postprocess.preparing", QStringLiteral("准备音频"));
     case meetingpb::MEETING_POSTPROCESS_STAGE_QWEN_ASR:
-        return text(c, "meeting.postprocess.qwen", QStringLiteral("高精度识别"));
+        return postprocessText(c, "meeting.postprocess.qwen", QStringLiteral("高精度识别"));
     case meetingpb::MEETING_POSTPROCESS_STAGE_ALIGNING:
-        return text(c, "meeting.postprocess.aligning", QStringLiteral("对齐时间轴"));
+        return postprocessText(c, "meeting.postprocess.aligning", QStringLiteral("对齐时间轴"));
     case meetingpb::MEETING_POSTPROCESS_STAGE_LLM_CORRECTION:
-        return text(c, "meeting.postprocess.llm_correction", QStringLiteral("LLM 局部校正"));
+        return postprocessText(c, "meeting.postprocess.llm_correction", QStringLiteral("LLM 局部校正"));
     case meetingpb::MEETING_POSTPROCESS_STAGE_RETRANSLATING:
-        return text(c, "meeting.postprocess.translating", QStringLiteral("更新译文"));
+        return postprocessText(c, "meeting.postprocess.translating", QStringLiteral("更新译文"));
     case meetingpb::MEETING_POSTPROCESS_STAGE_PERSISTING:
-        return text(c, "meeting.postprocess.persisting", QStringLiteral("保存结果"));
+        return postprocessText(c, "meeting.postprocess.persisting", QStringLiteral("保存结果"));
     default:
-        return text(c, "meeting.postprocess.processing", QStringLiteral("处理中"));
+        return postprocessText(c, "meeting.postprocess.processing", QStringLiteral("处理中"));
     }
 }
 
 QString errorDetailOf(const QString &code, ProviderContainer *c)
 {
     if (code == QLatin1String("qwen_asr_failed"))
-        return text(c, "meeting.postprocess.error_qwen", QStringLiteral("高精度识别失败，可恢复或重新开始"));
+        return postprocessText(c, "meeting.postprocess.error_qwen", QStringLiteral("高精度识别失败，可恢复或重新开始"));
     if (code == QLatin1String("llm_correction_failed"))
-        return text(c, "meeting.postprocess.error_llm", QStringLiteral("文字校正失败，可恢复或关闭校正后重启"));
+        return postprocessText(c, "meeting.postprocess.error_llm", QStringLiteral("文字校正失败，可恢复或关闭校正后重启"));
     if (code == QLatin1String("recording_invalid"))
-        return text(c, "meeting.postprocess.error_recording", QStringLiteral("录音文件不可读取或尚未完整恢复"));
+        return postprocessText(c, "meeting.postprocess.error_recording", QStringLiteral("录音文件不可读取或尚未完整恢复"));
     if (code == QLatin1String("process_interrupted"))
-        return text(c, "meeting.postprocess.error_interrupted", QStringLiteral("进程曾中断，可从当前进度继续"));
-    return text(c, "meeting.postprocess.error_generic", QStringLiteral("精修暂时失败，可恢复或重新开始"));
+        return postprocessText(c, "meeting.postprocess.error_interrupted", QStringLiteral("进程曾中断，可从当前进度继续"));
+    return postprocessText(c, "meeting.postprocess.error_generic", QStringLiteral("精修暂时失败，可恢复或重新开始"));
 }
 
 QList<Control> controlsOf(meetingpb::MeetingPostprocessState state)
@@ -112,7 +112,7 @@ ControlLook lookOf(Control control, ProviderContainer *c)
         return { "meeting_postprocess_restart_button", "restart_alt", QStringLiteral("重新开始") };
     default:
         return { "meeting_postprocess_cancel_button", "close",
-            text(c, "meeting.postprocess.cancel", QStringLiteral("取消精修")) };
+            postprocessText(c, "meeting.postprocess.cancel", QStringLiteral("取消精修")) };
     }
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString txt(ProviderContainer &container, const QString &key, const QString &fallback)
+QString dialogText(ProviderContainer &container, const QString &key, const QString &fallback)
 {
     return i18n::tr(&container, key, fallback);
 }
@@ -46,29 +46,30 @@ ResponsiveDialog *showDetectionConfigDialog(QWidget *context, ProviderContainer 
     auto *dialog = new ResponsiveDialog(context ? context->window() : nullptr);
     dialog->setObjectName(QStringLiteral("detection_config_dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(txt(container, QStringLiteral("convert_tools.detection.config"), QStringLiteral("检测配置")));
+    dialog->setTitle(dialogText(container, QStringLiteral("convert_tools.detection.config"), QStringLiteral("检测配置")));
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto *toggle = new QCheckBox(txt(container, QStringLiteral("convert_tools.detection.exclude_hidden"),
+    auto *toggle = new QCheckBox(dialogText(container, QStringLiteral("convert_tools.detection.exclude_hidden"),
                                     QStringLiteral("排除隐藏文件")),
                                  content);
     toggle->setObjectName(QStringLiteral("detection_config_exclude_hidden"));
     toggle->setChecked(excludeHidden);
     column->addWidget(toggle);
-    QLabel *hint = makeTextLabel(txt(container, QStringLiteral("convert_tools.detection.exclude_hidden_hint"),
+    QLabel *hint = makeTextLabel(dialogText(container, QStringLiteral("convert_tools.detection.exclude_hidden_hint"),
                                     QStringLiteral("以 . 开头的文件将被跳过")),
                                  theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, content);
     hint->setWordWrap(true);
     column->addWidget(hint);
     dialog->setContent(content);
-    QPushButton *cancel = dialogButton(dialog, txt(container, QStringLiteral("convert_tools.detection.cancel"),
+    QPushButton *cancel = dialogButton(dialog, dialogText(container, QStringLiteral("convert_tools.detection.cancel"),
                                                   QStringLiteral("取消")),
                                        QStringLiteral("text"), QStringLiteral("detection_config_cancel"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QPushButton *ok = dialogButton(dialog, txt(container, QStringLiteral("convert_tools.detection.ok"), QStringLiteral("确定")),
-                                   QStringLiteral("filled"), QStringLiteral("detection_config_ok"));
+    QPushButton *ok = dialogButton(dialog,
+        dialogText(container, QStringLiteral("convert_tools.detection.ok"), QStringLiteral("确定")),
+        QStringLiteral("filled"), QStringLiteral("detection_config_ok"));
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, toggle, done] {
         const bool checked = toggle->isChecked();
         dialog->accept();
@@ -84,7 +85,8 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
     auto *dialog = new ResponsiveDialog(context ? context->window() : nullptr);
     dialog->setObjectName(QStringLiteral("detection_fix_preview_dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(txt(container, QStringLiteral("convert_tools.detection.fix_title"), QStringLiteral("确认修复扩展名")));
+    dialog->setTitle(
+        dialogText(container, QStringLiteral("convert_tools.detection.fix_title"), QStringLiteral("确认修复扩展名")));
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const QColor muted = ThemeDataVisualX::semantic(theme).textSecondary;
@@ -97,7 +99,8 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const QString fixTo = txt(container, QStringLiteral("convert_tools.detection.fix_to"), QStringLiteral("修复为："));
+    const QString fixTo
+        = dialogText(container, QStringLiteral("convert_tools.detection.fix_to"), QStringLiteral("修复为："));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0)
             column->addWidget(makeDividerLine(theme, Qt::Horizontal, list));
@@ -110,9 +113,10 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
         entryColumn->addWidget(elidingLabel(line.currentName, theme.textTheme.bodyMedium, scheme.onSurface, entry));
         entryColumn->addWidget(elidingLabel(fixTo + line.newName, theme.textTheme.bodySmall, status.success, entry));
         if (line.hasConflict)
-            entryColumn->addWidget(elidingLabel(txt(container, QStringLiteral("convert_tools.detection.fix_conflict"),
-                                                   QStringLiteral("目标文件已存在，已自动追加序号")),
-                                                theme.textTheme.bodySmall, muted, entry));
+            entryColumn->addWidget(
+                elidingLabel(dialogText(container, QStringLiteral("convert_tools.detection.fix_conflict"),
+                                 QStringLiteral("目标文件已存在，已自动追加序号")),
+                    theme.textTheme.bodySmall, muted, entry));
         column->addWidget(entry);
     }
     column->addStretch();
@@ -132,13 +136,13 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
         *answered = true;
         done(yes);
     };
-    QPushButton *cancel = dialogButton(dialog, txt(container, QStringLiteral("convert_tools.detection.cancel"),
+    QPushButton *cancel = dialogButton(dialog, dialogText(container, QStringLiteral("convert_tools.detection.cancel"),
                                                   QStringLiteral("取消")),
                                        QStringLiteral("text"), QStringLiteral("detection_fix_cancel"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
-    QPushButton *confirm = dialogButton(dialog, txt(container, QStringLiteral("convert_tools.detection.fix_confirm"),
-                                                   QStringLiteral("确认修复")),
-                                        QStringLiteral("filled"), QStringLiteral("convert_lite_detection_fix_all"));
+    QPushButton *confirm = dialogButton(dialog,
+        dialogText(container, QStringLiteral("convert_tools.detection.fix_confirm"), QStringLiteral("确认修复")),
+        QStringLiteral("filled"), QStringLiteral("convert_lite_detection_fix_all"));
     QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, answer] {
         answer(true);
         dialog->accept();

@@ -33,15 +33,15 @@
 
 namespace {
 
-constexpr int kGap = 12;
-constexpr int kMaxTileWidth = 160;
-constexpr double kAspect = 0.85;
+constexpr int kDetectionGap = 12;
+constexpr int kDetectionMaxTileWidth = 160;
+constexpr double kDetectionAspect = 0.85;
 constexpr int kThumbnailWidth = 200;
 constexpr int kBadge = 20;
 
 QRect tileIn(const QRect &cell)
 {
-    return cell.adjusted(0, 0, -kGap, -kGap);
+    return cell.adjusted(0, 0, -kDetectionGap, -kDetectionGap);
 }
 
 QRect removeRectIn(const QRect &tile)
@@ -361,10 +361,11 @@ QSize DetectionFileGrid::tileSize() const
 {
     // The scroll bar's room is always kept, so tiles do not jump when it appears.
     const int available = m_view->width() - m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int width = std::max(1, available - kGap - 1);
-    const int columns = std::max(1, int(std::ceil(double(width + kGap) / (kMaxTileWidth + kGap))));
-    const int tileWidth = std::max(1, (width + kGap) / columns - kGap);
-    return {tileWidth, int(std::lround(tileWidth / kAspect))};
+    const int width = std::max(1, available - kDetectionGap - 1);
+    const int columns
+        = std::max(1, int(std::ceil(double(width + kDetectionGap) / (kDetectionMaxTileWidth + kDetectionGap))));
+    const int tileWidth = std::max(1, (width + kDetectionGap) / columns - kDetectionGap);
+    return {tileWidth, int(std::lround(tileWidth / kDetectionAspect))};
 }
 
 QRect DetectionFileGrid::tileRect(int row) const
@@ -391,7 +392,7 @@ bool DetectionFileGrid::eventFilter(QObject *watched, QEvent *event)
 void DetectionFileGrid::relayout()
 {
     const QSize tile = tileSize();
-    const QSize cell(tile.width() + kGap, tile.height() + kGap);
+    const QSize cell(tile.width() + kDetectionGap, tile.height() + kDetectionGap);
     static_cast<DetectionTileDelegate *>(m_view->itemDelegate())->setCell(cell);
     m_view->setGridSize(cell);
 }
