@@ -165,3 +165,5 @@ void AppStartupGate::showPage(QWidget *page)
         old->deleteLater();
     }
 }
+
+#include "moc_app_startup_gate.cpp"

@@ -167,3 +167,5 @@ void WindowStateService::close()
     if (m_closeHandler)
         m_closeHandler();
 }
+
+#include "moc_window_state_service.cpp"

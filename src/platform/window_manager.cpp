@@ -6,3 +6,5 @@ WindowManager::WindowManager(QObject *parent)
 }
 
 WindowManager::~WindowManager() = default;
+
+#include "moc_window_manager.cpp"

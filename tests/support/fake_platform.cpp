@@ -171,3 +171,5 @@ FakePlatform::~FakePlatform()
 {
     platform.reset();
 }
+
+#include "moc_fake_platform.cpp"

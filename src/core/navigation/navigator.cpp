@@ -181,3 +181,5 @@ void Navigator::fadeOutAndDelete(QWidget *page)
     }
     connect(animation, &QPropertyAnimation::finished, page, &QObject::deleteLater);
 }
+
+#include "moc_navigator.cpp"

@@ -396,3 +396,5 @@ void AiCoreWidget::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     updateTicker();
 }
+
+#include "moc_ai_core_widget.cpp"

@@ -68,3 +68,5 @@ QMenu *ContextMenuRegion::popup(QWidget *owner, const std::vector<ContextMenuEnt
     menu->popup(globalPos);
     return menu;
 }
+
+#include "moc_context_menu_region.cpp"

@@ -85,3 +85,5 @@ void EmptyState::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         applyTheme();
 }
+
+#include "moc_empty_state.cpp"

@@ -78,3 +78,5 @@ void FeatureCard::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         applyTheme();
 }
+
+#include "moc_feature_card.cpp"

@@ -99,3 +99,5 @@ void SpinClock::follow()
     else
         m_animation->stop();
 }
+
+#include "moc_progress_ring.cpp"

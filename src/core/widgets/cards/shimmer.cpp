@@ -161,3 +161,5 @@ void ShimmerGridCard::paintEvent(QPaintEvent *)
 {
     paintCard(this);
 }
+
+#include "moc_shimmer.cpp"

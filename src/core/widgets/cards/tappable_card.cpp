@@ -28,3 +28,5 @@ void TappableCard::keyPressEvent(QKeyEvent *event)
     }
     QFrame::keyPressEvent(event);
 }
+
+#include "moc_tappable_card.cpp"

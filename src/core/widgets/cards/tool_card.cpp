@@ -177,3 +177,5 @@ void ToolSection::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         applyTheme();
 }
+
+#include "moc_tool_card.cpp"

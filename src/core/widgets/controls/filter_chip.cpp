@@ -125,3 +125,5 @@ void FilterChip::changeEvent(QEvent *event)
         update();
     }
 }
+
+#include "moc_filter_chip.cpp"

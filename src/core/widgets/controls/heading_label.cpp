@@ -49,3 +49,5 @@ HeadingLabel::HeadingLabel(const QString &text, QWidget *parent)
 {
     installHeadingFactory();
 }
+
+#include "moc_heading_label.cpp"

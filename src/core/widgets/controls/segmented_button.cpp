@@ -155,3 +155,5 @@ void SegmentedButton::applyTheme()
                      ThemeContextX::cssColor(c.primary)));
     }
 }
+
+#include "moc_segmented_button.cpp"

@@ -151,3 +151,5 @@ void StatusBadge::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         update();
 }
+
+#include "moc_status_badge.cpp"

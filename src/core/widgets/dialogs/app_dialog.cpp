@@ -338,3 +338,5 @@ ResponsiveDialog *AppDialog::info(QWidget *parent, const QString &title, const Q
     close->setFocus();
     return dialog;
 }
+
+#include "moc_app_dialog.cpp"

@@ -111,3 +111,5 @@ void FileDropArea::dropEvent(QDropEvent *event)
     if (m_onDropped)
         m_onDropped(paths);
 }
+
+#include "moc_file_drop_area.cpp"

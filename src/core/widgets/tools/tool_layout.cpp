@@ -115,3 +115,5 @@ QToolButton *ImageToolLayout::addAppBarAction(
     row->insertWidget(row->count() - 1, action); // before the closing gap
     return action;
 }
+
+#include "moc_tool_layout.cpp"

@@ -104,3 +104,5 @@ void clickTile(PdfPageGridView *grid, int page)
 }
 
 } // namespace PdfPageTests
+
+#include "moc_pdf_page_test_support.cpp"

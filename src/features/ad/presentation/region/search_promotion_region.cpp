@@ -106,3 +106,5 @@ void SearchPromotionRegion::removeTile()
     tile->setParent(nullptr);
     tile->deleteLater();
 }
+
+#include "moc_search_promotion_region.cpp"

@@ -297,3 +297,5 @@ void PromotionSettingsButton::openSettings()
     Navigator::pushFrom(this, page);
 }
 
+
+#include "moc_promotion_settings_page.cpp"

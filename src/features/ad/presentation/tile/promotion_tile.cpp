@@ -323,3 +323,5 @@ void PromotionTile::dismiss()
     if (m_onDismiss)
         m_onDismiss();
 }
+
+#include "moc_promotion_tile.cpp"

@@ -338,3 +338,5 @@ ResponsiveDialog *ProfileEditActions::openDeleteAccountDialog(ProviderContainer 
     dialog->open();
     return dialog;
 }
+
+#include "moc_profile_edit_actions.cpp"

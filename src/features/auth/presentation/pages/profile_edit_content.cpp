@@ -315,3 +315,5 @@ void RealNameStatusView::rebuild()
         break;
     }
 }
+
+#include "moc_profile_edit_content.cpp"

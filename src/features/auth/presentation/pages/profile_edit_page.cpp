@@ -338,3 +338,5 @@ void ProfileEditPage::applyTheme()
     m_save->setIcon(AppIcons::icon(QStringLiteral("save"), scheme.onPrimary, 18));
     m_danger->setTitleColor(status.error);
 }
+
+#include "moc_profile_edit_page.cpp"

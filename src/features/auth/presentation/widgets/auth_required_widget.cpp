@@ -121,3 +121,5 @@ bool AuthRequiredWidget::isShowingContent() const
 {
     return m_views->currentIndex() == 1;
 }
+
+#include "moc_auth_required_widget.cpp"

@@ -582,3 +582,5 @@ QCoro::Task<> CategoryFormDialog::confirm()
     if (stored && self && self->alive())
         self->m_frame->accept();
 }
+
+#include "moc_category_form_dialog.cpp"

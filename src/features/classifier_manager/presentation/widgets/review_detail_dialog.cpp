@@ -205,3 +205,5 @@ QCoro::Task<> ReviewDetailDialog::vote(bool approve)
     }
     updateActions();
 }
+
+#include "moc_review_detail_dialog.cpp"

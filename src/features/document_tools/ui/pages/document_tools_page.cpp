@@ -173,3 +173,5 @@ DocumentToolsPage::DocumentToolsPage(ProviderContainer &container, QWidget *pare
 }
 
 DocumentToolsPage::~DocumentToolsPage() = default;
+
+#include "moc_document_tools_page.cpp"

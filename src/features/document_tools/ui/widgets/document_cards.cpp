@@ -198,3 +198,5 @@ void ProcessResultCard::placeActions()
 }
 
 } // namespace document_tools
+
+#include "moc_document_cards.cpp"

@@ -231,3 +231,5 @@ void DocumentDropZone::paintEvent(QPaintEvent *)
     }
     painter.drawPath(path);
 }
+
+#include "moc_document_drop_zone.cpp"

@@ -254,3 +254,5 @@ AdaptiveSidePanelLayout *buildDocumentWorkArea(const ThemeData &theme, QWidget *
                                         .dividerColor = withOpacity(scheme.outlineVariant, 0.3)},
                                        parent);
 }
+
+#include "moc_document_tool_panels.cpp"

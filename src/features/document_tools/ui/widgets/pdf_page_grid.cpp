@@ -290,3 +290,5 @@ void PdfPageGridView::placeTiles()
     if (gridSize() != cell)
         setGridSize(cell);
 }
+
+#include "moc_pdf_page_grid.cpp"

@@ -97,3 +97,5 @@ void PdfPreviewLoader::clear()
     m_loading = false;
     m_progress = 0;
 }
+
+#include "moc_pdf_preview_loader.cpp"

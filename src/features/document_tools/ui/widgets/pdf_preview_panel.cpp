@@ -376,3 +376,5 @@ QWidget *buildPdfSummaryBox(const ThemeData &theme, const QString &objectName, Q
         *label = text;
     return box;
 }
+
+#include "moc_pdf_preview_panel.cpp"

@@ -46,3 +46,5 @@ EnvironmentPage::EnvironmentPage(ProviderContainer &container, QWidget *parent)
 }
 
 EnvironmentPage::~EnvironmentPage() = default;
+
+#include "moc_environment_page.cpp"

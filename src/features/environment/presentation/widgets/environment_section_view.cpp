@@ -191,3 +191,5 @@ void EnvironmentSectionPage::show(QWidget *view)
     m_current = view;
     m_column->addWidget(view);
 }
+
+#include "moc_environment_section_view.cpp"

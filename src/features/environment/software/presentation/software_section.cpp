@@ -244,3 +244,5 @@ QWidget *createSoftwareEnvPage(ProviderContainer &container, QWidget *parent)
         });
     return page;
 }
+
+#include "moc_software_section.cpp"

@@ -567,3 +567,5 @@ ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
 
 ImageToolsPage::~ImageToolsPage() = default;
 
+
+#include "moc_image_tools_page.cpp"

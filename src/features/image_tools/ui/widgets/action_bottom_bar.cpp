@@ -147,3 +147,5 @@ void CheckerboardWidget::paintEvent(QPaintEvent *)
     QPainter painter(this);
     paintCheckerboard(painter, rect());
 }
+
+#include "moc_action_bottom_bar.cpp"

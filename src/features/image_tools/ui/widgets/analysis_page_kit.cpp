@@ -407,3 +407,5 @@ QCoro::Task<std::optional<QImage>> loadAnalysisPreview(QPointer<QObject> page, Q
         co_return std::nullopt;
     co_return loaded.preview ? loaded.preview->image : QImage();
 }
+
+#include "moc_analysis_page_kit.cpp"

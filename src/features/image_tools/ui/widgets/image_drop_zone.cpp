@@ -299,3 +299,5 @@ void ImageDropZone::paintEvent(QPaintEvent *)
     }
     painter.drawPath(frame);
 }
+
+#include "moc_image_drop_zone.cpp"

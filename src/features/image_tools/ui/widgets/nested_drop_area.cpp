@@ -129,3 +129,5 @@ void NestedDropArea::settle()
     if (!paths.isEmpty() && m_options.onDropped)
         m_options.onDropped(paths);
 }
+
+#include "moc_nested_drop_area.cpp"

@@ -81,3 +81,5 @@ void OutputFolderRow::updateText()
 {
     static_cast<ElidingLabel *>(m_text)->setFullText(fullText());
 }
+
+#include "moc_output_folder_row.cpp"

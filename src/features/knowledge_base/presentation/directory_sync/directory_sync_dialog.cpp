@@ -423,3 +423,5 @@ void DirectorySyncDialog::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         refresh();
 }
+
+#include "moc_directory_sync_dialog.cpp"

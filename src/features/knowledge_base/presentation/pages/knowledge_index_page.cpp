@@ -317,3 +317,5 @@ QCoro::Task<> KnowledgeIndexPage::promptOnce()
     auto mark = preferences->markPromptShown();
     co_await std::move(mark);
 }
+
+#include "moc_knowledge_index_page.cpp"

@@ -444,3 +444,5 @@ void LanTargetPicker::show(const AsyncValue<LanSearchCatalog> &value, bool alert
             announce(m_partial);
     }
 }
+
+#include "moc_search_controls.cpp"

@@ -518,3 +518,5 @@ void SearchPage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     relayoutBar();
 }
+
+#include "moc_search_page.cpp"

@@ -293,3 +293,5 @@ bool IngestFileTimelineDelegate::helpEvent(QHelpEvent *event, QAbstractItemView 
     event->ignore();
     return true;
 }
+
+#include "moc_ingest_file_timeline.cpp"

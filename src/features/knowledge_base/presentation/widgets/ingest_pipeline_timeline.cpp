@@ -151,3 +151,5 @@ void IngestPipelineTimeline::paintEvent(QPaintEvent *)
         drawTwoLines(painter, labelBox, label);
     }
 }
+
+#include "moc_ingest_pipeline_timeline.cpp"

@@ -234,3 +234,5 @@ void KnowledgeBaseCard::rebuild()
     delete layout();
     build();
 }
+
+#include "moc_knowledge_base_card.cpp"

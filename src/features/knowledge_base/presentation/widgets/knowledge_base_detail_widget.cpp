@@ -457,3 +457,5 @@ void AnalysisResultConflictsDialog::render()
     }
     m_body->addWidget(m_content);
 }
+
+#include "moc_knowledge_base_detail_widget.cpp"

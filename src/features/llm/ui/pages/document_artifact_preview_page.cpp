@@ -241,3 +241,5 @@ void DocumentArtifactPreviewPage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     applyWidths();
 }
+
+#include "moc_document_artifact_preview_page.cpp"

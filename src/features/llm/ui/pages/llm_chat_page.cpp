@@ -618,3 +618,5 @@ void LLMChatPage::showCompactRunWorkspace()
     sheet->move(area.x() + (area.width() - sheetWidth) / 2, area.y() + area.height() - sheetHeight);
     sheet->open();
 }
+
+#include "moc_llm_chat_page.cpp"

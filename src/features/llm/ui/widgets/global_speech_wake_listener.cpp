@@ -450,3 +450,5 @@ void GlobalSpeechWakeListener::placeStatus()
     m_status->move(x, kCardMargin);
     m_status->raise();
 }
+
+#include "moc_global_speech_wake_listener.cpp"

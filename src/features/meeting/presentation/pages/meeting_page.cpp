@@ -422,3 +422,5 @@ void MeetingPage::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LanguageChange)
         renderWorkspace();
 }
+
+#include "moc_meeting_page.cpp"

@@ -584,3 +584,5 @@ void AudioProcessingSettingsDialog::changeEvent(QEvent *event)
         m_applyingTheme = false;
     }
 }
+
+#include "moc_audio_processing_settings.cpp"

@@ -105,3 +105,5 @@ void MeetingBlockedRecordingSafety::changeEvent(QEvent *event)
         m_applyingTheme = false;
     }
 }
+
+#include "moc_meeting_blocked_recording_safety.cpp"

@@ -395,3 +395,5 @@ ResponsiveDialog *MeetingCreateDialog::open(QWidget *parent, ProviderContainer &
     title->setFocus();
     return dialog;
 }
+
+#include "moc_meeting_list_panel.cpp"

@@ -459,3 +459,5 @@ void MeetingSummaryPanel::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     arrangeToolbar();
 }
+
+#include "moc_meeting_summary_panel.cpp"

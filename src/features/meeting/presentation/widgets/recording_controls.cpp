@@ -492,3 +492,5 @@ void RecordingControls::changeEvent(QEvent *event)
         m_applyingTheme = false;
     }
 }
+
+#include "moc_recording_controls.cpp"

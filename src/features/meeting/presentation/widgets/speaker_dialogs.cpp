@@ -577,3 +577,5 @@ void SpeakerManagementDialog::changeEvent(QEvent *event)
         render();
     }
 }
+
+#include "moc_speaker_dialogs.cpp"

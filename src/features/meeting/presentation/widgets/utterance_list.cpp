@@ -489,3 +489,5 @@ QCoro::Task<> UtteranceList::loadMoreKeepingAnchor()
     syncRowActions();
     m_loadingMore = false;
 }
+
+#include "moc_utterance_list.cpp"

@@ -258,3 +258,5 @@ void UtteranceListModel::revealStep()
     if (!left)
         stopReveal();
 }
+
+#include "moc_utterance_list_model.cpp"

@@ -480,3 +480,5 @@ void UtteranceListView::paintEvent(QPaintEvent *event)
         y += height;
     }
 }
+
+#include "moc_utterance_list_view.cpp"

@@ -232,3 +232,5 @@ void PluginNoticesCard::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         rebuild();
 }
+
+#include "moc_plugin_notices_card.cpp"

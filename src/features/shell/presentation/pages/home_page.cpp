@@ -457,3 +457,5 @@ void HomePage::relayoutHeader()
         m_searchBox->setFixedWidth(fieldWidth);
     }
 }
+
+#include "moc_home_page.cpp"

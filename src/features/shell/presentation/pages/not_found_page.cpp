@@ -40,3 +40,5 @@ void NotFoundPage::setLocation(const QString &location)
 {
     m_location->setText(location);
 }
+
+#include "moc_not_found_page.cpp"

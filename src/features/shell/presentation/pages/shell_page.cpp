@@ -219,3 +219,5 @@ void ShellPage::paintEvent(QPaintEvent *)
         gradient.setColorAt(stops[i], colors[i]);
     painter.fillRect(rect(), gradient);
 }
+
+#include "moc_shell_page.cpp"

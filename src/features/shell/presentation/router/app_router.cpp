@@ -223,3 +223,5 @@ QWidget *AppRouter::buildPage(const RouteDefinition &route, const RouteLocation 
     }
     return new PageErrorPanel(m_container);
 }
+
+#include "moc_app_router.cpp"

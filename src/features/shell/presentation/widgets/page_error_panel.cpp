@@ -45,3 +45,5 @@ PageErrorPanel::PageErrorPanel(ProviderContainer &container, QWidget *parent)
 }
 
 PageErrorPanel::~PageErrorPanel() = default;
+
+#include "moc_page_error_panel.cpp"

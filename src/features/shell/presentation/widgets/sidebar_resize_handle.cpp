@@ -100,3 +100,5 @@ void SidebarResizeHandle::focusOutEvent(QFocusEvent *event)
     QWidget::focusOutEvent(event);
     update();
 }
+
+#include "moc_sidebar_resize_handle.cpp"

@@ -351,3 +351,5 @@ QString UserMenuButton::trustKey() const
         ids << workspace.id;
     return osTrustStatusMapKey(ids);
 }
+
+#include "moc_user_menu_button.cpp"

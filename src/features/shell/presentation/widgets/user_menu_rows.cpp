@@ -178,3 +178,5 @@ QWidget *makeWorkspaceTrustBadge(const TrustIconModel &model, bool emphasised, Q
     }
     return badge;
 }
+
+#include "moc_user_menu_rows.cpp"

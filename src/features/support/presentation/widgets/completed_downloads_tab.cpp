@@ -131,3 +131,5 @@ void CompletedDownloadsTab::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         rebuild();
 }
+
+#include "moc_completed_downloads_tab.cpp"

@@ -218,3 +218,5 @@ void FileReportForm::setSubmitting(bool submitting)
     m_cancel->setEnabled(!submitting);
     m_submit->setEnabled(!submitting);
 }
+
+#include "moc_file_report_dialog.cpp"

@@ -228,3 +228,5 @@ SupportIdentityRow::SupportIdentityRow(const QString &label, const QString &valu
 }
 
 SupportIdentityRow::~SupportIdentityRow() = default;
+
+#include "moc_support_list_view.cpp"

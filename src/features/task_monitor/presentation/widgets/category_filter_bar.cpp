@@ -97,3 +97,5 @@ void CategoryFilterBar::refresh()
     }
     updateGeometry();
 }
+
+#include "moc_category_filter_bar.cpp"

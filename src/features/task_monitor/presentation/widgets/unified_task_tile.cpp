@@ -452,3 +452,5 @@ void UnifiedTaskTile::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         refresh();
 }
+
+#include "moc_unified_task_tile.cpp"

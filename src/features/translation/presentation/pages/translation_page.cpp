@@ -288,3 +288,5 @@ void TranslationPage::changeEvent(QEvent *event)
         rebuildConnectionIndicator();
     }
 }
+
+#include "moc_translation_page.cpp"

@@ -582,3 +582,5 @@ void FileTranslationTab::pickFiles()
         self->addPaths(paths);
     }(self, picker));
 }
+
+#include "moc_file_translation_tab.cpp"

@@ -340,3 +340,5 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
     }
     bars->addStretch(1);
 }
+
+#include "moc_language_detect_tab.cpp"

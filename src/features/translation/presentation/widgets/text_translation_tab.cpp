@@ -510,3 +510,5 @@ void TextTranslationTab::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         applyTexts();
 }
+
+#include "moc_text_translation_tab.cpp"

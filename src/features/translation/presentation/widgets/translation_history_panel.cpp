@@ -164,3 +164,5 @@ void TranslationHistoryPanel::rebuild()
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
 }
+
+#include "moc_translation_history_panel.cpp"

@@ -347,3 +347,5 @@ void TranslationModeSelector::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         applyTexts();
 }
+
+#include "moc_translation_selectors.cpp"

@@ -15,3 +15,5 @@ VideoToolsPage::VideoToolsPage(ProviderContainer &container, QWidget *parent)
 }
 
 VideoToolsPage::~VideoToolsPage() = default;
+
+#include "moc_video_tools_page.cpp"

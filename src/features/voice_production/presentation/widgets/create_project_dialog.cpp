@@ -448,3 +448,5 @@ bool CreateProjectDialog::create()
     fireAndForget(requestProject(container, std::move(request)));
     return true;
 }
+
+#include "moc_create_project_dialog.cpp"

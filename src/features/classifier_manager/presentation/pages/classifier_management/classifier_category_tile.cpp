@@ -194,3 +194,5 @@ ClassifierSkeleton::ClassifierSkeleton(QWidget *parent)
 }
 
 ClassifierSkeleton::~ClassifierSkeleton() = default;
+
+#include "moc_classifier_category_tile.cpp"

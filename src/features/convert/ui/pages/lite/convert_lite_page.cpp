@@ -130,3 +130,5 @@ ConvertPage::ConvertPage(ProviderContainer &container, QWidget *parent)
 }
 
 ConvertPage::~ConvertPage() = default;
+
+#include "moc_convert_lite_page.cpp"

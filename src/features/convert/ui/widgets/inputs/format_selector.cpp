@@ -74,3 +74,5 @@ void FormatSelector::restyle()
                      cssColor(selected ? scheme.primary : withOpacity(scheme.outlineVariant, 0.6))));
     }
 }
+
+#include "moc_format_selector.cpp"

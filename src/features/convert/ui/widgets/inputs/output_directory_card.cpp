@@ -113,3 +113,5 @@ void OutputFolderCard::elide()
 {
     m_path->setText(m_path->fontMetrics().elidedText(m_folder, Qt::ElideMiddle, std::max(40, m_path->width())));
 }
+
+#include "moc_output_directory_card.cpp"

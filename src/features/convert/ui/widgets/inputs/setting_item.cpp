@@ -81,3 +81,5 @@ bool SwitchSettingItem::value() const
 {
     return m_switch->isChecked();
 }
+
+#include "moc_setting_item.cpp"

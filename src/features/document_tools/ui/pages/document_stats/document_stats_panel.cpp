@@ -502,3 +502,5 @@ QStringList DocumentStatsPanel::frequencyChips() const
 {
     return m_chipTexts;
 }
+
+#include "moc_document_stats_panel.cpp"

@@ -377,3 +377,5 @@ QCoro::Task<> ImagesToPdfPage::startConvert()
         Q_EMIT convertFinished();
     }
 }
+
+#include "moc_images_to_pdf_page.cpp"

@@ -438,3 +438,5 @@ QCoro::Task<> MarkdownEditorPage::saveAs()
     refresh();
     Q_EMIT saveFinished();
 }
+
+#include "moc_markdown_editor_page.cpp"

@@ -363,3 +363,5 @@ QCoro::Task<> PdfExtractPage::startExtract()
         Q_EMIT extractFinished();
     }
 }
+
+#include "moc_pdf_extract_page.cpp"

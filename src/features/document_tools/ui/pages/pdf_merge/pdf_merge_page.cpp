@@ -370,3 +370,5 @@ QCoro::Task<> PdfMergePage::startMerge()
         Q_EMIT mergeFinished();
     }
 }
+
+#include "moc_pdf_merge_page.cpp"

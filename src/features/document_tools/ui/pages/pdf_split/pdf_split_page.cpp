@@ -343,3 +343,5 @@ QCoro::Task<> PdfSplitPage::startSplit()
         Q_EMIT splitFinished();
     }
 }
+
+#include "moc_pdf_split_page.cpp"

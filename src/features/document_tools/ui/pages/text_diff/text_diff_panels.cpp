@@ -236,3 +236,5 @@ QString DiffStatsBar::similarityText() const
 {
     return m_similarity->text();
 }
+
+#include "moc_text_diff_panels.cpp"

@@ -160,3 +160,5 @@ QStringList TextTransformOptionStrip::shownKeys() const
     }
     return keys;
 }
+
+#include "moc_text_transform_strips.cpp"

@@ -164,3 +164,5 @@ QCoro::Task<> ImageBatchBarcodePage::generateBatchBarcodes()
     });
     co_await start;
 }
+
+#include "moc_image_batch_barcode_page.cpp"

@@ -207,3 +207,5 @@ QCoro::Task<> ImageBatchQrcodePage::generateBatchQRCodes()
     });
     co_await start;
 }
+
+#include "moc_image_batch_qrcode_page.cpp"

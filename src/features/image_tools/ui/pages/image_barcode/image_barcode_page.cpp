@@ -302,3 +302,5 @@ QCoro::Task<> ImageBarcodePage::saveBarcode()
     m_isSaving = false;
     refresh();
 }
+
+#include "moc_image_barcode_page.cpp"

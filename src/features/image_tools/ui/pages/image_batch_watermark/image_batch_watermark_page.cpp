@@ -414,3 +414,5 @@ void ImageBatchWatermarkPage::refreshBottomBar()
                            .failedItems = m_failedItems,
                            .canProcess = canProcess()});
 }
+
+#include "moc_image_batch_watermark_page.cpp"

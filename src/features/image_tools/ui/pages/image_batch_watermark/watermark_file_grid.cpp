@@ -126,3 +126,5 @@ void WatermarkFileGrid::scrollContentsBy(int dx, int dy)
     QScrollArea::scrollContentsBy(dx, dy);
     arrange();
 }
+
+#include "moc_watermark_file_grid.cpp"

@@ -380,3 +380,5 @@ void WatermarkBottomBar::setState(const WatermarkBottomState &state)
         m_failed->setProperty("fullText", text);
     }
 }
+
+#include "moc_watermark_file_list.cpp"

@@ -177,3 +177,5 @@ void ImageColorAnalysisPage::refresh()
                         .stats = m_stats,
                         .colorCount = m_colorCount});
 }
+
+#include "moc_image_color_analysis_page.cpp"

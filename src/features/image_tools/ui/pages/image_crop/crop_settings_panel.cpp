@@ -107,3 +107,5 @@ QPushButton *CropSettingsPanel::presetChip(const QString &key) const
     }
     return nullptr;
 }
+
+#include "moc_crop_settings_panel.cpp"

@@ -395,3 +395,5 @@ void ImageEffectsPage::refresh()
                                                          : std::function<void()>([this] { fireAndForget(saveImage()); }),
                              .isLoading = m_isProcessing});
 }
+
+#include "moc_image_effects_page.cpp"

@@ -264,3 +264,5 @@ void ImageExifPage::refresh()
     m_detail->setTags(m_tags, m_category);
     arrange();
 }
+
+#include "moc_image_exif_page.cpp"

@@ -275,3 +275,5 @@ void ImageInfoPage::refresh()
     rebuildSections();
     arrangeNameRow();
 }
+
+#include "moc_image_info_page.cpp"

@@ -99,3 +99,5 @@ QString OverlaySettingsPanel::suffixText() const
 {
     return m_suffix->editor()->text();
 }
+
+#include "moc_overlay_settings_panel.cpp"

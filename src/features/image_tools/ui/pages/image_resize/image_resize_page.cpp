@@ -673,3 +673,5 @@ void ImageResizePage::refresh()
                              .onPressed = [this] { fireAndForget(apply()); },
                              .isLoading = m_processing});
 }
+
+#include "moc_image_resize_page.cpp"

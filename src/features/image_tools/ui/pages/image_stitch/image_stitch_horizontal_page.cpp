@@ -392,3 +392,5 @@ void ImageStitchHorizontalPage::refreshBottomBar()
                                  .icon = QStringLiteral("merge_type"),
                                  .onPressed = [this] { fireAndForget(doStitch()); }});
 }
+
+#include "moc_image_stitch_horizontal_page.cpp"

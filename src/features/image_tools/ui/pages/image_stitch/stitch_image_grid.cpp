@@ -324,3 +324,5 @@ void StitchImageGrid::arrange()
     }
     setMinimumHeight(heightForWidth(width()));
 }
+
+#include "moc_stitch_image_grid.cpp"

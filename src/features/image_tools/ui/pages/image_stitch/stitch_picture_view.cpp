@@ -88,3 +88,5 @@ double placeStitchTiles(const QList<StitchPictureView *> &tiles, QWidget *block,
     block->setFixedSize(stitchScaledSize(layout, scale));
     return scale;
 }
+
+#include "moc_stitch_picture_view.cpp"

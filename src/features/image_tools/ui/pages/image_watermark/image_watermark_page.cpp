@@ -343,3 +343,5 @@ void ImageWatermarkPage::refresh()
                                                            }),
                              .isLoading = m_isProcessing});
 }
+
+#include "moc_image_watermark_page.cpp"

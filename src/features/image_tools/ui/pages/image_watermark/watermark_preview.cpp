@@ -190,3 +190,5 @@ void WatermarkPreview::paintEvent(QPaintEvent *)
     }
     painter.restore();
 }
+
+#include "moc_watermark_preview.cpp"

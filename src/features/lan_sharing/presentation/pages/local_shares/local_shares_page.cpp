@@ -481,3 +481,5 @@ void LocalSharesPage::resizeEvent(QResizeEvent *event)
     render();
 }
 
+
+#include "moc_local_shares_page.cpp"

@@ -724,3 +724,5 @@ QCoro::Task<> LanPeersPage::showAccessControlDialog(LanPeerInfo peer)
                                 },
                                 peer.nodeId);
 }
+
+#include "moc_lan_peers_page.cpp"

@@ -567,3 +567,5 @@ QCoro::Task<> RemoteBrowserPage::startBatchDownload(RemoteDirectoryResult listin
                                                   {QStringLiteral("total"), chosen.size()}}));
 }
 
+
+#include "moc_remote_browser_page.cpp"

@@ -478,3 +478,5 @@ void LanTopologyPage::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), ThemeContextX::of(this).colorScheme.surface);
 }
+
+#include "moc_lan_topology_page.cpp"

@@ -231,3 +231,5 @@ void ComputeModelPoolSummary::render()
     }
     m_column->addWidget(m_body);
 }
+
+#include "moc_compute_model_pool_summary.cpp"

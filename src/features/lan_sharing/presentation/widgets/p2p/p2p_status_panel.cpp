@@ -363,3 +363,5 @@ void P2PStatusPanel::changeEvent(QEvent *event)
             },
             Qt::QueuedConnection);
 }
+
+#include "moc_p2p_status_panel.cpp"

@@ -553,3 +553,5 @@ QCoro::Task<> ProjectList::confirmDelete(ChatProject project)
             co_return;
     }
 }
+
+#include "moc_project_list.cpp"

@@ -739,3 +739,5 @@ void ProjectSidebarProjectRow::keyPressEvent(QKeyEvent *event)
         TaskSidebarRow::keyPressEvent(event);
     }
 }
+
+#include "moc_task_sidebar_rows.cpp"

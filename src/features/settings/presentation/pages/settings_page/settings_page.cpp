@@ -138,3 +138,5 @@ void SettingsPage::applyTheme()
     m_accountRendered = false;
     renderAccount();
 }
+
+#include "moc_settings_page.cpp"

@@ -423,3 +423,5 @@ void VersionScopeAndDataPage::applyTheme()
         icon->setPixmap(AppIcons::icon(name, color, size).pixmap(size, size));
     }
 }
+
+#include "moc_version_scope_page.cpp"

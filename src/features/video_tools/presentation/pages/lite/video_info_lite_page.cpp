@@ -254,3 +254,5 @@ QWidget *VideoInfoLitePage::buildInfoCard(QWidget *parent)
     }
     return card;
 }
+
+#include "moc_video_info_lite_page.cpp"

@@ -488,3 +488,5 @@ QCoro::Task<> ChatInput::pasteClipboardImage()
     self->m_panelOpen = true;
     self->addAttachments({*image});
 }
+
+#include "moc_chat_input.cpp"

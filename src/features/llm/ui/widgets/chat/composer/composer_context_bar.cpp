@@ -345,3 +345,5 @@ void ComposerContextBar::rebuild()
     m_row->invalidate();
     updateGeometry();
 }
+
+#include "moc_composer_context_bar.cpp"

@@ -109,3 +109,5 @@ QCoro::Task<> SpeechInputControls::toggleMicrophone()
                                 {{QStringLiteral("reason"), publicErrorMessage(error)}}));
     }
 }
+
+#include "moc_speech_input_controls.cpp"

@@ -151,3 +151,5 @@ void FileDiffLineView::applyTheme()
     });
     viewport()->update();
 }
+
+#include "moc_diff_line_view.cpp"

@@ -664,3 +664,5 @@ QCoro::Task<> FileChangesReviewDialog::computeFallback(int changeIndex)
     if (shown)
         refreshDiffPanel();
 }
+
+#include "moc_file_changes_review_dialog.cpp"

@@ -612,3 +612,5 @@ QCoro::Task<> showChatSettingsDialog(QWidget *context, ProviderContainer &contai
     if (dialog)
         dialog->deleteLater();
 }
+
+#include "moc_chat_settings_dialog.cpp"

@@ -431,3 +431,5 @@ QCoro::Task<> LLMToolbarMenu::openRemoteControl()
     QObject::connect(page.data(), &QObject::destroyed, [closed]() mutable { closed.resolve(); });
     co_await closed;
 }
+
+#include "moc_llm_toolbar_menu.cpp"

@@ -118,3 +118,5 @@ QList<ExecutionRouteReceiptTile *> ExecutionRouteSection::receiptTiles() const
 }
 
 }  // namespace run_workspace
+
+#include "moc_execution_route_section.cpp"

@@ -563,3 +563,5 @@ QString RunWorkspaceError::message() const
 {
     return m_message->text();
 }
+
+#include "moc_run_workspace_content.cpp"

@@ -150,3 +150,5 @@ void RunWorkspacePanel::show(View view)
 }
 
 const NotifierProvider<RunWorkspaceCollapsedNotifier> runWorkspaceCollapsedProvider{{.autoDispose = true}};
+
+#include "moc_run_workspace_panel.cpp"

@@ -244,3 +244,5 @@ void ExpandableEntry::setExpanded(bool expanded)
 }
 
 }  // namespace run_workspace
+
+#include "moc_workspace_section_parts.cpp"

@@ -169,3 +169,5 @@ ResponsiveDialog *AnalysisRuleAssetsView::showRuleDialog(const AnalysisRuleFormO
     dialog->open();
     return dialog;
 }
+
+#include "moc_analysis_rule_assets_view.cpp"

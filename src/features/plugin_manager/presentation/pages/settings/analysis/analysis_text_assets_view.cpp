@@ -199,3 +199,5 @@ ResponsiveDialog *AnalysisTextAssetsView::showAssetDialog(const std::optional<An
     dialog->open();
     return dialog;
 }
+
+#include "moc_analysis_text_assets_view.cpp"

@@ -155,3 +155,5 @@ void DictionaryManagementTab::rebuildViews(const QString &language)
     }
     m_tabs->setCurrentIndex(current);
 }
+
+#include "moc_dictionary_management_tab.cpp"

@@ -366,3 +366,5 @@ ResponsiveDialog *StopwordsView::showImportStopwordsDialog()
     dialog->open();
     return dialog;
 }
+
+#include "moc_stopwords_view.cpp"

@@ -264,3 +264,5 @@ ResponsiveDialog *SynonymsView::showImportSynonymDialog()
     dialog->open();
     return dialog;
 }
+
+#include "moc_synonyms_view.cpp"

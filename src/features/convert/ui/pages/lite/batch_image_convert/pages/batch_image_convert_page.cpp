@@ -367,3 +367,5 @@ void BatchImageConvertPage::refresh()
     m_summary->setText(summaryText());
     m_settings->setValues({m_target, m_quality, m_lossless});
 }
+
+#include "moc_batch_image_convert_page.cpp"
