@@ -176,22 +176,3 @@ function(app_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;QTEST_DISABLE_STACK_DUMP=1"
     TIMEOUT 300)
 endfunction()
-
-# Each .cpp includes the moc output of its own header (scripts/include-mocs),
-# so a target's mocs_compilation.cpp is empty; loading a precompiled header
-# would cost it half a second. Called once, after every target exists.
-function(orvane_mocs_without_pch dir)
-  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target IN LISTS targets)
-    get_target_property(automoc ${target} AUTOMOC)
-    if(automoc)
-      get_target_property(binary_dir ${target} BINARY_DIR)
-      set_source_files_properties("${binary_dir}/${target}_autogen/mocs_compilation.cpp"
-        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    endif()
-  endforeach()
-  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-  foreach(subdir IN LISTS subdirs)
-    orvane_mocs_without_pch("${subdir}")
-  endforeach()
-endfunction()

@@ -165,5 +165,3 @@ void AppStartupGate::showPage(QWidget *page)
         old->deleteLater();
     }
 }
-
-#include "moc_app_startup_gate.cpp"

@@ -200,5 +200,3 @@ void OrvaneApp::applyTheme()
     const ThemeData theme = m_scope.read(appThemeDataProvider);
     ThemeContextX::apply(theme);
 }
-
-#include "moc_orvane_app.cpp"

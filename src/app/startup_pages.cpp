@@ -159,5 +159,3 @@ void StartupFailurePage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     m_retry->setFocus(Qt::OtherFocusReason);
 }
-
-#include "moc_startup_pages.cpp"

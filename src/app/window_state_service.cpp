@@ -167,5 +167,3 @@ void WindowStateService::close()
     if (m_closeHandler)
         m_closeHandler();
 }
-
-#include "moc_window_state_service.cpp"

@@ -6,5 +6,3 @@ WindowManager::WindowManager(QObject *parent)
 }
 
 WindowManager::~WindowManager() = default;
-
-#include "moc_window_manager.cpp"

@@ -171,5 +171,3 @@ FakePlatform::~FakePlatform()
 {
     platform.reset();
 }
-
-#include "moc_fake_platform.cpp"

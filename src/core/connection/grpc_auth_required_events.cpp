@@ -41,5 +41,3 @@ std::optional<GrpcPermissionDeniedEvent> GrpcPermissionDeniedEvents::takePending
 {
     return std::exchange(stream().m_pending, std::nullopt);
 }
-
-#include "moc_grpc_auth_required_events.cpp"

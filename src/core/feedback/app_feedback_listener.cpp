@@ -144,5 +144,3 @@ void AppFeedbackListener::placeBar()
     const int bottom = height() - static_cast<int>(m.bottom());
     m_bar->setGeometry(left, std::max(0, bottom - barHeight), barWidth, barHeight);
 }
-
-#include "moc_app_feedback_listener.cpp"

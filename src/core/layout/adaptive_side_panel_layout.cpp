@@ -131,5 +131,3 @@ void AdaptiveSidePanelLayout::arrange()
     m_scope->setGeometry(0, h - panelHeight, width(), panelHeight);
     m_scope->setAxis(Qt::Vertical);
 }
-
-#include "moc_adaptive_side_panel_layout.cpp"

@@ -59,5 +59,3 @@ void CentredPageScroll::placeColumn()
     m_content->setFixedWidth(column);
     widget()->layout()->setContentsMargins(left, padding, right, padding);
 }
-
-#include "moc_centred_page_scroll.cpp"

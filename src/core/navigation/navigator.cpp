@@ -181,5 +181,3 @@ void Navigator::fadeOutAndDelete(QWidget *page)
     }
     connect(animation, &QPropertyAnimation::finished, page, &QObject::deleteLater);
 }
-
-#include "moc_navigator.cpp"

@@ -161,5 +161,3 @@ bool QtWindowManager::eventFilter(QObject *watched, QEvent *event)
     }
     return WindowManager::eventFilter(watched, event);
 }
-
-#include "moc_qt_window_manager.cpp"

@@ -167,36 +167,6 @@ QStringList layerWidgetIncludesOfGuiFreeSources(const QString &root, const QStri
     return violations;
 }
 
-// Every header below root declaring a Q_OBJECT or Q_GADGET class whose own
-// .cpp does not include its moc output (scripts/include-mocs adds the line):
-// that code would compile in mocs_compilation.cpp, which has no precompiled
-// header and parses the header again.
-QStringList layerMissingMocIncludes(const QString &root)
-{
-    static const QRegularExpression macro(QStringLiteral("^\\s*(Q_OBJECT|Q_GADGET)\\b"),
-                                          QRegularExpression::MultilineOption);
-    QStringList missing;
-    for (const QString &header : layerIncludeSources(root)) {
-        if (!header.endsWith(QLatin1String(".h")))
-            continue;
-        QFile file(root + QLatin1Char('/') + header);
-        if (!file.open(QIODevice::ReadOnly) || !macro.match(QString::fromUtf8(file.readAll())).hasMatch())
-            continue;
-        const QString source = header.chopped(2) + QStringLiteral(".cpp");
-        const QString moc = QStringLiteral("moc_%1.cpp").arg(QFileInfo(header).completeBaseName());
-        if (!QFileInfo::exists(root + QLatin1Char('/') + source)) {
-            missing.append(QStringLiteral("%1 has no %2").arg(header, source));
-            continue;
-        }
-        bool included = false;
-        for (const LayerQuotedInclude &include : layerQuotedIncludes(root + QLatin1Char('/') + source))
-            included = included || include.header == moc;
-        if (!included)
-            missing.append(QStringLiteral("%1 lacks %2").arg(source, moc));
-    }
-    return missing;
-}
-
 void writeLayerIncludeFile(const QString &root, const QString &path, const QByteArray &text)
 {
     const QString full = root + QLatin1Char('/') + path;
@@ -222,8 +192,6 @@ private Q_SLOTS:
     void sourceTreeIncludesPointDown();
     void guiFreeLayersIncludeNoWidgetHeader();
     void providerHeadersOnlyDeclare();
-    void findsMissingMocIncludes();
-    void sourcesIncludeTheirMocs();
 };
 
 void TestLayerIncludes::layerOfPath_data()
@@ -384,35 +352,6 @@ void TestLayerIncludes::providerHeadersOnlyDeclare()
     }
     QVERIFY2(headers > 500, qPrintable(QString::number(headers)));
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(QLatin1Char('\n'))));
-}
-
-void TestLayerIncludes::findsMissingMocIncludes()
-{
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    const QString src = root.path();
-    writeLayerIncludeFile(src, QStringLiteral("core/a/page.h"), "class Page : public QWidget\n{\n    Q_OBJECT\n};\n");
-    writeLayerIncludeFile(src, QStringLiteral("core/a/page.cpp"), "#include \"core/a/page.h\"\n\n#include \"moc_page.cpp\"\n");
-    writeLayerIncludeFile(src, QStringLiteral("core/a/value.h"), "struct Value\n{\n  Q_GADGET\n};\n");
-    writeLayerIncludeFile(src, QStringLiteral("core/a/value.cpp"), "#include \"core/a/value.h\"\n");
-    writeLayerIncludeFile(src, QStringLiteral("core/a/other.h"), "class Other : public QObject\n{\n    Q_OBJECT\n};\n");
-    writeLayerIncludeFile(src, QStringLiteral("core/a/other.cpp"), "#include \"moc_page.cpp\"\n");
-    writeLayerIncludeFile(src, QStringLiteral("core/a/plain.h"), "// Q_OBJECT in a comment\nstruct Plain {};\n");
-    writeLayerIncludeFile(src, QStringLiteral("core/a/plain.cpp"), "#include \"core/a/plain.h\"\n");
-    writeLayerIncludeFile(src, QStringLiteral("core/b/alone.h"), "class Alone : public QObject\n{\n    Q_OBJECT\n};\n");
-    const QStringList expected = {
-        QStringLiteral("core/a/other.cpp lacks moc_other.cpp"),
-        QStringLiteral("core/a/value.cpp lacks moc_value.cpp"),
-        QStringLiteral("core/b/alone.h has no core/b/alone.cpp"),
-    };
-    QCOMPARE(layerMissingMocIncludes(src), expected);
-}
-
-void TestLayerIncludes::sourcesIncludeTheirMocs()
-{
-    const QString src = QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR);
-    const QStringList missing = layerMissingMocIncludes(src);
-    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("\n") + missing.join(QLatin1Char('\n'))));
 }
 
 APP_TEST(TestLayerIncludes)

@@ -139,5 +139,3 @@ void PermissionBlockedView::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         applyTheme();
 }
-
-#include "moc_permission_blocked_view.cpp"

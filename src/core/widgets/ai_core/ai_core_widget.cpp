@@ -396,5 +396,3 @@ void AiCoreWidget::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     updateTicker();
 }
-
-#include "moc_ai_core_widget.cpp"

@@ -68,5 +68,3 @@ QMenu *ContextMenuRegion::popup(QWidget *owner, const std::vector<ContextMenuEnt
     menu->popup(globalPos);
     return menu;
 }
-
-#include "moc_context_menu_region.cpp"

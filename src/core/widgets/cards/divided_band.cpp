@@ -25,5 +25,3 @@ void DividedBand::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), m_fill);
     painter.fillRect(QRect(0, height() - 1, width(), 1), ThemeContextX::semantic(this).divider);
 }
-
-#include "moc_divided_band.cpp"

@@ -85,5 +85,3 @@ void EmptyState::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         applyTheme();
 }
-
-#include "moc_empty_state.cpp"

@@ -78,5 +78,3 @@ void FeatureCard::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         applyTheme();
 }
-
-#include "moc_feature_card.cpp"

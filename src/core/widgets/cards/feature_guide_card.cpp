@@ -193,5 +193,3 @@ void FeatureGuideCard::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         applyTheme();
 }
-
-#include "moc_feature_guide_card.cpp"

@@ -99,5 +99,3 @@ void SpinClock::follow()
     else
         m_animation->stop();
 }
-
-#include "moc_progress_ring.cpp"

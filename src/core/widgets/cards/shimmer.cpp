@@ -161,5 +161,3 @@ void ShimmerGridCard::paintEvent(QPaintEvent *)
 {
     paintCard(this);
 }
-
-#include "moc_shimmer.cpp"

@@ -28,5 +28,3 @@ void TappableCard::keyPressEvent(QKeyEvent *event)
     }
     QFrame::keyPressEvent(event);
 }
-
-#include "moc_tappable_card.cpp"

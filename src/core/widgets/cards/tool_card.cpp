@@ -177,5 +177,3 @@ void ToolSection::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         applyTheme();
 }
-
-#include "moc_tool_card.cpp"

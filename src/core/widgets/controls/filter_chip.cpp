@@ -125,5 +125,3 @@ void FilterChip::changeEvent(QEvent *event)
         update();
     }
 }
-
-#include "moc_filter_chip.cpp"

@@ -49,5 +49,3 @@ HeadingLabel::HeadingLabel(const QString &text, QWidget *parent)
 {
     installHeadingFactory();
 }
-
-#include "moc_heading_label.cpp"

@@ -155,5 +155,3 @@ void SegmentedButton::applyTheme()
                      ThemeContextX::cssColor(c.primary)));
     }
 }
-
-#include "moc_segmented_button.cpp"

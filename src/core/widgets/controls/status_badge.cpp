@@ -151,5 +151,3 @@ void StatusBadge::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         update();
 }
-
-#include "moc_status_badge.cpp"

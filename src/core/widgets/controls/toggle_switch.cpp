@@ -47,5 +47,3 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
     }
 }
-
-#include "moc_toggle_switch.cpp"

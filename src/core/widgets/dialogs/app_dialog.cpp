@@ -338,5 +338,3 @@ ResponsiveDialog *AppDialog::info(QWidget *parent, const QString &title, const Q
     close->setFocus();
     return dialog;
 }
-
-#include "moc_app_dialog.cpp"

@@ -118,5 +118,3 @@ void DesktopFocusOutline::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         applyTheme();
 }
-
-#include "moc_desktop_focus_outline.cpp"

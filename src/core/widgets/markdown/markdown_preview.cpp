@@ -171,5 +171,3 @@ void MarkdownPreview::renderInto(QTextDocument *document, const QString &markdow
     styleTables(document->rootFrame(), scheme);
     cursor.endEditBlock();
 }
-
-#include "moc_markdown_preview.cpp"

@@ -182,5 +182,3 @@ void AppSnackBar::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         applyTheme();
 }
-
-#include "moc_app_snack_bar.cpp"

@@ -111,5 +111,3 @@ void FileDropArea::dropEvent(QDropEvent *event)
     if (m_onDropped)
         m_onDropped(paths);
 }
-
-#include "moc_file_drop_area.cpp"

@@ -115,5 +115,3 @@ QToolButton *ImageToolLayout::addAppBarAction(
     row->insertWidget(row->count() - 1, action); // before the closing gap
     return action;
 }
-
-#include "moc_tool_layout.cpp"

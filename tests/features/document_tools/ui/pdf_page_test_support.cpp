@@ -104,5 +104,3 @@ void clickTile(PdfPageGridView *grid, int page)
 }
 
 } // namespace PdfPageTests
-
-#include "moc_pdf_page_test_support.cpp"

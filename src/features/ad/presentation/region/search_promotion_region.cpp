@@ -106,5 +106,3 @@ void SearchPromotionRegion::removeTile()
     tile->setParent(nullptr);
     tile->deleteLater();
 }
-
-#include "moc_search_promotion_region.cpp"

@@ -297,5 +297,3 @@ void PromotionSettingsButton::openSettings()
     Navigator::pushFrom(this, page);
 }
 
-
-#include "moc_promotion_settings_page.cpp"

@@ -323,5 +323,3 @@ void PromotionTile::dismiss()
     if (m_onDismiss)
         m_onDismiss();
 }
-
-#include "moc_promotion_tile.cpp"

@@ -173,5 +173,3 @@ void AuthRequiredPage::applyTheme()
     m_login->setIcon(AppIcons::icon(QStringLiteral("login"), scheme.onPrimary, 18));
     m_home->setIcon(AppIcons::icon(QStringLiteral("home"), scheme.primary, 18));
 }
-
-#include "moc_auth_required_page.cpp"

@@ -376,5 +376,3 @@ void LoginPage::applyTheme()
     m_register.busy->setColor(scheme.onPrimary);
     m_register.resendVerification->setIcon(AppIcons::icon(QStringLiteral("mark_email_unread"), scheme.primary, 18));
 }
-
-#include "moc_login_page.cpp"

@@ -223,5 +223,3 @@ void PasswordResetDialog::applyTheme()
     m_messageLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, color));
     m_ring->setColor(theme.colorScheme.onPrimary);
 }
-
-#include "moc_password_reset_dialog.cpp"

@@ -338,5 +338,3 @@ ResponsiveDialog *ProfileEditActions::openDeleteAccountDialog(ProviderContainer 
     dialog->open();
     return dialog;
 }
-
-#include "moc_profile_edit_actions.cpp"

@@ -315,5 +315,3 @@ void RealNameStatusView::rebuild()
         break;
     }
 }
-
-#include "moc_profile_edit_content.cpp"

@@ -338,5 +338,3 @@ void ProfileEditPage::applyTheme()
     m_save->setIcon(AppIcons::icon(QStringLiteral("save"), scheme.onPrimary, 18));
     m_danger->setTitleColor(status.error);
 }
-
-#include "moc_profile_edit_page.cpp"

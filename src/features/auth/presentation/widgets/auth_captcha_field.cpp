@@ -133,5 +133,3 @@ void AuthCaptchaField::applyTheme()
     m_ring->setColor(scheme.primary);
     m_refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), scheme.onSurfaceVariant, 22));
 }
-
-#include "moc_auth_captcha_field.cpp"

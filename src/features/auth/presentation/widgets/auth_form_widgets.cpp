@@ -139,5 +139,3 @@ void AuthFieldLabel::applyTheme()
     const ThemeData &theme = ThemeContextX::of(this);
     setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelLarge, theme.colorScheme.onSurface));
 }
-
-#include "moc_auth_form_widgets.cpp"

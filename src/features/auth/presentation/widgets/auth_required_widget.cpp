@@ -121,5 +121,3 @@ bool AuthRequiredWidget::isShowingContent() const
 {
     return m_views->currentIndex() == 1;
 }
-
-#include "moc_auth_required_widget.cpp"

@@ -149,5 +149,3 @@ void GrpcAuthRequiredListener::onPermissionDenied(const GrpcPermissionDeniedEven
                                   {{QStringLiteral("code"), stableDiagnosticId(int(event.code))}});
     m_container.notifier(appFeedbackProvider).warning(text);
 }
-
-#include "moc_grpc_auth_required_listener.cpp"

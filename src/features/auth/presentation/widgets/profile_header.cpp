@@ -189,5 +189,3 @@ void ProfileHeader::refresh()
     setStyleSheet(QStringLiteral("#profile_header { background: %1; border: 1px solid %2; border-radius: 16px; }")
                       .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow), ThemeContextX::cssColor(scheme.outlineVariant)));
 }
-
-#include "moc_profile_header.cpp"

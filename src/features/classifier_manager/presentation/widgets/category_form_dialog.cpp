@@ -582,5 +582,3 @@ QCoro::Task<> CategoryFormDialog::confirm()
     if (stored && self && self->alive())
         self->m_frame->accept();
 }
-
-#include "moc_category_form_dialog.cpp"

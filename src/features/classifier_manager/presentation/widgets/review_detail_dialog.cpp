@@ -205,5 +205,3 @@ QCoro::Task<> ReviewDetailDialog::vote(bool approve)
     }
     updateActions();
 }
-
-#include "moc_review_detail_dialog.cpp"

@@ -157,5 +157,3 @@ ConvertProgressIndicator::ConvertProgressIndicator(const ThemeData &theme, doubl
 }
 
 ConvertProgressIndicator::~ConvertProgressIndicator() = default;
-
-#include "moc_convert_result_card.cpp"

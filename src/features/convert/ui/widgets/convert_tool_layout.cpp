@@ -144,5 +144,3 @@ void ConvertToolLayout::arrange(bool sideBySide)
     m_content->show();
     m_settings->show();
 }
-
-#include "moc_convert_tool_layout.cpp"

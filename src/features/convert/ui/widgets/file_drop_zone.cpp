@@ -286,5 +286,3 @@ QPixmap roundedCoverPixmap(const QImage &image, int side, double radius, qreal r
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }
-
-#include "moc_file_drop_zone.cpp"

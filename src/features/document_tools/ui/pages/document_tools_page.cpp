@@ -173,5 +173,3 @@ DocumentToolsPage::DocumentToolsPage(ProviderContainer &container, QWidget *pare
 }
 
 DocumentToolsPage::~DocumentToolsPage() = default;
-
-#include "moc_document_tools_page.cpp"

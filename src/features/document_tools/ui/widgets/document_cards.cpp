@@ -198,5 +198,3 @@ void ProcessResultCard::placeActions()
 }
 
 } // namespace document_tools
-
-#include "moc_document_cards.cpp"

@@ -231,5 +231,3 @@ void DocumentDropZone::paintEvent(QPaintEvent *)
     }
     painter.drawPath(path);
 }
-
-#include "moc_document_drop_zone.cpp"

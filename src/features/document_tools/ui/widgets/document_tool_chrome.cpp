@@ -485,5 +485,3 @@ QIcon documentSpinnerIcon(const QColor &color, int angle, int size)
     icon.addPixmap(ring, QIcon::Disabled);
     return icon;
 }
-
-#include "moc_document_tool_chrome.cpp"

@@ -254,5 +254,3 @@ AdaptiveSidePanelLayout *buildDocumentWorkArea(const ThemeData &theme, QWidget *
                                         .dividerColor = withOpacity(scheme.outlineVariant, 0.3)},
                                        parent);
 }
-
-#include "moc_document_tool_panels.cpp"

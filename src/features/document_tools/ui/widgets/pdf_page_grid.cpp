@@ -290,5 +290,3 @@ void PdfPageGridView::placeTiles()
     if (gridSize() != cell)
         setGridSize(cell);
 }
-
-#include "moc_pdf_page_grid.cpp"

@@ -97,5 +97,3 @@ void PdfPreviewLoader::clear()
     m_loading = false;
     m_progress = 0;
 }
-
-#include "moc_pdf_preview_loader.cpp"

@@ -376,5 +376,3 @@ QWidget *buildPdfSummaryBox(const ThemeData &theme, const QString &objectName, Q
         *label = text;
     return box;
 }
-
-#include "moc_pdf_preview_panel.cpp"

@@ -113,5 +113,3 @@ void ReorderableCardList::dropEvent(QDropEvent *event)
         return;
     m_onReorder(int(oldIndex), dropIndexAt(event->position().toPoint()));
 }
-
-#include "moc_reorderable_card_list.cpp"

@@ -152,5 +152,3 @@ QToolButton *makeFilledIconButton(const ThemeData &theme, const QString &icon, c
                                   cssColor(withOpacity(theme.colorScheme.primary, 0.6))));
     return button;
 }
-
-#include "moc_text_tool_support.cpp"

@@ -46,5 +46,3 @@ EnvironmentPage::EnvironmentPage(ProviderContainer &container, QWidget *parent)
 }
 
 EnvironmentPage::~EnvironmentPage() = default;
-
-#include "moc_environment_page.cpp"

@@ -191,5 +191,3 @@ void EnvironmentSectionPage::show(QWidget *view)
     m_current = view;
     m_column->addWidget(view);
 }
-
-#include "moc_environment_section_view.cpp"

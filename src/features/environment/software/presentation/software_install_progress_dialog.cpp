@@ -196,5 +196,3 @@ ResponsiveDialog *SoftwareInstallProgressDialog::open(QWidget *context, Provider
     dialog->open();
     return dialog;
 }
-
-#include "moc_software_install_progress_dialog.cpp"

@@ -244,5 +244,3 @@ QWidget *createSoftwareEnvPage(ProviderContainer &container, QWidget *parent)
         });
     return page;
 }
-
-#include "moc_software_section.cpp"

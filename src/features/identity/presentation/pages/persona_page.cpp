@@ -582,5 +582,3 @@ void PersonaPage::applyTheme()
     m_save->setIcon(m_state.phase == PersonaPhase::saving ? busyRingIcon(scheme.onSurfaceVariant)
                                                           : AppIcons::icon(QStringLiteral("save"), scheme.onPrimary, 18));
 }
-
-#include "moc_persona_page.cpp"

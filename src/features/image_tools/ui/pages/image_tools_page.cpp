@@ -567,5 +567,3 @@ ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
 
 ImageToolsPage::~ImageToolsPage() = default;
 
-
-#include "moc_image_tools_page.cpp"

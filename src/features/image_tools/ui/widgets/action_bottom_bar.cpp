@@ -147,5 +147,3 @@ void CheckerboardWidget::paintEvent(QPaintEvent *)
     QPainter painter(this);
     paintCheckerboard(painter, rect());
 }
-
-#include "moc_action_bottom_bar.cpp"

@@ -407,5 +407,3 @@ QCoro::Task<std::optional<QImage>> loadAnalysisPreview(QPointer<QObject> page, Q
         co_return std::nullopt;
     co_return loaded.preview ? loaded.preview->image : QImage();
 }
-
-#include "moc_analysis_page_kit.cpp"

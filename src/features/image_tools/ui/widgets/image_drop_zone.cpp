@@ -299,5 +299,3 @@ void ImageDropZone::paintEvent(QPaintEvent *)
     }
     painter.drawPath(frame);
 }
-
-#include "moc_image_drop_zone.cpp"

@@ -527,5 +527,3 @@ QString ProcessResultCard::reductionText() const
 {
     return reductionBadgeText(m_summary.originalSize, m_summary.processedSize);
 }
-
-#include "moc_image_file_cards.cpp"

@@ -129,5 +129,3 @@ void NestedDropArea::settle()
     if (!paths.isEmpty() && m_options.onDropped)
         m_options.onDropped(paths);
 }
-
-#include "moc_nested_drop_area.cpp"

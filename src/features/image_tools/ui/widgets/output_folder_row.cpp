@@ -81,5 +81,3 @@ void OutputFolderRow::updateText()
 {
     static_cast<ElidingLabel *>(m_text)->setFullText(fullText());
 }
-
-#include "moc_output_folder_row.cpp"

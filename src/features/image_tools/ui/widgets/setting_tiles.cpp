@@ -455,5 +455,3 @@ void ControlledSettingTextField::setValue(const QString &value)
     m_editor->setText(value);
     m_editor->setCursorPosition(int(value.size()));
 }
-
-#include "moc_setting_tiles.cpp"

@@ -142,5 +142,3 @@ void SettingsPanel::paintEvent(QPaintEvent *event)
     else
         painter.drawLine(0, 0, width(), 0);
 }
-
-#include "moc_settings_panel.cpp"

@@ -172,5 +172,3 @@ QPushButton *OutputLocationRow::segment(const QString &mode) const
 {
     return mode == QLatin1String("custom") ? m_custom : m_same;
 }
-
-#include "moc_tool_option_widgets.cpp"

@@ -423,5 +423,3 @@ void DirectorySyncDialog::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         refresh();
 }
-
-#include "moc_directory_sync_dialog.cpp"

@@ -200,5 +200,3 @@ void ImportDropZone::paintEvent(QPaintEvent *event)
                                m_highlight));
     painter.drawRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 12, 12);
 }
-
-#include "moc_import_drop_zone.cpp"

@@ -269,5 +269,3 @@ void ImportFileList::applyTheme()
     m_view->setStyleSheet(QStringLiteral("QListView { border: 1px solid %1; border-radius: 8px; background: transparent; }")
                               .arg(ThemeContextX::cssColor(semantic.border)));
 }
-
-#include "moc_import_file_list.cpp"

@@ -412,5 +412,3 @@ void KBImportDialog::applyTheme()
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, scheme.onSurface));
     m_limitsError->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(scheme.error)));
 }
-
-#include "moc_kb_import_dialog.cpp"

@@ -317,5 +317,3 @@ QCoro::Task<> KnowledgeIndexPage::promptOnce()
     auto mark = preferences->markPromptShown();
     co_await std::move(mark);
 }
-
-#include "moc_knowledge_index_page.cpp"

@@ -444,5 +444,3 @@ void LanTargetPicker::show(const AsyncValue<LanSearchCatalog> &value, bool alert
             announce(m_partial);
     }
 }
-
-#include "moc_search_controls.cpp"

@@ -518,5 +518,3 @@ void SearchPage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     relayoutBar();
 }
-
-#include "moc_search_page.cpp"

@@ -232,5 +232,3 @@ void DocumentTypePicker::applyTheme()
     styleSmallText(m_error, theme.colorScheme.error);
     styleSmallText(m_helper, semantic.textSecondary);
 }
-
-#include "moc_document_type_picker.cpp"

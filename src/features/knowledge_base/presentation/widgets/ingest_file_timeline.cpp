@@ -293,5 +293,3 @@ bool IngestFileTimelineDelegate::helpEvent(QHelpEvent *event, QAbstractItemView 
     event->ignore();
     return true;
 }
-
-#include "moc_ingest_file_timeline.cpp"

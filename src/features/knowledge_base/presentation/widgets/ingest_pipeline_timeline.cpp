@@ -151,5 +151,3 @@ void IngestPipelineTimeline::paintEvent(QPaintEvent *)
         drawTwoLines(painter, labelBox, label);
     }
 }
-
-#include "moc_ingest_pipeline_timeline.cpp"

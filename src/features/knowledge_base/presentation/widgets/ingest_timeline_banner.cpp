@@ -89,5 +89,3 @@ void IngestTimelineBanner::applyTheme()
     m_errorText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;")
                                    .arg(ThemeContextX::cssColor(status.onWarningContainer)));
 }
-
-#include "moc_ingest_timeline_banner.cpp"

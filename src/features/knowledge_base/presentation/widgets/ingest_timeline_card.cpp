@@ -385,5 +385,3 @@ void IngestTimelineCard::applyTheme()
     m_details->setIcon(AppIcons::icon(QStringLiteral("open_in_new"), scheme.primary, 16));
     updateFooter();
 }
-
-#include "moc_ingest_timeline_card.cpp"

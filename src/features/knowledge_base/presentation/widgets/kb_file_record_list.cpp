@@ -138,5 +138,3 @@ void KBFileRecordDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
                       subMetrics.elidedText(subtitle, Qt::ElideRight, textWidth));
     painter->restore();
 }
-
-#include "moc_kb_file_record_list.cpp"

@@ -184,5 +184,3 @@ void KBFileRecordsToolbar::applyTheme()
                                  : AppIcons::icon(QStringLiteral("delete_outline"), danger, 18));
     m_count->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));
 }
-
-#include "moc_kb_file_records_toolbar.cpp"

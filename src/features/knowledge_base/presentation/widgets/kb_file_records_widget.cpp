@@ -527,5 +527,3 @@ void KBFileRecordsWidget::applyTheme()
     m_emptyText->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyLarge, semantic.textSecondary));
     refreshView();
 }
-
-#include "moc_kb_file_records_widget.cpp"

@@ -234,5 +234,3 @@ void KnowledgeBaseCard::rebuild()
     delete layout();
     build();
 }
-
-#include "moc_knowledge_base_card.cpp"

@@ -182,5 +182,3 @@ void KnowledgeBaseChunkConfigTab::applyTheme()
     m_size->applyTheme();
     m_overlap->applyTheme();
 }
-
-#include "moc_knowledge_base_chunk_config_tab.cpp"

@@ -457,5 +457,3 @@ void AnalysisResultConflictsDialog::render()
     }
     m_body->addWidget(m_content);
 }
-
-#include "moc_knowledge_base_detail_widget.cpp"

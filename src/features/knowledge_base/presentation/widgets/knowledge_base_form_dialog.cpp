@@ -207,5 +207,3 @@ bool KnowledgeBaseFormDialog::eventFilter(QObject *watched, QEvent *event)
         return true;
     return QWidget::eventFilter(watched, event);
 }
-
-#include "moc_knowledge_base_form_dialog.cpp"

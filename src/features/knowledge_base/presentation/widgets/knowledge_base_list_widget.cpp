@@ -248,5 +248,3 @@ QCoro::Task<> KnowledgeBaseListWidget::deleteKnowledgeBase(QString id)
             .error(i18n::tr(container, QStringLiteral("kb.operation_failed"), QStringLiteral("操作失败：{error}"),
                             {{QStringLiteral("error"), publicErrorMessage(failure)}}));
 }
-
-#include "moc_knowledge_base_list_widget.cpp"

@@ -287,5 +287,3 @@ QCoro::Task<> showKnowledgeQuickSetupDialog(QWidget *parent, ProviderContainer &
     QObject::connect(dialog->frame(), &QObject::destroyed, [closed]() mutable { closed.resolve(); });
     co_await closed;
 }
-
-#include "moc_knowledge_quick_setup_dialog.cpp"

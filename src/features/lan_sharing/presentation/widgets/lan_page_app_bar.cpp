@@ -171,5 +171,3 @@ void LanPageAppBar::applyTheme()
             button->setIcon(AppIcons::icon(icon, theme.colorScheme.onSurface, 22));
     }
 }
-
-#include "moc_lan_page_app_bar.cpp"

@@ -241,5 +241,3 @@ void DocumentArtifactPreviewPage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     applyWidths();
 }
-
-#include "moc_document_artifact_preview_page.cpp"

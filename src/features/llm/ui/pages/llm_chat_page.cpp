@@ -618,5 +618,3 @@ void LLMChatPage::showCompactRunWorkspace()
     sheet->move(area.x() + (area.width() - sheetWidth) / 2, area.y() + area.height() - sheetHeight);
     sheet->open();
 }
-
-#include "moc_llm_chat_page.cpp"

@@ -400,5 +400,3 @@ QWidget *RemoteControlSettingsPage::deviceCard(const llmpb::RemoteDevice &device
     }
     return frame;
 }
-
-#include "moc_remote_control_settings_page.cpp"

@@ -158,5 +158,3 @@ void UsageAnalyticsPage::showBody(const UsageAnalytics &analytics)
     }
     m_resultPlace->layout()->addWidget(new UsageAnalyticsBody(m_container, analytics, m_resultPlace));
 }
-
-#include "moc_usage_analytics_page.cpp"

@@ -358,5 +358,3 @@ void ChatProjectFilesPanel::rebuild()
     m_scroll->setHorizontalScrollBarPolicy(m_compact ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(m_tiles);
 }
-
-#include "moc_chat_project_files.cpp"

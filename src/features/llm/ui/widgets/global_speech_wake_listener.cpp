@@ -450,5 +450,3 @@ void GlobalSpeechWakeListener::placeStatus()
     m_status->move(x, kCardMargin);
     m_status->raise();
 }
-
-#include "moc_global_speech_wake_listener.cpp"

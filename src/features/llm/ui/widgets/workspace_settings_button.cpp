@@ -206,5 +206,3 @@ QCoro::Task<> showLLMWorkspaceDialog(QWidget *context, ProviderContainer &contai
         container.notifier(appFeedbackProvider).success(trText(container, "llm.feedback.workspace_updated", "AI 工作区已更新"));
     }
 }
-
-#include "moc_workspace_settings_button.cpp"

@@ -422,5 +422,3 @@ void MeetingPage::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LanguageChange)
         renderWorkspace();
 }
-
-#include "moc_meeting_page.cpp"

@@ -584,5 +584,3 @@ void AudioProcessingSettingsDialog::changeEvent(QEvent *event)
         m_applyingTheme = false;
     }
 }
-
-#include "moc_audio_processing_settings.cpp"

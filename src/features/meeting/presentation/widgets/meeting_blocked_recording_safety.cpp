@@ -105,5 +105,3 @@ void MeetingBlockedRecordingSafety::changeEvent(QEvent *event)
         m_applyingTheme = false;
     }
 }
-
-#include "moc_meeting_blocked_recording_safety.cpp"

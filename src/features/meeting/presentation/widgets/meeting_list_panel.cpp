@@ -395,5 +395,3 @@ ResponsiveDialog *MeetingCreateDialog::open(QWidget *parent, ProviderContainer &
     title->setFocus();
     return dialog;
 }
-
-#include "moc_meeting_list_panel.cpp"

@@ -459,5 +459,3 @@ void MeetingSummaryPanel::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     arrangeToolbar();
 }
-
-#include "moc_meeting_summary_panel.cpp"

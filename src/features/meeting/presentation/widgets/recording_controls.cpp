@@ -492,5 +492,3 @@ void RecordingControls::changeEvent(QEvent *event)
         m_applyingTheme = false;
     }
 }
-
-#include "moc_recording_controls.cpp"

@@ -577,5 +577,3 @@ void SpeakerManagementDialog::changeEvent(QEvent *event)
         render();
     }
 }
-
-#include "moc_speaker_dialogs.cpp"

@@ -485,5 +485,3 @@ bool UtteranceDelegate::eventFilter(QObject *object, QEvent *event)
         return false;
     return QStyledItemDelegate::eventFilter(object, event);
 }
-
-#include "moc_utterance_delegate.cpp"

@@ -489,5 +489,3 @@ QCoro::Task<> UtteranceList::loadMoreKeepingAnchor()
     syncRowActions();
     m_loadingMore = false;
 }
-
-#include "moc_utterance_list.cpp"

@@ -258,5 +258,3 @@ void UtteranceListModel::revealStep()
     if (!left)
         stopReveal();
 }
-
-#include "moc_utterance_list_model.cpp"

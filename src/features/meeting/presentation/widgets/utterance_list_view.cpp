@@ -480,5 +480,3 @@ void UtteranceListView::paintEvent(QPaintEvent *event)
         y += height;
     }
 }
-
-#include "moc_utterance_list_view.cpp"

@@ -139,5 +139,3 @@ void OpenSourceLicensesPage::applyTheme()
                                    ThemeContextX::cssColor(scheme.onSecondaryContainer)));
     m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 padding: 8px; }").arg(box));
 }
-
-#include "moc_licenses_page.cpp"

@@ -457,5 +457,3 @@ void LogSettingsPage::applyTheme()
                                                .arg(ThemeContextX::cssColor(scheme.surfaceContainerHighest),
                                                     ThemeContextX::cssColor(scheme.onSurface)));
 }
-
-#include "moc_log_settings_page.cpp"

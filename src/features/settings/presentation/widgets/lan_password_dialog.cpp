@@ -202,5 +202,3 @@ void LanPasswordDialog::applyTheme()
                                          scheme.onSurfaceVariant, 20));
     m_submit->setIcon(AppIcons::icon(QStringLiteral("check"), scheme.onPrimary, 18));
 }
-
-#include "moc_lan_password_dialog.cpp"

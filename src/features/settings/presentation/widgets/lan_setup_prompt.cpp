@@ -157,5 +157,3 @@ void LanSetupPrompt::applyTheme()
     m_icon->setPixmap(AppIcons::pixmap(m_state->icon, scheme.secondary, 20, ratio));
     m_button->setIcon(AppIcons::icon(buttonLook(m_state->action).icon, scheme.onPrimary, 18));
 }
-
-#include "moc_lan_setup_prompt.cpp"

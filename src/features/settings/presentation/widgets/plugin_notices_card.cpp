@@ -232,5 +232,3 @@ void PluginNoticesCard::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         rebuild();
 }
-
-#include "moc_plugin_notices_card.cpp"

@@ -363,5 +363,3 @@ void SettingsSectionBuilder::updateDropdown(SettingsTile *tile, const SettingsDr
     combo->setCurrentIndex(combo->findData(current));
     combo->setAccessibleName(tile->title());
 }
-
-#include "moc_settings_section_builder.cpp"

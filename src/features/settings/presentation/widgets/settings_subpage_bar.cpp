@@ -72,5 +72,3 @@ void SettingsSubpageBar::applyTheme()
     m_back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), theme.colorScheme.onSurface, 22));
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, theme.colorScheme.onSurface, 1.0, 700));
 }
-
-#include "moc_settings_subpage_bar.cpp"

@@ -457,5 +457,3 @@ void HomePage::relayoutHeader()
         m_searchBox->setFixedWidth(fieldWidth);
     }
 }
-
-#include "moc_home_page.cpp"

@@ -40,5 +40,3 @@ void NotFoundPage::setLocation(const QString &location)
 {
     m_location->setText(location);
 }
-
-#include "moc_not_found_page.cpp"

@@ -50,5 +50,3 @@ void PlaceholderPage::refresh()
         lines.append(key + QStringLiteral(" = ") + value);
     m_argumentsLabel->setText(lines.join(QLatin1Char('\n')));
 }
-
-#include "moc_placeholder_page.cpp"

@@ -219,5 +219,3 @@ void ShellPage::paintEvent(QPaintEvent *)
         gradient.setColorAt(stops[i], colors[i]);
     painter.fillRect(rect(), gradient);
 }
-
-#include "moc_shell_page.cpp"

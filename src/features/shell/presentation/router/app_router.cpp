@@ -223,5 +223,3 @@ QWidget *AppRouter::buildPage(const RouteDefinition &route, const RouteLocation 
     }
     return new PageErrorPanel(m_container);
 }
-
-#include "moc_app_router.cpp"

@@ -234,5 +234,3 @@ void AppStatusBar::paintEvent(QPaintEvent *)
     painter.setPen(visual.shellDivider);
     painter.drawLine(0, 0, width(), 0);
 }
-
-#include "moc_app_status_bar.cpp"

@@ -91,5 +91,3 @@ void AppTopBar::paintEvent(QPaintEvent *)
     painter.setPen(line);
     painter.drawLine(0, height() - 1, width(), height() - 1);
 }
-
-#include "moc_app_top_bar.cpp"

@@ -387,5 +387,3 @@ void NavigationSidebar::paintEvent(QPaintEvent *)
     tab.addRoundedRect(box.adjusted(0, 0, 12, 0), 12, 12);
     painter.fillPath(tab, withOpacity(m_theme.colorScheme.surfaceContainerHigh, 0.9));
 }
-
-#include "moc_navigation_sidebar.cpp"

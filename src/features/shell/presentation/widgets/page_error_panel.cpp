@@ -45,5 +45,3 @@ PageErrorPanel::PageErrorPanel(ProviderContainer &container, QWidget *parent)
 }
 
 PageErrorPanel::~PageErrorPanel() = default;
-
-#include "moc_page_error_panel.cpp"

@@ -100,5 +100,3 @@ void SidebarResizeHandle::focusOutEvent(QFocusEvent *event)
     QWidget::focusOutEvent(event);
     update();
 }
-
-#include "moc_sidebar_resize_handle.cpp"

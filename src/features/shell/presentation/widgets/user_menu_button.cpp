@@ -351,5 +351,3 @@ QString UserMenuButton::trustKey() const
         ids << workspace.id;
     return osTrustStatusMapKey(ids);
 }
-
-#include "moc_user_menu_button.cpp"

@@ -178,5 +178,3 @@ QWidget *makeWorkspaceTrustBadge(const TrustIconModel &model, bool emphasised, Q
     }
     return badge;
 }
-
-#include "moc_user_menu_rows.cpp"

@@ -602,5 +602,3 @@ QCoro::Task<> SpaceManagementPage::createInvite(QString spaceId)
         c->notifier(appFeedbackProvider).error(publicErrorMessage(std::current_exception()));
     }
 }
-
-#include "moc_space_management_page.cpp"

@@ -114,5 +114,3 @@ void SpaceManagementErrorView::showEvent(QShowEvent *event)
     QAccessibleEvent alert(m_group, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 }
-
-#include "moc_space_management_error_view.cpp"

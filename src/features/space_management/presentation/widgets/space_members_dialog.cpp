@@ -350,5 +350,3 @@ QCoro::Task<> SpaceMembersDialog::change(Change call)
     container->notifier(appFeedbackProvider).success(text(container, "space_management.operation_success"));
     container->invalidate(spaceOverviewProvider);
 }
-
-#include "moc_space_members_dialog.cpp"

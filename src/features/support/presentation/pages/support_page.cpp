@@ -571,5 +571,3 @@ void SupportPage::applyTheme()
     const QColor onFilled = theme.colorScheme.onPrimary;
     m_submit->setIcon(m_submitting ? busyRingIcon(onFilled, 18) : AppIcons::icon(QStringLiteral("send"), onFilled, 18));
 }
-
-#include "moc_support_page.cpp"

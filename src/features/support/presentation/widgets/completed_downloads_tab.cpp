@@ -131,5 +131,3 @@ void CompletedDownloadsTab::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         rebuild();
 }
-
-#include "moc_completed_downloads_tab.cpp"

@@ -218,5 +218,3 @@ void FileReportForm::setSubmitting(bool submitting)
     m_cancel->setEnabled(!submitting);
     m_submit->setEnabled(!submitting);
 }
-
-#include "moc_file_report_dialog.cpp"

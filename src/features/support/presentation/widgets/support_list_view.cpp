@@ -228,5 +228,3 @@ SupportIdentityRow::SupportIdentityRow(const QString &label, const QString &valu
 }
 
 SupportIdentityRow::~SupportIdentityRow() = default;
-
-#include "moc_support_list_view.cpp"

@@ -164,5 +164,3 @@ void TaskMonitorPage::refreshHeader()
     m_tabs->setTabText(1, i18n::tr(&m_container, QStringLiteral("task.completed"), QStringLiteral("Completed")));
     m_tabs->setTabIcon(1, AppIcons::icon(QStringLiteral("check"), theme.colorScheme.primary, 18));
 }
-
-#include "moc_task_monitor_page.cpp"

@@ -97,5 +97,3 @@ void CategoryFilterBar::refresh()
     }
     updateGeometry();
 }
-
-#include "moc_category_filter_bar.cpp"

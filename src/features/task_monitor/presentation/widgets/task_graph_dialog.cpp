@@ -145,5 +145,3 @@ QDialog *showTaskGraphDialog(ProviderContainer &container, QWidget *parent, cons
     dialog->open();
     return dialog;
 }
-
-#include "moc_task_graph_dialog.cpp"

@@ -386,5 +386,3 @@ void SubAgentGroupCard::refresh()
                   waiting}},
                 int(running.size() + waiting.size()), int(m_processing.size() + m_waiting.size()), true);
 }
-
-#include "moc_task_group_cards.cpp"

@@ -462,5 +462,3 @@ void CompletedTasksPanel::confirmPurge()
         i18n::tr(container, QStringLiteral("task_monitor.cancel")), QStringLiteral("task_monitor_confirm_clear"));
     dialog->setObjectName(QStringLiteral("task_monitor_purge_dialog"));
 }
-
-#include "moc_task_panels.cpp"

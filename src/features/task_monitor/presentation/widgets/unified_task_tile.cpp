@@ -452,5 +452,3 @@ void UnifiedTaskTile::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         refresh();
 }
-
-#include "moc_unified_task_tile.cpp"

@@ -109,5 +109,3 @@ void TextAnalysisPage::applyTheme()
     for (int i = 0; i < icons.size(); ++i)
         m_tabs->setTabIcon(i, AppIcons::icon(icons.at(i), iconColor, 18));
 }
-
-#include "moc_text_analysis_page.cpp"

@@ -584,5 +584,3 @@ QWidget *AnalysisAssetSyncDetailPanel::buildSection(const QString &key, const QS
     }
     return section;
 }
-
-#include "moc_analysis_asset_sync_widgets.cpp"

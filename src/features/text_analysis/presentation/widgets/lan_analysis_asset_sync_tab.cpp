@@ -519,5 +519,3 @@ QCoro::Task<> LanAnalysisAssetSyncTab::onGuideAction(int action)
     }
     }
 }
-
-#include "moc_lan_analysis_asset_sync_tab.cpp"

@@ -288,5 +288,3 @@ void TranslationPage::changeEvent(QEvent *event)
         rebuildConnectionIndicator();
     }
 }
-
-#include "moc_translation_page.cpp"

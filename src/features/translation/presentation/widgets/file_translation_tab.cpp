@@ -582,5 +582,3 @@ void FileTranslationTab::pickFiles()
         self->addPaths(paths);
     }(self, picker));
 }
-
-#include "moc_file_translation_tab.cpp"

@@ -340,5 +340,3 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
     }
     bars->addStretch(1);
 }
-
-#include "moc_language_detect_tab.cpp"

@@ -360,5 +360,3 @@ void SubtitleTranslationTab::exportSrt()
                                                           translationText(container, "translation.export_subtitle_dialog", "导出译文字幕"),
                                                           state.toSrtContent()));
 }
-
-#include "moc_subtitle_translation_tab.cpp"

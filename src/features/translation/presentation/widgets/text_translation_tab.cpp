@@ -510,5 +510,3 @@ void TextTranslationTab::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         applyTexts();
 }
-
-#include "moc_text_translation_tab.cpp"

@@ -164,5 +164,3 @@ void TranslationHistoryPanel::rebuild()
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
 }
-
-#include "moc_translation_history_panel.cpp"

@@ -347,5 +347,3 @@ void TranslationModeSelector::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         applyTexts();
 }
-
-#include "moc_translation_selectors.cpp"

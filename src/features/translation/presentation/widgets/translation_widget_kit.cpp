@@ -246,5 +246,3 @@ QString translationText(ProviderContainer &container, const char *key, const cha
 {
     return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
 }
-
-#include "moc_translation_widget_kit.cpp"

@@ -15,5 +15,3 @@ VideoToolsPage::VideoToolsPage(ProviderContainer &container, QWidget *parent)
 }
 
 VideoToolsPage::~VideoToolsPage() = default;
-
-#include "moc_video_tools_page.cpp"

@@ -274,5 +274,3 @@ ResponsiveDialog *VoiceProductionPage::confirmDelete(const VoiceProductionProjec
         QStringLiteral("voice_project_delete_name"), [](std::optional<bool>) {},
         text(m_container, "common.delete", "删除"), text(m_container, "common.cancel", "取消"));
 }
-
-#include "moc_voice_production_page.cpp"

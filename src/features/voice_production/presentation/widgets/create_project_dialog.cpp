@@ -448,5 +448,3 @@ bool CreateProjectDialog::create()
     fireAndForget(requestProject(container, std::move(request)));
     return true;
 }
-
-#include "moc_create_project_dialog.cpp"

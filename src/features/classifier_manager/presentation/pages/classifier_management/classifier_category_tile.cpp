@@ -194,5 +194,3 @@ ClassifierSkeleton::ClassifierSkeleton(QWidget *parent)
 }
 
 ClassifierSkeleton::~ClassifierSkeleton() = default;
-
-#include "moc_classifier_category_tile.cpp"

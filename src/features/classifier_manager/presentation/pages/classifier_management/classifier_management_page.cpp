@@ -492,5 +492,3 @@ void ClassifierManagementPage::showAddDialog()
                                                              QStringLiteral("分类添加成功")));
     });
 }
-
-#include "moc_classifier_management_page.cpp"

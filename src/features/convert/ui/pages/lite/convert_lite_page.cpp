@@ -130,5 +130,3 @@ ConvertPage::ConvertPage(ProviderContainer &container, QWidget *parent)
 }
 
 ConvertPage::~ConvertPage() = default;
-
-#include "moc_convert_lite_page.cpp"

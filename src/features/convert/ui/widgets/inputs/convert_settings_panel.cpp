@@ -63,5 +63,3 @@ ConvertSettingsPanel *createBatchImageSettingsPanel(const ThemeData &theme, cons
     panel->setObjectName(QStringLiteral("batch_image_settings_panel"));
     return panel;
 }
-
-#include "moc_convert_settings_panel.cpp"

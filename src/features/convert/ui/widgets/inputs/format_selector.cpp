@@ -74,5 +74,3 @@ void FormatSelector::restyle()
                      cssColor(selected ? scheme.primary : withOpacity(scheme.outlineVariant, 0.6))));
     }
 }
-
-#include "moc_format_selector.cpp"

@@ -113,5 +113,3 @@ void OutputFolderCard::elide()
 {
     m_path->setText(m_path->fontMetrics().elidedText(m_folder, Qt::ElideMiddle, std::max(40, m_path->width())));
 }
-
-#include "moc_output_directory_card.cpp"

@@ -59,5 +59,3 @@ QString QualitySlider::badgeText() const
 {
     return QStringLiteral("%1%").arg(m_slider->value());
 }
-
-#include "moc_quality_slider.cpp"

@@ -81,5 +81,3 @@ bool SwitchSettingItem::value() const
 {
     return m_switch->isChecked();
 }
-
-#include "moc_setting_item.cpp"

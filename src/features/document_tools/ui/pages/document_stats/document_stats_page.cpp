@@ -244,5 +244,3 @@ void DocumentStatsPage::copyStats()
         .success(i18n::tr(
             &m_container, QStringLiteral("document_tools.stats_copied"), QStringLiteral("统计结果已复制到剪贴板")));
 }
-
-#include "moc_document_stats_page.cpp"

@@ -502,5 +502,3 @@ QStringList DocumentStatsPanel::frequencyChips() const
 {
     return m_chipTexts;
 }
-
-#include "moc_document_stats_panel.cpp"

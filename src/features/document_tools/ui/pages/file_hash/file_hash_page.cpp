@@ -256,5 +256,3 @@ void FileHashPage::copyValue(const QString &label, const QString &value)
         .success(i18n::tr(&m_container, QStringLiteral("document_tools.hash_copied"),
             QStringLiteral("{label} copied to clipboard"), { { QStringLiteral("label"), label } }));
 }
-
-#include "moc_file_hash_page.cpp"

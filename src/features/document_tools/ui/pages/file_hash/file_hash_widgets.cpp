@@ -460,5 +460,3 @@ void FileHashVerifyBox::fitInput()
     m_input->setVerticalScrollBarPolicy(lines > maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     m_input->setFixedHeight(heightForLines(m_input, std::min(lines, maxLines), 2 * 2 + 2 * 2));
 }
-
-#include "moc_file_hash_widgets.cpp"

@@ -377,5 +377,3 @@ QCoro::Task<> ImagesToPdfPage::startConvert()
         Q_EMIT convertFinished();
     }
 }
-
-#include "moc_images_to_pdf_page.cpp"

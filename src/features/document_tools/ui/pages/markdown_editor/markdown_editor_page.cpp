@@ -438,5 +438,3 @@ QCoro::Task<> MarkdownEditorPage::saveAs()
     refresh();
     Q_EMIT saveFinished();
 }
-
-#include "moc_markdown_editor_page.cpp"

@@ -109,5 +109,3 @@ void MarkdownEditorPanes::arrange()
     m_layout->itemAt(1)->widget()->setVisible(sideBySide);
     m_layout->itemAt(2)->widget()->setVisible(!sideBySide);
 }
-
-#include "moc_markdown_editor_panes.cpp"

@@ -148,5 +148,3 @@ bool PdfExtractOptionsPanel::isSummaryShown() const
 {
     return !m_summaryBox->isHidden();
 }
-
-#include "moc_pdf_extract_options.cpp"

@@ -363,5 +363,3 @@ QCoro::Task<> PdfExtractPage::startExtract()
         Q_EMIT extractFinished();
     }
 }
-
-#include "moc_pdf_extract_page.cpp"

@@ -370,5 +370,3 @@ QCoro::Task<> PdfMergePage::startMerge()
         Q_EMIT mergeFinished();
     }
 }
-
-#include "moc_pdf_merge_page.cpp"

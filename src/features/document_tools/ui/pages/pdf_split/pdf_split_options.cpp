@@ -275,5 +275,3 @@ bool PdfSplitOptionsPanel::isEstimateShown() const
 {
     return !m_estimateBox->isHidden();
 }
-
-#include "moc_pdf_split_options.cpp"

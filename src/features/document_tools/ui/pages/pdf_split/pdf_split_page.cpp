@@ -343,5 +343,3 @@ QCoro::Task<> PdfSplitPage::startSplit()
         Q_EMIT splitFinished();
     }
 }
-
-#include "moc_pdf_split_page.cpp"

@@ -158,5 +158,3 @@ void DiffLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextExpandTabs, index.data().toString());
     painter->restore();
 }
-
-#include "moc_diff_line_model.cpp"

@@ -256,5 +256,3 @@ void TextDiffPage::showResult()
     if (m_result)
         m_stats->setResult(*m_result);
 }
-
-#include "moc_text_diff_page.cpp"

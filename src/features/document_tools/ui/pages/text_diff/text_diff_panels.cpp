@@ -236,5 +236,3 @@ QString DiffStatsBar::similarityText() const
 {
     return m_similarity->text();
 }
-
-#include "moc_text_diff_panels.cpp"

@@ -365,5 +365,3 @@ void TextTransformPage::refresh()
     m_badge->setText(TextTransformCatalog::labelForKey(&m_container, m_selectedTransform));
     m_save->setEnabled(!output.isEmpty());
 }
-
-#include "moc_text_transform_page.cpp"

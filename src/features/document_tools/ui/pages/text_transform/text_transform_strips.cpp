@@ -160,5 +160,3 @@ QStringList TextTransformOptionStrip::shownKeys() const
     }
     return keys;
 }
-
-#include "moc_text_transform_strips.cpp"

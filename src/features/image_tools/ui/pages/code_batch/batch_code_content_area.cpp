@@ -184,5 +184,3 @@ void BatchCodeContentArea::refresh()
                                  {{QStringLiteral("items"), BatchCodeRunner::failedItemsText(state.failedItems)}}));
     m_failedText->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(status.onWarningContainer)));
 }
-
-#include "moc_batch_code_content_area.cpp"

@@ -165,5 +165,3 @@ void BatchCodeRunner::finish(const std::optional<QString> &folderError)
                                                        "批量生成完成")});
     }
 }
-
-#include "moc_batch_code_runner.cpp"

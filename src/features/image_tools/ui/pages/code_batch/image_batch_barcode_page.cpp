@@ -164,5 +164,3 @@ QCoro::Task<> ImageBatchBarcodePage::generateBatchBarcodes()
     });
     co_await start;
 }
-
-#include "moc_image_batch_barcode_page.cpp"

@@ -207,5 +207,3 @@ QCoro::Task<> ImageBatchQrcodePage::generateBatchQRCodes()
     });
     co_await start;
 }
-
-#include "moc_image_batch_qrcode_page.cpp"

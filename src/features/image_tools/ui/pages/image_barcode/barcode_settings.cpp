@@ -133,5 +133,3 @@ QWidget *BarcodeSettings::outputSection(QWidget *button)
     return new SettingsSection(m_theme, qrText(m_container, "image_tools.common.output_settings", "输出设置"),
                                QStringLiteral("output"), {m_format, m_folder, button});
 }
-
-#include "moc_barcode_settings.cpp"

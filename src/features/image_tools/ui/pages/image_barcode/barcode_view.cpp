@@ -112,5 +112,3 @@ void BarcodeView::paintEvent(QPaintEvent *)
     if (!trail.isEmpty())
         painter.drawText(QRect(right + 3, top, digit + 2, line.height()), Qt::AlignLeft | Qt::AlignTop, trail);
 }
-
-#include "moc_barcode_view.cpp"

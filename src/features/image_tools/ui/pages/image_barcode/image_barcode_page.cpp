@@ -302,5 +302,3 @@ QCoro::Task<> ImageBarcodePage::saveBarcode()
     m_isSaving = false;
     refresh();
 }
-
-#include "moc_image_barcode_page.cpp"

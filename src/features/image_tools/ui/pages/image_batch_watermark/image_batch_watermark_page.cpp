@@ -414,5 +414,3 @@ void ImageBatchWatermarkPage::refreshBottomBar()
                            .failedItems = m_failedItems,
                            .canProcess = canProcess()});
 }
-
-#include "moc_image_batch_watermark_page.cpp"

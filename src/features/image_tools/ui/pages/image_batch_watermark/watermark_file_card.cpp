@@ -175,5 +175,3 @@ void WatermarkFileCard::paintEvent(QPaintEvent *event)
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), 8, 8);
 }
-
-#include "moc_watermark_file_card.cpp"

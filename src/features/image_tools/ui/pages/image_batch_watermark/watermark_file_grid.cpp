@@ -126,5 +126,3 @@ void WatermarkFileGrid::scrollContentsBy(int dx, int dy)
     QScrollArea::scrollContentsBy(dx, dy);
     arrange();
 }
-
-#include "moc_watermark_file_grid.cpp"

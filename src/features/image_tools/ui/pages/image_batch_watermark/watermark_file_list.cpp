@@ -380,5 +380,3 @@ void WatermarkBottomBar::setState(const WatermarkBottomState &state)
         m_failed->setProperty("fullText", text);
     }
 }
-
-#include "moc_watermark_file_list.cpp"

@@ -296,5 +296,3 @@ bool ColorAnalysisResultPanel::showsStatistics() const
 {
     return m_right->findChild<QWidget *>(QStringLiteral("color_stats_section")) != nullptr;
 }
-
-#include "moc_color_analysis_result_panel.cpp"

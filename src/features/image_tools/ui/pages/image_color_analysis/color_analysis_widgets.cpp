@@ -181,5 +181,3 @@ void ColorDistributionBar::arrange()
         m_grid->setColumnStretch(1, 5);
     }
 }
-
-#include "moc_color_analysis_widgets.cpp"

@@ -177,5 +177,3 @@ void ImageColorAnalysisPage::refresh()
                         .stats = m_stats,
                         .colorCount = m_colorCount});
 }
-
-#include "moc_image_color_analysis_page.cpp"

@@ -151,5 +151,3 @@ void CompressSettingsPanel::arrangeSizeFields()
     else
         m_sizeGrid->addWidget(m_maxHeight, 0, 1);
 }
-
-#include "moc_compress_settings_panel.cpp"

@@ -611,5 +611,3 @@ void ImageCompressPage::buildResultsView()
     // A new run's results start at their top, not where the last ones were left.
     m_resultsScroll->verticalScrollBar()->setValue(0);
 }
-
-#include "moc_image_compress_page.cpp"

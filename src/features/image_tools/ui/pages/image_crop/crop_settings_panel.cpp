@@ -107,5 +107,3 @@ QPushButton *CropSettingsPanel::presetChip(const QString &key) const
     }
     return nullptr;
 }
-
-#include "moc_crop_settings_panel.cpp"

@@ -354,5 +354,3 @@ void CropArea::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
     m_gesture.end();
 }
-
-#include "moc_image_crop_page.cpp"

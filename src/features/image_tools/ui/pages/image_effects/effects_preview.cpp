@@ -250,5 +250,3 @@ void EffectsPreview::endPress()
     if (wasLong && m_onLongPress)
         m_onLongPress(false);
 }
-
-#include "moc_effects_preview.cpp"

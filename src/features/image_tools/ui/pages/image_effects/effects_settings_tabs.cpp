@@ -711,5 +711,3 @@ void EffectsSettingsArea::setValues(const EffectsAdjustments &values, const QStr
     m_blur->setValues(values, outputDir, suffix);
     m_border->setValues(values, outputDir, suffix);
 }
-
-#include "moc_effects_settings_tabs.cpp"

@@ -395,5 +395,3 @@ void ImageEffectsPage::refresh()
                                                          : std::function<void()>([this] { fireAndForget(saveImage()); }),
                              .isLoading = m_isProcessing});
 }
-
-#include "moc_image_effects_page.cpp"

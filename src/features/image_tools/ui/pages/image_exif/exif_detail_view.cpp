@@ -241,5 +241,3 @@ QList<SelectableInfoRow *> ExifDetailView::rows() const
 {
     return m_listHolder->findChildren<SelectableInfoRow *>();
 }
-
-#include "moc_exif_detail_view.cpp"

@@ -264,5 +264,3 @@ void ImageExifPage::refresh()
     m_detail->setTags(m_tags, m_category);
     arrange();
 }
-
-#include "moc_image_exif_page.cpp"

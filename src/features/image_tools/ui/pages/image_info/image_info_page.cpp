@@ -275,5 +275,3 @@ void ImageInfoPage::refresh()
     rebuildSections();
     arrangeNameRow();
 }
-
-#include "moc_image_info_page.cpp"

@@ -538,5 +538,3 @@ void ImageMetadataRemovePage::refresh()
                                         { { QStringLiteral("count"), int(m_selected.size()) } }));
     layoutOverlays();
 }
-
-#include "moc_image_metadata_remove_page.cpp"

@@ -372,5 +372,3 @@ void ImageOverlayPage::refreshBottomBar()
                                  .icon = QStringLiteral("merge_type"),
                                  .onPressed = [this] { fireAndForget(doOverlay()); }});
 }
-
-#include "moc_image_overlay_page.cpp"

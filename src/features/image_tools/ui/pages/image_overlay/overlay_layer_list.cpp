@@ -203,5 +203,3 @@ std::optional<int> OverlayLayerList::selectionAfterRemoval(std::optional<int> se
         return std::nullopt;
     return *selected > removed ? *selected - 1 : *selected;
 }
-
-#include "moc_overlay_layer_list.cpp"

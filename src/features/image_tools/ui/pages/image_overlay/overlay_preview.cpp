@@ -175,5 +175,3 @@ void OverlayPreview::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
-
-#include "moc_overlay_preview.cpp"

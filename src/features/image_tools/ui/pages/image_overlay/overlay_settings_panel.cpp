@@ -99,5 +99,3 @@ QString OverlaySettingsPanel::suffixText() const
 {
     return m_suffix->editor()->text();
 }
-
-#include "moc_overlay_settings_panel.cpp"

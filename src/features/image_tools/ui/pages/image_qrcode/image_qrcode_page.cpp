@@ -419,5 +419,3 @@ void ImageQRCodePage::refresh()
                         .logoFraction = m_generate.logoSize});
     m_decodeTab->setState(m_decode, m_decodePicture, m_decodePictureLoading);
 }
-
-#include "moc_image_qrcode_page.cpp"

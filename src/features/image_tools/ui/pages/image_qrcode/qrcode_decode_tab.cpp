@@ -325,5 +325,3 @@ void QrcodeDecodeTab::arrange()
     m_row->setStretch(0, m_sideBySide ? 1 : 3);
     m_row->setStretch(1, m_sideBySide ? 1 : 2);
 }
-
-#include "moc_qrcode_decode_tab.cpp"

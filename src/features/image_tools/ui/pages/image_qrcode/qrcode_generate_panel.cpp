@@ -212,5 +212,3 @@ void QrcodeGeneratePanel::setState(const QrcodeGenerateState &state, const QImag
     m_save->setIcon(state.isSaving ? busyRing(m_theme.colorScheme.onPrimary)
                                    : AppIcons::icon(QStringLiteral("save"), m_theme.colorScheme.onPrimary, 18));
 }
-
-#include "moc_qrcode_generate_panel.cpp"

@@ -248,5 +248,3 @@ void QrPreviewArea::place()
     const int side = int(g.cardSide);
     m_card->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
 }
-
-#include "moc_qrcode_preview.cpp"

@@ -246,5 +246,3 @@ void QrcodeLogoSection::setLogo(const std::optional<QString> &path, const QImage
     m_size->setVisible(path.has_value());
     m_size->setValue(fraction * 100);
 }
-
-#include "moc_qrcode_settings_sections.cpp"

@@ -673,5 +673,3 @@ void ImageResizePage::refresh()
                              .onPressed = [this] { fireAndForget(apply()); },
                              .isLoading = m_processing});
 }
-
-#include "moc_image_resize_page.cpp"

@@ -441,5 +441,3 @@ void ImageRotatePage::refresh()
     m_save->setText(
         m_processing ? t("image_tools.layout.processing", "处理中...") : t("image_tools.common.save", "保存"));
 }
-
-#include "moc_image_rotate_page.cpp"

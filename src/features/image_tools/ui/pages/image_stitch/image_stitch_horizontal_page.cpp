@@ -392,5 +392,3 @@ void ImageStitchHorizontalPage::refreshBottomBar()
                                  .icon = QStringLiteral("merge_type"),
                                  .onPressed = [this] { fireAndForget(doStitch()); }});
 }
-
-#include "moc_image_stitch_horizontal_page.cpp"

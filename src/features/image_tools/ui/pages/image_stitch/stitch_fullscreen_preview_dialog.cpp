@@ -218,5 +218,3 @@ void StitchFullscreenPreviewDialog::arrange()
         return;
     m_scale = placeStitchTiles(m_pictures, m_block, m_layout, m_settings.direction, m_scroll->size(), kMaxLine);
 }
-
-#include "moc_stitch_fullscreen_preview_dialog.cpp"

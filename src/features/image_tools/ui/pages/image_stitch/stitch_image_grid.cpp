@@ -324,5 +324,3 @@ void StitchImageGrid::arrange()
     }
     setMinimumHeight(heightForWidth(width()));
 }
-
-#include "moc_stitch_image_grid.cpp"

@@ -88,5 +88,3 @@ double placeStitchTiles(const QList<StitchPictureView *> &tiles, QWidget *block,
     block->setFixedSize(stitchScaledSize(layout, scale));
     return scale;
 }
-
-#include "moc_stitch_picture_view.cpp"

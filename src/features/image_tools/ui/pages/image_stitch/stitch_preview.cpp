@@ -198,5 +198,3 @@ void StitchPreviewBar::paintEvent(QPaintEvent *event)
     painter.setPen(m_theme.divider.color);
     painter.drawLine(rect().topLeft(), rect().topRight());
 }
-
-#include "moc_stitch_preview.cpp"

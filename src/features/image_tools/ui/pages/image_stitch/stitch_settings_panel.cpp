@@ -339,5 +339,3 @@ QToolButton *StitchSettingsPanel::directionTile(const QString &code) const
     }
     return nullptr;
 }
-
-#include "moc_stitch_settings_panel.cpp"

@@ -100,5 +100,3 @@ void StitchToolbar::arrange()
     m_grid->setColumnStretch(0, narrow ? 1 : 0);
     m_grid->setColumnStretch(1, narrow ? 0 : 1);
 }
-
-#include "moc_stitch_toolbar.cpp"

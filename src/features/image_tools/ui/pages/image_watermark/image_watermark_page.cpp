@@ -343,5 +343,3 @@ void ImageWatermarkPage::refresh()
                                                            }),
                              .isLoading = m_isProcessing});
 }
-
-#include "moc_image_watermark_page.cpp"

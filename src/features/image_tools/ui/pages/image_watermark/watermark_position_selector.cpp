@@ -118,5 +118,3 @@ void WatermarkPositionSelector::restyle()
                                                 cssColor(m_theme.divider.color), cssColor(scheme.primary)));
     }
 }
-
-#include "moc_watermark_position_selector.cpp"

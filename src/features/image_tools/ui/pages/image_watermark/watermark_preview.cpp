@@ -190,5 +190,3 @@ void WatermarkPreview::paintEvent(QPaintEvent *)
     }
     painter.restore();
 }
-
-#include "moc_watermark_preview.cpp"

@@ -446,5 +446,3 @@ void WatermarkSettingsPanel::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     arrangeMargins();
 }
-
-#include "moc_watermark_settings_panel.cpp"

@@ -149,5 +149,3 @@ QCoro::Task<std::optional<NetworkSharingDeclaration>> showNetworkSharingDeclarat
     const std::optional<NetworkSharingDeclaration> answer = co_await result;
     co_return answer;
 }
-
-#include "moc_network_sharing_declaration_dialog.cpp"

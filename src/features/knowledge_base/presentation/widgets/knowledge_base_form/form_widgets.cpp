@@ -255,5 +255,3 @@ QWidget *formSwitchRow(QWidget *parent, const QString &key, QLabel **title, QLab
     layout->addWidget(*toggle, 0, Qt::AlignVCenter);
     return row;
 }
-
-#include "moc_form_widgets.cpp"

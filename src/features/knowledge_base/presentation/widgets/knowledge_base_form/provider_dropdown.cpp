@@ -133,5 +133,3 @@ void ProviderDropdown::applyTheme()
     styleSmallText(m_label, ThemeContextX::semantic(this).textSecondary, true);
     m_empty->applyTheme();
 }
-
-#include "moc_provider_dropdown.cpp"

@@ -248,5 +248,3 @@ ResponsiveDialog *showPeerAccessControlDialog(ProviderContainer *container, QWid
     form->findChild<QLineEdit *>(QStringLiteral("access-control-node-id"))->setFocus();
     return dialog;
 }
-
-#include "moc_peer_access_control_dialog.cpp"

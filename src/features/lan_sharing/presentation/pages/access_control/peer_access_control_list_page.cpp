@@ -349,5 +349,3 @@ QCoro::Task<> PeerAccessControlListPage::removeRule(PeerAccessControlRecord reco
                                                              QStringLiteral("访问控制已移除")));
 }
 
-
-#include "moc_peer_access_control_list_page.cpp"

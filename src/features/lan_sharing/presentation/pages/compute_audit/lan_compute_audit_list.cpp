@@ -251,5 +251,3 @@ bool LanComputeAuditTileDelegate::helpEvent(QHelpEvent *event, QAbstractItemView
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
-
-#include "moc_lan_compute_audit_list.cpp"

@@ -381,5 +381,3 @@ void LanComputeAuditPage::activateRow(int row)
     }
     Navigator::pushFrom(this, new LanComputeAuditDetailPage(m_container, record));
 }
-
-#include "moc_lan_compute_audit_page.cpp"

@@ -481,5 +481,3 @@ void LocalSharesPage::resizeEvent(QResizeEvent *event)
     render();
 }
 
-
-#include "moc_local_shares_page.cpp"

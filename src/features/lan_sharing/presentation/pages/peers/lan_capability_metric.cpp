@@ -107,5 +107,3 @@ void LanCapabilityMetric::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }
 }
-
-#include "moc_lan_capability_metric.cpp"

@@ -626,5 +626,3 @@ void LanPeerSearchCard::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_open)
         m_open(m_peer);
 }
-
-#include "moc_lan_peer_widgets.cpp"

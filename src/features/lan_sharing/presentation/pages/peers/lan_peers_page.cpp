@@ -724,5 +724,3 @@ QCoro::Task<> LanPeersPage::showAccessControlDialog(LanPeerInfo peer)
                                 },
                                 peer.nodeId);
 }
-
-#include "moc_lan_peers_page.cpp"

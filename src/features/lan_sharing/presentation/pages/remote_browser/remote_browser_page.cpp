@@ -567,5 +567,3 @@ QCoro::Task<> RemoteBrowserPage::startBatchDownload(RemoteDirectoryResult listin
                                                   {QStringLiteral("total"), chosen.size()}}));
 }
 
-
-#include "moc_remote_browser_page.cpp"

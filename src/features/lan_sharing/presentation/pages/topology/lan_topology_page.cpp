@@ -478,5 +478,3 @@ void LanTopologyPage::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), ThemeContextX::of(this).colorScheme.surface);
 }
-
-#include "moc_lan_topology_page.cpp"

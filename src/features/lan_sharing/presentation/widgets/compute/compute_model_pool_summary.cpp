@@ -231,5 +231,3 @@ void ComputeModelPoolSummary::render()
     }
     m_column->addWidget(m_body);
 }
-
-#include "moc_compute_model_pool_summary.cpp"

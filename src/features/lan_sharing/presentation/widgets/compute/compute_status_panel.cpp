@@ -568,5 +568,3 @@ QWidget *ComputeStatusPanel::nodeTile(const ComputeNodeInfo &node, bool local, c
     row->addLayout(column, 1);
     return tile;
 }
-
-#include "moc_compute_status_panel.cpp"

@@ -315,5 +315,3 @@ void LanComputeAuditDetailPage::render()
 {
     m_bar->setTitle(lanTr(&m_container, "lan.compute_audit.detail_title", "执行审计详情"));
 }
-
-#include "moc_lan_compute_audit_detail.cpp"

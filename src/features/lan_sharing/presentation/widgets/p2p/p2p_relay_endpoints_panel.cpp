@@ -436,5 +436,3 @@ ResponsiveDialog *P2PRelayEndpointsPanel::showAddRelayDialog()
     field->setFocus();
     return dialog;
 }
-
-#include "moc_p2p_relay_endpoints_panel.cpp"

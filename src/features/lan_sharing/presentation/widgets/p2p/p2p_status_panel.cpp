@@ -363,5 +363,3 @@ void P2PStatusPanel::changeEvent(QEvent *event)
             },
             Qt::QueuedConnection);
 }
-
-#include "moc_p2p_status_panel.cpp"

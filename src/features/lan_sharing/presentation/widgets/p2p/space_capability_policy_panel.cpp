@@ -300,5 +300,3 @@ void SpaceCapabilityPolicyPanel::applyTheme()
         m_tileLabels[i]->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, scheme.onSurface));
     }
 }
-
-#include "moc_space_capability_policy_panel.cpp"

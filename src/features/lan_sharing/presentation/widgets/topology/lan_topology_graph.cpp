@@ -437,5 +437,3 @@ void LanTopologyGraph::changeEvent(QEvent *event)
     if (ThemeContextX::isThemeChange(event))
         relayout();
 }
-
-#include "moc_lan_topology_graph.cpp"

@@ -760,5 +760,3 @@ void ChatMessageList::resizeEvent(QResizeEvent *event)
     if (QWidget *panel = m_failure->findChild<QWidget *>(QStringLiteral("llm_messages_failure_panel")))
         panel->setFixedWidth(std::clamp(width() - 32, 180, 420));
 }
-
-#include "moc_chat_message_list.cpp"

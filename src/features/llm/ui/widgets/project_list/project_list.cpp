@@ -553,5 +553,3 @@ QCoro::Task<> ProjectList::confirmDelete(ChatProject project)
             co_return;
     }
 }
-
-#include "moc_project_list.cpp"

@@ -739,5 +739,3 @@ void ProjectSidebarProjectRow::keyPressEvent(QKeyEvent *event)
         TaskSidebarRow::keyPressEvent(event);
     }
 }
-
-#include "moc_task_sidebar_rows.cpp"

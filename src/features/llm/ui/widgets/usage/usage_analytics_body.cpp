@@ -536,5 +536,3 @@ void UsageAnalyticsBody::layoutForWidth(int width)
     for (int i = 0; i < m_tiles.size(); ++i)
         m_summary->addWidget(m_tiles[i], i / perRow, i % perRow);
 }
-
-#include "moc_usage_analytics_body.cpp"

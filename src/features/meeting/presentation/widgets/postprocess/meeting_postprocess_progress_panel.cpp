@@ -273,5 +273,3 @@ void MeetingPostprocessProgressPanel::changeEvent(QEvent *event)
         m_applyingTheme = false;
     }
 }
-
-#include "moc_meeting_postprocess_progress_panel.cpp"

@@ -138,5 +138,3 @@ void SettingsPage::applyTheme()
     m_accountRendered = false;
     renderAccount();
 }
-
-#include "moc_settings_page.cpp"

@@ -423,5 +423,3 @@ void VersionScopeAndDataPage::applyTheme()
         icon->setPixmap(AppIcons::icon(name, color, size).pixmap(size, size));
     }
 }
-
-#include "moc_version_scope_page.cpp"

@@ -254,5 +254,3 @@ QWidget *VideoInfoLitePage::buildInfoCard(QWidget *parent)
     }
     return card;
 }
-
-#include "moc_video_info_lite_page.cpp"

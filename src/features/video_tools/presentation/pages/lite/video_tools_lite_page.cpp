@@ -68,5 +68,3 @@ void VideoToolsLitePage::openInfo()
     if (!Navigator::pushFrom(this, page))
         delete page;
 }
-
-#include "moc_video_tools_lite_page.cpp"

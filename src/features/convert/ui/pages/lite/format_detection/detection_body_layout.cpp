@@ -80,5 +80,3 @@ void DetectionBodyLayout::arrange()
         m_panel->setGeometry(0, listHeight + 1, w, std::max(0, h - listHeight - 1));
     }
 }
-
-#include "moc_detection_body_layout.cpp"

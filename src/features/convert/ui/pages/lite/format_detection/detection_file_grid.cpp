@@ -395,5 +395,3 @@ void DetectionFileGrid::relayout()
     static_cast<DetectionTileDelegate *>(m_view->itemDelegate())->setCell(cell);
     m_view->setGridSize(cell);
 }
-
-#include "moc_detection_file_grid.cpp"

@@ -100,5 +100,3 @@ bool DetectionFileModel::isFading() const
     return std::any_of(m_arrivals.cbegin(), m_arrivals.cend(),
                        [](const QElapsedTimer &timer) { return timer.elapsed() < kFadeMs; });
 }
-
-#include "moc_detection_file_model.cpp"

@@ -570,5 +570,3 @@ void DetectionBottomBar::setState(const DetectionBottomState &state)
     m_start->setIcon(state.analyzing ? busyRingIcon(scheme.onPrimary)
                                      : AppIcons::icon(QStringLiteral("healing"), scheme.onPrimary, 18));
 }
-
-#include "moc_detection_panels.cpp"

@@ -520,5 +520,3 @@ void FormatDetectionPage::refresh()
                         .startEnabled = !empty && !m_analyzing && !m_fixing && !m_analysisComplete,
                         .resetEnabled = !m_fixing});
 }
-
-#include "moc_format_detection_page.cpp"

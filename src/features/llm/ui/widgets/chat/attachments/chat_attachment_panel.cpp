@@ -156,5 +156,3 @@ void ChatAttachmentPanel::resizeEvent(QResizeEvent *event)
     for (qsizetype index = 0; index < m_chips.size(); ++index)
         m_chips.at(index)->setFixedWidth(std::min(limit, m_naturalWidths.value(index, limit)));
 }
-
-#include "moc_chat_attachment_panel.cpp"

@@ -488,5 +488,3 @@ QCoro::Task<> ChatInput::pasteClipboardImage()
     self->m_panelOpen = true;
     self->addAttachments({*image});
 }
-
-#include "moc_chat_input.cpp"

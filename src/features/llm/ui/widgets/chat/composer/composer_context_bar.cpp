@@ -345,5 +345,3 @@ void ComposerContextBar::rebuild()
     m_row->invalidate();
     updateGeometry();
 }
-
-#include "moc_composer_context_bar.cpp"

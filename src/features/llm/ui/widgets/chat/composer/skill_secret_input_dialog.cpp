@@ -187,5 +187,3 @@ QCoro::Task<std::optional<SkillSecretAnswer>> showSkillSecretInputDialog(
     std::optional<SkillSecretAnswer> taken = std::move(*answer);
     co_return taken;
 }
-
-#include "moc_skill_secret_input_dialog.cpp"

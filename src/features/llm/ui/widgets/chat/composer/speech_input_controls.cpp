@@ -109,5 +109,3 @@ QCoro::Task<> SpeechInputControls::toggleMicrophone()
                                 {{QStringLiteral("reason"), publicErrorMessage(error)}}));
     }
 }
-
-#include "moc_speech_input_controls.cpp"

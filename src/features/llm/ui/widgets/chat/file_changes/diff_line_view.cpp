@@ -151,5 +151,3 @@ void FileDiffLineView::applyTheme()
     });
     viewport()->update();
 }
-
-#include "moc_diff_line_view.cpp"

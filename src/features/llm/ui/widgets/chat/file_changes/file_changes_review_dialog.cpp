@@ -664,5 +664,3 @@ QCoro::Task<> FileChangesReviewDialog::computeFallback(int changeIndex)
     if (shown)
         refreshDiffPanel();
 }
-
-#include "moc_file_changes_review_dialog.cpp"

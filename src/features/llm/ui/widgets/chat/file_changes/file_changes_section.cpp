@@ -245,5 +245,3 @@ QCoro::Task<> FileChangesSection::showReviewDialog()
                                                         QStringLiteral("已拒绝文件变更，暂存已清理")));
     setResolving(false);
 }
-
-#include "moc_file_changes_section.cpp"

@@ -606,5 +606,3 @@ void ChatMarkdownView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     m_layout->paint(&painter, event->rect(), width());
 }
-
-#include "moc_chat_markdown.cpp"

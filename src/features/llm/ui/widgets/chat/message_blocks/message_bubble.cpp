@@ -561,5 +561,3 @@ void ChatMessageBubble::paintEvent(QPaintEvent *)
     painter.setPen(QPen(faded(semantic.divider, 0.5), 1));
     painter.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
 }
-
-#include "moc_message_bubble.cpp"

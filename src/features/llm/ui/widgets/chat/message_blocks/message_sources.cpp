@@ -704,5 +704,3 @@ QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUs
         dialog->deleteLater();
     co_return *declaration;
 }
-
-#include "moc_message_sources.cpp"

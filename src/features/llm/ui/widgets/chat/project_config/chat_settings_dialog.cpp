@@ -612,5 +612,3 @@ QCoro::Task<> showChatSettingsDialog(QWidget *context, ProviderContainer &contai
     if (dialog)
         dialog->deleteLater();
 }
-
-#include "moc_chat_settings_dialog.cpp"

@@ -330,5 +330,3 @@ QCoro::Task<> GoalComposerControl::showEditGoalDialog(GoalRuntime goal)
         text(container, "llm.goal.updated", "目标已更新"));
     co_await change;
 }
-
-#include "moc_goal_composer_control.cpp"

@@ -72,5 +72,3 @@ QLabel *chipLabel(const QString &text, int maxWidth, QWidget *parent)
 }
 
 }  // namespace project_config
-
-#include "moc_project_config_parts.cpp"

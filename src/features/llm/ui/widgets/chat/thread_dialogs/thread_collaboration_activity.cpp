@@ -431,5 +431,3 @@ QWidget *ThreadCollaborationActivity::row(const llmpb::AgentMessage &message)
     line->addWidget(open, 0, Qt::AlignTop);
     return item;
 }
-
-#include "moc_thread_collaboration_activity.cpp"

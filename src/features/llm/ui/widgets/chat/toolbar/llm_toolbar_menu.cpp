@@ -431,5 +431,3 @@ QCoro::Task<> LLMToolbarMenu::openRemoteControl()
     QObject::connect(page.data(), &QObject::destroyed, [closed]() mutable { closed.resolve(); });
     co_await closed;
 }
-
-#include "moc_llm_toolbar_menu.cpp"

@@ -336,5 +336,3 @@ QCoro::Task<> SystemTTSModelDownloadDialog::show(QWidget *parent, ProviderContai
     auto waiting = awaitDialogFinished(dialog.data());
     co_await std::move(waiting);
 }
-
-#include "moc_system_tts_button.cpp"

@@ -323,5 +323,3 @@ QCoro::Task<> ThreadLifecycleDialog::show(QWidget *parent, ProviderContainer &co
     auto waiting = awaitDialogFinished(dialog.data());
     co_await std::move(waiting);
 }
-
-#include "moc_thread_lifecycle_dialog.cpp"

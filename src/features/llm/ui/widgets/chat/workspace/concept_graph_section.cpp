@@ -88,5 +88,3 @@ QList<ConceptEdgeTile *> ConceptGraphSection::edgeTiles() const
 }
 
 }  // namespace run_workspace
-
-#include "moc_concept_graph_section.cpp"

@@ -118,5 +118,3 @@ QList<ExecutionRouteReceiptTile *> ExecutionRouteSection::receiptTiles() const
 }
 
 }  // namespace run_workspace
-
-#include "moc_execution_route_section.cpp"

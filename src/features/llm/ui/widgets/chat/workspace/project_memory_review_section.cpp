@@ -232,5 +232,3 @@ QCoro::Task<std::optional<QString>> showProjectMemoryCorrectionDialog(QWidget *c
     const std::optional<QString> corrected = *result;
     co_return corrected;
 }
-
-#include "moc_project_memory_review_section.cpp"

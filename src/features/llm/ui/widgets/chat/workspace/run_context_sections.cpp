@@ -140,5 +140,3 @@ QList<InstructionSourceTile *> RunWorkspaceInstructionSources::tiles() const
 }
 
 }  // namespace run_workspace
-
-#include "moc_run_context_sections.cpp"

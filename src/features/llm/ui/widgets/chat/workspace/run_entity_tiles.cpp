@@ -57,5 +57,3 @@ RunWorkspaceRuntimeMetricsSummary::RunWorkspaceRuntimeMetricsSummary(const I18nS
 }
 
 }  // namespace run_workspace
-
-#include "moc_run_entity_tiles.cpp"

@@ -602,5 +602,3 @@ QCoro::Task<> RunWorkspaceApprovalTile::openAuthenticationUrl()
         container.notifier(appFeedbackProvider)
             .error(text(container, "llm.feedback.open_link_failed", "Unable to open authentication link"));
 }
-
-#include "moc_run_workspace_approval_tile.cpp"

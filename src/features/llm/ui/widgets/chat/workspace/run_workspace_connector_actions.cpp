@@ -253,5 +253,3 @@ QCoro::Task<> RunWorkspaceConnectorActions::mutate(llmpb::ConnectorAction action
         self->rebuild();
     }
 }
-
-#include "moc_run_workspace_connector_actions.cpp"

@@ -563,5 +563,3 @@ QString RunWorkspaceError::message() const
 {
     return m_message->text();
 }
-
-#include "moc_run_workspace_content.cpp"

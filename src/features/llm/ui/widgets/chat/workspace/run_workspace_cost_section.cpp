@@ -91,5 +91,3 @@ void RunWorkspaceCostSection::rebuild()
         m_layout->addWidget(box);
     }
 }
-
-#include "moc_run_workspace_cost_section.cpp"

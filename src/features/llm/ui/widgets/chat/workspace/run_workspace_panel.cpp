@@ -150,5 +150,3 @@ void RunWorkspacePanel::show(View view)
 }
 
 const NotifierProvider<RunWorkspaceCollapsedNotifier> runWorkspaceCollapsedProvider{{.autoDispose = true}};
-
-#include "moc_run_workspace_panel.cpp"

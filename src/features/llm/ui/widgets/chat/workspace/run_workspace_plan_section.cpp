@@ -316,5 +316,3 @@ QCoro::Task<> showRunPlanRevisionDialog(QWidget *context, ProviderContainer &con
     if (dialog)
         dialog->deleteLater();
 }
-
-#include "moc_run_workspace_plan_section.cpp"

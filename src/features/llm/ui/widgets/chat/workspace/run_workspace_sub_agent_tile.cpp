@@ -219,5 +219,3 @@ QCoro::Task<std::optional<QString>> showRunSubAgentGuidanceDialog(QWidget *conte
         co_return std::nullopt;
     co_return trimmed;
 }
-
-#include "moc_run_workspace_sub_agent_tile.cpp"

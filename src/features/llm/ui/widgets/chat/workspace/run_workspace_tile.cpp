@@ -247,5 +247,3 @@ void RunWorkspaceTile::arrange(bool compact)
         m_row->addWidget(m_status, 0, Qt::AlignTop);
     }
 }
-
-#include "moc_run_workspace_tile.cpp"

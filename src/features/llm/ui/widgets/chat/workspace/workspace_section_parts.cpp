@@ -244,5 +244,3 @@ void ExpandableEntry::setExpanded(bool expanded)
 }
 
 }  // namespace run_workspace
-
-#include "moc_workspace_section_parts.cpp"

@@ -236,5 +236,3 @@ void RuleFormFieldsView::addText(QString *field, const QString &label, const QSt
     }
     m_column->addWidget(analysis_view::captioned(this, label, editor));
 }
-
-#include "moc_analysis_asset_widgets.cpp"

@@ -169,5 +169,3 @@ ResponsiveDialog *AnalysisRuleAssetsView::showRuleDialog(const AnalysisRuleFormO
     dialog->open();
     return dialog;
 }
-
-#include "moc_analysis_rule_assets_view.cpp"

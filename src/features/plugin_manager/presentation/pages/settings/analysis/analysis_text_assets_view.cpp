@@ -199,5 +199,3 @@ ResponsiveDialog *AnalysisTextAssetsView::showAssetDialog(const std::optional<An
     dialog->open();
     return dialog;
 }
-
-#include "moc_analysis_text_assets_view.cpp"

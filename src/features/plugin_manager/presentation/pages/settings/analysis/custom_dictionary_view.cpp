@@ -507,5 +507,3 @@ QWidget *CustomDictionaryView::buildEntries(const DictionaryEntriesResult &resul
     column->addLayout(footer);
     return box;
 }
-
-#include "moc_custom_dictionary_view.cpp"

@@ -155,5 +155,3 @@ void DictionaryManagementTab::rebuildViews(const QString &language)
     }
     m_tabs->setCurrentIndex(current);
 }
-
-#include "moc_dictionary_management_tab.cpp"

@@ -366,5 +366,3 @@ ResponsiveDialog *StopwordsView::showImportStopwordsDialog()
     dialog->open();
     return dialog;
 }
-
-#include "moc_stopwords_view.cpp"

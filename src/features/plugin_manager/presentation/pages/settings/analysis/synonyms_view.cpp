@@ -264,5 +264,3 @@ ResponsiveDialog *SynonymsView::showImportSynonymDialog()
     dialog->open();
     return dialog;
 }
-
-#include "moc_synonyms_view.cpp"

@@ -367,5 +367,3 @@ void BatchImageConvertPage::refresh()
     m_summary->setText(summaryText());
     m_settings->setValues({m_target, m_quality, m_lossless});
 }
-
-#include "moc_batch_image_convert_page.cpp"

@@ -342,5 +342,3 @@ void BatchImageFileGrid::relayout()
     m_empty->setGeometry(0, 0, width(), height);
     m_view->setGeometry(0, 0, std::max(1, width()) + kGap, height + kGap);
 }
-
-#include "moc_batch_image_convert_sections.cpp"

@@ -142,5 +142,3 @@ void BatchImageListModel::setResultShown(bool shown)
     if (!m_files.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_files.size()) - 1), {OpenablePathRole});
 }
-
-#include "moc_batch_image_models.cpp"

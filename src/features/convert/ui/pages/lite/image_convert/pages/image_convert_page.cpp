@@ -332,5 +332,3 @@ void ImageConvertPage::rebuildResult()
     data.objectName = QStringLiteral("convert_lite_image_result_card");
     m_resultLayout->addWidget(new ConvertResultCard(m_container, m_theme, std::move(data), m_resultHolder));
 }
-
-#include "moc_image_convert_page.cpp"

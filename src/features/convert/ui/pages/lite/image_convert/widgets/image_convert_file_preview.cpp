@@ -114,5 +114,3 @@ void ImageConvertFilePreview::elideName()
     m_name->setToolTip(name);
     m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideRight, std::max(40, m_name->width())));
 }
-
-#include "moc_image_convert_file_preview.cpp"
