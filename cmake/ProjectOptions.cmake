@@ -33,6 +33,12 @@ add_library(project_options INTERFACE)
 # precompiled header is only valid with identical flags.
 target_compile_options(project_options INTERFACE -pthread)
 target_link_options(project_options INTERFACE -pthread)
+# lld links the test programs and the App library several times faster than
+# the default linker.
+find_program(ORVANE_LLD ld.lld)
+if(ORVANE_LLD)
+  target_link_options(project_options INTERFACE -fuse-ld=lld)
+endif()
 # Designated initializers (option structs, copyWith) may leave fields at their defaults.
 target_compile_options(project_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch
   $<$<CXX_COMPILER_ID:GNU>:-fcoroutines>)
