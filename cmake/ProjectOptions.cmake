@@ -197,14 +197,25 @@ endfunction()
 
 # A target whose headers declare no Q_OBJECT or Q_GADGET class gets an empty
 # mocs_compilation.cpp; loading the precompiled header would cost it half a
-# second, so it compiles without. Called once, after every target exists.
+# second, so it compiles without. Every AUTOMOC target also runs moc through
+# cmake/moc.sh.in, which leaves out the compiler's own include folders (two thirds
+# of the CPU per moc run, same output). Called once, after every target exists.
 function(orvane_mocs_without_pch dir)
+  if(NOT ORVANE_MOC)
+    get_target_property(real_moc Qt6::moc IMPORTED_LOCATION)
+    set(ORVANE_REAL_MOC "${real_moc}")
+    set(ORVANE_MOC "${PROJECT_BINARY_DIR}/moc.sh")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/moc.sh.in" "${ORVANE_MOC}" @ONLY
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+        WORLD_READ WORLD_EXECUTE)
+  endif()
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(automoc ${target} AUTOMOC)
     if(NOT automoc)
       continue()
     endif()
+    set_property(TARGET ${target} PROPERTY AUTOMOC_EXECUTABLE "${ORVANE_MOC}")
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
     set(has_mocs OFF)
