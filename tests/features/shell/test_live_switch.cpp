@@ -130,10 +130,8 @@ QList<QLabel *> shownLabels(QWidget *page)
 }
 
 // The labels of the page drawn below 4.5:1 against their own background.
-QStringList weakLabels(ShellHarness &harness, QWidget *page)
+QStringList weakLabels(const QImage &window, ShellHarness &harness, QWidget *page)
 {
-    QCoreApplication::processEvents();
-    const QImage window = harness.app->grab().toImage();
     QStringList weak;
     for (QLabel *label : shownLabels(page)) {
         const double contrast = drawnContrast(window, harness.app.get(), label);
@@ -143,19 +141,28 @@ QStringList weakLabels(ShellHarness &harness, QWidget *page)
     return weak;
 }
 
-// The page background's lightness, read at the page's bottom-left corner.
-int pageLightness(ShellHarness &harness, QWidget *page)
+QStringList weakLabels(ShellHarness &harness, QWidget *page)
 {
-    const QImage window = harness.app->grab().toImage();
+    QCoreApplication::processEvents();
+    return weakLabels(harness.app->grab().toImage(), harness, page);
+}
+
+// The page background's lightness, read at the page's bottom-left corner.
+int pageLightness(const QImage &window, ShellHarness &harness, QWidget *page)
+{
     const double scale = double(window.width()) / harness.app->width();
     const QPoint corner = page->mapTo(harness.app.get(), QPoint(8, page->height() - 8)) * scale;
     return window.pixelColor(corner).lightness();
 }
 
-// The share of the page's pixels that are light (lightness above 200).
-double lightShare(ShellHarness &harness, QWidget *page)
+int pageLightness(ShellHarness &harness, QWidget *page)
 {
-    const QImage window = harness.app->grab().toImage();
+    return pageLightness(harness.app->grab().toImage(), harness, page);
+}
+
+// The share of the page's pixels that are light (lightness above 200).
+double lightShare(const QImage &window, ShellHarness &harness, QWidget *page)
+{
     const double scale = double(window.width()) / harness.app->width();
     const QRect box(page->mapTo(harness.app.get(), QPoint(0, 0)) * scale, page->size() * scale);
     // Widgets in the user's own colours (a barcode's white card) are not the theme's.
@@ -187,6 +194,23 @@ double lightShare(ShellHarness &harness, QWidget *page)
         }
     }
     return all ? double(light) / double(all) : 0;
+}
+
+// A shown page in one picture of the window: its background, its labels
+// below 4.5:1 and, when asked, its share of light pixels.
+struct PageLook
+{
+    int lightness = 0;
+    QStringList weak;
+    double lightShare = 0;
+};
+
+PageLook pageLook(ShellHarness &harness, QWidget *page, bool withLightShare)
+{
+    QCoreApplication::processEvents();
+    const QImage window = harness.app->grab().toImage();
+    return {pageLightness(window, harness, page), weakLabels(window, harness, page),
+            withLightShare ? lightShare(window, harness, page) : 0};
 }
 
 // Types into the page's first text field, as a user would before a switch;
@@ -467,18 +491,19 @@ void TestLiveSwitch::themeSwitchReachesOpenToolPages()
                 QTRY_COMPARE(harness.pageName(), page->name);
                 QWidget *shown = router.currentPage();
                 const QString where = page->shot + QStringLiteral(" (") + page->name + QStringLiteral(")");
-                QTRY_VERIFY2(dark ? pageLightness(harness, shown) < 80 : pageLightness(harness, shown) > 200,
-                             qPrintable(where));
-                QStringList weak;
-                QTRY_VERIFY2((weak = weakLabels(harness, shown)).isEmpty(),
-                             qPrintable(where + QStringLiteral(": ") + weak.join(QStringLiteral(", "))));
                 // Dark means dark throughout: text, icons and a few marks may be light.
-                if (dark) {
+                PageLook look;
+                const auto looksRight = [&] {
+                    look = pageLook(harness, shown, dark);
+                    return (dark ? look.lightness < 80 : look.lightness > 200) && look.weak.isEmpty()
+                        && look.lightShare < 0.04;
+                };
+                QTRY_VERIFY2(looksRight(), qPrintable(where + QStringLiteral(": background %1, %2 light, weak: ")
+                                                                  .arg(look.lightness)
+                                                                  .arg(look.lightShare)
+                                                      + look.weak.join(QStringLiteral(", "))));
+                if (dark)
                     Screens::shoot(harness.app.get(), QStringLiteral("live_dark_%1_%2.png").arg(page->shot, language));
-                    double share = 1;
-                    QTRY_VERIFY2((share = lightShare(harness, shown)) < 0.04,
-                                 qPrintable(where + QStringLiteral(": %1 light").arg(share)));
-                }
                 if (!page->typed.isEmpty())
                     QVERIFY2(holdsTypedText(shown, page->typed), qPrintable(where));
                 // The page fades out over the next one: check that one when it is gone.
