@@ -106,8 +106,9 @@ QByteArray ImageQrcodeRenderService::renderBytes(const QString &content, int siz
     const std::vector<int> edges = moduleEdges(side, matrix.size());
     const QRgb foreground = ImageServiceSupport::rgbaOf(foregroundColor),
                background = ImageServiceSupport::rgbaOf(backgroundColor);
-    const std::optional<LogoPlacement> logo =
-        logoPath ? std::optional(logoPlacement(size, size, logoSizeRatio)) : std::nullopt;
+    std::optional<LogoPlacement> logo;
+    if (logoPath)
+        logo = logoPlacement(size, size, logoSizeRatio);
     const QImage logoImage = logo ? loadLogo(*logoPath, logo->side) : QImage();
 
     if (format == QLatin1String("svg")) {
