@@ -466,8 +466,10 @@ void TestImageToolPages::compressKeepsUiThreadFree()
     ImageCompressPage page(container);
     waitForTask(page.handleDroppedFiles({big}));
     int ticksWhileProcessing = 0;
+    // A zero timer fires on every free pass of the UI thread, so the count
+    // does not depend on how fast a loaded machine compresses.
     QTimer timer;
-    timer.setInterval(10);
+    timer.setInterval(0);
     connect(&timer, &QTimer::timeout, &page, [&] {
         if (page.isProcessing())
             ++ticksWhileProcessing;
