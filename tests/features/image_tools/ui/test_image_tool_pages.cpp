@@ -311,7 +311,8 @@ void TestImageToolPages::compressWholeRun()
     QCOMPARE(page.files().at(2).status, CompressStatus::failed);
     const std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
     QVERIFY(notice);
-    QCOMPARE(notice->severity, AppFeedbackSeverity::success);
+    // A run with a failure is no success: the counts come as a warning.
+    QCOMPARE(notice->severity, AppFeedbackSeverity::warning);
     QCOMPARE(notice->message, QStringLiteral("压缩完成！成功 2 个，失败 1 个"));
     QVERIFY(page.showResults());
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("compress_failed_items"))->text(),
@@ -414,6 +415,7 @@ void TestImageToolPages::compressPartialRunSaysSo()
         QCOMPARE(page.files().at(1).status, CompressStatus::completed);
         QCOMPARE(page.files().at(0).status, CompressStatus::failed);
         QCOMPARE(page.files().at(2).status, CompressStatus::failed);
+        QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
         const auto label = [&page](const char *name) {
             auto *found = page.findChild<QLabel *>(QString::fromLatin1(name));
             return found ? found->text() : QString();

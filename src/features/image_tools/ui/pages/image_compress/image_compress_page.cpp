@@ -427,7 +427,8 @@ QCoro::Task<> ImageCompressPage::startCompress()
         feedback.success(i18n::tr(&m_container, QStringLiteral("image_tools.compress.complete_total"),
                                   QStringLiteral("压缩完成！共 {success} 个文件"), counts));
     } else if (successes > 0) {
-        feedback.success(i18n::tr(&m_container, QStringLiteral("image_tools.compress.compress_complete"),
+        // Its text gives both counts; failures make it a warning, not a success.
+        feedback.warning(i18n::tr(&m_container, QStringLiteral("image_tools.compress.compress_complete"),
                                   QStringLiteral("压缩完成！成功 {success} 个，失败 {failed} 个"), counts));
     } else {
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.compress.failed_summary"),
