@@ -20,34 +20,40 @@ void AppFeedbackNotifier::error(const QString &message, AppFeedbackErrorOptions 
     publish(std::move(event));
 }
 
+void AppFeedbackNotifier::localFailure(const QString &message, AppFeedbackLocalFailureOptions options)
+{
+    publishPlain(AppFeedbackSeverity::error, message, std::move(options.title), std::move(options.actionLabel),
+                 std::move(options.onAction));
+}
+
 void AppFeedbackNotifier::success(const QString &message, AppFeedbackSuccessOptions options)
 {
-    AppFeedbackEvent event;
-    event.severity = AppFeedbackSeverity::success;
-    event.title = std::move(options.title);
-    event.message = message;
-    event.actionLabel = std::move(options.actionLabel);
-    event.onAction = std::move(options.onAction);
-    publish(std::move(event));
+    publishPlain(AppFeedbackSeverity::success, message, std::move(options.title), std::move(options.actionLabel),
+                 std::move(options.onAction));
 }
 
 void AppFeedbackNotifier::warning(const QString &message, AppFeedbackActionOptions options)
 {
-    AppFeedbackEvent event;
-    event.severity = AppFeedbackSeverity::warning;
-    event.message = message;
-    event.actionLabel = std::move(options.actionLabel);
-    event.onAction = std::move(options.onAction);
-    publish(std::move(event));
+    publishPlain(AppFeedbackSeverity::warning, message, std::nullopt, std::move(options.actionLabel),
+                 std::move(options.onAction));
 }
 
 void AppFeedbackNotifier::info(const QString &message, AppFeedbackActionOptions options)
 {
+    publishPlain(AppFeedbackSeverity::info, message, std::nullopt, std::move(options.actionLabel),
+                 std::move(options.onAction));
+}
+
+void AppFeedbackNotifier::publishPlain(AppFeedbackSeverity severity, const QString &message,
+                                       std::optional<QString> title, std::optional<QString> actionLabel,
+                                       std::function<void()> onAction)
+{
     AppFeedbackEvent event;
-    event.severity = AppFeedbackSeverity::info;
+    event.severity = severity;
+    event.title = std::move(title);
     event.message = message;
-    event.actionLabel = std::move(options.actionLabel);
-    event.onAction = std::move(options.onAction);
+    event.actionLabel = std::move(actionLabel);
+    event.onAction = std::move(onAction);
     publish(std::move(event));
 }
 

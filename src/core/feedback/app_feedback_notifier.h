@@ -18,6 +18,13 @@ struct AppFeedbackErrorOptions
     AppFeedbackRetryState retryState = AppFeedbackRetryState::notAutomatic;
 };
 
+struct AppFeedbackLocalFailureOptions
+{
+    std::optional<QString> title;
+    std::optional<QString> actionLabel;
+    std::function<void()> onAction;
+};
+
 struct AppFeedbackSuccessOptions
 {
     std::optional<QString> title;
@@ -40,11 +47,18 @@ public:
     std::optional<AppFeedbackEvent> build() override { return std::nullopt; }
 
     void error(const QString &message, AppFeedbackErrorOptions options = {});
+    // A failure of work done on this machine (a file read, decoded or
+    // written here): an error notice with its own sentence only. Nothing was
+    // sent anywhere, so there is no state to refresh and no diagnostic id.
+    void localFailure(const QString &message, AppFeedbackLocalFailureOptions options = {});
     void success(const QString &message, AppFeedbackSuccessOptions options = {});
     void warning(const QString &message, AppFeedbackActionOptions options = {});
     void info(const QString &message, AppFeedbackActionOptions options = {});
 
 private:
+    // A notice without diagnostic id or guidance.
+    void publishPlain(AppFeedbackSeverity severity, const QString &message, std::optional<QString> title,
+                      std::optional<QString> actionLabel, std::function<void()> onAction);
     void publish(AppFeedbackEvent event);
 
     int m_published = 0;

@@ -119,6 +119,24 @@ private Q_SLOTS:
         QVERIFY(event.onAction);
         QVERIFY(!event.diagnosticId && !event.errorGuidance);
     }
+
+    // Work done on this machine: an error with its own sentence, and nothing
+    // about refreshing a service's state or a diagnostic id.
+    void localFailureIsAnErrorWithoutGuidance()
+    {
+        ProviderContainer c;
+        c.notifier(appFeedbackProvider)
+            .localFailure(QStringLiteral("“gbk-notes.txt”不是 UTF-8 编码的文本，无法打开"),
+                          {.title = QStringLiteral("打开文件"), .actionLabel = QStringLiteral("重试"), .onAction = [] {}});
+        const AppFeedbackEvent event = *c.read(appFeedbackProvider);
+        QCOMPARE(event.severity, AppFeedbackSeverity::error);
+        QCOMPARE(event.message, QStringLiteral("“gbk-notes.txt”不是 UTF-8 编码的文本，无法打开"));
+        QCOMPARE(event.title, std::optional<QString>(QStringLiteral("打开文件")));
+        QCOMPARE(event.actionLabel, std::optional<QString>(QStringLiteral("重试")));
+        QVERIFY(event.onAction);
+        QVERIFY(!event.diagnosticId);
+        QVERIFY(!event.errorGuidance);
+    }
 };
 
 APP_TEST(TestAppFeedbackNotifier)

@@ -3,10 +3,14 @@
 #include "features/auth/presentation/widgets/auth_form_widgets.h"
 
 #include "features/auth/auth_screen_harness.h"
+#include "core/connection/diagnostics/public_error_message.h"
+#include "core/connection/diagnostics/public_failure_text.h"
+#include "core/connection/grpc_transport_error.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "support/app_test.h"
 #include "support/screens.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAction>
 #include <QtTest/QtTest>
 #include <QtWidgets/QDialog>
@@ -14,6 +18,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -58,6 +63,12 @@ struct PageUnderTest
     int successes = 0;
 };
 
+// What a call that found its service unavailable (status 14) reads as.
+QString unreachableText()
+{
+    return publicErrorMessage(std::make_exception_ptr(GrpcTransportError(14)));
+}
+
 } // namespace
 
 class TestLoginPage final : public QObject
@@ -82,6 +93,8 @@ private Q_SLOTS:
     void messageMovesNoField();
     void passwordResetIsFramedOverTheLogin();
     void failedCaptchaShowsLoadFailed();
+    void unreachableCaptchaSaysSo_data();
+    void unreachableCaptchaSaysSo();
 };
 
 void TestLoginPage::cleanup()
@@ -106,7 +119,8 @@ void TestLoginPage::loginChecks_data()
     QTest::newRow("two at signs") << "a@b@c.d" << "pw" << "1234" << false << "请输入有效的邮箱地址";
     QTest::newRow("empty password") << " a@b.c " << "" << "1234" << false << "请填写密码";
     QTest::newRow("blank answer") << "a@b.c" << "p" << "   " << false << "请输入验证码";
-    QTest::newRow("no captcha") << "a@b.c" << "p" << "1234" << true << "请输入验证码";
+    // The captcha service could not be reached: the page says so, not "enter the captcha".
+    QTest::newRow("no captcha") << "a@b.c" << "p" << "1234" << true << "unreachable";
 }
 
 void TestLoginPage::loginChecks()
@@ -122,7 +136,7 @@ void TestLoginPage::loginChecks()
     t.field(QStringLiteral("auth_login_password"))->setText(password);
     t.field(QStringLiteral("auth_login_captcha_answer"))->setText(answer);
     t.tap(QStringLiteral("auth_login_submit"));
-    QCOMPARE(t.errorBanner(), expected);
+    QCOMPARE(t.errorBanner(), expected == QLatin1String("unreachable") ? unreachableText() : expected);
     QCOMPARE(h.client->count(QStringLiteral("login")), 0);
     // The captcha and its answer stay for the corrected attempt.
     QCOMPARE(h.client->count(QStringLiteral("createAuthCaptcha")), 1);
@@ -148,7 +162,7 @@ void TestLoginPage::registrationChecks_data()
     QTest::newRow("trailing blank differs") << "a@b.c" << "12345678" << "12345678 " << "1" << false
                                             << "两次密码输入不一致";
     QTest::newRow("blank answer") << "a@b.c" << "12345678" << "12345678" << " " << false << "请输入验证码";
-    QTest::newRow("no captcha") << "a@b.c" << "12345678" << "12345678" << "1" << true << "请输入验证码";
+    QTest::newRow("no captcha") << "a@b.c" << "12345678" << "12345678" << "1" << true << "unreachable";
 }
 
 void TestLoginPage::registrationChecks()
@@ -172,7 +186,7 @@ void TestLoginPage::registrationChecks()
     t.field(QStringLiteral("auth_register_confirm_password"))->setText(confirmation);
     t.field(QStringLiteral("auth_register_captcha_answer"))->setText(answer);
     t.tap(QStringLiteral("auth_register_submit"));
-    QCOMPARE(t.errorBanner(), expected);
+    QCOMPARE(t.errorBanner(), expected == QLatin1String("unreachable") ? unreachableText() : expected);
     QCOMPARE(h.client->count(QStringLiteral("register")), 0);
     QCOMPARE(h.client->count(QStringLiteral("createAuthCaptcha")), 2);
     QCOMPARE(t.field(QStringLiteral("auth_register_captcha_answer"))->text(), answer);
@@ -419,6 +433,54 @@ void TestLoginPage::failedCaptchaShowsLoadFailed()
     QVERIFY(refresh->isEnabled());
     // Never requested for registration until its tab is tapped.
     QCOMPARE(h.client->count(QStringLiteral("createAuthCaptcha")), 1);
+}
+
+void TestLoginPage::unreachableCaptchaSaysSo_data()
+{
+    Screens::addLanguageAndThemeRows();
+}
+
+// With the captcha showing "load failed" and the answer typed, signing in
+// names the unreachable service in the interface language, and a later
+// captcha that loads brings the usual checks back.
+void TestLoginPage::unreachableCaptchaSaysSo()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    {
+        AuthScreenHarness h({}, Screens::languageOverrides(language));
+        const std::optional<I18nService> tables = h.scope.read(effectiveI18nProvider);
+        QVERIFY(tables);
+        setPublicFailureLookup([tables](const QString &key, const QString &fallback) { return tables->tr(key, fallback); });
+        const auto restore = qScopeGuard([] { setPublicFailureLookup({}); });
+        PageUnderTest t(h, true);
+        QTRY_VERIFY(child<QLabel>(t.page, QStringLiteral("auth_login_captcha_image_failed"))->isVisible());
+        t.field(QStringLiteral("auth_login_email"))->setText(QStringLiteral("a@b.c"));
+        t.field(QStringLiteral("auth_login_password"))->setText(QStringLiteral("secret"));
+        t.field(QStringLiteral("auth_login_captcha_answer"))->setText(QStringLiteral("ab12"));
+        t.tap(QStringLiteral("auth_login_submit"));
+        const QString banner = t.errorBanner();
+        QCOMPARE(banner, unreachableText());
+        QVERIFY(banner.startsWith(tables->tr(QStringLiteral("common.public_failure.grpc.connection"))));
+        QVERIFY(banner != tables->tr(QStringLiteral("auth.captcha_required")));
+        QCOMPARE(h.client->count(QStringLiteral("login")), 0);
+        const QString suffix = dark ? QStringLiteral("dark") : language;
+        QVERIFY(Screens::shoot(&t.window, QStringLiteral("login_captcha_unreachable_%1.png").arg(suffix)));
+        if (language == QLatin1String("en_US"))
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&t.window).join(QString())),
+                     qPrintable(Screens::visibleTexts(&t.window).join('|')));
+
+        // The service answers again: a new captcha, and an empty answer is asked for as before.
+        h.client->failures.remove(QStringLiteral("createAuthCaptcha"));
+        QTest::mouseClick(child<QToolButton>(t.page, QStringLiteral("auth_login_captcha_refresh")), Qt::LeftButton);
+        QTRY_VERIFY(!t.captcha(QStringLiteral("auth_login"))->shownCaptchaId().isEmpty());
+        t.field(QStringLiteral("auth_login_password"))->setText(QStringLiteral("secret"));
+        t.tap(QStringLiteral("auth_login_submit"));
+        QCOMPARE(t.errorBanner(), tables->tr(QStringLiteral("auth.captcha_required")));
+    }
+    if (dark)
+        Screens::applyLook(false);
 }
 
 APP_TEST(TestLoginPage)

@@ -152,6 +152,15 @@ void TestFormatDetectionService::analyze_data()
                                             << "unknown" << 0.5 << false;
     QTest::newRow("unknown extension") << "data.qqq" << QByteArray("hello") << "application/octet-stream"
                                        << "二进制文件" << "" << "unknown" << 0.5 << false;
+    // A name whose format has a known signature, over bytes without it: what the bytes say, a mismatch.
+    QTest::newRow("text named photo.jpg") << "photo.jpg" << QByteArray("shopping list: milk, eggs\n") << "text/plain"
+                                          << "纯文本" << ".txt" << "document" << 0.8 << true;
+    QTest::newRow("text named report.pdf") << "report.pdf" << QByteArray("not a document") << "text/plain" << "纯文本"
+                                           << ".txt" << "document" << 0.8 << true;
+    QTest::newRow("binary named scan.png") << "scan.png" << detectionHex("01 02 03 00 10 20") << "application/octet-stream"
+                                           << "二进制文件" << "" << "unknown" << 0.5 << true;
+    QTest::newRow("binary named a.tiff") << "a.tiff" << detectionHex("00 00 00 18 66 74 79 70") << "application/octet-stream"
+                                         << "二进制文件" << "" << "unknown" << 0.5 << true;
     QTest::newRow("PDF with unknown extension") << "paper.qqq" << QByteArray("%PDF-1.4") << "application/pdf"
                                                 << "PDF 文档" << ".pdf" << "document" << 0.98 << true;
 }

@@ -1,3 +1,5 @@
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/state/providers.h"
 #include "core/widgets/cards/tool_card.h"
@@ -8,12 +10,15 @@
 #include "../image_tools/ui/drop_events.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
+#include "support/feedback_frame.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -28,8 +33,27 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, qint64 size)
     QFile file(dir.filePath(name));
     if (!file.open(QIODevice::WriteOnly))
         return {};
-    file.write(QByteArray(size, 'v'));
+    // Binary bytes, as a video's are: text would be named as not a video.
+    file.write(QByteArray(size, '\0'));
     return file.fileName();
+}
+
+QString writeBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return file.fileName();
+}
+
+QByteArray pngBytes()
+{
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
 }
 
 } // namespace
@@ -49,6 +73,10 @@ private Q_SLOTS:
     void pickLeavesPageOnCancelOrMissing();
     void droppedVideoShowsFacts();
     void compactLayout();
+    void isPlainlyNotVideo_data();
+    void isPlainlyNotVideo();
+    void notAVideoIsNamed_data();
+    void notAVideoIsNamed();
     void screenshots_data();
     void screenshots();
 
@@ -234,6 +262,80 @@ void TestVideoTools::compactLayout()
     value = page.findChild<QLabel *>(QStringLiteral("video_info_value_0"));
     QTRY_COMPARE(label->mapTo(&page, QPoint()).y(), value->mapTo(&page, QPoint()).y());
     QCOMPARE(label->width(), 80);
+}
+
+void TestVideoTools::isPlainlyNotVideo_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("notVideo");
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("text") << QByteArray("shopping list\r\n\tmilk") << true;
+    QTest::newRow("png") << pngBytes().left(64) << true;
+    QTest::newRow("jpeg") << QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 10) << true;
+    QTest::newRow("gif") << QByteArray("GIF89a\x01\0\x01\0", 10) << true;
+    QTest::newRow("webp") << QByteArray("RIFF\x24\0\0\0WEBPVP8 ", 16) << true;
+    QTest::newRow("mp4") << QByteArray("\0\0\0\x18" "ftypmp42\0\0\0\0", 16) << false;
+    QTest::newRow("mkv") << QByteArray("\x1A\x45\xDF\xA3\x9F\x42\x86\x81", 8) << false;
+    QTest::newRow("avi") << QByteArray("RIFF\x24\0\0\0AVI LIST", 16) << false;
+    QTest::newRow("mpeg program stream") << QByteArray("\0\0\1\xBA\x44\0\x04", 7) << false;
+    QTest::newRow("transport stream") << QByteArray("\x47\x40\x11\x10\0\x42", 6) << false;
+}
+
+void TestVideoTools::isPlainlyNotVideo()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, notVideo);
+    QCOMPARE(video_tools::isPlainlyNotVideo(head), notVideo);
+}
+
+void TestVideoTools::notAVideoIsNamed_data()
+{
+    addLanguageAndThemeRows();
+}
+
+// A text under a video name, or a dropped picture, is named as not a video
+// and shows no file facts; a video after it still does.
+void TestVideoTools::notAVideoIsNamed()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    applyLook(dark);
+    QTemporaryDir dir;
+    const QString text = writeBytes(dir, QStringLiteral("notes.mp4"), "these are my notes, not a film\n");
+    const QString picture = writeBytes(dir, QStringLiteral("holiday.png"), pngBytes());
+    const QString video = writeFile(dir, QStringLiteral("trip.mkv"), 2048);
+    ProviderContainer container(languageOverrides(language));
+    auto *page = new VideoInfoLitePage(container);
+    FeedbackFrame frame(container, page, QSize(1100, 760));
+    const auto noticeText = [&container](const QString &name) {
+        return i18n::tr(&container, QStringLiteral("video_tools.info.not_a_video"), QString(),
+                        {{QStringLiteral("file"), name}});
+    };
+
+    m_platform.filePicker->answers.push_back({text});
+    waitForTask(page->pickFile());
+    QVERIFY(!page->selectedPath());
+    QVERIFY(!page->findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
+    std::optional<AppFeedbackEvent> notice = container.read(appFeedbackProvider);
+    QVERIFY(notice);
+    QCOMPARE(notice->severity, AppFeedbackSeverity::warning);
+    QCOMPARE(notice->message, noticeText(QStringLiteral("notes.mp4")));
+
+    dropPaths(page, {picture});
+    QVERIFY(!page->selectedPath());
+    notice = container.read(appFeedbackProvider);
+    QCOMPARE(notice->message, noticeText(QStringLiteral("holiday.png")));
+    QTRY_VERIFY(frame.barShown());
+    const QString suffix = dark ? QStringLiteral("dark") : language;
+    QVERIFY(shoot(&frame.window, QStringLiteral("video_info_not_a_video_%1.png").arg(suffix)));
+    if (language == QLatin1String("en_US"))
+        QVERIFY2(!hasHan(visibleTexts(&frame.window).join(QString())), qPrintable(visibleTexts(&frame.window).join('|')));
+
+    dropPaths(page, {video});
+    QCOMPARE(page->selectedPath(), std::optional<QString>(video));
+    QVERIFY(page->findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
+    if (dark)
+        applyLook(false);
 }
 
 void TestVideoTools::screenshots_data()

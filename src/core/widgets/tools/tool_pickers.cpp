@@ -54,7 +54,7 @@ void reportImageLoadFailure(ProviderContainer &container, const QString &error)
                                                       QStringLiteral("无法解析图片"))
                                            : error;
     container.notifier(appFeedbackProvider)
-        .error(i18n::tr(&container, QStringLiteral("image_tools.common.load_image_failed"),
+        .localFailure(i18n::tr(&container, QStringLiteral("image_tools.common.load_image_failed"),
                         QStringLiteral("无法加载图片: {error}"), {{QStringLiteral("error"), reason}}));
 }
 

@@ -1,5 +1,6 @@
 #include "convert_screen_support.h"
 #include "core/async/uncaught_error.h"
+#include "core/i18n/language_providers.h"
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void passAndSummary();
     void filtersAndReset();
     void details();
+    void textNamedJpegIsAMismatch_data();
+    void textNamedJpegIsAMismatch();
     void batchFix();
     void batchFixConflict();
     void removing();
@@ -350,6 +353,67 @@ void TestFormatDetectionPage::details()
     DetectionDetailPanel single(container, imageToolTheme(container), file, {});
     QCOMPARE(single.rowValue(QStringLiteral("confidence")), QStringLiteral("85%"));
     QCOMPARE(single.rowValue(QStringLiteral("suggested_extension")), QStringLiteral("无"));
+}
+
+void TestFormatDetectionPage::textNamedJpegIsAMismatch_data()
+{
+    Screens::addLanguageAndThemeRows();
+}
+
+// A name whose format has a signature the bytes lack is no match: the file is
+// what its bytes say, with the mismatch marked.
+void TestFormatDetectionPage::textNamedJpegIsAMismatch()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    QTemporaryDir dir;
+    const QByteArray text("shopping list: milk, eggs\n");
+    QCOMPARE(text.size(), 26);
+    Fixtures::write(dir, QStringLiteral("photo.jpg"), text);
+    QByteArray binary("\x01\x02\x03\x00 not a picture", 20);
+    Fixtures::write(dir, QStringLiteral("scan.png"), binary);
+    ProviderContainer container(Screens::languageOverrides(language));
+    {
+        FormatDetectionPage page(container);
+        page.resize(1280, 850);
+        page.show();
+        page.addFiles({dir.filePath("photo.jpg"), dir.filePath("scan.png")});
+        analyseFiles(page);
+        const DetectionFile *photo = detectionFileNamed(page, "photo.jpg");
+        QVERIFY(photo && photo->result);
+        QCOMPARE(photo->result->mimeType, QStringLiteral("text/plain"));
+        QCOMPARE(photo->result->formatName, QStringLiteral("纯文本"));
+        QCOMPARE(photo->result->detectedExtension, QStringLiteral(".txt"));
+        QVERIFY(photo->result->isMismatch);
+        QVERIFY(photo->matchesFilter(DetectionFilterType::mismatch));
+        QVERIFY(!photo->matchesFilter(DetectionFilterType::matched));
+        const DetectionFile *scan = detectionFileNamed(page, "scan.png");
+        QVERIFY(scan && scan->result);
+        QCOMPARE(scan->result->mimeType, QStringLiteral("application/octet-stream"));
+        QVERIFY(scan->result->isMismatch);
+        QVERIFY(scan->isUnknown());
+        QVERIFY(!scan->matchesFilter(DetectionFilterType::matched));
+        QCOMPARE(page.summary()->mismatchCount, 1);
+        QCOMPARE(page.summary()->unknownCount, 1);
+
+        page.selectFile(photo);
+        auto *panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
+        QVERIFY(panel);
+        QCOMPARE(panel->rowValue(QStringLiteral("mime_type")), QStringLiteral("text/plain"));
+        QCOMPARE(panel->rowValue(QStringLiteral("suggested_extension")), QStringLiteral(".txt"));
+        const QString warning = i18n::tr(&container, QStringLiteral("extension_mismatch_warning"),
+                                         QString(), {{QStringLiteral("extension"), QStringLiteral(".txt")}});
+        QVERIFY2(joinedTexts(panel).contains(warning), qPrintable(joinedTexts(panel)));
+        QVERIFY(!joinedTexts(panel).contains(QStringLiteral("JPEG")));
+        const QString suffix = dark ? QStringLiteral("dark") : language;
+        QVERIFY(Screens::shoot(&page, QStringLiteral("format_detection_text_named_jpg_%1.png").arg(suffix)));
+        if (language == QLatin1String("en_US"))
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())),
+                     qPrintable(Screens::visibleTexts(&page).join('|')));
+    }
+    if (dark)
+        Screens::applyLook(false);
 }
 
 void TestFormatDetectionPage::batchFix()

@@ -24,6 +24,7 @@
 #include "pdf_fixtures.h"
 #include "packages/pagewright/types/errors.h"
 #include "support/app_test.h"
+#include "support/feedback_frame.h"
 #include "support/screens.h"
 #include "support/fake_platform.h"
 #include "support/wait_for_task.h"
@@ -166,6 +167,8 @@ private Q_SLOTS:
     void mergeWholeRun();
     void mergeRefusesRangeWithoutPages();
     void mergeNotPdfFails();
+    void mergeNamesEveryUnreadableFile_data();
+    void mergeNamesEveryUnreadableFile();
     void mergeCancelledFolderClearsBusy();
     void mergeListOperations();
     void mergeClosedWhileRunning();
@@ -482,16 +485,81 @@ void TestDocumentToolPages::mergeNotPdfFails()
     dropPaths(page.findChild<DocumentDropZone *>(), {fake, two});
     QTRY_COMPARE(page.files().size(), 2);
     QCOMPARE(page.files().at(0).pageCount, 0);
-    QCOMPARE(toolPageCards(&page).at(0)->findChild<QLabel *>(QStringLiteral("pdf_merge_total_pages_tag"))->text(),
-             QStringLiteral("Total Pages: 0"));
-    m_platform.filePicker->answers.push_back({dir.path()});
+    // Marked when added, with the reader's refusal (translated, naming the file) as its tip.
+    QVERIFY(!toolPageCards(&page).at(0)->findChild<QLabel *>(QStringLiteral("pdf_merge_total_pages_tag")));
+    auto *mark = toolPageCards(&page).at(0)->findChild<QLabel *>(QStringLiteral("pdf_merge_file_unreadable"));
+    QVERIFY(mark);
+    QCOMPARE(mark->text(), QStringLiteral("Unreadable"));
+    QCOMPARE(mark->toolTip(), QStringLiteral("\"fake.pdf\" cannot be read: it is not a valid PDF file, or it is damaged"));
+    const int asked = int(m_platform.filePicker->folderRequests.size());
     toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
-    // The reader's refusal, translated and naming the file, not the engine's text.
-    QCOMPARE(event->message, QStringLiteral("Merge failed: \"fake.pdf\" cannot be read: it is not a valid PDF file, or it is damaged"));
+    QCOMPARE(event->message, QStringLiteral("Cannot merge: \"fake.pdf\" could not be read. Remove it and merge again"));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("merged.pdf"))));
+}
+
+void TestDocumentToolPages::mergeNamesEveryUnreadableFile_data()
+{
+    Screens::addLanguageAndThemeRows();
+}
+
+// Each damaged file is marked as it enters the list; a merge names all of
+// them in one sentence of its own, without the service's guidance or id.
+void TestDocumentToolPages::mergeNamesEveryUnreadableFile()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    QTemporaryDir dir;
+    const QByteArray real = makePdf(widthsFrom(201, 3));
+    const QString good = PageTestSupport::writeFile(dir, QStringLiteral("report.pdf"), real);
+    const QString broken = PageTestSupport::writeFile(dir, QStringLiteral("broken.pdf"),
+                                                      QByteArray("%PDF-1.7\n") + QByteArray(600, '\x13'));
+    const QString notes = PageTestSupport::writeFile(dir, QStringLiteral("notes.pdf"), QByteArray("meeting notes, not a PDF"));
+    ProviderContainer container(Screens::languageOverrides(language));
+    auto *page = new PdfMergePage(container);
+    FeedbackFrame frame(container, page, QSize(1280, 860));
+    QSignalSpy finished(page, &PdfMergePage::mergeFinished);
+    dropPaths(page->findChild<DocumentDropZone *>(), {broken, good, notes});
+    QTRY_COMPARE(page->files().size(), 3);
+    QVERIFY(page->files().at(0).problem);
+    QVERIFY(!page->files().at(1).problem);
+    QVERIFY(page->files().at(2).problem);
+    const QString unreadable = i18n::tr(&container, QStringLiteral("document_tools.merge_file_unreadable"));
+    for (int card : {0, 2}) {
+        auto *mark = toolPageCards(page).at(card)->findChild<QLabel *>(QStringLiteral("pdf_merge_file_unreadable"));
+        QVERIFY(mark);
+        QCOMPARE(mark->text(), unreadable);
+        QVERIFY(mark->toolTip().contains(page->files().at(card).name));
+    }
+    QVERIFY(!toolPageCards(page).at(1)->findChild<QLabel *>(QStringLiteral("pdf_merge_file_unreadable")));
+    const int asked = int(m_platform.filePicker->folderRequests.size());
+    toolPageChild<QPushButton>(page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
+    const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
+    QVERIFY(event);
+    QCOMPARE(event->severity, AppFeedbackSeverity::error);
+    QCOMPARE(event->message,
+             i18n::tr(&container, QStringLiteral("document_tools.merge_unreadable_files"), QString(),
+                      {{QStringLiteral("files"), quotedDocumentNames(container, {"broken.pdf", "notes.pdf"})},
+                       {QStringLiteral("count"), 2}}));
+    QVERIFY(event->message.contains(QStringLiteral("broken.pdf")) && event->message.contains(QStringLiteral("notes.pdf")));
+    QVERIFY(!event->diagnosticId);
+    QVERIFY(!event->errorGuidance);
+    QTRY_VERIFY(frame.barShown());
+    QVERIFY(frame.barHasNoServiceGuidance());
+    const QString suffix = dark ? QStringLiteral("dark") : language;
+    QVERIFY(Screens::shoot(&frame.window, QStringLiteral("document_pdf_merge_unreadable_%1.png").arg(suffix)));
+    if (language == QLatin1String("en_US"))
+        QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&frame.window).join(QString())),
+                 qPrintable(Screens::visibleTexts(&frame.window).join('|')));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("merged.pdf"))));
+    if (dark)
+        Screens::applyLook(false);
 }
 
 void TestDocumentToolPages::mergeCancelledFolderClearsBusy()

@@ -1,4 +1,5 @@
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/tools/tool_style.h"
@@ -6,6 +7,7 @@
 #include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
 #include "page_test_support.h"
 #include "support/app_test.h"
+#include "support/feedback_frame.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
@@ -90,6 +92,8 @@ private Q_SLOTS:
     void loadAndClearReturnToEditors();
     void unreadableFileChangesNothing_data();
     void unreadableFileChangesNothing();
+    void gbkFileShowsItsSentenceOnly_data();
+    void gbkFileShowsItsSentenceOnly();
     void staleResultDropped();
     void closedPageDropsResult();
     void syncScroll_data();
@@ -297,6 +301,52 @@ void TestTextDiffPage::unreadableFileChangesNothing()
     QCOMPARE(page.panel(DiffSide::left)->editor()->toPlainText(), QStringLiteral("a"));
     QVERIFY(page.result());
     QCOMPARE(page.filePath(DiffSide::left), std::nullopt);
+}
+
+void TestTextDiffPage::gbkFileShowsItsSentenceOnly_data()
+{
+    Screens::addLanguageAndThemeRows();
+}
+
+// A file read here that is not UTF-8 says so in one sentence: nothing was
+// sent to a service, so there is no state to refresh and no diagnostic id.
+void TestTextDiffPage::gbkFileShowsItsSentenceOnly()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    QTemporaryDir dir;
+    // "会议纪要：下周一开会" in GBK.
+    const QString path = writeFile(dir, QStringLiteral("gbk-notes.txt"),
+        QByteArray("\xBB\xE1\xD2\xE9\xBC\xCD\xD2\xAA\xA3\xBA\xCF\xC2\xD6\xDC\xD2\xBB\xBF\xAA\xBB\xE1\n"));
+    ProviderContainer container(Screens::languageOverrides(language));
+    {
+        auto *page = new TextDiffPage(container);
+        FeedbackFrame frame(container, page, QSize(1280, 850));
+        m_platform.filePicker->answers.push_back({ path });
+        waitForTask(page->loadFile(DiffSide::left));
+        const std::optional<AppFeedbackEvent> event = notice(container);
+        QVERIFY(event);
+        QCOMPARE(event->severity, AppFeedbackSeverity::error);
+        const QString sentence = i18n::tr(&container, QStringLiteral("common.local_failure.not_utf8"), QString(),
+            { { QStringLiteral("file"), QStringLiteral("gbk-notes.txt") } });
+        QCOMPARE(event->message,
+            i18n::tr(&container, QStringLiteral("document_tools.open_file_failed"), QString(),
+                { { QStringLiteral("error"), sentence } }));
+        QVERIFY(!event->message.contains(QLatin1Char('\n')));
+        QVERIFY(!event->diagnosticId);
+        QVERIFY(!event->errorGuidance);
+        QTRY_VERIFY(frame.barShown());
+        QVERIFY(frame.barHasNoServiceGuidance());
+        const QString shown = Screens::visibleTexts(&frame.window).join(QLatin1Char('|'));
+        QVERIFY(!shown.contains(QStringLiteral("QX-")));
+        const QString suffix = dark ? QStringLiteral("dark") : language;
+        QVERIFY(Screens::shoot(&frame.window, QStringLiteral("text_diff_gbk_file_%1.png").arg(suffix)));
+        if (language == QLatin1String("en_US"))
+            QVERIFY2(!Screens::hasHan(shown), qPrintable(shown));
+        QCOMPARE(page->filePath(DiffSide::left), std::nullopt);
+    }
+    Screens::applyLook(false);
 }
 
 void TestTextDiffPage::staleResultDropped()

@@ -130,6 +130,8 @@ private Q_SLOTS:
     void catalogueUnknownIdIsLogged();
     void compressWholeRun();
     void compressEveryFileFails();
+    void compressPartialRunSaysSo_data();
+    void compressPartialRunSaysSo();
     void compressCancelAfterCurrentFile();
     void compressCustomFolderAsksFirst();
     void compressSettingsFields();
@@ -309,7 +311,8 @@ void TestImageToolPages::compressWholeRun()
     QCOMPARE(page.files().at(2).status, CompressStatus::failed);
     const std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
     QVERIFY(notice);
-    QCOMPARE(notice->severity, AppFeedbackSeverity::success);
+    // A run with a failure is no success: the counts come as a warning.
+    QCOMPARE(notice->severity, AppFeedbackSeverity::warning);
     QCOMPARE(notice->message, QStringLiteral("压缩完成！成功 2 个，失败 1 个"));
     QVERIFY(page.showResults());
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("compress_failed_items"))->text(),
@@ -383,6 +386,59 @@ void TestImageToolPages::compressEveryFileFails()
     QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
 }
 
+void TestImageToolPages::compressPartialRunSaysSo_data()
+{
+    Screens::addLanguageAndThemeRows();
+}
+
+// Two of three inputs damaged: no tick and no "complete", the counts of what
+// was done and what failed, and sizes of the one result only.
+void TestImageToolPages::compressPartialRunSaysSo()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    QTemporaryDir dir;
+    const QByteArray jpeg = Fixtures::jpeg(Fixtures::photo(320, 240), 95);
+    const QString good = Fixtures::write(dir, QStringLiteral("beach.jpg"), jpeg);
+    const QString cut = Fixtures::write(dir, QStringLiteral("cut.jpg"), jpeg.left(200));
+    const QString text = Fixtures::write(dir, QStringLiteral("notes.png"), QByteArray("a shopping list, not a picture"));
+    ProviderContainer container(Screens::languageOverrides(language));
+    {
+        ImageCompressPage page(container);
+        page.resize(1280, 860);
+        page.show();
+        waitForTask(page.handleDroppedFiles({cut, good, text}));
+        QCOMPARE(page.files().size(), 3);
+        waitForTask(page.startCompress());
+        QVERIFY(page.showResults());
+        QCOMPARE(page.files().at(1).status, CompressStatus::completed);
+        QCOMPARE(page.files().at(0).status, CompressStatus::failed);
+        QCOMPARE(page.files().at(2).status, CompressStatus::failed);
+        QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
+        const auto label = [&page](const char *name) {
+            auto *found = page.findChild<QLabel *>(QString::fromLatin1(name));
+            return found ? found->text() : QString();
+        };
+        QCOMPARE(label("process_result_title"), i18n::tr(&container, QStringLiteral("image_tools.layout.process_partial")));
+        QVERIFY(label("process_result_title") != i18n::tr(&container, QStringLiteral("image_tools.layout.process_complete")));
+        QCOMPARE(label("process_result_counts"),
+                 i18n::tr(&container, QStringLiteral("image_tools.layout.partial_count"), QString(),
+                          {{QStringLiteral("success"), 1}, {QStringLiteral("total"), 3}, {QStringLiteral("failed"), 2}}));
+        QCOMPARE(label("process_result_original"), formatResultBytes(page.files().at(1).size));
+        QCOMPARE(label("process_result_processed"), formatResultBytes(page.files().at(1).compressedSize.value()));
+        QGraphicsOpacityEffect *fade = page.findChild<QGraphicsOpacityEffect *>();
+        QTRY_COMPARE(fade->opacity(), 1.0);
+        const QString suffix = dark ? QStringLiteral("dark") : language;
+        QVERIFY(Screens::shoot(&page, QStringLiteral("image_compress_partial_%1.png").arg(suffix)));
+        if (language == QLatin1String("en_US"))
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())),
+                     qPrintable(Screens::visibleTexts(&page).join('|')));
+    }
+    if (dark)
+        Screens::applyLook(false);
+}
+
 void TestImageToolPages::compressCancelAfterCurrentFile()
 {
     QTemporaryDir dir;
@@ -403,10 +459,13 @@ void TestImageToolPages::compressCancelAfterCurrentFile()
     QCOMPARE(page.files().at(2).status, CompressStatus::pending);
     QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
     QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("已取消批量压缩，已完成 1 个文件"));
-    // Pending files count in the result card with their own sizes.
-    const qint64 expected = page.files().at(0).compressedSize.value() + page.files().at(1).size + page.files().at(2).size;
+    // The sizes count only what was written; files not run are neither done nor failed.
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("process_result_processed"))->text(),
-             formatResultBytes(expected));
+             formatResultBytes(page.files().at(0).compressedSize.value()));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("process_result_original"))->text(),
+             formatResultBytes(page.files().at(0).size));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("process_result_counts"))->text(),
+             QStringLiteral("3 个文件中 1 个已完成"));
 }
 
 void TestImageToolPages::compressCustomFolderAsksFirst()

@@ -1,6 +1,7 @@
 #include "features/auth/presentation/pages/login_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/connection/diagnostics/public_error_message.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -151,15 +152,18 @@ QCoro::Task<> LoginPage::loadCaptcha(AuthCaptchaPurpose purpose)
     captchaField(purpose)->answer()->clear();
     refresh();
     std::optional<AuthCaptcha> captcha;
+    std::optional<QString> failure;
     try {
         auto step = notifier().createAuthCaptcha(purpose);
         captcha = co_await step;
     } catch (...) {
-        // The box says the load failed; no message.
+        // The box says the load failed; the reason waits for a submit.
+        failure = publicErrorMessage(std::current_exception());
     }
     if (!self)
         co_return;
     m_captchas[i] = captcha;
+    m_captchaFailures[i] = failure;
     m_captchaLoading[i] = false;
     refresh();
 }
@@ -176,6 +180,8 @@ QCoro::Task<> LoginPage::doLogin()
         error = text(QStringLiteral("auth.email_invalid"), QStringLiteral("请输入有效的邮箱地址"));
     else if (m_login.password->text().isEmpty())
         error = text(QStringLiteral("auth.password_required"), QStringLiteral("请填写密码"));
+    else if (!m_captchas[0] && m_captchaFailures[0])
+        error = m_captchaFailures[0];
     else if (!m_captchas[0] || answer.isEmpty())
         error = text(QStringLiteral("auth.captcha_required"), QStringLiteral("请输入验证码"));
     if (error) {
@@ -216,6 +222,8 @@ QCoro::Task<> LoginPage::doRegister()
         error = text(QStringLiteral("auth.password_min_length"), QStringLiteral("密码长度不能少于 8 位"));
     else if (m_register.password->text() != m_register.confirmation->text())
         error = text(QStringLiteral("auth.password_mismatch"), QStringLiteral("两次密码输入不一致"));
+    else if (!m_captchas[1] && m_captchaFailures[1])
+        error = m_captchaFailures[1];
     else if (!m_captchas[1] || answer.isEmpty())
         error = text(QStringLiteral("auth.captcha_required"), QStringLiteral("请输入验证码"));
     if (error) {

@@ -93,6 +93,9 @@ private:
     AuthNotifierState m_state;
     std::array<std::optional<AuthCaptcha>, 2> m_captchas;
     std::array<bool, 2> m_captchaLoading{false, false};
+    // Why the last captcha load failed (the public text of the failure), so a
+    // submit names the unreachable service instead of asking for the answer.
+    std::array<std::optional<QString>, 2> m_captchaFailures;
     std::optional<QString> m_pendingVerificationEmail;
     std::optional<QString> m_localMessage;
     bool m_localIsError = false;

@@ -172,6 +172,26 @@ Decision decide(const QString &mimeType, const QByteArray &h)
     return {fromTable(mimeType), false};
 }
 
+// The formats whose signature decide() knows: a file that only carries one of
+// their names is plainly not of that format.
+bool hasKnownSignature(const QString &mimeType)
+{
+    static const QStringList types = {"image/jpeg", "image/png", "image/gif", "image/bmp", "image/tiff",
+                                      "application/pdf"};
+    return types.contains(mimeType);
+}
+
+// Text has no control bytes other than white space in its first bytes.
+bool looksLikeText(const QByteArray &header)
+{
+    for (const char byte : header) {
+        const uchar b = uchar(byte);
+        if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') || b == 0x7F)
+            return false;
+    }
+    return !header.isEmpty();
+}
+
 bool isExtensionAlias(const QString &a, const QString &b)
 {
     static const QList<std::pair<QString, QString>> aliases = {
@@ -272,20 +292,30 @@ DetectionResult FormatDetectionService::analyzeFile(const QString &path) const
     const QByteArray header = readFileHeader(path);
     const std::optional<QString> lookedUp = MimeTypeLookup::lookup(path, header);
     const QString mimeType = lookedUp.value_or(kOctetStream);
-    const Decision decision = decide(mimeType, header);
+    Decision decision = decide(mimeType, header);
+    const bool byContent = decision.bySignature || MimeTypeLookup::bySignature(header).has_value();
+    // The name's type has a signature these bytes lack (a text file named
+    // photo.jpg): the file is what its bytes say, and its name is wrong.
+    // An empty file says nothing against its name.
+    const bool nameContradicted = !byContent && !header.isEmpty() && hasKnownSignature(mimeType);
+    const QString reportedType = !nameContradicted ? mimeType
+                                 : looksLikeText(header) ? QStringLiteral("text/plain")
+                                                         : kOctetStream;
+    if (nameContradicted)
+        decision = {fromTable(reportedType), false};
     const FormatInfo &format = decision.format;
 
-    // Only the content can prove a name wrong: a type taken from the name
-    // itself (notes.log, x.dll, a.svgz) is never a mismatch, nor is an
+    // Otherwise only the content can prove a name wrong: a type taken from the
+    // name itself (notes.log, x.dll, a.svgz) is never a mismatch, nor is an
     // extension that names the same type as the detected one (a.jpe).
-    const bool byContent = decision.bySignature || MimeTypeLookup::bySignature(header).has_value();
     const bool sameType = MimeTypeLookup::byExtension(currentExtension.mid(1))
                           == MimeTypeLookup::byExtension(format.extension.mid(1));
-    const bool mismatch = !currentExtension.isEmpty() && !format.extension.isEmpty()
-                          && currentExtension != format.extension
-                          && !isExtensionAlias(currentExtension, format.extension) && byContent && !sameType;
+    const bool mismatch = nameContradicted
+                          || (!currentExtension.isEmpty() && !format.extension.isEmpty()
+                              && currentExtension != format.extension
+                              && !isExtensionAlias(currentExtension, format.extension) && byContent && !sameType);
 
-    return {mimeType,
+    return {reportedType,
             format.name,
             bytesToHex(header),
             bytesToAscii(header),

@@ -27,7 +27,8 @@ DetectionSummary summarize(const Range &files, Get get)
             ++summary.completedCount;
         if (file.status == DetectionFileStatus::failed)
             ++summary.failedCount;
-        if (file.result && file.result->isMismatch)
+        // As the filter: an unknown file counts as unknown, even under a wrong name.
+        if (file.result && file.result->isMismatch && !file.isUnknown())
             ++summary.mismatchCount;
         if (file.isUnknown())
             ++summary.unknownCount;

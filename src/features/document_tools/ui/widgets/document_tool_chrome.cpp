@@ -217,6 +217,16 @@ QString documentFailureText(ProviderContainer &container, const PdfResult &resul
     return text("document_tools.failure.other", "处理“{file}”时出错，详情已写入日志");
 }
 
+QString quotedDocumentNames(ProviderContainer &container, const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &name : names) {
+        quoted << i18n::tr(&container, QStringLiteral("document_tools.quoted_file_name"), QStringLiteral("“{file}”"),
+                           {{QStringLiteral("file"), name}});
+    }
+    return quoted.join(i18n::tr(&container, QStringLiteral("document_tools.file_name_separator"), QStringLiteral("、")));
+}
+
 QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title)
 {
     FilePicker *picker = Platform::instance().filePicker.get();

@@ -47,6 +47,8 @@ QString documentErrorText(const std::exception_ptr &error);
 // A failed PDF result as the user reads it: what happened to which file, in
 // the interface language; the service's own text when it gave one itself.
 QString documentFailureText(ProviderContainer &container, const PdfResult &result);
+// File names as a sentence lists them in the interface language: “a.pdf”、“b.pdf”.
+QString quotedDocumentNames(ProviderContainer &container, const QStringList &names);
 
 // A three-quarter ring turned by angle degrees, for busy buttons.
 QIcon documentSpinnerIcon(const QColor &color, int angle, int size = 20);

@@ -20,7 +20,7 @@ void reportWhenPdfEngineMissing(ProviderContainer &container, PdfDocumentOperati
     if (info.success || service.engineLoaded())
         return;
     container.notifier(appFeedbackProvider)
-        .error(i18n::tr(&container, QStringLiteral("document_tools.pdf_engine_unavailable"),
+        .localFailure(i18n::tr(&container, QStringLiteral("document_tools.pdf_engine_unavailable"),
                         QStringLiteral("The PDF engine could not be loaded, so PDF files cannot be read.")));
 }
 

@@ -81,7 +81,7 @@ void takeTextFileDrops(QWidget *target, QPointer<QWidget> page, ProviderContaine
 void reportOpenFileFailed(ProviderContainer &container, const std::exception_ptr &error)
 {
     container.notifier(appFeedbackProvider)
-        .error(i18n::tr(&container, QStringLiteral("document_tools.open_file_failed"),
+        .localFailure(i18n::tr(&container, QStringLiteral("document_tools.open_file_failed"),
             QStringLiteral("Open file failed: {error}"), { { QStringLiteral("error"), localFailureText(&container, error) } }));
 }
 

@@ -459,24 +459,46 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     badge->setObjectName(QStringLiteral("process_result_badge"));
     badge->setFixedSize(80, 80);
     badge->setAlignment(Qt::AlignCenter);
+    // A run with failures says so: no tick, no "complete", and its own counts.
+    const int failed = summary.failedCount;
+    const bool whole = summary.successCount >= summary.total;
+    const bool nothing = summary.successCount == 0 && failed > 0;
+    const QColor tone = whole ? status.success : nothing ? status.error : status.warning;
+    const QColor toneContainer = whole ? status.successContainer
+                                 : nothing ? status.errorContainer
+                                           : status.warningContainer;
     badge->setStyleSheet(QStringLiteral("QLabel { border-radius: 40px; background: qlineargradient(x1:0, y1:0, x2:1, "
                                         "y2:1, stop:0 %1, stop:1 %2); }")
-                             .arg(cssColor(status.successContainer), cssColor(withOpacity(status.successContainer, 0.5))));
-    badge->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"), status.success, 48));
+                             .arg(cssColor(toneContainer), cssColor(withOpacity(toneContainer, 0.5))));
+    badge->setPixmap(AppIcons::pixmap(whole ? QStringLiteral("check_circle") : nothing ? QStringLiteral("error")
+                                                                                       : QStringLiteral("warning"),
+                                      tone, 48));
     column->addWidget(badge, 0, Qt::AlignHCenter);
-    auto *title = makeTextLabel(i18n::tr(&container, QStringLiteral("image_tools.layout.process_complete"),
-                                         QStringLiteral("Processing complete")),
-                                theme.textTheme.titleLarge, theme.colorScheme.onSurface, this);
+    const QString heading = whole ? i18n::tr(&container, QStringLiteral("image_tools.layout.process_complete"),
+                                             QStringLiteral("Processing complete"))
+                            : nothing ? i18n::tr(&container, QStringLiteral("image_tools.layout.process_failed"),
+                                                 QStringLiteral("处理失败"))
+                                      : i18n::tr(&container, QStringLiteral("image_tools.layout.process_partial"),
+                                                 QStringLiteral("部分完成"));
+    auto *title = makeTextLabel(heading, theme.textTheme.titleLarge, theme.colorScheme.onSurface, this);
+    title->setObjectName(QStringLiteral("process_result_title"));
     QFont font = title->font();
     font.setBold(true);
     font.setPixelSize(font.pixelSize() + 4);
     title->setFont(font);
     column->addWidget(title, 0, Qt::AlignHCenter);
-    auto *counts = makeTextLabel(i18n::tr(&container, QStringLiteral("image_tools.layout.success_count"),
-                                          QStringLiteral("{success}/{total} files succeeded"),
-                                          {{QStringLiteral("success"), summary.successCount},
-                                           {QStringLiteral("total"), summary.total}}),
-                                 theme.textTheme.bodyMedium, semantic.textSecondary, this);
+    const TrArgs countArgs{{QStringLiteral("success"), summary.successCount},
+                           {QStringLiteral("total"), summary.total},
+                           {QStringLiteral("failed"), failed}};
+    const QString countText =
+        whole        ? i18n::tr(&container, QStringLiteral("image_tools.layout.success_count"),
+                                QStringLiteral("{success}/{total} files succeeded"), countArgs)
+        : failed > 0 ? i18n::tr(&container, QStringLiteral("image_tools.layout.partial_count"),
+                                QStringLiteral("{total} 个文件中 {success} 个已完成，{failed} 个失败"), countArgs)
+                     : i18n::tr(&container, QStringLiteral("image_tools.layout.partial_done_count"),
+                                QStringLiteral("{total} 个文件中 {success} 个已完成"), countArgs);
+    auto *counts = makeTextLabel(countText,
+                                 theme.textTheme.bodyMedium, whole ? semantic.textSecondary : tone, this);
     counts->setObjectName(QStringLiteral("process_result_counts"));
     column->addWidget(counts, 0, Qt::AlignHCenter);
 
@@ -510,6 +532,8 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     reduction->setObjectName(QStringLiteral("process_result_reduction"));
     row->addWidget(reduction);
     column->addWidget(stats, 0, Qt::AlignHCenter);
+    // Nothing was written: there are no sizes to compare.
+    stats->setVisible(summary.successCount > 0 || whole);
 
     if (onOpenFolder) {
         m_openFolder = makeOutlinedButton(i18n::tr(&container, QStringLiteral("image_tools.common.open_folder"),

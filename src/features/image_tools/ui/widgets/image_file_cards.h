@@ -145,12 +145,15 @@ struct ProcessResultSummary
     int successCount = 0;
     qint64 originalSize = 0;
     qint64 processedSize = 0;
+    // Of the rest, how many failed (the others were not run, as after a cancel).
+    int failedCount = 0;
 
     bool operator==(const ProcessResultSummary &) const = default;
 };
 
-// The finished batch: badge, "Processing complete", counts, sizes and the
-// reduction badge, and "Open folder" when the page offers it.
+// The finished batch: badge, "Processing complete" (or, when not every file
+// succeeded, "Partly complete" or "Processing failed" with the counts), sizes
+// and the reduction badge, and "Open folder" when the page offers it.
 class ProcessResultCard final : public QFrame
 {
     Q_OBJECT

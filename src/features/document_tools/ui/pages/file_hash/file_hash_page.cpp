@@ -210,7 +210,7 @@ QCoro::Task<> FileHashPage::calculateHash()
     m_calculating = false;
     if (failure) {
         m_container.notifier(appFeedbackProvider)
-            .error(i18n::tr(&m_container, QStringLiteral("document_tools.hash_calculate_failed"),
+            .localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.hash_calculate_failed"),
                 QStringLiteral("Hash calculation failed: {error}"), { { QStringLiteral("error"), *failure } }));
     } else if (result) {
         m_result = result;

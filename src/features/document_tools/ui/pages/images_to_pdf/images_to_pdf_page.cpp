@@ -361,7 +361,7 @@ QCoro::Task<> ImagesToPdfPage::startConvert()
                                       {{QStringLiteral("count"), result.pageCount > 0 ? result.pageCount : imageCount},
                                        {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
         } else {
-            feedback.error(i18n::tr(&container, QStringLiteral("document_tools.convert_failed"),
+            feedback.localFailure(i18n::tr(&container, QStringLiteral("document_tools.convert_failed"),
                                     QStringLiteral("转换失败：{error}"),
                                     {{QStringLiteral("error"), documentFailureText(container, result)}}));
         }
@@ -372,7 +372,7 @@ QCoro::Task<> ImagesToPdfPage::startConvert()
             co_return;
         mutate([this] { m_converting = false; });
         container.notifier(appFeedbackProvider)
-            .error(i18n::tr(&container, QStringLiteral("document_tools.error_occurred"), QStringLiteral("发生错误: {error}"),
+            .localFailure(i18n::tr(&container, QStringLiteral("document_tools.error_occurred"), QStringLiteral("发生错误: {error}"),
                             {{QStringLiteral("error"), text}}));
         Q_EMIT convertFinished();
     }

@@ -383,7 +383,7 @@ QCoro::Task<bool> MarkdownEditorPage::write(QString path, bool keepExisting)
     if (!self)
         co_return false;
     m_container.notifier(appFeedbackProvider)
-        .error(i18n::tr(&m_container, QStringLiteral("document_tools.save_failed"),
+        .localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.save_failed"),
             QStringLiteral("Save failed: {error}"), { { QStringLiteral("error"), failure } }));
     co_return false;
 }

@@ -341,7 +341,7 @@ QCoro::Task<> PdfExtractPage::startExtract()
         refresh();
         AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
         if (!result.success)
-            feedback.error(tr("document_tools.extract_failed_with_error", "Extraction failed: {error}",
+            feedback.localFailure(tr("document_tools.extract_failed_with_error", "Extraction failed: {error}",
                               {{QStringLiteral("error"), documentFailureText(container, result)}}));
         else if (result.hasWarnings())
             feedback.warning(tr("document_tools.extract_partially_complete", "Partial extraction complete"));
@@ -358,7 +358,7 @@ QCoro::Task<> PdfExtractPage::startExtract()
                                        .message = publicErrorMessage(failure)});
         refresh();
         container.notifier(appFeedbackProvider)
-            .error(tr("document_tools.extract_failed_with_error", "Extraction failed: {error}",
+            .localFailure(tr("document_tools.extract_failed_with_error", "Extraction failed: {error}",
                       {{QStringLiteral("error"), documentErrorText(failure)}}));
         Q_EMIT extractFinished();
     }

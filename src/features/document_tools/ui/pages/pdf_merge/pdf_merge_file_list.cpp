@@ -44,13 +44,23 @@ QWidget *buildPdfMergeFileCard(ProviderContainer &container, const ThemeData &th
     detailRow->setContentsMargins(0, 0, 0, 0);
     detailRow->setSpacing(8);
     detailRow->addWidget(makeTextLabel(file.formattedSize(), theme.textTheme.bodySmall, semantic.textSecondary, detail));
-    QLabel *tag = makeTextLabel(t("document_tools.total_pages_label", "Total Pages: {count}",
-                                  {{QStringLiteral("count"), file.pageCount}}),
-                                theme.textTheme.labelSmall, scheme.primary, detail);
-    tag->setObjectName(QStringLiteral("pdf_merge_total_pages_tag"));
-    tag->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 1px 6px; }")
-                           .arg(cssColor(withOpacity(scheme.primary, 0.1))));
-    detailRow->addWidget(tag);
+    if (file.problem) {
+        QLabel *mark = makeTextLabel(t("document_tools.merge_file_unreadable", "无法读取"), theme.textTheme.labelSmall,
+                                     status.error, detail);
+        mark->setObjectName(QStringLiteral("pdf_merge_file_unreadable"));
+        mark->setToolTip(*file.problem);
+        mark->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 1px 6px; }")
+                                .arg(cssColor(withOpacity(status.error, 0.12))));
+        detailRow->addWidget(mark);
+    } else {
+        QLabel *tag = makeTextLabel(t("document_tools.total_pages_label", "Total Pages: {count}",
+                                      {{QStringLiteral("count"), file.pageCount}}),
+                                    theme.textTheme.labelSmall, scheme.primary, detail);
+        tag->setObjectName(QStringLiteral("pdf_merge_total_pages_tag"));
+        tag->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 1px 6px; }")
+                               .arg(cssColor(withOpacity(scheme.primary, 0.1))));
+        detailRow->addWidget(tag);
+    }
     detailRow->addStretch();
 
     auto *buttons = new QWidget;

@@ -21,6 +21,9 @@ struct PDFFile
     qint64 size = 0;
     int pageCount = 0;
     std::optional<QString> pageRange;
+    // Why the file could not be read when it was added (damaged, no access):
+    // its card is marked and a merge names it instead of starting.
+    std::optional<QString> problem;
 
     QString formattedSize() const;
     bool operator==(const PDFFile &) const = default;
@@ -36,8 +39,9 @@ struct PdfMergeCardActions
     std::function<void(int entryId)> onRemove;
 };
 
-// A merge list card: handle, PDF box, name, size and page tag, and the
-// range, preview and delete buttons.
+// A merge list card: handle, PDF box, name, size and page tag (or the
+// "unreadable" mark with the reason as its tooltip), and the range, preview
+// and delete buttons.
 QWidget *buildPdfMergeFileCard(ProviderContainer &container, const ThemeData &theme, const PDFFile &file,
                                const PdfMergeCardActions &actions);
 

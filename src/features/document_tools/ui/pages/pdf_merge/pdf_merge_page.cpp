@@ -236,6 +236,9 @@ QCoro::Task<> PdfMergePage::appendFiles(QList<std::pair<QString, qint64>> files)
         file.path = path;
         file.size = size;
         file.pageCount = result.success ? result.pageCount : 0;
+        // A missing engine is reported once for the page, not on every card.
+        if (!result.success && result.failure && result.failure->kind != PdfFailureKind::engineUnavailable)
+            file.problem = documentFailureText(m_container, result);
         mutate([this, file] { m_files << file; });
     }
 }
@@ -304,9 +307,24 @@ QCoro::Task<> PdfMergePage::startMerge()
     ProviderContainer &container = m_container;
     auto refuse = [&container](const QString &name) {
         container.notifier(appFeedbackProvider)
-            .error(i18n::tr(&container, QStringLiteral("document_tools.merge_failed"), QStringLiteral("Merge failed: {error}"),
+            .localFailure(i18n::tr(&container, QStringLiteral("document_tools.merge_failed"), QStringLiteral("Merge failed: {error}"),
                             {{QStringLiteral("error"), name + QStringLiteral(" 没有有效的页面范围")}}));
     };
+    // Every unreadable file is named at once, before anything is asked or written.
+    QStringList unreadable;
+    for (const PDFFile &file : std::as_const(m_files)) {
+        if (file.problem)
+            unreadable << file.name;
+    }
+    if (!unreadable.isEmpty()) {
+        container.notifier(appFeedbackProvider)
+            .localFailure(i18n::tr(&container, QStringLiteral("document_tools.merge_unreadable_files"),
+                                   QStringLiteral("无法合并：{files} 无法读取，请移除后再合并"),
+                                   {{QStringLiteral("files"), quotedDocumentNames(container, unreadable)},
+                                    {QStringLiteral("count"), int(unreadable.size())}}));
+        Q_EMIT mergeFinished();
+        co_return;
+    }
     QString refused;
     if (mergeInputsFor(m_files, &refused).isEmpty() && !refused.isEmpty()) {
         refuse(refused);
@@ -354,7 +372,7 @@ QCoro::Task<> PdfMergePage::startMerge()
                                       {{QStringLiteral("count"), result.pageCount > 0 ? result.pageCount : fallbackPages},
                                        {QStringLiteral("file"), written}}));
         } else {
-            feedback.error(i18n::tr(&container, QStringLiteral("document_tools.merge_failed"),
+            feedback.localFailure(i18n::tr(&container, QStringLiteral("document_tools.merge_failed"),
                                     QStringLiteral("Merge failed: {error}"),
                                     {{QStringLiteral("error"), documentFailureText(container, result)}}));
         }
@@ -365,7 +383,7 @@ QCoro::Task<> PdfMergePage::startMerge()
             co_return;
         mutate([this] { m_processing = false; });
         container.notifier(appFeedbackProvider)
-            .error(i18n::tr(&container, QStringLiteral("document_tools.error_occurred"),
+            .localFailure(i18n::tr(&container, QStringLiteral("document_tools.error_occurred"),
                             QStringLiteral("Error occurred: {error}"), {{QStringLiteral("error"), text}}));
         Q_EMIT mergeFinished();
     }

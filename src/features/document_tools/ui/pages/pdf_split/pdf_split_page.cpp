@@ -322,7 +322,7 @@ QCoro::Task<> PdfSplitPage::startSplit()
         refresh();
         AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
         if (!result.success)
-            feedback.error(tr("document_tools.split_failed_with_error", "拆分失败：{error}", {{QStringLiteral("error"), error}}));
+            feedback.localFailure(tr("document_tools.split_failed_with_error", "拆分失败：{error}", {{QStringLiteral("error"), error}}));
         else if (result.hasWarnings())
             feedback.warning(tr("document_tools.split_partially_complete", "部分拆分完成"));
         else
@@ -338,7 +338,7 @@ QCoro::Task<> PdfSplitPage::startSplit()
                                      .message = publicErrorMessage(failure)});
         refresh();
         container.notifier(appFeedbackProvider)
-            .error(tr("document_tools.split_failed_with_error", "拆分失败：{error}",
+            .localFailure(tr("document_tools.split_failed_with_error", "拆分失败：{error}",
                       {{QStringLiteral("error"), documentErrorText(failure)}}));
         Q_EMIT splitFinished();
     }

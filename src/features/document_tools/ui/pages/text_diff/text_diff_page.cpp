@@ -139,7 +139,7 @@ QCoro::Task<> TextDiffPage::compare()
     m_comparing = false;
     if (failure) {
         m_container.notifier(appFeedbackProvider)
-            .error(i18n::tr(&m_container, QStringLiteral("document_tools.compare_failed"),
+            .localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.compare_failed"),
                 QStringLiteral("Compare failed: {error}"),
                 { { QStringLiteral("error"), documentErrorText(failure) } }));
     } else if (m_panels[0]->editor()->toPlainText() == left && m_panels[1]->editor()->toPlainText() == right) {

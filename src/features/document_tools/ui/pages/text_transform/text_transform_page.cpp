@@ -222,7 +222,7 @@ void TextTransformPage::transform()
         m_output->setPlainText(TextTransformCatalog::run(m_selectedTransform, input));
     } catch (...) {
         m_container.notifier(appFeedbackProvider)
-            .error(i18n::tr(&m_container, QStringLiteral("document_tools.transform_failed"),
+            .localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.transform_failed"),
                 QStringLiteral("Transform failed: {error}"),
                 { { QStringLiteral("error"), publicErrorMessage(std::current_exception()) } }));
     }
@@ -306,7 +306,7 @@ QCoro::Task<> TextTransformPage::saveFile()
         co_return;
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
     if (failure) {
-        feedback.error(i18n::tr(&m_container, QStringLiteral("document_tools.save_failed"),
+        feedback.localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.save_failed"),
             QStringLiteral("Save failed: {error}"), { { QStringLiteral("error"), localFailureText(&m_container, failure, target) } }));
         co_return;
     }

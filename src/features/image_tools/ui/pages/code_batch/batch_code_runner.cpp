@@ -146,13 +146,13 @@ void BatchCodeRunner::finish(const std::optional<QString> &folderError)
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
     const int written = int(m_state.generatedFiles.size());
     if (folderError) {
-        feedback.error(qrText(m_container, "image_tools.qrcode.feedback.save_failed", "保存失败: {error}",
+        feedback.localFailure(qrText(m_container, "image_tools.qrcode.feedback.save_failed", "保存失败: {error}",
                               {{QStringLiteral("error"), *folderError}}));
     } else if (cancelled) {
         feedback.warning(qrText(m_container, "image_tools.batch_qrcode.cancelled", "已取消批量生成，已生成 {count} 个文件",
                                 {{QStringLiteral("count"), QString::number(written)}}));
     } else if (written == 0) {
-        feedback.error(qrText(m_container, "image_tools.batch_qrcode.failed_all", "批量生成失败: {count} 条内容未生成",
+        feedback.localFailure(qrText(m_container, "image_tools.batch_qrcode.failed_all", "批量生成失败: {count} 条内容未生成",
                               {{QStringLiteral("count"), QString::number(m_state.failedCount)}}));
     } else {
         const QString message = qrText(m_container, m_texts.completeKey, m_texts.completeFallback,

@@ -364,7 +364,7 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
                          {.title = i18n::tr(&m_container, QStringLiteral("image_tools.batch_watermark.title"),
                                             QStringLiteral("批量水印完成"))});
     } else if (m_failed > 0) {
-        feedback.error(i18n::tr(&m_container, QStringLiteral("image_tools.batch_watermark.failed_count"),
+        feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.batch_watermark.failed_count"),
                                 QStringLiteral("批量水印失败: {count} 个文件未处理"),
                                 {{QStringLiteral("count"), m_failed}}));
     }

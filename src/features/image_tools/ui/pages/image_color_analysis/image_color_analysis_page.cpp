@@ -120,7 +120,7 @@ QCoro::Task<> ImageColorAnalysisPage::analyzeColors()
     refresh();
     if (failure)
         m_container.notifier(appFeedbackProvider)
-            .error(analysisText(m_container, "image_tools.color_analysis.failed", "分析失败: {error}",
+            .localFailure(analysisText(m_container, "image_tools.color_analysis.failed", "分析失败: {error}",
                                 {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
     Q_EMIT analysisFinished();
 }

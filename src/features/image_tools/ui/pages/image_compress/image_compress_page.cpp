@@ -427,10 +427,11 @@ QCoro::Task<> ImageCompressPage::startCompress()
         feedback.success(i18n::tr(&m_container, QStringLiteral("image_tools.compress.complete_total"),
                                   QStringLiteral("压缩完成！共 {success} 个文件"), counts));
     } else if (successes > 0) {
-        feedback.success(i18n::tr(&m_container, QStringLiteral("image_tools.compress.compress_complete"),
+        // Its text gives both counts; failures make it a warning, not a success.
+        feedback.warning(i18n::tr(&m_container, QStringLiteral("image_tools.compress.compress_complete"),
                                   QStringLiteral("压缩完成！成功 {success} 个，失败 {failed} 个"), counts));
     } else {
-        feedback.error(i18n::tr(&m_container, QStringLiteral("image_tools.compress.failed_summary"),
+        feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.compress.failed_summary"),
                                 QStringLiteral("批量压缩失败：{failed} 个文件未处理"), counts));
     }
     Q_EMIT runFinished();
@@ -460,7 +461,7 @@ void ImageCompressPage::reportFolderError(const std::exception_ptr &error)
     } catch (...) {
     }
     m_container.notifier(appFeedbackProvider)
-        .error(i18n::tr(&m_container, QStringLiteral("image_tools.common.folder_read_failed"),
+        .localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.common.folder_read_failed"),
                         QStringLiteral("无法读取文件夹: {error}"), {{QStringLiteral("error"), text}}));
 }
 
@@ -562,11 +563,15 @@ void ImageCompressPage::buildResultsView()
     qint64 original = 0;
     qint64 processed = 0;
     int completed = 0;
+    int failed = 0;
+    // The sizes compare only what was written: a failed or skipped input has no result.
     for (const CompressFile &file : m_files) {
+        failed += file.status == CompressStatus::failed ? 1 : 0;
+        if (file.status != CompressStatus::completed)
+            continue;
         original += file.size;
         processed += file.compressedSize.value_or(file.size);
-        if (file.status == CompressStatus::completed)
-            ++completed;
+        ++completed;
     }
     std::function<void()> openFolder;
     if (!m_files.isEmpty() && m_files.constFirst().outputPath) {
@@ -574,7 +579,7 @@ void ImageCompressPage::buildResultsView()
         openFolder = [this, output] { fireAndForget(openOutputFolder(output)); };
     }
     m_resultsLayout->addWidget(new ProcessResultCard(m_container, m_theme,
-                                                     {int(m_files.size()), completed, original, processed},
+                                                     {int(m_files.size()), completed, original, processed, failed},
                                                      openFolder));
     if (!m_failedItems.isEmpty()) {
         QString items = m_failedItems.mid(0, 3).join(QStringLiteral(", "));

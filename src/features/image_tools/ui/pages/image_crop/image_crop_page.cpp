@@ -227,7 +227,7 @@ QCoro::Task<> ImageCropPage::applyCrop()
                 { { QStringLiteral("width"), result.width.value_or(0) },
                     { QStringLiteral("height"), result.height.value_or(0) } }));
     } else {
-        m_container.notifier(appFeedbackProvider).error(
+        m_container.notifier(appFeedbackProvider).localFailure(
             i18n::tr(&m_container, QStringLiteral("image_tools.crop.failed"), QStringLiteral("裁剪失败: {error}"),
                 { { QStringLiteral("error"), QStringLiteral("Exception: ") + result.error.value_or(QString()) } }));
     }

@@ -365,7 +365,7 @@ QCoro::Task<> ImageEffectsPage::saveImage()
                               : title;
         feedback.success(message, {.title = title});
     } else {
-        feedback.error(i18n::tr(&m_container, QStringLiteral("image_tools.effects.save_failed_with_error"),
+        feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.effects.save_failed_with_error"),
                                 QStringLiteral("保存失败: {error}"),
                                 {{QStringLiteral("error"), imageResultErrorText(m_container, result.error.value_or(QString()))}}));
     }

@@ -183,7 +183,7 @@ QCoro::Task<> ImageExifPage::loadImage(QString path)
     refresh();
     if (failure)
         m_container.notifier(appFeedbackProvider)
-            .error(analysisText(m_container, "image_tools.exif.read_failed", "读取 EXIF 信息失败: {error}",
+            .localFailure(analysisText(m_container, "image_tools.exif.read_failed", "读取 EXIF 信息失败: {error}",
                                 {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
     Q_EMIT readFinished();
 }

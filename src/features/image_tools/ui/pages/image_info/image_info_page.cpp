@@ -149,7 +149,7 @@ QCoro::Task<> ImageInfoPage::loadImage(QString path)
     refresh();
     if (failure)
         m_container.notifier(appFeedbackProvider)
-            .error(analysisText(m_container, "image_tools.info.read_failed", "无法读取图片信息: {error}",
+            .localFailure(analysisText(m_container, "image_tools.info.read_failed", "无法读取图片信息: {error}",
                                 {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
     Q_EMIT inspectFinished();
 }

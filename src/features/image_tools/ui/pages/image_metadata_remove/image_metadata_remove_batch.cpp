@@ -89,7 +89,7 @@ QCoro::Task<> ImageMetadataRemovePage::handleDrop(QStringList paths)
         m_isScanning = false;
         layoutOverlays();
         m_container.notifier(appFeedbackProvider)
-            .error(metadata_remove::Texts { m_container }(
+            .localFailure(metadata_remove::Texts { m_container }(
                 "image_tools.common.folder_read_failed", "无法读取文件夹: {error}", { { QStringLiteral("error"), error } }));
         Q_EMIT addingFinished();
         co_return;
@@ -272,6 +272,6 @@ QCoro::Task<> ImageMetadataRemovePage::startProcessing()
     else if (m_successCount > 0)
         feedback.warning(message);
     else
-        feedback.error(message, { .title = title });
+        feedback.localFailure(message, { .title = title });
     Q_EMIT batchFinished();
 }

@@ -272,7 +272,7 @@ QCoro::Task<> ImageOverlayPage::doOverlay()
         m_isProcessing = false;
         refreshBottomBar();
         m_container.notifier(appFeedbackProvider)
-            .error(i18n::tr(&m_container, QStringLiteral("image_tools.overlay.failed"), QStringLiteral("叠加失败: {error}"),
+            .localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.overlay.failed"), QStringLiteral("叠加失败: {error}"),
                             {{QStringLiteral("error"), imageLoadErrorText(std::current_exception())}}));
     }
     Q_EMIT overlayFinished();

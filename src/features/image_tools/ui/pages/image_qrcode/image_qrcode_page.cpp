@@ -291,7 +291,7 @@ QCoro::Task<> ImageQRCodePage::saveQRCode()
     if (!self)
         co_return; // the file written stays; nobody is left to tell
     if (failure) {
-        feedback.error(qrText(m_container, "image_tools.qrcode.feedback.save_failed", "保存失败: {error}",
+        feedback.localFailure(qrText(m_container, "image_tools.qrcode.feedback.save_failed", "保存失败: {error}",
                               {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
     } else {
         feedback.success(qrText(m_container, "image_tools.qrcode.feedback.saved", "已保存到 {file}",

@@ -610,7 +610,7 @@ QCoro::Task<> ImageResizePage::apply()
                                   ? i18n::tr(&m_container, QStringLiteral("image_tools.common.decode_failed"),
                                              QStringLiteral("无法解析图片"))
                                   : imageResultErrorText(m_container, *result.error);
-        feedback.error(i18n::tr(&m_container, QStringLiteral("image_tools.resize.process_failed"),
+        feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.resize.process_failed"),
                                 QStringLiteral("处理失败: {error}"), {{QStringLiteral("error"), error}}));
     }
     Q_EMIT applyFinished();

@@ -385,7 +385,7 @@ QCoro::Task<> ImageRotatePage::applyTransform()
     if (result.success) {
         transform_page::reportSaved(m_container, result.outputPath, description);
     } else {
-        m_container.notifier(appFeedbackProvider).error(i18n::tr(&m_container, QStringLiteral("image_tools.rotate.failed_with_error"),
+        m_container.notifier(appFeedbackProvider).localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.rotate.failed_with_error"),
             QStringLiteral("处理失败: {error}"),
             { { QStringLiteral("error"), QStringLiteral("Exception: ") + result.error.value_or(QString()) } }));
     }

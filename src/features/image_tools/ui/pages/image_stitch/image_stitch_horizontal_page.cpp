@@ -265,7 +265,7 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch()
             const QString error = result.error.value_or(QString()).isEmpty()
                                       ? text("image_tools.stitch.unknown_error", "未知错误")
                                       : *result.error;
-            feedback.error(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
+            feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
                                     QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), error}}));
         } else {
             feedback.success(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.output_file"),
@@ -277,7 +277,7 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch()
             co_return;
         m_isProcessing = false;
         refreshBottomBar();
-        feedback.error(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
+        feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
                                 QStringLiteral("拼接失败: {error}"),
                                 {{QStringLiteral("error"), imageLoadErrorText(std::current_exception())}}));
     }

@@ -302,7 +302,7 @@ void ImageWatermarkPage::handleResult(bool success, const std::optional<QString>
                          {.title = i18n::tr(&m_container, QStringLiteral("image_tools.watermark.complete"),
                                             QStringLiteral("水印添加完成！"))});
     } else {
-        feedback.error(i18n::tr(&m_container, QStringLiteral("image_tools.watermark.failed"),
+        feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.watermark.failed"),
                                 QStringLiteral("处理失败: {error}"),
                                 {{QStringLiteral("error"), error.value_or(QString())}}));
     }

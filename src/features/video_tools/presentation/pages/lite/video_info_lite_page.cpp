@@ -1,6 +1,7 @@
 #include "features/video_tools/presentation/pages/lite/video_info_lite_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
@@ -12,6 +13,7 @@
 #include "core/widgets/tools/tool_style.h"
 #include "features/video_tools/utils/video_format_utils.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtWidgets/QGridLayout>
@@ -63,11 +65,14 @@ VideoInfoLitePage::VideoInfoLitePage(ProviderContainer &container, QWidget *pare
     centre->addWidget(m_column, 1);
     scroll->setWidget(m_scrollContent);
     outer->addWidget(scroll, 1);
-    // A video file dropped anywhere on the page is taken as if picked.
+    // A video file dropped anywhere on the page is taken as if picked; another
+    // file is named as not a video (a folder adds nothing).
     takeFileDrops(this, [this](const QStringList &paths) {
-        const QString suffix = QFileInfo(paths.first()).suffix().toLower();
-        if (videoExtensions().contains(suffix))
+        const QFileInfo info(paths.first());
+        if (videoExtensions().contains(info.suffix().toLower()))
             useFile(paths.first());
+        else if (info.isFile())
+            sayNotVideo(paths.first());
     });
     rebuild();
 }
@@ -96,9 +101,24 @@ void VideoInfoLitePage::useFile(const QString &path)
     const QFileInfo info(path);
     if (!info.isFile())
         return;
+    // A few bytes, read here: the page shows only file facts, but not for a
+    // file that is plainly something else (a text or a picture under a video name).
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && video_tools::isPlainlyNotVideo(file.read(video_tools::kVideoHeadBytes))) {
+        sayNotVideo(path);
+        return;
+    }
     m_selectedPath = path;
     m_fileStat = VideoFileStat{info.size(), info.lastModified().toLocalTime()};
     rebuild();
+}
+
+void VideoInfoLitePage::sayNotVideo(const QString &path)
+{
+    m_container.notifier(appFeedbackProvider)
+        .warning(i18n::tr(&m_container, QStringLiteral("video_tools.info.not_a_video"),
+                          QStringLiteral("“{file}”不是视频文件"),
+                          {{QStringLiteral("file"), QFileInfo(path).fileName()}}));
 }
 
 QString VideoInfoLitePage::rowValue(int row) const

@@ -33,7 +33,8 @@ public:
 
     static const QStringList &videoExtensions();
     QCoro::Task<> pickFile();
-    // A picked or dropped file; a path where no file is changes nothing.
+    // A picked or dropped file; a path where no file is changes nothing, and a
+    // file whose first bytes are text or a picture is named as not a video.
     void useFile(const QString &path);
     std::optional<QString> selectedPath() const { return m_selectedPath; }
     std::optional<VideoFileStat> fileStat() const { return m_fileStat; }
@@ -46,6 +47,7 @@ protected:
 
 private:
     void rebuild();
+    void sayNotVideo(const QString &path);
     QWidget *buildSelector(QWidget *parent);
     QWidget *buildInfoCard(QWidget *parent);
 

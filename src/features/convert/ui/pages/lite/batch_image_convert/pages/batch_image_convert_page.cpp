@@ -316,7 +316,7 @@ QCoro::Task<> BatchImageConvertPage::start()
         feedback.warning(i18n::tr(&m_container, QStringLiteral("feedback.batch_partial"),
                                   QStringLiteral("批量转换完成：成功 {completed} 个，失败 {failed} 个"), counts));
     } else {
-        feedback.error(i18n::tr(&m_container, QStringLiteral("feedback.batch_failed"),
+        feedback.localFailure(i18n::tr(&m_container, QStringLiteral("feedback.batch_failed"),
                                 QStringLiteral("批量转换失败，请检查文件格式")));
     }
     m_converting = false;

@@ -269,7 +269,7 @@ QCoro::Task<> ImageConvertPage::start()
             feedback.success(i18n::tr(&m_container, QStringLiteral("feedback.image_convert_complete"),
                                       QStringLiteral("图片转换完成")));
         } else {
-            feedback.error(result.errorMessage.value_or(QString()).isEmpty()
+            feedback.localFailure(result.errorMessage.value_or(QString()).isEmpty()
                                ? i18n::tr(&m_container, QStringLiteral("feedback.image_convert_failed"),
                                           QStringLiteral("图片转换失败"))
                                : *result.errorMessage);
