@@ -1,6 +1,7 @@
 #include "features/document_tools/data/services/pdf_service.h"
 
 #include "core/async/background.h"
+#include "core/file/file_read_budget.h"
 #include "core/log/log.h"
 #include "core/raster/raster_image.h"
 #include "features/document_tools/data/services/pdf_image_writer.h"
@@ -112,6 +113,14 @@ QCoro::Task<PdfResult> PdfService::getInfo(QString inputPath, CancelFlag cancel)
 
 int PdfService::openForRendering(QPdfDocument &document, const QString &path)
 {
+    // Before anything parses it: the tree walk alone would take minutes on
+    // a file the other PDF work refuses at once.
+    try {
+        FileReadBudget::check(path, FileReadBudget::pdfBytes);
+    } catch (const FileRefusedError &e) {
+        kLog.w(QStringLiteral("PDF 文件被拒绝，不渲染页面"), LogError(e));
+        return 0;
+    }
     const std::optional<qsizetype> listed = pdfPageTreeLeafCount(path);
     if (!listed) {
         kLog.w(QStringLiteral("PDF 页面树无法读取或有环，不渲染页面"));
