@@ -48,7 +48,7 @@ QList<double> widthsFrom(double first, int count)
 
 namespace {
 
-QByteArray writePages(const QList<QSizeF> &sizes, bool aes256)
+QByteArray writePages(const QList<QSizeF> &sizes, bool aes256, const char *userPassword = "")
 {
     QPDF pdf;
     pdf.emptyPDF();
@@ -62,7 +62,7 @@ QByteArray writePages(const QList<QSizeF> &sizes, bool aes256)
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     if (aes256)
-        writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+        writer.setR6EncryptionParameters(userPassword, "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
@@ -76,6 +76,14 @@ QByteArray makePdf(const QList<double> &widths, bool aes256)
     for (double w : widths)
         sizes.append(QSizeF(w, 300));
     return writePages(sizes, aes256);
+}
+
+QByteArray makeLockedPdf(const QList<double> &widths)
+{
+    QList<QSizeF> sizes;
+    for (double w : widths)
+        sizes.append(QSizeF(w, 300));
+    return writePages(sizes, true, "user");
 }
 
 QByteArray makePdfPages(const QList<QSizeF> &sizes)

@@ -10,6 +10,9 @@ QList<double> widthsFrom(double first, int count);
 // One page per width (height 300 pt); aes256 encrypts with an empty user
 // password and the owner password "owner", every permission allowed.
 QByteArray makePdf(const QList<double> &widths, bool aes256 = false);
+// As makePdf, encrypted with AES-256 so that it opens only with the user
+// password "user" (owner password "owner").
+QByteArray makeLockedPdf(const QList<double> &widths);
 // One page per size in points, each with a blue 50 pt square 10 pt from its
 // lower left corner.
 QByteArray makePdfPages(const QList<QSizeF> &sizes);

@@ -340,7 +340,7 @@ QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSpl
     const int count = co_await counting;
     kLog.d(QStringLiteral("PDF 总页数: %1").arg(count));
     if (count < 1)
-        co_return PdfResult::fail(QStringLiteral("PDF 文件没有页面"));
+        throw PdfNoPagesError(QStringLiteral("PDF 文件没有页面"));
     if (mode == PdfSplitMode::byPageCount && pagesPerFile < 1)
         co_return PdfResult::fail(QStringLiteral("每份页数必须大于 0"));
 
@@ -542,6 +542,8 @@ QCoro::Task<PdfResult> extractFrom(PageSource &source, QString outputPath, QList
     auto counting = source.countPages();
     const int count = co_await counting;
     kLog.d(QStringLiteral("源文件总页数: %1").arg(count));
+    if (count < 1)
+        throw PdfNoPagesError(QStringLiteral("PDF 文件没有页面"));
     QList<int> kept;
     QList<int> invalid;
     for (int n : pageNumbers) {
