@@ -559,6 +559,25 @@ private Q_SLOTS:
         QVERIFY(images.isEmpty());
         const PdfResult info = QCoro::waitFor(PdfService::instance().getInfo(path));
         QVERIFY(!info.success);
+        // The refusal says what it is (too large), not that the file cannot be read.
+        QCOMPARE(info.failure->kind, PdfFailureKind::refused);
+        QVERIFY(info.failure->text.contains(QStringLiteral("huge.pdf")));
+    }
+
+    // Qt Pdf refuses a file whose header lost a byte; qpdf reads it, and
+    // its rewrite gives the page images.
+    void rendersWhatQpdfMendsWhenQtPdfRefuses()
+    {
+        QTemporaryDir dir;
+        QByteArray bytes = makePdf(widthsFrom(101, 3));
+        bytes[0] = char(bytes[0] ^ 0xff);
+        const QString input = writeFixture(dir.path(), QStringLiteral("flipped.pdf"), bytes);
+        const auto images = QCoro::waitFor(PdfService::instance().renderAllPages(input, {}, 150));
+        QCOMPARE(images.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(images[i]);
+            QCOMPARE(QImage::fromData(*images[i], "PNG").size(), QSize(150, qRound(300.0 * 150 / (101 + i))));
+        }
     }
 
     // A split stops at the first part that does not fit on the disk: every

@@ -126,10 +126,28 @@ int PdfService::openForRendering(QPdfDocument &document, const QString &path)
         kLog.w(QStringLiteral("PDF 页面树无法读取或有环，不渲染页面"));
         return 0;
     }
-    if (document.load(path) != QPdfDocument::Error::None)
+    if (document.load(path) == QPdfDocument::Error::None && document.pageCount() > 0) {
+        // Qt Pdf may believe a /Count the tree does not hold.
+        return int(std::min<qsizetype>(document.pageCount(), *listed));
+    }
+    // Qt Pdf gives up on damage qpdf mends (a flipped byte in the header, a
+    // broken page tree): it renders qpdf's rewrite, a plain tree of the
+    // pages qpdf finds, which the document keeps.
+    document.close();
+    const std::optional<QByteArray> rewritten = pdfRewrittenByQpdf(path);
+    if (!rewritten)
         return 0;
-    // Qt Pdf may believe a /Count the tree does not hold.
-    return int(std::min<qsizetype>(document.pageCount(), *listed));
+    auto *buffer = new QBuffer(&document);
+    buffer->setData(*rewritten);
+    if (!buffer->open(QIODevice::ReadOnly))
+        return 0;
+    document.load(buffer);
+    // Qt Pdf may end a load from a device in status Error with no error
+    // and every page there; the pages decide.
+    if (document.error() != QPdfDocument::Error::None)
+        return 0;
+    kLog.i(QStringLiteral("Qt Pdf 无法直接读取，改用 qpdf 修复后的副本渲染"));
+    return document.pageCount();
 }
 
 std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pageNumber, int width)

@@ -424,6 +424,8 @@ PdfResult PdfResult::fail(QString error, const std::exception_ptr &cause, const 
         failure.kind = PdfFailureKind::noPages;
     } catch (const PdfOutputError &e) {
         failure = e.stopping().value_or(PdfFailure{PdfFailureKind::fileAccess, e.path()});
+    } catch (const FileRefusedError &e) {
+        failure = {PdfFailureKind::refused, e.path().isEmpty() ? path : e.path(), e.message()};
     } catch (const FileSystemError &e) {
         failure.kind = PdfFailureKind::fileAccess;
         if (!e.path().isEmpty())

@@ -50,6 +50,7 @@ enum class PdfFailureKind {
     passwordProtected, // the document opens only with its password
     noPages,           // the document opens but none of its pages can be read
     fileAccess,        // a file could not be read or written
+    refused,           // a reader refused the file before reading it (text says why)
     diskFull,          // the disk filled up while the file was written
     writeDenied,       // no permission to write in the folder (path)
     folderGone,        // the output folder (path) no longer exists
@@ -61,6 +62,8 @@ struct PdfFailure
 {
     PdfFailureKind kind = PdfFailureKind::other;
     QString path;
+    // For refused: the refusal's own text, already in the interface language.
+    QString text;
 
     bool operator==(const PdfFailure &) const = default;
 };

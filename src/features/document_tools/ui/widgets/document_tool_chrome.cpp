@@ -214,6 +214,10 @@ QString documentFailureText(ProviderContainer &container, const PdfResult &resul
         return text("document_tools.failure.no_pages", "“{file}”中没有可以读取的页面");
     case PdfFailureKind::fileAccess:
         return text("document_tools.failure.file_access", "无法读取或写入“{file}”，请检查文件是否存在以及访问权限");
+    case PdfFailureKind::refused:
+        if (!result.failure->text.isEmpty())
+            return result.failure->text;
+        return text("document_tools.failure.file_access", "无法读取或写入“{file}”，请检查文件是否存在以及访问权限");
     case PdfFailureKind::diskFull:
         return text("document_tools.failure.disk_full", "磁盘已满，“{file}”未能写入");
     case PdfFailureKind::writeDenied:
