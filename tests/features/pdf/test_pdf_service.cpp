@@ -19,9 +19,6 @@
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -74,32 +71,6 @@ QByteArray rawPdfOf(const QList<QByteArray> &objects)
            QByteArray::number(table) + "\n%%EOF\n";
     return pdf;
 }
-
-// A tmpfs on a folder for the test's life: a small one fills up, a
-// read-only one refuses every write, also to root. Needs the right to mount.
-class PdfScratchMount final
-{
-public:
-    PdfScratchMount(const QString &folder, const char *options, bool readOnly)
-        : m_folder(QFile::encodeName(folder))
-    {
-        QDir().mkpath(folder);
-        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", readOnly ? MS_RDONLY : 0, options) == 0;
-    }
-    ~PdfScratchMount()
-    {
-        if (m_mounted)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    PdfScratchMount(const PdfScratchMount &) = delete;
-    PdfScratchMount &operator=(const PdfScratchMount &) = delete;
-
-    bool mounted() const { return m_mounted; }
-
-private:
-    QByteArray m_folder;
-    bool m_mounted = false;
-};
 
 // One service operation on input (the second input of a merge is `other`),
 // writing into folder.

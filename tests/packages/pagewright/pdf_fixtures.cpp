@@ -1,5 +1,7 @@
 #include "pdf_fixtures.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryFile>
 
 #include <qpdf/QPDF.hh>
@@ -10,6 +12,8 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/Pl_String.hh>
+
+#include <sys/mount.h>
 
 #include <cstdint>
 #include <memory>
@@ -218,4 +222,17 @@ QList<PdfPageLook> inspectPages(const QByteArray &bytes)
         out.append(look);
     }
     return out;
+}
+
+PdfScratchMount::PdfScratchMount(const QString &folder, const char *options, bool readOnly)
+    : m_folder(QFile::encodeName(folder))
+{
+    QDir().mkpath(folder);
+    m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", readOnly ? MS_RDONLY : 0, options) == 0;
+}
+
+PdfScratchMount::~PdfScratchMount()
+{
+    if (m_mounted)
+        ::umount2(m_folder.constData(), MNT_DETACH);
 }

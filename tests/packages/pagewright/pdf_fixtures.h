@@ -36,3 +36,21 @@ struct PdfPageLook
     QByteArray imageRawData;
 };
 QList<PdfPageLook> inspectPages(const QByteArray &pdf);
+
+// A tmpfs on a folder for the test's life, where PDF outputs meet a full disk
+// (a small one) or a folder that refuses every write, also to root (a
+// read-only one). Needs the right to mount: check mounted().
+class PdfScratchMount final
+{
+public:
+    PdfScratchMount(const QString &folder, const char *options, bool readOnly);
+    ~PdfScratchMount();
+    PdfScratchMount(const PdfScratchMount &) = delete;
+    PdfScratchMount &operator=(const PdfScratchMount &) = delete;
+
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
