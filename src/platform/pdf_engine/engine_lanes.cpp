@@ -180,7 +180,7 @@ int64_t readChunk(EngineLane &lane, const EngineJob &job, const SourceRef &ref, 
     raiseAndWait(lane, job, ref.buffer, kReadStateSlot, ref.callback);
     const uint32_t flags = flagsOf(ref.buffer, L::kReadFlags).load();
     if ((flags & L::kFailed) || !(flags & L::kReadDelivered))
-        throw EngineFailure("source read failed");
+        throw EngineFailure("source read failed", PDF_ENGINE_CAUSE_SOURCE_FAILED);
     const auto got = readField<int64_t>(ref.buffer, L::kReadResponseLength);
     if (got < 0 || got > count)
         throw EngineFailure("source answered an invalid length");
@@ -326,7 +326,7 @@ private:
         raiseAndWait(m_lane, m_job, ref.buffer, kWriteStateSlot, ref.callback);
         const uint32_t flags = flagsOf(ref.buffer, L::kWriteFlags).load();
         if ((flags & L::kFailed) || !(flags & L::kWriteConsumed))
-            throw EngineFailure("sink write failed");
+            throw EngineFailure("sink write failed", PDF_ENGINE_CAUSE_SINK_FAILED);
     }
 
     EngineLane &m_lane;
@@ -345,6 +345,8 @@ std::vector<uint8_t> runJob(EngineLane &lane, EngineJob &job)
         return bytes;
     } catch (const EngineCancelled &) {
         return EngineReply::cancelledBytes();
+    } catch (const EngineFailure &e) {
+        return EngineReply::errorBytes(e.what(), e.cause());
     } catch (const std::exception &e) {
         return EngineReply::errorBytes(e.what());
     } catch (...) {

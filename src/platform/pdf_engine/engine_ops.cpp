@@ -3,6 +3,7 @@
 
 #include <qpdf/InputSource.hh>
 #include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -517,7 +518,9 @@ std::unique_ptr<EngineDocuments> createEngineDocuments()
     return std::make_unique<DocumentStore>();
 }
 
-EngineReply runEngineOperation(const EngineRequest &request, EngineJobContext &job)
+namespace {
+
+EngineReply runOperation(const EngineRequest &request, EngineJobContext &job)
 {
     job.checkCancelled();
     const std::string &op = request.op();
@@ -542,4 +545,31 @@ EngineReply runEngineOperation(const EngineRequest &request, EngineJobContext &j
     if (op == "channelEcho")
         return channelEcho(job);
     throw EngineFailure("unknown operation: " + op);
+}
+
+// The cause qpdf gives a failure, so the host can tell a locked document
+// from a damaged one.
+PdfEngineCause causeOf(const QPDFExc &e)
+{
+    switch (e.getErrorCode()) {
+    case qpdf_e_password:
+        return PDF_ENGINE_CAUSE_PASSWORD;
+    case qpdf_e_damaged_pdf:
+    case qpdf_e_pages:
+    case qpdf_e_object:
+        return PDF_ENGINE_CAUSE_DAMAGED;
+    default:
+        return PDF_ENGINE_CAUSE_UNSPECIFIED;
+    }
+}
+
+} // namespace
+
+EngineReply runEngineOperation(const EngineRequest &request, EngineJobContext &job)
+{
+    try {
+        return runOperation(request, job);
+    } catch (const QPDFExc &e) {
+        throw EngineFailure(e.what(), causeOf(e));
+    }
 }

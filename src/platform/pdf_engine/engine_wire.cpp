@@ -238,11 +238,12 @@ std::vector<uint8_t> EngineReply::successBytes() const
     return out;
 }
 
-std::vector<uint8_t> EngineReply::errorBytes(const std::string &message)
+std::vector<uint8_t> EngineReply::errorBytes(const std::string &message, PdfEngineCause cause)
 {
     std::vector<uint8_t> out{0};
     putNumber(out, uint32_t(message.size()));
     put(out, message.data(), message.size());
+    out.push_back(uint8_t(cause));
     return out;
 }
 

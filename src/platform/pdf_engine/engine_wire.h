@@ -3,6 +3,8 @@
 // The engine's side of the request/reply format: requests are decoded into
 // plain values, replies built field by field.
 
+#include "pdf_engine.h"
+
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -14,7 +16,16 @@
 class EngineFailure : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EngineFailure(const std::string &message, PdfEngineCause cause = PDF_ENGINE_CAUSE_UNSPECIFIED)
+        : std::runtime_error(message)
+        , m_cause(cause)
+    {
+    }
+
+    PdfEngineCause cause() const { return m_cause; }
+
+private:
+    PdfEngineCause m_cause;
 };
 
 // The job was cancelled or its lane killed; it ends with the cancelled reply.
@@ -54,7 +65,8 @@ public:
 
     // A success reply (status 1) holding the fields added so far.
     std::vector<uint8_t> successBytes() const;
-    static std::vector<uint8_t> errorBytes(const std::string &message);
+    static std::vector<uint8_t> errorBytes(const std::string &message,
+                                           PdfEngineCause cause = PDF_ENGINE_CAUSE_UNSPECIFIED);
     static std::vector<uint8_t> cancelledBytes();
 
 private:

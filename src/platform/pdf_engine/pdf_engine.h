@@ -25,6 +25,18 @@ typedef struct PdfEngineMessage
     uint64_t length;
 } PdfEngineMessage;
 
+// An error reply is status 0, the message (u32 length, UTF-8), then one byte
+// naming its cause; a reply that ends after the message names none. Numbers
+// are never reused: a new cause takes the next one.
+enum PdfEngineCause
+{
+    PDF_ENGINE_CAUSE_UNSPECIFIED = 0,
+    PDF_ENGINE_CAUSE_DAMAGED = 1,       // qpdf could not make sense of the document
+    PDF_ENGINE_CAUSE_PASSWORD = 2,      // the document needs a password it was not given
+    PDF_ENGINE_CAUSE_SOURCE_FAILED = 3, // the host failed a read of a source
+    PDF_ENGINE_CAUSE_SINK_FAILED = 4,   // the host's sink refused a chunk
+};
+
 typedef bool (*PdfEnginePostFn)(int64_t port, void *message);
 typedef void (*PdfEngineChannelFn)(void);
 

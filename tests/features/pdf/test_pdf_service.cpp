@@ -1,3 +1,4 @@
+#include "core/file/file_read_budget.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_transform.h"
 #include "features/document_tools/data/services/pdf_image_writer.h"
@@ -19,6 +20,7 @@
 #include <QtTest/QTest>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -68,6 +70,38 @@ QByteArray rawPdfOf(const QList<QByteArray> &objects)
     pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            QByteArray::number(table) + "\n%%EOF\n";
     return pdf;
+}
+
+// One service operation on input (the second input of a merge is `other`),
+// writing into folder.
+PdfResult runPdfOperation(const QString &operation, const QString &input, const QString &folder,
+                          const QString &other = {})
+{
+    PdfService &service = PdfService::instance();
+    const QString output = QDir(folder).filePath(QStringLiteral("out.pdf"));
+    if (operation == QLatin1String("info"))
+        return QCoro::waitFor(service.getInfo(input));
+    if (operation == QLatin1String("split"))
+        return QCoro::waitFor(service.split(input, PdfSplitMode::everyPage, {}, folder, 0, std::nullopt));
+    if (operation == QLatin1String("extract")) {
+        // Every page of the inputs used here.
+        QList<int> pages;
+        for (int n = 1; n <= 30; ++n)
+            pages.append(n);
+        return QCoro::waitFor(service.extractPages(input, output, pages));
+    }
+    if (operation == QLatin1String("images"))
+        return QCoro::waitFor(service.imagesToPdf(true, {input}, output, PdfImagePageSize::a4));
+    QList<PdfMergeInput> inputs{{input, {}}};
+    if (!other.isEmpty())
+        inputs.append({other, {}});
+    return QCoro::waitFor(service.mergeInputs(inputs, {}, output));
+}
+
+// Every entry of a folder, hidden ones too.
+QStringList pdfFolderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -445,6 +479,225 @@ private Q_SLOTS:
             QVERIFY(image);
             QCOMPARE(QImage::fromData(*image, "PNG").size(), QSize(150, 225));
         }
+    }
+
+    void lockedFilesSayTheyNeedTheirPassword_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("second");
+        QTest::newRow("info") << QStringLiteral("info") << false;
+        QTest::newRow("split") << QStringLiteral("split") << false;
+        QTest::newRow("extract") << QStringLiteral("extract") << false;
+        QTest::newRow("merge") << QStringLiteral("merge") << false;
+        QTest::newRow("merge, second input") << QStringLiteral("merge") << true;
+    }
+
+    // An intact file that opens only with its user password is locked, not
+    // damaged; one encrypted with only an owner password opens as before.
+    void lockedFilesSayTheyNeedTheirPassword()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, second);
+        QTemporaryDir dir;
+        const QString locked = writeFixture(dir.path(), QStringLiteral("locked.pdf"), makeLockedPdf(widthsFrom(101, 3)));
+        const QString open = writeFixture(dir.path(), QStringLiteral("open.pdf"), makePdf(widthsFrom(201, 2), true));
+        const QString out = QDir(dir.path()).filePath(QStringLiteral("out"));
+        const PdfResult result =
+            second ? runPdfOperation(operation, open, out, locked) : runPdfOperation(operation, locked, out);
+        QVERIFY(!result.success);
+        QVERIFY(result.failure);
+        QCOMPARE(result.failure->kind, PdfFailureKind::passwordProtected);
+        QCOMPARE(result.failure->path, locked);
+        QVERIFY(!QFileInfo::exists(out) || pdfFolderEntries(out).isEmpty());
+
+        const PdfResult ownerOnly = runPdfOperation(operation, open, out);
+        QVERIFY2(ownerOnly.success, qPrintable(ownerOnly.error.value_or(QString())));
+    }
+
+    // The page images of a file above the PDF budget are refused before any
+    // parse, as the other PDF work refuses it.
+    void refusesFilesAboveTheBudgetBeforeRendering()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFixture(dir.path(), QStringLiteral("huge.pdf"), makePdf(widthsFrom(101, 1)));
+        QFile file(path);
+        QVERIFY(file.resize(FileReadBudget::pdfBytes + 1)); // sparse: no disk taken
+        file.close();
+        QElapsedTimer clock;
+        clock.start();
+        const auto images = QCoro::waitFor(PdfService::instance().renderAllPages(path, {}, 150));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(images.isEmpty());
+        const PdfResult info = QCoro::waitFor(PdfService::instance().getInfo(path));
+        QVERIFY(!info.success);
+        // The refusal says what it is (too large), not that the file cannot be read.
+        QCOMPARE(info.failure->kind, PdfFailureKind::refused);
+        QVERIFY(info.failure->text.contains(QStringLiteral("huge.pdf")));
+    }
+
+    // Qt Pdf refuses a file whose header lost a byte; qpdf reads it, and
+    // its rewrite gives the page images.
+    void rendersWhatQpdfMendsWhenQtPdfRefuses()
+    {
+        QTemporaryDir dir;
+        QByteArray bytes = makePdf(widthsFrom(101, 3));
+        bytes[0] = char(bytes[0] ^ 0xff);
+        const QString input = writeFixture(dir.path(), QStringLiteral("flipped.pdf"), bytes);
+        const auto images = QCoro::waitFor(PdfService::instance().renderAllPages(input, {}, 150));
+        QCOMPARE(images.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(images[i]);
+            QCOMPARE(QImage::fromData(*images[i], "PNG").size(), QSize(150, qRound(300.0 * 150 / (101 + i))));
+        }
+    }
+
+    // A split stops at the first part that does not fit on the disk: every
+    // later one would fail the same way. What it wrote stays and is listed,
+    // and no part is left half written.
+    void splitOntoAFullDiskEndsAsAFailure()
+    {
+        QTemporaryDir dir;
+        const QString out = QDir(dir.path()).filePath(QStringLiteral("small"));
+        const PdfScratchMount disk(out, "size=2m", false);
+        if (!disk.mounted())
+            QSKIP("cannot mount a small file system here");
+        // About 200 KB a page: a dozen parts fit, forty do not.
+        const QString input = writeFixture(dir.path(), QStringLiteral("book.pdf"), makeBookPdf(40, 1, 3, 256));
+        const PdfResult result = QCoro::waitFor(
+            PdfService::instance().split(input, PdfSplitMode::everyPage, {}, out, 0, std::nullopt));
+        QVERIFY(!result.success);
+        QVERIFY(result.failure);
+        QCOMPARE(result.failure->kind, PdfFailureKind::diskFull);
+        QCOMPARE(QFileInfo(result.failure->path).absolutePath(), out);
+        QVERIFY(result.outputFiles);
+        QVERIFY(!result.outputFiles->isEmpty());
+        QVERIFY(result.outputFiles->size() < 40);
+        QStringList names;
+        for (const QString &path : *result.outputFiles) {
+            QVERIFY(qpdfCheck(readAll(path)));
+            names.append(QFileInfo(path).fileName());
+        }
+        names.sort();
+        QCOMPARE(pdfFolderEntries(out), names);
+        QVERIFY2(result.warnings.isEmpty(), qPrintable(result.warnings.join(QLatin1Char('\n'))));
+    }
+
+    void streamedOutputOntoAFullDiskSaysSo_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("extract") << QStringLiteral("extract");
+        QTest::newRow("merge") << QStringLiteral("merge");
+    }
+
+    // The engine only knows that the file sink refused a chunk; the sink's
+    // own cause reaches the result.
+    void streamedOutputOntoAFullDiskSaysSo()
+    {
+        QFETCH(QString, operation);
+        QTemporaryDir dir;
+        const QString out = QDir(dir.path()).filePath(QStringLiteral("small"));
+        const PdfScratchMount disk(out, "size=1m", false);
+        if (!disk.mounted())
+            QSKIP("cannot mount a small file system here");
+        const QString input = writeFixture(dir.path(), QStringLiteral("book.pdf"), makeBookPdf(30, 1, 5, 256));
+        const PdfResult result = runPdfOperation(operation, input, out);
+        QVERIFY(!result.success);
+        QVERIFY(result.failure);
+        QCOMPARE(result.failure->kind, PdfFailureKind::diskFull);
+        QCOMPARE(result.failure->path, QDir(out).filePath(QStringLiteral("out.pdf")));
+        QCOMPARE(pdfFolderEntries(out), QStringList());
+    }
+
+    void writesIntoAReadOnlyFolderNameIt_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("split") << QStringLiteral("split");
+        QTest::newRow("extract") << QStringLiteral("extract");
+        QTest::newRow("merge") << QStringLiteral("merge");
+        QTest::newRow("images to PDF") << QStringLiteral("images");
+    }
+
+    // Root writes into any folder its mode forbids, so the folder is a
+    // read-only mount.
+    void writesIntoAReadOnlyFolderNameIt()
+    {
+        QFETCH(QString, operation);
+        QTemporaryDir dir;
+        const QString out = QDir(dir.path()).filePath(QStringLiteral("shut"));
+        const PdfScratchMount shut(out, "size=1m", true);
+        if (!shut.mounted())
+            QSKIP("cannot mount a read-only file system here");
+        const QString input = operation == QLatin1String("images")
+            ? writeFixture(dir.path(), QStringLiteral("in.png"), encodedImage(40, 30, "PNG", false))
+            : writeFixture(dir.path(), QStringLiteral("in.pdf"), makePdf(widthsFrom(101, 3)));
+        const PdfResult result = runPdfOperation(operation, input, out);
+        QVERIFY(!result.success);
+        QVERIFY(result.failure);
+        QCOMPARE(result.failure->kind, PdfFailureKind::writeDenied);
+        QCOMPARE(result.failure->path, out);
+        QCOMPARE(result.outputFiles.value_or(QStringList()), QStringList());
+    }
+
+    void documentsWithoutReadablePagesFailAlike_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("info") << QStringLiteral("info");
+        QTest::newRow("split") << QStringLiteral("split");
+        QTest::newRow("extract") << QStringLiteral("extract");
+        QTest::newRow("merge") << QStringLiteral("merge");
+    }
+
+    // A file whose page tree damage took away (what flipped bytes do to a
+    // catalogue's /Pages) opens without a page: every operation fails alike,
+    // information too, instead of reporting 0 pages.
+    void documentsWithoutReadablePagesFailAlike()
+    {
+        QFETCH(QString, operation);
+        QTemporaryDir dir;
+        const QString input = writeFixture(
+            dir.path(), QStringLiteral("pageless.pdf"),
+            rawPdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "(the page tree was here)"}));
+        const PdfResult result = runPdfOperation(operation, input, QDir(dir.path()).filePath(QStringLiteral("out")));
+        QVERIFY(!result.success);
+        QVERIFY(result.failure);
+        QCOMPARE(result.failure->kind, PdfFailureKind::noPages);
+        QCOMPARE(result.failure->path, input);
+    }
+
+    void writeFailuresNameTheirCause_data()
+    {
+        QTest::addColumn<int>("osError");
+        QTest::addColumn<bool>("folderThere");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("namesFolder");
+        QTest::newRow("disk full") << ENOSPC << true << int(PdfFailureKind::diskFull) << false;
+        QTest::newRow("quota") << EDQUOT << true << int(PdfFailureKind::diskFull) << false;
+        QTest::newRow("no permission") << EACCES << true << int(PdfFailureKind::writeDenied) << true;
+        QTest::newRow("read-only") << EROFS << true << int(PdfFailureKind::writeDenied) << true;
+        QTest::newRow("folder gone") << ENOENT << false << int(PdfFailureKind::folderGone) << true;
+        QTest::newRow("name gone, folder there") << ENOENT << true << int(PdfFailureKind::fileAccess) << false;
+        QTest::newRow("device error") << EIO << true << int(PdfFailureKind::fileAccess) << false;
+    }
+
+    // A write failure's system error decides its kind; only the kinds that
+    // fail every later write end a split.
+    void writeFailuresNameTheirCause()
+    {
+        QFETCH(int, osError);
+        QFETCH(bool, folderThere);
+        QFETCH(int, kind);
+        QFETCH(bool, namesFolder);
+        QTemporaryDir dir;
+        const QString folder = QDir(dir.path()).filePath(folderThere ? QStringLiteral("here") : QStringLiteral("gone"));
+        if (folderThere)
+            QVERIFY(QDir().mkpath(folder));
+        const QString output = QDir(folder).filePath(QStringLiteral("part.pdf"));
+        const PdfOutputError error(FileSystemError(QStringLiteral("write failed"), output, osError), output);
+        QCOMPARE(error.stopping().has_value(), kind != int(PdfFailureKind::fileAccess));
+        const PdfResult result =
+            PdfResult::fail(QStringLiteral("x"), std::make_exception_ptr(error), QStringLiteral("/in.pdf"));
+        QCOMPARE(int(result.failure->kind), kind);
+        QCOMPARE(result.failure->path, namesFolder ? folder : output);
     }
 
     void buildsPdfFromImages()

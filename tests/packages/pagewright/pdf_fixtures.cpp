@@ -1,5 +1,7 @@
 #include "pdf_fixtures.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryFile>
 
 #include <qpdf/QPDF.hh>
@@ -10,6 +12,8 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/Pl_String.hh>
+
+#include <sys/mount.h>
 
 #include <cstdint>
 #include <memory>
@@ -48,7 +52,7 @@ QList<double> widthsFrom(double first, int count)
 
 namespace {
 
-QByteArray writePages(const QList<QSizeF> &sizes, bool aes256)
+QByteArray writePages(const QList<QSizeF> &sizes, bool aes256, const char *userPassword = "")
 {
     QPDF pdf;
     pdf.emptyPDF();
@@ -62,7 +66,7 @@ QByteArray writePages(const QList<QSizeF> &sizes, bool aes256)
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     if (aes256)
-        writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+        writer.setR6EncryptionParameters(userPassword, "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
@@ -76,6 +80,14 @@ QByteArray makePdf(const QList<double> &widths, bool aes256)
     for (double w : widths)
         sizes.append(QSizeF(w, 300));
     return writePages(sizes, aes256);
+}
+
+QByteArray makeLockedPdf(const QList<double> &widths)
+{
+    QList<QSizeF> sizes;
+    for (double w : widths)
+        sizes.append(QSizeF(w, 300));
+    return writePages(sizes, true, "user");
 }
 
 QByteArray makePdfPages(const QList<QSizeF> &sizes)
@@ -210,4 +222,17 @@ QList<PdfPageLook> inspectPages(const QByteArray &bytes)
         out.append(look);
     }
     return out;
+}
+
+PdfScratchMount::PdfScratchMount(const QString &folder, const char *options, bool readOnly)
+    : m_folder(QFile::encodeName(folder))
+{
+    QDir().mkpath(folder);
+    m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", readOnly ? MS_RDONLY : 0, options) == 0;
+}
+
+PdfScratchMount::~PdfScratchMount()
+{
+    if (m_mounted)
+        ::umount2(m_folder.constData(), MNT_DETACH);
 }

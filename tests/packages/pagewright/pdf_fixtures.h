@@ -10,6 +10,9 @@ QList<double> widthsFrom(double first, int count);
 // One page per width (height 300 pt); aes256 encrypts with an empty user
 // password and the owner password "owner", every permission allowed.
 QByteArray makePdf(const QList<double> &widths, bool aes256 = false);
+// As makePdf, encrypted with AES-256 so that it opens only with the user
+// password "user" (owner password "owner").
+QByteArray makeLockedPdf(const QList<double> &widths);
 // One page per size in points, each with a blue 50 pt square 10 pt from its
 // lower left corner.
 QByteArray makePdfPages(const QList<QSizeF> &sizes);
@@ -33,3 +36,21 @@ struct PdfPageLook
     QByteArray imageRawData;
 };
 QList<PdfPageLook> inspectPages(const QByteArray &pdf);
+
+// A tmpfs on a folder for the test's life, where PDF outputs meet a full disk
+// (a small one) or a folder that refuses every write, also to root (a
+// read-only one). Needs the right to mount: check mounted().
+class PdfScratchMount final
+{
+public:
+    PdfScratchMount(const QString &folder, const char *options, bool readOnly);
+    ~PdfScratchMount();
+    PdfScratchMount(const PdfScratchMount &) = delete;
+    PdfScratchMount &operator=(const PdfScratchMount &) = delete;
+
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};

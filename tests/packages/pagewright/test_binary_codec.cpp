@@ -1,6 +1,7 @@
 #include "packages/pagewright/bridge/protocol/binary_codec.h"
 #include "packages/pagewright/runtime/wire_peek.h"
 #include "packages/pagewright/types/errors.h"
+#include "platform/pdf_engine/pdf_engine.h"
 #include "support/app_test.h"
 
 #include <QtTest/QTest>
@@ -83,6 +84,16 @@ private Q_SLOTS:
         QCOMPARE(decodeResponse({}).value(QStringLiteral("error")), WireValue(QStringLiteral("empty response")));
         QCOMPARE(decodeResponse(QByteArray("\x00", 1) + le32(3) + "bad").value(QStringLiteral("error")),
                  WireValue(QStringLiteral("bad")));
+        // An error reply may end with its cause; an older engine's ends after the message.
+        QVERIFY(!decodeResponse(QByteArray("\x00", 1) + le32(3) + "bad").contains(QStringLiteral("errorCause")));
+        const WireMap locked = decodeResponse(QByteArray("\x00", 1) + le32(3) + "pw?" + "\x02");
+        QCOMPARE(locked.value(QStringLiteral("error")), WireValue(QStringLiteral("pw?")));
+        QCOMPARE(locked.value(QStringLiteral("errorCause")), WireValue(2));
+        QCOMPARE(decodeResponse(encodeErrorResponse(QStringLiteral("full"), PDF_ENGINE_CAUSE_SINK_FAILED)),
+                 (WireMap{{QStringLiteral("error"), QStringLiteral("full")},
+                          {QStringLiteral("errorCause"), int(PDF_ENGINE_CAUSE_SINK_FAILED)}}));
+        QCOMPARE(PdfEngineError::causeFromWire(PDF_ENGINE_CAUSE_PASSWORD), PdfEngineErrorCause::passwordRequired);
+        QCOMPARE(PdfEngineError::causeFromWire(200), PdfEngineErrorCause::unspecified);
         QCOMPARE(decodeResponse(QByteArray("\x01", 1) + le16(0)).size(), 0);
         QVERIFY_THROWS_EXCEPTION(WireFormatError, decodeResponse(QByteArray("\x01", 1)));
         QVERIFY_THROWS_EXCEPTION(PdfCancelled, decodeResponse(QByteArray("\x02", 1)));

@@ -140,6 +140,17 @@ private:
     MemorySource m_inner;
 };
 
+PdfEngineErrorCause engineCauseOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PdfEngineError &e) {
+        return e.cause();
+    } catch (...) {
+        return PdfEngineErrorCause::unspecified;
+    }
+}
+
 } // namespace
 
 class TestPdfOps final : public QObject
@@ -215,6 +226,25 @@ private Q_SLOTS:
     {
         const auto doc = settle(m_pdf->open(src(QByteArray("not a pdf at all"))));
         QVERIFY(doc.failedWith<PdfEngineError>());
+    }
+
+    void engineFailuresNameTheirCause_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("cause");
+        QTest::newRow("locked") << makeLockedPdf(widthsFrom(101, 2)) << int(PdfEngineErrorCause::passwordRequired);
+        QTest::newRow("not a PDF") << QByteArray("not a pdf at all") << int(PdfEngineErrorCause::damaged);
+    }
+
+    // The error reply says why, so the host tells a locked file from a
+    // damaged one.
+    void engineFailuresNameTheirCause()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, cause);
+        const auto doc = settle(m_pdf->open(src(bytes)));
+        QVERIFY(doc.failedWith<PdfEngineError>());
+        QCOMPARE(int(engineCauseOf(doc.error)), cause);
     }
 
     void wrongKindsFailTheOpen()
@@ -433,6 +463,7 @@ private Q_SLOTS:
         const auto failed = settle((*editor.value)->extractPages({3}, std::make_shared<FailingSink>()));
         QVERIFY(failed.failedWith<PdfEngineError>());
         QCOMPARE(failed.errorMessage(), QStringLiteral("sink write failed"));
+        QCOMPARE(engineCauseOf(failed.error), PdfEngineErrorCause::sinkFailed);
         QVERIFY(settle((*editor.value)->dispose()).ok());
     }
 

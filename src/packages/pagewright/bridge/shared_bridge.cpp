@@ -11,7 +11,9 @@ BridgeReply toBridgeReply(const RouterResult &result)
     BridgeReply reply{decodeResponse(result.bytes), result.resourceIds.value(0, 0)};
     if (reply.map.contains(QStringLiteral("error"))) {
         const auto message = reply.map.value(QStringLiteral("error")).toText();
-        throw PdfEngineError(message ? *message : QStringLiteral("Engine error"));
+        const auto cause = reply.map.value(QStringLiteral("errorCause")).toInteger();
+        throw PdfEngineError(message ? *message : QStringLiteral("Engine error"),
+                             PdfEngineError::causeFromWire(cause.value_or(0)));
     }
     return reply;
 }

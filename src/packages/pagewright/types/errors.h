@@ -15,13 +15,28 @@ public:
     QString toString() const;
 };
 
+// What the engine says made a job fail (its PdfEngineCause).
+enum class PdfEngineErrorCause {
+    unspecified,
+    damaged,          // the document cannot be read
+    passwordRequired, // the document needs a password
+    sourceFailed,     // a read of the host's source failed
+    sinkFailed,       // the host's sink refused a chunk
+};
+
 // The engine (or the reply decoder) reported a failure.
 class PdfEngineError final : public PdfError
 {
 public:
-    using PdfError::PdfError;
+    explicit PdfEngineError(QString message, PdfEngineErrorCause cause = PdfEngineErrorCause::unspecified);
 
     QString typeName() const override;
+    PdfEngineErrorCause cause() const { return m_cause; }
+    // The cause an error reply names by number; unspecified for one unknown here.
+    static PdfEngineErrorCause causeFromWire(qint64 number);
+
+private:
+    PdfEngineErrorCause m_cause;
 };
 
 // The operation was cancelled. One shared instance serves every cancellation.

@@ -48,6 +48,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
+#include <cerrno>
+
 
 namespace {
 
@@ -445,6 +447,10 @@ void TestDocumentToolPages::pdfFailuresNameTheFile_data()
     QTest::newRow("damaged") << 1 << "\"in.pdf\" cannot be read: it is not a valid PDF file";
     QTest::newRow("file access") << 2 << "\"other.pdf\" cannot be read or written";
     QTest::newRow("own text stays") << 3 << "合并 PDF 失败: b.pdf 没有有效的页面范围";
+    QTest::newRow("locked") << 4 << "\"in.pdf\" is protected by a password";
+    QTest::newRow("disk full") << 5 << "The disk is full, so \"a.pdf\" could not be written";
+    QTest::newRow("no permission") << 6 << "No permission to write in \"/tmp/out\"";
+    QTest::newRow("no pages") << 7 << "No page of \"in.pdf\" can be read";
 }
 
 // What the PDF notices say: the kind of failure and the file, in English
@@ -462,6 +468,15 @@ void TestDocumentToolPages::pdfFailuresNameTheFile()
         cause = std::make_exception_ptr(PdfEngineError(QStringLiteral("bad xref")));
     else if (kind == 2)
         cause = std::make_exception_ptr(FileSystemError(QStringLiteral("Permission denied"), QStringLiteral("/tmp/other.pdf")));
+    else if (kind == 4)
+        cause = std::make_exception_ptr(PdfEngineError(QStringLiteral("invalid password"),
+                                                       PdfEngineErrorCause::passwordRequired));
+    else if (kind == 5 || kind == 6)
+        cause = std::make_exception_ptr(PdfOutputError(
+            FileSystemError(QStringLiteral("write failed"), QStringLiteral("/tmp/out/a.pdf"), kind == 5 ? ENOSPC : EACCES),
+            QStringLiteral("/tmp/out/a.pdf")));
+    else if (kind == 7)
+        cause = std::make_exception_ptr(PdfNoPagesError(QStringLiteral("PDF 文件没有页面")));
     else
         cause = std::make_exception_ptr(ArgumentError(QStringLiteral("b.pdf 没有有效的页面范围")));
     const QString technical = kind == 3 ? QStringLiteral("合并 PDF 失败: b.pdf 没有有效的页面范围")

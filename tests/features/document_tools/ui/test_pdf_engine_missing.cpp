@@ -12,8 +12,8 @@
 #include <QtTest/QTest>
 
 
-// A file that cannot be read stays at 0 pages in silence, unless the reason
-// is the engine library itself: then every PDF page says so.
+// A file that cannot be read stays at 0 pages, and every PDF page says why:
+// the engine library itself, or what is wrong with the file.
 class TestPdfEngineMissing final : public QObject
 {
     Q_OBJECT
@@ -61,12 +61,13 @@ void TestPdfEngineMissing::addedFileSaysEngineMissing()
         QCOMPARE(extract.pageCount(), 0);
     }
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
-    if (!engineMissing) {
-        QVERIFY(!event);
-        return;
-    }
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
+    if (!engineMissing) {
+        // With the engine there, the file itself is why it shows no pages.
+        QCOMPARE(event->message, QStringLiteral("无法读取“report.pdf”：它不是有效的 PDF 文件，或已损坏"));
+        return;
+    }
     QVERIFY2(event->message.startsWith(QStringLiteral("PDF 引擎未能加载，无法读取 PDF 文件。")), qPrintable(event->message));
 }
 

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void splitByPageCount();
     void splitEachPage();
     void notPdfShowsNothing();
+    void fullDiskKeepsWrittenParts();
     void customPagesField();
     void emptyRangeFails();
     void rangePastEndWarns();
@@ -246,6 +247,31 @@ void TestPdfSplitPage::notPdfShowsNothing()
     QCOMPARE(page.findChild<PdfPageGridView *>()->model()->rowCount(), 0);
     QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(), QStringLiteral("预计生成 0 个文件"));
     QCOMPARE(page.findChild<PdfFileInfoCard *>()->chipTexts(), (QStringList{"0 页", "26 B"}));
+}
+
+// A split that runs out of disk fails with the cause and says which parts
+// it wrote; they stay, and their folder opens from the result.
+void TestPdfSplitPage::fullDiskKeepsWrittenParts()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("small"));
+    const PdfScratchMount disk(out, "size=2m", false);
+    if (!disk.mounted())
+        QSKIP("cannot mount a small file system here");
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("book.pdf"), makeBookPdf(40, 1, 3, 256));
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
+    PdfSplitPage page(container);
+    QVERIFY(PdfPageTests::loadAndRender(page, source));
+    page.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_eachPage"))->click();
+    start(page, out);
+    const int written = int(splitPdfsIn(out).size());
+    QVERIFY(written > 0 && written < 40);
+    QCOMPARE(splitResultTitle(&page), QStringLiteral("拆分失败"));
+    const QString message = splitResultMessage(&page);
+    QVERIFY2(message.startsWith(QStringLiteral("磁盘已满，“book_page_")), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral("。已写入的 %1 个文件保留在 small").arg(written)), qPrintable(message));
+    QCOMPARE(page.result()->outputFolder, std::optional<QString>(out));
+    QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::error);
 }
 
 void TestPdfSplitPage::customPagesField()

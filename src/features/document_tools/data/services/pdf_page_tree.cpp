@@ -5,6 +5,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <exception>
 #include <set>
@@ -52,6 +53,22 @@ std::optional<qsizetype> pdfPageTreeLeafCount(const QString &path)
         return leaves;
     } catch (const std::exception &) {
         // qpdf's own errors and damage it cannot mend: nothing to show.
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> pdfRewrittenByQpdf(const QString &path)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(QFile::encodeName(path).constData());
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
+        writer.write();
+        const auto buffer = writer.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    } catch (const std::exception &) {
         return std::nullopt;
     }
 }

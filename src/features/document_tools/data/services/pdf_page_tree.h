@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <optional>
@@ -11,3 +12,8 @@
 // Qt Pdf's reader walks such a tree without end, so no file goes to it
 // without this check. Reads only the page tree; blocking.
 std::optional<qsizetype> pdfPageTreeLeafCount(const QString &path);
+
+// The document as qpdf reads it, mended where it can, written out anew in
+// memory; nothing when qpdf cannot read it. For files Qt Pdf refuses that
+// qpdf reads (a damaged header, a broken cross-reference table). Blocking.
+std::optional<QByteArray> pdfRewrittenByQpdf(const QString &path);

@@ -1,6 +1,7 @@
 #include "features/document_tools/data/services/pdf_service.h"
 
 #include "core/async/background.h"
+#include "core/file/file_read_budget.h"
 #include "core/log/log.h"
 #include "core/raster/raster_image.h"
 #include "features/document_tools/data/services/pdf_image_writer.h"
@@ -112,15 +113,41 @@ QCoro::Task<PdfResult> PdfService::getInfo(QString inputPath, CancelFlag cancel)
 
 int PdfService::openForRendering(QPdfDocument &document, const QString &path)
 {
+    // Before anything parses it: the tree walk alone would take minutes on
+    // a file the other PDF work refuses at once.
+    try {
+        FileReadBudget::check(path, FileReadBudget::pdfBytes);
+    } catch (const FileRefusedError &e) {
+        kLog.w(QStringLiteral("PDF 文件被拒绝，不渲染页面"), LogError(e));
+        return 0;
+    }
     const std::optional<qsizetype> listed = pdfPageTreeLeafCount(path);
     if (!listed) {
         kLog.w(QStringLiteral("PDF 页面树无法读取或有环，不渲染页面"));
         return 0;
     }
-    if (document.load(path) != QPdfDocument::Error::None)
+    if (document.load(path) == QPdfDocument::Error::None && document.pageCount() > 0) {
+        // Qt Pdf may believe a /Count the tree does not hold.
+        return int(std::min<qsizetype>(document.pageCount(), *listed));
+    }
+    // Qt Pdf gives up on damage qpdf mends (a flipped byte in the header, a
+    // broken page tree): it renders qpdf's rewrite, a plain tree of the
+    // pages qpdf finds, which the document keeps.
+    document.close();
+    const std::optional<QByteArray> rewritten = pdfRewrittenByQpdf(path);
+    if (!rewritten)
         return 0;
-    // Qt Pdf may believe a /Count the tree does not hold.
-    return int(std::min<qsizetype>(document.pageCount(), *listed));
+    auto *buffer = new QBuffer(&document);
+    buffer->setData(*rewritten);
+    if (!buffer->open(QIODevice::ReadOnly))
+        return 0;
+    document.load(buffer);
+    // Qt Pdf may end a load from a device in status Error with no error
+    // and every page there; the pages decide.
+    if (document.error() != QPdfDocument::Error::None)
+        return 0;
+    kLog.i(QStringLiteral("Qt Pdf 无法直接读取，改用 qpdf 修复后的副本渲染"));
+    return document.pageCount();
 }
 
 std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pageNumber, int width)

@@ -67,9 +67,9 @@ public:
     QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(QString inputPath, Progress progress, int width,
                                                                  CancelFlag cancel);
 
-    // Loads a file for page images once its page tree passes
-    // pdfPageTreeLeafCount; the number of pages to render, 0 when the file
-    // is refused or does not load. Blocking.
+    // Loads a file for page images once it passes FileReadBudget (pdfBytes)
+    // and its page tree passes pdfPageTreeLeafCount; the number of pages to
+    // render, 0 when the file is refused or does not load. Blocking.
     static int openForRendering(QPdfDocument &document, const QString &path);
     // PNG of one page (1-based) on white, `width` pixels wide; blocking.
     static std::optional<QByteArray> renderPage(QPdfDocument &document, int pageNumber, int width);

@@ -12,11 +12,14 @@
 #include "packages/pagewright/types/errors.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -37,14 +40,20 @@ QCoro::Task<std::shared_ptr<DataSource>> openInput(QString path)
 QCoro::Task<std::shared_ptr<FileSink>> FileSink::create(QString path)
 {
     auto opening = runInBackground([path] {
-        const QString partial = SafeOutputFile::createPartial(path);
-        const int fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) {
-            const int error = errno;
-            QFile::remove(partial);
-            throw FileSystemError(QStringLiteral("Cannot open file"), path, error);
+        try {
+            const QString partial = SafeOutputFile::createPartial(path);
+            const int fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0) {
+                const int error = errno;
+                QFile::remove(partial);
+                throw FileSystemError(QStringLiteral("Cannot open file"), path, error);
+            }
+            return std::make_shared<FileSink>(path, partial, fd);
+        } catch (const PdfOutputError &) {
+            throw;
+        } catch (const FileSystemError &e) {
+            throw PdfOutputError(e, path);
         }
-        return std::make_shared<FileSink>(path, partial, fd);
     });
     co_return co_await opening;
 }
@@ -72,7 +81,7 @@ void writeAll(int fd, const QString &path, const char *data, qint64 length)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw FileSystemError(QStringLiteral("Cannot write file"), path, errno);
+            throw PdfOutputError(FileSystemError(QStringLiteral("Cannot write file"), path, errno), path);
         done += n;
     }
 }
@@ -84,8 +93,14 @@ QCoro::Task<> FileSink::write(QByteArray chunk)
     if (m_file->fd < 0 || m_discarded)
         throw StateError(QStringLiteral("output closed"));
     m_size += chunk.size();
-    auto writing = runInBackground(
-        [file = m_file, chunk] { writeAll(file->fd, file->path, chunk.constData(), chunk.size()); });
+    auto writing = runInBackground([file = m_file, chunk] {
+        try {
+            writeAll(file->fd, file->path, chunk.constData(), chunk.size());
+        } catch (...) {
+            file->remember(std::current_exception());
+            throw;
+        }
+    });
     try {
         co_await writing;
     } catch (...) {
@@ -101,8 +116,26 @@ void FileSink::writeNow(const char *data, qint64 length)
 {
     if (m_file->fd < 0 || m_discarded)
         throw StateError(QStringLiteral("output closed"));
-    writeAll(m_file->fd, m_file->path, data, length);
+    try {
+        writeAll(m_file->fd, m_file->path, data, length);
+    } catch (...) {
+        m_file->remember(std::current_exception());
+        throw;
+    }
     m_size += length;
+}
+
+std::exception_ptr FileSink::failure() const
+{
+    const std::lock_guard lock(m_file->mutex);
+    return m_file->failure;
+}
+
+void FileSink::Descriptor::remember(std::exception_ptr error)
+{
+    const std::lock_guard lock(mutex);
+    if (!failure)
+        failure = std::move(error);
 }
 
 QCoro::Task<QString> FileSink::finish()
@@ -114,9 +147,13 @@ QCoro::Task<QString> FileSink::finish()
         if (::close(fd) != 0) {
             const int error = errno;
             QFile::remove(file->partial);
-            throw FileSystemError(QStringLiteral("Cannot write file"), file->path, error);
+            throw PdfOutputError(FileSystemError(QStringLiteral("Cannot write file"), file->path, error), file->path);
         }
-        return SafeOutputFile::publish(file->partial, file->path);
+        try {
+            return SafeOutputFile::publish(file->partial, file->path);
+        } catch (const FileSystemError &e) {
+            throw PdfOutputError(e, file->path);
+        }
     });
     const QString written = co_await closing;
     m_finished = true;
@@ -165,6 +202,33 @@ QCoro::Task<int> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, Canc
     const auto disposing = doc->dispose();
     co_await disposing;
     co_return count;
+}
+
+std::exception_ptr withSinkCause(const std::exception_ptr &error, const FileSink &sink)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PdfEngineError &e) {
+        if (e.cause() == PdfEngineErrorCause::sinkFailed) {
+            if (std::exception_ptr own = sink.failure())
+                return own;
+        }
+    } catch (...) {
+    }
+    return error;
+}
+
+std::optional<PdfFailure> stoppingFailure(const std::exception_ptr &error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const PdfOutputError &e) {
+        return e.stopping();
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 void report(const Progress &progress, int done, int total)
@@ -235,8 +299,77 @@ QByteArray PdfWork::readWhole(const QString &path, qint64 budget)
 
 QCoro::Task<QString> PdfWork::writeFile(QString path, QByteArray bytes)
 {
-    auto writing = runInBackground([path, bytes] { return SafeOutputFile::writeBytes(path, bytes); });
+    auto writing = runInBackground([path, bytes] {
+        try {
+            return SafeOutputFile::writeBytes(path, bytes);
+        } catch (const FileSystemError &e) {
+            throw PdfOutputError(e, path, bytes.size());
+        }
+    });
     co_return co_await writing;
+}
+
+namespace {
+
+bool folderExists(const QString &path)
+{
+    return QFileInfo(path).isDir();
+}
+
+// A folder that is missing: gone, unless the nearest folder above it that
+// exists refuses to hold it.
+PdfFailure missingFolderFailure(const QString &folder)
+{
+    QString above = QFileInfo(folder).absolutePath();
+    while (!folderExists(above) && QFileInfo(above).absolutePath() != above)
+        above = QFileInfo(above).absolutePath();
+    if (folderExists(above) && ::access(QFile::encodeName(above).constData(), W_OK) != 0)
+        return {PdfFailureKind::writeDenied, above};
+    return {PdfFailureKind::folderGone, folder};
+}
+
+std::optional<PdfFailure> outputCause(int osError, const QString &outputPath, qint64 bytes)
+{
+    const QString folder = QFileInfo(outputPath).absolutePath();
+    switch (osError) {
+    case ENOSPC:
+    case EDQUOT:
+        return PdfFailure{PdfFailureKind::diskFull, outputPath};
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return PdfFailure{PdfFailureKind::writeDenied, folder};
+    case ENOENT:
+    case ENOTDIR:
+        if (!folderExists(folder))
+            return missingFolderFailure(folder);
+        return std::nullopt;
+    case 0:
+        break;
+    default:
+        return std::nullopt;
+    }
+    // Some writers lose the system's error: the folder tells instead.
+    if (!folderExists(folder))
+        return missingFolderFailure(folder);
+    const QByteArray name = QFile::encodeName(folder);
+    if (::access(name.constData(), W_OK) != 0)
+        return PdfFailure{PdfFailureKind::writeDenied, folder};
+    struct statvfs space = {};
+    if (::statvfs(name.constData(), &space) == 0) {
+        const qint64 free = qint64(space.f_bavail) * qint64(space.f_frsize);
+        if (free < std::max<qint64>(bytes, 1))
+            return PdfFailure{PdfFailureKind::diskFull, outputPath};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PdfOutputError::PdfOutputError(const FileSystemError &error, const QString &outputPath, qint64 bytes)
+    : FileSystemError(error.message(), error.path().isEmpty() ? outputPath : error.path(), error.osError())
+    , m_stopping(outputCause(error.osError(), outputPath, bytes))
+{
 }
 
 PdfResult PdfResult::ok(int pageCount, std::optional<QString> outputPath, std::optional<QStringList> outputFiles,
@@ -271,9 +404,28 @@ PdfResult PdfResult::fail(QString error, const std::exception_ptr &cause, const 
     } catch (const PdfCancelled &) {
         failure.kind = PdfFailureKind::cancelled;
     } catch (const PdfEngineError &e) {
-        // The bridge's own text for a library without the engine's functions.
-        failure.kind = e.message().startsWith(QLatin1String("Engine function unavailable")) ? PdfFailureKind::engineUnavailable
-                                                                                           : PdfFailureKind::damaged;
+        switch (e.cause()) {
+        case PdfEngineErrorCause::passwordRequired:
+            failure.kind = PdfFailureKind::passwordProtected;
+            break;
+        case PdfEngineErrorCause::sourceFailed:
+        case PdfEngineErrorCause::sinkFailed:
+            failure.kind = PdfFailureKind::fileAccess;
+            break;
+        case PdfEngineErrorCause::damaged:
+        case PdfEngineErrorCause::unspecified:
+            // The bridge's own text for a library without the engine's functions.
+            failure.kind = e.message().startsWith(QLatin1String("Engine function unavailable"))
+                ? PdfFailureKind::engineUnavailable
+                : PdfFailureKind::damaged;
+            break;
+        }
+    } catch (const PdfNoPagesError &) {
+        failure.kind = PdfFailureKind::noPages;
+    } catch (const PdfOutputError &e) {
+        failure = e.stopping().value_or(PdfFailure{PdfFailureKind::fileAccess, e.path()});
+    } catch (const FileRefusedError &e) {
+        failure = {PdfFailureKind::refused, e.path().isEmpty() ? path : e.path(), e.message()};
     } catch (const FileSystemError &e) {
         failure.kind = PdfFailureKind::fileAccess;
         if (!e.path().isEmpty())
@@ -333,6 +485,9 @@ QCoro::Task<PdfResult> PdfWork::getInfo(QString inputPath, CancelFlag cancel)
         auto counting = countPages(input, cancel);
         const int count = co_await counting;
         kLog.d(QStringLiteral("PDF 页数: %1").arg(count));
+        // As a merge of it would: a document without a readable page fails.
+        if (count < 1)
+            throw PdfNoPagesError(QStringLiteral("PDF 文件没有页面"));
         co_return PdfResult::ok(count, std::nullopt, std::nullopt, input->length());
     } catch (...) {
         const auto error = std::current_exception();

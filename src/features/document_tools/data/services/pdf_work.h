@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/file/file_read_budget.h"
 
 #include <QtCore/QByteArray>
@@ -46,7 +47,13 @@ enum class PdfSplitMode {
 enum class PdfFailureKind {
     engineUnavailable, // the PDF engine is missing or incomplete
     damaged,           // the engine could not read the document
+    passwordProtected, // the document opens only with its password
+    noPages,           // the document opens but none of its pages can be read
     fileAccess,        // a file could not be read or written
+    refused,           // a reader refused the file before reading it (text says why)
+    diskFull,          // the disk filled up while the file was written
+    writeDenied,       // no permission to write in the folder (path)
+    folderGone,        // the output folder (path) no longer exists
     cancelled,
     other,
 };
@@ -55,6 +62,8 @@ struct PdfFailure
 {
     PdfFailureKind kind = PdfFailureKind::other;
     QString path;
+    // For refused: the refusal's own text, already in the interface language.
+    QString text;
 
     bool operator==(const PdfFailure &) const = default;
 };
@@ -85,6 +94,29 @@ struct PdfResult
     static PdfResult fail(QString error, const std::exception_ptr &cause, const QString &path);
 
     bool operator==(const PdfResult &) const = default;
+};
+
+// A result could not be written. stopping() names the cause when it fails
+// every later write into the same folder as well (the disk full, no
+// permission, the folder gone), so work writing several files ends there.
+class PdfOutputError final : public FileSystemError
+{
+public:
+    // The cause comes from the error's system error, else from a look at the
+    // folder now (bytes: what the write needed, 0 when unknown). Blocking.
+    PdfOutputError(const FileSystemError &error, const QString &outputPath, qint64 bytes = 0);
+
+    const std::optional<PdfFailure> &stopping() const { return m_stopping; }
+
+private:
+    std::optional<PdfFailure> m_stopping;
+};
+
+// The document opened, but it lists no page that can be read.
+class PdfNoPagesError final : public FormatError
+{
+public:
+    using FormatError::FormatError;
 };
 
 QString pdfSplitModeName(PdfSplitMode mode);

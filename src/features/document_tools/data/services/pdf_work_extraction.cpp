@@ -340,7 +340,7 @@ QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSpl
     const int count = co_await counting;
     kLog.d(QStringLiteral("PDF 总页数: %1").arg(count));
     if (count < 1)
-        co_return PdfResult::fail(QStringLiteral("PDF 文件没有页面"));
+        throw PdfNoPagesError(QStringLiteral("PDF 文件没有页面"));
     if (mode == PdfSplitMode::byPageCount && pagesPerFile < 1)
         co_return PdfResult::fail(QStringLiteral("每份页数必须大于 0"));
 
@@ -478,6 +478,8 @@ QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSpl
     // and its progress reported, and only without a cancel.
     std::optional<QCoro::Task<PartOutcome>> writing; // of part i - 1
     bool stopped = false;
+    // A write failure that every later part would meet too ends the split.
+    std::exception_ptr ending;
     for (size_t i = 0; i <= parts.size(); ++i) {
         std::optional<PartExtraction> extraction;
         if (i < parts.size() && !(stopped = cancelled())) {
@@ -492,6 +494,11 @@ QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSpl
             QCoro::Task<PartOutcome> pending = std::move(*writing);
             writing.reset();
             const PartOutcome outcome = co_await pending;
+            if (stoppingFailure(outcome.failure)) {
+                kLog.e(QStringLiteral("写入拆分结果失败，停止拆分"), LogError(outcome.failure, true));
+                ending = outcome.failure;
+                break;
+            }
             parts[i - 1].done(outcome);
             report(progress, parts[i - 1].progressDone, parts[i - 1].progressTotal);
         }
@@ -499,7 +506,7 @@ QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSpl
             break;
         writing.emplace(writePart(std::move(*extraction), parts[i].target, parts[i].single));
     }
-    if (stopped) {
+    if (stopped || ending) {
         // Settled before returning: they wrote nothing.
         while (!ahead.empty()) {
             QCoro::Task<PartExtraction> pending = std::move(ahead.front());
@@ -507,8 +514,17 @@ QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSpl
             const PartExtraction discarded = co_await pending;
             Q_UNUSED(discarded);
         }
-        co_return PdfResult::fail(QStringLiteral("拆分已取消"));
     }
+    if (ending) {
+        // The parts written before stay, and the result lists them.
+        PdfResult failed =
+            PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + errorText(ending), ending, inputPath);
+        failed.outputFiles = outputFiles;
+        failed.warnings = warnings;
+        co_return failed;
+    }
+    if (stopped)
+        co_return PdfResult::fail(QStringLiteral("拆分已取消"));
 
     if (outputFiles.isEmpty()) {
         QString text = QStringLiteral("没有成功拆分任何页面");
@@ -526,6 +542,8 @@ QCoro::Task<PdfResult> extractFrom(PageSource &source, QString outputPath, QList
     auto counting = source.countPages();
     const int count = co_await counting;
     kLog.d(QStringLiteral("源文件总页数: %1").arg(count));
+    if (count < 1)
+        throw PdfNoPagesError(QStringLiteral("PDF 文件没有页面"));
     QList<int> kept;
     QList<int> invalid;
     for (int n : pageNumbers) {
@@ -543,7 +561,12 @@ QCoro::Task<PdfResult> extractFrom(PageSource &source, QString outputPath, QList
     auto creating = FileSink::create(outputPath);
     const std::shared_ptr<FileSink> sink = co_await creating;
     auto extracting = source.extract(kept, false, sink);
-    const PageSource::Extracted extracted = co_await extracting;
+    PageSource::Extracted extracted;
+    try {
+        extracted = co_await extracting;
+    } catch (...) {
+        std::rethrow_exception(withSinkCause(std::current_exception(), *sink));
+    }
     source.retire();
     auto finishing = sink->finish();
     PageRangeResult range;

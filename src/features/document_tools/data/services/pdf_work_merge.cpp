@@ -89,8 +89,11 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, Progress
             auto merging = editor->mergeFrom(source);
             pages = co_await merging - totalPages;
         }
-        if (pages < 1)
+        if (pages < 1) {
+            if (input.ranges.isEmpty())
+                throw PdfNoPagesError(noPages);
             throw ArgumentError(noPages);
+        }
         totalPages += pages;
         report(progress, i + 1, total);
     }
@@ -99,7 +102,11 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, Progress
     auto creating = FileSink::create(outputPath);
     const std::shared_ptr<FileSink> sink = co_await creating;
     auto saving = editor->save(sink, PdfSaveFullRewrite{true, true, PdfEncryptionKeep{}});
-    co_await saving;
+    try {
+        co_await saving;
+    } catch (...) {
+        std::rethrow_exception(withSinkCause(std::current_exception(), *sink));
+    }
     auto finishing = sink->finish();
     const QString written = co_await finishing;
     auto disposing = editor->dispose();

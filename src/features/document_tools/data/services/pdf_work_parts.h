@@ -10,7 +10,10 @@
 #include <QCoro/QCoroTask>
 
 #include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class CancelHook;
 class DataSource;
@@ -40,6 +43,9 @@ public:
     ~FileSink() override;
 
     qint64 size() const { return m_size; }
+    // The first write failure, also one on the engine's thread (a
+    // PdfOutputError); null while every write succeeded.
+    std::exception_ptr failure() const;
 
     QCoro::Task<> write(QByteArray chunk) override;
     bool writesOnAnyThread() const override { return true; }
@@ -59,7 +65,10 @@ private:
         QString path; // as asked for, and named in errors
         QString partial;
         int fd = -1;
+        mutable std::mutex mutex;
+        std::exception_ptr failure;
 
+        void remember(std::exception_ptr error);
         ~Descriptor();
     };
 
@@ -85,6 +94,13 @@ private:
 // co_await are named locals: g++ 12 mishandles temporaries that live across
 // a suspension.
 QCoro::Task<int> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, PdfWork::CancelFlag cancel);
+
+// The sink's own failure when the engine failed because the sink refused a
+// chunk (the engine only knows that it did), else error.
+std::exception_ptr withSinkCause(const std::exception_ptr &error, const FileSink &sink);
+
+// The failure that ends work writing several files, when error is one.
+std::optional<PdfFailure> stoppingFailure(const std::exception_ptr &error);
 
 void report(const PdfWork::Progress &progress, int done, int total);
 

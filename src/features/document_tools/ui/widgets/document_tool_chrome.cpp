@@ -198,7 +198,8 @@ QString documentFailureText(ProviderContainer &container, const PdfResult &resul
 {
     if (!result.failure)
         return result.error.value_or(QString());
-    const TrArgs args{{QStringLiteral("file"), QFileInfo(result.failure->path).fileName()}};
+    const TrArgs args{{QStringLiteral("file"), QFileInfo(result.failure->path).fileName()},
+                      {QStringLiteral("folder"), QDir::toNativeSeparators(result.failure->path)}};
     const auto text = [&](const char *key, const char *fallback) {
         return i18n::tr(&container, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
     };
@@ -207,8 +208,22 @@ QString documentFailureText(ProviderContainer &container, const PdfResult &resul
         return text("document_tools.failure.engine_unavailable", "PDF 引擎不可用，“{file}”未处理。请重新安装本应用");
     case PdfFailureKind::damaged:
         return text("document_tools.failure.damaged", "无法读取“{file}”：它不是有效的 PDF 文件，或已损坏");
+    case PdfFailureKind::passwordProtected:
+        return text("document_tools.failure.password_protected", "“{file}”受密码保护，没有密码无法打开");
+    case PdfFailureKind::noPages:
+        return text("document_tools.failure.no_pages", "“{file}”中没有可以读取的页面");
     case PdfFailureKind::fileAccess:
         return text("document_tools.failure.file_access", "无法读取或写入“{file}”，请检查文件是否存在以及访问权限");
+    case PdfFailureKind::refused:
+        if (!result.failure->text.isEmpty())
+            return result.failure->text;
+        return text("document_tools.failure.file_access", "无法读取或写入“{file}”，请检查文件是否存在以及访问权限");
+    case PdfFailureKind::diskFull:
+        return text("document_tools.failure.disk_full", "磁盘已满，“{file}”未能写入");
+    case PdfFailureKind::writeDenied:
+        return text("document_tools.failure.write_denied", "没有在“{folder}”中写入的权限");
+    case PdfFailureKind::folderGone:
+        return text("document_tools.failure.folder_gone", "文件夹“{folder}”已不存在");
     case PdfFailureKind::cancelled:
         return text("document_tools.failure.cancelled", "已取消，“{file}”未完成");
     case PdfFailureKind::other:

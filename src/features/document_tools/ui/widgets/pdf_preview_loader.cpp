@@ -5,6 +5,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/ui/widgets/document_tool_chrome.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -15,10 +16,16 @@ constexpr int kThumbnailWidth = 150;
 
 } // namespace
 
-void reportWhenPdfEngineMissing(ProviderContainer &container, PdfDocumentOperations &service, const PdfResult &info)
+void reportWhenPdfFactsFail(ProviderContainer &container, PdfDocumentOperations &service, const PdfResult &info)
 {
-    if (info.success || service.engineLoaded())
+    if (info.success)
         return;
+    if (service.engineLoaded()) {
+        // Why the file shows no pages: locked, damaged, without a readable page.
+        if (info.failure && info.failure->kind != PdfFailureKind::cancelled)
+            container.notifier(appFeedbackProvider).error(documentFailureText(container, info));
+        return;
+    }
     container.notifier(appFeedbackProvider)
         .localFailure(i18n::tr(&container, QStringLiteral("document_tools.pdf_engine_unavailable"),
                         QStringLiteral("The PDF engine could not be loaded, so PDF files cannot be read.")));
@@ -41,7 +48,7 @@ QCoro::Task<bool> PdfPreviewLoader::open(QString path)
     const PdfResult result = co_await info;
     if (!self || !ticket.isCurrent())
         co_return false;
-    reportWhenPdfEngineMissing(m_container, *service, result);
+    reportWhenPdfFactsFail(m_container, *service, result);
     m_ticket = ticket;
     m_path = path;
     m_name = QFileInfo(path).fileName();

@@ -14,9 +14,10 @@ class PdfDocumentOperations;
 class ProviderContainer;
 struct PdfResult;
 
-// After a file's facts failed: when the engine itself did not load, says so
-// (translated) instead of leaving the file at 0 pages in silence.
-void reportWhenPdfEngineMissing(ProviderContainer &container, PdfDocumentOperations &service, const PdfResult &info);
+// After a file's facts failed: says why (translated) instead of leaving the
+// file at 0 pages in silence: the engine did not load, or the failure's kind
+// and file (documentFailureText).
+void reportWhenPdfFactsFail(ProviderContainer &container, PdfDocumentOperations &service, const PdfResult &info);
 
 // The one PDF a single-file page works on: its facts from the service and
 // its page thumbnails. Each open takes a ticket and clear() invalidates it,

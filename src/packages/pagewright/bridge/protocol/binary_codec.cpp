@@ -373,6 +373,8 @@ public:
         return s;
     }
 
+    bool atEnd() const { return m_pos >= m_size; }
+
 private:
     const char *m_data;
     qsizetype m_size;
@@ -458,10 +460,11 @@ QByteArray encodeRequest(const QString &op, const WireMap &args)
     return out;
 }
 
-QByteArray encodeErrorResponse(const QString &message)
+QByteArray encodeErrorResponse(const QString &message, int cause)
 {
     QByteArray out(1, char(0));
     putBlock(out, message.toUtf8());
+    out.append(char(quint8(cause)));
     return out;
 }
 
@@ -471,8 +474,13 @@ WireMap decodeResponse(const QByteArray &reply)
         return WireMap{{QStringLiteral("error"), QStringLiteral("empty response")}};
     Reader r(reply);
     const quint8 status = r.number<quint8>();
-    if (status == 0)
-        return WireMap{{QStringLiteral("error"), r.text(r.number<quint32>())}};
+    if (status == 0) {
+        WireMap error{{QStringLiteral("error"), r.text(r.number<quint32>())}};
+        // An engine older than the causes ends the reply after the message.
+        if (!r.atEnd())
+            error.insert(QStringLiteral("errorCause"), int(r.number<quint8>()));
+        return error;
+    }
     if (status == 2)
         std::rethrow_exception(PdfCancelled::instance());
     return readMap(r);

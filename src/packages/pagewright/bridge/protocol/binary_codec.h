@@ -110,8 +110,9 @@ private:
 
 // The request for one engine operation; null arguments are left out.
 QByteArray encodeRequest(const QString &op, const WireMap &args);
-// An error reply, as the engine writes one.
-QByteArray encodeErrorResponse(const QString &message);
-// The reply as a map; an error reply becomes {"error": message}. Raises
+// An error reply, as the engine writes one; cause is a PdfEngineCause.
+QByteArray encodeErrorResponse(const QString &message, int cause = 0);
+// The reply as a map; an error reply becomes {"error": message} and, when
+// the reply names one, "errorCause" (a PdfEngineCause). Raises
 // PdfCancelled for a cancelled reply and WireFormatError for a broken one.
 WireMap decodeResponse(const QByteArray &reply);

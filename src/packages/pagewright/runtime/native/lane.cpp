@@ -375,7 +375,7 @@ struct NativeLaneState
             ok = co_await delivering;
         }
         // As the engine answers a job whose sink failed.
-        state->settle(jobId, ok ? message : encodeErrorResponse(QStringLiteral("sink write failed")));
+        state->settle(jobId, ok ? message : encodeErrorResponse(QStringLiteral("sink write failed"), PDF_ENGINE_CAUSE_SINK_FAILED));
     }
 
     void settle(qint64 jobId, const QByteArray &message)

@@ -229,7 +229,7 @@ QCoro::Task<> PdfMergePage::appendFiles(QList<std::pair<QString, qint64>> files)
         const PdfResult result = co_await info;
         if (!self)
             co_return;
-        reportWhenPdfEngineMissing(m_container, *service, result);
+        reportWhenPdfFactsFail(m_container, *service, result);
         PDFFile file;
         file.entryId = m_nextEntryId++;
         file.name = QFileInfo(path).fileName();

@@ -297,9 +297,21 @@ QCoro::Task<> PdfSplitPage::startSplit()
             co_return;
         m_processing = false;
         SplitProcessResult shown;
-        const QString error = documentFailureText(container, result);
+        QString error = documentFailureText(container, result);
+        const QStringList kept = result.success ? QStringList() : result.outputFiles.value_or(QStringList());
+        if (!kept.isEmpty()) {
+            // A split that stopped part way keeps the parts it wrote.
+            error = tr("document_tools.split_failed_kept", "{error}。已写入的 {count} 个文件保留在 {dir}",
+                       {{QStringLiteral("error"), error},
+                        {QStringLiteral("count"), int(kept.size())},
+                        {QStringLiteral("dir"), lastComponent(*folder)}});
+        }
         if (!result.success) {
             shown = {.success = false, .title = tr("document_tools.split_failed", "拆分失败"), .message = error};
+            if (!kept.isEmpty()) {
+                shown.outputPath = kept.first();
+                shown.outputFolder = *folder;
+            }
         } else {
             const QStringList files = result.outputFiles.value_or(QStringList());
             const int count = int(files.size());
