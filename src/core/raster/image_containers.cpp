@@ -265,9 +265,11 @@ bool bmpIsComplete(const QByteArray &bytes)
         return bmpRunsComplete(bytes, qsizetype(start), width, height, compression == 2);
     if (compression != 0 && compression != 3 && compression != 6)
         return true;
+    if (bits == 0)
+        return true;
     // The reader takes whole padded rows: the last one needs its padding too.
     const qint64 stride = (width * bits + 31) / 32 * 4;
-    return bytes.size() - start >= stride * height;
+    return (bytes.size() - start) / stride >= height;
 }
 
 QList<std::pair<QByteArray, QByteArray>> walkWebp(const QByteArray &bytes)

@@ -159,7 +159,7 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height)
 
 QByteArray bmpHeaderOnly(qint32 width, qint32 height)
 {
-    QByteArray bytes(14 + 40, '\0');
+    QByteArray bytes(14 + 40 + 1, '\0'); // one byte of the first row
     char *p = bytes.data();
     p[0] = 'B';
     p[1] = 'M';

@@ -34,7 +34,7 @@ QByteArray jpegWithRichMetadata(const QByteArray &jpeg, int orientation);
 QByteArray pngWithChunks(const QByteArray &png, const QList<std::pair<QByteArray, QByteArray>> &chunks);
 // A PNG header (IHDR only, then IEND) claiming the given size.
 QByteArray pngHeaderOnly(quint32 width, quint32 height);
-// A 24-bit BMP header (no pixels) claiming the given size.
+// A 24-bit BMP header claiming the given size, then one byte of pixels.
 QByteArray bmpHeaderOnly(qint32 width, qint32 height);
 // A 2 x 2 RLE8 BMP, whole or cut after its first row.
 QByteArray rleBmp(bool withEnd);
@@ -64,8 +64,8 @@ QString misplacedBlock(const QImage &image, int side, int orientation);
 QByteArray iccBlob();
 
 // Truncated JPEG/PNG/GIF/WebP/TIFF/BMP files, headers claiming more pixels
-// than they hold (a PNG of 100000 x 100000, a BMP of 9000 x 6208 without
-// rows) and run-length data that ends early, by name.
+// than they hold (a PNG of 100000 x 100000, a BMP of 9000 x 6208 with one
+// byte of rows) and run-length data that ends early, by name.
 QList<std::pair<const char *, QByteArray>> damagedInputs();
 QList<quint8> jpegMarkers(const QByteArray &jpeg);
 QList<QByteArray> pngChunkTypes(const QByteArray &png, bool withIdat = true);

@@ -144,12 +144,13 @@ void TestRasterDecoder::everyFormatTurnsUpright()
 
 void TestRasterDecoder::bmpRowsMustAllBeThere()
 {
-    // A header declaring 9000 x 6208 with no rows is no picture, nor a preview.
+    // A header declaring 9000 x 6208 and one byte of rows is no picture, nor a preview.
     const QByteArray header = Fixtures::bmpHeaderOnly(9000, 6208);
     QVERIFY(!bmpIsComplete(header));
     QVERIFY(!RasterDecoder::decode(header));
     QVERIFY(!RasterDecoder::preview(header, 256));
     QVERIFY(!RasterDecoder::peekDecodedSize(header));
+    QVERIFY(!bmpIsComplete(Fixtures::bmpHeaderOnly(0x7FFFFFFF, -0x7FFFFFFF))); // rows x height beyond 64 bits
     // One byte short of the last row (its padding) is as cut off.
     const QByteArray whole = RasterEncoder::bmp(Fixtures::photo(5, 3));
     QVERIFY(bmpIsComplete(whole));
