@@ -28,11 +28,33 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include <algorithm>
+
 namespace {
 
 using Fuzz::copyOf;
 using Fuzz::FileOf;
 using Fuzz::require;
+
+// Pictures within the decoder's own budget can still take seconds under the
+// sanitizers (a few bytes declaring a large canvas of one colour): above this
+// the target stops after the header checks, unless the decoder's budget
+// refuses the size anyway, which costs nothing.
+constexpr qint64 kRasterFuzzPixels = qint64(1) << 20;
+
+bool declaresTooManyPixels(const QByteArray &bytes)
+{
+    QSize declared = RasterDecoder::peekSize(bytes).value_or(QSize());
+    qint64 frames = 1;
+    if (const std::optional<QSize> canvas = gifCanvasSize(bytes)) {
+        declared = declared.expandedTo(*canvas);
+        // Every frame is drawn on the whole canvas; each starts with an image
+        // separator, so their count is at most the number of such bytes.
+        frames = std::max<qint64>(1, bytes.count(char(0x2C)));
+    }
+    const qint64 pixels = qint64(std::max(declared.width(), 0)) * std::max(declared.height(), 0);
+    return pixels * frames > kRasterFuzzPixels && pixels <= RasterLimits::maxPixels;
+}
 
 void raster(QByteArrayView view)
 {
@@ -41,12 +63,14 @@ void raster(QByteArrayView view)
     jpegIsComplete(bytes);
     gifIsComplete(bytes);
     gifCanvasSize(bytes);
+    bmpIsComplete(bytes);
     for (const char *format : {"jpeg", "png", "webp", "tiff", "gif"}) {
         exifOrientation(extractExif(bytes, format));
         extractIccProfile(bytes, format);
     }
-    RasterDecoder::peekSize(bytes);
     RasterDecoder::peekMetadata(bytes);
+    if (declaresTooManyPixels(bytes))
+        return;
     RasterDecoder::preview(bytes, 256);
     RasterDecodeOptions all;
     all.allFrames = true;

@@ -186,6 +186,92 @@ bool gifIsComplete(const QByteArray &bytes)
     return sawImage;
 }
 
+namespace {
+
+// Whether the RLE4/RLE8 stream from `pos` reaches the end of the bitmap (or
+// its last row) before the bytes end. Delta and end-of-line codes may skip
+// pixels, so a short stream can be a whole picture.
+bool bmpRunsComplete(const QByteArray &bytes, qsizetype pos, qint64 width, qint64 height, bool fourBits)
+{
+    const qsizetype n = bytes.size();
+    qint64 x = 0;
+    qint64 y = 0;
+    while (pos + 2 <= n) {
+        const quint8 count = quint8(bytes[pos]);
+        const quint8 code = quint8(bytes[pos + 1]);
+        pos += 2;
+        if (count != 0) {
+            x += count;
+        } else if (code == 0) {
+            x = 0;
+            ++y;
+        } else if (code == 1) {
+            return true;
+        } else if (code == 2) {
+            if (pos + 2 > n)
+                return false;
+            x += quint8(bytes[pos]);
+            y += quint8(bytes[pos + 1]);
+            pos += 2;
+        } else {
+            const qsizetype literal = fourBits ? (code + 1) / 2 : code;
+            pos += literal + (literal & 1); // literal runs keep 16-bit alignment
+            if (pos > n)
+                return false;
+            x += code;
+        }
+        if (y >= height || (y == height - 1 && x >= width))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool bmpIsComplete(const QByteArray &bytes)
+{
+    constexpr qsizetype fileHeader = 14;
+    if (bytes.size() < fileHeader + 4 || !bytes.startsWith("BM"))
+        return false;
+    const char *data = bytes.constData();
+    const quint32 headerSize = qFromLittleEndian<quint32>(data + fileHeader);
+    const bool core = headerSize == 12; // the old OS/2 header with 16-bit sizes
+    if (!core && headerSize != 40 && headerSize != 64 && headerSize != 108 && headerSize != 124)
+        return true; // a layout we do not know: the reader decides
+    if (bytes.size() < fileHeader + qsizetype(headerSize))
+        return false;
+    const char *info = data + fileHeader;
+    const qint64 width = core ? qFromLittleEndian<qint16>(info + 4) : qFromLittleEndian<qint32>(info + 4);
+    const qint64 rawHeight = core ? qFromLittleEndian<qint16>(info + 6) : qFromLittleEndian<qint32>(info + 8);
+    const int bits = qFromLittleEndian<quint16>(info + (core ? 10 : 14));
+    const quint32 compression = core ? 0 : qFromLittleEndian<quint32>(info + 16);
+    const quint32 coloursUsed = core ? 0 : qFromLittleEndian<quint32>(info + 32);
+    const qint64 height = rawHeight < 0 ? -rawHeight : rawHeight;
+    if (width <= 0 || height <= 0)
+        return true;
+    // Where the rows start: after the colour masks and table, or later when
+    // the file header's offset says so.
+    qint64 start = fileHeader + headerSize;
+    if (headerSize == 40 && compression == 3)
+        start += 12;
+    else if (headerSize == 40 && compression == 6)
+        start += 16;
+    if (bits <= 8)
+        start += qint64(coloursUsed ? coloursUsed : 1u << bits) * (core ? 3 : 4);
+    start = std::max<qint64>(start, qFromLittleEndian<quint32>(data + 10));
+    if (start > bytes.size())
+        return false;
+    if (compression == 1 || compression == 2)
+        return bmpRunsComplete(bytes, qsizetype(start), width, height, compression == 2);
+    if (compression != 0 && compression != 3 && compression != 6)
+        return true;
+    if (bits == 0)
+        return true;
+    // The reader takes whole padded rows: the last one needs its padding too.
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    return (bytes.size() - start) / stride >= height;
+}
+
 QList<std::pair<QByteArray, QByteArray>> walkWebp(const QByteArray &bytes)
 {
     QList<std::pair<QByteArray, QByteArray>> chunks;

@@ -53,6 +53,10 @@ bool jpegIsComplete(const QByteArray &bytes);
 // True when the GIF block structure holds up to the trailer (or ends
 // cleanly after a whole image): a cut-off file is not complete.
 bool gifIsComplete(const QByteArray &bytes);
+// True when a BMP holds the bytes of all its rows (for run-length data: its
+// runs reach the end of the bitmap): a cut-off file is not complete. Header
+// layouts other than the usual five are left to the reader.
+bool bmpIsComplete(const QByteArray &bytes);
 // The logical screen a GIF declares: every frame is drawn on a canvas of this
 // size, whatever size its first frame reports.
 std::optional<QSize> gifCanvasSize(const QByteArray &bytes);

@@ -54,8 +54,9 @@ FormatTraits traitsOf(const QImage &image)
     }
 }
 
-// Qt fills a cut-off JPEG or PNG with grey and calls it a picture; a file
-// that ends before its last marker is damaged, not a picture.
+// Qt fills a cut-off JPEG, PNG or BMP with grey or blank rows and calls it a
+// picture; a file that ends before its last marker or row is damaged, not a
+// picture. Checked before the pixels are allocated.
 bool looksComplete(const QByteArray &bytes, const QByteArray &format)
 {
     if (format == "jpeg")
@@ -64,6 +65,8 @@ bool looksComplete(const QByteArray &bytes, const QByteArray &format)
         return walkPng(bytes).complete;
     if (format == "gif")
         return gifIsComplete(bytes);
+    if (format == "bmp")
+        return bmpIsComplete(bytes);
     return true;
 }
 
@@ -76,6 +79,12 @@ QSize allocatedSize(const QImageReader &reader, const QByteArray &bytes, const Q
         return reported;
     const std::optional<QSize> canvas = gifCanvasSize(bytes);
     return canvas ? reported.expandedTo(*canvas) : reported;
+}
+
+// EXIF orientations 5 to 8 swap width and height; others leave the size.
+bool transposes(std::optional<int> orientation)
+{
+    return orientation.value_or(1) >= 5 && orientation.value_or(1) <= 8;
 }
 
 // The largest reduction (1/2, 1/4, 1/8) that keeps an upright picture at
@@ -168,9 +177,9 @@ std::optional<QSize> RasterDecoder::peekDecodedSize(const QByteArray &bytes)
         if (!jpeg)
             return std::nullopt;
         size = jpeg->size;
-        if (exifOrientation(extractExif(bytes, format)).value_or(1) >= 5)
-            size.transpose();
     }
+    if (transposes(exifOrientation(extractExif(bytes, format))))
+        size.transpose();
     return size;
 }
 
@@ -184,7 +193,7 @@ std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const 
     if (!buffer.open(QIODevice::ReadOnly))
         return std::nullopt;
     QImageReader reader(&buffer);
-    reader.setAutoTransform(false); // orientation is ours to apply, JPEG only
+    reader.setAutoTransform(false); // orientation is ours to apply
     if (!reader.canRead())
         return std::nullopt;
     const QByteArray format = reader.format();
@@ -206,10 +215,10 @@ std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const 
     const std::optional<JpegDecoder::Header> jpeg =
         format == "jpeg" ? JpegDecoder::readHeader(bytes) : std::optional<JpegDecoder::Header>();
     if (jpeg && jpeg->direct) {
-        const bool transposed = options.applyJpegOrientation && result.metadata.orientation.value_or(1) >= 5;
+        const bool transposed = options.applyOrientation && transposes(result.metadata.orientation);
         const int denominator = reductionFor(jpeg->size, transposed, options);
         // Stored and upright order agree: the region can be cut while decoding.
-        const bool stored = !options.applyJpegOrientation || result.metadata.orientation.value_or(1) == 1;
+        const bool stored = !options.applyOrientation || result.metadata.orientation.value_or(1) == 1;
         QRect region;
         if (options.region && stored && denominator == 1) {
             region = options.region(jpeg->size).intersected(QRect(QPoint(0, 0), jpeg->size));
@@ -256,9 +265,10 @@ std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const 
             result.frames.clear();
     }
 
-    if (format == "jpeg" && options.applyJpegOrientation) {
-        if (result.metadata.orientation)
-            result.image = RasterTransform::applyOrientation(result.image, *result.metadata.orientation);
+    if (options.applyOrientation) {
+        if (const std::optional<int> orientation = result.metadata.orientation)
+            result = result.mapped(
+                [orientation](const QImage &image) { return RasterTransform::applyOrientation(image, *orientation); });
         result.metadata.orientation.reset(); // the pixels are upright now
     }
     if (result.sourceSize.isEmpty())
@@ -358,7 +368,7 @@ std::optional<RasterPreview> RasterDecoder::preview(const QByteArray &bytes, int
         QSize size = declared;
         if (const std::optional<int> orientation = exifOrientation(extractExif(bytes, format))) {
             image = RasterTransform::applyOrientation(image, *orientation);
-            if (*orientation >= 5)
+            if (transposes(orientation))
                 size.transpose();
         }
         return RasterPreview{std::move(image), size};

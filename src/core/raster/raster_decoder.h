@@ -11,8 +11,10 @@
 
 struct RasterDecodeOptions
 {
-    // Turns a JPEG upright by its EXIF orientation (and drops the entry).
-    bool applyJpegOrientation = true;
+    // Turns the picture upright by its EXIF orientation (a JPEG's, a PNG's
+    // eXIf, a WebP's EXIF chunk) and drops the entry, so every tool sees
+    // the picture as a viewer shows it.
+    bool applyOrientation = true;
     // Keeps every frame of an animated GIF in RasterImage::frames.
     bool allFrames = false;
     // The size the caller will resample the upright picture to, given its
@@ -78,7 +80,7 @@ public:
     static std::optional<RasterMetadata> peekMetadata(const QByteArray &bytes);
     // The stored pixel size (before orientation) without decoding pixels.
     static std::optional<QSize> peekSize(const QByteArray &bytes);
-    // The size decode() would give (a JPEG upright by its orientation) read
+    // The size decode() would give (upright by its orientation) read
     // from the header alone: none when decode() would give no image. JPEG and
     // PNG only need their header and a walk of their structure; other formats
     // are decoded. Throws RasterBudgetError as decode() does.

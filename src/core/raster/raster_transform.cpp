@@ -218,16 +218,19 @@ QImage RasterTransform::flattenOnWhite(const QImage &image)
     QImage result(source.size(), QImage::Format_RGB32);
     if (result.isNull())
         return {};
-    for (int y = 0; y < source.height(); ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-        auto *out = reinterpret_cast<QRgb *>(result.scanLine(y));
-        for (int x = 0; x < source.width(); ++x) {
-            const QRgb p = in[x];
-            const int a = qAlpha(p);
-            const int white = 255 * (255 - a);
-            out[x] = qRgb((qRed(p) * a + white + 127) / 255, (qGreen(p) * a + white + 127) / 255,
-                          (qBlue(p) * a + white + 127) / 255);
-        }
-    }
+    for (int y = 0; y < source.height(); ++y)
+        flattenRowOnWhite(reinterpret_cast<const QRgb *>(source.constScanLine(y)),
+                          reinterpret_cast<QRgb *>(result.scanLine(y)), source.width());
     return result;
+}
+
+void RasterTransform::flattenRowOnWhite(const QRgb *in, QRgb *out, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const QRgb p = in[x];
+        const int a = qAlpha(p);
+        const int white = 255 * (255 - a);
+        out[x] = qRgb((qRed(p) * a + white + 127) / 255, (qGreen(p) * a + white + 127) / 255,
+                      (qBlue(p) * a + white + 127) / 255);
+    }
 }

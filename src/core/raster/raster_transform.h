@@ -21,6 +21,8 @@ public:
 
     // Opaque copy with transparent parts composed onto white.
     static QImage flattenOnWhite(const QImage &image);
+    // The same for one row of straight ARGB32 pixels; out may be in.
+    static void flattenRowOnWhite(const QRgb *in, QRgb *out, int width);
     // RGB32 when opaque, ARGB32 otherwise.
     static QImage toCanonical(QImage image);
 };

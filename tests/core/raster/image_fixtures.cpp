@@ -157,6 +157,141 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height)
            pngChunk("IEND", {});
 }
 
+QByteArray bmpHeaderOnly(qint32 width, qint32 height)
+{
+    QByteArray bytes(14 + 40 + 1, '\0'); // one byte of the first row
+    char *p = bytes.data();
+    p[0] = 'B';
+    p[1] = 'M';
+    qToLittleEndian<quint32>(quint32(bytes.size()), p + 2);
+    qToLittleEndian<quint32>(14 + 40, p + 10);
+    qToLittleEndian<quint32>(40, p + 14);
+    qToLittleEndian<qint32>(width, p + 18);
+    qToLittleEndian<qint32>(height, p + 22);
+    qToLittleEndian<quint16>(1, p + 26);
+    qToLittleEndian<quint16>(24, p + 28);
+    return bytes;
+}
+
+QByteArray rleBmp(bool withEnd)
+{
+    // 2 x 2, palette black and white: a white row above a black one.
+    QByteArray bytes(14 + 40 + 8, '\0');
+    char *p = bytes.data();
+    p[0] = 'B';
+    p[1] = 'M';
+    qToLittleEndian<quint32>(14 + 40 + 8, p + 10);
+    qToLittleEndian<quint32>(40, p + 14);
+    qToLittleEndian<qint32>(2, p + 18);
+    qToLittleEndian<qint32>(2, p + 22);
+    qToLittleEndian<quint16>(1, p + 26);
+    qToLittleEndian<quint16>(8, p + 28);
+    qToLittleEndian<quint32>(1, p + 30); // RLE8
+    qToLittleEndian<quint32>(2, p + 46);
+    qToLittleEndian<quint32>(0xFFFFFFu, p + 58); // colour 1: white
+    bytes += QByteArray("\x02\x00\x00\x00", 4); // bottom row: two of colour 0, end of line
+    if (withEnd)
+        bytes += QByteArray("\x02\x01\x00\x01", 4); // top row: two of colour 1, end of bitmap
+    qToLittleEndian<quint32>(quint32(bytes.size()), bytes.data() + 2);
+    return bytes;
+}
+
+QByteArray webpWithExif(const QImage &image, const QByteArray &exif)
+{
+    const QByteArray simple = viaQt(image, "webp");
+    QByteArray body("WEBP");
+    QByteArray header(10, '\0');
+    header[0] = char(0x08 | (image.hasAlphaChannel() ? 0x10 : 0)); // EXIF (and alpha) present
+    const auto put24 = [&header](int at, quint32 value) {
+        header[at] = char(value & 0xFF);
+        header[at + 1] = char((value >> 8) & 0xFF);
+        header[at + 2] = char((value >> 16) & 0xFF);
+    };
+    put24(4, quint32(image.width() - 1));
+    put24(7, quint32(image.height() - 1));
+    const auto chunk = [](const QByteArray &type, const QByteArray &data) {
+        QByteArray out = type;
+        char length[4];
+        qToLittleEndian<quint32>(quint32(data.size()), length);
+        out.append(length, 4);
+        out += data;
+        if (data.size() & 1)
+            out += '\0';
+        return out;
+    };
+    body += chunk("VP8X", header);
+    for (const auto &[type, data] : walkWebp(simple))
+        if (type != "VP8X")
+            body += chunk(type, data);
+    body += chunk("EXIF", exif);
+    char length[4];
+    qToLittleEndian<quint32>(quint32(body.size()), length);
+    return QByteArray("RIFF") + QByteArray(length, 4) + body;
+}
+
+QImage distinctBlocks(int side)
+{
+    QImage image(3 * side, 2 * side, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, distinctColour(x / side, y / side));
+    return image;
+}
+
+QByteArray oriented(const QImage &stored, const QByteArray &format, int orientation)
+{
+    const QByteArray exif = orientation ? exifWithOrientation(orientation) : QByteArray();
+    if (format == "jpeg")
+        return exif.isEmpty() ? jpeg(stored, 95) : jpegWithExif(jpeg(stored, 95), exif);
+    if (format == "png")
+        return exif.isEmpty() ? png(stored) : pngWithChunks(png(stored), {{"eXIf", exif}});
+    return exif.isEmpty() ? viaQt(stored, "webp") : webpWithExif(stored, exif);
+}
+
+QList<OrientedCase> orientedCases()
+{
+    QList<OrientedCase> cases;
+    for (const char *format : {"jpeg", "png", "webp"})
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            cases.append({QByteArray(format) + ' ' + QByteArray::number(orientation), format, orientation});
+    return cases;
+}
+
+QPoint uprightPosition(int orientation, QPoint stored, QSize size)
+{
+    const int x = stored.x(), y = stored.y(), w = size.width(), h = size.height();
+    switch (orientation) {
+    case 2: return {w - 1 - x, y};
+    case 3: return {w - 1 - x, h - 1 - y};
+    case 4: return {x, h - 1 - y};
+    case 5: return {y, x};
+    case 6: return {h - 1 - y, x};
+    case 7: return {h - 1 - y, w - 1 - x};
+    case 8: return {y, w - 1 - x};
+    default: return stored;
+    }
+}
+
+QString misplacedBlock(const QImage &image, int side, int orientation)
+{
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const QPoint block = uprightPosition(orientation, QPoint(x, y), QSize(3, 2));
+            const QPoint centre = block * side + QPoint(side / 2, side / 2);
+            const QRgb got = image.pixel(centre);
+            const QRgb want = distinctColour(x, y);
+            if (qAbs(qRed(got) - qRed(want)) >= 40 || qAbs(qGreen(got) - qGreen(want)) >= 40
+                || qAbs(qBlue(got) - qBlue(want)) >= 40)
+                return QStringLiteral("block %1,%2 at %3,%4 is %5")
+                    .arg(x)
+                    .arg(y)
+                    .arg(centre.x())
+                    .arg(centre.y())
+                    .arg(got, 8, 16);
+        }
+    return {};
+}
+
 QByteArray iccBlob()
 {
     const QByteArray profile = QColorSpace(QColorSpace::SRgb).iccProfile();
@@ -177,6 +312,9 @@ QList<std::pair<const char *, QByteArray>> damagedInputs()
             {"truncated gif", cut(RasterEncoder::gif(image))},
             {"truncated webp", cut(viaQt(image, "webp"))},
             {"truncated tiff", cut(viaQt(image, "tiff"))},
+            {"truncated bmp", cut(viaQt(image, "bmp"))},
+            {"bmp header only", bmpHeaderOnly(9000, 6208)},
+            {"rle bmp without its last row", rleBmp(false)},
             {"huge png header", pngHeaderOnly(100000, 100000)}};
 }
 

@@ -2,6 +2,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QPoint>
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
@@ -33,11 +34,38 @@ QByteArray jpegWithRichMetadata(const QByteArray &jpeg, int orientation);
 QByteArray pngWithChunks(const QByteArray &png, const QList<std::pair<QByteArray, QByteArray>> &chunks);
 // A PNG header (IHDR only, then IEND) claiming the given size.
 QByteArray pngHeaderOnly(quint32 width, quint32 height);
+// A 24-bit BMP header claiming the given size, then one byte of pixels.
+QByteArray bmpHeaderOnly(qint32 width, qint32 height);
+// A 2 x 2 RLE8 BMP, whole or cut after its first row.
+QByteArray rleBmp(bool withEnd);
+// A WebP (lossless, VP8X) carrying the TIFF-structured block as its EXIF chunk.
+QByteArray webpWithExif(const QImage &image, const QByteArray &exif);
+// 3 x 2 blocks of side x side pixels in the distinct colours.
+QImage distinctBlocks(int side);
+// The picture as a "jpeg" (quality 95), "png" or lossless "webp" carrying
+// the EXIF orientation in its own container; 0: no EXIF at all.
+QByteArray oriented(const QImage &stored, const QByteArray &format, int orientation);
+// Every EXIF orientation 1..8 in every format that carries one, named
+// "jpeg 6" and so on.
+struct OrientedCase
+{
+    QByteArray name;
+    QByteArray format;
+    int orientation = 1;
+};
+QList<OrientedCase> orientedCases();
+// Where the stored pixel lands once a picture of that stored size is turned
+// upright by the EXIF orientation (2 mirrors, 6 turns clockwise, ...).
+QPoint uprightPosition(int orientation, QPoint stored, QSize size);
+// Empty when every block of distinctBlocks(side) lies where the orientation
+// (1: none) puts it, its colour within lossy rounding; else the first misplaced.
+QString misplacedBlock(const QImage &image, int side, int orientation);
 // A fake but well-formed ICC-like blob (decoders carry it, never parse it here).
 QByteArray iccBlob();
 
-// Truncated JPEG/PNG/GIF/WebP/TIFF files and a PNG header claiming
-// 100000 x 100000 pixels, by name.
+// Truncated JPEG/PNG/GIF/WebP/TIFF/BMP files, headers claiming more pixels
+// than they hold (a PNG of 100000 x 100000, a BMP of 9000 x 6208 with one
+// byte of rows) and run-length data that ends early, by name.
 QList<std::pair<const char *, QByteArray>> damagedInputs();
 QList<quint8> jpegMarkers(const QByteArray &jpeg);
 QList<QByteArray> pngChunkTypes(const QByteArray &png, bool withIdat = true);

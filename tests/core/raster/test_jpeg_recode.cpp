@@ -14,7 +14,7 @@ QByteArray decodedThenEncoded(const QByteArray &bytes, int quality, bool applyOr
                               const std::function<void(QImage &)> &paint = {})
 {
     RasterDecodeOptions options;
-    options.applyJpegOrientation = applyOrientation;
+    options.applyOrientation = applyOrientation;
     std::optional<RasterImage> decoded = RasterDecoder::decode(bytes, options);
     if (!decoded)
         return {};
@@ -73,7 +73,7 @@ void TestJpegRecode::sameBytesAsDecodeThenEncode()
     const QByteArray expected = decodedThenEncoded(bytes, quality, applyOrientation);
     QVERIFY(!expected.isEmpty());
     RasterDecodeOptions options;
-    options.applyJpegOrientation = applyOrientation;
+    options.applyOrientation = applyOrientation;
     QCOMPARE(recoded->size, RasterDecoder::decode(bytes, options)->image.size());
     QVERIFY2(recoded->bytes == expected, "recoded bytes differ from decode + encode");
 }

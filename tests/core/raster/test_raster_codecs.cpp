@@ -436,22 +436,9 @@ void TestRasterCodecs::orientationTable()
     const QImage s = Fixtures::distinct3x2();
     const int W = 3, H = 2;
     const QImage out = RasterTransform::applyOrientation(s, orientation);
-    // Where the stored pixel (x, y) lands, per the EXIF numbering.
-    const auto landing = [&](int x, int y) -> QPoint {
-        switch (orientation) {
-        case 2: return {W - 1 - x, y};
-        case 3: return {W - 1 - x, H - 1 - y};
-        case 4: return {x, H - 1 - y};
-        case 5: return {y, x};
-        case 6: return {H - 1 - y, x};
-        case 7: return {H - 1 - y, W - 1 - x};
-        case 8: return {y, W - 1 - x};
-        default: return {x, y};
-        }
-    };
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            QCOMPARE(out.pixel(landing(x, y)), s.pixel(x, y));
+            QCOMPARE(out.pixel(Fixtures::uprightPosition(orientation, QPoint(x, y), s.size())), s.pixel(x, y));
 }
 
 APP_TEST(TestRasterCodecs)

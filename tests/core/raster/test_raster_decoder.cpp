@@ -21,7 +21,9 @@ private Q_SLOTS:
     void textIsNoImage();
     void jpegTurnsUpright();
     void jpegOrientationCanStay();
-    void pngKeepsOrientationInMetadata();
+    void everyFormatTurnsUpright_data();
+    void everyFormatTurnsUpright();
+    void bmpRowsMustAllBeThere();
     void damagedInputGivesNoImage_data();
     void damagedInputGivesNoImage();
     void budgetAllowsLargePhotoAndRefusesBomb();
@@ -95,20 +97,72 @@ void TestRasterDecoder::jpegOrientationCanStay()
 {
     const QByteArray bytes =
         Fixtures::jpegWithExif(Fixtures::jpeg(Fixtures::photo(40, 30)), Fixtures::exifWithOrientation(6));
-    const auto decoded = RasterDecoder::decode(bytes, {.applyJpegOrientation = false});
+    const auto decoded = RasterDecoder::decode(bytes, {.applyOrientation = false});
     QVERIFY(decoded);
     QCOMPARE(decoded->image.size(), QSize(40, 30));
     QCOMPARE(decoded->metadata.orientation, 6);
 }
 
-void TestRasterDecoder::pngKeepsOrientationInMetadata()
+void TestRasterDecoder::everyFormatTurnsUpright_data()
 {
-    const QByteArray bytes =
-        Fixtures::pngWithChunks(Fixtures::png(Fixtures::photo(40, 30)), {{"eXIf", Fixtures::exifWithOrientation(6)}});
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("orientation");
+    for (const Fixtures::OrientedCase &oriented : Fixtures::orientedCases())
+        QTest::newRow(oriented.name.constData()) << oriented.format << oriented.orientation;
+}
+
+void TestRasterDecoder::everyFormatTurnsUpright()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, orientation);
+    constexpr int side = 16;
+    const QImage stored = Fixtures::distinctBlocks(side);
+    const QByteArray bytes = Fixtures::oriented(stored, format, orientation);
     const auto decoded = RasterDecoder::decode(bytes);
     QVERIFY(decoded);
-    QCOMPARE(decoded->image.size(), QSize(40, 30));
-    QCOMPARE(decoded->metadata.orientation, 6);
+    QCOMPARE(decoded->format, format);
+    QVERIFY(!decoded->metadata.orientation);
+    const QSize upright = orientation >= 5 ? QSize(2 * side, 3 * side) : QSize(3 * side, 2 * side);
+    QCOMPARE(decoded->image.size(), upright);
+    QCOMPARE(decoded->sourceSize, upright);
+    QCOMPARE(RasterDecoder::peekDecodedSize(bytes), upright);
+    const std::optional<RasterPreview> preview = RasterDecoder::preview(bytes, 1000);
+    QVERIFY(preview);
+    QCOMPARE(preview->size, upright);
+    QCOMPARE(preview->image.size(), upright);
+    for (const QImage &image : {decoded->image, preview->image}) {
+        const QString misplaced = Fixtures::misplacedBlock(image, side, orientation);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+    }
+
+    // Kept as stored on request, the orientation still reported.
+    const auto kept = RasterDecoder::decode(bytes, {.applyOrientation = false});
+    QVERIFY(kept);
+    QCOMPARE(kept->image.size(), stored.size());
+    QCOMPARE(kept->metadata.orientation, orientation);
+}
+
+void TestRasterDecoder::bmpRowsMustAllBeThere()
+{
+    // A header declaring 9000 x 6208 and one byte of rows is no picture, nor a preview.
+    const QByteArray header = Fixtures::bmpHeaderOnly(9000, 6208);
+    QVERIFY(!bmpIsComplete(header));
+    QVERIFY(!RasterDecoder::decode(header));
+    QVERIFY(!RasterDecoder::preview(header, 256));
+    QVERIFY(!RasterDecoder::peekDecodedSize(header));
+    QVERIFY(!bmpIsComplete(Fixtures::bmpHeaderOnly(0x7FFFFFFF, -0x7FFFFFFF))); // rows x height beyond 64 bits
+    // One byte short of the last row (its padding) is as cut off.
+    const QByteArray whole = RasterEncoder::bmp(Fixtures::photo(5, 3));
+    QVERIFY(bmpIsComplete(whole));
+    QVERIFY(RasterDecoder::decode(whole));
+    QVERIFY(!RasterDecoder::decode(whole.chopped(1)));
+    // Run-length data is whole when its runs reach the end.
+    const auto runs = RasterDecoder::decode(Fixtures::rleBmp(true));
+    QVERIFY(runs);
+    QCOMPARE(runs->image.size(), QSize(2, 2));
+    QCOMPARE(runs->image.pixel(1, 0), qRgb(255, 255, 255));
+    QCOMPARE(runs->image.pixel(1, 1), qRgb(0, 0, 0));
+    QVERIFY(!RasterDecoder::decode(Fixtures::rleBmp(false)));
 }
 
 void TestRasterDecoder::damagedInputGivesNoImage_data()

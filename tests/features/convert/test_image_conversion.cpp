@@ -75,7 +75,7 @@ private Q_SLOTS:
 
     void tiffTwoByOneIsExact();
     void tiffReadsBack();
-    void tiffDropsAlpha();
+    void tiffCompositesAlphaOnWhite();
     void tiffSizeLimit_data();
     void tiffSizeLimit();
 
@@ -225,7 +225,7 @@ void TestImageConversion::tiffReadsBack()
     QVERIFY2(!out.contains("Resolution"), qPrintable(out));
 }
 
-void TestImageConversion::tiffDropsAlpha()
+void TestImageConversion::tiffCompositesAlphaOnWhite()
 {
     QImage image(3, 2, QImage::Format_ARGB32);
     image.fill(qRgba(40, 80, 120, 0));
@@ -234,17 +234,29 @@ void TestImageConversion::tiffDropsAlpha()
     QCOMPARE(tiff.size(), 140 + 3 * 2 * 3);
     QCOMPARE(entryValue(tiff, 6), 3u); // samples per pixel
     QCOMPARE(entryValue(tiff, 8), 18u); // strip byte count
-    // The colour stays as stored: not composited onto any background.
-    QCOMPARE(tiff.mid(140, 3), hex("28 50 78"));
-    QCOMPARE(tiff.right(3), hex("FA 05 09"));
-    // Through the service: a PNG with alpha still gives three samples.
-    const QString withAlpha = Fixtures::write(m_dir, "in/alpha.png", Fixtures::png(Fixtures::photo(6, 4, true)));
+    // Transparent is white, half-transparent lies half on white.
+    QCOMPARE(tiff.mid(140, 3), hex("FF FF FF"));
+    QCOMPARE(tiff.right(3), hex("FC 82 84"));
+
+    // Through the service, both ways a picture is written (in memory and
+    // streamed to the file): the pixels BMP gets from the same PNG.
+    const QString withAlpha = Fixtures::write(m_dir, "in/alpha.png", Fixtures::png(Fixtures::photo(300, 4, true)));
     const ImageConvertResult converted =
         ImageConvertCoordinator().convert(withAlpha, false, m_dir.filePath("alpha/out"), 80, "TIFF");
     QVERIFY2(converted.success, qPrintable(converted.errorMessage.value_or("")));
     const QByteArray written = Fixtures::read(*converted.outputPath);
-    QCOMPARE(written.size(), 140 + 6 * 4 * 3);
+    QCOMPARE(written.size(), 140 + 300 * 4 * 3);
     QCOMPARE(entryValue(written, 6), 3u);
+    const ImageConvertResult bmp =
+        ImageConvertCoordinator().convert(withAlpha, false, m_dir.filePath("alpha/out"), 80, "BMP");
+    QVERIFY2(bmp.success, qPrintable(bmp.errorMessage.value_or("")));
+    const QImage onWhite = QImage::fromData(Fixtures::read(*bmp.outputPath), "BMP");
+    const QImage fromTiff = QImage::fromData(written, "TIFF");
+    QCOMPARE(fromTiff.size(), onWhite.size());
+    for (int y = 0; y < onWhite.height(); ++y)
+        for (int x = 0; x < onWhite.width(); ++x)
+            QCOMPARE(fromTiff.pixel(x, y) | 0xff000000u, onWhite.pixel(x, y) | 0xff000000u);
+    QCOMPARE(CompatibleTiffWriter::encode(RasterDecoder::decode(Fixtures::read(withAlpha))->image), written);
 
     // A premultiplied picture is unpremultiplied first (within rounding).
     const QByteArray premultiplied =

@@ -2,7 +2,9 @@
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
+#include "features/image_tools/data/services/image_compress_service.h"
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
+#include "features/image_tools/data/services/image_resize_service.h"
 #include "support/app_test.h"
 
 #include <QtCore/QTemporaryDir>
@@ -34,6 +36,8 @@ private Q_SLOTS:
     void pngDropsTextAndExif();
     void pngOrientationTransposes_data();
     void pngOrientationTransposes();
+    void orientationAsEveryTool_data();
+    void orientationAsEveryTool();
     void names_data();
     void names();
     void errors();
@@ -87,7 +91,7 @@ void TestImageMetadataRemoveService::jpegLosesPrivateSegments()
     QVERIFY(qGray(out.pixel(keepOrientation ? 27 : 2, 2)) < 60);
     // Byte for byte what a whole decode encoded again gives.
     RasterDecodeOptions options;
-    options.applyJpegOrientation = keepOrientation;
+    options.applyOrientation = keepOrientation;
     const std::optional<RasterImage> whole = RasterDecoder::decode(Fixtures::read(m_rich), options);
     QVERIFY(whole);
     QVERIFY(Fixtures::read(*result.outputPath) == RasterEncoder::jpeg(whole->image, 90, Fixtures::iccBlob()));
@@ -146,6 +150,43 @@ void TestImageMetadataRemoveService::pngOrientationTransposes()
                 at = orientation == 5 ? QPoint(y, x) : QPoint(H - 1 - y, W - 1 - x);
             QCOMPARE(out.pixel(at), Fixtures::distinctColour(x, y));
         }
+}
+
+void TestImageMetadataRemoveService::orientationAsEveryTool_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("orientation");
+    for (const Fixtures::OrientedCase &oriented : Fixtures::orientedCases())
+        QTest::newRow(oriented.name.constData()) << oriented.format << oriented.orientation;
+}
+
+// Kept, the orientation turns the copy as the other tools see the picture;
+// dropped, the copy is in stored pixel order, whatever the format.
+void TestImageMetadataRemoveService::orientationAsEveryTool()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, orientation);
+    constexpr int side = 16;
+    const QImage stored = Fixtures::distinctBlocks(side);
+    const QString extension = format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
+    const QString input = Fixtures::write(m_dir, QStringLiteral("every/o%1.%2").arg(orientation).arg(extension),
+                                          Fixtures::oriented(stored, format, orientation));
+    const QSize upright = orientation >= 5 ? stored.size().transposed() : stored.size();
+    QCOMPARE(ImageResizeService::instance().getImageDimensions(input), (ImageDimensions{upright.width(), upright.height()}));
+    const auto compressed = ImageCompressService::instance().compress(input, "_c", 90);
+    QVERIFY(compressed.success);
+    QCOMPARE(RasterDecoder::decodeFile(*compressed.outputPath)->image.size(), upright);
+
+    for (const bool keep : {true, false}) {
+        const auto result = service().remove(input, 95, keep, m_dir.filePath(keep ? "every/kept" : "every/dropped"), "");
+        QVERIFY2(result.success, qPrintable(result.error.value_or("")));
+        const QSize expected = keep ? upright : stored.size();
+        QCOMPARE(QSize(*result.width, *result.height), expected);
+        const QImage out = RasterDecoder::decodeFile(*result.outputPath)->image;
+        QCOMPARE(out.size(), expected);
+        const QString misplaced = Fixtures::misplacedBlock(out, side, keep ? orientation : 1);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+    }
 }
 
 void TestImageMetadataRemoveService::names_data()

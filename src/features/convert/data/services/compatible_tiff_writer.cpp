@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/raster/raster_bands.h"
+#include "core/raster/raster_transform.h"
 
 #include <QtCore/QtEndian>
 
@@ -71,15 +72,27 @@ QByteArray CompatibleTiffWriter::header(QSize size)
     return bytes;
 }
 
-void CompatibleTiffWriter::packRow(const uchar *row, int width, uchar *out)
+void CompatibleTiffWriter::packRow(const uchar *row, int width, uchar *out, bool alpha)
 {
     const auto *pixels = reinterpret_cast<const QRgb *>(row);
-    for (int x = 0; x < width; ++x) {
-        const QRgb p = pixels[x];
-        out[0] = uchar(qRed(p));
-        out[1] = uchar(qGreen(p));
-        out[2] = uchar(qBlue(p));
-        out += 3;
+    // Transparent parts go onto white first, as in the other opaque formats,
+    // a stack-sized piece of the row at a time.
+    constexpr int piece = 256;
+    QRgb flat[piece];
+    for (int start = 0; start < width; start += piece) {
+        const int count = std::min(piece, width - start);
+        const QRgb *source = pixels + start;
+        if (alpha) {
+            RasterTransform::flattenRowOnWhite(source, flat, count);
+            source = flat;
+        }
+        for (int x = 0; x < count; ++x) {
+            const QRgb p = source[x];
+            out[0] = uchar(qRed(p));
+            out[1] = uchar(qGreen(p));
+            out[2] = uchar(qBlue(p));
+            out += 3;
+        }
     }
 }
 
@@ -95,6 +108,7 @@ void CompatibleTiffWriter::write(const QImage &image, const Sink &sink)
     const QImage source = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
                               ? image
                               : image.convertToFormat(QImage::Format_ARGB32);
+    const bool alpha = source.hasAlphaChannel();
     const int width = source.width();
     const int height = source.height();
     const qsizetype rowBytes = qsizetype(width) * 3;
@@ -106,7 +120,7 @@ void CompatibleTiffWriter::write(const QImage &image, const Sink &sink)
         const int rows = std::min(bandRows, height - top);
         RasterBands::run(rows, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y)
-                packRow(source.constScanLine(top + y), width, packed + qsizetype(y) * rowBytes);
+                packRow(source.constScanLine(top + y), width, packed + qsizetype(y) * rowBytes, alpha);
         }, 16);
         sink(band.constData(), rowBytes * rows);
     }

@@ -75,7 +75,7 @@ qint64 convertRows(const QByteArray &input, ImageOutputFormat format, bool lossl
             return;
         }
         for (int i = 0; i < count; ++i)
-            CompatibleTiffWriter::packRow(group[i], width, packed.data() + size_t(i) * size_t(width) * 3);
+            CompatibleTiffWriter::packRow(group[i], width, packed.data() + size_t(i) * size_t(width) * 3, false);
         counted(reinterpret_cast<const char *>(packed.data()), qsizetype(count) * width * 3);
     };
     if (RasterDecoder::streamRows(input, begin, rows) != RasterRowStream::done)

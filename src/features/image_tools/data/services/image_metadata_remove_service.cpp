@@ -30,11 +30,11 @@ ImageMetadataRemoveResult ImageMetadataRemoveService::remove(const QString &inpu
         if (!ImageServiceSupport::inputFileExists(inputPath))
             return ImageMetadataRemoveResult::failure(ImageServiceSupport::missingInputText(inputPath));
         const QString extension = lowerExtensionOf(inputPath);
-        const bool jpegName = extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg");
         RasterDecodeOptions options;
-        // Without keepOrientation a JPEG stays in stored pixel order, as if its
-        // orientation entry had been deleted before decoding.
-        options.applyJpegOrientation = keepOrientation || !jpegName;
+        // The decoder turns every picture upright as the other tools see it;
+        // without keepOrientation it stays in stored pixel order instead, as
+        // if its orientation entry had been deleted before decoding.
+        options.applyOrientation = keepOrientation;
         const bool pngOutput = extension == QLatin1String(".png") || extension == QLatin1String(".webp");
         const QString name = LiteOutputFileTarget::fileNameFromInput(
             extension == QLatin1String(".webp") ? QStringLiteral(".png") : extension, inputPath, suffix);
@@ -42,7 +42,7 @@ ImageMetadataRemoveResult ImageMetadataRemoveService::remove(const QString &inpu
         // A JPEG that stays in its pixel order: encoded while it decodes.
         if (!pngOutput) {
             const JpegRecode::Request request{.quality = std::clamp(quality, 1, 100),
-                                              .applyOrientation = options.applyJpegOrientation};
+                                              .applyOrientation = options.applyOrientation};
             if (const std::optional<JpegRecode::Result> recoded = JpegRecode::recode(input, request)) {
                 const QString written = SafeOutputFile::writeBytes(QDir(outputDir).filePath(name), recoded->bytes);
                 return ImageMetadataRemoveResult::written(written, recoded->size.width(), recoded->size.height());
@@ -51,14 +51,11 @@ ImageMetadataRemoveResult ImageMetadataRemoveService::remove(const QString &inpu
         std::optional<RasterImage> decoded = RasterDecoder::decode(input, options);
         if (!decoded)
             return ImageMetadataRemoveResult::failure(QStringLiteral("无法解码图片"));
-        const std::optional<int> orientation = keepOrientation ? decoded->metadata.orientation : std::nullopt;
         // The colour profile is colour, not private data: it alone survives.
         const QByteArray icc = decoded->metadata.iccProfile;
         decoded->clearMetadata();
         QImage image = std::move(decoded->image);
         decoded.reset();
-        if (orientation)
-            image = applyOrientation(image, *orientation);
 
         const QByteArray bytes = pngOutput ? RasterEncoder::png(image, 6, icc)
                                            : RasterEncoder::jpeg(image, std::clamp(quality, 1, 100), icc);
