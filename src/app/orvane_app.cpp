@@ -68,9 +68,17 @@ void AppShortcutBindings::install(QWidget *host, AppRouter &router)
         key->setContext(Qt::WindowShortcut);
         key->setAutoRepeat(true);
         const AppIntent intent = shortcut.intent;
-        QObject::connect(key, &QShortcut::activated, &router, [&router, intent] {
-            if (const std::optional<QString> location = locationFor(intent))
-                router.go(*location);
+        QObject::connect(key, &QShortcut::activated, &router, [host, &router, intent] {
+            const std::optional<QString> location = locationFor(intent);
+            if (!location)
+                return;
+            router.go(*location);
+            // The user asked for the page: it takes the focus, unless a dialog
+            // (a leave guard's question) holds it.
+            QWidget *page = router.currentPage();
+            QWidget *focus = QApplication::focusWidget();
+            if (page && (!focus || (focus->window() == host->window() && focus != page && !page->isAncestorOf(focus))))
+                page->setFocus(Qt::ShortcutFocusReason);
         });
     }
 }
