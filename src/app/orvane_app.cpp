@@ -8,6 +8,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/update/client_update_service.h"
 #include "core/widgets/dialogs/dialog_await.h"
+#include "core/widgets/focus/tool_tip_names.h"
 #include "features/auth/presentation/widgets/grpc_auth_required_listener.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/llm/ui/widgets/global_speech_wake_listener.h"
@@ -68,9 +69,17 @@ void AppShortcutBindings::install(QWidget *host, AppRouter &router)
         key->setContext(Qt::WindowShortcut);
         key->setAutoRepeat(true);
         const AppIntent intent = shortcut.intent;
-        QObject::connect(key, &QShortcut::activated, &router, [&router, intent] {
-            if (const std::optional<QString> location = locationFor(intent))
-                router.go(*location);
+        QObject::connect(key, &QShortcut::activated, &router, [host, &router, intent] {
+            const std::optional<QString> location = locationFor(intent);
+            if (!location)
+                return;
+            router.go(*location);
+            // The user asked for the page: it takes the focus, unless a dialog
+            // (a leave guard's question) holds it.
+            QWidget *page = router.currentPage();
+            QWidget *focus = QApplication::focusWidget();
+            if (page && (!focus || (focus->window() == host->window() && focus != page && !page->isAncestorOf(focus))))
+                page->setFocus(Qt::ShortcutFocusReason);
         });
     }
 }
@@ -79,6 +88,8 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     : QWidget(parent), m_scope(scope), m_watcher(scope, this)
 {
     setObjectName(QStringLiteral("orvane_app"));
+    // Before any page exists, so every icon button's first tooltip names it.
+    ToolTipNames::install(QCoreApplication::instance());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

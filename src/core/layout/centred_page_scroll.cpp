@@ -11,6 +11,8 @@ CentredPageScroll::CentredPageScroll(QWidget *parent, Column column)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
+    // A frame, not a stop: Tab goes to the controls inside, which scroll into view.
+    setFocusPolicy(Qt::NoFocus);
     if (m_column.top)
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *page = new QWidget;

@@ -44,6 +44,9 @@ private Q_SLOTS:
     void closedDialogGivesFocusBack_data();
     void closedDialogGivesFocusBack();
     void homeTabAfterSettingsTileShowsFocus();
+    void shortcutKeepsFocusOnThePage_data();
+    void shortcutKeepsFocusOnThePage();
+    void busyButtonKeepsFocusOnThePage();
 };
 
 void TestKeyboardFocus::closedDialogGivesFocusBack_data()
@@ -104,6 +107,64 @@ void TestKeyboardFocus::homeTabAfterSettingsTileShowsFocus()
     QVERIFY2(next->isVisible(), qPrintable(name));
     QVERIFY2(!qobject_cast<QAbstractScrollArea *>(next), qPrintable(name));
     QVERIFY2(next != settingsTile, qPrintable(name));
+}
+
+void TestKeyboardFocus::shortcutKeepsFocusOnThePage_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("fromSidebar");
+    for (const bool fromSidebar : {false, true}) {
+        const char *where = fromSidebar ? "from the sidebar" : "from a page";
+        QTest::addRow("image tools %s", where) << int(Qt::Key_3) << "/image-tools" << fromSidebar;
+        QTest::addRow("assistant %s", where) << int(Qt::Key_7) << "/llm" << fromSidebar;
+        QTest::addRow("knowledge bases %s", where) << int(Qt::Key_8) << "/knowledge-base" << fromSidebar;
+        QTest::addRow("task monitor %s", where) << int(Qt::Key_9) << "/task-monitor" << fromSidebar;
+    }
+}
+
+void TestKeyboardFocus::shortcutKeepsFocusOnThePage()
+{
+    QFETCH(int, key);
+    QFETCH(QString, path);
+    QFETCH(bool, fromSidebar);
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    h.app->router().go(QStringLiteral("/document-tools"));
+    QPointer<QWidget> control = new QPushButton(QStringLiteral("x"), h.app->router().currentPage());
+    control->show();
+    // A new window puts the focus on the sidebar's first item.
+    if (fromSidebar)
+        control = h.app->findChild<QWidget *>(QStringLiteral("nav_root"));
+    QVERIFY(control);
+    control->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), control.data());
+    QTest::keyClick(control, Qt::Key(key), Qt::ControlModifier);
+    QTRY_COMPARE(h.app->router().location().path, path);
+    // The shown page has the focus; the sidebar draws no ring on its first item.
+    QWidget *page = h.app->router().currentPage();
+    QTRY_VERIFY(QApplication::focusWidget());
+    QWidget *focus = QApplication::focusWidget();
+    const QString name = QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName();
+    QVERIFY2(focus == page || page->isAncestorOf(focus), qPrintable(name));
+}
+
+void TestKeyboardFocus::busyButtonKeepsFocusOnThePage()
+{
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    h.app->router().go(QStringLiteral("/image-tools"));
+    QWidget *page = h.app->router().currentPage();
+    // A run button locks itself while its work runs.
+    auto *run = new QPushButton(QStringLiteral("run"), page);
+    run->show();
+    run->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), run);
+    run->setEnabled(false);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    const QString name = QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName();
+    QVERIFY2(focus == page || page->isAncestorOf(focus), qPrintable(name));
 }
 
 #include "test_keyboard_focus.moc"

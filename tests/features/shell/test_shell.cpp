@@ -345,8 +345,12 @@ void TestShell::sidebarGroupsAndHighlight()
     QTest::mouseClick(sidebar->items().at(4), Qt::LeftButton);
     QCOMPARE(harness.pageName(), QStringLiteral("SettingsPage"));
     QCOMPARE(harness.visits.size(), visits);
+    // A page the sidebar does not list: no item is current, the top bar names the page.
     harness.router().go(QStringLiteral("/llm"));
-    QCOMPARE(sidebar->selectedIndex(), 0);
+    QCOMPARE(sidebar->selectedIndex(), -1);
+    for (NavigationSidebarItem *item : sidebar->items())
+        QVERIFY2(!item->isSelected(), qPrintable(item->objectName()));
+    QCOMPARE(harness.shell()->findChild<AppTopBar *>()->title(), QStringLiteral("AI 工作区"));
 }
 
 void TestShell::narrowWindowStartsCollapsed()

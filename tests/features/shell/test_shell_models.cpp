@@ -94,8 +94,12 @@ void TestShellModels::selectionFollowsBranchThenPath_data()
     QTest::newRow("home") << "/" << 0 << 0;
     QTest::newRow("profile") << "/settings/profile" << 15 << 4;
     QTest::newRow("auth required") << "/auth/required" << 15 << 4;
-    QTest::newRow("hidden branch") << "/llm" << 6 << 0;
-    QTest::newRow("environment gpu") << "/environment/gpu" << 14 << 0;
+    // A destination the sidebar does not list highlights nothing, never home.
+    QTest::newRow("hidden branch") << "/llm" << 6 << -1;
+    QTest::newRow("knowledge bases") << "/knowledge-base" << 7 << -1;
+    QTest::newRow("task monitor") << "/task-monitor" << 8 << -1;
+    QTest::newRow("video tools") << "/video-tools" << 4 << -1;
+    QTest::newRow("environment gpu") << "/environment/gpu" << 14 << -1;
     QTest::newRow("convert") << "/convert" << 5 << 3;
     QTest::newRow("prefix only on segments") << "/convertx" << 0 << 0;
 }
@@ -114,8 +118,13 @@ void TestShellModels::topBarTitles_data()
     QTest::addColumn<QString>("title");
     QTest::newRow("spaces") << "/settings/spaces" << "设置";
     QTest::newRow("document") << "/document-tools" << "文档工具";
-    QTest::newRow("hidden") << "/llm" << "Orvane";
-    QTest::newRow("gpu") << "/environment/gpu" << "Orvane";
+    // Pages reached by a shortcut name themselves.
+    QTest::newRow("hidden") << "/llm" << "AI 工作区";
+    QTest::newRow("knowledge bases") << "/knowledge-base" << "知识库";
+    QTest::newRow("task monitor") << "/task-monitor" << "任务监控";
+    QTest::newRow("video tools") << "/video-tools" << "视频工具";
+    QTest::newRow("search") << "/file-index" << "搜索";
+    QTest::newRow("gpu") << "/environment/gpu" << "环境检测";
     QTest::newRow("auth") << "/auth/required" << "Orvane";
 }
 

@@ -19,6 +19,7 @@ ToolCatalogFrame buildToolCatalogFrame(QWidget *page, const QString &name)
     outer->addWidget(frame.bar);
     frame.scroll = new QScrollArea(page);
     frame.scroll->setFrameShape(QFrame::NoFrame);
+    frame.scroll->setFocusPolicy(Qt::NoFocus);
     frame.scroll->setWidgetResizable(true);
     frame.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(frame.scroll, 1);

@@ -298,6 +298,7 @@ PdfOptionsColumn::PdfOptionsColumn(const ThemeData &theme, DocumentStartButton *
     m_column->setSpacing(16);
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(m_content);

@@ -133,6 +133,9 @@ TextToolPanel::TextToolPanel(
     column->addWidget(makeDividerLine(theme, Qt::Horizontal, this));
     body->setParent(this);
     column->addWidget(body, 1);
+    // The editor is read by the panel's title ("Input", "Output").
+    if (body->accessibleName().isEmpty())
+        body->setAccessibleName(title);
 }
 
 TextToolPanel::~TextToolPanel() = default;

@@ -125,7 +125,9 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     outer->addWidget(scroll);
@@ -228,6 +230,7 @@ void ImageToolsLitePage::refresh()
 
     m_search->setPlaceholderText(
         i18n::tr(&m_container, QStringLiteral("image_tools.full.search_hint"), QStringLiteral("搜索图片工具...")));
+    m_search->setAccessibleName(m_search->placeholderText());
     const QIcon searchIcon = AppIcons::icon(QStringLiteral("search"), semantic.textSecondary, 18);
     if (m_searchIcon)
         m_searchIcon->setIcon(searchIcon);
@@ -269,8 +272,9 @@ void ImageToolsLitePage::refresh()
         auto *cardRow = new QHBoxLayout(card);
         cardRow->setContentsMargins(12, 12, 12, 12);
         cardRow->addWidget(makeIconLabel(action.icon, action.colour, 24, card));
-        auto *label = makeTextLabel(i18n::tr(&m_container, action.key, action.fallback), m_theme.textTheme.bodyMedium,
-                                    scheme.onSurface, card);
+        const QString name = i18n::tr(&m_container, action.key, action.fallback);
+        card->setAccessibleName(name);
+        auto *label = makeTextLabel(name, m_theme.textTheme.bodyMedium, scheme.onSurface, card);
         cardRow->addWidget(label, 1);
         m_quickRow->addWidget(card);
         m_quickCards << card;

@@ -68,6 +68,7 @@ ImageDropZone::ImageDropZone(ProviderContainer &container, const ThemeData &them
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
 
     auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));

@@ -80,4 +80,5 @@ QSize OutputFolderRow::minimumSizeHint() const
 void OutputFolderRow::updateText()
 {
     static_cast<ElidingLabel *>(m_text)->setFullText(fullText());
+    setAccessibleName(fullText());
 }

@@ -91,6 +91,7 @@ SliderSettingTile::SliderSettingTile(const ThemeData &theme, SliderSettingTileOp
     column->addLayout(header);
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(QStringLiteral("slider"));
+    m_slider->setAccessibleName(m_options.label);
     m_slider->setRange(0, m_options.divisions ? *m_options.divisions : kContinuousSteps);
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
         const double next = valueAt(position);
@@ -185,6 +186,7 @@ SwitchSettingTile::SwitchSettingTile(const ThemeData &theme, const QString &titl
     row->addLayout(texts, 1);
     m_switch = new QCheckBox(this);
     m_switch->setObjectName(QStringLiteral("switch"));
+    m_switch->setAccessibleName(title);
     connect(m_switch, &QCheckBox::clicked, this, [this](bool checked) {
         const QSignalBlocker blocker(m_switch);
         m_switch->setChecked(m_value);
@@ -301,6 +303,7 @@ ColorPickerTile::ColorPickerTile(ProviderContainer *container, const ThemeData &
     header->addWidget(makeTileLabel(theme, label, this), 1);
     m_current = new QPushButton(this);
     m_current->setObjectName(QStringLiteral("color_current"));
+    m_current->setAccessibleName(label);
     // Swatches show colours, not the theme: restyle() makes them again after a switch.
     m_current->setProperty("themeFixed", true);
     m_current->setFixedSize(32, 32);
@@ -310,6 +313,7 @@ ColorPickerTile::ColorPickerTile(ProviderContainer *container, const ThemeData &
     for (const QColor &preset : m_presets) {
         auto *swatch = new QPushButton(this);
         swatch->setObjectName(QStringLiteral("color_swatch"));
+        swatch->setAccessibleName(label + QLatin1Char(' ') + preset.name(QColor::HexRgb).toUpper());
         swatch->setProperty("themeFixed", true);
         swatch->setFixedSize(32, 32);
         connect(swatch, &QPushButton::clicked, this, [this, preset] {
@@ -425,6 +429,7 @@ ControlledSettingTextField::ControlledSettingTextField(const ThemeData &theme, c
     m_editor = new QLineEdit(value, this);
     m_editor->setObjectName(QStringLiteral("setting_text_field"));
     m_editor->setPlaceholderText(decoration.hint);
+    m_editor->setAccessibleName(decoration.label.isEmpty() ? decoration.hint : decoration.label);
     if (digitsOnly)
         m_editor->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_editor));

@@ -96,6 +96,7 @@ SettingsPanel::SettingsPanel(const ThemeData &theme, const QString &title, const
     column->addWidget(makeDividerLine(theme, Qt::Horizontal, this));
 
     auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

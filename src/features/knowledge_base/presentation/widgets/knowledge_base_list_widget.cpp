@@ -43,6 +43,7 @@ KnowledgeBaseListWidget::KnowledgeBaseListWidget(ProviderContainer &container, s
     column->addWidget(m_stack);
     m_scroll = new QScrollArea(m_stack);
     m_scroll->setWidgetResizable(true);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_gridHost = new QWidget(m_scroll);

@@ -59,6 +59,7 @@ KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(ProviderContainer &containe
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeContextX::statusVisual(frame);
     auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

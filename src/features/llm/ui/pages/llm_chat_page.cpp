@@ -281,6 +281,7 @@ void LLMChatPage::buildToolbar()
     // Holds the provider selector, the settings and speech buttons and the files button.
     m_actionsViewport = new QScrollArea(m_toolbar);
     m_actionsViewport->setObjectName(QStringLiteral("llm_toolbar_actions_viewport"));
+    m_actionsViewport->setFocusPolicy(Qt::NoFocus);
     m_actionsViewport->setFrameShape(QFrame::NoFrame);
     m_actionsViewport->setWidgetResizable(true);
     m_actionsViewport->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -67,6 +67,7 @@ void LLMChatPage::updateProviderWidgets()
             ->setPixmap(AppIcons::pixmap(QStringLiteral("warning_amber"), scheme.onErrorContainer, 18, devicePixelRatioF()));
         auto *label = m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_text"));
         label->setText(llm_chat_page_parts::text(m_container, "llm.no_provider", "未配置模型服务"));
+        m_noProvider->setAccessibleName(label->text());
         label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(scheme.onErrorContainer.name()));
         m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_arrow"))
             ->setPixmap(AppIcons::pixmap(QStringLiteral("arrow_forward"), scheme.onErrorContainer, 16, devicePixelRatioF()));

@@ -80,7 +80,8 @@ void SettingsTile::setTitle(const QString &title)
         m_trailing->setAccessibleName(title);
     if (auto *combo = m_trailing ? m_trailing->findChild<QComboBox *>() : nullptr)
         combo->setAccessibleName(title);
-    if (!m_trailing)
+    // A tile the user taps is itself the control, whatever it shows at its end.
+    if (!m_trailing || m_onTap)
         setAccessibleName(title);
 }
 
@@ -125,6 +126,8 @@ void SettingsTile::setTapHandler(std::function<void()> onTap)
     m_onTap = std::move(onTap);
     setEnabled(bool(m_onTap));
     setFocusPolicy(m_onTap ? Qt::StrongFocus : Qt::NoFocus);
+    if (m_onTap)
+        setAccessibleName(m_title->text());
     setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setAttribute(Qt::WA_Hover, bool(m_onTap));
 }

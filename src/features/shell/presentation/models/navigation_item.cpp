@@ -89,7 +89,7 @@ int navigationIndexForPath(const QList<NavigationItem> &items, const QString &pa
         if (matchesRoute(items[i].route, path))
             return int(i);
     }
-    return 0;
+    return -1;
 }
 
 int selectedNavigationIndex(const QList<NavigationItem> &items, const QString &path, int currentBranch)
@@ -114,7 +114,8 @@ bool isFullBleedPath(const QString &path)
 
 QString topBarPageTitle(const QString &path, const QHash<QString, QString> *translations)
 {
-    for (const NavigationItem &item : getNavigationItems()) {
+    // Hidden destinations too: a page reached by its shortcut names itself.
+    for (const NavigationItem &item : navigationTable()) {
         if (matchesRoute(item.route, path))
             return item.translatedLabel(translations);
     }

@@ -38,7 +38,7 @@ int branchIndexOfRoute(const QString &route);
 
 // Index into the visible items of the destination the path belongs to:
 // "/auth/required" counts as settings; the first exact or segment-prefix
-// match; 0 when none matches.
+// match; -1 when none matches (a hidden destination highlights nothing).
 int navigationIndexForPath(const QList<NavigationItem> &items, const QString &path);
 // What the sidebar highlights: the item of the shown branch, else the path's.
 int selectedNavigationIndex(const QList<NavigationItem> &items, const QString &path, int currentBranch);
@@ -46,8 +46,8 @@ int selectedNavigationIndex(const QList<NavigationItem> &items, const QString &p
 // Locations whose page takes the whole content width.
 bool isFullBleedPath(const QString &path);
 
-// The top bar's title: the label of the matching visible item, else the
-// application title.
+// The top bar's title: the label of the matching item, hidden ones included,
+// else the application title.
 QString topBarPageTitle(const QString &path, const QHash<QString, QString> *translations);
 
 // Sidebar geometry.

@@ -410,6 +410,7 @@ void HomePage::rebuild()
     m_band->setContent(shellText(m_tables, QStringLiteral("home.welcome")),
                        shellText(m_tables, QStringLiteral("home.welcome.desc")), m_theme);
     m_search->setPlaceholderText(shellText(m_tables, QStringLiteral("home.search.hint")));
+    m_search->setAccessibleName(m_search->placeholderText());
     m_clear->setToolTip(shellText(m_tables, QStringLiteral("common.clear")));
     m_clear->setVisible(!m_query.isEmpty());
     m_sectionTitle->setText(m_query.isEmpty() ? shellText(m_tables, QStringLiteral("home.quick_actions"),

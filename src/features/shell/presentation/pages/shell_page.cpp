@@ -16,6 +16,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QStackedWidget>
@@ -148,11 +149,14 @@ ShellPage::ShellPage(ProviderContainer &container, AppRouter &router, QWidget *p
         updateLayout();
     });
     connect(&router, &AppRouter::locationChanged, this, &ShellPage::updateLayout);
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &ShellPage::keepFocusOnPage);
     updateLayout();
 }
 
 ShellPage::~ShellPage()
 {
+    // Children going away move the focus; the sidebar may already be gone.
+    disconnect(m_focusWatch);
     // The branch stack belongs to the router; hand it back before the column goes.
     if (QStackedWidget *stack = m_router.branchStack(); stack && stack->parent() == m_column)
         stack->setParent(nullptr);
@@ -175,6 +179,21 @@ void ShellPage::retextHandle()
                   {{QStringLiteral("width"), rounded}}),
         shellText(m_tables, QStringLiteral("sidebar.resize.hint"),
                   QStringLiteral("使用左右方向键调整；按住 Shift 可大幅调整")));
+}
+
+void ShellPage::keepFocusOnPage(QWidget *old, QWidget *now)
+{
+    // A focused control that locks or hides itself (a run button, a page left
+    // by a shortcut) hands the focus down the tab chain, which wraps into the
+    // sidebar. The user was on the page, so the focus stays there; a Tab or a
+    // click leaves `old` usable and is not redirected.
+    if (!old || !now || !m_sidebar->isAncestorOf(now))
+        return;
+    const QStackedWidget *stack = m_router.branchStack();
+    if (!stack || !stack->isAncestorOf(old) || (old->isEnabled() && old->isVisible()))
+        return;
+    if (QWidget *page = m_router.currentPage())
+        page->setFocus(Qt::OtherFocusReason);
 }
 
 void ShellPage::resizeEvent(QResizeEvent *event)

@@ -40,9 +40,11 @@ private:
     void updateLayout();
     void publishMetrics();
     void retextHandle();
+    void keepFocusOnPage(QWidget *old, QWidget *now);
 
     ProviderContainer &m_container;
     AppRouter &m_router;
+    QMetaObject::Connection m_focusWatch;
     double m_sidebarWidth = 240;
     bool m_expanded = true;
     std::optional<bool> m_expandedChoice;

@@ -350,9 +350,11 @@ void NavigationSidebar::relabel()
     m_brandIcon->setAccessibleName(m_tables ? shellText(m_tables, QStringLiteral("app.logo_label"),
                                                         QStringLiteral("Orvane标志"))
                                             : QStringLiteral("Orvane"));
-    m_collapse->setToolTip(m_expanded
+    const QString toggle = m_expanded
                                ? shellText(m_tables, QStringLiteral("sidebar.collapse"), QStringLiteral("收起侧边栏"))
-                               : shellText(m_tables, QStringLiteral("sidebar.expand"), QStringLiteral("展开侧边栏")));
+                               : shellText(m_tables, QStringLiteral("sidebar.expand"), QStringLiteral("展开侧边栏"));
+    m_collapse->setToolTip(toggle);
+    m_collapse->setAccessibleName(toggle);
 }
 
 void NavigationSidebar::updateSelection()

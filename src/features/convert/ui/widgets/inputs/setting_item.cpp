@@ -31,6 +31,13 @@ SettingItem::SettingItem(const ThemeData &theme, const QString &title, const QSt
     if (control) {
         control->setParent(this);
         column->addWidget(control);
+        // A screen reader reads the control by the item's title.
+        QList<QWidget *> parts = control->findChildren<QWidget *>();
+        parts.prepend(control);
+        for (QWidget *part : std::as_const(parts)) {
+            if ((part->focusPolicy() & Qt::TabFocus) && part->accessibleName().isEmpty())
+                part->setAccessibleName(title);
+        }
     }
 }
 

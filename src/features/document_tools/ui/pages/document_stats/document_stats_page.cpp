@@ -82,6 +82,7 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
     inputColumn->addWidget(makeDividerLine(m_theme, Qt::Horizontal, inputPanel));
     m_input = new QPlainTextEdit(inputPanel);
     m_input->setObjectName(QStringLiteral("document_stats_input"));
+    m_input->setAccessibleName(t("document_tools.text_content", "文本内容"));
     m_input->setFrameShape(QFrame::NoFrame);
     m_input->setPlaceholderText(t("document_tools.stats_hint_text",
         "在此粘贴或输入文本，或点击右上角按钮打开文件...\n\n统计结果将实时显示在右侧面板。"));

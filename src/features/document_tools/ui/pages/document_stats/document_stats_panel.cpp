@@ -217,6 +217,7 @@ DocumentStatsPanel::DocumentStatsPanel(ProviderContainer &container, const Theme
     m_stack->addWidget(empty);
 
     auto *scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -73,6 +73,7 @@ FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
         buildDocumentAppBar(m_container, m_theme, t("document_tools.file_hash", "File Hash"), this, nullptr));
 
     auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -119,6 +119,8 @@ QWidget *PdfSplitOptionsPanel::buildModeTile(SplitMode mode, const QString &icon
     const ColorScheme &scheme = m_theme.colorScheme;
     auto *tile = new QPushButton;
     tile->setObjectName(QStringLiteral("pdf_split_mode_") + modeName(mode));
+    tile->setAccessibleName(title);
+    tile->setAccessibleDescription(description);
     tile->setCursor(Qt::PointingHandCursor);
     tile->setFlat(true);
     auto *row = new QHBoxLayout(tile);
@@ -178,6 +180,8 @@ QWidget *PdfSplitOptionsPanel::buildPagesPerFileCard()
     m_custom = new QLineEdit(m_pagesRow);
     m_custom->setObjectName(MCPDebugKeys::documentToolField(kSplitTool, QStringLiteral("pages_per_file")));
     m_custom->setPlaceholderText(i18n::tr(&m_container, QStringLiteral("document_tools.custom"), QStringLiteral("自定义")));
+    m_custom->setAccessibleName(
+        i18n::tr(&m_container, QStringLiteral("document_tools.pages_per_file"), QStringLiteral("每个文件的页数")));
     m_custom->setFixedSize(120, 44);
     m_custom->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 10px; "
                                            "background: %2; }")

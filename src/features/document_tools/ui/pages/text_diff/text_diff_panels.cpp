@@ -77,6 +77,7 @@ DiffSidePanel::DiffSidePanel(
             QStringLiteral("Paste text here or click the button above to open a file...")),
         m_body);
     m_editor->setObjectName(prefix + QStringLiteral("_input"));
+    m_editor->setAccessibleName(title->text());
     // Unwrapped lines keep the two sides' scroll offsets comparable.
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_body->addWidget(m_editor);

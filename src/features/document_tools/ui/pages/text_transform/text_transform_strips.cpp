@@ -49,6 +49,7 @@ TextTransformTabStrip::TextTransformTabStrip(ProviderContainer &container, const
     : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("text_transform_tabs"));
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QHBoxLayout *row = makeStripRow(this, theme, QMargins(16, 0, 16, 0), 4);
     const ColorScheme &scheme = theme.colorScheme;
@@ -96,6 +97,7 @@ TextTransformOptionStrip::TextTransformOptionStrip(ProviderContainer &container,
     : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("text_transform_options"));
+    setFocusPolicy(Qt::NoFocus);
     // The chips wrap onto further rows: a row that ran on past the right edge
     // hid the options that did not fit.
     setFrameShape(QFrame::NoFrame);

@@ -62,6 +62,7 @@ BatchCodeContentArea::BatchCodeContentArea(ProviderContainer &container, const T
 
     m_field = new QPlainTextEdit(this);
     m_field->setObjectName(QStringLiteral("batch_code_content_field"));
+    m_field->setAccessibleName(text(m_prefix + QStringLiteral("input_content"), "输入内容"));
     m_field->setTabChangesFocus(true);
     m_column->addWidget(m_field, 1);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {

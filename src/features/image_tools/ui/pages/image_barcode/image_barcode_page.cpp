@@ -80,6 +80,7 @@ ImageBarcodePage::~ImageBarcodePage() = default;
 QWidget *ImageBarcodePage::buildPreview()
 {
     auto *scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("barcode_preview"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -142,6 +143,7 @@ QWidget *ImageBarcodePage::buildPanel()
                                          m_theme.textTheme.bodySmall, semantic.textSecondary, field));
     m_content = new QLineEdit(m_data, field);
     m_content->setObjectName(QStringLiteral("barcode_content_field"));
+    m_content->setAccessibleName(qrText(m_container, "image_tools.qrcode.content_label", "内容"));
     connect(m_content, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_data = text;
         m_error.reset();

@@ -157,6 +157,7 @@ QWidget *WatermarkListPanel::buildDropZone()
     auto *outer = new QVBoxLayout(zone);
     outer->setContentsMargins(24, 24, 24, 24);
     auto *scroll = new QScrollArea(zone);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -22,6 +22,7 @@ namespace {
 QScrollArea *plainScroll(QWidget *content, Qt::ScrollBarPolicy horizontal, Qt::ScrollBarPolicy vertical)
 {
     auto *scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(horizontal);

@@ -333,6 +333,7 @@ ImageMetadataRemovePage::ImageMetadataRemovePage(ProviderContainer &container, Q
     holderColumn->addWidget(m_grid);
     holderColumn->addStretch();
     auto *scroll = new QScrollArea(gridArea);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(gridHolder);

@@ -44,7 +44,7 @@ OverlaySettingsPanel::OverlaySettingsPanel(ProviderContainer &container, const T
     const auto text = [&container](const char *key, const char *fallback) {
         return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
-    m_position = new WatermarkPositionSelector(theme, [this](const QString &key) {
+    m_position = new WatermarkPositionSelector(&container, theme, [this](const QString &key) {
         if (m_callbacks.onPositionChanged)
             m_callbacks.onPositionChanged(fromSelectorKey(key));
     });

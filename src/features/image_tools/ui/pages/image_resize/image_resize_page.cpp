@@ -61,6 +61,7 @@ QLineEdit *digitsField(const QString &placeholder, QWidget *parent)
 
 QWidget *labelled(const ThemeData &theme, const QString &label, QWidget *field, const QString &suffix)
 {
+    field->setAccessibleName(label);
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);

@@ -147,6 +147,7 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
 
     // Settings panel.
     auto *panel = new QScrollArea;
+    panel->setFocusPolicy(Qt::NoFocus);
     panel->setFrameShape(QFrame::NoFrame);
     panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panel->setWidgetResizable(true);

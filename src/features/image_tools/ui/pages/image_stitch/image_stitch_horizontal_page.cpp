@@ -142,6 +142,7 @@ QWidget *ImageStitchHorizontalPage::buildWorkingArea()
     gridMargin->addWidget(m_grid);
     gridMargin->addStretch();
     auto *scroll = new QScrollArea(m_gridFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

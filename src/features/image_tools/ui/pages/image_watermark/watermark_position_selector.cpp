@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_watermark/watermark_position_selector.h"
 
+#include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
@@ -17,9 +18,17 @@ QString iconFor(int index)
     return QString::fromLatin1(icons[index]);
 }
 
+// The built-in name of a cell, read by screen readers.
+QString watermarkCellFallbackName(int index)
+{
+    static const char *const names[] = {"左上", "顶部居中", "右上", "左侧居中", "居中",
+                                        "右侧居中", "左下", "底部居中", "右下"};
+    return QString::fromUtf8(names[index]);
+}
+
 } // namespace
 
-WatermarkPositionSelector::WatermarkPositionSelector(const ThemeData &theme,
+WatermarkPositionSelector::WatermarkPositionSelector(ProviderContainer *container, const ThemeData &theme,
                                                      std::function<void(const QString &)> onChanged, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
@@ -38,6 +47,8 @@ WatermarkPositionSelector::WatermarkPositionSelector(const ThemeData &theme,
         const QString key = keys()[i];
         auto *cell = new QToolButton(this);
         cell->setObjectName(QStringLiteral("watermark_position_") + key);
+        cell->setAccessibleName(
+            i18n::tr(container, QStringLiteral("image_tools.watermark.position.") + key, watermarkCellFallbackName(i)));
         cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         cell->setCursor(Qt::PointingHandCursor);
         cell->setAutoRaise(false);

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class ProviderContainer;
 class QToolButton;
 
 // The nine-cell position picker of both watermark panels: a 16:9 box of
@@ -17,8 +18,9 @@ class WatermarkPositionSelector final : public QWidget
     Q_DISABLE_COPY_MOVE(WatermarkPositionSelector)
 
 public:
-    WatermarkPositionSelector(const ThemeData &theme, std::function<void(const QString &)> onChanged,
-                              QWidget *parent = nullptr);
+    // The container names the cells for screen readers in the interface language.
+    WatermarkPositionSelector(ProviderContainer *container, const ThemeData &theme,
+                              std::function<void(const QString &)> onChanged, QWidget *parent = nullptr);
     ~WatermarkPositionSelector() override;
 
     // The nine keys in grid order, row by row from the top left.

@@ -309,7 +309,7 @@ QWidget *WatermarkSettingsPanel::buildOpacitySection()
 QWidget *WatermarkSettingsPanel::buildPositionSection()
 {
     m_position = new WatermarkPositionSelector(
-        m_theme, [this](const QString &key) { change([key](WatermarkSettings &s) { s.position = key; }); });
+        &m_container, m_theme, [this](const QString &key) { change([key](WatermarkSettings &s) { s.position = key; }); });
     m_margins = new QWidget;
     m_marginRow = new QBoxLayout(QBoxLayout::TopToBottom, m_margins);
     m_marginRow->setContentsMargins(0, 0, 0, 0);

@@ -380,6 +380,7 @@ ChatMessageList::ChatMessageList(ProviderContainer &container, QWidget *parent)
     buildFailurePanel();
     m_empty = new QScrollArea(m_stack);
     m_empty->setObjectName(QStringLiteral("llm_messages_empty"));
+    m_empty->setFocusPolicy(Qt::NoFocus);
     static_cast<QScrollArea *>(m_empty)->setFrameShape(QFrame::NoFrame);
     static_cast<QScrollArea *>(m_empty)->setWidgetResizable(true);
     m_stack->addWidget(m_empty);

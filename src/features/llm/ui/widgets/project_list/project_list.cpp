@@ -59,6 +59,7 @@ ProjectList::ProjectList(ProviderContainer &container, std::function<void()> new
     column->addWidget(new ThreadLifecycleReconciliationBanner(container, QStringLiteral("sidebar"), std::nullopt, this));
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("llm_task_sidebar_scroll"));
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

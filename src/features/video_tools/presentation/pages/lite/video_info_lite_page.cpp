@@ -49,6 +49,7 @@ VideoInfoLitePage::VideoInfoLitePage(ProviderContainer &container, QWidget *pare
          QStringLiteral("video_file")},
         this));
     auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("video_info_scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -1,0 +1,120 @@
+#include "shell_harness.h"
+#include "core/navigation/navigator.h"
+#include "core/widgets/cards/tool_card.h"
+#include "support/app_test.h"
+
+#include <QtGui/QAccessible>
+#include <QtTest/QtTest>
+
+// A screen reader reads a control by its accessible name: every control the
+// keyboard reaches on a page a user can open from the sidebar or a shortcut
+// must have one, in every language.
+class TestAccessibleNames final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyFocusableControlIsNamed_data();
+    void everyFocusableControlIsNamed();
+};
+
+namespace {
+
+QString accessibleNameOf(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name).trimmed() : QString();
+}
+
+// "Class objectName" of every reachable control under root without a name.
+QStringList unnamedControls(QWidget *root)
+{
+    QStringList unnamed;
+    const QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled() || w->focusProxy())
+            continue;
+        if (accessibleNameOf(w).isEmpty())
+            unnamed << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+    }
+    return unnamed;
+}
+
+// The cards of a tool catalogue, each of which opens a tool page.
+QList<QWidget *> toolOpeners(QWidget *catalogue)
+{
+    QList<QWidget *> openers;
+    for (QWidget *w : catalogue->findChildren<QWidget *>()) {
+        if (qobject_cast<ToolCard *>(w) || w->objectName().startsWith(QLatin1String("home_feature_")))
+            openers << w;
+    }
+    return openers;
+}
+
+} // namespace
+
+void TestAccessibleNames::everyFocusableControlIsNamed_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &tag : Screens::languageTags())
+        QTest::newRow(qPrintable(tag)) << tag;
+}
+
+void TestAccessibleNames::everyFocusableControlIsNamed()
+{
+    QFETCH(QString, language);
+    ShellHarness harness(QSize(1280, 800), false, {}, language);
+    // The sidebar's destinations, then Ctrl+1…9, Ctrl+F and Ctrl+,.
+    QStringList paths;
+    for (const NavigationItem &item : getNavigationItems())
+        paths << item.route;
+    const QStringList shortcuts{"/",    "/file-index",     "/image-tools",  "/document-tools", "/video-tools",
+                                "/convert", "/llm", "/knowledge-base", "/task-monitor", "/settings"};
+    for (const QString &path : shortcuts) {
+        if (!paths.contains(path))
+            paths << path;
+    }
+    QStringList found;
+    int toolPages = 0;
+    for (const QString &path : paths) {
+        harness.router().go(path);
+        QTRY_COMPARE(harness.router().location().path, path);
+        QTest::qWait(0);
+        for (const QString &control : unnamedControls(harness.app.get()))
+            found << path + QStringLiteral(": ") + control;
+        // Every tool page a catalogue card opens, one after the other.
+        QWidget *catalogue = harness.router().currentPage();
+        Navigator *navigator = Navigator::of(catalogue);
+        QVERIFY(navigator);
+        const QList<QPointer<QWidget>> openers = [&] {
+            QList<QPointer<QWidget>> list;
+            for (QWidget *w : toolOpeners(catalogue))
+                list << w;
+            return list;
+        }();
+        for (const QPointer<QWidget> &opener : openers) {
+            if (!opener || !opener->isVisibleTo(catalogue))
+                continue;
+            const QString card = opener->objectName();
+            Screens::tap(opener);
+            if (!QTest::qWaitFor([&] { return navigator->depth() > 1; }, 2000))
+                continue; // a card that opens a dialog or nothing in this edition
+            ++toolPages;
+            QTest::qWait(0);
+            for (const QString &control : unnamedControls(navigator->top()))
+                found << path + QLatin1Char('/') + card + QStringLiteral(": ") + control;
+            navigator->popToRoot();
+            QTRY_COMPARE(navigator->depth(), 1);
+        }
+    }
+    QVERIFY2(toolPages >= 20, qPrintable(QString::number(toolPages)));
+    found.removeDuplicates();
+    // The failure message is cut short: each control is listed on its own line.
+    for (const QString &control : std::as_const(found))
+        qInfo("unnamed: %s", qPrintable(control));
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 unnamed controls").arg(found.size())));
+}
+
+#include "test_accessible_names.moc"
+
+APP_TEST(TestAccessibleNames)
