@@ -141,9 +141,10 @@ private Q_SLOTS:
 
     void fallbackPastTheBoundListsTheNewText()
     {
-        const FileChangeItem item = change(FileChangeAction::write, QStringLiteral("a\nb\nc"), QStringLiteral("x\ny"));
+        // The same lines in the opposite order: four edits, past a bound of four positions.
+        const FileChangeItem item = change(FileChangeAction::write, QStringLiteral("a\nb\nc"), QStringLiteral("c\nb\na"));
         const file_changes::FallbackDiff made = file_changes::buildFallbackDiff(item, 4);
-        QCOMPARE(made.text, QStringLiteral("--- a/p\n+++ b/p\n@@ -0,0 +1 @@\n+x\n+y"));
+        QCOMPARE(made.text, QStringLiteral("--- a/p\n+++ b/p\n@@ -0,0 +1 @@\n+c\n+b\n+a"));
         QVERIFY(made.wholeNewContent);
     }
 
