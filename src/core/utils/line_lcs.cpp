@@ -19,7 +19,6 @@ QStringList splitLinesOver(const QString &text)
     QStringList lines;
     if (text.isEmpty())
         return lines;
-    lines.reserve(text.count(QLatin1Char('\n')) + 1);
     const QChar *const data = text.constData();
     qsizetype start = 0;
     for (;;) {
@@ -49,9 +48,28 @@ public:
         m_lines.reserve(size_t(lines));
     }
 
-    int32_t idOf(const QString &line)
+    // Ids of lines [from, to), hashed a batch at a time with their first slots
+    // fetched ahead: the table is far larger than the caches.
+    void idsOf(const QStringList &lines, qsizetype from, qsizetype to, int32_t *ids)
     {
-        const size_t hash = qHash(QStringView(line));
+        constexpr qsizetype batch = 16;
+        size_t hashes[batch];
+        for (qsizetype start = from; start < to; start += batch) {
+            const qsizetype count = std::min(batch, to - start);
+            for (qsizetype k = 0; k < count; ++k) {
+                hashes[k] = qHash(QStringView(lines.at(start + k)));
+                __builtin_prefetch(&m_slots[hashes[k] & m_mask]);
+            }
+            for (qsizetype k = 0; k < count; ++k)
+                *ids++ = idOf(lines.at(start + k), hashes[k]);
+        }
+    }
+
+    size_t distinct() const { return m_lines.size(); }
+
+private:
+    int32_t idOf(const QString &line, size_t hash)
+    {
         const uint64_t tag = uint64_t(uint32_t(hash >> 32) | 1u) << 32;
         for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
             const uint64_t slot = m_slots[at];
@@ -69,9 +87,6 @@ public:
         }
     }
 
-    size_t distinct() const { return m_lines.size(); }
-
-private:
     std::vector<uint64_t> m_slots; // 0 when free
     std::vector<const QString *> m_lines;
     size_t m_mask = 0;
@@ -244,10 +259,8 @@ std::vector<LineMatch> longestCommonLineSubsequence(const QStringList &left, con
     LineInterner interner(n + m);
     std::vector<int32_t> leftIds(static_cast<size_t>(n));
     std::vector<int32_t> rightIds(static_cast<size_t>(m));
-    for (qsizetype i = 0; i < n; ++i)
-        leftIds[size_t(i)] = interner.idOf(left.at(i));
-    for (qsizetype j = 0; j < m; ++j)
-        rightIds[size_t(j)] = interner.idOf(right.at(j));
+    interner.idsOf(left, 0, n, leftIds.data());
+    interner.idsOf(right, 0, m, rightIds.data());
     std::vector<uint8_t> side(interner.distinct(), 0); // bit 1: on the left, bit 2: on the right
     for (const int32_t id : leftIds)
         side[size_t(id)] |= 1;

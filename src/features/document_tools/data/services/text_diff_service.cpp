@@ -99,6 +99,9 @@ DiffResult TextDiffService::compareTexts(const QString &left, const QString &rig
     const std::vector<LineMatch> matches = longestCommonLineSubsequence(leftLines, rightLines, m_maxTableCells);
 
     DiffResult result;
+    // A side has at most one block per line.
+    result.leftBlocks.reserve(leftLines.size());
+    result.rightBlocks.reserve(rightLines.size());
     BlockBuilder builder(leftLines, rightLines, result);
     qsizetype leftNext = 0;
     qsizetype rightNext = 0;
