@@ -1,8 +1,9 @@
 // Times the text tools on large inputs, each run in a child process so its
 // peak memory is its own:
-//   statistics: analyzeFile of a 50 MB mixed Chinese and English text, and the
-//   page's way (read whole, then analyze), each beside `wc -lwm` on the same
-//   file (alternating runs, medians);
+//   statistics: analyzeFile of a 50 MB mixed Chinese and English text (what
+//   the page counts for a loaded file it shows unedited), and a whole text
+//   read and analysed (what it counts once the text was edited), each beside
+//   `wc -lwm` on the same file (alternating runs, medians);
 //   markdown: one preview render (parse and styling) of a 1 MB document.
 // Usage: text_stats_bench [runs]
 
@@ -147,14 +148,14 @@ int main(int argc, char **argv)
     const QString wc = QStandardPaths::findExecutable(QStringLiteral("wc"));
     if (!wc.isEmpty()) {
         BenchSupport::printComparisonHeader("wc -lwm");
-        BenchSupport::printComparison("statistics 50 MB",
+        BenchSupport::printComparison("statistics 50 MB, page",
                                       BenchSupport::compare({self, QStringLiteral("--stats"), text},
                                                             {wc, QStringLiteral("-lwm"), text}, runs),
                                       "<= 1.5 time");
-        BenchSupport::printComparison("statistics 50 MB, whole text",
+        BenchSupport::printComparison("statistics 50 MB, edited text",
                                       BenchSupport::compare({self, QStringLiteral("--stats-text"), text},
                                                             {wc, QStringLiteral("-lwm"), text}, runs),
-                                      "page path");
+                                      "whole text");
     } else {
         report("analyzeText + getWordFrequency", BenchSupport::best({self, QStringLiteral("--stats"), text}, runs));
     }
