@@ -87,6 +87,7 @@ public:
     std::optional<QByteArray> removeNumbersUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> keepOnlyNumbersUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> keepOnlyLettersUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> stripHtmlTagsUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> sortLinesAscUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> sortLinesDescUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> reverseLinesUtf8(QByteArrayView utf8) const;
@@ -123,6 +124,7 @@ public:
         removeNumbers,
         keepOnlyNumbers,
         keepOnlyLetters,
+        stripHtmlTags,
     };
 
     explicit Utf8CharacterTransform(Kind kind);
@@ -139,11 +141,13 @@ private:
     struct CaseTable;
 
     Utf8Pass mapCase(const unsigned char *p, const unsigned char *end, char *o);
+    Utf8Pass stripTags(const unsigned char *p, const unsigned char *end, char *o);
     Utf8Pass trim(const unsigned char *p, const unsigned char *end, char *o, char *heldFrom);
 
     const Kind m_kind;
     std::unique_ptr<CaseTable> m_cases;
     bool m_started = false;   // trimming: a kept character has been written
-    QByteArray m_held;        // trimming: white space that may end the text
+    QByteArray m_held;        // trimming: white space that may end the text; tags: an open tag's bytes
+    bool m_inTag = false;     // tags: after a "<" that no ">" has closed yet
     char32_t m_previous = 0;  // trimming: the character before, a run of white space as a space
 };

@@ -432,6 +432,7 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
     case lowerCase:
     case trimSpaces:
     case collapseWhitespace:
+    case stripHtmlTags:
         // Checked first, then transformed without checks.
         whole = wholeCharactersEnd(begin, bytes.size());
         if (!isWholeUtf8(begin, whole)
@@ -459,6 +460,9 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
             pass.o = pass.heldFrom;
         break;
     }
+    case stripHtmlTags:
+        pass = stripTags(begin, begin + whole, o);
+        break;
     case removeNumbers:
         pass = filterUtf8(begin, end, o, [](uchar b) { return b < '0' || b > '9'; }, [](char32_t) { return true; });
         break;
@@ -477,10 +481,46 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
     return pass.malformed ? -1 : qsizetype(pass.p - begin);
 }
 
-void Utf8CharacterTransform::finish(QByteArray &)
+void Utf8CharacterTransform::finish(QByteArray &out)
 {
-    // Trailing white space held back is trimmed.
+    // A tag never closed stays; trailing white space held back is trimmed.
+    if (m_inTag)
+        out.append(m_held);
     m_held.clear();
+    m_inTag = false;
+}
+
+// A tag runs from "<" to the next ">", over lines and blocks; its bytes are
+// held until it closes, since an unclosed one is kept.
+Utf8Pass Utf8CharacterTransform::stripTags(const uchar *p, const uchar *const end, char *o)
+{
+    while (p < end) {
+        const auto left = size_t(end - p);
+        if (m_inTag) {
+            const auto *close = static_cast<const uchar *>(std::memchr(p, '>', left));
+            if (!close) {
+                m_held.append(reinterpret_cast<const char *>(p), qsizetype(left));
+                p = end;
+                break;
+            }
+            m_held.clear();
+            m_inTag = false;
+            p = close + 1;
+            continue;
+        }
+        const auto *open = static_cast<const uchar *>(std::memchr(p, '<', left));
+        const uchar *const kept = open ? open : end;
+        std::memcpy(o, p, size_t(kept - p));
+        o += kept - p;
+        if (!open) {
+            p = end;
+            break;
+        }
+        m_held = QByteArrayLiteral("<");
+        m_inTag = true;
+        p = open + 1;
+    }
+    return {p, o, false};
 }
 
 namespace {
@@ -536,6 +576,11 @@ std::optional<QByteArray> TextTransformService::keepOnlyNumbersUtf8(QByteArrayVi
 std::optional<QByteArray> TextTransformService::keepOnlyLettersUtf8(QByteArrayView utf8) const
 {
     return runWhole(Utf8CharacterTransform::keepOnlyLetters, utf8);
+}
+
+std::optional<QByteArray> TextTransformService::stripHtmlTagsUtf8(QByteArrayView utf8) const
+{
+    return runWhole(Utf8CharacterTransform::stripHtmlTags, utf8);
 }
 
 namespace {
