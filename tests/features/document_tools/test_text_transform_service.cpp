@@ -368,6 +368,8 @@ void TestTextTransformService::utf8FormsMatchText_data()
     QTest::newRow("lines") << QStringLiteral("one\ntwo 2\n\nthree 中\n");
     QTest::newRow("tags") << QStringLiteral("<p class=\"中\">段落 <b>bold</b></p>\n1 > 0 <br\n/> x <<i>> y");
     QTest::newRow("unclosed tag") << QStringLiteral("a <b>c</b> < 2 中文\nand on");
+    QTest::newRow("blank lines") << QStringLiteral("\n\n \u3000\u0085\t\n x \n\r\n\u2028\n中文 \n\n");
+    QTest::newRow("first line kept") << QStringLiteral("x\n\n y\n");
     // UTF-16 order: a surrogate pair (from U+D800) sorts before U+E000 to U+FFFF, after the rest.
     QTest::newRow("line order of units")
         << QStringLiteral("\uff21\n\U0001F600\na\n\ue000x\n\u4e2d\n\U0001F600a\n\U00010000\nB\n\nab\na\n\uffff");
@@ -417,6 +419,7 @@ void TestTextTransformService::utf8FormsMatchText()
         {&S::keepOnlyNumbers, &S::keepOnlyNumbersUtf8},
         {&S::keepOnlyLetters, &S::keepOnlyLettersUtf8},
         {&S::stripHtmlTags, &S::stripHtmlTagsUtf8},
+        {&S::trimEmptyLines, &S::trimEmptyLinesUtf8},
         {&S::reverseLines, &S::reverseLinesUtf8},
         {&S::sortLinesAsc, &S::sortLinesAscUtf8},
         {&S::sortLinesDesc, &S::sortLinesDescUtf8},
@@ -475,6 +478,7 @@ void TestTextTransformService::characterTransformsAcrossBlocks_data()
         "ＷＩＤＴＨ \u00a0 y abcdefghijklmnopqrstuvwxyzABCDEFGHIJ  \u0085\u3000 ");
     QTest::newRow("tags") << QStringLiteral("<a href=\"中文\">link</a> x <b\n>y</b> <<z> 1 > 0 <");
     QTest::newRow("closed tags") << QStringLiteral("<p>段落</p> <i>中</i>");
+    QTest::newRow("blank lines") << QStringLiteral("\n \t\n  a b \n\u3000\u0085\n\n 中\n\u00a0\n\r\nlast \n ");
 }
 
 void TestTextTransformService::characterTransformsAcrossBlocks()
@@ -486,7 +490,7 @@ void TestTextTransformService::characterTransformsAcrossBlocks()
     using T = Utf8CharacterTransform;
     for (const T::Kind kind : {T::upperCase, T::lowerCase, T::trimSpaces, T::collapseWhitespace,
                                T::removeAllWhitespace, T::removeNumbers, T::keepOnlyNumbers, T::keepOnlyLetters,
-                               T::stripHtmlTags}) {
+                               T::stripHtmlTags, T::trimEmptyLines}) {
         QByteArray whole;
         T one(kind);
         QCOMPARE(one.put(bytes, whole), bytes.size());

@@ -433,6 +433,7 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
     case trimSpaces:
     case collapseWhitespace:
     case stripHtmlTags:
+    case trimEmptyLines:
         // Checked first, then transformed without checks.
         whole = wholeCharactersEnd(begin, bytes.size());
         if (!isWholeUtf8(begin, whole)
@@ -463,6 +464,12 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
     case stripHtmlTags:
         pass = stripTags(begin, begin + whole, o);
         break;
+    case trimEmptyLines:
+        // The white space held from blocks before may be written with this one.
+        out.resize(out.size() + m_held.size() + 1);
+        o = out.data() + before;
+        pass = dropBlankLines(begin, begin + whole, o);
+        break;
     case removeNumbers:
         pass = filterUtf8(begin, end, o, [](uchar b) { return b < '0' || b > '9'; }, [](char32_t) { return true; });
         break;
@@ -488,6 +495,45 @@ void Utf8CharacterTransform::finish(QByteArray &out)
         out.append(m_held);
     m_held.clear();
     m_inTag = false;
+}
+
+// A line of nothing but white space (U+0085 too) is dropped with its line
+// feed; the others are joined by line feeds, without one at the end. A line's
+// leading white space is held until the line proves to hold more.
+Utf8Pass Utf8CharacterTransform::dropBlankLines(const uchar *p, const uchar *const end, char *o)
+{
+    while (p < end) {
+        if (m_lineKept) {
+            const auto *feed = static_cast<const uchar *>(std::memchr(p, '\n', size_t(end - p)));
+            const uchar *const lineEnd = feed ? feed : end;
+            std::memcpy(o, p, size_t(lineEnd - p));
+            o += lineEnd - p;
+            p = lineEnd;
+            if (feed) {
+                m_lineKept = false;
+                ++p;
+            }
+            continue;
+        }
+        if (*p == '\n') {
+            m_held.clear();
+            ++p;
+            continue;
+        }
+        const TextRules::Utf8Char c = *p < 0x80 ? TextRules::Utf8Char{*p, 1} : decodeValidUtf8(p);
+        if (c.codePoint == 0x85 || isWhitespaceCodePoint(c.codePoint)) {
+            m_held.append(reinterpret_cast<const char *>(p), c.length);
+            p += c.length;
+            continue;
+        }
+        if (m_started)
+            *o++ = '\n';
+        o = std::copy(m_held.cbegin(), m_held.cend(), o);
+        m_held.clear();
+        m_started = true;
+        m_lineKept = true;
+    }
+    return {p, o, false};
 }
 
 // A tag runs from "<" to the next ">", over lines and blocks; its bytes are
@@ -581,6 +627,11 @@ std::optional<QByteArray> TextTransformService::keepOnlyLettersUtf8(QByteArrayVi
 std::optional<QByteArray> TextTransformService::stripHtmlTagsUtf8(QByteArrayView utf8) const
 {
     return runWhole(Utf8CharacterTransform::stripHtmlTags, utf8);
+}
+
+std::optional<QByteArray> TextTransformService::trimEmptyLinesUtf8(QByteArrayView utf8) const
+{
+    return runWhole(Utf8CharacterTransform::trimEmptyLines, utf8);
 }
 
 namespace {
