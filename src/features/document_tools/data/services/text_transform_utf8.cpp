@@ -294,6 +294,17 @@ Utf8Pass filterUtf8(const uchar *p, const uchar *const end, char *o, KeepAscii k
     return {p, o, false};
 }
 
+// Each byte kept or dropped, without a branch.
+template <typename Keep>
+Utf8Pass filterBytes(const uchar *p, const uchar *const end, char *o, Keep keep)
+{
+    for (; p < end; ++p) {
+        *o = char(*p);
+        o += keep(*p) ? 1 : 0;
+    }
+    return {p, o, false};
+}
+
 } // namespace
 
 // Whole characters of valid UTF-8: runs without a character that may change
@@ -425,7 +436,6 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
     const uchar *const end = begin + bytes.size();
     char *o = out.data() + before;
     Utf8Pass pass{};
-    const auto never = [](char32_t) { return false; };
     qsizetype whole = bytes.size();
     switch (m_kind) {
     case upperCase:
@@ -434,6 +444,9 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
     case collapseWhitespace:
     case stripHtmlTags:
     case trimEmptyLines:
+    case removeNumbers:
+    case keepOnlyNumbers:
+    case keepOnlyLetters:
         // Checked first, then transformed without checks.
         whole = wholeCharactersEnd(begin, bytes.size());
         if (!isWholeUtf8(begin, whole)
@@ -470,14 +483,16 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
         o = out.data() + before;
         pass = dropBlankLines(begin, begin + whole, o);
         break;
+    // On checked bytes these keep or drop ASCII only, with all other
+    // characters or none: byte by byte, no character decoded.
     case removeNumbers:
-        pass = filterUtf8(begin, end, o, [](uchar b) { return b < '0' || b > '9'; }, [](char32_t) { return true; });
+        pass = filterBytes(begin, begin + whole, o, [](uchar b) { return b < '0' || b > '9'; });
         break;
     case keepOnlyNumbers:
-        pass = filterUtf8(begin, end, o, [](uchar b) { return b >= '0' && b <= '9'; }, never);
+        pass = filterBytes(begin, begin + whole, o, [](uchar b) { return b >= '0' && b <= '9'; });
         break;
     case keepOnlyLetters:
-        pass = filterUtf8(begin, end, o, [](uchar b) { return isAsciiLetter(b); }, never);
+        pass = filterBytes(begin, begin + whole, o, [](uchar b) { return isAsciiLetter(b); });
         break;
     case removeAllWhitespace:
         pass = filterUtf8(begin, end, o, [](uchar b) { return !isWhitespaceCodePoint(b); },
