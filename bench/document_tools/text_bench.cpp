@@ -8,7 +8,8 @@
 //   way); those that coreutils (or sed, awk) also do beside that tool in
 //   alternating runs, medians. "--write-mixed FILE" writes the 50 MB input for
 //   runs by hand.
-// Usage: text_bench [runs]
+// Usage: text_bench [runs] [folder of an older text_transform_run]
+// With an older build, each transform row runs it in the same rotation.
 
 #include "bench_support.h"
 #include "features/document_tools/data/services/text_diff_service.h"
@@ -124,6 +125,7 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const QString self = QCoreApplication::applicationFilePath();
     const QString transformRun = QCoreApplication::applicationDirPath() + QStringLiteral("/text_transform_run");
+    const QString olderRun = argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/text_transform_run") : QString();
 
     QTemporaryDir dir;
     const QString leftPath = dir.filePath(QStringLiteral("left.txt"));
@@ -152,10 +154,16 @@ int main(int argc, char **argv)
         static_cast<long long>(bytes), runs);
     BenchSupport::printComparisonHeader("tool");
     for (const Peer &peer : peers) {
-        const BenchSupport::Comparison c
-            = BenchSupport::compare({ transformRun, QString::fromLatin1(peer.key), mixedPath },
-                { QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(peer.command), mixedPath }, runs);
-        BenchSupport::printComparison(peer.key, c, "<= 2 time");
+        const QStringList ours { transformRun, QString::fromLatin1(peer.key), mixedPath };
+        const QStringList tool { QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(peer.command), mixedPath };
+        if (olderRun.isEmpty()) {
+            BenchSupport::printComparison(peer.key, BenchSupport::compare(ours, tool, runs), "<= 2 time");
+            continue;
+        }
+        const auto [before, after] = BenchSupport::compareWithBefore(
+            { olderRun, QString::fromLatin1(peer.key), mixedPath }, ours, tool, runs);
+        BenchSupport::printComparison(qPrintable(QString::fromLatin1(peer.key) + QStringLiteral(" before")), before);
+        BenchSupport::printComparison(peer.key, after, "<= 2 time");
     }
     std::printf("\nThe others, one run each:\n");
     for (const TextTransformInfo &info : TextTransformCatalog::transforms()) {

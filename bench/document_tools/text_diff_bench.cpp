@@ -2,14 +2,12 @@
 // lines changed (most edited in place, some removed, some inserted), as the
 // diff page compares them and as the file-change view prints their unified
 // diff, each against `diff -u` on the same files in alternating whole-process
-// runs. The unified hunks are checked against diff -u's.
-// Usage: text_diff_bench [runs] [lines] [older text_diff_bench]
-// With an older build of this bench, it runs in the same rotation.
+// runs. The unified hunks are checked against diff -u's. The diffs run in
+// text_diff_run and file_change_diff_run (beside this program).
+// Usage: text_diff_bench [runs] [lines] [folder of older builds of both]
+// With older builds, they run in the same rotation.
 
 #include "bench_support.h"
-#include "core/file/text_file_io.h"
-#include "features/document_tools/data/services/text_diff_service.h"
-#include "features/llm/presentation/screens/file_change_rules.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -19,7 +17,6 @@
 #include <QtCore/QTemporaryDir>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -64,33 +61,6 @@ void inputs(int lines, QString *left, QString *right)
     *right = b.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-int runPage(const QString &leftPath, const QString &rightPath)
-{
-    const QString left = TextFileIo::readUtf8(leftPath);
-    const QString right = TextFileIo::readUtf8(rightPath);
-    const DiffResult result = TextDiffService::instance().compareTexts(left, right);
-    std::printf("same %d, modified %d, added %d, removed %d\n", result.sameLines, result.modifiedLines,
-                result.addedLines, result.removedLines);
-    return 0;
-}
-
-// Printed like diff -u prints its own, header lines aside.
-int runUnified(const QString &leftPath, const QString &rightPath)
-{
-    FileChangeItem change;
-    change.path = rightPath;
-    change.action = FileChangeAction::write;
-    change.originalContent = TextFileIo::readUtf8(leftPath);
-    change.modifiedContent = TextFileIo::readUtf8(rightPath);
-    const file_changes::FallbackDiff diff = file_changes::buildFallbackDiff(change);
-    if (diff.wholeNewContent)
-        return 3;
-    const QByteArray out = diff.text.toUtf8();
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    std::fputc('\n', stdout);
-    return 0;
-}
-
 // Everything from the first hunk header on.
 QByteArray hunks(const QByteArray &unified)
 {
@@ -110,15 +80,13 @@ QByteArray output(const QString &program, const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--page") == 0)
-        return runPage(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    if (argc == 4 && std::strcmp(argv[1], "--unified") == 0)
-        return runUnified(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int lines = argc > 2 ? std::max(10, std::atoi(argv[2])) : 100000;
     const QString older = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
-    const QString self = QCoreApplication::applicationFilePath();
+    const QString here = QCoreApplication::applicationDirPath();
+    const QString pageRun = QStringLiteral("/text_diff_run");
+    const QString unifiedRun = QStringLiteral("/file_change_diff_run");
 
     QTemporaryDir dir;
     const QString leftPath = dir.filePath(QStringLiteral("left.txt"));
@@ -130,30 +98,30 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot write the inputs\n");
         return 1;
     }
-    const QByteArray ourHunks = hunks(output(self, {QStringLiteral("--unified"), leftPath, rightPath}));
+    const QByteArray ourHunks = hunks(output(here + unifiedRun, {leftPath, rightPath}));
     const QByteArray peerHunks = hunks(output(QStringLiteral("diff"), {QStringLiteral("-u"), leftPath, rightPath}));
     const bool same = !peerHunks.isEmpty() && ourHunks == peerHunks;
-    std::printf("inputs: %d lines, %lld bytes; diff -u: %lld hunks; our hunks %s diff -u's\n", lines,
-                qlonglong(QFile(leftPath).size()), qlonglong(peerHunks.count("\n@@ ") + 1),
+    const double bothMiB = double(QFile(leftPath).size() + QFile(rightPath).size()) / (1024.0 * 1024.0);
+    std::printf("inputs: %d lines, %lld bytes (both files %.1f MiB); diff -u: %lld hunks; our hunks %s diff -u's\n",
+                lines, qlonglong(QFile(leftPath).size()), bothMiB, qlonglong(peerHunks.count("\n@@ ") + 1),
                 same ? "equal" : "DIFFER FROM");
     std::printf("medians of %d alternating whole-process runs\n", runs);
 
     // diff exits with 1 when the files differ.
     const QStringList peer{QStringLiteral("sh"), QStringLiteral("-c"),
                            QStringLiteral("diff -u \"$0\" \"$1\"; test $? -le 1"), leftPath, rightPath};
+    const QString target = QStringLiteral("<= %1 cpu, <= %2 MiB").arg(lines >= 1000000 ? 3 : 2).arg(4 * bothMiB, 0, 'f', 0);
     BenchSupport::printComparisonHeader("diff -u");
-    for (const char *mode : {"--page", "--unified"}) {
-        const QStringList ours{self, QString::fromLatin1(mode), leftPath, rightPath};
-        const QString name = QStringLiteral("diff %1").arg(QString::fromLatin1(mode + 2));
+    for (const QString &runner : {pageRun, unifiedRun}) {
+        const QString name = runner == pageRun ? QStringLiteral("diff page") : QStringLiteral("diff unified");
+        const QStringList ours{here + runner, leftPath, rightPath};
         if (older.isEmpty()) {
-            BenchSupport::printComparison(qPrintable(name), BenchSupport::compare(ours, peer, runs),
-                                          "<= 3 time, <= 10 memory");
+            BenchSupport::printComparison(qPrintable(name), BenchSupport::compare(ours, peer, runs), qPrintable(target));
             continue;
         }
-        const auto [before, after] = BenchSupport::compareWithBefore(
-            {older, QString::fromLatin1(mode), leftPath, rightPath}, ours, peer, runs);
+        const auto [before, after] = BenchSupport::compareWithBefore({older + runner, leftPath, rightPath}, ours, peer, runs);
         BenchSupport::printComparison(qPrintable(name + QStringLiteral(" before")), before);
-        BenchSupport::printComparison(qPrintable(name), after, "<= 3 time, <= 10 memory");
+        BenchSupport::printComparison(qPrintable(name), after, qPrintable(target));
     }
     return same ? 0 : 2;
 }

@@ -1,10 +1,12 @@
 // Times the text tools on large inputs, each run in a child process so its
 // peak memory is its own:
-//   statistics: analyzeFile of a 50 MB mixed Chinese and English text, and the
-//   page's way (read whole, then analyze), each beside `wc -lwm` on the same
-//   file (alternating runs, medians);
+//   statistics: analyzeFile of a 50 MB mixed Chinese and English text (what
+//   the page counts for a loaded file it shows unedited), and a whole text
+//   read and analysed (what it counts once the text was edited), each beside
+//   `wc -lwm` on the same file (alternating runs, medians);
 //   markdown: one preview render (parse and styling) of a 1 MB document.
-// Usage: text_stats_bench [runs]
+// Usage: text_stats_bench [runs] [older text_stats_bench]
+// With an older build, the statistics rows run it in the same rotation.
 
 #include "bench_support.h"
 #include "core/theme/app_theme.h"
@@ -145,16 +147,24 @@ int main(int argc, char **argv)
     std::printf("%d runs each (whole child process: start, read, work)\n", runs);
     std::printf("statistics of %lld bytes of mixed text\n", static_cast<long long>(QFile(text).size()));
     const QString wc = QStandardPaths::findExecutable(QStringLiteral("wc"));
+    const QString older = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (!wc.isEmpty()) {
         BenchSupport::printComparisonHeader("wc -lwm");
-        BenchSupport::printComparison("statistics 50 MB",
-                                      BenchSupport::compare({self, QStringLiteral("--stats"), text},
-                                                            {wc, QStringLiteral("-lwm"), text}, runs),
-                                      "<= 1.5 time");
-        BenchSupport::printComparison("statistics 50 MB, whole text",
-                                      BenchSupport::compare({self, QStringLiteral("--stats-text"), text},
-                                                            {wc, QStringLiteral("-lwm"), text}, runs),
-                                      "page path");
+        const QStringList peer{wc, QStringLiteral("-lwm"), text};
+        const QStringList page{self, QStringLiteral("--stats"), text};
+        if (!older.isEmpty()) {
+            // What the page counted a loaded file with before: its whole text.
+            const auto [before, after]
+                = BenchSupport::compareWithBefore({older, QStringLiteral("--stats-text"), text}, page, peer, runs);
+            BenchSupport::printComparison("statistics 50 MB, page before", before);
+            BenchSupport::printComparison("statistics 50 MB, page", after, "<= 1.5 time");
+        } else {
+            BenchSupport::printComparison("statistics 50 MB, page", BenchSupport::compare(page, peer, runs),
+                                          "<= 1.5 time");
+        }
+        BenchSupport::printComparison("statistics 50 MB, edited text",
+                                      BenchSupport::compare({self, QStringLiteral("--stats-text"), text}, peer, runs),
+                                      "whole text");
     } else {
         report("analyzeText + getWordFrequency", BenchSupport::best({self, QStringLiteral("--stats"), text}, runs));
     }

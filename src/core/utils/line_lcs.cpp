@@ -2,6 +2,8 @@
 
 #include "base/errors.h"
 
+#include <QtCore/qhashfunctions.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -12,88 +14,220 @@ QStringList splitLines(const QString &text)
     return text.split(QLatin1Char('\n'));
 }
 
+QStringList splitLinesOver(const QString &text)
+{
+    QStringList lines;
+    if (text.isEmpty())
+        return lines;
+    const QChar *const data = text.constData();
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        lines.append(QString::fromRawData(data + start, (end < 0 ? text.size() : end) - start));
+        if (end < 0)
+            return lines;
+        start = end + 1;
+    }
+}
+
 namespace {
 
-// For each number of edits d, the furthest left position reached on every
-// diagonal k = left - right of the grid (Myers): the cells of a diagonal that
-// d edits reach form a prefix of it, so one position per diagonal tells the
-// edit distance of any cell.
-class EditTrace
+// Every distinct line once: equal lines get equal ids, so the search compares
+// integers only. A slot keeps the id beside the upper half of the line's hash,
+// so most lines that differ are told apart without reading them.
+class LineInterner
 {
 public:
-    EditTrace(qsizetype n, qsizetype m, qint64 maxCells)
-        : m_n(n), m_m(m), m_maxCells(maxCells)
+    explicit LineInterner(qsizetype lines)
     {
+        size_t capacity = 16;
+        while (capacity < size_t(lines) * 2)
+            capacity *= 2;
+        m_slots.assign(capacity, 0);
+        m_mask = capacity - 1;
+        m_lines.reserve(size_t(lines));
     }
 
-    // Whether the cell (x, x - k) lies within d edits of the start.
-    bool reaches(qsizetype d, qsizetype k, qsizetype x) const
+    // Ids of lines [from, to), hashed a batch at a time with their first slots
+    // fetched ahead: the table is far larger than the caches.
+    void idsOf(const QStringList &lines, qsizetype from, qsizetype to, int32_t *ids)
     {
-        if (d < 0 || d >= qsizetype(m_low.size()) || k < m_low[size_t(d)] || k > high(d))
-            return false;
-        return at(d, k) >= x;
+        constexpr qsizetype batch = 16;
+        size_t hashes[batch];
+        for (qsizetype start = from; start < to; start += batch) {
+            const qsizetype count = std::min(batch, to - start);
+            for (qsizetype k = 0; k < count; ++k) {
+                hashes[k] = qHash(QStringView(lines.at(start + k)));
+                __builtin_prefetch(&m_slots[hashes[k] & m_mask]);
+            }
+            for (qsizetype k = 0; k < count; ++k)
+                *ids++ = idOf(lines.at(start + k), hashes[k]);
+        }
     }
 
-    // Grows the trace one edit count at a time until the end corner is
-    // reached; returns the edit distance.
-    template<typename Equal>
-    qsizetype run(const Equal &equal, const QStringList &left, const QStringList &right)
+    size_t distinct() const { return m_lines.size(); }
+
+private:
+    int32_t idOf(const QString &line, size_t hash)
     {
-        for (qsizetype d = 0;; ++d) {
-            qsizetype low = std::max(-d, -m_m);
-            if ((low + d) & 1)
-                ++low;
-            qsizetype hi = std::min(d, m_n);
-            if ((hi + d) & 1)
-                --hi;
-            const qsizetype count = hi >= low ? (hi - low) / 2 + 1 : 0;
-            if (qint64(m_cells.size()) + count > m_maxCells)
-                throw ArgumentError(QStringLiteral("texts too large to compare (%1 × %2 lines)")
-                                        .arg(left.size())
-                                        .arg(right.size()));
-            m_start.push_back(m_cells.size());
-            m_low.push_back(low);
-            m_count.push_back(count);
-            for (qsizetype k = low; k <= hi; k += 2) {
-                qsizetype x = d == 0 ? 0 : -1;
-                // One more right line (from diagonal k + 1) or one more left line (from k - 1).
-                if (reaches(d - 1, k + 1, 0) && at(d - 1, k + 1) - k <= m_m)
-                    x = at(d - 1, k + 1);
-                if (reaches(d - 1, k - 1, 0) && at(d - 1, k - 1) + 1 <= m_n)
-                    x = std::max(x, at(d - 1, k - 1) + 1);
-                if (reaches(d - 2, k, 0))
-                    x = std::max(x, at(d - 2, k));
-                if (x >= 0) {
-                    qsizetype y = x - k;
-                    while (x < m_n && y < m_m && equal(x, y)) {
-                        ++x;
-                        ++y;
-                    }
-                    if (x == m_n && y == m_m) {
-                        m_cells.push_back(int32_t(x));
-                        m_count.back() = (k - low) / 2 + 1;
-                        return d;
-                    }
-                }
-                m_cells.push_back(int32_t(x));
+        const uint64_t tag = uint64_t(uint32_t(hash >> 32) | 1u) << 32;
+        for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            const uint64_t slot = m_slots[at];
+            if (slot == 0) {
+                const auto id = int32_t(m_lines.size());
+                m_slots[at] = tag | uint32_t(id);
+                m_lines.push_back(&line);
+                return id;
+            }
+            if ((slot & ~uint64_t(0xffffffffu)) == tag) {
+                const auto id = int32_t(uint32_t(slot));
+                if (*m_lines[size_t(id)] == line)
+                    return id;
             }
         }
     }
 
-private:
-    qsizetype high(qsizetype d) const { return m_low[size_t(d)] + 2 * (m_count[size_t(d)] - 1); }
-    qsizetype at(qsizetype d, qsizetype k) const
+    std::vector<uint64_t> m_slots; // 0 when free
+    std::vector<const QString *> m_lines;
+    size_t m_mask = 0;
+};
+
+// For each edit count d, the furthest left position reached on the diagonals
+// k = left - right of the grid (low, low + 2, …; Myers): the cells of a
+// diagonal that d edits reach form a prefix of it, and a cell's edit count has
+// the parity of its diagonal, so one position per diagonal tells the edit
+// distance of any cell.
+struct EditLevel
+{
+    qsizetype low = 0;
+    std::vector<int32_t> x; // -1 where the diagonal is not reached
+
+    bool reaches(qsizetype k, qsizetype cell) const
     {
-        return m_cells[m_start[size_t(d)] + size_t((k - m_low[size_t(d)]) / 2)];
+        if (k < low || k > low + 2 * (qsizetype(x.size()) - 1))
+            return false;
+        return x[size_t((k - low) / 2)] >= cell;
+    }
+};
+
+// The levels are computed once forwards; the walk back asks for them from
+// the last down, so only every segment's two preceding levels are kept and a
+// segment is computed again when the walk reaches it: memory grows with the
+// edits times their square root instead of their square.
+class EditSearch
+{
+public:
+    EditSearch(const std::vector<int32_t> &left, const std::vector<int32_t> &right, qint64 maxCells)
+        : m_left(left), m_right(right), m_n(qsizetype(left.size())), m_m(qsizetype(right.size())),
+          m_maxCells(maxCells)
+    {
     }
 
+    // Grows the levels until the end corner is reached; returns the edit
+    // distance. Throws when more positions than the bound would be needed.
+    qsizetype run()
+    {
+        EditLevel before2;
+        EditLevel before1;
+        qint64 cells = 0;
+        for (qsizetype d = 0;; ++d) {
+            if (d % segment == 0 && d > 0)
+                m_checkpoints.push_back({before2, before1});
+            EditLevel level;
+            const bool done = next(d, d >= 2 ? &before2 : nullptr, d >= 1 ? &before1 : nullptr, level, &cells);
+            if (done) {
+                m_edits = d;
+                return d;
+            }
+            before2 = std::move(before1);
+            before1 = std::move(level);
+        }
+    }
+
+    // Level d (below the edit distance), for d falling.
+    const EditLevel &level(qsizetype d)
+    {
+        const qsizetype first = d / segment * segment;
+        if (first != m_loadedFirst) {
+            m_loaded.clear();
+            const qsizetype end = std::min(first + segment, m_edits);
+            const EditLevel *before2 = nullptr;
+            const EditLevel *before1 = nullptr;
+            if (first > 0) {
+                const auto &kept = m_checkpoints[size_t(first / segment - 1)];
+                before2 = &kept.first;
+                before1 = &kept.second;
+            }
+            m_loaded.reserve(size_t(end - first));
+            for (qsizetype e = first; e < end; ++e) {
+                m_loaded.emplace_back();
+                next(e, before2, before1, m_loaded.back(), nullptr);
+                before2 = before1;
+                before1 = &m_loaded.back();
+            }
+            m_loadedFirst = first;
+        }
+        return m_loaded[size_t(d - first)];
+    }
+
+private:
+    static constexpr qsizetype segment = 128;
+
+    bool next(qsizetype d, const EditLevel *before2, const EditLevel *before1, EditLevel &level, qint64 *cells) const
+    {
+        qsizetype low = std::max(-d, -m_m);
+        if ((low + d) & 1)
+            ++low;
+        qsizetype hi = std::min(d, m_n);
+        if ((hi + d) & 1)
+            --hi;
+        const qsizetype count = hi >= low ? (hi - low) / 2 + 1 : 0;
+        if (cells) {
+            *cells += count;
+            if (*cells > m_maxCells)
+                throw ArgumentError(QStringLiteral("texts too large to compare (%1 × %2 lines)")
+                                        .arg(m_n)
+                                        .arg(m_m));
+        }
+        level.low = low;
+        level.x.resize(size_t(count));
+        const auto at = [](const EditLevel *l, qsizetype k) -> qsizetype {
+            return l && l->reaches(k, 0) ? l->x[size_t((k - l->low) / 2)] : -1;
+        };
+        for (qsizetype k = low; k <= hi; k += 2) {
+            qsizetype x = d == 0 ? 0 : -1;
+            // One more right line (from diagonal k + 1) or one more left line (from k - 1).
+            if (const qsizetype from = at(before1, k + 1); from >= 0 && from - k <= m_m)
+                x = from;
+            if (const qsizetype from = at(before1, k - 1); from >= 0 && from + 1 <= m_n)
+                x = std::max(x, from + 1);
+            x = std::max(x, at(before2, k));
+            if (x >= 0) {
+                qsizetype y = x - k;
+                while (x < m_n && y < m_m && m_left[size_t(x)] == m_right[size_t(y)]) {
+                    ++x;
+                    ++y;
+                }
+                if (x == m_n && y == m_m) {
+                    level.x[size_t((k - low) / 2)] = int32_t(x);
+                    level.x.resize(size_t((k - low) / 2 + 1));
+                    return true;
+                }
+            }
+            level.x[size_t((k - low) / 2)] = int32_t(x);
+        }
+        return false;
+    }
+
+    const std::vector<int32_t> &m_left;
+    const std::vector<int32_t> &m_right;
     qsizetype m_n;
     qsizetype m_m;
     qint64 m_maxCells;
-    std::vector<int32_t> m_cells;
-    std::vector<size_t> m_start;
-    std::vector<qsizetype> m_low;
-    std::vector<qsizetype> m_count;
+    qsizetype m_edits = 0;
+    std::vector<std::pair<EditLevel, EditLevel>> m_checkpoints;
+    std::vector<EditLevel> m_loaded;
+    qsizetype m_loadedFirst = -1;
 };
 
 } // namespace
@@ -101,9 +235,16 @@ private:
 // The matches are those of the walk back through the full table of counts
 // (a match where the lines are equal, else a step back in the right text
 // unless only the left one stays on a longest path), found in O((n + m) D)
-// time from the edit trace instead of the n × m table. Walking back takes the
+// time from the edit levels instead of the n × m table. Walking back takes the
 // common suffix as matches whatever the rest holds, so it is left out up
 // front; the common prefix costs the first diagonal only.
+//
+// Lines found on one side only never match and are left out of the search.
+// A right one is passed by the walk at once (its column adds nothing to any
+// count); a left one repeats the counts of the line above it, so where the
+// walk crosses left-only lines it first steps back in the right text as long
+// as that keeps the count, even past equal lines, and goes on as usual from
+// there.
 std::vector<LineMatch> longestCommonLineSubsequence(const QStringList &left, const QStringList &right, qint64 maxCells)
 {
     const qsizetype totalLeft = left.size();
@@ -114,25 +255,73 @@ std::vector<LineMatch> longestCommonLineSubsequence(const QStringList &left, con
         ++suffix;
     const qsizetype n = totalLeft - suffix;
     const qsizetype m = totalRight - suffix;
-    const auto equal = [&](qsizetype x, qsizetype y) { return left.at(x) == right.at(y); };
 
-    EditTrace trace(n, m, maxCells);
-    qsizetype edits = trace.run(equal, left, right);
+    LineInterner interner(n + m);
+    std::vector<int32_t> leftIds(static_cast<size_t>(n));
+    std::vector<int32_t> rightIds(static_cast<size_t>(m));
+    interner.idsOf(left, 0, n, leftIds.data());
+    interner.idsOf(right, 0, m, rightIds.data());
+    std::vector<uint8_t> side(interner.distinct(), 0); // bit 1: on the left, bit 2: on the right
+    for (const int32_t id : leftIds)
+        side[size_t(id)] |= 1;
+    for (const int32_t id : rightIds)
+        side[size_t(id)] |= 2;
+
+    // The searched lines, their positions, and for each count of searched
+    // left lines whether left-only lines follow them.
+    std::vector<int32_t> a;
+    std::vector<qsizetype> aAt;
+    std::vector<uint8_t> leftOnlyAfter(1, 0);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (side[size_t(leftIds[size_t(i)])] == 3) {
+            a.push_back(leftIds[size_t(i)]);
+            aAt.push_back(i);
+            leftOnlyAfter.push_back(0);
+        } else {
+            leftOnlyAfter.back() = 1;
+        }
+    }
+    std::vector<int32_t> b;
+    std::vector<qsizetype> bAt;
+    for (qsizetype j = 0; j < m; ++j) {
+        if (side[size_t(rightIds[size_t(j)])] == 3) {
+            b.push_back(rightIds[size_t(j)]);
+            bAt.push_back(j);
+        }
+    }
+    leftIds = {};
+    rightIds = {};
+
+    EditSearch search(a, b, maxCells);
+    qsizetype edits = search.run();
 
     std::vector<LineMatch> matches;
-    qsizetype i = n;
-    qsizetype j = m;
+    qsizetype i = qsizetype(a.size());
+    qsizetype j = qsizetype(b.size());
+    bool crossed = leftOnlyAfter[size_t(i)] != 0;
+    // Whether the cell one right line back keeps the count (lies one edit nearer the start).
+    const auto rightStepKeeps = [&] { return edits > 0 && search.level(edits - 1).reaches(i - (j - 1), i); };
     while (i > 0 && j > 0) {
-        if (equal(i - 1, j - 1)) {
-            matches.push_back({i - 1, j - 1});
+        if (crossed) {
+            if (rightStepKeeps()) {
+                --j;
+                --edits;
+                continue;
+            }
+            crossed = false;
+        }
+        if (a[size_t(i - 1)] == b[size_t(j - 1)]) {
+            matches.push_back({aAt[size_t(i - 1)], bAt[size_t(j - 1)]});
             --i;
             --j;
-        } else if (trace.reaches(edits - 1, i - (j - 1), i)) {
+            crossed = leftOnlyAfter[size_t(i)] != 0;
+        } else if (rightStepKeeps()) {
             --j;
             --edits;
         } else {
             --i;
             --edits;
+            crossed = leftOnlyAfter[size_t(i)] != 0;
         }
     }
     std::reverse(matches.begin(), matches.end());

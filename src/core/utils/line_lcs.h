@@ -8,6 +8,10 @@
 // No lines for an empty text; otherwise the text split at every "\n" (a
 // trailing line break gives a last, empty line).
 QStringList splitLines(const QString &text);
+// The same lines without copying them: each points into text, so the list
+// and every line taken from it are valid only while text lives unchanged.
+// For lines that are compared or copied, never kept.
+QStringList splitLinesOver(const QString &text);
 
 // A pair of equal lines, by their 0-based positions on each side.
 struct LineMatch
@@ -18,7 +22,8 @@ struct LineMatch
 
 // The matches of a longest common subsequence of two line lists, in order:
 // those of the walk back through the full table of counts, found without the
-// table. The search keeps one position per diagonal and edit count (about
-// D² / 2 for D edits outside the common suffix); throws ArgumentError when
-// they would exceed maxCells instead of exhausting memory.
+// table. Lines found on one side only are left out of the search, which
+// computes about D² / 4 positions for D edits among the rest (outside the
+// common suffix) and keeps about D × 128 of them; throws ArgumentError when
+// it would compute more than maxCells instead of running on.
 std::vector<LineMatch> longestCommonLineSubsequence(const QStringList &left, const QStringList &right, qint64 maxCells);

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void similarityText();
     void blockText();
     void tableBound();
+    void linesOnOneSideCostNothing();
     void commonSuffixKeepsTieRule();
     void matchesTheTableWalk_data();
     void matchesTheTableWalk();
@@ -57,10 +58,10 @@ std::vector<LineMatch> tableWalk(const QStringList &left, const QStringList &rig
     return matches;
 }
 
-QStringList randomLines(QRandomGenerator &random, int alphabet)
+QStringList randomLines(QRandomGenerator &random, int alphabet, int maxLines)
 {
     QStringList lines;
-    const int count = random.bounded(40);
+    const int count = random.bounded(maxLines);
     for (int i = 0; i < count; ++i)
         lines.append(QString(QChar(u'a' + random.bounded(alphabet))));
     return lines;
@@ -101,6 +102,30 @@ void TestTextDiffService::compare_data()
     QTest::newRow("both empty") << "" << "" << Blocks{} << Blocks{} << QList<int>{0, 0, 0, 0} << 1.0;
     QTest::newRow("one empty") << "" << "a\r\nb" << Blocks{} << Blocks{{DiffType::added, "a\r\nb", 1, 2}}
                                << QList<int>{0, 2, 0, 0} << 0.0;
+    QTest::newRow("no line in common") << "a\nb" << "c\nd\ne"
+                                       << Blocks{{DiffType::modified, "a\nb", 1, 2}}
+                                       << Blocks{{DiffType::modified, "c\nd", 1, 2}, {DiffType::added, "e", 3, 3}}
+                                       << QList<int>{0, 1, 0, 2} << 0.0;
+    // The walk steps back over the left-only line, then on past the equal
+    // second x, as the table's counts tie: the first x is the match.
+    QTest::newRow("left-only line before a repeat")
+        << "x\nu" << "x\nx"
+        << Blocks{{DiffType::same, "x", 1, 1}, {DiffType::modified, "u", 2, 2}}
+        << Blocks{{DiffType::same, "x", 1, 1}, {DiffType::modified, "x", 2, 2}}
+        << QList<int>{1, 0, 0, 1} << 0.5;
+    QTest::newRow("right-only lines between repeats")
+        << "x\ny" << "x\nr\nx\ns\ny"
+        << Blocks{{DiffType::same, "x", 1, 1}, {DiffType::same, "y", 2, 2}}
+        << Blocks{{DiffType::added, "x\nr", 1, 2}, {DiffType::same, "x", 3, 3}, {DiffType::added, "s", 4, 4},
+                  {DiffType::same, "y", 5, 5}}
+        << QList<int>{2, 3, 0, 0} << 0.4;
+    QTest::newRow("repeated lines, trailing newline removed")
+        << "a\na\nb\na\n" << "a\nb\na\na"
+        << Blocks{{DiffType::removed, "a", 1, 1}, {DiffType::same, "a", 2, 2}, {DiffType::same, "b", 3, 3},
+                  {DiffType::same, "a", 4, 4}, {DiffType::modified, "", 5, 5}}
+        << Blocks{{DiffType::same, "a", 1, 1}, {DiffType::same, "b", 2, 2}, {DiffType::same, "a", 3, 3},
+                  {DiffType::modified, "a", 4, 4}}
+        << QList<int>{3, 0, 1, 1} << 0.6;
 }
 
 void TestTextDiffService::compare()
@@ -152,9 +177,10 @@ void TestTextDiffService::tableBound()
     QString right;
     for (int i = 0; i < 10; ++i) {
         left += QStringLiteral("l%1\n").arg(i);
-        right += QStringLiteral("r%1\n").arg(i);
+        right += QStringLiteral("l%1\n").arg(9 - i);
     }
-    // Ten different lines a side, plus the shared empty last line: an 11 × 11 table.
+    // The same ten lines in the opposite order, plus the shared empty last
+    // line: 18 edits, about 150 positions of the search.
     try {
         bounded.compareTexts(left, right);
         QFAIL("no error");
@@ -166,6 +192,22 @@ void TestTextDiffService::tableBound()
     const DiffResult result = bounded.compareTexts(QStringLiteral("a\n") + tail, QStringLiteral("b\n") + tail);
     QCOMPARE(result.sameLines, 501);
     QCOMPARE(result.modifiedLines, 1);
+}
+
+void TestTextDiffService::linesOnOneSideCostNothing()
+{
+    // 50,000 lines a side and none in common: nothing is left to search.
+    const TextDiffService bounded(100);
+    QStringList left;
+    QStringList right;
+    for (int i = 0; i < 50000; ++i) {
+        left.append(QStringLiteral("left %1").arg(i));
+        right.append(QStringLiteral("right %1").arg(i));
+    }
+    const DiffResult result = bounded.compareTexts(left.join(QLatin1Char('\n')), right.join(QLatin1Char('\n')));
+    QCOMPARE(result.modifiedLines, 50000);
+    QCOMPARE(result.sameLines, 0);
+    QCOMPARE(result.leftBlocks.size(), 1);
 }
 
 void TestTextDiffService::commonSuffixKeepsTieRule()
@@ -180,20 +222,37 @@ void TestTextDiffService::matchesTheTableWalk_data()
 {
     QTest::addColumn<int>("alphabet");
     // Few distinct lines make many ties between equally long matchings.
+    QTest::addColumn<bool>("oneSided");
+    QTest::addColumn<int>("maxLines");
     for (int alphabet : {1, 2, 3, 5, 26})
-        QTest::addRow("%d distinct lines", alphabet) << alphabet;
+        QTest::addRow("%d distinct lines", alphabet) << alphabet << false << 40;
+    // Lines found on one side only, between shared ones that repeat.
+    for (int alphabet : {1, 2, 3, 5})
+        QTest::addRow("%d distinct lines and one-sided ones", alphabet) << alphabet << true << 40;
+    // Hundreds of edits: the walk goes back through several segments of the search.
+    QTest::addRow("long, 3 distinct lines") << 3 << false << 900;
+    QTest::addRow("long, 5 distinct lines and one-sided ones") << 5 << true << 900;
 }
 
 void TestTextDiffService::matchesTheTableWalk()
 {
     QFETCH(int, alphabet);
-    QRandomGenerator random(quint32(alphabet) * 7919u);
-    for (int round = 0; round < 400; ++round) {
-        const QStringList left = randomLines(random, alphabet);
-        QStringList right = random.bounded(2) ? randomLines(random, alphabet) : left;
+    QFETCH(bool, oneSided);
+    QFETCH(int, maxLines);
+    QRandomGenerator random(quint32(alphabet) * 7919u + (oneSided ? 1u : 0u));
+    const int rounds = maxLines > 100 ? 12 : 400;
+    for (int round = 0; round < rounds; ++round) {
+        QStringList left = randomLines(random, alphabet, maxLines);
+        QStringList right = random.bounded(2) ? randomLines(random, alphabet, maxLines) : left;
         // Some pairs differ by a few edits only.
         for (int edits = random.bounded(4); edits > 0 && !right.isEmpty(); --edits)
             right[random.bounded(int(right.size()))] = QString(QChar(u'a' + random.bounded(alphabet)));
+        if (oneSided) {
+            for (QStringList *lines : {&left, &right}) {
+                for (int k = random.bounded(maxLines / 5); k > 0 && !lines->isEmpty(); --k)
+                    (*lines)[random.bounded(int(lines->size()))] = lines == &left ? QStringLiteral("L") : QStringLiteral("R");
+            }
+        }
         const std::vector<LineMatch> expected = tableWalk(left, right);
         const std::vector<LineMatch> actual = longestCommonLineSubsequence(left, right, qint64(1) << 20);
         QCOMPARE(actual.size(), expected.size());

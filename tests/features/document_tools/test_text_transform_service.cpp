@@ -366,6 +366,10 @@ void TestTextTransformService::utf8FormsMatchText_data()
     QTest::newRow("next line ends") << QStringLiteral("\u0085 x \u0085");
     QTest::newRow("line feeds only") << QStringLiteral("\n\n\n");
     QTest::newRow("lines") << QStringLiteral("one\ntwo 2\n\nthree 中\n");
+    QTest::newRow("tags") << QStringLiteral("<p class=\"中\">段落 <b>bold</b></p>\n1 > 0 <br\n/> x <<i>> y");
+    QTest::newRow("unclosed tag") << QStringLiteral("a <b>c</b> < 2 中文\nand on");
+    QTest::newRow("blank lines") << QStringLiteral("\n\n \u3000\u0085\t\n x \n\r\n\u2028\n中文 \n\n");
+    QTest::newRow("first line kept") << QStringLiteral("x\n\n y\n");
     // UTF-16 order: a surrogate pair (from U+D800) sorts before U+E000 to U+FFFF, after the rest.
     QTest::newRow("line order of units")
         << QStringLiteral("\uff21\n\U0001F600\na\n\ue000x\n\u4e2d\n\U0001F600a\n\U00010000\nB\n\nab\na\n\uffff");
@@ -414,6 +418,8 @@ void TestTextTransformService::utf8FormsMatchText()
         {&S::removeNumbers, &S::removeNumbersUtf8},
         {&S::keepOnlyNumbers, &S::keepOnlyNumbersUtf8},
         {&S::keepOnlyLetters, &S::keepOnlyLettersUtf8},
+        {&S::stripHtmlTags, &S::stripHtmlTagsUtf8},
+        {&S::trimEmptyLines, &S::trimEmptyLinesUtf8},
         {&S::reverseLines, &S::reverseLinesUtf8},
         {&S::sortLinesAsc, &S::sortLinesAscUtf8},
         {&S::sortLinesDesc, &S::sortLinesDescUtf8},
@@ -470,6 +476,9 @@ void TestTextTransformService::characterTransformsAcrossBlocks_data()
     QTest::newRow("runs") << QStringLiteral(
         "  Straße ΐ\u3000 camelCaseWords_and_more 中文中文中文中文中文中文中文中文中文 ｆｕｌｌ"
         "ＷＩＤＴＨ \u00a0 y abcdefghijklmnopqrstuvwxyzABCDEFGHIJ  \u0085\u3000 ");
+    QTest::newRow("tags") << QStringLiteral("<a href=\"中文\">link</a> x <b\n>y</b> <<z> 1 > 0 <");
+    QTest::newRow("closed tags") << QStringLiteral("<p>段落</p> <i>中</i>");
+    QTest::newRow("blank lines") << QStringLiteral("\n \t\n  a b \n\u3000\u0085\n\n 中\n\u00a0\n\r\nlast \n ");
 }
 
 void TestTextTransformService::characterTransformsAcrossBlocks()
@@ -480,7 +489,8 @@ void TestTextTransformService::characterTransformsAcrossBlocks()
     const QByteArray bytes = text.toUtf8();
     using T = Utf8CharacterTransform;
     for (const T::Kind kind : {T::upperCase, T::lowerCase, T::trimSpaces, T::collapseWhitespace,
-                               T::removeAllWhitespace, T::removeNumbers, T::keepOnlyNumbers, T::keepOnlyLetters}) {
+                               T::removeAllWhitespace, T::removeNumbers, T::keepOnlyNumbers, T::keepOnlyLetters,
+                               T::stripHtmlTags, T::trimEmptyLines}) {
         QByteArray whole;
         T one(kind);
         QCOMPARE(one.put(bytes, whole), bytes.size());

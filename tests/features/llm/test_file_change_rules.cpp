@@ -139,11 +139,32 @@ private Q_SLOTS:
         QCOMPARE(hunks(made.text) + QLatin1Char('\n'), hunks(expected));
     }
 
+    void fallbackWithNoLineInCommonIsOneHunk()
+    {
+        // 50,000 lines a side and none in common: no search is left, so no bound is reached.
+        QStringList before;
+        QStringList after;
+        for (int i = 0; i < 50000; ++i) {
+            before.append(QStringLiteral("old %1").arg(i));
+            after.append(QStringLiteral("new %1").arg(i));
+        }
+        const file_changes::FallbackDiff made = file_changes::buildFallbackDiff(
+            change(FileChangeAction::write, before.join(QLatin1Char('\n')), after.join(QLatin1Char('\n'))));
+        QVERIFY(!made.wholeNewContent);
+        QStringList expected{QStringLiteral("--- a/p"), QStringLiteral("+++ b/p"), QStringLiteral("@@ -1,50000 +1,50000 @@")};
+        for (const QString &line : before)
+            expected.append(QLatin1Char('-') + line);
+        for (const QString &line : after)
+            expected.append(QLatin1Char('+') + line);
+        QCOMPARE(made.text, expected.join(QLatin1Char('\n')));
+    }
+
     void fallbackPastTheBoundListsTheNewText()
     {
-        const FileChangeItem item = change(FileChangeAction::write, QStringLiteral("a\nb\nc"), QStringLiteral("x\ny"));
+        // The same lines in the opposite order: four edits, past a bound of four positions.
+        const FileChangeItem item = change(FileChangeAction::write, QStringLiteral("a\nb\nc"), QStringLiteral("c\nb\na"));
         const file_changes::FallbackDiff made = file_changes::buildFallbackDiff(item, 4);
-        QCOMPARE(made.text, QStringLiteral("--- a/p\n+++ b/p\n@@ -0,0 +1 @@\n+x\n+y"));
+        QCOMPARE(made.text, QStringLiteral("--- a/p\n+++ b/p\n@@ -0,0 +1 @@\n+c\n+b\n+a"));
         QVERIFY(made.wholeNewContent);
     }
 

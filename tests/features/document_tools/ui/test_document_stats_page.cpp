@@ -1,5 +1,6 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/layout/adaptive_side_panel_layout.h"
+#include "features/document_tools/data/services/document_stats_service.h"
 #include "features/document_tools/ui/pages/document_stats/document_stats_page.h"
 #include "features/document_tools/ui/pages/document_stats/document_stats_panel.h"
 #include "support/app_test.h"
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void loadShowsFileName();
     void loadFailureShowsNotice();
     void editsDuringAnalysisEndCurrent();
+    void loadedFileCountedOnItsBytes_data();
+    void loadedFileCountedOnItsBytes();
     void sideBySideFromWidth();
     void readingTimeInPageLanguage_data();
     void readingTimeInPageLanguage();
@@ -259,6 +262,50 @@ void TestDocumentStatsPage::editsDuringAnalysisEndCurrent()
     QVERIFY(page.input()->toPlainText().endsWith(QStringLiteral("额外 words！")));
     // The UI thread kept turning while the text was analysed.
     QVERIFY2(ticksWhileAnalysing >= 3, qPrintable(QString::number(ticksWhileAnalysing)));
+}
+
+void TestDocumentStatsPage::loadedFileCountedOnItsBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("edit"); // typed at the end once the file is shown
+    QTest::addColumn<bool>("onFile");
+    QTest::newRow("plain") << QByteArray("第一行 words\n\nsecond line。 It's 2026!\n") << QString() << true;
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFtext 文本") << QString() << true;
+    QTest::newRow("edited") << QByteArray("one two") << QStringLiteral(" three") << false;
+    // The editor gives these back changed: its own text is counted.
+    QTest::newRow("carriage returns") << QByteArray("a\r\nb\rc") << QString() << false;
+    QTest::newRow("no-break space") << QByteArray("a\xC2\xA0" "b") << QString() << false;
+    QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8" "b") << QString() << false;
+    QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9" "b") << QString() << false;
+    QTest::newRow("frame mark") << QByteArray("a\xEF\xB7\x90" "b") << QString() << false;
+}
+
+void TestDocumentStatsPage::loadedFileCountedOnItsBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, edit);
+    QFETCH(bool, onFile);
+    QTemporaryDir dir;
+    const QString path = PageTestSupport::writeFile(dir, QStringLiteral("notes.txt"), bytes);
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
+    DocumentStatsPage page(container);
+    QSignalSpy analysed(&page, &DocumentStatsPage::analysed);
+    m_platform.filePicker->answers.push_back({ path });
+    waitForTask(page.loadFile());
+    QTRY_VERIFY(analysed.size() >= 1);
+    if (!edit.isEmpty()) {
+        QVERIFY(page.countedOnFile());
+        QTextCursor cursor(page.input()->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(edit);
+        QTRY_VERIFY(analysed.size() >= 2);
+    }
+    QCOMPARE(page.countedOnFile(), onFile);
+    // The figures are those of the text the editor shows.
+    const DocumentAnalysis expected = DocumentStatsService::instance().analyze(page.input()->toPlainText());
+    QVERIFY(page.stats());
+    QCOMPARE(*page.stats(), expected.stats);
+    QCOMPARE(page.frequency(), expected.frequency);
 }
 
 void TestDocumentStatsPage::sideBySideFromWidth()

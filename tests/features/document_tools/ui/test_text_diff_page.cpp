@@ -25,6 +25,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
+#include <algorithm>
+
 using PageTestSupport::notice;
 using PageTestSupport::writeFile;
 
@@ -224,8 +226,10 @@ void TestTextDiffPage::tooLargeKeepsPreviousResult()
     setTexts(page, QStringLiteral("a"), QStringLiteral("a\nb"));
     waitForTask(page.compare());
     const DiffResult previous = *page.result();
-    // 8,200 × 8,200 distinct lines pass the table's bound.
-    setTexts(page, numbered(QStringLiteral("l"), 8200), numbered(QStringLiteral("r"), 8200));
+    // The same 9,000 lines in the opposite order: about 18,000 edits, past the search's bound.
+    QStringList reversed = numbered(QStringLiteral("l"), 9000).split(QLatin1Char('\n'));
+    std::reverse(reversed.begin(), reversed.end());
+    setTexts(page, numbered(QStringLiteral("l"), 9000), reversed.join(QLatin1Char('\n')));
     waitForTask(page.compare());
     QCOMPARE(notice(container)->severity, AppFeedbackSeverity::error);
     QVERIFY2(notice(container)->message.startsWith(QStringLiteral("Compare failed: texts too large to compare")),

@@ -354,6 +354,9 @@ public:
         return stats;
     }
 
+    // Whether a character a plain text editor gives back changed was seen.
+    bool editorChanges() const { return m_editorChanges; }
+
     QList<WordFrequency> frequency(qsizetype limit)
     {
         endWord();
@@ -375,6 +378,7 @@ private:
         m_digits += kind & digitKind ? 1 : 0;
         m_punctuation += kind & punctuationKind ? 1 : 0;
         m_noSpaces += kind & spaceKind ? 0 : 1;
+        m_editorChanges = m_editorChanges || unit == '\r';
         if (unit == '\n') {
             m_longestLine = std::max(m_longestLine, m_units - m_lineStart);
             m_lineStart = m_units + 1;
@@ -397,6 +401,7 @@ private:
     {
         const bool space = isWhitespace(unit);
         m_noSpaces += space ? 0 : 1;
+        m_editorChanges = m_editorChanges || (space ? unit == 0xA0 || unit == 0x2028 || unit == 0x2029 : (unit | 1) == 0xFDD1);
         if (unit >= 0x4E00 && unit <= 0x9FFF) {
             ++m_chinese;
             if (m_frequency && unit <= 0x9FA5)
@@ -498,6 +503,7 @@ private:
     qint64 m_paragraphs = 0;
     bool m_partHasContent = false;
     int m_runBreaks = 0; // line feeds in the current run of white space
+    bool m_editorChanges = false;
     WordState m_wordState = outside;
     qint64 m_englishWords = 0; // finished words
     std::string m_word;
@@ -531,7 +537,7 @@ DocumentAnalysis DocumentStatsService::analyze(const QString &text) const
 {
     TextCounter counter(true);
     counter.putUtf16(text);
-    return {counter.stats(), counter.frequency(15)};
+    return {counter.stats(), counter.frequency(15), !counter.editorChanges()};
 }
 
 DocumentAnalysis DocumentStatsService::analyzeFile(const QString &path) const
@@ -569,5 +575,5 @@ DocumentAnalysis DocumentStatsService::analyzeFile(const QString &path) const
         carried = filled - start - used;
         std::memmove(bytes, bytes + start + used, size_t(carried));
     }
-    return {counter.stats(), counter.frequency(15)};
+    return {counter.stats(), counter.frequency(15), !counter.editorChanges()};
 }

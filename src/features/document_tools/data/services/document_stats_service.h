@@ -8,6 +8,10 @@ struct DocumentAnalysis
 {
     DocumentStats stats;
     QList<WordFrequency> frequency;
+    // False when the text holds a character a plain text editor gives back
+    // changed (a carriage return, a no-break space, a line or paragraph
+    // separator, U+FDD0 or U+FDD1): the editor's text then counts otherwise.
+    bool keptByPlainEditor = true;
 };
 
 class QString;

@@ -55,9 +55,20 @@ public:
     }
 
 private:
+    // A copy of the lines, also of lines that point into their text.
     static DiffBlock block(DiffType type, const QStringList &lines, qsizetype from, qsizetype count, int startLine)
     {
-        return {type, lines.mid(from, count).join(QLatin1Char('\n')), startLine, startLine + int(count) - 1};
+        qsizetype size = count - 1;
+        for (qsizetype k = from; k < from + count; ++k)
+            size += lines.at(k).size();
+        QString content;
+        content.reserve(size);
+        for (qsizetype k = from; k < from + count; ++k) {
+            if (k > from)
+                content.append(QLatin1Char('\n'));
+            content.append(lines.at(k).constData(), lines.at(k).size());
+        }
+        return {type, content, startLine, startLine + int(count) - 1};
     }
 
     const QStringList &m_left;
@@ -82,11 +93,15 @@ const TextDiffService &TextDiffService::instance()
 
 DiffResult TextDiffService::compareTexts(const QString &left, const QString &right) const
 {
+    // Same blocks keep the left lines; the right ones are only compared and copied.
     const QStringList leftLines = splitLines(left);
-    const QStringList rightLines = splitLines(right);
+    const QStringList rightLines = splitLinesOver(right);
     const std::vector<LineMatch> matches = longestCommonLineSubsequence(leftLines, rightLines, m_maxTableCells);
 
     DiffResult result;
+    // A side has at most one block per line.
+    result.leftBlocks.reserve(leftLines.size());
+    result.rightBlocks.reserve(rightLines.size());
     BlockBuilder builder(leftLines, rightLines, result);
     qsizetype leftNext = 0;
     qsizetype rightNext = 0;

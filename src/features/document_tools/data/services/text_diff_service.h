@@ -10,7 +10,8 @@ class QString;
 class TextDiffService final
 {
 public:
-    // The search's default bound: 64 Mi trace positions (256 MiB, about 11,500 edits).
+    // The search's default bound: 64 Mi positions (about 16,000 edits among the
+    // lines both texts hold; it bounds the time, memory stays near linear).
     static constexpr qint64 defaultMaxTableCells = qint64(64) * 1024 * 1024;
 
     explicit TextDiffService(qint64 maxTableCells = defaultMaxTableCells);

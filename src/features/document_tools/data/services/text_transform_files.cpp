@@ -75,7 +75,7 @@ const QHash<QString, TransformByKey> &transformsByKey()
     return table;
 }
 
-// The transforms that work character by character on UTF-8 bytes.
+// The transforms that work character by character (or by tag or line) on UTF-8 bytes.
 std::optional<Utf8CharacterTransform::Kind> characterTransformFor(const QString &key)
 {
     using T = Utf8CharacterTransform;
@@ -88,6 +88,8 @@ std::optional<Utf8CharacterTransform::Kind> characterTransformFor(const QString 
         { QStringLiteral("removeNumbers"), T::removeNumbers },
         { QStringLiteral("keepOnlyNumbers"), T::keepOnlyNumbers },
         { QStringLiteral("keepOnlyLetters"), T::keepOnlyLetters },
+        { QStringLiteral("stripHtmlTags"), T::stripHtmlTags },
+        { QStringLiteral("trimEmptyLines"), T::trimEmptyLines },
     };
     const auto it = kinds.constFind(key);
     return it == kinds.cend() ? std::nullopt : std::optional(*it);

@@ -87,6 +87,8 @@ public:
     std::optional<QByteArray> removeNumbersUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> keepOnlyNumbersUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> keepOnlyLettersUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> stripHtmlTagsUtf8(QByteArrayView utf8) const;
+    std::optional<QByteArray> trimEmptyLinesUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> sortLinesAscUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> sortLinesDescUtf8(QByteArrayView utf8) const;
     std::optional<QByteArray> reverseLinesUtf8(QByteArrayView utf8) const;
@@ -123,6 +125,8 @@ public:
         removeNumbers,
         keepOnlyNumbers,
         keepOnlyLetters,
+        stripHtmlTags,
+        trimEmptyLines,
     };
 
     explicit Utf8CharacterTransform(Kind kind);
@@ -139,11 +143,17 @@ private:
     struct CaseTable;
 
     Utf8Pass mapCase(const unsigned char *p, const unsigned char *end, char *o);
+    Utf8Pass stripTags(const unsigned char *p, const unsigned char *end, char *o);
+    Utf8Pass dropBlankLines(const unsigned char *p, const unsigned char *end, char *o);
     Utf8Pass trim(const unsigned char *p, const unsigned char *end, char *o, char *heldFrom);
 
     const Kind m_kind;
     std::unique_ptr<CaseTable> m_cases;
-    bool m_started = false;   // trimming: a kept character has been written
-    QByteArray m_held;        // trimming: white space that may end the text
+    bool m_started = false;   // trimming: a kept character has been written; blank lines: a line
+    // Trimming: white space that may end the text; tags: an open tag's bytes;
+    // blank lines: the white space that starts the line.
+    QByteArray m_held;
+    bool m_inTag = false;     // tags: after a "<" that no ">" has closed yet
+    bool m_lineKept = false;  // blank lines: the line so far holds more than white space
     char32_t m_previous = 0;  // trimming: the character before, a run of white space as a space
 };

@@ -294,6 +294,17 @@ Utf8Pass filterUtf8(const uchar *p, const uchar *const end, char *o, KeepAscii k
     return {p, o, false};
 }
 
+// Each byte kept or dropped, without a branch.
+template <typename Keep>
+Utf8Pass filterBytes(const uchar *p, const uchar *const end, char *o, Keep keep)
+{
+    for (; p < end; ++p) {
+        *o = char(*p);
+        o += keep(*p) ? 1 : 0;
+    }
+    return {p, o, false};
+}
+
 } // namespace
 
 // Whole characters of valid UTF-8: runs without a character that may change
@@ -425,13 +436,17 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
     const uchar *const end = begin + bytes.size();
     char *o = out.data() + before;
     Utf8Pass pass{};
-    const auto never = [](char32_t) { return false; };
     qsizetype whole = bytes.size();
     switch (m_kind) {
     case upperCase:
     case lowerCase:
     case trimSpaces:
     case collapseWhitespace:
+    case stripHtmlTags:
+    case trimEmptyLines:
+    case removeNumbers:
+    case keepOnlyNumbers:
+    case keepOnlyLetters:
         // Checked first, then transformed without checks.
         whole = wholeCharactersEnd(begin, bytes.size());
         if (!isWholeUtf8(begin, whole)
@@ -459,14 +474,25 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
             pass.o = pass.heldFrom;
         break;
     }
+    case stripHtmlTags:
+        pass = stripTags(begin, begin + whole, o);
+        break;
+    case trimEmptyLines:
+        // The white space held from blocks before may be written with this one.
+        out.resize(out.size() + m_held.size() + 1);
+        o = out.data() + before;
+        pass = dropBlankLines(begin, begin + whole, o);
+        break;
+    // On checked bytes these keep or drop ASCII only, with all other
+    // characters or none: byte by byte, no character decoded.
     case removeNumbers:
-        pass = filterUtf8(begin, end, o, [](uchar b) { return b < '0' || b > '9'; }, [](char32_t) { return true; });
+        pass = filterBytes(begin, begin + whole, o, [](uchar b) { return b < '0' || b > '9'; });
         break;
     case keepOnlyNumbers:
-        pass = filterUtf8(begin, end, o, [](uchar b) { return b >= '0' && b <= '9'; }, never);
+        pass = filterBytes(begin, begin + whole, o, [](uchar b) { return b >= '0' && b <= '9'; });
         break;
     case keepOnlyLetters:
-        pass = filterUtf8(begin, end, o, [](uchar b) { return isAsciiLetter(b); }, never);
+        pass = filterBytes(begin, begin + whole, o, [](uchar b) { return isAsciiLetter(b); });
         break;
     case removeAllWhitespace:
         pass = filterUtf8(begin, end, o, [](uchar b) { return !isWhitespaceCodePoint(b); },
@@ -477,10 +503,85 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
     return pass.malformed ? -1 : qsizetype(pass.p - begin);
 }
 
-void Utf8CharacterTransform::finish(QByteArray &)
+void Utf8CharacterTransform::finish(QByteArray &out)
 {
-    // Trailing white space held back is trimmed.
+    // A tag never closed stays; trailing white space held back is trimmed.
+    if (m_inTag)
+        out.append(m_held);
     m_held.clear();
+    m_inTag = false;
+}
+
+// A line of nothing but white space (U+0085 too) is dropped with its line
+// feed; the others are joined by line feeds, without one at the end. A line's
+// leading white space is held until the line proves to hold more.
+Utf8Pass Utf8CharacterTransform::dropBlankLines(const uchar *p, const uchar *const end, char *o)
+{
+    while (p < end) {
+        if (m_lineKept) {
+            const auto *feed = static_cast<const uchar *>(std::memchr(p, '\n', size_t(end - p)));
+            const uchar *const lineEnd = feed ? feed : end;
+            std::memcpy(o, p, size_t(lineEnd - p));
+            o += lineEnd - p;
+            p = lineEnd;
+            if (feed) {
+                m_lineKept = false;
+                ++p;
+            }
+            continue;
+        }
+        if (*p == '\n') {
+            m_held.clear();
+            ++p;
+            continue;
+        }
+        const TextRules::Utf8Char c = *p < 0x80 ? TextRules::Utf8Char{*p, 1} : decodeValidUtf8(p);
+        if (c.codePoint == 0x85 || isWhitespaceCodePoint(c.codePoint)) {
+            m_held.append(reinterpret_cast<const char *>(p), c.length);
+            p += c.length;
+            continue;
+        }
+        if (m_started)
+            *o++ = '\n';
+        o = std::copy(m_held.cbegin(), m_held.cend(), o);
+        m_held.clear();
+        m_started = true;
+        m_lineKept = true;
+    }
+    return {p, o, false};
+}
+
+// A tag runs from "<" to the next ">", over lines and blocks; its bytes are
+// held until it closes, since an unclosed one is kept.
+Utf8Pass Utf8CharacterTransform::stripTags(const uchar *p, const uchar *const end, char *o)
+{
+    while (p < end) {
+        const auto left = size_t(end - p);
+        if (m_inTag) {
+            const auto *close = static_cast<const uchar *>(std::memchr(p, '>', left));
+            if (!close) {
+                m_held.append(reinterpret_cast<const char *>(p), qsizetype(left));
+                p = end;
+                break;
+            }
+            m_held.clear();
+            m_inTag = false;
+            p = close + 1;
+            continue;
+        }
+        const auto *open = static_cast<const uchar *>(std::memchr(p, '<', left));
+        const uchar *const kept = open ? open : end;
+        std::memcpy(o, p, size_t(kept - p));
+        o += kept - p;
+        if (!open) {
+            p = end;
+            break;
+        }
+        m_held = QByteArrayLiteral("<");
+        m_inTag = true;
+        p = open + 1;
+    }
+    return {p, o, false};
 }
 
 namespace {
@@ -536,6 +637,16 @@ std::optional<QByteArray> TextTransformService::keepOnlyNumbersUtf8(QByteArrayVi
 std::optional<QByteArray> TextTransformService::keepOnlyLettersUtf8(QByteArrayView utf8) const
 {
     return runWhole(Utf8CharacterTransform::keepOnlyLetters, utf8);
+}
+
+std::optional<QByteArray> TextTransformService::stripHtmlTagsUtf8(QByteArrayView utf8) const
+{
+    return runWhole(Utf8CharacterTransform::stripHtmlTags, utf8);
+}
+
+std::optional<QByteArray> TextTransformService::trimEmptyLinesUtf8(QByteArrayView utf8) const
+{
+    return runWhole(Utf8CharacterTransform::trimEmptyLines, utf8);
 }
 
 namespace {

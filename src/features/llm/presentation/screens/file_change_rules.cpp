@@ -215,15 +215,16 @@ FallbackDiff buildFallbackDiff(const FileChangeItem &change, qint64 maxTableCell
     const QString newName = QStringLiteral("b/") + change.path;
     if (change.action == FileChangeAction::delete_ && !change.originalContent.isEmpty()) {
         QStringList lines{QStringLiteral("--- ") + oldName, QStringLiteral("+++ /dev/null"), QStringLiteral("@@ -1 +0,0 @@")};
-        lines.append(prefixed(change.originalContent.split(QLatin1Char('\n')), QLatin1Char('-')));
+        lines.append(prefixed(splitLinesOver(change.originalContent), QLatin1Char('-')));
         return {lines.join(QLatin1Char('\n')), false};
     }
     if (change.modifiedContent.isEmpty())
         return {};
-    const QStringList added = change.modifiedContent.split(QLatin1Char('\n'));
+    // Lines into the contents: every line printed is a new text.
+    const QStringList added = splitLinesOver(change.modifiedContent);
     if (!change.originalContent.isEmpty()) {
         try {
-            return {unifiedDiff(change.originalContent.split(QLatin1Char('\n')), added, oldName, newName, maxTableCells),
+            return {unifiedDiff(splitLinesOver(change.originalContent), added, oldName, newName, maxTableCells),
                     false};
         } catch (const ArgumentError &) {
             // Too large to compare: the new text is listed whole below.

@@ -19,8 +19,8 @@ inline constexpr int lineLimit = 2000;
 inline constexpr int rowHeight = 18;
 inline constexpr int cardRows = 5;
 inline constexpr int filterThreshold = 50;
-// The bound of the line search behind a changed file's diff (64 MiB of trace
-// positions, about 5,800 edits whatever the line counts).
+// The bound of the line search behind a changed file's diff (16 Mi positions,
+// about 8,000 edits among the lines both texts hold, whatever the line counts).
 inline constexpr qint64 diffTableCells = qint64(16) * 1024 * 1024;
 // Texts from this many characters on are compared on a worker.
 inline constexpr qsizetype backgroundDiffChars = 20000;

@@ -151,23 +151,44 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
     // figures shown always belong to the text in the field.
     for (;;) {
         const quint64 revision = m_revision;
-        const QString text = m_input->toPlainText();
-        if (text.isEmpty())
-            break;
         DocumentAnalysis result;
-        try {
-            auto job = runInBackground([text] { return DocumentStatsService::instance().analyze(text); });
-            result = co_await job;
-        } catch (...) {
-            if (self)
-                m_analysing = false;
-            co_return;
+        bool onFile = false;
+        // A loaded file nobody edited is counted on its bytes, a block at a
+        // time, when the editor holds its text unchanged (same length and
+        // lines, no character the editor rewrites): no copy of the text.
+        if (m_loadedPath && revision == m_fileRevision) {
+            const QString path = *m_loadedPath;
+            const qint64 units = m_input->document()->characterCount() - 1;
+            const int lines = m_input->document()->blockCount();
+            try {
+                auto job = runInBackground([path] { return DocumentStatsService::instance().analyzeFile(path); });
+                result = co_await job;
+                onFile = result.keptByPlainEditor && result.stats.charCount == units && result.stats.lineCount == lines;
+            } catch (...) {
+                // Changed or gone since it was read: the editor's text counts.
+            }
+            if (!self)
+                co_return;
         }
-        if (!self)
-            co_return;
+        if (!onFile && revision == m_revision) {
+            const QString text = m_input->toPlainText();
+            if (text.isEmpty())
+                break;
+            try {
+                auto job = runInBackground([text] { return DocumentStatsService::instance().analyze(text); });
+                result = co_await job;
+            } catch (...) {
+                if (self)
+                    m_analysing = false;
+                co_return;
+            }
+            if (!self)
+                co_return;
+        }
         if (revision == m_revision) {
             m_stats = result.stats;
             m_frequency = result.frequency;
+            m_countedOnFile = onFile;
             refresh();
             Q_EMIT analysed();
             break;
@@ -194,7 +215,11 @@ QCoro::Task<> DocumentStatsPage::loadFile()
 void DocumentStatsPage::applyFile(const LoadedTextFile &file)
 {
     m_loadedPath = file.path;
+    // setPlainText is one change of the text.
+    m_fileRevision = m_revision + 1;
     m_input->setPlainText(file.text);
+    if (m_revision != m_fileRevision)
+        m_fileRevision = noRevision;
     refresh();
 }
 

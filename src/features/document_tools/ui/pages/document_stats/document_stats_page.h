@@ -37,6 +37,8 @@ public:
     const std::optional<DocumentStats> &stats() const { return m_stats; }
     const QList<WordFrequency> &frequency() const { return m_frequency; }
     bool isAnalysing() const { return m_analysing; }
+    // Whether the figures shown were counted on the loaded file's bytes.
+    bool countedOnFile() const { return m_countedOnFile; }
 
     // The plain report the copy puts on the clipboard, one line feed per line.
     static QString report(const DocumentStats &stats);
@@ -64,6 +66,10 @@ private:
     bool m_analysing = false;
     // Counts text changes, so a finished analysis knows whether it is current.
     quint64 m_revision = 0;
+    // The revision that shows the loaded file as it was read.
+    static constexpr quint64 noRevision = ~quint64(0);
+    quint64 m_fileRevision = noRevision;
+    bool m_countedOnFile = false;
 
     QPlainTextEdit *m_input = nullptr;
     QLabel *m_fileName = nullptr;
