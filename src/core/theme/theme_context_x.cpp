@@ -8,13 +8,17 @@
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 quint64 appliedGeneration = 0;
@@ -25,19 +29,11 @@ ThemeData &appliedTheme()
     return theme;
 }
 
-// Widgets that hold their own colours (a preview of another theme, a
-// picture's colours) say so with the "themeFixed" property; their children too.
-void restyleTree(QWidget *widget, const ThemeRestyle &restyle)
+using SharedTheme = std::shared_ptr<const ThemeData>;
+
+// Icon glyphs drawn in a role's colour are drawn again in the new one.
+void restyleIcon(QWidget *widget, const ThemeRestyle &restyle)
 {
-    if (widget->property("themeFixed").toBool())
-        return;
-    const QString sheet = widget->styleSheet();
-    if (!sheet.isEmpty()) {
-        const QString restyled = restyle.sheet(sheet);
-        if (restyled != sheet)
-            widget->setStyleSheet(restyled);
-    }
-    // Icon glyphs drawn in a role's colour are drawn again in the new one.
     if (auto *button = qobject_cast<QAbstractButton *>(widget); button && !button->icon().isNull()) {
         if (const auto recipe = AppIcons::recipeOf(button->icon().cacheKey())) {
             const QColor color = restyle.color(recipe->color, true);
@@ -54,10 +50,227 @@ void restyleTree(QWidget *widget, const ThemeRestyle &restyle)
             }
         }
     }
+}
+
+qint64 iconKeyOf(const QWidget *widget)
+{
+    if (auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return button->icon().cacheKey();
+    if (auto *label = qobject_cast<const QLabel *>(widget))
+        return label->pixmap().cacheKey();
+    return 0;
+}
+
+// One widget's sheet and icon into the new theme; whether its sheet was set
+// (which re-polishes the widget and everything below it).
+bool restyleWidget(QWidget *widget, const ThemeRestyle &restyle)
+{
+    bool set = false;
+    const QString sheet = widget->styleSheet();
+    if (!sheet.isEmpty()) {
+        const QString restyled = restyle.sheet(sheet);
+        if (restyled != sheet) {
+            widget->setStyleSheet(restyled);
+            set = true;
+        }
+    }
+    restyleIcon(widget, restyle);
+    return set;
+}
+
+// Polishes a widget again for a changed application style sheet, as Qt
+// does for each widget once.
+void repolishWidget(QWidget *widget)
+{
+    widget->style()->polish(widget);
+    QEvent change(QEvent::StyleChange);
+    QCoreApplication::sendEvent(widget, &change);
+}
+
+// A polished widget that was hidden at a switch keeps the look it had until
+// it is shown: setting a sheet re-polishes a widget's whole subtree, and
+// doing that for every page left open in its branch blocked the window for
+// seconds. Each remembers the sheet and icon it had and the theme they were
+// made in; a sheet or icon set since then was made in a later theme and is
+// left as it is.
+struct HiddenLook
+{
+    QPointer<QWidget> widget;
+    QString sheet;
+    qint64 iconKey = 0;
+    SharedTheme madeIn;
+};
+
+QHash<const QWidget *, HiddenLook> &hiddenLooks()
+{
+    static QHash<const QWidget *, HiddenLook> looks;
+    return looks;
+}
+
+// Hidden widgets that catch up with the theme when they are shown.
+QHash<const QWidget *, QPointer<QWidget>> &pendingRoots()
+{
+    static QHash<const QWidget *, QPointer<QWidget>> roots;
+    return roots;
+}
+
+// The restyles of one catch-up, by the theme a look was made in.
+class RestyleCache final
+{
+public:
+    explicit RestyleCache(const ThemeData &to) : m_to(to) {}
+    const ThemeRestyle &from(const SharedTheme &theme)
+    {
+        for (const auto &[made, restyle] : m_restyles) {
+            if (made == theme)
+                return *restyle;
+        }
+        m_restyles.emplace_back(theme, std::make_unique<ThemeRestyle>(*theme, m_to));
+        return *m_restyles.back().second;
+    }
+
+private:
+    const ThemeData &m_to;
+    std::vector<std::pair<SharedTheme, std::unique_ptr<ThemeRestyle>>> m_restyles;
+};
+
+// The remembered look of a widget, when it is still the widget's own.
+std::optional<HiddenLook> unchangedLook(QWidget *widget)
+{
+    const auto found = hiddenLooks().constFind(widget);
+    if (found == hiddenLooks().cend())
+        return std::nullopt;
+    HiddenLook look = *found;
+    hiddenLooks().erase(found);
+    if (look.widget != widget || look.sheet != widget->styleSheet() || look.iconKey != iconKeyOf(widget))
+        return std::nullopt;
+    return look;
+}
+
+class ThemeCatchUp final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+ThemeCatchUp *themeCatchUp()
+{
+    static QPointer<ThemeCatchUp> filter;
+    if (!filter)
+        filter = new ThemeCatchUp(QCoreApplication::instance());
+    return filter;
+}
+
+void addPendingRoot(QWidget *widget)
+{
+    pendingRoots().insert(widget, widget);
+    widget->installEventFilter(themeCatchUp());
+}
+
+// A hidden subtree at a switch: widgets never polished take the new sheet
+// at once (cheap: nothing is polished again); the others remember what they
+// look like and in which theme. Widgets that hold their own colours (a
+// preview of another theme, a picture's colours) say so with the
+// "themeFixed" property; their children too. Whether the subtree holds a
+// polished widget.
+bool leaveHidden(QWidget *widget, const ThemeRestyle &restyle, const SharedTheme &previous, RestyleCache &cache,
+                 bool fixed)
+{
+    fixed = fixed || widget->property("themeFixed").toBool();
+    const bool polished = widget->testAttribute(Qt::WA_WState_Polished);
+    bool holdsPolished = polished;
+    if (!fixed) {
+        std::optional<HiddenLook> look = unchangedLook(widget);
+        if (!polished)
+            restyleWidget(widget, look ? cache.from(look->madeIn) : restyle);
+        else
+            hiddenLooks().insert(widget, look ? *look
+                                              : HiddenLook{widget, widget->styleSheet(), iconKeyOf(widget), previous});
+    }
     for (QObject *child : widget->children()) {
         if (child->isWidgetType())
-            restyleTree(static_cast<QWidget *>(child), restyle);
+            holdsPolished = leaveHidden(static_cast<QWidget *>(child), restyle, previous, cache, fixed) || holdsPolished;
     }
+    return holdsPolished;
+}
+
+// A shown subtree at a switch: every sheet and icon takes the new theme now;
+// hidden children wait until they are shown. The shown widgets are listed
+// to be polished once for the new application sheet.
+void restyleShown(QWidget *widget, const ThemeRestyle &restyle, const SharedTheme &previous, RestyleCache &cache,
+                  bool fixed, QList<QPointer<QWidget>> &shown)
+{
+    fixed = fixed || widget->property("themeFixed").toBool();
+    shown << widget;
+    if (!fixed) {
+        const std::optional<HiddenLook> look = unchangedLook(widget);
+        restyleWidget(widget, look ? cache.from(look->madeIn) : restyle);
+    }
+    for (QObject *child : widget->children()) {
+        if (!child->isWidgetType())
+            continue;
+        auto *childWidget = static_cast<QWidget *>(child);
+        if (childWidget->isVisible())
+            restyleShown(childWidget, restyle, previous, cache, fixed, shown);
+        else if (leaveHidden(childWidget, restyle, previous, cache, fixed))
+            addPendingRoot(childWidget);
+    }
+}
+
+// A shown widget that was hidden at a switch takes the applied theme: its
+// remembered sheet and icon are re-coloured from the theme they were made
+// in, and what no new sheet re-polished is polished once for the
+// application sheet. Hidden children keep waiting.
+void catchUpShown(QWidget *widget, RestyleCache &cache, bool polished)
+{
+    pendingRoots().remove(widget);
+    if (const std::optional<HiddenLook> look = unchangedLook(widget))
+        polished = restyleWidget(widget, cache.from(look->madeIn)) || polished;
+    if (!polished)
+        repolishWidget(widget);
+    for (QObject *child : widget->children()) {
+        if (!child->isWidgetType())
+            continue;
+        auto *childWidget = static_cast<QWidget *>(child);
+        if (childWidget->isVisible())
+            catchUpShown(childWidget, cache, polished);
+        else if (childWidget->testAttribute(Qt::WA_WState_Polished))
+            addPendingRoot(childWidget);
+    }
+}
+
+bool ThemeCatchUp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        // Children are shown before their parent hears of it: the highest
+        // waiting widget catches up for all below it.
+        QWidget *root = nullptr;
+        for (auto *widget = static_cast<QWidget *>(watched); widget; widget = widget->parentWidget()) {
+            const auto found = pendingRoots().constFind(widget);
+            if (found == pendingRoots().cend())
+                continue;
+            if (found->data() == widget)
+                root = widget;
+            else
+                pendingRoots().erase(found);
+        }
+        if (root) {
+            RestyleCache cache(appliedTheme());
+            catchUpShown(root, cache, false);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void forgetGoneWidgets()
+{
+    for (auto it = hiddenLooks().begin(); it != hiddenLooks().end();)
+        it = it->widget ? std::next(it) : hiddenLooks().erase(it);
+    for (auto it = pendingRoots().begin(); it != pendingRoots().end();)
+        it = *it ? std::next(it) : pendingRoots().erase(it);
 }
 } // namespace
 
@@ -90,22 +303,48 @@ void ThemeContextX::apply(const ThemeData &theme)
 {
     const ThemeData previous = std::exchange(appliedTheme(), theme);
     ++appliedGeneration;
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app) {
+        QApplication::setPalette(ThemeRenderer::palette(theme));
+        return;
+    }
     // Style sheets hold the colours of the theme they were made in; they take
     // the new one's before the palette event, so a widget that makes its
     // sheet again on that event keeps what it makes.
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        const ThemeRestyle restyle(previous, theme);
-        if (!restyle.isEmpty()) {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                restyleTree(top, restyle);
+    QList<QPointer<QWidget>> shown;
+    const ThemeRestyle restyle(previous, theme);
+    if (!restyle.isEmpty()) {
+        forgetGoneWidgets();
+        const auto madeIn = std::make_shared<const ThemeData>(previous);
+        RestyleCache cache(theme);
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible())
+                restyleShown(top, restyle, madeIn, cache, false, shown);
+            else if (leaveHidden(top, restyle, madeIn, cache, false))
+                addPendingRoot(top);
         }
     }
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()) && !ThemeRenderer::isThemeStyle(QApplication::style()))
+    if (!ThemeRenderer::isThemeStyle(QApplication::style()))
         QApplication::setStyle(ThemeRenderer::createStyle());
     // The palette change reaches every widget, which then re-reads the theme.
     QApplication::setPalette(ThemeRenderer::palette(theme));
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        app->setStyleSheet(ThemeRenderer::styleSheet(theme));
+    const QString sheet = ThemeRenderer::styleSheet(theme);
+    if (sheet == app->styleSheet())
+        return;
+    if (app->styleSheet().isEmpty() || restyle.isEmpty()) {
+        app->setStyleSheet(sheet);
+        return;
+    }
+    // Qt re-polishes every widget once per styled ancestor for a new
+    // application sheet. Its caches are dropped first, so setting the sheet
+    // polishes nothing; then each shown widget is polished once, and hidden
+    // ones when they are shown.
+    QApplication::style()->unpolish(app);
+    app->setStyleSheet(sheet);
+    for (const QPointer<QWidget> &widget : std::as_const(shown)) {
+        if (widget)
+            repolishWidget(widget);
+    }
 }
 
 bool ThemeContextX::isThemeChange(const QEvent *event)
