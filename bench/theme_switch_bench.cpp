@@ -4,8 +4,9 @@
 // thread's step that sets the mode, then the passes of the event loop until
 // it is idle; after it each open page is shown once (as going back to it
 // does) and checked for the new background. Prints the widget count, the
-// worst block and the totals per switch.
-// Run: theme_switch_bench [cycles]
+// worst block and the totals per switch, and how often Qt polished a widget
+// (style change events); --pages also each page's share of the showing.
+// Run: theme_switch_bench [cycles] [--pages]
 #include "bench_support.h"
 
 #include "app/app_startup_gate.h"
@@ -34,6 +35,21 @@
 #include <cstdio>
 
 namespace {
+
+// Style change events: one per widget Qt polishes.
+class SwitchBenchPolishCount final : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+};
 
 const QStringList kSwitchBenchImageTools{QStringLiteral("resize"),  QStringLiteral("watermark"),
                                          QStringLiteral("qrcode_generate"), QStringLiteral("barcode"),
@@ -111,7 +127,8 @@ bool openPages(SwitchBenchShell &shell)
 
 // Shows every open page once, each branch's from the top down, timing each
 // reveal as a step; the pages whose background is not the theme's.
-QStringList revealPages(SwitchBenchShell &shell, QWidget *window, bool dark, BenchSupport::StallMeter &meter)
+QStringList revealPages(SwitchBenchShell &shell, QWidget *window, bool dark, BenchSupport::StallMeter &meter,
+                        SwitchBenchPolishCount &polishes, bool perPage)
 {
     QStringList wrong;
     AppRouter &router = *shell.router;
@@ -123,8 +140,14 @@ QStringList revealPages(SwitchBenchShell &shell, QWidget *window, bool dark, Ben
         const int top = navigator->currentIndex();
         for (int i = navigator->count() - 1; i >= 0; --i) {
             QWidget *page = navigator->widget(i);
+            const double before = meter.totalCpuMs();
+            polishes.count = 0;
             meter.step([&] { navigator->setCurrentIndex(i); });
             meter.drainUntilIdle(5000);
+            if (perPage)
+                std::printf("    %s (%lld widgets): %.1f ms, %d polished\n", qPrintable(page->objectName()),
+                            qlonglong(page->findChildren<QWidget *>().size()), meter.totalCpuMs() - before,
+                            polishes.count);
             const int lightness = switchBenchLightness(window, page);
             if (dark ? lightness >= 80 : lightness <= 200)
                 wrong << QStringLiteral("%1 (%2)").arg(page->objectName()).arg(lightness);
@@ -146,12 +169,15 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const int cycles = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 2;
+    const bool perPage = argc > 2 && QByteArray(argv[2]) == "--pages";
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setOrganizationName(QStringLiteral("tessaramundelion"));
     Platform &platform = Platform::instance();
     installQtPlatform(platform);
+    SwitchBenchPolishCount polishes;
+    application.installEventFilter(&polishes);
     fireAndForget(bootstrapApp());
 
     SwitchBenchShell shell;
@@ -187,7 +213,9 @@ int main(int argc, char *argv[])
             QElapsedTimer wall;
             wall.start();
             QCoro::Task<> set;
+            polishes.count = 0;
             meter.step([&] { set = shell.scope->notifier(themeModeProvider).set(mode); });
+            const int stepPolishes = polishes.count;
             meter.drainUntilIdle(20000);
             const double switchWall = double(wall.nsecsElapsed()) / 1e6;
             if (ThemeContextX::of().colorScheme.isDark() != dark) {
@@ -195,9 +223,10 @@ int main(int argc, char *argv[])
                 return 1;
             }
             meter.print(QStringLiteral("%1, switch").arg(QString::fromLatin1(name)).toUtf8().constData());
-            std::printf("  switch until idle: %.0f ms wall\n", switchWall);
+            std::printf("  switch until idle: %.0f ms wall; widgets polished: %d in the step, %d in all\n", switchWall,
+                        stepPolishes, polishes.count);
             BenchSupport::StallMeter reveals;
-            const QStringList wrong = revealPages(shell, window, dark, reveals);
+            const QStringList wrong = revealPages(shell, window, dark, reveals, polishes, perPage);
             reveals.print("  showing each open page once");
             std::printf("  switch and every page shown: %.0f ms CPU on the UI thread\n",
                         meter.totalCpuMs() + reveals.totalCpuMs());

@@ -7,6 +7,7 @@
 #include "core/theme/theme_restyle.h"
 #include "core/widgets/icons/app_icons.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QEvent>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -147,13 +148,32 @@ std::optional<HiddenLook> unchangedLook(QWidget *widget)
     return look;
 }
 
+// Catches hidden widgets up with the applied theme: a waiting widget when it
+// is shown, and the hidden ones a few milliseconds at a time in the passes
+// after a switch, so a page left open has its look before it is shown again.
 class ThemeCatchUp final : public QObject
 {
 public:
     using QObject::QObject;
+    // Starts again with the widgets waiting now.
+    void restart();
+    // Runs a hidden widget's refresh in a later pass, a few per pass: the
+    // catalogues rebuild themselves in tens of milliseconds.
+    void defer(QObject *guard, std::function<void()> run);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void runSome();
+    void post();
+
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_deferred;
+    // The rest of one waiting subtree, depth first: a widget, and whether a
+    // new sheet above it already re-polished it.
+    QPointer<QWidget> m_root;
+    std::vector<std::pair<QPointer<QWidget>, bool>> m_rest;
+    bool m_posted = false;
 };
 
 ThemeCatchUp *themeCatchUp()
@@ -198,23 +218,25 @@ bool leaveHidden(QWidget *widget, const ThemeRestyle &restyle, const SharedTheme
 }
 
 // A shown subtree at a switch: every sheet and icon takes the new theme now;
-// hidden children wait until they are shown. The shown widgets are listed
-// to be polished once for the new application sheet.
+// hidden children wait until they are shown. A new sheet re-polishes its
+// widget's subtree; the shown widgets no new sheet covers are listed to be
+// polished once for the new application sheet.
 void restyleShown(QWidget *widget, const ThemeRestyle &restyle, const SharedTheme &previous, RestyleCache &cache,
-                  bool fixed, QList<QPointer<QWidget>> &shown)
+                  bool fixed, bool polished, QList<QPointer<QWidget>> &unpolished)
 {
     fixed = fixed || widget->property("themeFixed").toBool();
-    shown << widget;
     if (!fixed) {
         const std::optional<HiddenLook> look = unchangedLook(widget);
-        restyleWidget(widget, look ? cache.from(look->madeIn) : restyle);
+        polished = restyleWidget(widget, look ? cache.from(look->madeIn) : restyle) || polished;
     }
+    if (!polished)
+        unpolished << widget;
     for (QObject *child : widget->children()) {
         if (!child->isWidgetType())
             continue;
         auto *childWidget = static_cast<QWidget *>(child);
         if (childWidget->isVisible())
-            restyleShown(childWidget, restyle, previous, cache, fixed, shown);
+            restyleShown(childWidget, restyle, previous, cache, fixed, polished, unpolished);
         else if (leaveHidden(childWidget, restyle, previous, cache, fixed))
             addPendingRoot(childWidget);
     }
@@ -260,9 +282,87 @@ bool ThemeCatchUp::eventFilter(QObject *watched, QEvent *event)
         if (root) {
             RestyleCache cache(appliedTheme());
             catchUpShown(root, cache, false);
+            restart();
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ThemeCatchUp::restart()
+{
+    m_root = nullptr;
+    m_rest.clear();
+    if (!pendingRoots().isEmpty())
+        post();
+}
+
+void ThemeCatchUp::defer(QObject *guard, std::function<void()> run)
+{
+    m_deferred.emplace_back(guard, std::move(run));
+    post();
+}
+
+void ThemeCatchUp::post()
+{
+    if (m_posted)
+        return;
+    m_posted = true;
+    QMetaObject::invokeMethod(this, [this] { runSome(); }, Qt::QueuedConnection);
+}
+
+void ThemeCatchUp::runSome()
+{
+    m_posted = false;
+    constexpr qint64 budgetNs = 8'000'000;
+    QElapsedTimer clock;
+    clock.start();
+    // A refresh starts only early in a pass: one may take tens of milliseconds.
+    while (!m_deferred.empty() && clock.nsecsElapsed() < budgetNs / 2) {
+        // A refresh may defer another one.
+        auto [guard, run] = std::move(m_deferred.front());
+        m_deferred.erase(m_deferred.begin());
+        if (guard)
+            run();
+    }
+    RestyleCache cache(appliedTheme());
+    while (clock.nsecsElapsed() < budgetNs) {
+        if (m_rest.empty()) {
+            if (m_root) {
+                pendingRoots().remove(m_root);
+                m_root->removeEventFilter(this);
+                m_root = nullptr;
+            }
+            for (auto it = pendingRoots().begin(); it != pendingRoots().end() && !m_root;) {
+                if (!*it) {
+                    it = pendingRoots().erase(it);
+                    continue;
+                }
+                // A shown one caught up when it was shown.
+                if (!(*it)->isVisible()) {
+                    m_root = *it;
+                    m_rest.emplace_back(m_root, false);
+                }
+                ++it;
+            }
+            if (!m_root)
+                break;
+        }
+        auto [widget, polished] = m_rest.back();
+        m_rest.pop_back();
+        if (!widget || widget->isVisible())
+            continue;
+        if (const std::optional<HiddenLook> look = unchangedLook(widget))
+            polished = restyleWidget(widget, cache.from(look->madeIn)) || polished;
+        if (!polished && widget->testAttribute(Qt::WA_WState_Polished))
+            repolishWidget(widget);
+        const QObjectList &children = widget->children();
+        for (auto child = children.crbegin(); child != children.crend(); ++child) {
+            if ((*child)->isWidgetType())
+                m_rest.emplace_back(static_cast<QWidget *>(*child), polished);
+        }
+    }
+    if (m_root || !m_deferred.empty())
+        post();
 }
 
 void forgetGoneWidgets()
@@ -308,18 +408,29 @@ void ThemeContextX::apply(const ThemeData &theme)
         QApplication::setPalette(ThemeRenderer::palette(theme));
         return;
     }
+    const ThemeRestyle restyle(previous, theme);
+    const QString sheet = ThemeRenderer::styleSheet(theme);
+    // Qt re-polishes every widget once per styled ancestor for a new
+    // application sheet. Its caches are dropped first, so setting the sheet
+    // polishes nothing: the shown widgets are polished once below, the
+    // hidden ones when they are shown.
+    const bool polishHere = !restyle.isEmpty() && !app->styleSheet().isEmpty() && sheet != app->styleSheet()
+                            && ThemeRenderer::isThemeStyle(QApplication::style());
+    if (polishHere) {
+        QApplication::style()->unpolish(app);
+        app->setStyleSheet(sheet);
+    }
     // Style sheets hold the colours of the theme they were made in; they take
     // the new one's before the palette event, so a widget that makes its
     // sheet again on that event keeps what it makes.
-    QList<QPointer<QWidget>> shown;
-    const ThemeRestyle restyle(previous, theme);
+    QList<QPointer<QWidget>> unpolished;
     if (!restyle.isEmpty()) {
         forgetGoneWidgets();
         const auto madeIn = std::make_shared<const ThemeData>(previous);
         RestyleCache cache(theme);
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (top->isVisible())
-                restyleShown(top, restyle, madeIn, cache, false, shown);
+                restyleShown(top, restyle, madeIn, cache, false, false, unpolished);
             else if (leaveHidden(top, restyle, madeIn, cache, false))
                 addPendingRoot(top);
         }
@@ -328,23 +439,16 @@ void ThemeContextX::apply(const ThemeData &theme)
         QApplication::setStyle(ThemeRenderer::createStyle());
     // The palette change reaches every widget, which then re-reads the theme.
     QApplication::setPalette(ThemeRenderer::palette(theme));
-    const QString sheet = ThemeRenderer::styleSheet(theme);
-    if (sheet == app->styleSheet())
-        return;
-    if (app->styleSheet().isEmpty() || restyle.isEmpty()) {
+    if (polishHere) {
+        for (const QPointer<QWidget> &widget : std::as_const(unpolished)) {
+            if (widget)
+                repolishWidget(widget);
+        }
+    } else if (sheet != app->styleSheet()) {
         app->setStyleSheet(sheet);
-        return;
     }
-    // Qt re-polishes every widget once per styled ancestor for a new
-    // application sheet. Its caches are dropped first, so setting the sheet
-    // polishes nothing; then each shown widget is polished once, and hidden
-    // ones when they are shown.
-    QApplication::style()->unpolish(app);
-    app->setStyleSheet(sheet);
-    for (const QPointer<QWidget> &widget : std::as_const(shown)) {
-        if (widget)
-            repolishWidget(widget);
-    }
+    if (!restyle.isEmpty())
+        themeCatchUp()->restart();
 }
 
 bool ThemeContextX::isThemeChange(const QEvent *event)
@@ -365,14 +469,21 @@ void ThemeFollower::schedule()
     if (m_pending)
         return;
     m_pending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_pending = false;
-            m_generation = appliedGeneration;
-            m_refresh();
-        },
-        Qt::QueuedConnection);
+    // A hidden widget's refresh waits for a later pass, or until it is shown.
+    if (!static_cast<QWidget *>(parent())->isVisible()) {
+        themeCatchUp()->defer(this, [this] { run(); });
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
+}
+
+void ThemeFollower::run()
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    m_generation = appliedGeneration;
+    m_refresh();
 }
 
 void keepThemeCurrent(QWidget *widget, ThemeData &theme, std::function<void()> then)
@@ -402,6 +513,8 @@ bool ThemeFollower::eventFilter(QObject *watched, QEvent *event)
 {
     if (ThemeContextX::isThemeChange(event) && appliedGeneration != m_generation)
         schedule();
+    else if (event->type() == QEvent::Show && m_pending)
+        run();
     return QObject::eventFilter(watched, event);
 }
 
