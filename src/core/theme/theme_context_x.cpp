@@ -469,11 +469,6 @@ void ThemeFollower::schedule()
     if (m_pending)
         return;
     m_pending = true;
-    // A hidden widget's refresh waits for a later pass, or until it is shown.
-    if (!static_cast<QWidget *>(parent())->isVisible()) {
-        themeCatchUp()->defer(this, [this] { run(); });
-        return;
-    }
     QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
 }
 
@@ -511,10 +506,18 @@ void keepColorsCurrent(QWidget *widget, std::vector<QColor *> colors, bool foreg
 
 bool ThemeFollower::eventFilter(QObject *watched, QEvent *event)
 {
-    if (ThemeContextX::isThemeChange(event) && appliedGeneration != m_generation)
-        schedule();
-    else if (event->type() == QEvent::Show && m_pending)
+    if (ThemeContextX::isThemeChange(event) && appliedGeneration != m_generation) {
+        // After a switch a hidden widget's refresh waits for a later pass, or
+        // until the widget is shown.
+        if (!m_pending && !static_cast<QWidget *>(watched)->isVisible()) {
+            m_pending = true;
+            themeCatchUp()->defer(this, [this] { run(); });
+        } else {
+            schedule();
+        }
+    } else if (event->type() == QEvent::Show && m_pending) {
         run();
+    }
     return QObject::eventFilter(watched, event);
 }
 
