@@ -13,9 +13,9 @@ class ThemeData;
 // Re-runs a widget's refresh once on the event loop's next pass after each
 // ThemeContextX::apply (all palette events of one apply give one call), and
 // whenever schedule() asks, e.g. on a language change. Deferred, so a refresh
-// may rebuild the widget's children while Qt still sends palette events. A
-// hidden widget's refresh runs in a later pass, a few per pass, or when the
-// widget is shown, whichever comes first.
+// may rebuild the widget's children while Qt still sends palette events.
+// After an apply a hidden widget's refresh runs in a later pass, a few per
+// pass, or when the widget is shown, whichever comes first.
 class ThemeFollower final : public QObject
 {
 public:
