@@ -25,7 +25,9 @@ public:
     static AppVisualTheme visual(const QWidget *widget = nullptr);
     static std::optional<DesktopInteractionTheme> interaction(const QWidget *widget = nullptr);
 
-    // Stores the theme, then installs its palette and style sheet.
+    // Stores the theme, re-colours the shown widgets' sheets and icons, then
+    // installs its palette and style sheet; hidden widgets catch up in the
+    // passes after it, or when they are shown.
     static void apply(const ThemeData &theme);
     // Whether a widget event means the theme may have changed.
     static bool isThemeChange(const QEvent *event);

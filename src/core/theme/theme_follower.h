@@ -14,6 +14,8 @@ class ThemeData;
 // ThemeContextX::apply (all palette events of one apply give one call), and
 // whenever schedule() asks, e.g. on a language change. Deferred, so a refresh
 // may rebuild the widget's children while Qt still sends palette events.
+// After an apply a hidden widget's refresh runs in a later pass, a few per
+// pass, or when the widget is shown, whichever comes first.
 class ThemeFollower final : public QObject
 {
 public:
@@ -24,6 +26,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void run();
+
     std::function<void()> m_refresh;
     quint64 m_generation = 0;
     bool m_pending = false;

@@ -60,7 +60,11 @@ QStyle *ThemeRenderer::createStyle()
 
 bool ThemeRenderer::isThemeStyle(const QStyle *style)
 {
-    return style && style->objectName() == QLatin1String("theme-fusion");
+    // Behind an application style sheet the application's style is Qt's
+    // wrapper, which owns ours.
+    return style
+        && (style->objectName() == QLatin1String("theme-fusion")
+            || style->findChild<const QStyle *>(QStringLiteral("theme-fusion"), Qt::FindDirectChildrenOnly));
 }
 
 QPalette ThemeRenderer::palette(const ThemeData &theme)

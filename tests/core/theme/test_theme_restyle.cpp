@@ -5,9 +5,12 @@
 #include "core/widgets/icons/app_icons.h"
 #include "support/app_test.h"
 
+#include <QtCore/QSet>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 namespace {
 
@@ -31,6 +34,68 @@ QColor faded(QColor color, double alpha)
     color.setAlphaF(float(alpha));
     return color;
 }
+
+// Counts the style changes Qt sends to the widgets it is given.
+class RestylePolishCount final : public QObject
+{
+public:
+    explicit RestylePolishCount(QList<QWidget *> widgets) : m_widgets(widgets.begin(), widgets.end())
+    {
+        qApp->installEventFilter(this);
+    }
+    ~RestylePolishCount() override { qApp->removeEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange && m_widgets.contains(watched))
+            ++m_count;
+        return false;
+    }
+
+private:
+    QSet<QObject *> m_widgets;
+    int m_count = 0;
+};
+
+// A shown window holding a page that was shown and then hidden, as a page
+// left below another in its branch: a labelled card, an icon, a button.
+struct HiddenPageWindow
+{
+    HiddenPageWindow()
+    {
+        const ThemeData a = lightMinimal();
+        auto *layout = new QVBoxLayout(&window);
+        page = new QWidget(&window);
+        page->setStyleSheet(QStringLiteral("background: %1;").arg(argbText(a.colorScheme.surface)));
+        layout->addWidget(page);
+        auto *column = new QVBoxLayout(page);
+        label = new QLabel(QStringLiteral("Text"), page);
+        label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(argbText(a.colorScheme.onSurface)));
+        column->addWidget(label);
+        rewritten = new QLabel(QStringLiteral("Made again"), page);
+        column->addWidget(rewritten);
+        icon = new QLabel(page);
+        icon->setPixmap(AppIcons::pixmap(QStringLiteral("image"), a.colorScheme.onSurfaceVariant, 20));
+        column->addWidget(icon);
+        swatch = new QWidget(page);
+        swatch->setProperty("themeFixed", true);
+        swatch->setStyleSheet(QStringLiteral("background: %1;").arg(argbText(a.colorScheme.surface)));
+        column->addWidget(swatch);
+        window.resize(200, 200);
+        window.show();
+        QCoreApplication::processEvents();
+        page->hide();
+    }
+
+    QWidget window;
+    QWidget *page = nullptr;
+    QLabel *label = nullptr;
+    QLabel *rewritten = nullptr;
+    QLabel *icon = nullptr;
+    QWidget *swatch = nullptr;
+};
 
 } // namespace
 
@@ -130,6 +195,95 @@ private Q_SLOTS:
 
         ThemeContextX::apply(lightMinimal());
         QCOMPARE(label->styleSheet(), QStringLiteral("QLabel { color: %1; }").arg(argbText(a.colorScheme.onSurface)));
+    }
+
+    // A shown window is polished once per widget for the new application
+    // sheet, however deep: Qt's own re-polish goes over each widget once per
+    // styled ancestor.
+    void switchPolishesShownWidgetsOnce()
+    {
+        ThemeContextX::apply(lightMinimal());
+        QWidget window;
+        QList<QWidget *> widgets{&window};
+        QWidget *parent = &window;
+        for (int depth = 0; depth < 12; ++depth) {
+            auto *child = new QWidget(parent);
+            (new QVBoxLayout(parent))->addWidget(child);
+            widgets << child;
+            parent = child;
+        }
+        window.show();
+        QCoreApplication::processEvents();
+        const QStyle *style = QApplication::style();
+        RestylePolishCount polishes(widgets);
+        ThemeContextX::apply(darkMinimal());
+        QVERIFY2(polishes.count() <= widgets.size(), qPrintable(QString::number(polishes.count())));
+        // The style stays: setting it again would polish every widget anew.
+        QCOMPARE(QApplication::style(), style);
+        ThemeContextX::apply(lightMinimal());
+    }
+
+    // A page hidden at a switch costs the switch nothing and takes the theme
+    // when it is shown: sheets and icons re-coloured from the theme they were
+    // made in, a sheet made again meanwhile kept, widgets with their own
+    // colours untouched.
+    void hiddenPageTakesTheThemeWhenShown()
+    {
+        ThemeContextX::apply(lightMinimal());
+        HiddenPageWindow shown;
+        const ThemeData a = lightMinimal();
+        const ThemeData b = darkMinimal();
+        const QString swatchSheet = shown.swatch->styleSheet();
+        RestylePolishCount polishes(shown.page->findChildren<QWidget *>() << shown.page);
+        ThemeContextX::apply(b);
+        QCOMPARE(polishes.count(), 0);
+        // Made again in the new theme while hidden, as a page's refresh does;
+        // a colour the old theme also uses, so a second re-colouring shows.
+        const ThemeRestyle again(a, b);
+        QColor made;
+        for (const QColor &color : {b.colorScheme.onPrimaryContainer, b.colorScheme.primaryContainer,
+                                    b.colorScheme.onSurface, b.colorScheme.primary, b.colorScheme.surface}) {
+            if (again.color(color, true) != color) {
+                made = color;
+                break;
+            }
+        }
+        if (!made.isValid())
+            made = b.colorScheme.onSurface;
+        const QString remade = QStringLiteral("QLabel { color: %1; }").arg(argbText(made));
+        shown.rewritten->setStyleSheet(remade);
+
+        shown.page->show();
+        QCOMPARE(shown.label->styleSheet(),
+                 QStringLiteral("QLabel { color: %1; }").arg(argbText(b.colorScheme.onSurface)));
+        QCOMPARE(shown.page->styleSheet(), QStringLiteral("background: %1;").arg(argbText(b.colorScheme.surface)));
+        QCOMPARE(shown.rewritten->styleSheet(), remade);
+        const auto recipe = AppIcons::recipeOf(shown.icon->pixmap().cacheKey());
+        QVERIFY(recipe);
+        QCOMPARE(recipe->color, b.colorScheme.onSurfaceVariant);
+        QCOMPARE(shown.swatch->styleSheet(), swatchSheet);
+        ThemeContextX::apply(a);
+    }
+
+    // A page hidden over two switches takes the theme from the one it was
+    // made in: back in that theme, nothing changes.
+    void pageHiddenOverTwoSwitchesKeepsItsLook()
+    {
+        ThemeContextX::apply(lightMinimal());
+        HiddenPageWindow shown;
+        const QString label = shown.label->styleSheet();
+        const QString page = shown.page->styleSheet();
+        ThemeContextX::apply(darkMinimal());
+        ThemeContextX::apply(lightMinimal());
+        shown.page->show();
+        QCOMPARE(shown.label->styleSheet(), label);
+        QCOMPARE(shown.page->styleSheet(), page);
+        shown.page->hide();
+        ThemeContextX::apply(darkMinimal());
+        shown.page->show();
+        QCOMPARE(shown.label->styleSheet(),
+                 QStringLiteral("QLabel { color: %1; }").arg(argbText(darkMinimal().colorScheme.onSurface)));
+        ThemeContextX::apply(lightMinimal());
     }
 };
 
