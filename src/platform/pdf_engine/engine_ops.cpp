@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -217,9 +219,75 @@ struct EngineEditor
     std::vector<std::shared_ptr<ParsedSource>> merged;
 };
 
+// Pages an editor's lane took out of its document for any lane to write,
+// so a split on several lanes parses its source once. A part is a document
+// of its own whose streams hold their bytes: writing it never reads the
+// source, which only the editor's lane may touch. Parts never written go
+// with their editor. Never destroyed: a part may outlive every lane.
+class DetachedParts final
+{
+public:
+    static DetachedParts &shared()
+    {
+        static auto *parts = new DetachedParts;
+        return *parts;
+    }
+
+    int64_t add(const void *owner, std::unique_ptr<QPDF> pdf)
+    {
+        std::lock_guard lock(m_mutex);
+        const int64_t id = m_next++;
+        m_parts[id] = Part{owner, std::move(pdf)};
+        return id;
+    }
+
+    std::unique_ptr<QPDF> take(int64_t id)
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_parts.find(id);
+        if (it == m_parts.end())
+            throw EngineFailure("unknown part");
+        std::unique_ptr<QPDF> pdf = std::move(it->second.pdf);
+        m_parts.erase(it);
+        return pdf;
+    }
+
+    // On the owner's lane.
+    void dropOwnedBy(const void *owner)
+    {
+        std::vector<std::unique_ptr<QPDF>> dropped; // destroyed after the lock is let go
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_parts.begin(); it != m_parts.end();) {
+            if (it->second.owner == owner) {
+                dropped.push_back(std::move(it->second.pdf));
+                it = m_parts.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+private:
+    struct Part
+    {
+        const void *owner = nullptr;
+        std::unique_ptr<QPDF> pdf;
+    };
+
+    std::mutex m_mutex;
+    std::map<int64_t, Part> m_parts;
+    int64_t m_next = 1;
+};
+
 class DocumentStore final : public EngineDocuments
 {
 public:
+    ~DocumentStore() override
+    {
+        for (const auto &[id, editor] : m_editors)
+            DetachedParts::shared().dropOwnedBy(editor.base.get());
+    }
+
     int64_t add(EngineDocument doc)
     {
         const int64_t id = m_next++;
@@ -242,8 +310,11 @@ public:
 
     void disposeEditor(int64_t id)
     {
-        if (!m_editors.erase(id))
+        auto it = m_editors.find(id);
+        if (it == m_editors.end())
             throw EngineFailure("unknown editor handle");
+        DetachedParts::shared().dropOwnedBy(it->second.base.get());
+        m_editors.erase(it);
     }
 
     EngineEditor &editor(int64_t id)
@@ -458,14 +529,14 @@ EngineReply mergeFrom(const EngineRequest &request, EngineJobContext &job)
     return EngineReply().add("pageCount", int64_t(editor.base->pdf.getAllPages().size()));
 }
 
-EngineReply extractPages(const EngineRequest &request, EngineJobContext &job)
+// The editor's pages at indices in a new document, a page asked for again as
+// a shallow copy of the first.
+std::unique_ptr<QPDF> pagesOf(EngineEditor &editor, const std::vector<int64_t> &indices, EngineJobContext &job)
 {
-    EngineEditor &editor = store(job).editor(request.integer("handleId"));
-    const std::vector<int64_t> indices = request.integers("pages");
     const std::vector<QPDFObjectHandle> &pages = editor.base->pdf.getAllPages();
-    QPDF out;
-    out.emptyPDF();
-    QPDFPageDocumentHelper target(out);
+    auto out = std::make_unique<QPDF>();
+    out->emptyPDF();
+    QPDFPageDocumentHelper target(*out);
     std::map<int64_t, QPDFPageObjectHelper> copied;
     for (int64_t index : indices) {
         job.checkCancelled();
@@ -477,14 +548,46 @@ EngineReply extractPages(const EngineRequest &request, EngineJobContext &job)
             target.addPage(it->second.shallowCopyPage(), false);
         } else {
             target.addPage(QPDFPageObjectHelper(pages[size_t(index)]), false);
-            copied.emplace(index, QPDFPageObjectHelper(out.getAllPages().back()));
+            copied.emplace(index, QPDFPageObjectHelper(out->getAllPages().back()));
         }
     }
+    return out;
+}
+
+EngineReply writePages(QPDF &out, EngineJobContext &job)
+{
     job.checkCancelled();
     QPDFWriter writer(out);
     writer.setCompressStreams(true);
     writeTo(job, writer);
-    return EngineReply().add("pageCount", int64_t(indices.size()));
+    return EngineReply().add("pageCount", int64_t(out.getAllPages().size()));
+}
+
+EngineReply extractPages(const EngineRequest &request, EngineJobContext &job)
+{
+    EngineEditor &editor = store(job).editor(request.integer("handleId"));
+    const std::unique_ptr<QPDF> out = pagesOf(editor, request.integers("pages"), job);
+    return writePages(*out, job);
+}
+
+// The pages as a detached part. The source copies a stream's bytes into
+// memory when it is first copied (immediate copy: at most the source's
+// size, which a split on several lanes bounds), and every part holding the
+// stream shares them, so writing a part reads nothing of the source.
+EngineReply detachPages(const EngineRequest &request, EngineJobContext &job)
+{
+    EngineEditor &editor = store(job).editor(request.integer("handleId"));
+    editor.base->pdf.setImmediateCopyFrom(true);
+    std::unique_ptr<QPDF> out = pagesOf(editor, request.integers("pages"), job);
+    const int64_t id = DetachedParts::shared().add(editor.base.get(), std::move(out));
+    return EngineReply().add("partId", id);
+}
+
+// Writes a detached part on any lane; the part is gone afterwards.
+EngineReply writePart(const EngineRequest &request, EngineJobContext &job)
+{
+    const std::unique_ptr<QPDF> part = DetachedParts::shared().take(request.integer("partId"));
+    return writePages(*part, job);
 }
 
 EngineReply save(const EngineRequest &request, EngineJobContext &job)
@@ -533,6 +636,10 @@ EngineReply runEngineOperation(const EngineRequest &request, EngineJobContext &j
         return mergeFrom(request, job);
     if (op == "editorExtractPages")
         return extractPages(request, job);
+    if (op == "editorDetachPages")
+        return detachPages(request, job);
+    if (op == "partWrite")
+        return writePart(request, job);
     if (op == "editorSave")
         return save(request, job);
     if (op == "editorDispose") {
