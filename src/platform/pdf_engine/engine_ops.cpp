@@ -222,8 +222,11 @@ struct EngineEditor
 // Pages an editor's lane took out of its document for any lane to write,
 // so a split on several lanes parses its source once. A part is a document
 // of its own whose streams hold their bytes: writing it never reads the
-// source, which only the editor's lane may touch. Parts never written go
-// with their editor. Never destroyed: a part may outlive every lane.
+// source, which only the editor's lane may touch. A written part goes back
+// to the editor's lane to be destroyed: its objects were allocated there,
+// and freeing them on the writer's thread cost more than writing them.
+// Parts never written go with their editor. Never destroyed: a part may
+// outlive every lane.
 class DetachedParts final
 {
 public:
@@ -233,37 +236,59 @@ public:
         return *parts;
     }
 
+    // On the owner's lane, which first destroys its parts written since.
     int64_t add(const void *owner, std::unique_ptr<QPDF> pdf)
     {
+        std::vector<std::unique_ptr<QPDF>> spent = takeWhere(owner, [](const Part &part) { return part.written; });
         std::lock_guard lock(m_mutex);
         const int64_t id = m_next++;
         m_parts[id] = Part{owner, std::move(pdf)};
         return id;
     }
 
-    std::unique_ptr<QPDF> take(int64_t id)
+    // On any lane, once per part.
+    template <typename Fn>
+    void write(int64_t id, const Fn &fn)
     {
-        std::lock_guard lock(m_mutex);
-        auto it = m_parts.find(id);
-        if (it == m_parts.end())
-            throw EngineFailure("unknown part");
-        std::unique_ptr<QPDF> pdf = std::move(it->second.pdf);
-        m_parts.erase(it);
-        return pdf;
+        QPDF *pdf = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_parts.find(id);
+            if (it == m_parts.end() || it->second.writing || it->second.written)
+                throw EngineFailure("unknown part");
+            it->second.writing = true;
+            pdf = it->second.pdf.get();
+        }
+        std::unique_ptr<QPDF> orphan;
+        const auto done = [&] {
+            std::lock_guard lock(m_mutex);
+            auto it = m_parts.find(id);
+            it->second.writing = false;
+            it->second.written = true;
+            // The owner went while this was written: nobody else holds it.
+            if (!it->second.owner) {
+                orphan = std::move(it->second.pdf);
+                m_parts.erase(it);
+            }
+        };
+        try {
+            fn(*pdf);
+        } catch (...) {
+            done();
+            throw;
+        }
+        done();
     }
 
-    // On the owner's lane.
+    // On the owner's lane, when it goes: a part being written is left to
+    // its writer.
     void dropOwnedBy(const void *owner)
     {
-        std::vector<std::unique_ptr<QPDF>> dropped; // destroyed after the lock is let go
+        std::vector<std::unique_ptr<QPDF>> dropped = takeWhere(owner, [](const Part &part) { return !part.writing; });
         std::lock_guard lock(m_mutex);
-        for (auto it = m_parts.begin(); it != m_parts.end();) {
-            if (it->second.owner == owner) {
-                dropped.push_back(std::move(it->second.pdf));
-                it = m_parts.erase(it);
-            } else {
-                ++it;
-            }
+        for (auto &[id, part] : m_parts) {
+            if (part.owner == owner)
+                part.owner = nullptr;
         }
     }
 
@@ -272,7 +297,27 @@ private:
     {
         const void *owner = nullptr;
         std::unique_ptr<QPDF> pdf;
+        bool writing = false;
+        bool written = false;
     };
+
+    // The parts of owner that match, out of the list; destroyed by the caller
+    // outside the lock.
+    template <typename Pred>
+    std::vector<std::unique_ptr<QPDF>> takeWhere(const void *owner, const Pred &matches)
+    {
+        std::vector<std::unique_ptr<QPDF>> taken;
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_parts.begin(); it != m_parts.end();) {
+            if (it->second.owner == owner && matches(it->second)) {
+                taken.push_back(std::move(it->second.pdf));
+                it = m_parts.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return taken;
+    }
 
     std::mutex m_mutex;
     std::map<int64_t, Part> m_parts;
@@ -583,11 +628,12 @@ EngineReply detachPages(const EngineRequest &request, EngineJobContext &job)
     return EngineReply().add("partId", id);
 }
 
-// Writes a detached part on any lane; the part is gone afterwards.
+// Writes a detached part on any lane, once.
 EngineReply writePart(const EngineRequest &request, EngineJobContext &job)
 {
-    const std::unique_ptr<QPDF> part = DetachedParts::shared().take(request.integer("partId"));
-    return writePages(*part, job);
+    EngineReply reply;
+    DetachedParts::shared().write(request.integer("partId"), [&](QPDF &part) { reply = writePages(part, job); });
+    return reply;
 }
 
 EngineReply save(const EngineRequest &request, EngineJobContext &job)
