@@ -5,6 +5,10 @@
 // in alternating runs with medians, and their outputs are checked with
 // qpdf --check against qpdf's pages. Pin it to one core (taskset -c N) on a
 // shared machine.
+// The same on real manuals (texlive-latex-base-doc, texlive-pictures-doc;
+// skipped when not installed): the longest one split by 10 and its odd pages
+// extracted, the 20 largest documentation PDFs merged, each on every core and
+// pinned to one (PDF_BENCH_PIN). PDF_BENCH_ONLY=real times only those.
 // Images to PDF (30 generated 12-megapixel JPEGs) is compared with img2pdf
 // (Debian package img2pdf), when it is installed; it is skipped otherwise.
 // Page images of a generated 300-page PDF at 150 px go beside pdftoppm
@@ -22,7 +26,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -33,9 +39,12 @@
 #include <QCoro/QCoroTask>
 
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -96,6 +105,78 @@ void writePhotos(const QDir &d)
 }
 
 constexpr int kPreviewPages = 300;
+
+// The real documents of the rows on real files: the longest manual of the
+// TeX Live documentation to split and extract from, and the largest PDFs to
+// merge (those qpdf opens without a password).
+struct RealDocuments
+{
+    QString manual;
+    int manualPages = 0;
+    QStringList largest;
+    qint64 largestBytes = 0;
+};
+
+int qpdfPageCount(const QString &path)
+{
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path});
+    if (!qpdf.waitForFinished(60000) || qpdf.exitStatus() != QProcess::NormalExit || qpdf.exitCode() != 0)
+        return 0;
+    return qpdf.readAllStandardOutput().trimmed().toInt();
+}
+
+RealDocuments findRealDocuments()
+{
+    constexpr int kLargest = 20;
+    RealDocuments found;
+    const QString root = QStringLiteral("/usr/share/doc/texlive-doc");
+    if (!QFileInfo(root).isDir())
+        return found;
+    std::vector<std::pair<qint64, QString>> pdfs;
+    QDirIterator it(root, {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        pdfs.push_back({it.fileInfo().size(), it.filePath()});
+    }
+    std::sort(pdfs.begin(), pdfs.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[bytes, path] : pdfs) {
+        if (found.largest.size() == kLargest)
+            break;
+        if (qpdfPageCount(path) < 1)
+            continue;
+        found.largest.append(path);
+        found.largestBytes += bytes;
+    }
+    // The longest of the big manuals.
+    for (const auto &[bytes, path] : pdfs) {
+        if (bytes < 4 * 1024 * 1024)
+            break;
+        const int pages = qpdfPageCount(path);
+        if (pages > found.manualPages) {
+            found.manual = path;
+            found.manualPages = pages;
+        }
+    }
+    return found;
+}
+
+// PDF_BENCH_PIN names the core of the pinned rows; else the last core this
+// bench may run on.
+int pinnedCpu()
+{
+    if (qEnvironmentVariableIsSet("PDF_BENCH_PIN"))
+        return qEnvironmentVariableIntValue("PDF_BENCH_PIN");
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int last = 0;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                last = cpu;
+    }
+    return last;
+}
 
 long residentKiB()
 {
@@ -237,11 +318,11 @@ int main(int argc, char **argv)
         const QString qpdfSplit = d.filePath(QStringLiteral("qpdf_split"));
         struct Row
         {
-            const char *name;
+            std::string name;
             QStringList ours; // %STEP% stands for the step program
             QStringList theirs;
         };
-        const std::vector<Row> rows{
+        std::vector<Row> rows{
             {"merge 50 x 20 pages",
              sh(QStringLiteral("rm -f '%1'; exec '%STEP%' merge '%1'%2").arg(oursMerged, inputs)),
              sh(QStringLiteral("rm -f '%1'; exec qpdf --empty --pages%2 -- '%1'").arg(qpdfMerged, inputs))},
@@ -255,11 +336,64 @@ int main(int argc, char **argv)
              sh(QStringLiteral("rm -rf '%1' && mkdir '%1' && exec qpdf --split-pages=10 '%2' '%1/big.pdf'")
                     .arg(qpdfSplit, big))},
         };
+        // PDF_BENCH_ONLY=real times only the real documents.
+        const bool realOnly = qEnvironmentVariable("PDF_BENCH_ONLY") == QLatin1String("real");
+        if (realOnly)
+            rows.clear();
+        // Real manuals (Debian's TeX Live documentation): split, extraction
+        // and merge as a user runs them, on every core, and pinned to one.
+        const RealDocuments real = findRealDocuments();
+        struct Outputs
+        {
+            QString ours;
+            QString qpdf;
+        };
+        const auto outputs = [&d](const QString &name) {
+            return Outputs{d.filePath(QStringLiteral("ours_") + name), d.filePath(QStringLiteral("qpdf_") + name)};
+        };
+        const Outputs realSplit = outputs(QStringLiteral("real_split"));
+        const Outputs realOdd = outputs(QStringLiteral("real_odd.pdf"));
+        const Outputs realMerged = outputs(QStringLiteral("real_merged.pdf"));
+        const QString pin = QStringLiteral("taskset -c %1 ").arg(pinnedCpu());
+        if (real.manual.isEmpty()) {
+            std::printf("real documents: none under /usr/share/doc (apt-get install texlive-latex-base-doc "
+                        "texlive-pictures-doc); skipped\n");
+        } else {
+            const QString manual = real.manual;
+            const QString pages = QString::number(real.manualPages);
+            QString mergeInputs;
+            for (const QString &path : real.largest)
+                mergeInputs += QStringLiteral(" '%1'").arg(path);
+            std::printf("real manual %s: %d pages, %.1f MiB; merge of the %lld largest, %.1f MiB in all\n",
+                        qPrintable(QFileInfo(manual).fileName()), real.manualPages,
+                        QFileInfo(manual).size() / 1048576.0, qlonglong(real.largest.size()),
+                        real.largestBytes / 1048576.0);
+            const std::string label = QFileInfo(manual).completeBaseName().toStdString();
+            for (const QString &taskset : {QString(), pin}) {
+                const std::string how = taskset.isEmpty() ? "" : " pinned";
+                rows.push_back({"split " + label + how,
+                                sh(QStringLiteral("rm -rf '%1'; exec %3'%STEP%' split '%2' '%1'")
+                                       .arg(realSplit.ours, manual, taskset)),
+                                sh(QStringLiteral("rm -rf '%1' && mkdir '%1' && exec %3qpdf --split-pages=10 '%2' "
+                                                  "'%1/part.pdf'")
+                                       .arg(realSplit.qpdf, manual, taskset))});
+                rows.push_back({"extract odd " + label + how,
+                                sh(QStringLiteral("rm -f '%1'; exec %4'%STEP%' extract '%2' '%1' %3")
+                                       .arg(realOdd.ours, manual, pages, taskset)),
+                                sh(QStringLiteral("rm -f '%1'; exec %3qpdf --empty --pages '%2' 1-z:odd -- '%1'")
+                                       .arg(realOdd.qpdf, manual, taskset))});
+                rows.push_back({"merge 20 largest" + how,
+                                sh(QStringLiteral("rm -f '%1'; exec %3'%STEP%' merge '%1'%2")
+                                       .arg(realMerged.ours, mergeInputs, taskset)),
+                                sh(QStringLiteral("rm -f '%1'; exec %3qpdf --empty --pages%2 -- '%1'")
+                                       .arg(realMerged.qpdf, mergeInputs, taskset))});
+            }
+        }
         const auto withStep = [](QStringList command, const QString &program) {
             command.last().replace(QStringLiteral("%STEP%"), program);
             return command;
         };
-        std::printf("%d alternating runs, medians:\n", runs);
+        std::printf("%d alternating runs, medians (pinned: %s):\n", runs, qPrintable(pin.trimmed()));
         BenchSupport::printComparisonHeader("qpdf ms");
         // PDF_BENCH_STEP_BEFORE names an older build of the step program, run in turn with both.
         const QString before = qEnvironmentVariable("PDF_BENCH_STEP_BEFORE");
@@ -268,14 +402,14 @@ int main(int argc, char **argv)
             const QStringList ours = withStep(row.ours, step);
             if (before.isEmpty()) {
                 measured.push_back({row.name, BenchSupport::compare(ours, row.theirs, runs)});
-                BenchSupport::printComparison(row.name, measured.back().second, "<= 1.0, <= 1.5 MiB");
+                BenchSupport::printComparison(row.name.c_str(), measured.back().second, "<= 1.0, <= 1.5 MiB");
                 continue;
             }
             const auto [old, now] = BenchSupport::compareWithBefore(withStep(row.ours, before), ours, row.theirs, runs);
-            measured.push_back({std::string(row.name) + " before", old});
+            measured.push_back({row.name + " before", old});
             measured.push_back({row.name, now});
             BenchSupport::printComparison(measured[measured.size() - 2].first.c_str(), old, "");
-            BenchSupport::printComparison(row.name, now, "<= 1.0, <= 1.5 MiB");
+            BenchSupport::printComparison(row.name.c_str(), now, "<= 1.0, <= 1.5 MiB");
         }
         // Each program started and ended at once, through the same shell: in
         // the app the libraries are loaded once, at launch.
@@ -301,11 +435,13 @@ int main(int argc, char **argv)
         // passes qpdf --check and has qpdf's pages.
         for (const Row &row : rows)
             BenchSupport::spawn(withStep(row.ours, step), true);
-        const auto verify = [](const char *name, const QString &ours, const QString &theirs) {
+        std::fflush(stdout);
+        // True when ours passes and has qpdf's pages; said unless quiet.
+        const auto verify = [](const char *name, const QString &ours, const QString &theirs, bool quiet = false) {
             QFile a(ours), b(theirs);
             if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) {
                 std::printf("%s: output missing\n", name);
-                return;
+                return false;
             }
             const QByteArray oursBytes = a.readAll();
             const QByteArray theirBytes = b.readAll();
@@ -318,16 +454,42 @@ int main(int argc, char **argv)
                 samePages = oursPages[i].mediaBox == theirPages[i].mediaBox
                     && oursPages[i].contents == theirPages[i].contents
                     && oursPages[i].imageRawData == theirPages[i].imageRawData;
-            std::printf("%s: qpdf --check %s, %lld pages %s\n", name, checked ? "passes" : "FAILS",
-                        qlonglong(oursPages.size()),
-                        samePages ? "as qpdf's (boxes, contents, pictures)" : "DIFFER from qpdf's");
+            if (!quiet || !checked || !samePages)
+                std::printf("%s: qpdf --check %s, %lld pages %s\n", name, checked ? "passes" : "FAILS",
+                            qlonglong(oursPages.size()),
+                            samePages ? "as qpdf's (boxes, contents, pictures)" : "DIFFER from qpdf's");
+            return checked && samePages;
         };
-        verify("merge", oursMerged, qpdfMerged);
-        verify("extract", oursOdd, qpdfOdd);
-        verify("extract photos", oursPhotos, qpdfPhotos);
-        verify("split part 7", QDir(oursSplit).filePath(QStringLiteral("big_part_7.pdf")),
-               QDir(qpdfSplit).filePath(QStringLiteral("big-0061-0070.pdf")));
+        if (!realOnly) {
+            verify("merge", oursMerged, qpdfMerged);
+            verify("extract", oursOdd, qpdfOdd);
+            verify("extract photos", oursPhotos, qpdfPhotos);
+            verify("split part 7", QDir(oursSplit).filePath(QStringLiteral("big_part_7.pdf")),
+                   QDir(qpdfSplit).filePath(QStringLiteral("big-0061-0070.pdf")));
+        }
+        if (!real.manual.isEmpty()) {
+            verify("real merge", realMerged.ours, realMerged.qpdf);
+            verify("real extract", realOdd.ours, realOdd.qpdf);
+            // Every part of the split against qpdf's part of the same pages.
+            const QString base = QFileInfo(real.manual).completeBaseName();
+            const int width = int(QString::number(real.manualPages).size());
+            int parts = 0, good = 0;
+            for (int k = 1; (k - 1) * 10 < real.manualPages; ++k, ++parts) {
+                const int first = (k - 1) * 10 + 1;
+                const int last = std::min(k * 10, real.manualPages);
+                good += verify(qPrintable(QStringLiteral("real split part %1").arg(k)),
+                               QDir(realSplit.ours).filePath(QStringLiteral("%1_part_%2.pdf").arg(base).arg(k)),
+                               QDir(realSplit.qpdf)
+                                   .filePath(QStringLiteral("part-%1-%2.pdf")
+                                                 .arg(first, width, 10, QLatin1Char('0'))
+                                                 .arg(last, width, 10, QLatin1Char('0'))),
+                               true);
+            }
+            std::printf("real split: %d of %d parts pass qpdf --check with qpdf's pages\n", good, parts);
+        }
         std::printf("\n");
+        if (realOnly)
+            return 0;
     }
     auto compare = [](const Case &c) {
         const Measure ours = spawn(c.ours);

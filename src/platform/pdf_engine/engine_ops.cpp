@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -218,9 +220,120 @@ struct EngineEditor
     std::vector<std::shared_ptr<ParsedSource>> merged;
 };
 
+// Pages an editor's lane took out of its document for any lane to write,
+// so a split on several lanes parses its source once. A part is a document
+// of its own whose streams hold their bytes: writing it never reads the
+// source, which only the editor's lane may touch. A written part goes back
+// to the editor's lane to be destroyed: its objects were allocated there,
+// and freeing them on the writer's thread cost more than writing them.
+// Parts never written go with their editor. Never destroyed: a part may
+// outlive every lane.
+class DetachedParts final
+{
+public:
+    static DetachedParts &shared()
+    {
+        static auto *parts = new DetachedParts;
+        return *parts;
+    }
+
+    // On the owner's lane, which first destroys its parts written since.
+    int64_t add(const void *owner, std::unique_ptr<QPDF> pdf)
+    {
+        std::vector<std::unique_ptr<QPDF>> spent = takeWhere(owner, [](const Part &part) { return part.written; });
+        std::lock_guard lock(m_mutex);
+        const int64_t id = m_next++;
+        m_parts[id] = Part{owner, std::move(pdf)};
+        return id;
+    }
+
+    // On any lane, once per part.
+    template <typename Fn>
+    void write(int64_t id, const Fn &fn)
+    {
+        QPDF *pdf = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_parts.find(id);
+            if (it == m_parts.end() || it->second.writing || it->second.written)
+                throw EngineFailure("unknown part");
+            it->second.writing = true;
+            pdf = it->second.pdf.get();
+        }
+        std::unique_ptr<QPDF> orphan;
+        const auto done = [&] {
+            std::lock_guard lock(m_mutex);
+            auto it = m_parts.find(id);
+            it->second.writing = false;
+            it->second.written = true;
+            // The owner went while this was written: nobody else holds it.
+            if (!it->second.owner) {
+                orphan = std::move(it->second.pdf);
+                m_parts.erase(it);
+            }
+        };
+        try {
+            fn(*pdf);
+        } catch (...) {
+            done();
+            throw;
+        }
+        done();
+    }
+
+    // On the owner's lane, when it goes: a part being written is left to
+    // its writer.
+    void dropOwnedBy(const void *owner)
+    {
+        std::vector<std::unique_ptr<QPDF>> dropped = takeWhere(owner, [](const Part &part) { return !part.writing; });
+        std::lock_guard lock(m_mutex);
+        for (auto &[id, part] : m_parts) {
+            if (part.owner == owner)
+                part.owner = nullptr;
+        }
+    }
+
+private:
+    struct Part
+    {
+        const void *owner = nullptr;
+        std::unique_ptr<QPDF> pdf;
+        bool writing = false;
+        bool written = false;
+    };
+
+    // The parts of owner that match, out of the list; destroyed by the caller
+    // outside the lock.
+    template <typename Pred>
+    std::vector<std::unique_ptr<QPDF>> takeWhere(const void *owner, const Pred &matches)
+    {
+        std::vector<std::unique_ptr<QPDF>> taken;
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_parts.begin(); it != m_parts.end();) {
+            if (it->second.owner == owner && matches(it->second)) {
+                taken.push_back(std::move(it->second.pdf));
+                it = m_parts.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return taken;
+    }
+
+    std::mutex m_mutex;
+    std::map<int64_t, Part> m_parts;
+    int64_t m_next = 1;
+};
+
 class DocumentStore final : public EngineDocuments
 {
 public:
+    ~DocumentStore() override
+    {
+        for (const auto &[id, editor] : m_editors)
+            DetachedParts::shared().dropOwnedBy(editor.base.get());
+    }
+
     int64_t add(EngineDocument doc)
     {
         const int64_t id = m_next++;
@@ -243,8 +356,11 @@ public:
 
     void disposeEditor(int64_t id)
     {
-        if (!m_editors.erase(id))
+        auto it = m_editors.find(id);
+        if (it == m_editors.end())
             throw EngineFailure("unknown editor handle");
+        DetachedParts::shared().dropOwnedBy(it->second.base.get());
+        m_editors.erase(it);
     }
 
     EngineEditor &editor(int64_t id)
@@ -459,14 +575,14 @@ EngineReply mergeFrom(const EngineRequest &request, EngineJobContext &job)
     return EngineReply().add("pageCount", int64_t(editor.base->pdf.getAllPages().size()));
 }
 
-EngineReply extractPages(const EngineRequest &request, EngineJobContext &job)
+// The editor's pages at indices in a new document, a page asked for again as
+// a shallow copy of the first.
+std::unique_ptr<QPDF> pagesOf(EngineEditor &editor, const std::vector<int64_t> &indices, EngineJobContext &job)
 {
-    EngineEditor &editor = store(job).editor(request.integer("handleId"));
-    const std::vector<int64_t> indices = request.integers("pages");
     const std::vector<QPDFObjectHandle> &pages = editor.base->pdf.getAllPages();
-    QPDF out;
-    out.emptyPDF();
-    QPDFPageDocumentHelper target(out);
+    auto out = std::make_unique<QPDF>();
+    out->emptyPDF();
+    QPDFPageDocumentHelper target(*out);
     std::map<int64_t, QPDFPageObjectHelper> copied;
     for (int64_t index : indices) {
         job.checkCancelled();
@@ -478,14 +594,47 @@ EngineReply extractPages(const EngineRequest &request, EngineJobContext &job)
             target.addPage(it->second.shallowCopyPage(), false);
         } else {
             target.addPage(QPDFPageObjectHelper(pages[size_t(index)]), false);
-            copied.emplace(index, QPDFPageObjectHelper(out.getAllPages().back()));
+            copied.emplace(index, QPDFPageObjectHelper(out->getAllPages().back()));
         }
     }
+    return out;
+}
+
+EngineReply writePages(QPDF &out, EngineJobContext &job)
+{
     job.checkCancelled();
     QPDFWriter writer(out);
     writer.setCompressStreams(true);
     writeTo(job, writer);
-    return EngineReply().add("pageCount", int64_t(indices.size()));
+    return EngineReply().add("pageCount", int64_t(out.getAllPages().size()));
+}
+
+EngineReply extractPages(const EngineRequest &request, EngineJobContext &job)
+{
+    EngineEditor &editor = store(job).editor(request.integer("handleId"));
+    const std::unique_ptr<QPDF> out = pagesOf(editor, request.integers("pages"), job);
+    return writePages(*out, job);
+}
+
+// The pages as a detached part. The source copies a stream's bytes into
+// memory when it is first copied (immediate copy: at most the source's
+// size, which a split on several lanes bounds), and every part holding the
+// stream shares them, so writing a part reads nothing of the source.
+EngineReply detachPages(const EngineRequest &request, EngineJobContext &job)
+{
+    EngineEditor &editor = store(job).editor(request.integer("handleId"));
+    editor.base->pdf.setImmediateCopyFrom(true);
+    std::unique_ptr<QPDF> out = pagesOf(editor, request.integers("pages"), job);
+    const int64_t id = DetachedParts::shared().add(editor.base.get(), std::move(out));
+    return EngineReply().add("partId", id);
+}
+
+// Writes a detached part on any lane, once.
+EngineReply writePart(const EngineRequest &request, EngineJobContext &job)
+{
+    EngineReply reply;
+    DetachedParts::shared().write(request.integer("partId"), [&](QPDF &part) { reply = writePages(part, job); });
+    return reply;
 }
 
 EngineReply save(const EngineRequest &request, EngineJobContext &job)
@@ -536,6 +685,10 @@ EngineReply runOperation(const EngineRequest &request, EngineJobContext &job)
         return mergeFrom(request, job);
     if (op == "editorExtractPages")
         return extractPages(request, job);
+    if (op == "editorDetachPages")
+        return detachPages(request, job);
+    if (op == "partWrite")
+        return writePart(request, job);
     if (op == "editorSave")
         return save(request, job);
     if (op == "editorDispose") {

@@ -175,6 +175,40 @@ private Q_SLOTS:
         QVERIFY(result.warnings.isEmpty());
     }
 
+    // On several lanes the split takes the pages out of one parse and writes
+    // them elsewhere; each part holds what extracting its pages alone (one
+    // lane) gives, fonts and pictures included, overlapping ranges too.
+    void splitsOnLanesSideBySideAsOneLaneWould()
+    {
+        const QByteArray bytes = makeBookPdf(45, 4, 9);
+        const QString input = writeFixture(m_dir.path(), QStringLiteral("shared.pdf"), bytes);
+        const QString out = m_dir.filePath(QStringLiteral("shared_parts"));
+        const QList<PageRange> ranges{{1, 7}, {5, 12}, {20, 45}, {3, 3}, {44, 40}};
+        const PdfResult result =
+            QCoro::waitFor(PdfService::instance().split(input, PdfSplitMode::byRange, {}, out, 0, ranges));
+        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        QCOMPARE(result.outputFiles->size(), ranges.size());
+        for (qsizetype i = 0; i < ranges.size(); ++i) {
+            const PageRange range = ranges[i];
+            QList<int> numbers;
+            for (int n = std::min(range.start, range.end); n <= std::max(range.start, range.end); ++n)
+                numbers.append(n);
+            const QString alone = m_dir.filePath(QStringLiteral("alone_%1.pdf").arg(i));
+            const PdfResult extracted = QCoro::waitFor(PdfService::instance().extractPages(input, alone, numbers));
+            QVERIFY2(extracted.success, qPrintable(extracted.error.value_or(QString())));
+            const QByteArray part = readAll(result.outputFiles->at(i));
+            QVERIFY(qpdfCheck(part));
+            const auto pages = inspectPages(part);
+            const auto expected = inspectPages(readAll(alone));
+            QCOMPARE(pages.size(), numbers.size());
+            for (qsizetype k = 0; k < pages.size(); ++k) {
+                QCOMPARE(pages[k].mediaBoxText, expected[k].mediaBoxText);
+                QCOMPARE(pages[k].contents, expected[k].contents);
+                QCOMPARE(pages[k].imageRawData, expected[k].imageRawData);
+            }
+        }
+    }
+
     // A file listing many pages stops between pages once the flag is set;
     // what was written stays.
     void stopsBetweenPagesWhenCancelled()

@@ -395,6 +395,60 @@ private Q_SLOTS:
         QCOMPARE(ops().count(QStringLiteral("editorDispose")), 2);
     }
 
+    // Parts taken out of one editor's parse are written on the bridge's
+    // other lane too, with the pages the editor's own extraction gives
+    // (repeats included); a part is written once, and one never written
+    // goes with its editor.
+    void detachedPartsAreWrittenOnAnyLane()
+    {
+        const QByteArray book = makeBookPdf(30, 3, 5);
+        const auto opened = settle(m_pdf->bridge()->openEditor(src(book)));
+        QVERIFY2(opened.ok(), qPrintable(opened.errorMessage()));
+        const auto editor = *opened.value;
+        const QList<QList<int>> parts{{0, 1, 2}, {9, 3, 9}, {29}, {27, 28}};
+        QList<qint64> ids;
+        for (const QList<int> &pages : parts) {
+            const auto detached = settle(editor->detachPages(pages));
+            QVERIFY2(detached.ok(), qPrintable(detached.errorMessage()));
+            ids.append(*detached.value);
+        }
+        // Written while the editor's lane is busy taking out the next part,
+        // so the writes start a lane of their own.
+        const auto next = editor->detachPages({4, 5});
+        QList<std::shared_ptr<MemorySink>> sinks;
+        std::vector<PdfTask<void>> writes;
+        for (qint64 id : ids) {
+            sinks.append(std::make_shared<MemorySink>());
+            writes.push_back(m_pdf->bridge()->writePart(id, sinks.back()));
+        }
+        const auto nextDetached = settle(next);
+        QVERIFY(nextDetached.ok());
+        for (const auto &write : writes) {
+            const auto written = settle(write);
+            QVERIFY2(written.ok(), qPrintable(written.errorMessage()));
+        }
+        QCOMPARE(m_pdf->bridge()->router()->laneCount(), 2);
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            auto alone = std::make_shared<MemorySink>();
+            QVERIFY(settle(editor->extractPages(parts[i], alone)).ok());
+            const QByteArray bytes = sinks[i]->takeBytes();
+            QVERIFY(qpdfCheck(bytes));
+            const auto pages = inspectPages(bytes);
+            const auto expected = inspectPages(alone->takeBytes());
+            QCOMPARE(pages.size(), parts[i].size());
+            for (qsizetype k = 0; k < pages.size(); ++k) {
+                QCOMPARE(pages[k].mediaBoxText, expected[k].mediaBoxText);
+                QCOMPARE(pages[k].contents, expected[k].contents);
+                QCOMPARE(pages[k].imageRawData, expected[k].imageRawData);
+            }
+        }
+        QVERIFY(settle(m_pdf->bridge()->writePart(ids[0], std::make_shared<MemorySink>()))
+                    .failedWith<PdfEngineError>());
+        QVERIFY(settle(editor->dispose()).ok());
+        QVERIFY(settle(m_pdf->bridge()->writePart(*nextDetached.value, std::make_shared<MemorySink>()))
+                    .failedWith<PdfEngineError>());
+    }
+
     // The writer finishes its pipeline at the end of every stream; the host
     // still gets whole chunks (64 KiB) and the rest once, when the job ends
     // (a chunk per stream was a round trip to the host each time).

@@ -34,6 +34,13 @@ WireMap handleArgs(qint32 handleId)
     return WireMap{{QStringLiteral("handleId"), handleId}};
 }
 
+WireMap pageArgs(qint32 handleId, const QList<int> &pages)
+{
+    WireMap args = handleArgs(handleId);
+    args.insert(QStringLiteral("pages"), WireValue::intList(QList<qint64>(pages.begin(), pages.end())));
+    return args;
+}
+
 // Takes the handle id of an open reply; a reply without an integer id gives
 // its held source back before failing.
 qint32 handleIdOf(const BridgeReply &reply, const std::shared_ptr<Router> &router)
@@ -141,10 +148,19 @@ PdfTask<int> SharedEditorHandle::mergeFrom(std::shared_ptr<DataSource> source)
 
 PdfTask<void> SharedEditorHandle::extractPages(const QList<int> &pages, std::shared_ptr<DataSink> sink)
 {
-    WireMap args = handleArgs(m_handleId);
-    QList<qint64> indices(pages.begin(), pages.end());
-    args.insert(QStringLiteral("pages"), WireValue::intList(indices));
-    return discardValue(m_bridge->run(engineOpWireName(EngineOp::editorExtractPages), args, {}, {std::move(sink)}));
+    return discardValue(m_bridge->run(engineOpWireName(EngineOp::editorExtractPages), pageArgs(m_handleId, pages), {},
+                                      {std::move(sink)}));
+}
+
+PdfTask<qint64> SharedEditorHandle::detachPages(const QList<int> &pages)
+{
+    return m_bridge->run(engineOpWireName(EngineOp::editorDetachPages), pageArgs(m_handleId, pages))
+        .map([](const BridgeReply &reply) {
+            const auto id = reply.map.value(QStringLiteral("partId")).toInteger();
+            if (!id)
+                throw WireTypeError(QStringLiteral("partId is not an integer"));
+            return qint64(*id);
+        });
 }
 
 PdfTask<void> SharedEditorHandle::save(std::shared_ptr<DataSink> sink, const PdfSaveFullRewrite &options)
@@ -178,6 +194,12 @@ PdfTask<BridgeReply> SharedBridge::start(const QString &op, const WireMap &args,
                                                                            std::move(sources), std::move(sinks),
                                                                            keepSet)),
                                 hook);
+}
+
+PdfTask<void> SharedBridge::writePart(qint64 partId, std::shared_ptr<DataSink> sink)
+{
+    const WireMap args{{QStringLiteral("partId"), partId}};
+    return discardValue(run(engineOpWireName(EngineOp::partWrite), args, {}, {std::move(sink)}));
 }
 
 PdfTask<BridgeReply> SharedBridge::run(const QString &op, const WireMap &args,

@@ -51,6 +51,10 @@ public:
     // Yields the editor's page count after the merge.
     PdfTask<int> mergeFrom(std::shared_ptr<DataSource> source);
     PdfTask<void> extractPages(const QList<int> &pages, std::shared_ptr<DataSink> sink);
+    // The pages as a part of their own that any lane of the bridge writes
+    // (SharedBridge::writePart), so lanes side by side share this editor's
+    // parse; yields the part's id. A part never written goes with the editor.
+    PdfTask<qint64> detachPages(const QList<int> &pages);
     PdfTask<void> save(std::shared_ptr<DataSink> sink, const PdfSaveFullRewrite &options);
     PdfTask<void> dispose();
 
@@ -77,6 +81,9 @@ public:
 
     PdfTask<std::shared_ptr<SharedDocHandle>> open(std::shared_ptr<DataSource> source);
     PdfTask<std::shared_ptr<SharedEditorHandle>> openEditor(std::shared_ptr<DataSource> source);
+    // Writes a part of SharedEditorHandle::detachPages on the least loaded
+    // lane, once.
+    PdfTask<void> writePart(qint64 partId, std::shared_ptr<DataSink> sink);
 
     PdfTask<BridgeReply> run(const QString &op, const WireMap &args, QList<std::shared_ptr<DataSource>> sources = {},
                              QList<std::shared_ptr<DataSink>> sinks = {});

@@ -23,11 +23,11 @@
 using namespace PdfWork;
 using namespace pdf_work_parts;
 
-// Split and page extraction: pages taken out of one source, with its
-// editors side by side.
+// Split and page extraction: pages taken out of one source, written on
+// lanes side by side.
 namespace {
 
-// Parts in flight per editor when editors work side by side: enough that a
+// Parts in flight per lane when lanes work side by side: enough that a
 // lane never runs dry, few enough that pending outputs stay small.
 constexpr int kPartsPerLane = 4;
 
@@ -113,37 +113,34 @@ void logRangeSaved(const PageRangeResult &result)
     kLog.d(QStringLiteral("范围保存成功: %1/%2 页, %3 字节").arg(result.extracted).arg(result.requested).arg(result.bytes));
 }
 
-// The source of one split or extraction in one bridge. Parsing the source
-// dominates the work, so it is parsed once per editor, for the editors that
-// give the page count and that the pages are extracted from (a document
-// opened only for the count would parse it again and describe every page).
-// Up to maxEditors editors (0: as many as fit, see lanesFor) work side by
-// side, each on a lane of its own.
+// The source of one split or extraction in one bridge, parsed once by one
+// editor, which gives the page count and the pages. With more than one
+// lane (maxLanes, 0: as many as fit, see lanesFor), the editor's lane only
+// takes each part's pages out of the document (qpdf objects never cross
+// lanes) and the bridge's other lanes write the parts side by side: every
+// lane parsing the source itself cost a parse and the whole document's
+// objects per lane.
 class PageSource final
 {
 public:
-    PageSource(std::shared_ptr<DataSource> input, CancelFlag cancel, int maxEditors = 0)
+    PageSource(std::shared_ptr<DataSource> input, CancelFlag cancel, int maxLanes = 0)
         : m_pdf(std::make_shared<Pdf>(createBridge()))
         , m_input(std::move(input))
         , m_cancel(std::move(cancel))
-        , m_lanes(maxEditors > 0 ? std::min(maxEditors, lanesFor(m_input->length())) : lanesFor(m_input->length()))
+        , m_lanes(maxLanes > 0 ? std::min(maxLanes, lanesFor(m_input->length())) : lanesFor(m_input->length()))
     {
     }
 
-    // Editors wanted, decided once for the split.
+    // Lanes wanted, decided once for the split.
     int laneCount() const { return m_lanes; }
 
-    // The count comes with the first editor; the others open meanwhile, each
-    // on a lane of its own (all opens are queued before any is awaited), and
-    // take parts from the moment they are open.
+    // The count comes with the editor.
     QCoro::Task<int> countPages()
     {
-        auto first = open();
-        for (int i = 1; i < m_lanes; ++i)
-            m_opening.push_back(openExtra());
-        auto editor = co_await first;
-        m_count = editor->pageCount();
-        m_editors.push_back(std::make_shared<Editor>(Editor{std::move(editor)}));
+        const auto opening = m_pdf->bridge()->openEditor(m_input);
+        const CancelForwarder forwarder(m_cancel, opening.hook());
+        m_editor = co_await opening;
+        m_count = m_editor->pageCount();
         const int count = m_count;
         co_return count;
     }
@@ -156,9 +153,8 @@ public:
         QByteArray bytes;
     };
 
-    // Extracts with the open editor that has the fewest parts in flight,
-    // once countPages() succeeded, into the given sink or else into bytes.
-    // With `single`, the one index is checked against the count first.
+    // Extracts once countPages() succeeded, into the given sink or else into
+    // bytes. With `single`, the one index is checked against the count first.
     QCoro::Task<Extracted> extract(QList<int> indices, bool single, std::shared_ptr<DataSink> into = {})
     {
         if (single) {
@@ -167,63 +163,64 @@ public:
                 throw ArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(m_count - 1));
         }
         Extracted extracted{validPages(m_count, indices), {}};
-        const auto editor = *std::min_element(m_editors.begin(), m_editors.end(),
-                                              [](const auto &a, const auto &b) { return a->inFlight < b->inFlight; });
         auto sink = into ? std::shared_ptr<MemorySink>() : std::make_shared<MemorySink>();
-        const auto extracting = editor->handle->extractPages(extracted.pages.indices, into ? into : sink);
-        const CancelForwarder forwarder(m_cancel, extracting.hook());
-        ++editor->inFlight;
-        try {
+        const std::shared_ptr<DataSink> target = into ? into : sink;
+        if (m_lanes > 1) {
+            const auto detaching = m_editor->detachPages(extracted.pages.indices);
+            const CancelForwarder detachForwarder(m_cancel, detaching.hook());
+            const qint64 part = co_await detaching;
+            const auto writing = m_pdf->bridge()->writePart(part, target);
+            const CancelForwarder writeForwarder(m_cancel, writing.hook());
+            co_await writing;
+        } else {
+            const auto extracting = m_editor->extractPages(extracted.pages.indices, target);
+            const CancelForwarder forwarder(m_cancel, extracting.hook());
             co_await extracting;
-        } catch (...) {
-            --editor->inFlight;
-            throw;
         }
-        --editor->inFlight;
         if (sink)
             extracted.bytes = sink->takeBytes();
         co_return extracted;
     }
 
-    // Queues the editors' disposal behind the extractions already on their
-    // lanes, so it runs while the last parts are still being written. No
-    // part may be extracted after it; an editor still opening is disposed
-    // once open.
+    // With one lane, queues the editor's disposal behind the extractions
+    // already on its lane, so it runs while the last parts are still being
+    // written; no part may be extracted after it. Parts written on other
+    // lanes are taken from the editor after their pages, so with several
+    // lanes the editor goes only in close().
     void retire()
     {
-        if (m_retired)
+        if (m_retired || m_lanes > 1 || !m_editor)
             return;
         m_retired = true;
-        for (const auto &editor : m_editors)
-            m_disposing.push_back(editor->handle->dispose());
+        m_disposing.push_back(m_editor->dispose());
     }
 
-    // Disposes the editors (each on its own lane, side by side) and then
-    // the bridge; a failing dispose changes no result, since killing the
-    // bridge's lanes frees what is left.
+    // Disposes the editor and then the bridge; a failing dispose changes no
+    // result, since killing the bridge's lanes frees what is left.
     QCoro::Task<> close()
     {
-        retire();
-        for (auto &task : m_opening)
-            co_await task;
+        if (!m_retired && m_editor) {
+            m_retired = true;
+            m_disposing.push_back(m_editor->dispose());
+        }
         for (const auto &task : m_disposing) {
             try {
                 co_await task;
             } catch (...) {
             }
         }
-        m_opening.clear();
         m_disposing.clear();
-        m_editors.clear();
+        m_editor.reset();
         m_pdf->dispose();
     }
 
 private:
-    // Every extra editor parses the source again and holds its objects.
+    // A large source's parts are large: one lane keeps few of them waiting.
     static constexpr qint64 kSideBySideBytes = 64 * 1024 * 1024;
 
-    // For a source of moderate size, one editor per lane of the bridge that
-    // a core can run (on one core a second parse only costs).
+    // For a source of moderate size, as many lanes of the bridge as cores
+    // can run them (on one core, taking the pages out apart from writing
+    // them only costs).
     static int lanesFor(qint64 bytes)
     {
         if (bytes > kSideBySideBytes)
@@ -231,41 +228,10 @@ private:
         return std::clamp(QThread::idealThreadCount(), 1, defaultLaneCount());
     }
 
-    struct Editor
-    {
-        std::shared_ptr<SharedEditorHandle> handle;
-        int inFlight = 0;
-    };
-
-    QCoro::Task<std::shared_ptr<SharedEditorHandle>> open()
-    {
-        const auto opening = m_pdf->bridge()->openEditor(m_input);
-        const CancelForwarder forwarder(m_cancel, opening.hook());
-        co_return co_await opening;
-    }
-
-    // An extra editor joins the others once open; one that fails to open is
-    // left out, since the first is enough.
-    QCoro::Task<> openExtra()
-    {
-        std::shared_ptr<SharedEditorHandle> editor;
-        try {
-            auto opening = open();
-            editor = co_await opening;
-        } catch (...) {
-            co_return;
-        }
-        if (m_retired)
-            m_disposing.push_back(editor->dispose());
-        else
-            m_editors.push_back(std::make_shared<Editor>(Editor{std::move(editor)}));
-    }
-
     std::shared_ptr<Pdf> m_pdf;
     std::shared_ptr<DataSource> m_input;
     CancelFlag m_cancel;
-    std::vector<std::shared_ptr<Editor>> m_editors;
-    std::vector<QCoro::Task<>> m_opening;
+    std::shared_ptr<SharedEditorHandle> m_editor;
     std::vector<PdfTask<void>> m_disposing;
     const int m_lanes;
     bool m_retired = false;
@@ -455,10 +421,10 @@ QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSpl
         }
     }
 
-    // A few parts per editor in flight: each lane has its next parts queued
+    // A few parts per lane in flight: each lane has its next parts queued
     // behind the current one, so writing one file overlaps extracting the
-    // next ones and a lane never waits for the loop. A large source, with
-    // one editor, keeps a single part ahead, so few of its large outputs
+    // next ones and a lane never waits for the loop. A large source, on
+    // one lane, keeps a single part ahead, so few of its large outputs
     // wait in memory. Only this loop writes, in order and only after
     // checking for a cancel, so a part extracted ahead of a cancel is never
     // written.
@@ -616,7 +582,7 @@ QCoro::Task<PdfResult> PdfWork::extractPages(QString inputPath, QString outputPa
     try {
         auto opening = openInput(inputPath);
         const std::shared_ptr<DataSource> input = co_await opening;
-        // One unit with one editor: its open gives the count and the pages.
+        // One unit on one lane: its editor's open gives the count and the pages.
         PageSource source(input, cancel, 1);
         auto extracting = closingAfter(source, extractFrom(source, outputPath, pageNumbers));
         const PdfResult result = co_await extracting;

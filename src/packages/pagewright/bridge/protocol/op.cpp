@@ -13,6 +13,10 @@ QString engineOpWireName(EngineOp op)
         return QStringLiteral("editorMergeFrom");
     case EngineOp::editorExtractPages:
         return QStringLiteral("editorExtractPages");
+    case EngineOp::editorDetachPages:
+        return QStringLiteral("editorDetachPages");
+    case EngineOp::partWrite:
+        return QStringLiteral("partWrite");
     case EngineOp::editorSave:
         return QStringLiteral("editorSave");
     case EngineOp::editorDispose:

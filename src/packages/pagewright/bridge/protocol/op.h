@@ -9,6 +9,8 @@ enum class EngineOp {
     editorOpen,
     editorMergeFrom,
     editorExtractPages,
+    editorDetachPages,
+    partWrite,
     editorSave,
     editorDispose,
 };
