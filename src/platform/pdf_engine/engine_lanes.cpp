@@ -16,10 +16,6 @@
 #include <set>
 #include <thread>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace {
 
 using L = PdfChannelLayout;
@@ -402,15 +398,6 @@ void store_post_callback(PdfEnginePostFn post)
 
 int64_t lane_spawn(void)
 {
-#if defined(__GLIBC__)
-    // qpdf frees many small objects and keeps asking for blocks over 1 KiB;
-    // before each such block glibc merged every fast-bin chunk freed since
-    // (malloc_consolidate, a seventh of a split or an extraction). Without
-    // fast bins, small blocks are reused through the thread caches and the
-    // ordinary bins. Process-wide, set once, before the first lane works.
-    static std::once_flag noFastBins;
-    std::call_once(noFastBins, [] { mallopt(M_MXFAST, 0); });
-#endif
     auto lane = std::make_shared<EngineLane>();
     {
         std::lock_guard lock(g_lanesMutex);
