@@ -42,3 +42,7 @@ private:
 QString fillPlaceholders(const QString &text, const TrArgs &args);
 // The lookup without tables: the fallback, or the key.
 QString fallbackText(const QString &key, const QString &fallback, const TrArgs &args);
+// For services on workers, which have no page's tables: the lookup in the
+// interface language (the default locale the shell sets), its tables loaded
+// once per language. Thread-safe.
+QString interfaceLanguageText(const QString &key, const QString &fallback, const TrArgs &args);
