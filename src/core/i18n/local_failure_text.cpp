@@ -1,6 +1,7 @@
 #include "core/i18n/local_failure_text.h"
 
 #include "base/errors.h"
+#include "core/file/file_write_error.h"
 #include "core/file/text_file_io.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
@@ -14,6 +15,13 @@ QString localFailureText(ProviderContainer *container, const std::exception_ptr 
     const char *fallback = "处理“{file}”时出错，详情已写入日志";
     try {
         std::rethrow_exception(error);
+    } catch (const FileWriteError &e) {
+        Log::w(QStringLiteral("本地写入失败: ") + exceptionTypeName(error) + QStringLiteral(": errno=")
+               + QString::number(e.osError()));
+        return FileWriteError::sentence(e.cause(), e.path().isEmpty() ? path : e.path(),
+                                        [container](const QString &key, const QString &fallback, const TrArgs &args) {
+                                            return i18n::tr(container, key, fallback, args);
+                                        });
     } catch (const NotUtf8Error &e) {
         file = e.path().isEmpty() ? path : e.path();
         key = "common.local_failure.not_utf8";
