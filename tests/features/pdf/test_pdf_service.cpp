@@ -1,3 +1,4 @@
+#include "core/file/file_write_error.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_transform.h"
 #include "features/document_tools/data/services/pdf_image_writer.h"
@@ -18,7 +19,11 @@
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -482,6 +487,42 @@ private Q_SLOTS:
         const PdfResult failed = QCoro::waitFor(
             PdfService::instance().imagesToPdf(false, {bad}, output, PdfImagePageSize::letter));
         QVERIFY(failed.error->startsWith(QStringLiteral("图片转 PDF 失败: ")));
+    }
+
+    // A PDF that cannot be written says which file and why, not "Unknown error".
+    void imagesToPdfNamesAnUnwritableResult_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::newRow("folder gone") << ENOTDIR;
+        QTest::newRow("disk full") << ENOSPC;
+    }
+    void imagesToPdfNamesAnUnwritableResult()
+    {
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString image = writeFixture(dir.path(), QStringLiteral("a.jpg"), Fixtures::jpeg(Fixtures::photo(400, 300), 95));
+        const QString where = QDir(dir.path()).filePath(QStringLiteral("out"));
+        QString folder = where;
+        bool mounted = false;
+        if (error == ENOTDIR) {
+            writeFixture(dir.path(), QStringLiteral("out"), "a file where the folder should be");
+            folder = where + QStringLiteral("/sub");
+        } else {
+            QVERIFY(QDir().mkpath(where));
+            mounted = ::geteuid() == 0 &&
+                      ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0, "size=16k") == 0;
+            if (!mounted)
+                QSKIP("mounting a small file system needs root");
+        }
+        const QString output = QDir(folder).filePath(QStringLiteral("images.pdf"));
+        const PdfResult result =
+            QCoro::waitFor(PdfService::instance().imagesToPdf(true, {image}, output, PdfImagePageSize::a4));
+        const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (mounted)
+            ::umount(QFile::encodeName(where).constData());
+        QVERIFY(!result.success);
+        QCOMPARE(result.error, std::optional<QString>(FileWriteError(output, error).message()));
+        QCOMPARE(left, QStringList());
     }
 
     void imagesToPdfRefusesCutOffJpeg()

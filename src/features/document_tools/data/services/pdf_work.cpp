@@ -267,6 +267,10 @@ PdfResult PdfResult::fail(QString error, const std::exception_ptr &cause, const 
     } catch (const ArgumentError &) {
         // Our own message about the request (a page range): it stays.
         return r;
+    } catch (const FileWriteError &e) {
+        // The result could not be written: the sentence names the file and why.
+        r.error = e.message();
+        return r;
     } catch (const PdfCancelled &) {
         failure.kind = PdfFailureKind::cancelled;
     } catch (const PdfEngineError &e) {
