@@ -4,6 +4,7 @@
 #include "core/file/lite_output_file_target.h"
 #include "core/file/safe_output_file.h"
 #include "support/app_test.h"
+#include "support/special_files.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -12,7 +13,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
-#include <sys/mount.h>
+#include <sys/mount.h> // MS_RDONLY
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,25 +69,6 @@ int writeInLimitedChild(qint64 limit, bool kill, const std::function<void()> &wr
     ::waitpid(child, &status, 0);
     return WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
 }
-
-// A small file system of its own (tmpfs), as root only.
-struct ScratchMount
-{
-    QString path;
-    bool mounted = false;
-    ScratchMount(const QString &where, const char *options, unsigned long flags = 0)
-        : path(where)
-    {
-        QDir().mkpath(where);
-        mounted = ::geteuid() == 0 &&
-                  ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", flags, options) == 0;
-    }
-    ~ScratchMount()
-    {
-        if (mounted)
-            ::umount(QFile::encodeName(path).constData());
-    }
-};
 
 } // namespace
 
@@ -289,9 +271,9 @@ void TestOutputFiles::writeStoppedHalfWayLeavesNoFile()
 void TestOutputFiles::fullDiskNamesTheCause()
 {
     const ScratchMount full(m_tmp.filePath(QStringLiteral("full")), "size=2m");
-    if (!full.mounted)
+    if (!full.mounted())
         QSKIP("mounting a small file system needs root");
-    const QDir out(full.path);
+    const QDir out(full.path());
     const QString path = out.filePath(QStringLiteral("big.png"));
     const QByteArray bytes(3 << 20, 'b');
     for (const bool streamed : {false, true}) {
@@ -317,10 +299,10 @@ void TestOutputFiles::readOnlyFolderNamesTheCause()
 {
     // Root ignores a folder's permissions, not a read-only file system.
     const ScratchMount readOnly(m_tmp.filePath(QStringLiteral("ro")), "size=1m", MS_RDONLY);
-    if (!readOnly.mounted)
+    if (!readOnly.mounted())
         QSKIP("mounting a read-only file system needs root");
     for (const QString &name : {QStringLiteral("a.png"), QStringLiteral("sub/b.png")}) {
-        const QString path = QDir(readOnly.path).filePath(name);
+        const QString path = QDir(readOnly.path()).filePath(name);
         try {
             SafeOutputFile::writeBytes(path, "x");
             QFAIL("the write should fail");
@@ -330,7 +312,7 @@ void TestOutputFiles::readOnlyFolderNamesTheCause()
             QCOMPARE(e.path(), path);
         }
     }
-    QCOMPARE(everything(QDir(readOnly.path)), QStringList());
+    QCOMPARE(everything(QDir(readOnly.path())), QStringList());
 }
 
 // The folder the result was to go into is a file now (or was removed by

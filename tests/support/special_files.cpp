@@ -2,7 +2,10 @@
 
 #include <QtCore/QFile>
 
+#include <QtCore/QDir>
+
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +26,19 @@ bool linkToEndlessDevice(const QString &path)
 }
 
 } // namespace SpecialFiles
+
+ScratchMount::ScratchMount(const QString &path, const char *options, unsigned long flags)
+    : m_path(path)
+{
+    QDir().mkpath(path);
+    m_mounted = ::geteuid() == 0 && ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", flags, options) == 0;
+}
+
+ScratchMount::~ScratchMount()
+{
+    if (m_mounted)
+        ::umount(QFile::encodeName(m_path).constData());
+}
 
 ReadBound::ReadBound(const QString &pipePath, int boundMs)
 {

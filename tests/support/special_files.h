@@ -13,6 +13,25 @@ bool makePipe(const QString &path);
 bool linkToEndlessDevice(const QString &path);
 } // namespace SpecialFiles
 
+// A small file system of its own (tmpfs, "size=16k", MS_RDONLY for a
+// read-only one) mounted on path while it lives; only root can mount, so
+// mounted() tells a test whether to go on or skip.
+class ScratchMount final
+{
+public:
+    ScratchMount(const QString &path, const char *options, unsigned long flags = 0);
+    ~ScratchMount();
+    ScratchMount(const ScratchMount &) = delete;
+    ScratchMount &operator=(const ScratchMount &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
+
 // Bounds a read that may wait on a pipe or read a device without end. After
 // the bound it opens the pipe for writing and closes it, so a reader waiting
 // in open() or read() sees the pipe's end; a read still going after a second

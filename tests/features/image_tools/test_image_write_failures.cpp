@@ -6,17 +6,18 @@
 #include "features/image_tools/data/services/image_stitch_service.h"
 #include "features/image_tools/data/services/transform/image_rotate_service.h"
 #include "support/app_test.h"
+#include "support/special_files.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
-#include <sys/mount.h>
-#include <unistd.h>
+#include <sys/mount.h> // MS_RDONLY
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -104,23 +105,18 @@ private Q_SLOTS:
         const WriteFailureRow &row = writeFailureTools().at(tool);
         const QString where = m_dir.filePath(QStringLiteral("out_%1_%2").arg(tool).arg(error));
         QString folder = where;
-        bool mounted = false;
+        std::optional<ScratchMount> disk;
         if (error == ENOTDIR) {
             // A file where the folder should be.
             Fixtures::write(m_dir, QStringLiteral("out_%1_%2").arg(tool).arg(error), "x");
             folder = where + QStringLiteral("/sub");
         } else {
-            QVERIFY(QDir().mkpath(where));
-            mounted = ::geteuid() == 0 &&
-                      ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs",
-                              error == EROFS ? MS_RDONLY : 0, "size=16k") == 0;
-            if (!mounted)
+            disk.emplace(where, "size=16k", error == EROFS ? MS_RDONLY : 0);
+            if (!disk->mounted())
                 QSKIP("mounting a small or read-only file system needs root");
         }
         const std::optional<QString> shown = row.run(m_input, folder);
         const QList<QString> left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        if (mounted)
-            ::umount(QFile::encodeName(where).constData());
         QVERIFY(shown);
         const QString expected = FileWriteError(QDir(folder).filePath(QString::fromLatin1(row.output)), error).message();
         QCOMPARE(*shown, expected);

@@ -7,6 +7,7 @@
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "pdf_fixtures.h"
 #include "support/app_test.h"
+#include "support/special_files.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -18,9 +19,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
-
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -503,23 +501,19 @@ private Q_SLOTS:
         const QString image = writeFixture(dir.path(), QStringLiteral("a.jpg"), Fixtures::jpeg(Fixtures::photo(400, 300), 95));
         const QString where = QDir(dir.path()).filePath(QStringLiteral("out"));
         QString folder = where;
-        bool mounted = false;
+        std::optional<ScratchMount> disk;
         if (error == ENOTDIR) {
             writeFixture(dir.path(), QStringLiteral("out"), "a file where the folder should be");
             folder = where + QStringLiteral("/sub");
         } else {
-            QVERIFY(QDir().mkpath(where));
-            mounted = ::geteuid() == 0 &&
-                      ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0, "size=16k") == 0;
-            if (!mounted)
+            disk.emplace(where, "size=16k");
+            if (!disk->mounted())
                 QSKIP("mounting a small file system needs root");
         }
         const QString output = QDir(folder).filePath(QStringLiteral("images.pdf"));
         const PdfResult result =
             QCoro::waitFor(PdfService::instance().imagesToPdf(true, {image}, output, PdfImagePageSize::a4));
         const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        if (mounted)
-            ::umount(QFile::encodeName(where).constData());
         QVERIFY(!result.success);
         QCOMPARE(result.error, std::optional<QString>(FileWriteError(output, error).message()));
         QCOMPARE(left, QStringList());
