@@ -18,30 +18,6 @@
 
 namespace {
 
-QString messageFor(FileRefusedError::Reason reason, const QString &path, qint64 limit)
-{
-    const QString file = QDir::toNativeSeparators(path);
-    switch (reason) {
-    case FileRefusedError::Reason::folder:
-        return interfaceLanguageText(QStringLiteral("common.file_is_folder"), QStringLiteral("“{file}”是文件夹，不是文件"),
-                          {{QStringLiteral("file"), file}});
-    case FileRefusedError::Reason::unreadableName:
-        return interfaceLanguageText(QStringLiteral("common.file_name_unreadable"),
-                          QStringLiteral("无法读取文件名（不是有效的 UTF-8）：{file}"),
-                          {{QStringLiteral("file"), file}});
-    case FileRefusedError::Reason::notRegular:
-        return interfaceLanguageText(QStringLiteral("common.file_not_regular"),
-                                     QStringLiteral("“{file}”不是普通文件（可能是管道或设备），无法读取"),
-                                     {{QStringLiteral("file"), file}});
-    case FileRefusedError::Reason::tooLarge:
-        break;
-    }
-    return interfaceLanguageText(QStringLiteral("common.file_too_large"),
-                      QStringLiteral("文件“{file}”太大，超过上限 {limit}"),
-                      {{QStringLiteral("file"), file},
-                       {QStringLiteral("limit"), QLocale::c().formattedDataSize(limit, 0, QLocale::DataSizeIecFormat)}});
-}
-
 // Qt decodes a name that is not valid UTF-8 with replacement characters, so
 // the text no longer leads back to the bytes on disk.
 bool nameIsUndecodable(const QString &path, const QFileInfo &info)
@@ -128,10 +104,31 @@ void readUpTo(const QString &path, qint64 limit, bool refuseBeyond, const FileRe
 } // namespace
 
 FileRefusedError::FileRefusedError(Reason reason, const QString &path, qint64 limit)
-    : FileSystemError(messageFor(reason, path, limit), path)
+    : FileSystemError(sentence(reason, path, limit, interfaceLanguageText), path)
     , m_reason(reason)
     , m_limit(limit)
 {
+}
+
+QString FileRefusedError::sentence(Reason reason, const QString &path, qint64 limit, const TextLookup &translate)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    switch (reason) {
+    case Reason::folder:
+        return translate(QStringLiteral("common.file_is_folder"), QStringLiteral("“{file}”是文件夹，不是文件"),
+                         {{QStringLiteral("file"), file}});
+    case Reason::unreadableName:
+        return translate(QStringLiteral("common.file_name_unreadable"),
+                         QStringLiteral("无法读取文件名（不是有效的 UTF-8）：{file}"), {{QStringLiteral("file"), file}});
+    case Reason::notRegular:
+        return translate(QStringLiteral("common.file_not_regular"),
+                         QStringLiteral("“{file}”不是普通文件（可能是管道或设备），无法读取"),
+                         {{QStringLiteral("file"), file}});
+    case Reason::tooLarge: break;
+    }
+    return translate(QStringLiteral("common.file_too_large"), QStringLiteral("文件“{file}”太大，超过上限 {limit}"),
+                     {{QStringLiteral("file"), file},
+                      {QStringLiteral("limit"), QLocale::c().formattedDataSize(limit, 0, QLocale::DataSizeIecFormat)}});
 }
 
 namespace FileReadBudget {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/errors.h"
+#include "core/i18n/i18n_service.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QByteArrayView>
@@ -23,6 +24,10 @@ public:
 
     Reason reason() const noexcept { return m_reason; }
     qint64 limit() const noexcept { return m_limit; }
+
+    // The refusal's text, looked up with translate (the message uses the
+    // interface language's tables).
+    static QString sentence(Reason reason, const QString &path, qint64 limit, const TextLookup &translate);
 
 private:
     Reason m_reason;

@@ -26,7 +26,7 @@ FileWriteError::Cause FileWriteError::causeOf(int osError) noexcept
     }
 }
 
-QString FileWriteError::sentence(Cause cause, const QString &path, const Translate &translate)
+QString FileWriteError::sentence(Cause cause, const QString &path, const TextLookup &translate)
 {
     const QFileInfo info(path);
     const TrArgs args{{QStringLiteral("file"), info.fileName()},

@@ -5,7 +5,6 @@
 
 #include <QtCore/QString>
 
-#include <functional>
 
 // A result that could not be written on this machine: which file (the name
 // the user asked for, never a hidden part file) and why, from the system's
@@ -25,8 +24,7 @@ public:
     static Cause causeOf(int osError) noexcept;
 
     // The sentence for cause and path, looked up with translate.
-    using Translate = std::function<QString(const QString &key, const QString &fallback, const TrArgs &args)>;
-    static QString sentence(Cause cause, const QString &path, const Translate &translate);
+    static QString sentence(Cause cause, const QString &path, const TextLookup &translate);
 
 private:
     Cause m_cause;

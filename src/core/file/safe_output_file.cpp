@@ -179,7 +179,20 @@ QString SafeOutputFile::writeStream(const QString &path, const std::function<voi
         fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd < 0)
             throwWriteError(path, errno);
-        produce([fd, &path](const char *data, qsizetype size) { writeFully(fd, data, size, path); });
+        // Small pieces (an encoder's rows) are gathered, so a picture costs
+        // a few system calls, not one per row.
+        constexpr qsizetype gatherBytes = 256 * 1024;
+        QByteArray gathered;
+        produce([fd, &path, &gathered](const char *data, qsizetype size) {
+            if (gathered.size() + size < gatherBytes) {
+                gathered.append(data, size);
+                return;
+            }
+            writeFully(fd, gathered.constData(), gathered.size(), path);
+            gathered.clear();
+            writeFully(fd, data, size, path);
+        });
+        writeFully(fd, gathered.constData(), gathered.size(), path);
         const int closing = ::close(fd);
         fd = -1;
         if (closing != 0 && errno != EINTR)

@@ -2,11 +2,14 @@
 
 #include "base/errors.h"
 #include "core/file/file_read_budget.h"
+#include "core/file/file_write_error.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStringDecoder>
+
+#include <cerrno>
 
 
 NotUtf8Error::NotUtf8Error(QString path)
@@ -79,19 +82,33 @@ QByteArray readUtf8Unchecked(const QString &path)
     return bytes;
 }
 
+namespace {
+
+// QSaveFile keeps no error number: the one its failing call left, unless the
+// folder itself is gone.
+[[noreturn]] void throwReplaceError(const QString &path, int error)
+{
+    if (!QFileInfo(QFileInfo(path).path()).isDir())
+        error = ENOENT;
+    throw FileWriteError(path, error);
+}
+
+} // namespace
+
 void replaceUtf8(const QString &path, const QString &text)
 {
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        throw FileSystemError(file.errorString(), path);
+        throwReplaceError(path, errno);
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+        const int error = errno;
         file.cancelWriting();
-        throw FileSystemError(reason, path);
+        throwReplaceError(path, error);
     }
     if (!file.commit())
-        throw FileSystemError(file.errorString(), path);
+        throwReplaceError(path, errno);
 }
 
 } // namespace TextFileIo

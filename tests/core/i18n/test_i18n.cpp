@@ -3,6 +3,7 @@
 #include "core/file/text_file_io.h"
 #include "core/i18n/language_providers.h"
 #include "core/i18n/local_failure_text.h"
+#include "core/file/file_read_budget.h"
 #include "core/file/file_write_error.h"
 #include "core/i18n/localized_text.h"
 #include "core/state/provider_container.h"
@@ -216,6 +217,8 @@ void TestI18n::localFailuresNameTheFile_data()
     QTest::newRow("read-only") << 4 << "/tmp/out/a.jpg"
                                << "\"a.jpg\" could not be written: there is no permission to write to the folder "
                                   "\"/tmp/out\", or it is read-only";
+    QTest::newRow("pipe") << 6 << "/tmp/in/pipe.txt"
+                          << "\"/tmp/in/pipe.txt\" is not a regular file (it may be a pipe or a device)";
     QTest::newRow("folder gone") << 5 << "/tmp/out/a.jpg"
                                  << "\"a.jpg\" could not be written: the folder \"/tmp/out\" no longer exists";
 }
@@ -240,6 +243,8 @@ void TestI18n::localFailuresNameTheFile()
         error = std::make_exception_ptr(FileWriteError(path, EROFS));
     else if (kind == 5)
         error = std::make_exception_ptr(FileWriteError(path, ENOENT));
+    else if (kind == 6)
+        error = std::make_exception_ptr(FileRefusedError(FileRefusedError::Reason::notRegular, path));
     else
         error = std::make_exception_ptr(StateError(QStringLiteral("boom")));
     const QString text = localFailureText(&container, error, kind == 2 ? path : QString());
