@@ -2,8 +2,10 @@
 
 #include "core/connection/diagnostics/public_failure_text.h"
 #include "core/feedback/app_feedback_listener.h"
+#include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/i18n/qt_translations.h"
+#include "core/log/log.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
 #include "core/update/client_update_service.h"
@@ -15,6 +17,11 @@
 #include "features/settings/presentation/pages/licenses_page.h"
 #include "features/shell/presentation/router/app_router.h"
 #include "features/shell/presentation/widgets/shell_text.h"
+#include "platform/platform.h"
+#include "platform/preference_store.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QPointer>
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
@@ -149,10 +156,35 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
         QLocale::setDefault(locale);
         QtTranslations::install(locale);
     });
+    // Settings that cannot be saved (a folder where the file should be, a
+    // read-only disk) are said once, also when that happened before the shell.
+    if (PreferenceStore *preferences = Platform::instance().preferences.get()) {
+        preferences->setWriteFailureListener([self = QPointer<OrvaneApp>(this)](const QString &file) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, file] {
+                    if (self)
+                        self->settingsNotSaved(file);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void OrvaneApp::settingsNotSaved(const QString &file)
+{
+    Log::w(QStringLiteral("设置文件无法写入，设置不会保存: ") + file);
+    m_scope.notifier(appFeedbackProvider)
+        .warning(i18n::tr(&m_scope, QStringLiteral("common.settings_not_saved"),
+                          QStringLiteral("无法保存设置：设置文件“{file}”无法写入（它可能是文件夹，或所在位置只读），"
+                                         "现在的更改不会保留"),
+                          {{QStringLiteral("file"), QDir::toNativeSeparators(file)}}));
 }
 
 OrvaneApp::~OrvaneApp()
 {
+    if (PreferenceStore *preferences = Platform::instance().preferences.get())
+        preferences->setWriteFailureListener({});
     setPublicFailureLookup({});
     // The routed view reads the router until it goes.
     delete m_view;

@@ -62,6 +62,7 @@ public:
 
 private:
     void relabel();
+    void settingsNotSaved(const QString &file);
     // Product name, version and edition, with the way to the licences.
     void showAbout();
     void applyTheme();

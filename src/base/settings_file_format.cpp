@@ -4,6 +4,8 @@
 #include <QtCore/QStringDecoder>
 #include <QtCore/QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // Far above any settings file; a larger one is not read at all.
@@ -193,6 +195,30 @@ bool unescapedSettingsValue(QByteArrayView raw, QString &text, QStringList &item
     return list;
 }
 
+// The typed forms Qt writes that this reader leaves undecoded.
+bool isUnreadTypedValue(const QString &text)
+{
+    if (!text.startsWith(u'@') || !text.endsWith(u')'))
+        return false;
+    for (const char *typed : {"@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point("}) {
+        if (text.startsWith(QLatin1String(typed)))
+            return true;
+    }
+    return false;
+}
+
+// The value's bytes as the file holds them, without the blanks around them.
+QByteArray rawSettingsValue(QByteArrayView raw)
+{
+    qsizetype start = 0;
+    qsizetype end = raw.size();
+    while (start < end && (raw[start] == ' ' || raw[start] == '\t'))
+        ++start;
+    while (end > start && (raw[end - 1] == ' ' || raw[end - 1] == '\t'))
+        --end;
+    return raw.sliced(start, end - start).toByteArray();
+}
+
 // "@@…" is a text that starts with '@'; of the other '@' forms only the
 // ones the stores write are read.
 QVariant settingsValueOf(const QString &text)
@@ -208,10 +234,6 @@ QVariant settingsValueOf(const QString &text)
             return text.sliced(11).chopped(1).toLatin1();
         if (text.startsWith(QLatin1String("@String(")))
             return text.sliced(8).chopped(1);
-        for (const char *typed : {"@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point("}) {
-            if (text.startsWith(QLatin1String(typed)))
-                return {};
-        }
     }
     return text;
 }
@@ -359,7 +381,13 @@ bool readSettingsFile(QIODevice &device, QSettings::SettingsMap &map)
             continue;
         QString text;
         QStringList items;
-        if (unescapedSettingsValue(line.sliced(equals + 1), text, items)) {
+        const QByteArrayView raw = line.sliced(equals + 1);
+        const bool list = unescapedSettingsValue(raw, text, items);
+        if (list ? std::any_of(items.cbegin(), items.cend(), isUnreadTypedValue) : isUnreadTypedValue(text)) {
+            map.insert(key, QVariant::fromValue(SettingsUnreadValue{rawSettingsValue(raw)}));
+            continue;
+        }
+        if (list) {
             // Items are texts: "@@…" and "@String(…)" as for a single value.
             for (QString &item : items) {
                 const QVariant value = settingsValueOf(item);
@@ -400,7 +428,9 @@ bool writeSettingsFile(QIODevice &device, const QSettings::SettingsMap &map)
         for (const auto &[key, value] : it.value()) {
             appendSettingsKey(key, out);
             out += '=';
-            if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList) {
+            if (value.metaType() == QMetaType::fromType<SettingsUnreadValue>()) {
+                out += value.value<SettingsUnreadValue>().raw;
+            } else if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList) {
                 const QStringList items = value.toStringList();
                 if (items.isEmpty())
                     out += "@Invalid()";

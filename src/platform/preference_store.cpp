@@ -70,3 +70,29 @@ bool PreferenceStore::setInt(const QString &key, int value) { return setValue(ke
 bool PreferenceStore::setDouble(const QString &key, double value) { return setValue(key, value); }
 bool PreferenceStore::setString(const QString &key, const QString &value) { return setValue(key, value); }
 bool PreferenceStore::setStringList(const QString &key, const QStringList &value) { return setValue(key, value); }
+
+void PreferenceStore::setWriteFailureListener(WriteFailureListener listener)
+{
+    std::optional<QString> failed;
+    {
+        const std::lock_guard lock(m_failureMutex);
+        m_failureListener = listener;
+        failed = m_failedFile;
+    }
+    if (failed && listener)
+        listener(*failed);
+}
+
+void PreferenceStore::reportWriteFailure(const QString &file)
+{
+    WriteFailureListener listener;
+    {
+        const std::lock_guard lock(m_failureMutex);
+        if (m_failedFile)
+            return;
+        m_failedFile = file;
+        listener = m_failureListener;
+    }
+    if (listener)
+        listener(file);
+}

@@ -4,6 +4,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <functional>
+#include <mutex>
 #include <optional>
 
 // The key-value preference store. Keys are used exactly as given
@@ -31,8 +33,22 @@ public:
     bool setString(const QString &key, const QString &value);
     bool setStringList(const QString &key, const QStringList &value);
 
+    // Told once, with the file, the first time the store cannot keep a change
+    // (a folder where its file should be, a read-only disk); at once when
+    // that happened before the listener came. Called on the writing thread.
+    using WriteFailureListener = std::function<void(const QString &file)>;
+    void setWriteFailureListener(WriteFailureListener listener);
+
 protected:
+    // For stores: a change was not kept; only the first report is passed on.
+    void reportWriteFailure(const QString &file);
+
     // The stored value; an invalid QVariant for an absent key.
     virtual QVariant value(const QString &key) const = 0;
     virtual bool setValue(const QString &key, const QVariant &value) = 0;
+
+private:
+    std::mutex m_failureMutex;
+    std::optional<QString> m_failedFile;
+    WriteFailureListener m_failureListener;
 };

@@ -105,6 +105,7 @@ private Q_SLOTS:
     void dragSavesAboutEveryHalfSecond();
     void maximisedWindowSavesNothing();
     void closeSavesHidesAndEnds();
+    void unsavableSettingsAreSaidOnce();
 
 private:
     QTemporaryDir m_home;
@@ -398,6 +399,33 @@ void TestBootstrapApp::closeSavesHidesAndEnds()
     QCOMPARE(ended, 1);
     QCOMPARE(WindowStateService::readSavedSize(&store), std::optional<QSize>(QSize(1111, 777)));
     QCOMPARE(store.getDouble(kWindowYKey), std::optional<double>(6));
+}
+
+// Settings that cannot be saved (a folder where the file should be) are said
+// once: in the log and as a notice, also when the store failed before the
+// shell was there.
+void TestBootstrapApp::unsavableSettingsAreSaidOnce()
+{
+    ConsoleCapture log;
+    const auto logGuard = captureLog(log);
+    FakePlatform fake;
+    const QString file = m_home.filePath(QStringLiteral("settings.conf"));
+    fake.preferences->reportFailedFile(file);
+    waitForTask(bootstrapApp());
+    QWidget *window = fake.windowManager->attachedWindow;
+    QTRY_VERIFY(window->findChild<QWidget *>(QStringLiteral("shell_page")));
+    const auto noticeShown = [&] {
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->text().contains(QStringLiteral("settings.conf")) && label->isVisibleTo(window))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(noticeShown());
+    fake.preferences->reportFailedFile(file);
+    QTest::qWait(50);
+    QCOMPARE(int(log.lines().filter(QStringLiteral("设置文件无法写入")).size()), 1);
+    delete window;
 }
 
 APP_TEST(TestBootstrapApp)

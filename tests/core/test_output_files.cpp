@@ -1,16 +1,27 @@
 #include "base/errors.h"
 #include "core/file/app_dir.h"
+#include "core/file/file_write_error.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/file/safe_output_file.h"
 #include "support/app_test.h"
+#include "support/special_files.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <sys/mount.h> // MS_RDONLY
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -25,6 +36,38 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Everything in a folder, hidden part files included.
+QStringList everything(const QDir &dir)
+{
+    return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Runs write in a child process whose files may hold at most limit bytes:
+// the kernel stops the write half-way, by killing the child (SIGXFSZ) or,
+// with the signal ignored, by failing the write. Answers how the child ended:
+// the signal, or 100 + the cause of the FileWriteError it caught.
+int writeInLimitedChild(qint64 limit, bool kill, const std::function<void()> &write)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20); // a child that hangs ends anyway
+        std::signal(SIGXFSZ, kill ? SIG_DFL : SIG_IGN);
+        const rlimit cap{rlim_t(limit), rlim_t(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+        try {
+            write();
+        } catch (const FileWriteError &e) {
+            ::_exit(100 + int(e.cause()));
+        } catch (...) {
+            ::_exit(99);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 } // namespace
@@ -43,6 +86,14 @@ private Q_SLOTS:
     void failedStreamLeavesNoFile();
     void streamAppearsOnlyWhole();
     void publishedPartialTakesFirstFreeName();
+    void killedWriteLeavesNoResult();
+    void writeStoppedHalfWayLeavesNoFile();
+    void fullDiskNamesTheCause();
+    void readOnlyFolderNamesTheCause();
+    void folderGoneNamesTheCause();
+    void writeFailureCauses_data();
+    void writeFailureCauses();
+    void concurrentWritersEachGetAWholeFile();
     void nameParts_data();
     void nameParts();
     void normalizeFileName_data();
@@ -184,6 +235,149 @@ void TestOutputFiles::publishedPartialTakesFirstFreeName()
     // A partial that is gone cannot be published and leaves nothing.
     QVERIFY_THROWS_EXCEPTION(FileSystemError, SafeOutputFile::publish(partial, path));
     QCOMPARE(out.entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// A result written in one piece is killed between its first and last byte:
+// its name must not exist afterwards (the next run would write name_1 beside
+// a truncated picture).
+void TestOutputFiles::killedWriteLeavesNoResult()
+{
+    const QDir out(m_tmp.filePath(QStringLiteral("killed")));
+    QVERIFY(out.mkpath(QStringLiteral(".")));
+    const QString path = out.filePath(QStringLiteral("k.jpg"));
+    const QByteArray bytes(1 << 20, 'j');
+    QCOMPARE(writeInLimitedChild(64 * 1024, true, [&] { SafeOutputFile::writeBytes(path, bytes); }), int(SIGXFSZ));
+    QVERIFY(!QFileInfo::exists(path));
+    for (const QString &name : everything(out))
+        QVERIFY2(name.startsWith(QLatin1Char('.')), qPrintable(name));
+    // The next run takes the name itself.
+    QCOMPARE(SafeOutputFile::writeBytes(path, "whole"), path);
+    QCOMPARE(readAll(path), QByteArray("whole"));
+}
+
+void TestOutputFiles::writeStoppedHalfWayLeavesNoFile()
+{
+    const QDir out(m_tmp.filePath(QStringLiteral("stopped")));
+    QVERIFY(out.mkpath(QStringLiteral(".")));
+    const QByteArray bytes(1 << 20, 's');
+    const int ended = writeInLimitedChild(
+        64 * 1024, false, [&] { SafeOutputFile::writeBytes(out.filePath(QStringLiteral("s.png")), bytes); });
+    QCOMPARE(ended, 100 + int(FileWriteError::Cause::diskFull));
+    QCOMPARE(everything(out), QStringList());
+}
+
+// A 2 MiB file system takes no 3 MiB picture: the failure says the disk is
+// full and nothing is left, neither the result nor its part file.
+void TestOutputFiles::fullDiskNamesTheCause()
+{
+    const ScratchMount full(m_tmp.filePath(QStringLiteral("full")), "size=2m");
+    if (!full.mounted())
+        QSKIP("mounting a small file system needs root");
+    const QDir out(full.path());
+    const QString path = out.filePath(QStringLiteral("big.png"));
+    const QByteArray bytes(3 << 20, 'b');
+    for (const bool streamed : {false, true}) {
+        try {
+            if (streamed)
+                SafeOutputFile::writeStream(path, [&](const SafeOutputFile::Sink &sink) {
+                    sink(bytes.constData(), bytes.size());
+                });
+            else
+                SafeOutputFile::writeBytes(path, bytes);
+            QFAIL("the write should fail");
+        } catch (const FileWriteError &e) {
+            QCOMPARE(e.cause(), FileWriteError::Cause::diskFull);
+            QCOMPARE(e.osError(), ENOSPC);
+            QCOMPARE(e.path(), path);
+            QVERIFY2(e.message().contains(QStringLiteral("big.png")), qPrintable(e.message()));
+        }
+        QCOMPARE(everything(out), QStringList());
+    }
+}
+
+void TestOutputFiles::readOnlyFolderNamesTheCause()
+{
+    // Root ignores a folder's permissions, not a read-only file system.
+    const ScratchMount readOnly(m_tmp.filePath(QStringLiteral("ro")), "size=1m", MS_RDONLY);
+    if (!readOnly.mounted())
+        QSKIP("mounting a read-only file system needs root");
+    for (const QString &name : {QStringLiteral("a.png"), QStringLiteral("sub/b.png")}) {
+        const QString path = QDir(readOnly.path()).filePath(name);
+        try {
+            SafeOutputFile::writeBytes(path, "x");
+            QFAIL("the write should fail");
+        } catch (const FileWriteError &e) {
+            QCOMPARE(e.cause(), FileWriteError::Cause::noPermission);
+            QCOMPARE(e.osError(), EROFS);
+            QCOMPARE(e.path(), path);
+        }
+    }
+    QCOMPARE(everything(QDir(readOnly.path())), QStringList());
+}
+
+// The folder the result was to go into is a file now (or was removed by
+// another program): the failure says the folder is gone.
+void TestOutputFiles::folderGoneNamesTheCause()
+{
+    const QString blocker = m_tmp.filePath(QStringLiteral("gone"));
+    touch(blocker);
+    const QString path = blocker + QStringLiteral("/out/r.pdf");
+    try {
+        SafeOutputFile::writeBytes(path, "x");
+        QFAIL("the write should fail");
+    } catch (const FileWriteError &e) {
+        QCOMPARE(e.cause(), FileWriteError::Cause::folderMissing);
+        QCOMPARE(e.path(), path);
+    }
+    QCOMPARE(readAll(blocker), QByteArray("old"));
+}
+
+void TestOutputFiles::writeFailureCauses_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<FileWriteError::Cause>("cause");
+    QTest::newRow("ENOSPC") << ENOSPC << FileWriteError::Cause::diskFull;
+    QTest::newRow("EDQUOT") << EDQUOT << FileWriteError::Cause::diskFull;
+    QTest::newRow("EACCES") << EACCES << FileWriteError::Cause::noPermission;
+    QTest::newRow("EROFS") << EROFS << FileWriteError::Cause::noPermission;
+    QTest::newRow("ENOENT") << ENOENT << FileWriteError::Cause::folderMissing;
+    QTest::newRow("ENOTDIR") << ENOTDIR << FileWriteError::Cause::folderMissing;
+    QTest::newRow("EIO") << EIO << FileWriteError::Cause::other;
+}
+
+void TestOutputFiles::writeFailureCauses()
+{
+    QFETCH(int, error);
+    QFETCH(FileWriteError::Cause, cause);
+    const FileWriteError failure(QStringLiteral("/out/a.jpg"), error);
+    QCOMPARE(failure.cause(), cause);
+    QCOMPARE(failure.osError(), error);
+    QVERIFY2(failure.message().contains(QStringLiteral("a.jpg")), qPrintable(failure.message()));
+}
+
+// Writers racing for one name each get a whole file of their own.
+void TestOutputFiles::concurrentWritersEachGetAWholeFile()
+{
+    const QDir out(m_tmp.filePath(QStringLiteral("race")));
+    QVERIFY(out.mkpath(QStringLiteral(".")));
+    const QString path = out.filePath(QStringLiteral("r.jpg"));
+    constexpr int writers = 8;
+    std::vector<QString> written(writers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < writers; ++i) {
+        threads.emplace_back([&, i] {
+            written[size_t(i)] = SafeOutputFile::writeBytes(path, QByteArray(256 * 1024, char('a' + i)));
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QSet<QString> names;
+    for (int i = 0; i < writers; ++i) {
+        names.insert(written[size_t(i)]);
+        QCOMPARE(readAll(written[size_t(i)]), QByteArray(256 * 1024, char('a' + i)));
+    }
+    QCOMPARE(names.size(), writers);
+    QCOMPARE(everything(out).size(), writers);
 }
 
 void TestOutputFiles::nameParts_data()

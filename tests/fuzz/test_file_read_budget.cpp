@@ -9,6 +9,7 @@
 #include "features/translation/domain/srt_format.h"
 #include "fuzz/fuzz_targets.h"
 #include "support/app_test.h"
+#include "support/special_files.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDir>
@@ -159,6 +160,39 @@ private Q_SLOTS:
                                      .arg(QDir::toNativeSeparators(listed));
         QVERIFY2(shown.contains(expected), qPrintable(shown));
         ::unlink(native.constData());
+    }
+
+    // A named pipe blocked open() for ever and a link to /dev/zero read past
+    // the budget without end: both are refused before a byte is read.
+    void refusesAPipeOrADevice_data()
+    {
+        QTest::addColumn<int>("reader");
+        QTest::addColumn<bool>("pipe");
+        for (int i = 0; i < int(readers().size()); ++i) {
+            QTest::addRow("%s, pipe", readers().at(i).name) << i << true;
+            QTest::addRow("%s, /dev/zero", readers().at(i).name) << i << false;
+        }
+    }
+    void refusesAPipeOrADevice()
+    {
+        QFETCH(int, reader);
+        QFETCH(bool, pipe);
+        const QString path =
+            m_dir.filePath(QStringLiteral("special_%1_%2.%3").arg(reader).arg(int(pipe)).arg(readers().at(reader).suffix));
+        QVERIFY(pipe ? SpecialFiles::makePipe(path) : SpecialFiles::linkToEndlessDevice(path));
+        QElapsedTimer clock;
+        clock.start();
+        QString shown;
+        {
+            const ReadBound bound(path);
+            shown = readers().at(reader).read(path);
+        }
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        const QString expected =
+            QStringLiteral("\"%1\" is not a regular file (it may be a pipe or a device) and cannot be read")
+                .arg(QDir::toNativeSeparators(path));
+        QVERIFY2(shown.contains(expected), qPrintable(shown));
+        QFile::remove(path);
     }
 
     // Under the budget the readers read as before.

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void sameFileAsQtIni_data();
     void sameFileAsQtIni();
     void typedValuesOfDamagedFilesReadAsAbsent();
+    void unreadLinesAreKeptByteForByte();
+    void folderInPlaceOfTheFileIsReportedOnce();
 
 private:
     QString m_path;
@@ -233,6 +235,47 @@ void TestPreferenceStore::typedValuesOfDamagedFilesReadAsAbsent()
     QVERIFY(store.setString(QStringLiteral("other"), QStringLiteral("changed")));
     QCOMPARE(QtPreferenceStore(m_path).getString(QStringLiteral("other")),
              std::optional<QString>(QStringLiteral("changed")));
+}
+
+// A typed value written by another program (a window's geometry) survives
+// the next write as it was, instead of becoming "@Invalid()".
+void TestPreferenceStore::unreadLinesAreKeptByteForByte()
+{
+    const QByteArray kept[] = {"geometry=@Rect(0 0 640 480)", "name=@Variant(\\0\\0\\0\\,1x7f)",
+                               "when=@DateTime(\\0)", "both=@Size(2 3), @Point(1 1)"};
+    {
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (const QByteArray &line : kept)
+            file.write(line + '\n');
+        file.write("other=old\n");
+    }
+    {
+        QtPreferenceStore store(m_path);
+        QVERIFY(!store.getString(QStringLiteral("geometry")));
+        QVERIFY(store.setString(QStringLiteral("other"), QStringLiteral("new")));
+    }
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : kept)
+        QVERIFY2(lines.contains(line), line.constData());
+    QVERIFY(lines.contains("other=new"));
+}
+
+// A folder where the settings file should be keeps nothing: the store says
+// so once, with the file, also to a listener that comes later.
+void TestPreferenceStore::folderInPlaceOfTheFileIsReportedOnce()
+{
+    QVERIFY(QDir().mkpath(m_path));
+    QtPreferenceStore store(m_path);
+    QVERIFY(!store.setString(QStringLiteral("a"), QStringLiteral("1")));
+    QStringList reported;
+    store.setWriteFailureListener([&reported](const QString &file) { reported << file; });
+    QCOMPARE(reported, QStringList{m_path});
+    QVERIFY(!store.setBool(QStringLiteral("b"), true));
+    store.remove(QStringLiteral("a"));
+    QCOMPARE(reported, QStringList{m_path});
 }
 
 APP_TEST(TestPreferenceStore)

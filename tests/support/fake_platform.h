@@ -89,6 +89,8 @@ public:
     bool contains(const QString &key) const override { return values.contains(key); }
     void remove(const QString &key) override;
     QStringList keys() const override { return values.keys(); }
+    // As the Qt store does when its file cannot be written.
+    void reportFailedFile(const QString &file) { reportWriteFailure(file); }
 
 protected:
     QVariant value(const QString &key) const override { return values.value(key); }

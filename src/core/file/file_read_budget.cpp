@@ -1,6 +1,5 @@
 #include "core/file/file_read_budget.h"
 
-#include "core/i18n/app_language.h"
 #include "core/i18n/i18n_service.h"
 
 #include <QtCore/QDir>
@@ -8,48 +7,16 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 
-#include <mutex>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace {
-
-// The services run on workers without the page's tables: the interface
-// language is the default locale the shell sets, and its tables are loaded
-// once per language on the first refusal.
-QString translated(const QString &key, const QString &fallback, const TrArgs &args)
-{
-    static std::mutex mutex;
-    static std::optional<I18nService> tables;
-    const Language language = AppLanguage::forApplication(AppLanguage::fromLocale(QLocale()));
-    const std::lock_guard lock(mutex);
-    if (!tables || tables->language() != language) {
-        try {
-            tables = I18nService::load(language);
-        } catch (const AppException &) {
-            return fallbackText(key, fallback, args);
-        }
-    }
-    return tables->tr(key, fallback, args);
-}
-
-QString messageFor(FileRefusedError::Reason reason, const QString &path, qint64 limit)
-{
-    const QString file = QDir::toNativeSeparators(path);
-    switch (reason) {
-    case FileRefusedError::Reason::folder:
-        return translated(QStringLiteral("common.file_is_folder"), QStringLiteral("“{file}”是文件夹，不是文件"),
-                          {{QStringLiteral("file"), file}});
-    case FileRefusedError::Reason::unreadableName:
-        return translated(QStringLiteral("common.file_name_unreadable"),
-                          QStringLiteral("无法读取文件名（不是有效的 UTF-8）：{file}"),
-                          {{QStringLiteral("file"), file}});
-    case FileRefusedError::Reason::tooLarge:
-        break;
-    }
-    return translated(QStringLiteral("common.file_too_large"),
-                      QStringLiteral("文件“{file}”太大，超过上限 {limit}"),
-                      {{QStringLiteral("file"), file},
-                       {QStringLiteral("limit"), QLocale::c().formattedDataSize(limit, 0, QLocale::DataSizeIecFormat)}});
-}
 
 // Qt decodes a name that is not valid UTF-8 with replacement characters, so
 // the text no longer leads back to the bytes on disk.
@@ -59,36 +26,150 @@ bool nameIsUndecodable(const QString &path, const QFileInfo &info)
            (path.contains(QChar::ReplacementCharacter) || QFile::decodeName(QFile::encodeName(path)) != path);
 }
 
+// Something that exists (links followed) and is neither a folder nor a
+// regular file: opening a named pipe waits for a writer, and a device such as
+// /dev/zero reads without end.
+bool isSpecialFile(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode) &&
+           !S_ISDIR(status.st_mode);
+}
+
+std::optional<FileRefusedError::Reason> refusalOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return FileRefusedError::Reason::folder;
+    if (nameIsUndecodable(path, info))
+        return FileRefusedError::Reason::unreadableName;
+    if (isSpecialFile(path))
+        return FileRefusedError::Reason::notRegular;
+    return std::nullopt;
+}
+
+[[noreturn]] void throwOsError(const QString &path, int error)
+{
+    throw FileSystemError(QString::fromLocal8Bit(std::strerror(error)), path, error);
+}
+
+// An open descriptor, closed when it goes.
+struct ReadDescriptor
+{
+    int fd = -1;
+    ~ReadDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Opens without waiting and checks what was opened, not what the name
+// pointed to a moment before; then reads block by block until the end, or
+// throws once more than limit bytes came.
+void readUpTo(const QString &path, qint64 limit, bool refuseBeyond, const FileReadBudget::BlockSink &take)
+{
+    ReadDescriptor file;
+    file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file.fd < 0)
+        throwOsError(path, errno);
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0)
+        throwOsError(path, errno);
+    if (S_ISDIR(status.st_mode))
+        throw FileRefusedError(FileRefusedError::Reason::folder, path);
+    if (!S_ISREG(status.st_mode))
+        throw FileRefusedError(FileRefusedError::Reason::notRegular, path);
+    ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+    constexpr qsizetype blockBytes = 1024 * 1024;
+    QByteArray block(blockBytes, Qt::Uninitialized);
+    qint64 total = 0;
+    while (total < limit || refuseBeyond) {
+        const qsizetype wanted = qsizetype(std::min<qint64>(blockBytes, refuseBeyond ? blockBytes : limit - total));
+        const ssize_t got = ::read(file.fd, block.data(), size_t(wanted));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throwOsError(path, errno);
+        }
+        if (got == 0)
+            return;
+        total += got;
+        if (refuseBeyond && total > limit)
+            throw FileRefusedError(FileRefusedError::Reason::tooLarge, path, limit);
+        take(QByteArrayView(block.constData(), got));
+    }
+}
+
 } // namespace
 
 FileRefusedError::FileRefusedError(Reason reason, const QString &path, qint64 limit)
-    : FileSystemError(messageFor(reason, path, limit), path)
+    : FileSystemError(sentence(reason, path, limit, interfaceLanguageText), path)
     , m_reason(reason)
     , m_limit(limit)
 {
+}
+
+QString FileRefusedError::sentence(Reason reason, const QString &path, qint64 limit, const TextLookup &translate)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    switch (reason) {
+    case Reason::folder:
+        return translate(QStringLiteral("common.file_is_folder"), QStringLiteral("“{file}”是文件夹，不是文件"),
+                         {{QStringLiteral("file"), file}});
+    case Reason::unreadableName:
+        return translate(QStringLiteral("common.file_name_unreadable"),
+                         QStringLiteral("无法读取文件名（不是有效的 UTF-8）：{file}"), {{QStringLiteral("file"), file}});
+    case Reason::notRegular:
+        return translate(QStringLiteral("common.file_not_regular"),
+                         QStringLiteral("“{file}”不是普通文件（可能是管道或设备），无法读取"),
+                         {{QStringLiteral("file"), file}});
+    case Reason::tooLarge: break;
+    }
+    return translate(QStringLiteral("common.file_too_large"), QStringLiteral("文件“{file}”太大，超过上限 {limit}"),
+                     {{QStringLiteral("file"), file},
+                      {QStringLiteral("limit"), QLocale::c().formattedDataSize(limit, 0, QLocale::DataSizeIecFormat)}});
 }
 
 namespace FileReadBudget {
 
 void check(const QString &path, qint64 limit)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        throw FileRefusedError(FileRefusedError::Reason::folder, path);
-    if (nameIsUndecodable(path, info))
-        throw FileRefusedError(FileRefusedError::Reason::unreadableName, path);
-    if (info.size() > limit)
+    if (const std::optional<FileRefusedError::Reason> reason = refusalOf(path))
+        throw FileRefusedError(*reason, path);
+    if (QFileInfo(path).size() > limit)
         throw FileRefusedError(FileRefusedError::Reason::tooLarge, path, limit);
 }
 
 std::optional<QString> refusalText(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return FileRefusedError(FileRefusedError::Reason::folder, path).message();
-    if (nameIsUndecodable(path, info))
-        return FileRefusedError(FileRefusedError::Reason::unreadableName, path).message();
+    if (const std::optional<FileRefusedError::Reason> reason = refusalOf(path))
+        return FileRefusedError(*reason, path).message();
     return std::nullopt;
+}
+
+void readBlocks(const QString &path, qint64 limit, const BlockSink &take)
+{
+    check(path, limit);
+    readUpTo(path, limit, true, take);
+}
+
+QByteArray readWhole(const QString &path, qint64 limit)
+{
+    check(path, limit);
+    QByteArray bytes;
+    if (const qint64 size = QFileInfo(path).size(); size > 0)
+        bytes.reserve(qsizetype(size));
+    readUpTo(path, limit, true, [&bytes](QByteArrayView block) { bytes.append(block); });
+    return bytes;
+}
+
+QByteArray readHead(const QString &path, qint64 count)
+{
+    check(path, std::numeric_limits<qint64>::max());
+    QByteArray bytes;
+    readUpTo(path, count, false, [&bytes](QByteArrayView block) { bytes.append(block); });
+    return bytes;
 }
 
 } // namespace FileReadBudget

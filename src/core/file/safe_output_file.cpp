@@ -1,6 +1,7 @@
 #include "core/file/safe_output_file.h"
 
 #include "base/errors.h"
+#include "core/file/file_write_error.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -8,11 +9,10 @@
 #include <QtCore/QRandomGenerator>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <memory>
 
 FileNameParts FileNameParts::of(const QString &fileName)
 {
@@ -30,6 +30,34 @@ bool somethingExists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+// Creates folder and the folders above it; answers 0 or the error number of
+// the step that failed, so the failure can say why.
+int makeFolders(const QByteArray &folder)
+{
+    struct stat status {};
+    if (::stat(folder.constData(), &status) == 0)
+        return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    const qsizetype slash = folder.lastIndexOf('/');
+    if (slash > 0) {
+        if (const int error = makeFolders(folder.first(slash)))
+            return error;
+    }
+    if (::mkdir(folder.constData(), 0777) == 0 || errno == EEXIST)
+        return 0;
+    return errno;
+}
+
+void ensureFolder(const QString &folder, const QString &requested)
+{
+    if (const int error = makeFolders(QFile::encodeName(QDir::cleanPath(QDir(folder).absolutePath()))))
+        throw FileWriteError(requested, error);
+}
+
+[[noreturn]] void throwWriteError(const QString &path, int error)
+{
+    throw FileWriteError(path, error);
+}
+
 // The first free name of the series name, name_1 … name_9999 that claim
 // takes: claim returns false when the name is taken and throws on any other
 // failure. The folder is created first.
@@ -41,8 +69,7 @@ QString claimFirstFree(const QString &requested, const std::function<bool(const 
 
     const QFileInfo info(path);
     const QString folder = info.path();
-    if (!QDir().mkpath(folder))
-        throw FileSystemError(QStringLiteral("无法创建输出目录"), folder);
+    ensureFolder(folder, path);
 
     FileNameParts parts = FileNameParts::of(info.fileName());
     if (parts.stem.isEmpty())
@@ -59,21 +86,21 @@ QString claimFirstFree(const QString &requested, const std::function<bool(const 
     throw StateError(QStringLiteral("无法生成不覆盖已有文件的输出路径"));
 }
 
-// Opens the first free name of the series exclusively; the caller owns the file.
-std::unique_ptr<QFile> createExclusive(const QString &requested)
+// Creates the first free name of the series exclusively, empty.
+QString createExclusive(const QString &requested)
 {
-    std::unique_ptr<QFile> created;
-    claimFirstFree(requested, [&created](const QString &candidate) {
-        auto file = std::make_unique<QFile>(candidate);
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            created = std::move(file);
+    return claimFirstFree(requested, [](const QString &candidate) {
+        const int fd =
+            ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
             return true;
         }
+        const int error = errno;
         if (somethingExists(candidate))
             return false; // taken, also by a writer that raced us to it
-        throw FileSystemError(file->errorString(), candidate);
+        throwWriteError(candidate, error);
     });
-    return created;
 }
 
 // Gives partial the candidate name unless it is taken. A hard link appears
@@ -90,41 +117,53 @@ bool publishAs(const QByteArray &partial, const QString &candidate)
     if (error == EEXIST)
         return false;
     if (error != EPERM && error != ENOTSUP && error != EOPNOTSUPP && error != EMLINK && error != ENOSYS)
-        throw FileSystemError(QString::fromLocal8Bit(std::strerror(error)), candidate, error);
-    QFile placeholder(candidate);
-    if (!placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        throwWriteError(candidate, error);
+    const int placeholder = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (placeholder < 0) {
+        const int placeholderError = errno;
         if (somethingExists(candidate))
             return false;
-        throw FileSystemError(placeholder.errorString(), candidate);
+        throwWriteError(candidate, placeholderError);
     }
-    placeholder.close();
+    ::close(placeholder);
     if (::rename(partial.constData(), target.constData()) != 0) {
         const int renameError = errno;
         QFile::remove(candidate);
-        throw FileSystemError(QString::fromLocal8Bit(std::strerror(renameError)), candidate, renameError);
+        throwWriteError(candidate, renameError);
     }
     return true;
 }
 
+// All of size bytes, however many calls it takes.
+void writeFully(int fd, const char *data, qsizetype size, const QString &path)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throwWriteError(path, errno);
+        }
+        data += written;
+        size -= written;
+    }
+}
+
+// One route for every result: the bytes go into a hidden part file, which
+// takes its name only once it is whole, so a kill or a full disk never leaves
+// a short file under the name the user chose.
 QString writeAll(const QString &path, const QByteArray &bytes)
 {
-    std::unique_ptr<QFile> file = createExclusive(path);
-    const QString written = file->fileName();
-    const bool ok = file->write(bytes) == bytes.size() && file->flush();
-    const QString error = file->errorString();
-    file->close();
-    if (!ok || file->error() != QFileDevice::NoError) {
-        QFile::remove(written);
-        throw FileSystemError(error, written);
-    }
-    return written;
+    return SafeOutputFile::writeStream(path, [&bytes](const SafeOutputFile::Sink &sink) {
+        sink(bytes.constData(), bytes.size());
+    });
 }
 
 } // namespace
 
 QString SafeOutputFile::reserve(const QString &path)
 {
-    return createExclusive(path)->fileName();
+    return createExclusive(path);
 }
 
 QString SafeOutputFile::writeBytes(const QString &path, const QByteArray &bytes)
@@ -135,21 +174,32 @@ QString SafeOutputFile::writeBytes(const QString &path, const QByteArray &bytes)
 QString SafeOutputFile::writeStream(const QString &path, const std::function<void(const Sink &)> &produce)
 {
     const QString partial = createPartial(path);
-    QFile file(partial);
+    int fd = -1;
     try {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw FileSystemError(file.errorString(), path);
-        produce([&file, &path](const char *data, qsizetype size) {
-            if (size > 0 && file.write(data, size) != size)
-                throw FileSystemError(file.errorString(), path);
+        fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0)
+            throwWriteError(path, errno);
+        // Small pieces (an encoder's rows) are gathered, so a picture costs
+        // a few system calls, not one per row.
+        constexpr qsizetype gatherBytes = 256 * 1024;
+        QByteArray gathered;
+        produce([fd, &path, &gathered](const char *data, qsizetype size) {
+            if (gathered.size() + size < gatherBytes) {
+                gathered.append(data, size);
+                return;
+            }
+            writeFully(fd, gathered.constData(), gathered.size(), path);
+            gathered.clear();
+            writeFully(fd, data, size, path);
         });
-        if (!file.flush())
-            throw FileSystemError(file.errorString(), path);
-        file.close();
-        if (file.error() != QFileDevice::NoError)
-            throw FileSystemError(file.errorString(), path);
+        writeFully(fd, gathered.constData(), gathered.size(), path);
+        const int closing = ::close(fd);
+        fd = -1;
+        if (closing != 0 && errno != EINTR)
+            throwWriteError(path, errno);
     } catch (...) {
-        file.close();
+        if (fd >= 0)
+            ::close(fd);
         QFile::remove(partial);
         throw;
     }
@@ -162,8 +212,7 @@ QString SafeOutputFile::createPartial(const QString &path)
     if (requested.isEmpty())
         throw ArgumentError(QStringLiteral("输出文件不能为空"));
     const QFileInfo info(requested);
-    if (!QDir().mkpath(info.path()))
-        throw FileSystemError(QStringLiteral("无法创建输出目录"), info.path());
+    ensureFolder(info.path(), requested);
     // Mode 0666 under the umask, as the published result would have anyway.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString partial = QDir(info.path()).filePath(
@@ -176,7 +225,7 @@ QString SafeOutputFile::createPartial(const QString &path)
         }
         const int error = errno;
         if (error != EEXIST)
-            throw FileSystemError(QString::fromLocal8Bit(std::strerror(error)), requested, error);
+            throwWriteError(requested, error);
     }
     throw StateError(QStringLiteral("无法生成不覆盖已有文件的输出路径"));
 }

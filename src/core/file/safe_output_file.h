@@ -6,8 +6,11 @@
 #include <functional>
 
 // Writes tool results without ever replacing a file: the first free name of
-// the series name, name_1 … name_9999 is created exclusively. Blocking; call
-// it from a worker (services run through runInBackground).
+// the series name, name_1 … name_9999 is taken exclusively. Every result is
+// written into a hidden part file beside it and takes its name only when
+// whole. A failed write raises FileWriteError (which file, and why: disk
+// full, no permission, folder gone) and leaves no file. Blocking; call it
+// from a worker (services run through runInBackground).
 class SafeOutputFile final
 {
 public:
@@ -16,7 +19,7 @@ public:
     // Creates the first free name as an empty file and returns its path.
     // Throws ArgumentError, StateError or FileSystemError.
     static QString reserve(const QString &path);
-    // Returns the path actually written; a failed write leaves no file behind.
+    // Returns the path actually written; written as writeStream writes.
     static QString writeBytes(const QString &path, const QByteArray &bytes);
     static QString writeString(const QString &path, const QString &text);
     // The bytes as produce makes them, in file order, through the sink it is

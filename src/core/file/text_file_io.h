@@ -29,7 +29,7 @@ QString readUtf8(const QString &path);
 // on the bytes and checks them as it goes.
 QByteArray readUtf8Unchecked(const QString &path);
 // Writes a temporary file beside the target and renames it over the target,
-// so a failed write leaves the old file whole. Throws FileSystemError.
+// so a failed write leaves the old file whole. Throws FileWriteError.
 void replaceUtf8(const QString &path, const QString &text);
 
 } // namespace TextFileIo

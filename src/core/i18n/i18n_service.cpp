@@ -7,8 +7,11 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLocale>
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 
 I18nService::I18nService(QHash<QString, QString> translations, Language language)
     : m_translations(std::move(translations))
@@ -138,4 +141,20 @@ QString I18nService::tr(const QString &key, const QString &fallback, const TrArg
     if (it != m_translations.cend())
         return fillPlaceholders(*it, args);
     return fallbackText(key, fallback, args);
+}
+
+QString interfaceLanguageText(const QString &key, const QString &fallback, const TrArgs &args)
+{
+    static std::mutex mutex;
+    static std::optional<I18nService> tables;
+    const Language language = AppLanguage::forApplication(AppLanguage::fromLocale(QLocale()));
+    const std::lock_guard lock(mutex);
+    if (!tables || tables->language() != language) {
+        try {
+            tables = I18nService::load(language);
+        } catch (const AppException &) {
+            return fallbackText(key, fallback, args);
+        }
+    }
+    return tables->tr(key, fallback, args);
 }

@@ -6,11 +6,14 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
 // Placeholder arguments in the caller's order: {"error", 42}.
 using TrArgs = std::vector<std::pair<QString, QVariant>>;
+// A lookup in some language's tables, for texts built below the screens.
+using TextLookup = std::function<QString(const QString &key, const QString &fallback, const TrArgs &args)>;
 
 // The merged translation tables of one language.
 class I18nService final
@@ -42,3 +45,7 @@ private:
 QString fillPlaceholders(const QString &text, const TrArgs &args);
 // The lookup without tables: the fallback, or the key.
 QString fallbackText(const QString &key, const QString &fallback, const TrArgs &args);
+// For services on workers, which have no page's tables: the lookup in the
+// interface language (the default locale the shell sets), its tables loaded
+// once per language. Thread-safe.
+QString interfaceLanguageText(const QString &key, const QString &fallback, const TrArgs &args);

@@ -1,6 +1,8 @@
 #include "core/i18n/local_failure_text.h"
 
 #include "base/errors.h"
+#include "core/file/file_read_budget.h"
+#include "core/file/file_write_error.h"
 #include "core/file/text_file_io.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
@@ -12,8 +14,18 @@ QString localFailureText(ProviderContainer *container, const std::exception_ptr 
     QString file = path;
     const char *key = "common.local_failure.other";
     const char *fallback = "处理“{file}”时出错，详情已写入日志";
+    const TextLookup tables = [container](const QString &key, const QString &fallback, const TrArgs &args) {
+        return i18n::tr(container, key, fallback, args);
+    };
     try {
         std::rethrow_exception(error);
+    } catch (const FileWriteError &e) {
+        Log::w(QStringLiteral("本地写入失败: ") + exceptionTypeName(error) + QStringLiteral(": errno=")
+               + QString::number(e.osError()));
+        return FileWriteError::sentence(e.cause(), e.path().isEmpty() ? path : e.path(), tables);
+    } catch (const FileRefusedError &e) {
+        // Already says what is wrong with which file.
+        return FileRefusedError::sentence(e.reason(), e.path().isEmpty() ? path : e.path(), e.limit(), tables);
     } catch (const NotUtf8Error &e) {
         file = e.path().isEmpty() ? path : e.path();
         key = "common.local_failure.not_utf8";

@@ -412,12 +412,5 @@ std::optional<RasterMetadata> RasterDecoder::peekMetadata(const QByteArray &byte
 
 QByteArray readWholeFile(const QString &path)
 {
-    FileReadBudget::check(path, FileReadBudget::pictureBytes);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(file.errorString(), path);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileSystemError(file.errorString(), path);
-    return bytes;
+    return FileReadBudget::readWhole(path, FileReadBudget::pictureBytes);
 }

@@ -28,6 +28,8 @@ void QtPreferenceStore::remove(const QString &key)
 {
     m_settings->remove(key);
     m_settings->sync();
+    if (m_settings->status() != QSettings::NoError)
+        reportWriteFailure(m_settings->fileName());
 }
 
 QStringList QtPreferenceStore::keys() const
@@ -37,12 +39,19 @@ QStringList QtPreferenceStore::keys() const
 
 QVariant QtPreferenceStore::value(const QString &key) const
 {
-    return m_settings->value(key);
+    const QVariant stored = m_settings->value(key);
+    // Kept for the next write only: to the typed getters it is absent.
+    if (stored.metaType() == QMetaType::fromType<SettingsUnreadValue>())
+        return {};
+    return stored;
 }
 
 bool QtPreferenceStore::setValue(const QString &key, const QVariant &value)
 {
     m_settings->setValue(key, value);
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    if (m_settings->status() == QSettings::NoError)
+        return true;
+    reportWriteFailure(m_settings->fileName());
+    return false;
 }

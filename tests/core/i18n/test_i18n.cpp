@@ -3,6 +3,8 @@
 #include "core/file/text_file_io.h"
 #include "core/i18n/language_providers.h"
 #include "core/i18n/local_failure_text.h"
+#include "core/file/file_read_budget.h"
+#include "core/file/file_write_error.h"
 #include "core/i18n/localized_text.h"
 #include "core/state/provider_container.h"
 #include "core/i18n/qt_translations.h"
@@ -19,6 +21,8 @@
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+
+#include <cerrno>
 
 namespace commonpb = tessaramundelion::common;
 
@@ -209,6 +213,14 @@ void TestI18n::localFailuresNameTheFile_data()
     QTest::newRow("no access") << 1 << "/tmp/locked.md" << "\"locked.md\" cannot be accessed";
     QTest::newRow("other") << 2 << "/tmp/a.txt" << "Something went wrong with \"a.txt\"";
     QTest::newRow("other without a file") << 2 << "" << "Something went wrong with the file;";
+    QTest::newRow("disk full") << 3 << "/tmp/out/a.jpg" << "\"a.jpg\" could not be written: the disk is full";
+    QTest::newRow("read-only") << 4 << "/tmp/out/a.jpg"
+                               << "\"a.jpg\" could not be written: there is no permission to write to the folder "
+                                  "\"/tmp/out\", or it is read-only";
+    QTest::newRow("pipe") << 6 << "/tmp/in/pipe.txt"
+                          << "\"/tmp/in/pipe.txt\" is not a regular file (it may be a pipe or a device)";
+    QTest::newRow("folder gone") << 5 << "/tmp/out/a.jpg"
+                                 << "\"a.jpg\" could not be written: the folder \"/tmp/out\" no longer exists";
 }
 
 // Local work says what happened to which file, never the service guidance.
@@ -225,6 +237,14 @@ void TestI18n::localFailuresNameTheFile()
         error = std::make_exception_ptr(NotUtf8Error(path));
     else if (kind == 1)
         error = std::make_exception_ptr(FileSystemError(QStringLiteral("Permission denied"), path));
+    else if (kind == 3)
+        error = std::make_exception_ptr(FileWriteError(path, ENOSPC));
+    else if (kind == 4)
+        error = std::make_exception_ptr(FileWriteError(path, EROFS));
+    else if (kind == 5)
+        error = std::make_exception_ptr(FileWriteError(path, ENOENT));
+    else if (kind == 6)
+        error = std::make_exception_ptr(FileRefusedError(FileRefusedError::Reason::notRegular, path));
     else
         error = std::make_exception_ptr(StateError(QStringLiteral("boom")));
     const QString text = localFailureText(&container, error, kind == 2 ? path : QString());

@@ -1,11 +1,14 @@
 #include "base/errors.h"
+#include "core/file/file_read_budget.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_encoder.h"
 #include "features/convert/data/services/format_detection_service.h"
 #include "features/convert/data/services/mime_type_lookup.h"
 #include "support/app_test.h"
+#include "support/special_files.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
@@ -46,6 +49,7 @@ private Q_SLOTS:
     void chain();
     void headerText();
     void unreadableFileThrows();
+    void pipeOrDeviceIsRefusedAtOnce();
     void categories();
     void preview();
     void renames();
@@ -248,6 +252,23 @@ void TestFormatDetectionService::unreadableFileThrows()
     QVERIFY_THROWS_EXCEPTION(FileSystemError, service().analyzeFile(m_dir.filePath("nothing-here.png")));
     QDir(m_dir.path()).mkpath("folder.png");
     QVERIFY_THROWS_EXCEPTION(FileSystemError, service().analyzeFile(m_dir.filePath("folder.png")));
+}
+
+// Only the header is read, and a named pipe or a link to a device is refused
+// before it is opened: the detection never waits for a writer.
+void TestFormatDetectionService::pipeOrDeviceIsRefusedAtOnce()
+{
+    const QString pipe = m_dir.filePath("pipe.jpg");
+    const QString zero = m_dir.filePath("zero.pdf");
+    QVERIFY(SpecialFiles::makePipe(pipe));
+    QVERIFY(SpecialFiles::linkToEndlessDevice(zero));
+    for (const QString &path : {pipe, zero}) {
+        QElapsedTimer clock;
+        clock.start();
+        const ReadBound bound(pipe);
+        QVERIFY_THROWS_EXCEPTION(FileRefusedError, service().analyzeFile(path));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    }
 }
 
 void TestFormatDetectionService::categories()

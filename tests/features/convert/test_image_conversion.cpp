@@ -1,4 +1,6 @@
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/file/file_read_budget.h"
+#include "core/file/file_write_error.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
@@ -15,6 +17,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QtEndian>
 #include <QtTest/QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,7 +93,9 @@ private Q_SLOTS:
     void losslessOverridesQuality();
     void failures_data();
     void failures();
-    void writeFailureIsPublicText();
+    void writeFailureNamesFileAndCause();
+    void refusedInputSaysWhy_data();
+    void refusedInputSaysWhy();
     void jpegStreamsToPngAndTiff_data();
     void jpegStreamsToPngAndTiff();
 
@@ -385,7 +392,6 @@ void TestImageConversion::failures_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("text named .png") << "in/notes.png" << "JPG" << "无法解析图片文件";
     QTest::newRow("missing input") << "in/missing.png" << "PNG" << "输入文件不存在";
-    QTest::newRow("folder as input") << "in" << "PNG" << "输入文件不存在";
     QTest::newRow("WEBP target") << "in/photo.jpg" << "WEBP" << "当前版本不支持该输出格式";
 }
 
@@ -402,14 +408,46 @@ void TestImageConversion::failures()
     QVERIFY(!QFileInfo::exists(folder));
 }
 
-void TestImageConversion::writeFailureIsPublicText()
+// A local write failure says which file and why, never the service's words.
+void TestImageConversion::writeFailureNamesFileAndCause()
 {
     // The output folder would have to be made inside a regular file.
     const ImageConvertResult result =
         ImageConvertCoordinator().convert(m_photo, false, m_photo + "/out.png", 80, "PNG");
-    const QString generic = publicErrorMessage(std::make_exception_ptr(StateError("any")));
-    QVERIFY(generic.contains("QX-2000"));
-    QCOMPARE(result, ImageConvertResult::failure(generic));
+    const QString sentence = FileWriteError(m_photo + "/out.png", ENOTDIR).message();
+    QCOMPARE(result, ImageConvertResult::failure(sentence));
+    QVERIFY(sentence.contains("out.png"));
+    QVERIFY(!sentence.contains("QX-2000"));
+}
+
+// A folder and a name that is not valid UTF-8 say what is wrong, as every
+// other reader does; a missing file stays "输入文件不存在".
+void TestImageConversion::refusedInputSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("folder") << QByteArray("in") << true;
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9.png") << false;
+}
+
+void TestImageConversion::refusedInputSaysWhy()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, folder);
+    QString input = m_dir.filePath(QString::fromLatin1(name));
+    if (!folder) {
+        const QByteArray native = QFile::encodeName(m_dir.path()) + '/' + name;
+        const int fd = ::open(native.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        // As a drop gives it: decoded with a replacement character.
+        input = QFile::decodeName(native);
+    }
+    const std::optional<QString> refusal = FileReadBudget::refusalText(input);
+    QVERIFY(refusal);
+    const QString out = m_dir.filePath(QStringLiteral("refused/%1/out.png").arg(QTest::currentDataTag()));
+    QCOMPARE(ImageConvertCoordinator().convert(input, false, out, 80, "PNG"), ImageConvertResult::failure(*refusal));
+    QVERIFY(!QFileInfo::exists(out));
 }
 
 APP_TEST(TestImageConversion)

@@ -1,4 +1,4 @@
-#include "core/connection/diagnostics/public_error_message.h"
+#include "core/file/file_write_error.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
@@ -8,6 +8,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
+
+#include <cerrno>
 
 namespace {
 
@@ -180,12 +182,14 @@ void TestImageCompressService::errors()
     const QString text = Fixtures::write(m_dir, "err/text.jpg", "hello\n");
     result = ImageCompressService::instance().compress(text, "_c", 80);
     QCOMPARE(result, ImageCompressResult::failure(QStringLiteral("Cannot parse image file")));
-    // A folder where the output file should go: a local error, shown as the public text.
+    // A file where the output folder should be: a local error that names the
+    // file and why, never the service's text and diagnostic number.
     const QString input = Fixtures::write(m_dir, "err/in.jpg", Fixtures::jpeg(Fixtures::photo(8, 8)));
     Fixtures::write(m_dir, "err/blocker", "a file, not a folder");
     result = ImageCompressService::instance().compress(input, "_c", 80, {}, {}, m_dir.filePath("err/blocker/out.jpg"));
-    QCOMPARE(result, ImageCompressResult::failure(publicErrorMessage(std::make_exception_ptr(StateError("x")))));
-    QVERIFY(result.error->endsWith(QStringLiteral("（诊断编号：QX-2000）")));
+    QCOMPARE(result, ImageCompressResult::failure(
+                         FileWriteError(m_dir.filePath("err/blocker/out.jpg"), ENOTDIR).message()));
+    QVERIFY(!result.error->contains(QStringLiteral("QX-2000")));
 }
 
 void TestImageCompressService::damagedInputGivesErrorResult_data()

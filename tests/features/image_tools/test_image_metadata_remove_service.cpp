@@ -1,3 +1,4 @@
+#include "core/file/file_write_error.h"
 #include "core/raster/image_containers.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
@@ -9,6 +10,8 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
+
+#include <cerrno>
 
 namespace {
 
@@ -230,7 +233,8 @@ void TestImageMetadataRemoveService::errors()
     Fixtures::write(m_dir, "err/blocker", "file");
     const auto result = service().remove(jpg, 90, true, m_dir.filePath("err/blocker"), "_c");
     QVERIFY(!result.success);
-    QCOMPARE(*result.error, QStringLiteral("无法创建输出目录"));
+    // A local write failure names the file and why.
+    QCOMPARE(*result.error, FileWriteError(m_dir.filePath("err/blocker/ok_c.jpg"), ENOTDIR).message());
 }
 
 APP_TEST(TestImageMetadataRemoveService)

@@ -3,6 +3,7 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/file/file_write_error.h"
 #include "core/i18n/language_providers.h"
 #include "features/llm/data/services/conversation_export_service.h"
 #include "features/llm/domain/diagnostic_export.h"
@@ -16,6 +17,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <cerrno>
 #include <deque>
 
 namespace {
@@ -369,8 +371,9 @@ void TestChatExports::diagnosticExportWrites()
     QVERIFY(!probe.open(QIODevice::WriteOnly));
     dialog.answers = { blocked };
     waitForTask(controller.exportDiagnostic({ true, true, true }));
+    // The failure names the file and why (its folder is missing).
     QCOMPARE(h.container.read(exportErrorProvider),
-        std::optional<QString>(QStringLiteral("导出失败：") + probe.errorString()));
+        std::optional<QString>(QStringLiteral("导出失败：") + FileWriteError(blocked, ENOENT).message()));
 }
 
 void TestChatExports::liteEditionController()

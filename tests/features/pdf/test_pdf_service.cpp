@@ -1,4 +1,5 @@
 #include "core/file/file_read_budget.h"
+#include "core/file/file_write_error.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_transform.h"
 #include "features/document_tools/data/services/pdf_image_writer.h"
@@ -7,6 +8,7 @@
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "pdf_fixtures.h"
 #include "support/app_test.h"
+#include "support/special_files.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -769,6 +771,38 @@ private Q_SLOTS:
         const PdfResult failed = QCoro::waitFor(
             PdfService::instance().imagesToPdf(false, {bad}, output, PdfImagePageSize::letter));
         QVERIFY(failed.error->startsWith(QStringLiteral("图片转 PDF 失败: ")));
+    }
+
+    // A PDF that cannot be written says which file and why, not "Unknown error".
+    void imagesToPdfNamesAnUnwritableResult_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::newRow("folder gone") << ENOTDIR;
+        QTest::newRow("disk full") << ENOSPC;
+    }
+    void imagesToPdfNamesAnUnwritableResult()
+    {
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString image = writeFixture(dir.path(), QStringLiteral("a.jpg"), Fixtures::jpeg(Fixtures::photo(400, 300), 95));
+        const QString where = QDir(dir.path()).filePath(QStringLiteral("out"));
+        QString folder = where;
+        std::optional<ScratchMount> disk;
+        if (error == ENOTDIR) {
+            writeFixture(dir.path(), QStringLiteral("out"), "a file where the folder should be");
+            folder = where + QStringLiteral("/sub");
+        } else {
+            disk.emplace(where, "size=16k");
+            if (!disk->mounted())
+                QSKIP("mounting a small file system needs root");
+        }
+        const QString output = QDir(folder).filePath(QStringLiteral("images.pdf"));
+        const PdfResult result =
+            QCoro::waitFor(PdfService::instance().imagesToPdf(true, {image}, output, PdfImagePageSize::a4));
+        const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY(!result.success);
+        QCOMPARE(result.error, std::optional<QString>(FileWriteError(output, error).message()));
+        QCOMPARE(left, QStringList());
     }
 
     void imagesToPdfRefusesCutOffJpeg()

@@ -5,6 +5,7 @@
 #include "core/connection/diagnostics/public_failure_text.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/file/file_read_budget.h"
+#include "core/file/file_write_error.h"
 
 namespace pb = tessaramundelion::client::common;
 
@@ -19,6 +20,9 @@ QString publicErrorMessage(const std::exception &error)
     // A local refusal the user can act on: its text names the file and why.
     if (const auto *refused = dynamic_cast<const FileRefusedError *>(&error))
         return refused->message();
+    // A result this machine could not write: which file, and why.
+    if (const auto *unwritten = dynamic_cast<const FileWriteError *>(&error))
+        return unwritten->message();
     return localizedPublicMessage(commonPublicFailureFromError(nullptr));
 }
 

@@ -391,8 +391,9 @@ void TestMarkdownEditorPage::failedSaveKeepsPathAndMark()
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
-    QCOMPARE(event->message,
-             QStringLiteral("Save failed: \"doc.md\" cannot be accessed; check that it exists and that you may read and write it"));
+    // The failure names the file and why.
+    QCOMPARE(event->message, QStringLiteral("Save failed: \"doc.md\" could not be written: the folder \"%1\" no longer exists")
+                                 .arg(QDir::toNativeSeparators(folder)));
 }
 
 void TestMarkdownEditorPage::narrowStacksPanes()

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/file/file_read_budget.h"
 #include "core/file/safe_output_file.h"
 #include "features/convert/data/services/mime_type_lookup.h"
 
@@ -210,13 +211,8 @@ QString lowerExtensionOf(const QString &path)
 
 QByteArray readFileHeader(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(file.errorString(), path);
-    const QByteArray header = file.read(16);
-    if (file.error() != QFileDevice::NoError)
-        throw FileSystemError(file.errorString(), path);
-    return header;
+    // Never waits on a pipe or reads a device without end.
+    return FileReadBudget::readHead(path, 16);
 }
 
 bool somethingExists(const QString &path)

@@ -1,5 +1,6 @@
 #include "features/convert/data/services/image_convert_service.h"
 
+#include "core/file/file_read_budget.h"
 #include "core/file/safe_output_file.h"
 #include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
@@ -109,7 +110,8 @@ ImageConvertResult ImageConvertService::convert(const QString &inputPath, bool l
 {
     try {
         if (!ImageServiceSupport::inputFileExists(inputPath))
-            return ImageConvertResult::failure(QStringLiteral("输入文件不存在"));
+            return ImageConvertResult::failure(
+                FileReadBudget::refusalText(inputPath).value_or(QStringLiteral("输入文件不存在")));
         const qint64 originalSize = QFileInfo(inputPath).size();
         QByteArray input = readWholeFile(inputPath);
         const QString path = outputPathFor(outputPath, format);

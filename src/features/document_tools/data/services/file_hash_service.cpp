@@ -1,6 +1,7 @@
 #include "features/document_tools/data/services/file_hash_service.h"
 
 #include "base/errors.h"
+#include "core/file/file_read_budget.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -192,6 +194,8 @@ const FileHashService &FileHashService::instance()
 std::optional<HashResult> FileHashService::calculateHashes(const QString &path, const std::atomic_bool *cancel,
                                                            const Progress &progress) const
 {
+    // Streamed, so only a folder, a pipe or a device is refused.
+    FileReadBudget::check(path, std::numeric_limits<qint64>::max());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw FileSystemError(file.errorString(), path);

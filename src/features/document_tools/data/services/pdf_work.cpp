@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/background.h"
+#include "core/file/file_write_error.h"
 #include "core/file/safe_output_file.h"
 #include "features/document_tools/data/services/pdf_work_parts.h"
 #include "packages/pagewright/bridge/create_bridge.h"
@@ -273,6 +274,8 @@ QString PdfWork::errorText(const std::exception_ptr &error)
         return QStringLiteral("Bad state: ") + e.message();
     } catch (const FileRefusedError &e) {
         return e.message(); // already the user's text
+    } catch (const FileWriteError &e) {
+        return e.message(); // already the user's text
     } catch (const FileSystemError &e) {
         return QStringLiteral("FileSystemException: %1, path = '%2'").arg(e.message(), e.path());
     } catch (const WireTypeError &e) {
@@ -290,11 +293,7 @@ QString PdfWork::errorText(const std::exception_ptr &error)
 
 QByteArray PdfWork::readWhole(const QString &path, qint64 budget)
 {
-    FileReadBudget::check(path, budget);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(QStringLiteral("Cannot open file"), path, int(file.error()));
-    return file.readAll();
+    return FileReadBudget::readWhole(path, budget);
 }
 
 QCoro::Task<QString> PdfWork::writeFile(QString path, QByteArray bytes)
@@ -400,6 +399,10 @@ PdfResult PdfResult::fail(QString error, const std::exception_ptr &cause, const 
         std::rethrow_exception(cause);
     } catch (const ArgumentError &) {
         // Our own message about the request (a page range): it stays.
+        return r;
+    } catch (const FileWriteError &e) {
+        // The result could not be written: the sentence names the file and why.
+        r.error = e.message();
         return r;
     } catch (const PdfCancelled &) {
         failure.kind = PdfFailureKind::cancelled;

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/background.h"
+#include "core/file/file_read_budget.h"
 #include "core/log/log.h"
 #include "core/raster/raster_decoder.h"
 #include "core/widgets/tools/image_folder_scanner.h"
@@ -19,15 +20,12 @@ constexpr qint64 kHeaderBytes = 512 * 1024;
 
 std::optional<QSize> peekFileSize(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(file.errorString(), path);
-    const QByteArray head = file.read(kHeaderBytes);
+    const QByteArray head = FileReadBudget::readHead(path, kHeaderBytes);
     if (std::optional<QSize> size = RasterDecoder::peekSize(head))
         return size;
-    if (file.atEnd())
+    if (head.size() < kHeaderBytes)
         return std::nullopt;
-    return RasterDecoder::peekSize(head + file.readAll());
+    return RasterDecoder::peekSize(readWholeFile(path));
 }
 
 } // namespace

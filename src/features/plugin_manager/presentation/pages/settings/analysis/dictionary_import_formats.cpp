@@ -111,13 +111,7 @@ QString readImportText(const QString &path)
 {
     if (path.isEmpty())
         return {};
-    FileReadBudget::check(path, FileReadBudget::textBytes);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(QStringLiteral("Cannot read the import file"), path);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileSystemError(QStringLiteral("Cannot read the import file"), path);
+    QByteArray bytes = FileReadBudget::readWhole(path, FileReadBudget::textBytes);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     bytes = QByteArray();
