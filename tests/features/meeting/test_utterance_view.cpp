@@ -297,6 +297,8 @@ void TestUtteranceRows::rowOfFollowsEveryChange()
     model.setItems(other);
     QCOMPARE(model.shownCharacters(7), int(other.last().text.size()));
     QCOMPARE(model.rowOf(QStringLiteral("u9")), 7);
+    QCOMPARE(model.rowOf(QStringLiteral("u2")), 0);
+    QCOMPARE(model.rowOf(QStringLiteral("u1")), -1);
 }
 
 class TestUtteranceView final : public QObject

@@ -84,7 +84,7 @@ int UtteranceListModel::shownCharacters(int row) const
 UtteranceRowView UtteranceListModel::rowView(int row) const
 {
     const UtteranceItem &line = m_items.at(row);
-    return utteranceRowView(line, shownCharacters(row), m_drafts.contains(line.id));
+    return utteranceRowView(line, shownCharacters(row), !m_drafts.isEmpty() && m_drafts.contains(line.id));
 }
 
 bool utteranceSpins(const UtteranceItem &item)
@@ -124,7 +124,8 @@ void UtteranceListModel::setItems(QList<UtteranceItem> items)
             if ((!m_shown.isEmpty() && m_shown.contains(line.id)) || (!m_drafts.isEmpty() && m_drafts.contains(line.id)))
                 kept.insert(line.id);
             if (!line.isPartial) {
-                m_shown.remove(line.id);
+                if (!m_shown.isEmpty())
+                    m_shown.remove(line.id);
             } else if (!m_shown.contains(line.id)) {
                 // A line that was final before keeps what it showed; a new one starts empty.
                 const auto was = std::find_if(previous.crbegin(), previous.crend(),
@@ -133,10 +134,11 @@ void UtteranceListModel::setItems(QList<UtteranceItem> items)
                 kept.insert(line.id);
             }
         }
-        for (auto it = m_shown.begin(); it != m_shown.end();)
-            it = kept.contains(it.key()) ? std::next(it) : m_shown.erase(it);
-        for (auto it = m_drafts.begin(); it != m_drafts.end();)
-            it = kept.contains(it.key()) ? std::next(it) : m_drafts.erase(it);
+        // Empty tables stay unallocated: a lookup in one then costs no hashing.
+        if (!m_shown.isEmpty())
+            m_shown.removeIf([&kept](QHash<QString, int>::iterator entry) { return !kept.contains(entry.key()); });
+        if (!m_drafts.isEmpty())
+            m_drafts.removeIf([&kept](QHash<QString, QString>::iterator entry) { return !kept.contains(entry.key()); });
         endResetModel();
     } else {
         // The new list is taken whole (it shares its storage with the
@@ -199,6 +201,12 @@ void UtteranceListModel::setItems(QList<UtteranceItem> items)
 int UtteranceListModel::rowOf(const QString &id) const
 {
     if (m_rowsStale) {
+        // Lines that are still revealed or just arrived stand at the end:
+        // found there, the index waits until an older line is asked for.
+        for (qsizetype row = m_count - 1; row >= 0 && row >= m_count - kTailRows; --row) {
+            if (m_items.at(row).id == id)
+                return int(row);
+        }
         m_rowsStale = false;
         m_rows.reserve(m_items.size());
         for (qsizetype i = 0; i < m_count; ++i)
@@ -210,20 +218,6 @@ int UtteranceListModel::rowOf(const QString &id) const
 
 bool UtteranceListModel::revealPending() const
 {
-    if (m_shown.isEmpty())
-        return false;
-    // Partial lines stand at the end: look there before asking the index.
-    int found = 0;
-    for (qsizetype row = m_count - 1; row >= 0 && row >= m_count - 64; --row) {
-        const UtteranceItem &line = m_items.at(row);
-        const auto shown = m_shown.constFind(line.id);
-        if (shown == m_shown.cend())
-            continue;
-        if (*shown < line.text.size())
-            return true;
-        if (++found == m_shown.size())
-            return false;
-    }
     for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it) {
         const int row = rowOf(it.key());
         if (row >= 0 && it.value() < m_items.at(row).text.size())

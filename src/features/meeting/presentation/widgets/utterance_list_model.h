@@ -85,9 +85,11 @@ private:
     TimerFactory &m_timers;
     QList<UtteranceItem> m_items;
     qsizetype m_count = 0; // rows shown; m_items runs ahead while rows are inserted
-    // Row by id, built when first asked for after a reset (a long meeting
-    // published whole pays it on a later pass, not in the publish). Rows put
-    // in front move every row by one shift instead of a rebuild.
+    // Row by id, built after a reset only when a line older than the last
+    // kTailRows is asked for (a long meeting published whole does not pay it
+    // in the publish). Rows put in front move every row by one shift instead
+    // of a rebuild.
+    static constexpr qsizetype kTailRows = 64;
     mutable QHash<QString, int> m_rows;
     mutable bool m_rowsStale = false;
     int m_rowShift = 0;
