@@ -105,6 +105,8 @@ private Q_SLOTS:
     void shorterTextIsShownWhole();
     void turningFinalShowsAll();
     void olderPageKeepsRowState();
+    void rowOfFollowsEveryChange_data();
+    void rowOfFollowsEveryChange();
 };
 
 void TestUtteranceRows::rowView_data()
@@ -247,6 +249,56 @@ void TestUtteranceRows::olderPageKeepsRowState()
     QCOMPARE(reset.size(), 1);
     QVERIFY(model.editingIds().isEmpty());
     QVERIFY(!model.hasPartial());
+}
+
+void TestUtteranceRows::rowOfFollowsEveryChange_data()
+{
+    QTest::addColumn<bool>("askEveryStep");
+    QTest::newRow("asked after every change") << true;
+    QTest::newRow("asked only at the end") << false;
+}
+
+// Rows put in front shift the index and a reset rebuilds it when asked:
+// either way every id names its row.
+void TestUtteranceRows::rowOfFollowsEveryChange()
+{
+    QFETCH(bool, askEveryStep);
+    FakeClock clock;
+    UtteranceListModel model(clock);
+    const auto lines = [](int first, int last) {
+        QList<UtteranceItem> items;
+        for (int i = first; i <= last; ++i)
+            items << line(QStringLiteral("u%1").arg(i), i, QStringLiteral("第%1句").arg(i));
+        return items;
+    };
+    const auto check = [&model] {
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (model.rowOf(model.item(row).id) != row)
+                return false;
+        }
+        return model.rowOf(QStringLiteral("missing")) == -1;
+    };
+    const QList<QList<UtteranceItem>> steps{lines(50, 60), lines(40, 60), lines(40, 65), lines(30, 66), lines(1, 5),
+                                            lines(1, 9)};
+    for (const QList<UtteranceItem> &items : steps) {
+        model.setItems(items);
+        QCOMPARE(model.rowCount(), int(items.size()));
+        if (askEveryStep)
+            QVERIFY(check());
+    }
+    QVERIFY(check());
+    QCOMPARE(model.rowOf(QStringLiteral("u1")), 0);
+    QCOMPARE(model.rowOf(QStringLiteral("u9")), 8);
+    QCOMPARE(model.rowOf(QStringLiteral("u30")), -1);
+    // A final line that turns partial in a new list keeps what it showed.
+    QList<UtteranceItem> other = lines(1, 9);
+    other.removeFirst();
+    other.last().isPartial = true;
+    model.setItems(other);
+    QCOMPARE(model.shownCharacters(7), int(other.last().text.size()));
+    QCOMPARE(model.rowOf(QStringLiteral("u9")), 7);
+    QCOMPARE(model.rowOf(QStringLiteral("u2")), 0);
+    QCOMPARE(model.rowOf(QStringLiteral("u1")), -1);
 }
 
 class TestUtteranceView final : public QObject

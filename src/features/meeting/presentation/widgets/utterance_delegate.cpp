@@ -286,6 +286,10 @@ int UtteranceDelegate::estimate(int width, const QFont &font, const QWidget *wid
 int UtteranceDelegate::measure(int width, const QFont &font, const QWidget *widget, const UtteranceItem &item,
                                const UtteranceRowView &view) const
 {
+    // Sized for the meeting at once: growing while rows are measured would
+    // rehash every measured row inside one slice.
+    if (m_heights.isEmpty() && m_model)
+        m_heights.reserve(m_model->rowCount() + m_model->rowCount() / 4);
     Measure &cached = m_heights[item.id];
     if (fits(cached, width, item, view))
         return cached.height;

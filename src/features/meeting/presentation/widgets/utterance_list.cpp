@@ -119,8 +119,9 @@ UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QW
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &UtteranceList::onScroll);
     connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, &UtteranceList::scheduleSync);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &UtteranceList::scheduleSync);
+    // Before the view estimates the new rows: another meeting's heights are not looked up.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, m_delegate, &UtteranceDelegate::clearMeasures);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        m_delegate->clearMeasures();
         // A reset closes the editors; the drafts are kept by line.
         for (const QString &id : m_model->editingIds())
             m_view->openPersistentEditor(m_model->index(m_model->rowOf(id)));

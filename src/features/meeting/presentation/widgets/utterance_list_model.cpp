@@ -84,7 +84,7 @@ int UtteranceListModel::shownCharacters(int row) const
 UtteranceRowView UtteranceListModel::rowView(int row) const
 {
     const UtteranceItem &line = m_items.at(row);
-    return utteranceRowView(line, shownCharacters(row), m_drafts.contains(line.id));
+    return utteranceRowView(line, shownCharacters(row), !m_drafts.isEmpty() && m_drafts.contains(line.id));
 }
 
 bool utteranceSpins(const UtteranceItem &item)
@@ -115,19 +115,30 @@ void UtteranceListModel::setItems(QList<UtteranceItem> items)
     if (front < 0) {
         beginResetModel();
         const QList<UtteranceItem> previous = std::exchange(m_items, std::move(items));
-        const QHash<QString, int> previousRows = std::exchange(m_rows, {});
+        m_rows.clear();
+        m_rowsStale = true;
+        m_rowShift = 0;
         m_count = m_items.size();
-        rebuildRowIndex();
+        QSet<QString> kept; // ids of shown and drafted lines still in the list
         for (const UtteranceItem &line : std::as_const(m_items)) {
+            if ((!m_shown.isEmpty() && m_shown.contains(line.id)) || (!m_drafts.isEmpty() && m_drafts.contains(line.id)))
+                kept.insert(line.id);
             if (!line.isPartial) {
-                m_shown.remove(line.id);
+                if (!m_shown.isEmpty())
+                    m_shown.remove(line.id);
             } else if (!m_shown.contains(line.id)) {
                 // A line that was final before keeps what it showed; a new one starts empty.
-                const int was = previousRows.value(line.id, -1);
-                m_shown.insert(line.id, was < 0 ? 0 : int(previous[was].text.size()));
+                const auto was = std::find_if(previous.crbegin(), previous.crend(),
+                                              [&line](const UtteranceItem &old) { return old.id == line.id; });
+                m_shown.insert(line.id, was == previous.crend() ? 0 : int(was->text.size()));
+                kept.insert(line.id);
             }
         }
-        forgetMissing();
+        // Empty tables stay unallocated: a lookup in one then costs no hashing.
+        if (!m_shown.isEmpty())
+            m_shown.removeIf([&kept](QHash<QString, int>::iterator entry) { return !kept.contains(entry.key()); });
+        if (!m_drafts.isEmpty())
+            m_drafts.removeIf([&kept](QHash<QString, QString>::iterator entry) { return !kept.contains(entry.key()); });
         endResetModel();
     } else {
         // The new list is taken whole (it shares its storage with the
@@ -160,10 +171,10 @@ void UtteranceListModel::setItems(QList<UtteranceItem> items)
             beginInsertRows({}, 0, int(front) - 1);
             m_items = items;
             m_count = front + held;
-            m_rows.clear();
-            for (qsizetype i = 0; i < m_count; ++i)
-                m_rows.insert(m_items.at(i).id, int(i));
+            m_rowShift += int(front);
             for (qsizetype i = 0; i < front; ++i) {
+                if (!m_rowsStale)
+                    m_rows.insert(m_items.at(i).id, int(i) - m_rowShift);
                 if (m_items.at(i).isPartial)
                     m_shown.insert(m_items.at(i).id, 0);
             }
@@ -175,36 +186,44 @@ void UtteranceListModel::setItems(QList<UtteranceItem> items)
             m_items = std::move(items);
             m_count = m_items.size();
             for (qsizetype i = first; i < m_count; ++i) {
-                m_rows.insert(m_items.at(i).id, int(i));
+                if (!m_rowsStale)
+                    m_rows.insert(m_items.at(i).id, int(i) - m_rowShift);
                 if (m_items.at(i).isPartial)
                     m_shown.insert(m_items.at(i).id, 0);
             }
             endInsertRows();
         }
     }
+    if (revealPending())
+        startReveal();
+}
+
+int UtteranceListModel::rowOf(const QString &id) const
+{
+    if (m_rowsStale) {
+        // Lines that are still revealed or just arrived stand at the end:
+        // found there, the index waits until an older line is asked for.
+        for (qsizetype row = m_count - 1; row >= 0 && row >= m_count - kTailRows; --row) {
+            if (m_items.at(row).id == id)
+                return int(row);
+        }
+        m_rowsStale = false;
+        m_rows.reserve(m_items.size());
+        for (qsizetype i = 0; i < m_count; ++i)
+            m_rows.insert(m_items.at(i).id, int(i) - m_rowShift);
+    }
+    const auto found = m_rows.constFind(id);
+    return found == m_rows.cend() ? -1 : *found + m_rowShift;
+}
+
+bool UtteranceListModel::revealPending() const
+{
     for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it) {
         const int row = rowOf(it.key());
-        if (row >= 0 && it.value() < m_items.at(row).text.size()) {
-            startReveal();
-            break;
-        }
+        if (row >= 0 && it.value() < m_items.at(row).text.size())
+            return true;
     }
-}
-
-void UtteranceListModel::rebuildRowIndex()
-{
-    m_rows.clear();
-    m_rows.reserve(m_items.size());
-    for (qsizetype i = 0; i < m_items.size(); ++i)
-        m_rows.insert(m_items.at(i).id, int(i));
-}
-
-void UtteranceListModel::forgetMissing()
-{
-    for (auto it = m_shown.begin(); it != m_shown.end();)
-        it = m_rows.contains(it.key()) ? std::next(it) : m_shown.erase(it);
-    for (auto it = m_drafts.begin(); it != m_drafts.end();)
-        it = m_rows.contains(it.key()) ? std::next(it) : m_drafts.erase(it);
+    return false;
 }
 
 void UtteranceListModel::setEditing(const QString &id, bool editing)

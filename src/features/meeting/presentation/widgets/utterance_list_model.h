@@ -58,7 +58,7 @@ public:
     void setItems(QList<UtteranceItem> items);
     const QList<UtteranceItem> &items() const { return m_items; }
     const UtteranceItem &item(int row) const { return m_items.at(row); }
-    int rowOf(const QString &id) const { return m_rows.value(id, -1); }
+    int rowOf(const QString &id) const;
     int shownCharacters(int row) const;
     UtteranceRowView rowView(int row) const;
     bool hasPartial() const { return !m_shown.isEmpty(); }
@@ -77,8 +77,7 @@ Q_SIGNALS:
     void revealed(int row);
 
 private:
-    void rebuildRowIndex();
-    void forgetMissing();
+    bool revealPending() const;
     void startReveal();
     void stopReveal();
     void revealStep();
@@ -86,7 +85,14 @@ private:
     TimerFactory &m_timers;
     QList<UtteranceItem> m_items;
     qsizetype m_count = 0; // rows shown; m_items runs ahead while rows are inserted
-    QHash<QString, int> m_rows;
+    // Row by id, built after a reset only when a line older than the last
+    // kTailRows is asked for (a long meeting published whole does not pay it
+    // in the publish). Rows put in front move every row by one shift instead
+    // of a rebuild.
+    static constexpr qsizetype kTailRows = 64;
+    mutable QHash<QString, int> m_rows;
+    mutable bool m_rowsStale = false;
+    int m_rowShift = 0;
     QHash<QString, int> m_shown;     // partial lines only
     QHash<QString, QString> m_drafts; // lines being edited
     std::unique_ptr<Timer> m_reveal;
