@@ -23,7 +23,7 @@ void reportWhenPdfFactsFail(ProviderContainer &container, PdfDocumentOperations 
     if (service.engineLoaded()) {
         // Why the file shows no pages: locked, damaged, without a readable page.
         if (info.failure && info.failure->kind != PdfFailureKind::cancelled)
-            container.notifier(appFeedbackProvider).error(documentFailureText(container, info));
+            container.notifier(appFeedbackProvider).localFailure(documentFailureText(container, info));
         return;
     }
     container.notifier(appFeedbackProvider)
