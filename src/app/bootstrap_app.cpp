@@ -117,7 +117,8 @@ QCoro::Task<> bootstrapApp()
     mainWindow() = window;
     windowManager->attach(window);
     windowManager->setMinimumSize(kMinimumWindowSize);
-    windowManager->setSize(savedSize ? savedSize->expandedTo(kMinimumWindowSize) : kDefaultWindowSize);
+    windowManager->setSize(WindowStateService::openingSize(platform.preferences.get(), platform.screens.get(),
+                                                           kDefaultWindowSize, kMinimumWindowSize));
     if (!savedSize)
         windowManager->center();
     windowManager->setTitle(QStringLiteral("Orvane"));

@@ -75,6 +75,27 @@ std::optional<QSize> WindowStateService::readSavedSize(PreferenceStore *store)
     }
 }
 
+QSize WindowStateService::openingSize(PreferenceStore *store, ScreenRetriever *screens, QSize fallback,
+                                      QSize minimum)
+{
+    const std::optional<QSize> saved = readSavedSize(store);
+    QSize size = saved ? saved->expandedTo(minimum) : fallback;
+    if (!screens)
+        return size;
+    QRect at;
+    try {
+        const std::optional<double> x = store ? store->getDouble(kWindowXKey) : std::nullopt;
+        const std::optional<double> y = store ? store->getDouble(kWindowYKey) : std::nullopt;
+        if (saved && x && y)
+            at = QRect(QPoint(qRound(*x), qRound(*y)), size);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("[WindowState] Failed to read saved position: ") + errorText(error);
+    }
+    if (const std::optional<QRect> area = targetArea(*screens, at); area && !area->isEmpty())
+        size = size.boundedTo(area->size()).expandedTo(minimum);
+    return size;
+}
+
 void WindowStateService::init()
 {
     if (!m_window)

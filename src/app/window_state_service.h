@@ -37,6 +37,11 @@ public:
 
     // The saved width and height when both exist; never throws.
     static std::optional<QSize> readSavedSize(PreferenceStore *store);
+    // The size the window opens at: the saved size (never below minimum),
+    // else fallback, kept inside the available area of the screen it opens
+    // on (the saved position's, else the primary screen). A screen smaller
+    // than minimum still gets minimum.
+    static QSize openingSize(PreferenceStore *store, ScreenRetriever *screens, QSize fallback, QSize minimum);
 
     // Starts tracking: restores the position (inside a present screen) and
     // turns on close prevention.

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void firstRunOpensCentredWindowAndShell();
     void firstWindowFrameIsCentredOnTheScreen();
     void savedSizeReopensWithoutCentring();
+    void firstSizeFitsTheScreenItOpensOn_data();
+    void firstSizeFitsTheScreenItOpensOn();
     void missingWindowManagerIsReported();
     void fastBootstrapKeepsSplashForMinimumTime();
     void failingBootstrapShowsFailureAfterMinimumTime();
@@ -180,6 +182,54 @@ void TestBootstrapApp::savedSizeReopensWithoutCentring()
     QCOMPARE(window.size(), QSize(1000, 700));
     QCOMPARE(window.position(), QPoint(40, 30));
     QCOMPARE(window.centerCalls, 0);
+    delete window.attachedWindow;
+}
+
+void TestBootstrapApp::firstSizeFitsTheScreenItOpensOn_data()
+{
+    QTest::addColumn<QSize>("savedSize");
+    QTest::addColumn<QPoint>("savedPosition");
+    QTest::addColumn<QSize>("opened");
+    QTest::addColumn<QPoint>("position");
+    const QSize none(-1, -1);
+    const QPoint centred(-1, -1);
+    QTest::newRow("first run, 1280x800") << none << centred << QSize(1280, 800) << centred;
+    QTest::newRow("first run, 1600x1000") << none << centred << QSize(1280, 850) << centred;
+    QTest::newRow("saved taller than the screen") << QSize(1400, 1000) << QPoint(0, -25) << QSize(1280, 800)
+                                                   << QPoint(0, 0);
+    QTest::newRow("saved on the larger side screen") << QSize(1500, 950) << QPoint(1400, 20) << QSize(1500, 950)
+                                                      << QPoint(1380, 20);
+    QTest::newRow("saved below the minimum") << QSize(500, 400) << QPoint(10, 10) << QSize(900, 600)
+                                              << QPoint(10, 10);
+}
+
+// The frame's top strip and status bar stay on a screen shorter than the
+// default size.
+void TestBootstrapApp::firstSizeFitsTheScreenItOpensOn()
+{
+    QFETCH(QSize, savedSize);
+    QFETCH(QPoint, savedPosition);
+    QFETCH(QSize, opened);
+    QFETCH(QPoint, position);
+    FakePlatform fake;
+    const bool small = QString::fromLatin1(QTest::currentDataTag()).contains(QStringLiteral("1280x800"))
+                       || savedSize.isValid();
+    fake.screens->allScreens = {
+        ScreenInfo{"main", QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800), 1.0, small},
+        ScreenInfo{"side", QRect(1280, 0, 1600, 1000), QRect(1280, 0, 1600, 1000), 1.0, !small}};
+    if (savedSize.isValid()) {
+        fake.preferences->setDouble(kWindowWidthKey, savedSize.width());
+        fake.preferences->setDouble(kWindowHeightKey, savedSize.height());
+        fake.preferences->setDouble(kWindowXKey, savedPosition.x());
+        fake.preferences->setDouble(kWindowYKey, savedPosition.y());
+    }
+    waitForTask(bootstrapApp());
+    FakeWindowManager &window = *fake.windowManager;
+    QCOMPARE(window.size(), opened);
+    if (position.x() >= 0)
+        QCOMPARE(window.position(), position);
+    else
+        QCOMPARE(window.centerCalls, 2);
     delete window.attachedWindow;
 }
 

@@ -7,6 +7,20 @@
 
 #include <QtWidgets/QVBoxLayout>
 
+namespace {
+
+const char *const kKeepClearProperty = "keepClearOfNotices";
+// Between a bar and the control it keeps clear of.
+constexpr int kKeepClearGap = 8;
+
+} // namespace
+
+void AppFeedbackListener::keepClearOfNotices(QWidget *control)
+{
+    if (control)
+        control->setProperty(kKeepClearProperty, true);
+}
+
 AppFeedbackListener::AppFeedbackListener(ProviderContainer &container, QWidget *child, QWidget *parent,
                                          const QString &initialLocation, TimerFactory *timers)
     : QWidget(parent), m_container(container), m_timers(timers ? *timers : systemTimers()), m_child(child),
@@ -141,6 +155,13 @@ void AppFeedbackListener::placeBar()
     const int right = std::max(0, (window->width() - static_cast<int>(m.right())) - origin.x());
     const int barWidth = std::max(0, std::min(right, width()) - left);
     const int barHeight = m_bar->hasHeightForWidth() ? m_bar->heightForWidth(barWidth) : m_bar->sizeHint().height();
-    const int bottom = height() - static_cast<int>(m.bottom());
+    int bottom = height() - static_cast<int>(m.bottom());
+    for (const QWidget *control : findChildren<QWidget *>()) {
+        if (!control->property(kKeepClearProperty).toBool() || !control->isVisible())
+            continue;
+        const QRect area(control->mapTo(this, QPoint()), control->size());
+        if (area.left() < left + barWidth && area.right() >= left && area.top() < bottom)
+            bottom = std::min(bottom, area.top() - kKeepClearGap);
+    }
     m_bar->setGeometry(left, std::max(0, bottom - barHeight), barWidth, barHeight);
 }

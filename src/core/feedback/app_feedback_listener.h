@@ -48,6 +48,10 @@ public:
     // The bar that an event is shown in, with the margin for this host.
     AppSnackBar *buildSnackBar(const AppFeedbackEvent &event) const;
 
+    // Marks a control a bar must never cover (a composer at the foot of a
+    // page): while it is shown below the bar's place, the bar sits above it.
+    static void keepClearOfNotices(QWidget *control);
+
 public Q_SLOTS:
     // The router's location (path and query) after each navigation.
     void locationChanged(const QString &location);

@@ -227,6 +227,24 @@ private Q_SLOTS:
         QCOMPARE(AppSnackBar::marginForContext(&narrow, 0), QMarginsF(16, 0, 16, 48));
     }
 
+    void theBarKeepsClearOfAMarkedControl()
+    {
+        // A composer across the foot of the content, 120 high.
+        auto *composer = new QWidget(m_listener->child());
+        composer->setGeometry(0, 800 - 120, 1280, 120);
+        composer->show();
+        AppFeedbackListener::keepClearOfNotices(composer);
+        feedback().warning(QStringLiteral("发送失败"));
+        nextFrame();
+        QVERIFY(bar());
+        QCOMPARE(bar()->geometry().bottom() + 1, 800 - 120 - 8);
+        // Hidden, it no longer counts.
+        composer->hide();
+        feedback().warning(QStringLiteral("再次失败"));
+        nextFrame();
+        QCOMPARE(bar()->geometry().bottom() + 1, 800 - 48);
+    }
+
     void shortFormsPublishWithoutTitle()
     {
         bool retried = false;

@@ -177,8 +177,15 @@ void TestImageStitchService::naming()
     auto result = ImageStitchService::instance().stitch(images, StitchDirection::horizontal, 2, 0, QColor(Qt::white),
                                                         "none", "none", folder, "PNG", 90, "_stitched");
     QVERIFY(result.success);
-    QVERIFY(QFileInfo(*result.outputPath).fileName().startsWith("stitch_"));
-    QVERIFY(result.outputPath->endsWith("_stitched.png"));
+    // The first picture's name with the suffix.
+    QCOMPARE(QFileInfo(*result.outputPath).fileName(),
+             QFileInfo(images[0].path).completeBaseName() + QStringLiteral("_stitched.png"));
+    // Stitched again: the name is taken, a counter is added.
+    const auto again = ImageStitchService::instance().stitch(images, StitchDirection::horizontal, 2, 0,
+                                                             QColor(Qt::white), "none", "none", folder, "PNG", 90,
+                                                             "_stitched");
+    QCOMPARE(QFileInfo(*again.outputPath).fileName(),
+             QFileInfo(images[0].path).completeBaseName() + QStringLiteral("_stitched_1.png"));
     QCOMPARE(RasterDecoder::decodeFile(*result.outputPath)->format, QByteArray("png"));
     result = ImageStitchService::instance().stitch(images, StitchDirection::horizontal, 2, 0, std::nullopt, "none",
                                                    "none", folder, "jpg", 90, "sub/dir_x");

@@ -18,8 +18,10 @@
 #include "features/llm/ui/widgets/chat/composer/chat_input.h"
 #include "features/llm/ui/widgets/chat_project_files.h"
 #include "support/app_test.h"
+#include "support/feedback_frame.h"
 #include "support/screens.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QtTest>
 #include <QtWidgets/QBoxLayout>
@@ -108,6 +110,19 @@ struct NavigatedPage
     Navigator navigator;
     LLMChatPage *page = nullptr;
 };
+
+// Types text into the composer and presses Return. Qt Test only clicks ASCII
+// keys: each character comes as a key press of its own text.
+void typeAndSend(QWidget *field, const QString &text)
+{
+    field->setFocus();
+    for (const QChar ch : text) {
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &typed);
+    }
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(field, &press);
+}
 
 template <typename T> T *findPageChild(QWidget *root, const char *name)
 {
@@ -667,20 +682,43 @@ private Q_SLOTS:
         // A typed message stays in the composer with the edition's text, not "still loading".
         auto *field = shown.page->findChild<ChatInputField *>();
         QVERIFY(field);
-        field->setFocus();
-        // Qt Test only clicks ASCII keys: each character comes as a key press of its own text.
-        for (const QChar ch : QStringLiteral("整理一下报告")) {
-            QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(field, &typed);
-        }
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(field, &press);
+        typeAndSend(field, QStringLiteral("整理一下报告"));
         QTRY_VERIFY(container.read(appFeedbackProvider));
         const AppFeedbackEvent notice = *container.read(appFeedbackProvider);
         QCOMPARE(notice.severity, AppFeedbackSeverity::warning);
         QCOMPARE(notice.message, kNodeAgentUnavailableText);
         QVERIFY(!notice.message.contains(QStringLiteral("仍在加载")));
         QCOMPARE(field->toPlainText(), QStringLiteral("整理一下报告"));
+    }
+
+    void failureNoticeLeavesTheComposerReadable_data() { Screens::addLanguageAndThemeRows(); }
+    // The notice of a failed send sits above the composer, not over the typed text.
+    void failureNoticeLeavesTheComposerReadable()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        Screens::applyLook(dark);
+        const auto restoreLook = qScopeGuard([] { Screens::applyLook(false); });
+        LogCapture log;
+        ProviderContainer container(Screens::languageOverrides(language));
+        auto *navigator = new Navigator;
+        auto *page = new LLMChatPage(container, std::nullopt);
+        navigator->setRoot(page);
+        FeedbackFrame frame(container, navigator, QSize(1280, 800));
+        QTRY_VERIFY(findPageChild<QWidget>(page, "llm_project_list_failure"));
+        auto *field = page->findChild<ChatInputField *>();
+        QVERIFY(field);
+        typeAndSend(field, QStringLiteral("整理一下报告"));
+        QTRY_VERIFY(frame.barShown());
+        QCoreApplication::processEvents();
+        const QRect fieldArea(field->mapTo(&frame.window, QPoint()), field->size());
+        const QRect barArea(frame.bar()->mapTo(&frame.window, QPoint()), frame.bar()->size());
+        QVERIFY2(!barArea.intersects(fieldArea),
+                 qPrintable(QStringLiteral("bar %1,%2 %3x%4 over field %5,%6 %7x%8")
+                                .arg(barArea.x()).arg(barArea.y()).arg(barArea.width()).arg(barArea.height())
+                                .arg(fieldArea.x()).arg(fieldArea.y()).arg(fieldArea.width()).arg(fieldArea.height())));
+        QVERIFY(Screens::shoot(&frame.window, QStringLiteral("llm_chat_failure_notice_%1.png")
+                                                  .arg(QString::fromLatin1(QTest::currentDataTag()))));
     }
 
     void noProviderSaysModelsNeedTheLocalService()

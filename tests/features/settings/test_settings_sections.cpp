@@ -47,6 +47,7 @@ private Q_SLOTS:
     void themeChangesWithAnUnwritableFolder();
     void languageChangeSwitchesAtOnce();
     void languageRefusedByTheNodeAgentIsLocalOnly();
+    void dropDownsReadTheNewLanguage();
     void languageWithoutServiceIsNoWarning();
     void flagsReadExactly_data();
     void flagsReadExactly();
@@ -129,6 +130,34 @@ void TestSettingsSections::languageRefusedByTheNodeAgentIsLocalOnly()
     QTRY_VERIFY(h.last(AppFeedbackSeverity::warning));
     QVERIFY(!h.last(AppFeedbackSeverity::success));
     QCOMPARE(h.languageStore.values.value(kBootstrapLanguageKey).toInt(), int(tc::LANGUAGE_ZH_TW));
+}
+
+// Every item of every drop-down, the shown one too, reads the new tables.
+void TestSettingsSections::dropDownsReadTheNewLanguage()
+{
+    SettingsHarness h;
+    h.agentSettings.accept = true;
+    choose(SettingsSectionBuilder::dropdownOf(h.find<SettingsTile>(QStringLiteral("settings_language_tile"))),
+           int(tc::LANGUAGE_ZH_TW));
+    const I18nService traditional = I18nService::load(tc::LANGUAGE_ZH_TW);
+    QTRY_COMPARE(h.find<SettingsTile>(QStringLiteral("settings_language_tile"))->title(),
+                 traditional.tr(QStringLiteral("settings.appearance.language")));
+    auto *mode = h.find<QComboBox>(QStringLiteral("settings_theme_mode_dropdown"));
+    QVERIFY(mode);
+    const QStringList modes{traditional.tr(QStringLiteral("settings.theme.system")),
+                            traditional.tr(QStringLiteral("settings.theme.light")),
+                            traditional.tr(QStringLiteral("settings.theme.dark"))};
+    QCOMPARE(mode->count(), modes.size());
+    for (int i = 0; i < modes.size(); ++i)
+        QCOMPARE(mode->itemText(i), modes.at(i));
+    QCOMPARE(mode->currentText(), modes.at(mode->currentIndex()));
+    auto *family = h.find<QComboBox>(QStringLiteral("settings_theme_family_dropdown"));
+    QCOMPARE(family->itemText(0), traditional.tr(QStringLiteral("settings.theme_family.minimal")));
+    QComboBox *language =
+        SettingsSectionBuilder::dropdownOf(h.find<SettingsTile>(QStringLiteral("settings_language_tile")));
+    QCOMPARE(language->currentText(), traditional.tr(QStringLiteral("settings.language.zh_TW")));
+    QCOMPARE(language->itemText(0), traditional.tr(QStringLiteral("settings.language.zh_CN")));
+    QVERIFY(Screens::shoot(&h.window, QStringLiteral("settings_switched_to_zh_TW.png")));
 }
 
 // An edition without the service has nowhere else to keep the language: the

@@ -271,6 +271,7 @@ private Q_SLOTS:
     void themeSwitchReachesOpenToolPages_data();
     void themeSwitchReachesOpenToolPages();
     void languageSwitchReachesOpenPages();
+    void settingsDropDownsFollowALiveSwitch();
     void aboutBoxNamesVersionAndEdition();
     void brandAndUserPillShowWhole_data();
     void brandAndUserPillShowWhole();
@@ -541,6 +542,31 @@ void TestLiveSwitch::languageSwitchReachesOpenPages()
     QTRY_COMPARE(harness.pageName(), QStringLiteral("document_tools_page"));
     QTRY_VERIFY2(foreignTexts(shownTexts(documents), QStringLiteral("en_US")).isEmpty(),
                  qPrintable(foreignTexts(shownTexts(documents), QStringLiteral("en_US")).join(QLatin1Char(','))));
+}
+
+// The language chosen on the settings page re-texts every item of its
+// drop-downs, the shown ones too.
+void TestLiveSwitch::settingsDropDownsFollowALiveSwitch()
+{
+    ShellHarness harness;
+    harness.router().go(QStringLiteral("/settings"));
+    QTRY_COMPARE(harness.pageName(), QStringLiteral("SettingsPage"));
+    QWidget *settings = harness.router().currentPage();
+    auto *mode = settings->findChild<QComboBox *>(QStringLiteral("settings_theme_mode_dropdown"));
+    QVERIFY(mode);
+    QCOMPARE(mode->itemText(0), QStringLiteral("跟随系统"));
+    auto *language = settings->findChild<QWidget *>(QStringLiteral("settings_language_tile"))->findChild<QComboBox *>();
+    QVERIFY(language);
+    const int traditional = language->findData(int(tessaramundelion::common::LANGUAGE_ZH_TW));
+    QVERIFY(traditional >= 0);
+    language->setCurrentIndex(traditional);
+    Q_EMIT language->activated(traditional);
+    QTRY_COMPARE(harness.scope.read(effectiveI18nProvider)->language(), tessaramundelion::common::LANGUAGE_ZH_TW);
+    QTRY_COMPARE(mode->currentText(), QStringLiteral("跟隨系統"));
+    QCOMPARE(mode->itemText(1), QStringLiteral("淺色"));
+    QTRY_VERIFY2(foreignTexts(shownTexts(settings), QStringLiteral("zh_TW")).isEmpty(),
+                 qPrintable(foreignTexts(shownTexts(settings), QStringLiteral("zh_TW")).join(QLatin1Char(','))));
+    QVERIFY(Screens::shoot(harness.app.get(), QStringLiteral("live_settings_zh_TW.png")));
 }
 
 // The About box names the product, its version and edition, and leads to the

@@ -513,6 +513,13 @@ void TestShell::userMenuSignedOut()
     QCOMPARE(entries, (QStringList{"user_menu_header", "user_menu_workspaces_heading", "user_menu_item_workspace:public",
                                    "user_menu_item_settings", "user_menu_item_login"}));
     QCOMPARE(menu->actions().count(), 8); // three dividers
+    // The sign-in state is read once, as the name.
+    QStringList signedOutTexts;
+    for (QLabel *label : menu->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("未登录"))
+            signedOutTexts << label->objectName();
+    }
+    QCOMPARE(signedOutTexts, QStringList{QStringLiteral("user_menu_header_name")});
     harness.router().go(QStringLiteral("/convert"));
     button->select(QStringLiteral("workspace:public"));
     QCOMPARE(harness.router().location().path, QStringLiteral("/convert"));

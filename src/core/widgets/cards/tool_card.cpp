@@ -6,6 +6,7 @@
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -27,6 +28,45 @@ void capToTwoLines(QLabel *label)
 {
     label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
 }
+
+// The text broken into at most two lines of font within width (anywhere when
+// a word is longer than a line); a longer text ends its second line with an
+// ellipsis.
+QString inTwoLines(const QString &text, const QFont &font, int width, bool *cut)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    int secondStart = 0;
+    *cut = false;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == 2) {
+            *cut = true;
+            break;
+        }
+        if (lines.size() == 1)
+            secondStart = line.textStart();
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (*cut)
+        lines.last() = QFontMetrics(font).elidedText(text.mid(secondStart).simplified(), Qt::ElideRight, width);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Shows text in the label in at most two lines of its styled font.
+void setTwoLineText(QLabel *label, const QString &text, int width)
+{
+    label->ensurePolished();
+    bool cut = false;
+    label->setText(inTwoLines(text, label->font(), width, &cut));
+    label->setToolTip(cut ? text : QString());
+    capToTwoLines(label);
+}
 } // namespace
 
 ToolCard::ToolCard(const QString &icon, const QString &title, const QString &description,
@@ -46,6 +86,9 @@ ToolCard::ToolCard(const QString &icon, const QString &title, const QString &des
     column->addWidget(m_titleLabel);
     m_descriptionLabel = elidedLabel(this, description, "tool_card_description");
     column->addWidget(m_descriptionLabel);
+    // The lines are broken here, so the labels never wrap them again.
+    m_titleLabel->setWordWrap(false);
+    m_descriptionLabel->setWordWrap(false);
     column->addStretch();
     applyTheme();
 }
@@ -59,8 +102,10 @@ void ToolCard::applyTheme()
     m_icon->setPixmap(AppIcons::pixmap(m_iconName, scheme.primary, 28, devicePixelRatioF()));
     m_titleLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, scheme.onSurface, 1.0, 700));
     m_descriptionLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, scheme.onSurfaceVariant));
-    capToTwoLines(m_titleLabel);
-    capToTwoLines(m_descriptionLabel);
+    const QMargins margins = layout()->contentsMargins();
+    const int textWidth = width() - margins.left() - margins.right();
+    setTwoLineText(m_titleLabel, m_title, textWidth);
+    setTwoLineText(m_descriptionLabel, m_description, textWidth);
     update();
 }
 

@@ -387,6 +387,8 @@ void TestDocumentToolPages::mergeWholeRun()
     toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
     QCOMPARE(m_platform.filePicker->folderRequests.last().title, QStringLiteral("Select Output Folder"));
+    // The picker opens beside the first file.
+    QCOMPARE(m_platform.filePicker->folderRequests.last().initialDirectory, QFileInfo(five).absolutePath());
     QVERIFY(!page.isProcessing());
     QCOMPARE(page.outputDirectory(), std::optional<QString>(dir.path()));
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("Merge successful, 6 page(s): merged.pdf"));

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void init() { m_platform.preferences->values.clear(); }
     void screens_data();
     void screens();
+    void catalogueCardsShowWholeLines_data();
+    void catalogueCardsShowWholeLines();
 
 private:
     FakePlatform m_platform;
@@ -104,6 +106,44 @@ void TestDocumentToolScreens::screens()
         if (english)
             QVERIFY2(hanTexts(&page).isEmpty(), qPrintable(hanTexts(&page).join(QLatin1Char('|'))));
     }
+}
+
+void TestDocumentToolScreens::catalogueCardsShowWholeLines_data()
+{
+    Screens::addLanguageAndThemeRows();
+}
+
+// No card line is cut off at its top or bottom or runs past the card's side.
+void TestDocumentToolScreens::catalogueCardsShowWholeLines()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    const auto restoreLook = qScopeGuard([] { Screens::applyLook(false); });
+    ProviderContainer container(Screens::languageOverrides(language));
+    DocumentToolsPage page(container);
+    page.resize(1280, 800);
+    page.show();
+    auto *chinese = page.findChild<ToolCard *>(QStringLiteral("document_lite_tool_chinese_convert"));
+    QTRY_VERIFY(chinese && chinese->isVisible());
+    const QList<ToolCard *> cards = page.findChildren<ToolCard *>();
+    QVERIFY(cards.size() >= 15);
+    for (ToolCard *card : cards) {
+        for (const char *name : {"tool_card_title", "tool_card_description"}) {
+            auto *label = card->findChild<QLabel *>(QString::fromLatin1(name));
+            QVERIFY(label);
+            // A wrapping label needs the height of its text at its width.
+            const QSize needed = label->wordWrap()
+                                     ? QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()))
+                                     : label->sizeHint();
+            const QString where = card->objectName() + QLatin1Char(' ') + QString::fromLatin1(name);
+            QVERIFY2(needed.height() <= label->height(), qPrintable(where));
+            QVERIFY2(needed.width() <= label->width(), qPrintable(where));
+            QVERIFY2(label->text().count(QLatin1Char('\n')) <= 1, qPrintable(where));
+        }
+    }
+    QVERIFY(Screens::shoot(chinese->parentWidget()->parentWidget(),
+                           QStringLiteral("document_tools_cards_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
 }
 
 APP_TEST(TestDocumentToolScreens)

@@ -61,7 +61,7 @@ private Q_SLOTS:
     void initialTabs();
     void automationKeys();
     void typingTransforms();
-    void tabChangeKeepsOutput();
+    void tabChangeShowsThatTabsOwnOutput();
     void sameChipDoesNotRerun();
     void emptyOutputDisablesSaveAndCopy();
     void copyPutsOutputOnClipboard();
@@ -324,7 +324,7 @@ void TestTextTransformPage::typingTransforms()
     QCOMPARE(labelText(&page, "text_transform_input_count"), QStringLiteral("3 chars"));
 }
 
-void TestTextTransformPage::tabChangeKeepsOutput()
+void TestTextTransformPage::tabChangeShowsThatTabsOwnOutput()
 {
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     TextTransformPage page(container);
@@ -333,12 +333,23 @@ void TestTextTransformPage::tabChangeKeepsOutput()
     page.setCurrentTab(1);
     QCOMPARE(page.selectedTransform(), QStringLiteral("toTraditional"));
     QCOMPARE(labelText(&page, "text_transform_badge"), QStringLiteral("Simplified to Traditional"));
-    QCOMPARE(page.outputText(), QStringLiteral("汉字 ABC"));
+    // Nothing has run under this tab yet.
+    QCOMPARE(page.outputText(), QString());
+    QCOMPARE(labelText(&page, "text_transform_output_count"), QStringLiteral("0 chars"));
     page.findChild<QToolButton *>(QStringLiteral("text_transform_apply"))->click();
     QCOMPARE(page.outputText(), QStringLiteral("漢字 abc"));
-    // Back on a tab whose category holds the selection, nothing changes.
+    // Back on a tab whose category holds the selection, its own output is back.
     page.setCurrentTab(0);
     QCOMPARE(page.selectedTransform(), QStringLiteral("toUpperCase"));
+    QCOMPARE(page.outputText(), QStringLiteral("汉字 ABC"));
+    page.setCurrentTab(1);
+    QCOMPARE(page.outputText(), QStringLiteral("漢字 abc"));
+    // An output made from an earlier input is not shown again.
+    page.setCurrentTab(0);
+    inputOf(&page)->setPlainText(QStringLiteral("字 x"));
+    QCOMPARE(page.outputText(), QStringLiteral("字 X"));
+    page.setCurrentTab(1);
+    QCOMPARE(page.outputText(), QString());
 }
 
 void TestTextTransformPage::sameChipDoesNotRerun()
@@ -618,6 +629,11 @@ void TestTextTransformPage::screens()
             for (const QString &text : Screens::visibleTexts(&page))
                 QVERIFY2(!Screens::hasHan(text), qPrintable(text));
         }
+        // Another tab shows its own, still empty, output.
+        page.setCurrentTab(int(TextTransformTab::chinese));
+        QCOMPARE(page.outputText(), QString());
+        QCoreApplication::processEvents();
+        QVERIFY(Screens::shoot(&page, QStringLiteral("text_transform_switched_") + name.mid(15)));
     }
     Screens::applyLook(false);
 }

@@ -7,6 +7,7 @@
 #include "core/raster/raster_decoder.h"
 #include "core/state/providers.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_context_x.h"
 #include "core/widgets/tools/tool_style.h"
 #include "drop_events.h"
 #include "features/image_tools/data/services/code/code_matrix.h"
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void initialTab();
     void catalogueOpensBothTabs();
     void tabSwitchKeepsState();
+    void underlineMarksTheShownTab_data();
+    void underlineMarksTheShownTab();
     void contentDrivesPreviewAndSave();
     void swatchRowsShowWhole_data();
     void swatchRowsShowWhole();
@@ -162,6 +165,52 @@ void TestImageQrcodePage::tabSwitchKeepsState()
     QCOMPARE(page.decodeState().imagePath, picture);
     QCOMPARE(page.decodeTab()->shownText(), QStringLiteral("kept"));
     QVERIFY(page.decodeTab()->showsPicture());
+}
+
+void TestImageQrcodePage::underlineMarksTheShownTab_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("tab");
+    for (const bool dark : {false, true}) {
+        for (const int tab : {0, 1})
+            QTest::addRow("%s, tab %d", dark ? "dark" : "light", tab) << dark << tab;
+    }
+}
+
+// Only the shown tab is underlined, in the primary colour, in either theme.
+void TestImageQrcodePage::underlineMarksTheShownTab()
+{
+    QFETCH(bool, dark);
+    QFETCH(int, tab);
+    Screens::applyLook(dark);
+    const auto restoreLook = qScopeGuard([] { Screens::applyLook(false); });
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
+    ImageQRCodePage page(container, tab);
+    page.resize(1280, 860);
+    page.show();
+    QTabBar *tabs = page.findChild<QTabBar *>(QStringLiteral("qrcode_tabs"));
+    QVERIFY(tabs);
+    QCoreApplication::processEvents();
+    const QImage image = tabs->grab().toImage();
+    const QColor primary = ThemeContextX::of(&page).colorScheme.primary;
+    // The share of the tab's two bottom rows drawn in the primary colour.
+    const auto underlined = [&](int index) {
+        const QRect r = tabs->tabRect(index);
+        int near = 0, all = 0;
+        for (int y = r.bottom() - 1; y <= r.bottom(); ++y) {
+            for (int x = r.left() + 2; x < r.right() - 2; ++x) {
+                const QColor c = image.pixelColor(x * image.width() / tabs->width(), y * image.height() / tabs->height());
+                ++all;
+                if (qAbs(c.red() - primary.red()) + qAbs(c.green() - primary.green()) + qAbs(c.blue() - primary.blue()) < 60)
+                    ++near;
+            }
+        }
+        return double(near) / std::max(all, 1);
+    };
+    QVERIFY2(underlined(tab) > 0.8, qPrintable(QString::number(underlined(tab))));
+    QVERIFY2(underlined(1 - tab) < 0.1, qPrintable(QString::number(underlined(1 - tab))));
+    if (tab == 1)
+        QVERIFY(Screens::shoot(&page, QStringLiteral("image_qrcode_tabs_%1.png").arg(dark ? "dark" : "light")));
 }
 
 void TestImageQrcodePage::swatchRowsShowWhole_data()

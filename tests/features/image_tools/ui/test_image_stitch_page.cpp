@@ -23,6 +23,7 @@
 #include "features/image_tools/ui/widgets/output_folder_row.h"
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 #include "support/app_test.h"
+#include "support/feedback_frame.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
@@ -32,6 +33,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
@@ -129,6 +131,8 @@ private Q_SLOTS:
     void fullscreenNeedsSelection();
     void runWritesTheStitch();
     void runNeedsTwoAndAFolder();
+    void runShowsTheSavedNotice_data();
+    void runShowsTheSavedNotice();
     void failedRunReports();
     void closedPageStaysQuiet();
     void screenshots_data();
@@ -811,8 +815,8 @@ void TestImageStitchPage::runWritesTheStitch()
     QVERIFY(page.settingsPanel()->outputFolderRow()->hasCheckMark());
     const QStringList written = QDir(out).entryList(QDir::Files);
     QCOMPARE(written.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^stitch_\\d{13}_stitched\\.jpg$")).match(written[0]).hasMatch(),
-             qPrintable(written[0]));
+    // Named after the first picture, as the other tools name their results.
+    QCOMPARE(written, QStringList{QStringLiteral("a_stitched.jpg")});
     const auto picture = RasterDecoder::decodeFile(QDir(out).filePath(written[0]));
     QVERIFY(picture);
     QCOMPARE(picture->format, QByteArray("jpeg"));
@@ -821,7 +825,7 @@ void TestImageStitchPage::runWritesTheStitch()
     QVERIFY(done);
     QCOMPARE(done->severity, AppFeedbackSeverity::success);
     QCOMPARE(done->title, std::optional<QString>(QStringLiteral("拼接完成！")));
-    QCOMPARE(done->message, QStringLiteral("输出文件：") + QDir(out).filePath(written[0]));
+    QCOMPARE(done->message, QStringLiteral("已保存到 a_stitched.jpg"));
     QVERIFY(!page.isProcessing());
     QCOMPARE(m_platform.filePicker->folderRequests.size() >= 2, true);
 
@@ -829,6 +833,44 @@ void TestImageStitchPage::runWritesTheStitch()
     page.settingsPanel()->suffixField()->editor()->setText(QStringLiteral(" _mine "));
     waitForTask(page.doStitch());
     QVERIFY(lastImageToolFeedback(container)->message.endsWith(QStringLiteral("_mine.jpg")));
+}
+
+void TestImageStitchPage::runShowsTheSavedNotice_data()
+{
+    Screens::addLanguageAndThemeRows();
+}
+
+// The saved notice of the other tools under the page, and the folder picker
+// opening beside the pictures.
+void TestImageStitchPage::runShowsTheSavedNotice()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    const auto restoreLook = qScopeGuard([] { Screens::applyLook(false); });
+    QTemporaryDir dir;
+    const QString a = writeStitchPicture(dir, QStringLiteral("in/left.png"), {120, 80}, qRgb(250, 0, 0));
+    const QString b = writeStitchPicture(dir, QStringLiteral("in/right.png"), {120, 80}, qRgb(0, 0, 250));
+    ProviderContainer container(Screens::languageOverrides(language));
+    auto *page = new ImageStitchHorizontalPage(container);
+    FeedbackFrame frame(container, page, QSize(1280, 800));
+    waitForTask(page->addImageFiles({a, b}));
+    m_platform.filePicker->folderRequests.clear();
+    m_platform.filePicker->answers = {{dir.filePath(QStringLiteral("in"))}};
+    waitForTask(page->doStitch());
+    QCOMPARE(m_platform.filePicker->folderRequests.size(), 1);
+    QCOMPARE(m_platform.filePicker->folderRequests.first().initialDirectory, QFileInfo(a).absolutePath());
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("in/left_stitched.jpg"))));
+    const std::optional<AppFeedbackEvent> done = lastImageToolFeedback(container);
+    QVERIFY(done);
+    QCOMPARE(done->severity, AppFeedbackSeverity::success);
+    QVERIFY2(done->message.endsWith(QStringLiteral("left_stitched.jpg")), qPrintable(done->message));
+    QTRY_VERIFY(frame.barShown());
+    if (language == QLatin1String("en_US"))
+        QVERIFY2(!Screens::hasHan(done->message) && !Screens::hasHan(done->title.value_or(QString())),
+                 qPrintable(done->message));
+    QVERIFY(Screens::shoot(&frame.window, QStringLiteral("image_stitch_saved_%1.png")
+                                              .arg(QString::fromLatin1(QTest::currentDataTag()))));
 }
 
 void TestImageStitchPage::runNeedsTwoAndAFolder()
@@ -878,7 +920,7 @@ void TestImageStitchPage::closedPageStaysQuiet()
     waitForTask(std::move(run));
     settleImageToolWork();
     QVERIFY(!lastImageToolFeedback(container));
-    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("stitch_*")}, QDir::Files).size(), 1);
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("a_stitched*")}, QDir::Files).size(), 1);
 }
 
 void TestImageStitchPage::screenshots_data()

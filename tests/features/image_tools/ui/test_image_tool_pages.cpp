@@ -37,6 +37,7 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -126,6 +127,8 @@ private Q_SLOTS:
     void compressUnreadablePictureIsTranslated();
     void catalogueSearch_data();
     void catalogueSearch();
+    void catalogueSearchScreens_data();
+    void catalogueSearchScreens();
     void catalogueNavigation();
     void catalogueUnknownIdIsLogged();
     void compressWholeRun();
@@ -180,6 +183,12 @@ void TestImageToolPages::catalogueSearch_data()
                           << QStringList{"home_feature_strip_exif", "home_feature_exif_info"};
     QTest::newRow("logo") << QStringLiteral("logo") << QStringList{"图片水印", "二维码 / 条形码"}
                           << QStringList{"home_feature_image_watermark", "home_feature_qrcode_generate"};
+    // Other names of a tool: its id and its English name.
+    QTest::newRow("QR") << QStringLiteral("QR") << QStringList{"二维码 / 条形码"}
+                        << QStringList{"home_feature_qrcode_generate", "home_feature_batch_qrcode",
+                                       "home_feature_qrcode_decode"};
+    QTest::newRow("stitch") << QStringLiteral("Stitch") << QStringList{"图片合成"}
+                            << QStringList{"home_feature_stitch"};
     QTest::newRow("nothing") << QStringLiteral("zzz") << QStringList{} << QStringList{};
 }
 
@@ -202,12 +211,18 @@ void TestImageToolPages::catalogueSearch()
         shown << card->objectName();
     QCOMPARE(shown, tools);
     QVERIFY(!page.findChild<QWidget *>(QStringLiteral("image_tools_quick_actions"))->isVisible());
+    // No match says so instead of leaving the list blank.
+    auto *none = page.findChild<QLabel *>(QStringLiteral("image_tools_no_match"));
+    QCOMPARE(none != nullptr, tools.isEmpty());
+    if (none)
+        QCOMPARE(none->text(), QStringLiteral("没有匹配的工具"));
     if (query == QStringLiteral("压缩"))
         QCOMPARE(page.findChild<QLabel *>(QStringLiteral("image_tool_category_count"))->text(), QStringLiteral("2 个工具"));
     page.findChild<QAbstractButton *>(QStringLiteral("image_tools_search_clear"))->click();
     QCOMPARE(lite->query(), QString());
     QCOMPARE(categoryNames(&page).size(), 7);
     QVERIFY(page.findChild<QWidget *>(QStringLiteral("image_tools_quick_actions"))->isVisible());
+    QVERIFY(!page.findChild<QLabel *>(QStringLiteral("image_tools_no_match")));
     if (query == QStringLiteral("压缩")) {
         QTRY_VERIFY(page.findChild<QWidget *>(QStringLiteral("image_tool_category"))->isVisible());
         // The tool grids take the height of their tiles.
@@ -216,6 +231,40 @@ void TestImageToolPages::catalogueSearch()
                          qPrintable(QStringLiteral("%1 < %2").arg(grid->height()).arg(grid->heightForWidth(grid->width()))));
         page.grab().save(screenshotPath(QStringLiteral("image_tools_catalogue.png")));
     }
+}
+
+void TestImageToolPages::catalogueSearchScreens_data()
+{
+    Screens::addLanguageAndThemeRows();
+}
+
+// A search by another name of the tools, and one that finds nothing, as a
+// user sees them.
+void TestImageToolPages::catalogueSearchScreens()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    const auto restoreLook = qScopeGuard([] { Screens::applyLook(false); });
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    ProviderContainer container(Screens::languageOverrides(language));
+    ImageToolsPage page(container);
+    page.resize(1280, 800);
+    page.show();
+    page.litePage()->searchField()->setText(QStringLiteral("qr"));
+    QTRY_VERIFY(page.findChild<QWidget *>(QStringLiteral("home_feature_qrcode_decode")));
+    QCOMPARE(categoryNames(&page).size(), 1);
+    QVERIFY(Screens::shoot(&page, QStringLiteral("image_tools_search_qr_%1.png").arg(tag)));
+    page.litePage()->searchField()->setText(QStringLiteral("zzz"));
+    auto *none = page.findChild<QLabel *>(QStringLiteral("image_tools_no_match"));
+    QVERIFY(none);
+    QTRY_VERIFY(none->isVisible());
+    if (language == QLatin1String("en_US"))
+        QCOMPARE(none->text(), QStringLiteral("No tool matches"));
+    else
+        QCOMPARE(none->text(), language == QLatin1String("zh_TW") ? QStringLiteral("沒有匹配的工具")
+                                                                  : QStringLiteral("没有匹配的工具"));
+    QVERIFY(Screens::shoot(&page, QStringLiteral("image_tools_search_none_%1.png").arg(tag)));
 }
 
 void TestImageToolPages::catalogueNavigation()

@@ -8,7 +8,6 @@
 #include "core/raster/raster_transform.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
 
-#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtGui/QPainter>
 
@@ -129,12 +128,13 @@ ImageStitchResult ImageStitchService::stitch(const QList<StitchImage> &images, S
     std::optional<QRgb> background;
     if (backgroundColor)
         background = ImageServiceSupport::rgbaOf(*backgroundColor);
-    const QString millis = QString::number(QDateTime::currentMSecsSinceEpoch());
     const QString format = outputFormat.toLower();
     if (format != QLatin1String("jpg") && format != QLatin1String("jpeg") && format != QLatin1String("png"))
         return ImageStitchResult::failure(QStringLiteral("不支持的输出格式: ") + outputFormat);
-    const QString requested = QStringLiteral("stitch_") + millis + suffix + QLatin1Char('.') + format;
-    const QString name = LiteOutputFileTarget::normalizeFileName(format, QStringLiteral("stitch_") + millis, requested);
+    // Named after the first picture, as the other tools name their results;
+    // a taken name gets a counter when written.
+    const QString requested = LiteOutputFileTarget::fileNameFromInput(format, paths.value(0), suffix);
+    const QString name = LiteOutputFileTarget::normalizeFileName(format, QStringLiteral("stitch"), requested);
     return stitchByPaths(paths, direction, columns, spacing, background, unifiedWidth, unifiedHeight,
                          QDir(outputDir).filePath(name), quality);
 }

@@ -16,7 +16,8 @@ class ImageStitchService final
 public:
     static ImageStitchService &instance();
 
-    // Writes "stitch_<ms><suffix>.<format>" into outputDir.
+    // Writes "<first picture's stem><suffix>.<format>" into outputDir, under a
+    // free name.
     ImageStitchResult stitch(const QList<StitchImage> &images, StitchDirection direction, int columns, int spacing,
                              const std::optional<QColor> &backgroundColor, const QString &unifiedWidth,
                              const QString &unifiedHeight, const QString &outputDir, const QString &outputFormat,

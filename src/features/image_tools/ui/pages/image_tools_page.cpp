@@ -47,6 +47,19 @@
 
 namespace {
 
+// The English tables, read once on the first search.
+const I18nService &englishTables()
+{
+    static const I18nService tables = [] {
+        try {
+            return I18nService::load(tessaramundelion::common::LANGUAGE_EN_US);
+        } catch (const std::exception &) {
+            return I18nService();
+        }
+    }();
+    return tables;
+}
+
 // A clickable card: the catalogue's tool cards and quick actions.
 // A card that opens something: by click, or by Enter or Space once Tab has
 // reached it; the keyboard focus draws a ring around it.
@@ -345,15 +358,26 @@ QList<ImageToolCategory> ImageToolsLitePage::allCategories(const ThemeData &them
 QList<ImageToolCategory> ImageToolsLitePage::filteredCategories(const QList<ImageToolCategory> &all,
                                                                 const QString &query)
 {
-    if (query.isEmpty())
+    const QString needle = query.trimmed();
+    if (needle.isEmpty())
         return all;
-    const QString needle = query.toLower();
+    // A tool is also found by its other names: its id and its English name
+    // and description.
+    const I18nService &english = englishTables();
+    const auto matches = [&needle, &english](const ImageToolItem &tool) {
+        const QString key = QStringLiteral("image_tools.catalog.tool.") + tool.id;
+        const QStringList names{tool.name, tool.description, tool.id,
+                                english.tr(key + QStringLiteral(".name")),
+                                english.tr(key + QStringLiteral(".description"))};
+        return std::any_of(names.cbegin(), names.cend(),
+                           [&needle](const QString &name) { return name.contains(needle, Qt::CaseInsensitive); });
+    };
     QList<ImageToolCategory> filtered;
     for (const ImageToolCategory &category : all) {
         ImageToolCategory matching = category;
         matching.tools.clear();
         for (const ImageToolItem &tool : category.tools) {
-            if (tool.name.toLower().contains(needle) || tool.description.toLower().contains(needle))
+            if (matches(tool))
                 matching.tools << tool;
         }
         if (!matching.tools.isEmpty())
@@ -465,7 +489,18 @@ void ImageToolsLitePage::rebuildList()
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     const bool wide = m_builtWidthClass == 2;
     const bool narrow = m_builtWidthClass == 0;
-    for (const ImageToolCategory &category : filteredCategories(allCategories(m_theme, &m_container), m_query)) {
+    const QList<ImageToolCategory> shown = filteredCategories(allCategories(m_theme, &m_container), m_query);
+    if (shown.isEmpty()) {
+        auto *none = makeTextLabel(i18n::tr(&m_container, QStringLiteral("image_tools.full.no_match"),
+                                            QStringLiteral("没有匹配的工具")),
+                                   m_theme.textTheme.bodyMedium, semantic.textSecondary, m_list);
+        none->setObjectName(QStringLiteral("image_tools_no_match"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setWordWrap(true);
+        none->setContentsMargins(0, 48, 0, 48);
+        m_listLayout->addWidget(none);
+    }
+    for (const ImageToolCategory &category : shown) {
         auto *section = new QWidget(m_list);
         section->setObjectName(QStringLiteral("image_tool_category"));
         section->setProperty("categoryName", category.name);

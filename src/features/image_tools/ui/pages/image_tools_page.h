@@ -54,8 +54,9 @@ public:
     // Names and descriptions in the language of the container's tables (the
     // built-in Chinese without a container).
     static QList<ImageToolCategory> allCategories(const ThemeData &theme, ProviderContainer *container = nullptr);
-    // Categories holding a tool whose name or description contains the query
-    // (case-insensitive), each with only those tools; all for an empty query.
+    // Categories holding a tool whose name, description, id or English name or
+    // description contains the query (case-insensitive), each with only those
+    // tools; all for an empty query.
     static QList<ImageToolCategory> filteredCategories(const QList<ImageToolCategory> &all, const QString &query);
     // Opens the page of a tool id; false (and a debug line) for an unknown id.
     bool navigateToTool(const QString &id);

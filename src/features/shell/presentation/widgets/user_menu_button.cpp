@@ -213,15 +213,18 @@ QMenu *UserMenuButton::buildMenu()
     bold.setWeight(QFont::Bold);
     name->setFont(bold);
     headerText->addWidget(name);
-    auto *secondary = new QLabel(m_model.signedIn ? m_model.secondaryText
-                                                  : shellText(m_tables, QStringLiteral("auth.not_logged_in"),
-                                                              QStringLiteral("未登录")),
-                                 header);
-    secondary->setObjectName(QStringLiteral("user_menu_header_secondary"));
-    QFont small = secondary->font();
-    small.setPixelSize(12);
-    secondary->setFont(small);
-    headerText->addWidget(secondary);
+    const QString secondaryText =
+        m_model.signedIn ? m_model.secondaryText
+                         : shellText(m_tables, QStringLiteral("auth.not_logged_in"), QStringLiteral("未登录"));
+    // A signed-out user without a name already reads the sign-in state as the name.
+    if (secondaryText != m_model.displayName) {
+        auto *secondary = new QLabel(secondaryText, header);
+        secondary->setObjectName(QStringLiteral("user_menu_header_secondary"));
+        QFont small = secondary->font();
+        small.setPixelSize(12);
+        secondary->setFont(small);
+        headerText->addWidget(secondary);
+    }
     headerRow->addLayout(headerText, 1);
     labelAction(menu, header, QStringLiteral("user_menu_header"));
     menu->addSeparator();

@@ -243,11 +243,19 @@ QCoro::Task<> PdfMergePage::appendFiles(QList<std::pair<QString, qint64>> files)
     }
 }
 
+QString PdfMergePage::outputPickerStart() const
+{
+    // The chosen folder, else beside the first file.
+    if (m_outputDirectory)
+        return *m_outputDirectory;
+    return m_files.isEmpty() ? QString() : QFileInfo(m_files.constFirst().path).absolutePath();
+}
+
 QCoro::Task<> PdfMergePage::selectOutputDirectory()
 {
     QPointer<PdfMergePage> self(this);
     auto pick = pickDocumentFolder(i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"),
-                                            QStringLiteral("Select Output Folder")), m_outputDirectory.value_or(QString()));
+                                            QStringLiteral("Select Output Folder")), outputPickerStart());
     const std::optional<QString> folder = co_await pick;
     if (self && folder)
         mutate([this, folder] { m_outputDirectory = folder; });
@@ -335,7 +343,8 @@ QCoro::Task<> PdfMergePage::startMerge()
         std::optional<QString> folder = m_outputDirectory;
         if (!folder) {
             auto pick = pickDocumentFolder(i18n::tr(&container, QStringLiteral("document_tools.select_output_folder"),
-                                                    QStringLiteral("Select Output Folder")));
+                                                    QStringLiteral("Select Output Folder")),
+                                           outputPickerStart());
             folder = co_await pick;
             if (!self)
                 co_return;

@@ -56,6 +56,8 @@ Q_SIGNALS:
     void mergeFinished();
 
 private:
+    // Where the folder picker opens.
+    QString outputPickerStart() const;
     QCoro::Task<> appendFiles(QList<std::pair<QString, qint64>> files);
     void mutate(const std::function<void()> &change);
     void refresh();

@@ -76,6 +76,7 @@ TextTransformPage::TextTransformPage(ProviderContainer &container, TextTransform
     // Tab first, then its default transform: the tab's own change handler
     // would pick the default only on a category change.
     m_tabs->setCurrentIndex(int(initialTab));
+    m_shownTab = int(initialTab);
     m_selectedTransform = TextTransformCatalog::defaultTransform(initialTab);
     connect(m_tabs, &TextTransformTabStrip::currentChanged, this, &TextTransformPage::onTabChanged);
     m_options->showCategory(TextTransformCatalog::categoryOf(initialTab), m_selectedTransform);
@@ -194,10 +195,15 @@ void TextTransformPage::onTabChanged(int index)
     const auto tab = TextTransformTab(index);
     const QString category = TextTransformCatalog::categoryOf(tab);
     const TextTransformInfo *selected = TextTransformCatalog::find(m_selectedTransform);
-    // The output keeps the previous result until the next edit or choice.
     if (!selected || selected->category != category)
         m_selectedTransform = TextTransformCatalog::defaultTransform(tab);
     m_options->showCategory(category, m_selectedTransform);
+    // The output under a tab is that tab's own: empty until it runs there.
+    const QString input = m_input->toPlainText();
+    m_tabOutputs.insert(m_shownTab, {input, m_output->toPlainText()});
+    m_shownTab = index;
+    const TabOutput own = m_tabOutputs.value(index);
+    m_output->setPlainText(own.input == input ? own.output : QString());
     refresh();
 }
 

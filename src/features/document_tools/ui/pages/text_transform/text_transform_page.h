@@ -5,6 +5,7 @@
 #include "features/document_tools/ui/pages/text_transform/text_transform_catalog.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QHash>
 #include <QtWidgets/QWidget>
 
 class ProviderContainer;
@@ -69,6 +70,15 @@ private:
     QString m_selectedTransform = QStringLiteral("toUpperCase");
     bool m_settingInput = false;
     bool m_stacked = false;
+    // Each tab's last output and the input it came from; a tab shows its own
+    // output only while the input is still the same.
+    struct TabOutput
+    {
+        QString input;
+        QString output;
+    };
+    QHash<int, TabOutput> m_tabOutputs;
+    int m_shownTab = 0;
 
     TextTransformTabStrip *m_tabs = nullptr;
     TextTransformOptionStrip *m_options = nullptr;

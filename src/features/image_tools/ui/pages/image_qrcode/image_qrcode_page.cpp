@@ -72,7 +72,7 @@ ImageQRCodePage::ImageQRCodePage(ProviderContainer &container, int initialTab, Q
     , m_clock(&systemClock())
     , m_decodeStep(decodeOnWorker)
 {
-    keepThemeCurrent(this, m_theme);
+    keepThemeCurrent(this, m_theme, [this] { styleTabs(); });
     setObjectName(QStringLiteral("image_qrcode_page"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#image_qrcode_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
@@ -86,11 +86,13 @@ ImageQRCodePage::ImageQRCodePage(ProviderContainer &container, int initialTab, Q
     m_tabs = new QTabBar(this);
     m_tabs->setObjectName(QStringLiteral("qrcode_tabs"));
     m_tabs->setExpanding(false);
-    m_tabs->setDrawBase(true);
+    // The divider below is the base line; the shown tab is underlined.
+    m_tabs->setDrawBase(false);
     m_tabs->addTab(AppIcons::icon(QStringLiteral("qr_code"), m_theme.colorScheme.primary, 18),
                    qrText(m_container, "image_tools.qrcode.generate", "生成二维码"));
     m_tabs->addTab(AppIcons::icon(QStringLiteral("qr_code_scanner"), m_theme.colorScheme.primary, 18),
                    qrText(m_container, "image_tools.qrcode.decode", "识别二维码"));
+    styleTabs();
     auto *tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(16, 0, 16, 0);
     tabRow->addWidget(m_tabs);
@@ -117,6 +119,19 @@ ImageQRCodePage::ImageQRCodePage(ProviderContainer &container, int initialTab, Q
 }
 
 ImageQRCodePage::~ImageQRCodePage() = default;
+
+void ImageQRCodePage::styleTabs()
+{
+    if (!m_tabs)
+        return;
+    const ColorScheme &scheme = m_theme.colorScheme;
+    m_tabs->setStyleSheet(
+        QStringLiteral("QTabBar::tab { background: transparent; border: none; border-bottom: 2px solid transparent;"
+                       " padding: 8px 14px; color: %1; }"
+                       "QTabBar::tab:selected { border-bottom-color: %2; color: %2; }"
+                       "QTabBar::tab:hover:!selected { color: %3; }")
+            .arg(cssColor(scheme.onSurfaceVariant), cssColor(scheme.primary), cssColor(scheme.onSurface)));
+}
 
 int ImageQRCodePage::clampTab(int tab)
 {

@@ -75,6 +75,7 @@ private:
     QCoro::Task<> loadLogo(QString path);
     QCoro::Task<> loadDecodePicture(QString path, LatestRequestGuard::Ticket ticket);
     void refresh();
+    void styleTabs();
 
     ProviderContainer &m_container;
     ThemeData m_theme;

@@ -17,12 +17,14 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_preview.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_settings_panel.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_toolbar.h"
+#include "features/image_tools/ui/widgets/transform_page_parts.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/nested_drop_area.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSet>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -223,7 +225,11 @@ QCoro::Task<> ImageStitchHorizontalPage::addImageFiles(QStringList paths)
 QCoro::Task<> ImageStitchHorizontalPage::selectOutputDir()
 {
     QPointer<ImageStitchHorizontalPage> self(this);
-    auto pick = pickOutputFolder();
+    // The chosen folder, else beside the first picture.
+    QString start = m_settings.outputDir;
+    if (start.isEmpty() && !m_images.isEmpty())
+        start = QFileInfo(m_images.constFirst().path).absolutePath();
+    auto pick = pickOutputFolder(start);
     const std::optional<QString> folder = co_await pick;
     if (!self || !folder)
         co_return;
@@ -269,9 +275,8 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch()
             feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
                                     QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), error}}));
         } else {
-            feedback.success(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.output_file"),
-                                      QStringLiteral("输出文件：{path}"), {{QStringLiteral("path"), *result.outputPath}}),
-                             {.title = text("image_tools.stitch.complete", "拼接完成！")});
+            transform_page::reportSaved(m_container, result.outputPath,
+                                        text("image_tools.stitch.complete", "拼接完成！"));
         }
     } catch (...) {
         if (!self)

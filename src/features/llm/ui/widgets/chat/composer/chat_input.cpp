@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/uncaught_error.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -129,6 +130,8 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
     , m_initialText(std::move(initialText))
 {
     setObjectName(QStringLiteral("llm_chat_composer"));
+    // A failure notice must leave the typed text readable.
+    AppFeedbackListener::keepClearOfNotices(this);
     const ThemeData &theme = ThemeContextX::of(parent);
     m_outer = new QVBoxLayout(this);
     m_outer->setContentsMargins(12, 8, 12, 8);
