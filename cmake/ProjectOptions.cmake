@@ -177,9 +177,10 @@ function(add_feature name)
   endif()
 endfunction()
 
-# app_test(name SOURCES ... LIBS ... [GUI]): one Qt Test executable under CTest.
+# app_test(name SOURCES ... LIBS ... [MANUAL]): one Qt Test executable under CTest.
+# MANUAL builds it without registering it: run by hand, never in the suite.
 function(app_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "MANUAL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # test_main supplies main() for programs of APP_TEST classes.
   target_link_libraries(${name} PRIVATE project_options Qt6::Test ${ARG_LIBS} test_main)
@@ -187,6 +188,9 @@ function(app_test name)
   target_compile_options(${name} PRIVATE ${ORVANE_TEST_OPTIMIZE})
   target_precompile_headers(${name} REUSE_FROM project_pch_tests)
   orvane_use_unity(${name} BATCH ${ORVANE_TEST_UNITY_BATCH})
+  if(ARG_MANUAL)
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   # No stack dump on a crash: the debugger it starts cannot attach here and
   # hangs until the timeout, so a crash would read as a slow test.

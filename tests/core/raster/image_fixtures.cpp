@@ -13,8 +13,10 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 
 #include <exiv2/exiv2.hpp>
 
@@ -381,6 +383,7 @@ PixelDifference pixelDifference(const QImage &a, const QImage &b, QSize size, in
     const QImage x = prepared(a), y = prepared(b);
     PixelDifference difference;
     double sum = 0;
+    double squares = 0;
     qint64 outside = 0;
     for (int row = 0; row < size.height(); ++row) {
         const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
@@ -391,12 +394,16 @@ PixelDifference pixelDifference(const QImage &a, const QImage &b, QSize size, in
             for (int v : d) {
                 difference.max = std::max(difference.max, v);
                 sum += v;
+                squares += double(v) * v;
             }
             outside += *std::max_element(std::begin(d), std::end(d)) > tolerance;
         }
     }
     difference.mean = sum / (3.0 * std::max(1, size.width() * size.height()));
     difference.outside = double(outside) / std::max(1, size.width() * size.height());
+    const double meanSquare = squares / (3.0 * std::max(1, size.width() * size.height()));
+    difference.psnr = meanSquare == 0 ? std::numeric_limits<double>::infinity()
+                                      : 10 * std::log10(255.0 * 255.0 / meanSquare);
     return difference;
 }
 

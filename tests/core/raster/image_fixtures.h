@@ -74,13 +74,15 @@ QList<QByteArray> pngChunkTypes(const QByteArray &png, bool withIdat = true);
 std::pair<int, bool> pngDeflateHeader(const QByteArray &png);
 
 // How far two pictures are apart once both are scaled (smoothly) to `size`:
-// the largest channel difference of any pixel, the mean over all channels
-// and the share of pixels with a channel more than `tolerance` apart.
+// the largest channel difference of any pixel, the mean over all channels,
+// the share of pixels with a channel more than `tolerance` apart and the
+// PSNR in dB (infinite when equal). Transparent pixels count as shown on white.
 struct PixelDifference
 {
     int max = 0;
     double mean = 0;
     double outside = 0;
+    double psnr = 0;
 };
 PixelDifference pixelDifference(const QImage &a, const QImage &b, QSize size, int tolerance = 32);
 

@@ -149,7 +149,10 @@ private Q_SLOTS:
             auto *view = window.page->findChild<QPlainTextEdit *>(QStringLiteral("llm_document_preview_text"));
             QVERIFY(view);
             QVERIFY(view->isReadOnly());
-            QVERIFY(QFontInfo(view->font()).fixedPitch());
+            // What the reader sees: narrow and wide letters and digits take one width.
+            const QFontMetricsF metrics(view->font());
+            QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
+            QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('0')));
             QCOMPARE(view->toPlainText(), QString::fromUtf8(content));
         }
         auto *folder = window.page->findChild<QToolButton *>(QStringLiteral("llm_document_preview_open_directory"));

@@ -270,11 +270,21 @@ private Q_SLOTS:
         bar->setSliderDown(false);
         settleFrames();
         QVERIFY(!list->following());
-        const double held = view->offset();
+        // What the reader sees stays put: the message at the top of the view
+        // keeps its place. The offset itself may move, by what rows above
+        // measure against their estimate (which depends on the fonts).
+        const auto topRow = [view]() -> std::pair<int, int> {
+            for (int i = 0; i < view->messageCount(); ++i)
+                if (ChatMessageBubble *row = view->builtRow(i); row && row->geometry().bottom() >= 0)
+                    return {i, row->geometry().top()};
+            return {-1, 0};
+        };
+        const std::pair<int, int> held = topRow();
+        QVERIFY(held.first >= 0);
         for (int i = 0; i < 5; ++i)
             piece(QStringLiteral("More streamed text that grows the answer. ").repeated(8) + QStringLiteral("\n\n"));
-        QCOMPARE(view->offset(), held);
-        QVERIFY(view->maxExtent() > held + 400);
+        QCOMPARE(topRow(), held);
+        QVERIFY(view->maxExtent() > view->offset() + 400);
         auto *jump = list->findChild<QToolButton *>(QStringLiteral("llm_scroll_to_bottom"));
         QVERIFY(jump->isVisible());
 

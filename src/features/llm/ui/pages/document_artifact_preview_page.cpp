@@ -6,6 +6,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/navigation/navigator.h"
+#include "core/theme/monospace_font.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/utils/file_utils_providers.h"
@@ -18,7 +19,6 @@
 #include "platform/platform.h"
 
 #include <QtCore/QPointer>
-#include <QtGui/QFontDatabase>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -203,10 +203,7 @@ void DocumentArtifactPreviewPage::showText(const QString &content, bool truncate
         plain->setReadOnly(true);
         plain->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         plain->setFrameShape(QFrame::NoFrame);
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setFamilies({QStringLiteral("monospace"), mono.family()});
-        mono.setPixelSize(int(theme.textTheme.bodyMedium.size));
-        plain->setFont(mono);
+        plain->setFont(monospaceFont(int(theme.textTheme.bodyMedium.size)));
         plain->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; }")
                                  .arg(scheme.surface.name(), scheme.onSurface.name()));
         plain->setPlainText(content);

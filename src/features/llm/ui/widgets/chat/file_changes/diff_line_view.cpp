@@ -1,22 +1,12 @@
 #include "features/llm/ui/widgets/chat/file_changes/diff_line_view.h"
 
+#include "core/theme/monospace_font.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "features/llm/presentation/screens/file_change_rules.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
-
-QFont fileChangeMonospaceFont(int pixelSize)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Menlo"), QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
-                      QStringLiteral("Courier New"), QStringLiteral("monospace")});
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 FileDiffLineModel::FileDiffLineModel(Mode mode, QStringList lines, int rowCount, QObject *parent)
     : QAbstractListModel(parent), m_mode(mode), m_lines(std::move(lines)), m_rows(rowCount)
@@ -47,7 +37,7 @@ QVariant FileDiffLineModel::data(const QModelIndex &index, int role) const
 }
 
 FileDiffLineDelegate::FileDiffLineDelegate(QObject *parent)
-    : QStyledItemDelegate(parent), m_mono(fileChangeMonospaceFont(12)), m_number(fileChangeMonospaceFont(10))
+    : QStyledItemDelegate(parent), m_mono(monospaceFont(12)), m_number(monospaceFont(10))
 {
 }
 

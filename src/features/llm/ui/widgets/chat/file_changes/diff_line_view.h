@@ -74,6 +74,3 @@ private:
     FileDiffLineModel *m_model = nullptr;
     FileDiffLineDelegate *m_delegate = nullptr;
 };
-
-// The monospace face of the file-change views at a pixel size.
-QFont fileChangeMonospaceFont(int pixelSize);

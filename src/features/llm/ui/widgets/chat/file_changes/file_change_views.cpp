@@ -1,6 +1,7 @@
 #include "features/llm/ui/widgets/chat/file_changes/file_change_views.h"
 
 #include "core/i18n/i18n_service.h"
+#include "core/theme/monospace_font.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/controls/eliding_label.h"
@@ -76,7 +77,7 @@ public:
         m_layout->setSpacing(6);
         m_path = elidedLine(change.path, this);
         m_path->setObjectName(QStringLiteral("file_review_diff_path"));
-        QFont mono = fileChangeMonospaceFont(12);
+        QFont mono = monospaceFont(12);
         mono.setWeight(QFont::DemiBold);
         m_path->setFont(mono);
         m_path->setStyleSheet(QStringLiteral("color: %1;").arg(css(c.onSurface)));
@@ -370,7 +371,7 @@ QWidget *buildGitLogView(const I18nService &i18n, const QString &gitLog, QWidget
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         auto *hash = new QLabel(row);
-        QFont mono = fileChangeMonospaceFont(11);
+        QFont mono = monospaceFont(11);
         mono.setWeight(QFont::DemiBold);
         hash->setFont(mono);
         hash->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 1px 5px;")

@@ -4,6 +4,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/scaffold_messenger_x.h"
+#include "core/theme/monospace_font.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
@@ -66,7 +67,7 @@ QWidget *buildDiffPreview(const QString &text, int maxHeight, QWidget *parent)
     box->setReadOnly(true);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
-    box->setFont(fileChangeMonospaceFont(11));
+    box->setFont(monospaceFont(11));
     box->setPlainText(text);
     box->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 6px;"
                                       " padding: 8px; color: %3; }")
@@ -142,7 +143,7 @@ FileChangesSection::FileChangesSection(ProviderContainer &container, FileChanges
         row->addWidget(actionDot(colour, rowWidget));
         auto *path = file_changes::elidedLine(file_changes::cardRowPath(change), rowWidget);
         path->setObjectName(QStringLiteral("llm_file_changes_path"));
-        path->setFont(fileChangeMonospaceFont(11));
+        path->setFont(monospaceFont(11));
         path->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(ThemeContextX::of(this).colorScheme.onSurface)));
         row->addWidget(path, 1);
         auto *label = new QLabel(rowWidget);

@@ -1,0 +1,110 @@
+// The document and picture tools over every real PDF and picture the
+// documentation packages of `scripts/install-deps --real-files` install.
+// Not in the suite (it takes minutes): `scripts/test --real-files`, or
+//   QT_QPA_PLATFORM=offscreen build-test/tests/features/real_files/test_real_files
+// (REAL_FILES_JOBS sets how many files are worked on at once, REAL_FILES_MATCH
+// keeps only the paths that contain it).
+#include "core/log/app_log_service.h"
+#include "core/log/rotating_file_log_output.h"
+#include "features/real_files/real_file_tally.h"
+#include "features/real_files/real_pdf_checks.h"
+#include "features/real_files/real_picture_checks.h"
+#include "packages/pagewright/ffi/pdf_engine_bindings.h"
+#include "support/app_test.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QFutureWatcher>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
+#include <QtTest/QTest>
+
+#include <functional>
+
+namespace {
+
+// Runs every job on pool while this thread keeps its event loop going; says
+// how far it got every tenth of the way.
+void runOnPool(QThreadPool &pool, QList<std::function<void()>> &jobs, const char *what)
+{
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    const int step = std::max(1, int(jobs.size()) / 10);
+    QObject::connect(&watcher, &QFutureWatcher<void>::progressValueChanged, &loop, [&, step](int done) {
+        if (done % step == 0)
+            qInfo().noquote() << QStringLiteral("%1: %2/%3").arg(QLatin1String(what)).arg(done).arg(jobs.size());
+    });
+    watcher.setFuture(QtConcurrent::map(&pool, jobs, [](const std::function<void()> &job) { job(); }));
+    if (!watcher.isFinished())
+        loop.exec();
+}
+
+QStringList matching(QStringList paths)
+{
+    const QString part = qEnvironmentVariable("REAL_FILES_MATCH");
+    paths.removeIf([&](const QString &path) { return !path.contains(part); });
+    return paths;
+}
+
+} // namespace
+
+class TestRealFiles final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The whole corpus takes longer than Qt Test's five minutes per function.
+    TestRealFiles() { qputenv("QTEST_FUNCTION_TIMEOUT", "1800000"); }
+
+private Q_SLOTS:
+    void everyDocumentAndPictureThroughTheTools()
+    {
+        PdfEngineBindings::setSharedLibraryPath(QStringLiteral(PDF_ENGINE_PATH));
+        // The services log every step; only the summary belongs on the console.
+        AppLogService::instance().output().setConsoleSink([](const QStringList &) {});
+
+        const QStringList pdfs = matching(RealPdfs::find(QStringLiteral("/usr/share/doc")));
+        const QStringList pictures = matching(RealPictures::find(
+            {QStringLiteral("/usr/share/desktop-base"), QStringLiteral("/usr/share/doc/imagemagick-6-common")}));
+        if (pdfs.isEmpty() && pictures.isEmpty())
+            QSKIP("no real files: install them with scripts/install-deps --real-files");
+
+        QThreadPool pool;
+        const int jobs = qEnvironmentVariableIntValue("REAL_FILES_JOBS");
+        pool.setMaxThreadCount(jobs > 0 ? jobs : std::max(2, QThread::idealThreadCount()));
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        RealFileTally tally;
+        QElapsedTimer clock;
+        clock.start();
+
+        // First every PDF's count, so each merge takes pages of a file known to be readable.
+        QList<RealPdfs::Survey> surveys(pdfs.size());
+        QList<std::function<void()>> surveying;
+        for (qsizetype i = 0; i < pdfs.size(); ++i)
+            surveying.append([&, i] { surveys[i] = RealPdfs::survey(pdfs.at(i), tally); });
+        runOnPool(pool, surveying, "page counts");
+        QList<RealPdfs::Survey> usable;
+        for (const RealPdfs::Survey &survey : std::as_const(surveys))
+            if (survey.usable)
+                usable.append(survey);
+
+        QList<std::function<void()>> checking;
+        for (qsizetype i = 0; i < usable.size(); ++i)
+            checking.append([&, i] { RealPdfs::check(usable.at(i), usable.at((i + 1) % usable.size()), work.path(), tally); });
+        for (const QString &picture : pictures)
+            checking.append([&, picture] { RealPictures::check(picture, work.path(), tally); });
+        runOnPool(pool, checking, "files");
+
+        for (const QString &line : tally.detailLines())
+            qInfo().noquote() << line;
+        qInfo().noquote() << tally.psnrLine();
+        qInfo().noquote() << tally.summaryLine() + QStringLiteral(" in %1 s").arg(clock.elapsed() / 1000);
+        QVERIFY2(tally.failureCount() == 0, qPrintable(tally.summaryLine()));
+    }
+};
+
+APP_TEST(TestRealFiles)
+#include "test_real_files.moc"
