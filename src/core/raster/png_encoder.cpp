@@ -1,3 +1,8 @@
+// PNG through libpng, deflated in parallel: libpng's stored output is cut
+// into 2 MiB slices deflated on pool threads, about one per core in flight,
+// and joined in order into 1 MiB IDATs; a waiter runs a slice nobody has
+// started, so it never depends on a free pool thread.
+
 #include "core/raster/raster_encoder.h"
 
 #include "base/errors.h"

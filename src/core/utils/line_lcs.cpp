@@ -1,3 +1,13 @@
+// The line LCS (Myers) of the diff page and the file-change review. Lines
+// get integer ids (each distinct line hashed once); lines found on one side
+// only are left out of the search (the walk back keeps the table's tie rule
+// across them); the walk recomputes the edit levels a segment of 128 at a
+// time from kept ones, so memory grows with the lines plus D × 128 for D
+// edits. A search past its bound (about D² / 4 positions among the shared
+// lines) throws ArgumentError instead of running on. splitLinesOver gives
+// lines that point into their text (the diff page's right side); callers
+// copy what they keep.
+
 #include "core/utils/line_lcs.h"
 
 #include "base/errors.h"

@@ -1,3 +1,9 @@
+// One counter, TextCounter, for typed texts and files alike: it is fed UTF-16
+// units (analyze) or UTF-8 bytes block by block (analyzeFile, memory bounded
+// by the distinct words). Only the four-character Chinese windows are counted
+// while reading; the two- and three-character ones are derived at the end,
+// with the same counts and order as counting them all would give.
+
 #include "features/document_tools/data/services/document_stats_service.h"
 
 #include "features/document_tools/data/services/text_rules.h"

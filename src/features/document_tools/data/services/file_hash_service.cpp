@@ -1,3 +1,7 @@
+// The five digests of a file at once: one thread per digest over a ring of
+// shared 2 MiB chunks that one reader fills once (OpenSSL EVP; CRC-32 through
+// libdeflate).
+
 #include "features/document_tools/data/services/file_hash_service.h"
 
 #include "base/errors.h"

@@ -1,3 +1,20 @@
+// The transforms on UTF-8 bytes, for runOnFile (text_transform_files.cpp).
+// The eight character-by-character transforms and the stripping of HTML tags
+// (an open tag's bytes held until its ">") and of blank lines (a line's
+// leading white space held) stream through Utf8CharacterTransform; sorting,
+// reversing and numbering lines work on the mapped file and keep UTF-16
+// order (utf16Less). All but removing white space check a block first
+// (isWholeUtf8, 32 bytes at a time); the number and letter filters then keep
+// or drop bytes (filterBytes). Case mapping and trimming go 32 bytes at a time
+// through runs without a character that may change case (mapAsciiCaseRun) or
+// be white space (copyRunWithoutWhitespace), one character at a time
+// otherwise. Those three are built twice (target_clones: AVX2 and plain
+// x86-64).
+// Case mapping on bytes holds only because each character maps on its own
+// and the lead bytes a run passes belong to characters without case (the
+// test utf8CaseOfEveryCharacter guards both): add no mapping that depends on
+// context.
+
 #include "features/document_tools/data/services/text_transform_service.h"
 
 #include "features/document_tools/data/services/text_rules.h"
