@@ -58,6 +58,21 @@ private:
 QString exceptionTypeName(const std::exception &error);
 QString exceptionTypeName(const std::exception_ptr &error);
 
+// The failure held by error when it is an E (or derives from one), else
+// nullptr. The object lives as long as error holds it.
+template <typename E> const E *exceptionAs(const std::exception_ptr &error)
+{
+    if (!error)
+        return nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (const E &e) {
+        return &e;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 // The text form of an error as its owner prints it: "Bad state: " and the
 // message for a StateError, "Exception: " and the message (or what()) for any
 // other exception, empty for anything else.

@@ -5,6 +5,8 @@
 #include <QtCore/QMutex>
 #include <QtCore/QMutexLocker>
 
+#include <cstdio>
+
 namespace {
 
 QMutex &sinkMutex()
@@ -41,6 +43,7 @@ void reportUncaughtAsyncError(std::exception_ptr error)
             logUncaught(error);
     } catch (...) {
         // A failing handler must not turn one lost error into a crash.
+        std::fputs("orvane: the uncaught error handler failed\n", stderr);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/log/log.h"
 #include "core/services/settings_grpc_service.h"
 #include "core/services/user_preference_store_provider.h"
 #include "platform/platform.h"
@@ -119,6 +120,7 @@ QString tr(ProviderContainer *container, const QString &key, const QString &fall
             if (tables)
                 return tables->tr(key, fallback, args);
         } catch (const std::exception &) {
+            Log::w(QStringLiteral("翻译表读取失败，使用内置文本"), LogError(std::current_exception()));
         }
     }
     return fallbackText(key, fallback, args);

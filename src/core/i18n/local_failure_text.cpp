@@ -35,6 +35,7 @@ QString localFailureText(ProviderContainer *container, const std::exception_ptr 
         key = "common.local_failure.file_access";
         fallback = "无法访问“{file}”，请检查文件是否存在以及访问权限";
     } catch (...) {
+        key = "common.local_failure.other"; // anything else: the generic sentence
     }
     Log::w(QStringLiteral("本地处理失败: ") + exceptionTypeName(error) + QStringLiteral(": ")
            + exceptionTextForm(error));

@@ -1,6 +1,7 @@
 #include "core/update/client_update_service.h"
 
 #include "base/errors.h"
+#include "core/log/log.h"
 #include "core/update/bounded_process.h"
 #include "core/update/node_agent_supervisor.h"
 #include "core/update/update_config.h"
@@ -102,6 +103,7 @@ QCoro::Task<QString> ClientUpdateService::installedVersion()
         co_return installedVersionFromStatus(document.isObject() ? QJsonValue(document.object())
                                                                  : QJsonValue(document.array()));
     } catch (const std::exception &) {
+        Log::w(QStringLiteral("读取本地服务版本失败"), LogError(std::current_exception()));
     }
     co_return fallback;
 }

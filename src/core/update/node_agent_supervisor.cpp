@@ -39,6 +39,7 @@ QCoro::Task<bool> sendSignal(QString signal, qint64 pid)
         const ProcessResult result = co_await run;
         co_return result.exitCode == 0;
     } catch (const AppException &) {
+        Log::w(QStringLiteral("[NodeAgentSupervisor] kill 命令无法运行"), LogError(std::current_exception()));
     }
     co_return false;
 }
@@ -122,7 +123,9 @@ QCoro::Task<std::optional<ProcessResult>> NodeAgentSupervisor::runServiceCommand
         auto run = runBoundedProcess(program, commandArguments);
         co_return co_await run;
     } catch (const ProcessStartError &) {
+        Log::w(QStringLiteral("[NodeAgentSupervisor] 后台服务命令无法启动"), LogError(std::current_exception()));
     } catch (const TimeoutError &) {
+        Log::w(QStringLiteral("[NodeAgentSupervisor] 后台服务命令超时"), LogError(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -141,6 +144,7 @@ QCoro::Task<std::optional<NodeAgentBackgroundServiceStatus>> NodeAgentSupervisor
     try {
         co_return NodeAgentBackgroundServiceStatus::fromJson(document.object());
     } catch (const FormatError &) {
+        Log::w(QStringLiteral("[NodeAgentSupervisor] 后台服务状态无法解析"), LogError(std::current_exception()));
     }
     co_return std::nullopt;
 }

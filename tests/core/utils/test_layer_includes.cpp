@@ -176,6 +176,21 @@ void writeLayerIncludeFile(const QString &root, const QString &path, const QByte
     QCOMPARE(file.write(text), qint64(text.size()));
 }
 
+// Lines of the catch blocks in text that hold nothing but white space and
+// comments: a failure swallowed without a word.
+QList<int> silentCatchLines(const QString &text)
+{
+    static const QRegularExpression silent(
+        QStringLiteral(R"(catch\s*\([^)]*\)\s*\{(\s*(//[^\n]*\n\s*|/\*.*?\*/\s*)*)\})"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QList<int> lines;
+    for (auto m = silent.globalMatch(text); m.hasNext();) {
+        const auto match = m.next();
+        lines << int(text.left(match.capturedStart()).count(QLatin1Char('\n'))) + 1;
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestLayerIncludes final : public QObject
@@ -192,6 +207,9 @@ private Q_SLOTS:
     void sourceTreeIncludesPointDown();
     void guiFreeLayersIncludeNoWidgetHeader();
     void providerHeadersOnlyDeclare();
+    void silentCatch_data();
+    void silentCatch();
+    void sourceTreeSwallowsNoFailure();
 };
 
 void TestLayerIncludes::layerOfPath_data()
@@ -351,6 +369,46 @@ void TestLayerIncludes::providerHeadersOnlyDeclare()
         }
     }
     QVERIFY2(headers > 500, qPrintable(QString::number(headers)));
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(QLatin1Char('\n'))));
+}
+
+void TestLayerIncludes::silentCatch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("lines");
+    QTest::newRow("empty") << "try {\n  f();\n} catch (...) {\n}\n" << QList<int>{3};
+    QTest::newRow("one line") << "try { f(); } catch (...) { }" << QList<int>{1};
+    QTest::newRow("comment only") << "try { f(); }\ncatch (const E &) {\n  // fine\n}\n" << QList<int>{2};
+    QTest::newRow("block comment") << "try { f(); } catch (...) { /* later */ }" << QList<int>{1};
+    QTest::newRow("second of two") << "try { f(); } catch (const A &) { g(); } catch (...) {}" << QList<int>{1};
+    QTest::newRow("logged") << "try { f(); } catch (...) {\n  // why\n  Log::w(x);\n}" << QList<int>{};
+    QTest::newRow("returns") << "try { f(); } catch (...) { return {}; }" << QList<int>{};
+    QTest::newRow("nested block") << "try { f(); } catch (...) { if (a) { b(); } }" << QList<int>{};
+}
+
+void TestLayerIncludes::silentCatch()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, lines);
+    QCOMPARE(silentCatchLines(text), lines);
+}
+
+// A caught failure is handled, logged or turned into a value, never dropped.
+void TestLayerIncludes::sourceTreeSwallowsNoFailure()
+{
+    const QString src = QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR);
+    QStringList found;
+    int files = 0;
+    QDirIterator it(src, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        ++files;
+        for (int line : silentCatchLines(QString::fromUtf8(file.readAll())))
+            found << QStringLiteral("%1:%2").arg(QDir(src).relativeFilePath(path)).arg(line);
+    }
+    QVERIFY2(files > 1000, qPrintable(QString::number(files)));
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(QLatin1Char('\n'))));
 }
 

@@ -36,6 +36,7 @@ QString publicErrorMessage(const std::exception_ptr &error)
         } catch (const std::exception &e) {
             return publicErrorMessage(e);
         } catch (...) {
+            return localizedPublicMessage(commonPublicFailureFromError(nullptr));
         }
     }
     return localizedPublicMessage(commonPublicFailureFromError(nullptr));

@@ -70,6 +70,7 @@ std::optional<AccessBlock> AccessBlock::fromError(const std::exception_ptr &erro
         // Classified by kind like a common failure: its fixed text holds no marker.
         return blockOf(reasonOfKind(failure.kind()), spaceId, failure.safeFallbackMessage());
     } catch (...) {
+        return fromText(exceptionTextForm(error), spaceId);
     }
     return fromText(exceptionTextForm(error), spaceId);
 }

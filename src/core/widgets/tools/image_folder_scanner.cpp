@@ -1,6 +1,7 @@
 #include "core/widgets/tools/image_folder_scanner.h"
 
 #include "base/errors.h"
+#include "core/log/log.h"
 #include "core/widgets/tools/tool_style.h"
 
 #include <QtCore/QFile>
@@ -92,6 +93,7 @@ QStringList ImageFolderScanner::scanKeepingFound(const QString &folder, const QS
              });
     } catch (const FileSystemError &) {
         // What was listed before the error stands.
+        Log::w(QStringLiteral("图片文件夹未能读完"), LogError(std::current_exception()));
     }
     return found;
 }

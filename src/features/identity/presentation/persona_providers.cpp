@@ -1,5 +1,6 @@
 #include "features/identity/presentation/persona_providers.h"
 
+#include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "protocol/wire/request_ids.h"
@@ -111,14 +112,11 @@ QCoro::Task<bool> PersonaController::save(PersonaDraft draft)
     }
     std::optional<PersonaSnapshot> kept = held;
     PersonaPhase phase = PersonaPhase::failed;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const IdentityFailure &identity) {
-        if (identity.reason() == IdentityFailureReason::profileGenerationMismatch)
+    if (const auto *identity = exceptionAs<IdentityFailure>(failure)) {
+        if (identity->reason() == IdentityFailureReason::profileGenerationMismatch)
             kept.reset();
-        else if (identity.reason() == IdentityFailureReason::revisionConflict)
+        else if (identity->reason() == IdentityFailureReason::revisionConflict)
             phase = PersonaPhase::conflict;
-    } catch (...) {
     }
     setState(PersonaState{phase, kept, failure});
     co_return false;

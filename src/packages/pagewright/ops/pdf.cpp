@@ -1,5 +1,6 @@
 #include "packages/pagewright/ops/pdf.h"
 
+#include "core/log/log.h"
 #include "base/errors.h"
 #include "packages/pagewright/bridge/shared_bridge.h"
 #include "packages/pagewright/ops/pdf_doc.h"
@@ -24,6 +25,7 @@ PdfTask<std::shared_ptr<PdfDoc>> openPdfDoc(std::shared_ptr<SharedBridge> bridge
                     const auto disposing = handle->dispose();
                     co_await disposing;
                 } catch (...) {
+                    Log::w(QStringLiteral("[Pagewright] 文档未能释放"), LogError(std::current_exception()));
                 }
                 std::rethrow_exception(failure);
             }
@@ -51,6 +53,7 @@ PdfTask<std::shared_ptr<PdfEditor>> openPdfEditor(std::shared_ptr<SharedBridge> 
                     const auto disposing = doc->dispose();
                     co_await disposing;
                 } catch (...) {
+                    Log::w(QStringLiteral("[Pagewright] 文档未能释放"), LogError(std::current_exception()));
                 }
                 std::rethrow_exception(failure);
             }

@@ -1,5 +1,6 @@
 #include "features/classifier_manager/presentation/widgets/review_detail_dialog.h"
 
+#include "core/log/log.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
@@ -188,6 +189,7 @@ QCoro::Task<> ReviewDetailDialog::vote(bool approve)
         co_await std::move(call);
         succeeded = true;
     } catch (...) {
+        Log::w(QStringLiteral("审核投票失败"), LogError(std::current_exception()));
     }
     if (succeeded) {
         ScaffoldMessengerX::showSuccess(container,

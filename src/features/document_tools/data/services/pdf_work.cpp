@@ -215,6 +215,7 @@ std::exception_ptr withSinkCause(const std::exception_ptr &error, const FileSink
                 return own;
         }
     } catch (...) {
+        return error;
     }
     return error;
 }
@@ -434,6 +435,7 @@ PdfResult PdfResult::fail(QString error, const std::exception_ptr &cause, const 
         if (!e.path().isEmpty())
             failure.path = e.path();
     } catch (...) {
+        failure.kind = PdfFailureKind::other; // unexpected: the generic text, the cause in the log
     }
     r.failure = failure;
     return r;

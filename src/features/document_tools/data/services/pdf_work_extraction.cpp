@@ -1,5 +1,6 @@
 #include "features/document_tools/data/services/pdf_work.h"
 
+#include "core/log/log.h"
 #include "base/errors.h"
 #include "core/async/background.h"
 #include "features/document_tools/data/services/pdf_work_parts.h"
@@ -207,6 +208,7 @@ public:
             try {
                 co_await task;
             } catch (...) {
+                Log::w(QStringLiteral("PDF 编辑器未能关闭"), LogError(std::current_exception()));
             }
         }
         m_disposing.clear();

@@ -1,5 +1,6 @@
 #include "features/environment/software/presentation/software_repair_flow.h"
 
+#include "core/log/log.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/environment/presentation/providers/environment_providers.h"
@@ -182,6 +183,7 @@ QCoro::Task<> runSoftwareRepair(ProviderContainer &c, QPointer<QWidget> guide, Q
         co_await progress;
         co_return;
     } catch (...) {
+        Log::w(QStringLiteral("组件修复未能完成"), LogError(std::current_exception()));
     }
     if (guide)
         ScaffoldMessengerX::showError(c, text(c, "environment.software.service_unreachable", "无法连接本地处理服务，请稍后重试"));

@@ -23,6 +23,7 @@ QString imageLoadErrorText(const std::exception_ptr &error)
     } catch (const std::exception &e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {
+        return {};
     }
     return {};
 }

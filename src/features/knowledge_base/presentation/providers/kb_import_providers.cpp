@@ -1,3 +1,4 @@
+#include "core/log/log.h"
 #include "features/knowledge_base/presentation/providers/kb_import_providers.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@ QCoro::Task<UploadResult> submitFiles(KBImportOperations &service, QList<Pending
             const BatchSubmitResult result = co_await std::move(sending);
             co_return uploadResultOf(result);
         } catch (const std::exception &) {
+            Log::w(QStringLiteral("文件导入提交失败，将重试"), LogError(std::current_exception()));
         }
     }
     UploadResult failed;
@@ -52,6 +54,7 @@ QCoro::Task<UploadResult> streamSubmitDirectory(KBImportOperations &service, QSt
             const BatchSubmitResult result = co_await std::move(sending);
             co_return uploadResultOf(result);
         } catch (const std::exception &) {
+            Log::w(QStringLiteral("目录导入提交失败，将重试"), LogError(std::current_exception()));
         }
         lastProduced = produced->load();
     }

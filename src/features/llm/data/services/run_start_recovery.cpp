@@ -1,5 +1,6 @@
 #include "features/llm/data/services/run_start_recovery.h"
 
+#include "core/log/log.h"
 #include "core/connection/grpc_transport_error.h"
 #include "protocol/llm/run_requests.h"
 #include "protocol/llm/wire_text.h"
@@ -98,6 +99,7 @@ QCoro::Task<llmpb::Run> RunStartRecovery::reconcile(Entry entry, Lookup lookup)
                 match = reply.run();
         } catch (...) {
             // A failed lookup is one more miss.
+            Log::w(QStringLiteral("[LLM] 运行查询失败"), LogError(std::current_exception()));
         }
         if (match) {
             forget(entry);

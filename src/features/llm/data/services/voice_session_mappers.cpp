@@ -151,6 +151,7 @@ speechpb::VoiceRealtimeEndpointFailureReason voiceEndpointFailureReason(std::exc
     } catch (const PlatformException &failure) {
         return endpointFailureReason(VoiceEndpointFailureKind::other, failure.code());
     } catch (...) {
+        return endpointFailureReason(VoiceEndpointFailureKind::other);
     }
     return endpointFailureReason(VoiceEndpointFailureKind::other);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/errors.h"
+#include "core/log/log.h"
 #include "core/async/async_result.h"
 #include "core/async/stream.h"
 #include "features/llm/media/audio/audio_endpoint_devices.h"
@@ -156,6 +157,7 @@ QCoro::Task<> bestEffortAudioCleanup(Step step)
             co_await task;
         }
     } catch (...) {
+        Log::w(QStringLiteral("[Audio] 清理步骤失败"), LogError(std::current_exception()));
     }
 }
 

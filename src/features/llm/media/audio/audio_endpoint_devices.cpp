@@ -1,5 +1,6 @@
 #include "features/llm/media/audio/audio_endpoint_devices.h"
 
+#include "core/log/log.h"
 #include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "features/llm/domain/models/enum_text.h"
@@ -104,6 +105,7 @@ QCoro::Task<> runSafely(AudioDeviceChangeHub::Listener listener)
         co_await task;
     } catch (...) {
         // One failing listener never stops the others.
+        Log::w(QStringLiteral("[Audio] 设备变化监听失败"), LogError(std::current_exception()));
     }
 }
 

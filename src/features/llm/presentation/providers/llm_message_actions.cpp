@@ -266,13 +266,13 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::consumeNewRun(
         if (!isCurrentProject(project.id)) {
             if (!context->outcome)
                 context->outcome = MessageSendOutcome::superseded;
-        } else if (!started && owned && message_list::errorAs<RunStartUnconfirmed>(failure)) {
+        } else if (!started && owned && exceptionAs<RunStartUnconfirmed>(failure)) {
             if (!context->outcome)
                 context->outcome = MessageSendOutcome::interrupted;
             handleStreamError(failure, context->assistantId, context->assistant);
         } else if (!started && owned) {
             publish(previous);
-            const CommonPublicFailure *publicFailure = message_list::errorAs<CommonPublicFailure>(failure);
+            const CommonPublicFailure *publicFailure = exceptionAs<CommonPublicFailure>(failure);
             if (publicFailure && publicFailure->kind() == CommonPublicFailureKind::notFound) {
                 setGenerating(false);
                 try {
@@ -391,7 +391,7 @@ void MessageListNotifier::onSendError(const std::shared_ptr<SendContext> &contex
     if (!context->streamFailed && ownsRun(context->project.id, context->owner)) {
         if (!context->outcome) {
             context->outcome
-                = message_list::errorAs<RunWatchException>(error) ? MessageSendOutcome::interrupted : MessageSendOutcome::failed;
+                = exceptionAs<RunWatchException>(error) ? MessageSendOutcome::interrupted : MessageSendOutcome::failed;
         }
         context->scheduler->cancel();
         handleStreamError(error, context->assistantId, context->assistant);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/log/log.h"
 #include "features/llm/domain/models/chat/chat_message.h"
 
@@ -19,24 +20,9 @@ inline const TaggedLogger &logger()
 
 inline QString describe(const std::exception_ptr &error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) { }
+    if (const auto *e = exceptionAs<std::exception>(error))
+        return QString::fromUtf8(e->what());
     return QStringLiteral("unknown error");
-}
-
-template <typename E> const E *errorAs(const std::exception_ptr &error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const E &e) {
-        return &e; // the exception object lives as long as the pointer
-    } catch (...) { }
-    return nullptr;
 }
 
 inline ChatMessage streamingAssistant(const QString &id, const QDateTime &timestamp)

@@ -328,7 +328,7 @@ void MessageListNotifier::handleStreamError(
 {
     message_list::logger().e(QStringLiteral("[CATCH] 流式对话异常: ") + message_list::describe(error), LogError(error));
     ChatMessage next;
-    if (const RunWatchException *watch = message_list::errorAs<RunWatchException>(error)) {
+    if (const RunWatchException *watch = exceptionAs<RunWatchException>(error)) {
         next = message.copyWith({ .isStreaming = false,
             .status = MessageStatus::connectionInterrupted,
             .errorMessage = std::nullopt,

@@ -115,6 +115,7 @@ QCoro::Task<> RepoSyncNotifier::checkStatus()
         if (mounted())
             setState(status);
     } catch (...) {
+        skillToolLogger().w(QStringLiteral("技能仓库未能同步"), LogError(std::current_exception()));
     }
 }
 
@@ -262,6 +263,7 @@ QCoro::Task<std::optional<MCPFeatureFailure>> WebSearchConfigNotifier::save(WebS
             setState(WebSearchConfigState{.config = saved});
         co_return std::nullopt;
     } catch (...) {
+        skillToolLogger().w(QStringLiteral("网络搜索设置未能保存"), LogError(std::current_exception()));
     }
     reportFailure(MCPFeatureFailure::saveWebSearch);
     co_return MCPFeatureFailure::saveWebSearch;

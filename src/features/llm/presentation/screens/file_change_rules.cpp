@@ -1,5 +1,6 @@
 #include "features/llm/presentation/screens/file_change_rules.h"
 
+#include "core/log/log.h"
 #include "base/errors.h"
 #include "core/i18n/i18n_service.h"
 #include "core/utils/format_utils.h"
@@ -228,6 +229,7 @@ FallbackDiff buildFallbackDiff(const FileChangeItem &change, qint64 maxTableCell
                     false};
         } catch (const ArgumentError &) {
             // Too large to compare: the new text is listed whole below.
+            Log::i(QStringLiteral("文件改动过大，无法逐行比较"));
         }
     }
     QStringList lines;

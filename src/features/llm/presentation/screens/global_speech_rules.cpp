@@ -84,6 +84,7 @@ GlobalSpeechText answerFailureText(const std::exception_ptr &error)
     } catch (const TimeoutError &) {
         return {"llm.voice.status.tts_timeout", "回答已生成，但未收到播报终态，已恢复唤醒"};
     } catch (...) {
+        return {"llm.voice.status.tts_failed", "回答已生成但未播报，已恢复唤醒"};
     }
     return {"llm.voice.status.tts_failed", "回答已生成但未播报，已恢复唤醒"};
 }

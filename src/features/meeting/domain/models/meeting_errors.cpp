@@ -1,5 +1,6 @@
 #include "features/meeting/domain/models/meeting_errors.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/i18n/language_providers.h"
@@ -61,16 +62,11 @@ MeetingError rootOf(const MeetingError &error)
 
 const clientpb::Error *recordOf(const std::exception_ptr &error, clientpb::Error &storage)
 {
-    if (!error)
+    const auto *record = exceptionAs<clientpb::Error>(error);
+    if (!record)
         return nullptr;
-    try {
-        std::rethrow_exception(error);
-    } catch (const clientpb::Error &record) {
-        storage = record;
-        return &storage;
-    } catch (...) {
-    }
-    return nullptr;
+    storage = *record;
+    return &storage;
 }
 
 std::optional<AccessBlock> blockOfMeetingError(const MeetingError &root, const QString &spaceId)
@@ -169,12 +165,8 @@ std::optional<AccessBlock> meetingAccessBlockFromError(const MeetingError &error
         return std::nullopt;
     const MeetingError root = rootOf(error);
     if (const std::exception_ptr *rootException = root.exception()) {
-        try {
-            std::rethrow_exception(*rootException);
-        } catch (const MeetingAccessBlockedException &blocked) {
-            return copyAccessBlock(blocked.block(), std::nullopt, QString(), spaceId);
-        } catch (...) {
-        }
+        if (const auto *blocked = exceptionAs<MeetingAccessBlockedException>(*rootException))
+            return copyAccessBlock(blocked->block(), std::nullopt, QString(), spaceId);
     }
     const auto block = blockOfMeetingError(root, spaceId);
     if (!block)

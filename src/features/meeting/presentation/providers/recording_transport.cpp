@@ -295,6 +295,7 @@ QCoro::Task<> RecordingController::continueLocalCandidateDrain(AsyncResult<void>
     try {
         co_await previous;
     } catch (...) {
+        logger().w(QStringLiteral("上一轮候选地址处理失败"), LogError(std::current_exception()));
     }
     std::exception_ptr failure;
     try {
@@ -401,6 +402,7 @@ QCoro::Task<> RecordingController::resetTransportQuietly()
         auto reset = resetTransport();
         co_await reset;
     } catch (...) {
+        logger().w(QStringLiteral("传输重置失败"), LogError(std::current_exception()));
     }
 }
 
@@ -416,6 +418,7 @@ QCoro::Task<> RecordingController::performReset(quint64 serial)
                 auto finishing = control(meetingpb::MEETING_LIVE_CONTROL_TYPE_FINISH);
                 co_await finishing;
             } catch (...) {
+                logger().w(QStringLiteral("结束会议失败"), LogError(std::current_exception()));
             }
         }
         if (!m_endpointDisposalRequested) {

@@ -1,5 +1,6 @@
 #include "features/shell/presentation/widgets/user_menu_account_dialogs.h"
 
+#include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -221,13 +222,8 @@ QCoro::Task<> switchSpace(ProviderContainer &container, QWidget *context, QStrin
         feedback(container).success(text(container, QStringLiteral("user_menu.switched_to"), {}, {{QStringLiteral("label"), label}}));
         co_return;
     }
-    bool spaceUnavailable = false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const IdentityFailure &error) {
-        spaceUnavailable = error.reason() == IdentityFailureReason::spaceUnavailable;
-    } catch (...) {
-    }
+    const auto *identity = exceptionAs<IdentityFailure>(failure);
+    const bool spaceUnavailable = identity && identity->reason() == IdentityFailureReason::spaceUnavailable;
     if (spaceUnavailable) {
         feedback(container).error(
             text(container, QStringLiteral("user_menu.switch_failed_space"), {}, {{QStringLiteral("label"), label}}));

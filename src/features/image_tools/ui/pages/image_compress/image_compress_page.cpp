@@ -1,4 +1,5 @@
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
+#include "core/log/log.h"
 #include "core/widgets/tools/follow_theme_and_language.h"
 
 #include "base/errors.h"
@@ -460,6 +461,7 @@ void ImageCompressPage::reportFolderError(const std::exception_ptr &error)
     } catch (const std::exception &e) {
         text = QString::fromLocal8Bit(e.what());
     } catch (...) {
+        text = exceptionTypeName(error);
     }
     m_container.notifier(appFeedbackProvider)
         .localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.common.folder_read_failed"),

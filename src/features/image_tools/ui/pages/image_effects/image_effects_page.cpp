@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_effects/image_effects_page.h"
 
+#include "core/log/log.h"
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -256,6 +257,7 @@ QCoro::Task<> ImageEffectsPage::renderFrames()
             frame = std::move(made);
         } catch (...) {
             // Out of memory for a frame: the last one stays.
+            Log::w(QStringLiteral("效果预览帧未能生成"), LogError(std::current_exception()));
         }
         if (!self)
             co_return;

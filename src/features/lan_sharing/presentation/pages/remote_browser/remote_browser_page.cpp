@@ -1,5 +1,6 @@
 #include "features/lan_sharing/presentation/pages/remote_browser/remote_browser_page.h"
 
+#include "core/log/log.h"
 #include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
@@ -558,6 +559,7 @@ QCoro::Task<> RemoteBrowserPage::startBatchDownload(RemoteDirectoryResult listin
             ++success;
         } catch (...) {
             // Counted as failed; the summary tells.
+            Log::w(QStringLiteral("下载未能开始"), LogError(std::current_exception()));
         }
     }
     if (!self)

@@ -1,5 +1,6 @@
 #include "features/lan_sharing/presentation/widgets/p2p/p2p_relay_endpoints_panel.h"
 
+#include "core/log/log.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -166,6 +167,7 @@ QCoro::Task<> P2PSpacePolicySection::write(P2PSpacePolicy policy)
         co_await std::move(save);
     } catch (...) {
         // A failed write keeps the stored switches: nothing reloads.
+        Log::w(QStringLiteral("P2P 空间策略未能保存"), LogError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -271,6 +273,7 @@ QWidget *P2PRelayEndpointsPanel::endpointTile(const P2PEndpoint &endpoint, bool 
                 auto call = setRelayEndpointEnabled(*container, id, checked);
                 co_await std::move(call);
             } catch (...) {
+                Log::w(QStringLiteral("中继端点开关未能保存"), LogError(std::current_exception()));
             }
             if (guard)
                 guard->setEnabled(true);
@@ -349,6 +352,7 @@ void P2PRelayEndpointsPanel::confirmDelete(const P2PEndpoint &endpoint)
                     co_await std::move(call);
                 } catch (...) {
                     // The list keeps showing what is stored.
+                    Log::w(QStringLiteral("中继端点未能删除"), LogError(std::current_exception()));
                 }
             }(container, id));
         },

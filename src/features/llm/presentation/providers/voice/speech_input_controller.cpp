@@ -193,6 +193,7 @@ QCoro::Task<> SpeechInputController::startTranscription(TranscriptFn callback,
         auto stopping = stop();
         co_await stopping;
     } catch (...) {
+        Log::w(QStringLiteral("[Speech] 失败后未能停止语音输入"), LogError(std::current_exception()));
     }
     std::rethrow_exception(failure);
 }

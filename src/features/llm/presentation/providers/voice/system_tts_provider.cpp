@@ -1,5 +1,6 @@
 #include "features/llm/presentation/providers/voice/system_tts_provider.h"
 
+#include "core/log/log.h"
 #include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
 #include "core/state/timer_factory_provider.h"
@@ -110,6 +111,7 @@ QCoro::Task<> SystemTTSNotifier::poll()
         const speechpb::SystemTTSState state = co_await inspecting;
         publishReply(sequence, state);
     } catch (...) {
+        Log::w(QStringLiteral("[TTS] 系统朗读状态查询失败"), LogError(std::current_exception()));
     }
     m_pollInFlight = false;
 }

@@ -1,5 +1,6 @@
 #include "features/llm/presentation/providers/voice/voice_session_controller.h"
 
+#include "core/log/log.h"
 #include "core/async/uncaught_error.h"
 #include "core/state/provider_awaiters.h"
 #include "features/llm/data/services/voice_session_mappers.h"
@@ -434,6 +435,7 @@ QCoro::Task<> VoiceSessionController::reportFailure(std::exception_ptr error)
         auto reporting = enqueueMutation([this, epoch, reason] { return failureStep(epoch, reason); });
         co_await reporting;
     } catch (...) {
+        Log::w(QStringLiteral("[Voice] 失败未能上报"), LogError(std::current_exception()));
     }
 }
 
@@ -446,6 +448,7 @@ QCoro::Task<> VoiceSessionController::closeCreatedSession(speechpb::VoiceRealtim
             co_await closing;
         }
     } catch (...) {
+        Log::w(QStringLiteral("[Voice] 会话未能关闭"), LogError(std::current_exception()));
     }
 }
 
@@ -490,6 +493,7 @@ QCoro::Task<> VoiceSessionController::performClose(std::exception_ptr reason)
                 co_await closing;
             }
         } catch (...) {
+            Log::w(QStringLiteral("[Voice] 会话未能关闭"), LogError(std::current_exception()));
         }
     }
     auto cleanup = bestEffortAudioCleanup([this] { return m_endpoint->close(); });

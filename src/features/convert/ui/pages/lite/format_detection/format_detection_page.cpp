@@ -1,5 +1,6 @@
 #include "features/convert/ui/pages/lite/format_detection/format_detection_page.h"
 
+#include "core/log/log.h"
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -262,6 +263,7 @@ QCoro::Task<> FormatDetectionPage::startAnalyze()
             result = co_await work;
         } catch (...) {
             // Missing, a folder, unreadable: the entry fails, the pass goes on.
+            Log::w(QStringLiteral("格式检测失败"), LogError(std::current_exception()));
         }
         if (!self)
             co_return;
@@ -365,6 +367,7 @@ QCoro::Task<> FormatDetectionPage::showFixConfirmDialog()
             preview = co_await step;
         } catch (...) {
             // A file that cannot be planned is left out of this batch.
+            Log::w(QStringLiteral("扩展名修复预览失败"), LogError(std::current_exception()));
         }
         if (!self)
             co_return;
@@ -424,6 +427,7 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions(QList<PlannedFix> fixes)
         try {
             result = co_await analyse;
         } catch (...) {
+            Log::w(QStringLiteral("改名后的文件未能重新检测"), LogError(std::current_exception()));
         }
         if (!self)
             co_return;

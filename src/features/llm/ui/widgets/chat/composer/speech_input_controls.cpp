@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/composer/speech_input_controls.h"
 
+#include "core/log/log.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -40,6 +41,7 @@ SpeechInputControls::SpeechInputControls(ProviderContainer &container, Transcrip
                 auto init = controller->initialize();
                 co_await std::move(init);
             } catch (...) {
+                Log::w(QStringLiteral("[Speech] 语音输入未能初始化"), LogError(std::current_exception()));
             }
         }(m_controller));
     }

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/thread_dialogs/thread_collaboration_dialog.h"
 
+#include "core/log/log.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -340,6 +341,7 @@ QCoro::Task<> CollaborationForm::loadTargets()
         auto call = threads->listProjectThreads(m_project.id, llmpb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED);
         listed = co_await call;
     } catch (const std::exception &) {
+        Log::w(QStringLiteral("[LLM] 项目线程列表读取失败"), LogError(std::current_exception()));
     }
     if (!self)
         co_return;

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/toolbar/system_tts_button.h"
 
+#include "core/log/log.h"
 #include "core/async/uncaught_error.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -326,6 +327,7 @@ QCoro::Task<> SystemTTSModelDownloadDialog::show(QWidget *parent, ProviderContai
                 auto call = c->notifier(systemTTSProvider).downloadModel(id);
                 co_await std::move(call);
             } catch (...) {
+                Log::w(QStringLiteral("[TTS] 朗读模型下载失败"), LogError(std::current_exception()));
             }
             *ended = true;
             if (alive)
