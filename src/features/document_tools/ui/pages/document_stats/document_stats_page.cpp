@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/document_stats/document_stats_page.h"
 
+#include "core/log/log.h"
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -166,6 +167,7 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
                 onFile = result.keptByPlainEditor && result.stats.charCount == units && result.stats.lineCount == lines;
             } catch (...) {
                 // Changed or gone since it was read: the editor's text counts.
+                Log::i(QStringLiteral("统计改为读取编辑器中的文本"));
             }
             if (!self)
                 co_return;
