@@ -138,18 +138,26 @@ QString PdfMergePage::outputFileNameFor(const QString &requested)
         .fileName;
 }
 
-QList<PdfMergeInput> PdfMergePage::mergeInputsFor(const QList<PDFFile> &files, QString *refusedName)
+QList<PdfMergeInput> PdfMergePage::mergeInputsFor(ProviderContainer &container, const QList<PDFFile> &files,
+                                                  QString *refusal)
 {
     QList<PdfMergeInput> inputs;
     for (const PDFFile &file : files) {
         PdfMergeInput input;
         input.path = file.path;
         if (file.pageRange) {
-            input.ranges = PageRange::parse(*file.pageRange);
+            const PageRangeSelection reading = readTypedPageRanges(container, *file.pageRange, file.pageCount);
+            input.ranges = reading.ranges;
             // A typed range that names no page would otherwise merge the whole file.
             if (input.ranges.isEmpty() && !file.pageRange->trimmed().isEmpty()) {
-                if (refusedName)
-                    *refusedName = file.name;
+                if (refusal)
+                    *refusal = file.name + QStringLiteral(" 没有有效的页面范围");
+                return {};
+            }
+            // Pages past the end are the service's to report; a chunk it cannot read is not.
+            if (reading.unreadable) {
+                if (refusal)
+                    *refusal = file.name + QStringLiteral(": ") + *reading.unreadable;
                 return {};
             }
         }
@@ -305,10 +313,10 @@ QCoro::Task<> PdfMergePage::startMerge()
         co_return;
     QPointer<PdfMergePage> self(this);
     ProviderContainer &container = m_container;
-    auto refuse = [&container](const QString &name) {
+    auto refuse = [&container](const QString &why) {
         container.notifier(appFeedbackProvider)
             .localFailure(i18n::tr(&container, QStringLiteral("document_tools.merge_failed"), QStringLiteral("Merge failed: {error}"),
-                            {{QStringLiteral("error"), name + QStringLiteral(" 没有有效的页面范围")}}));
+                            {{QStringLiteral("error"), why}}));
     };
     // Every unreadable file is named at once, before anything is asked or written.
     QStringList unreadable;
@@ -326,7 +334,7 @@ QCoro::Task<> PdfMergePage::startMerge()
         co_return;
     }
     QString refused;
-    if (mergeInputsFor(m_files, &refused).isEmpty() && !refused.isEmpty()) {
+    if (mergeInputsFor(container, m_files, &refused).isEmpty() && !refused.isEmpty()) {
         refuse(refused);
         co_return;
     }
@@ -350,7 +358,7 @@ QCoro::Task<> PdfMergePage::startMerge()
             LiteOutputFileTarget::fromFileName(QStringLiteral("pdf"), QStringLiteral("merged"), *folder, outputName());
         const QString outputPath = target.expectedPath();
         refused.clear();
-        const QList<PdfMergeInput> inputs = mergeInputsFor(m_files, &refused);
+        const QList<PdfMergeInput> inputs = mergeInputsFor(container, m_files, &refused);
         if (!refused.isEmpty()) {
             mutate([this] { m_processing = false; });
             refuse(refused);

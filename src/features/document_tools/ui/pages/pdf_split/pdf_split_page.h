@@ -48,7 +48,7 @@ public:
     const QList<std::optional<QByteArray>> &thumbnails() const { return m_file->thumbnails(); }
     bool isLoadingThumbnails() const { return m_file->isLoading(); }
     double thumbnailProgress() const { return m_file->progress(); }
-    SplitMode mode() const { return m_mode; }
+    PdfSplitMode mode() const { return m_mode; }
     int pagesPerFile() const { return m_pagesPerFile; }
     QString rangeText() const { return m_rangeText; }
     std::optional<QString> outputFolder() const { return m_outputFolder; }
@@ -57,7 +57,7 @@ public:
     const std::optional<SplitProcessResult> &result() const { return m_result; }
 
     int calculateOutputFileCount() const;
-    static int outputFileCountFor(int pageCount, SplitMode mode, int pagesPerFile, const QString &rangeText);
+    static int outputFileCountFor(int pageCount, PdfSplitMode mode, int pagesPerFile, const QString &rangeText);
     // The file card's size text: "500 B", "1.5 KB", "146 KB", "5.0 MB".
     static QString formatFileSize(qint64 bytes);
 
@@ -66,7 +66,7 @@ public:
     void clearFile();
     QCoro::Task<> selectOutputFolder();
     QCoro::Task<> startSplit();
-    void setMode(SplitMode mode);
+    void setMode(PdfSplitMode mode);
     void setPagesPerFile(int pages);
     void setRangeText(const QString &text);
 
@@ -78,11 +78,14 @@ Q_SIGNALS:
 private:
     void setResult(std::optional<SplitProcessResult> result);
     void refresh();
+    // A range text with a chunk that cannot be read ends the split with the
+    // extract page's message; true when refused.
+    bool refuseUnreadableRanges(PdfSplitMode mode, const QString &rangeText);
 
     ProviderContainer &m_container;
     ThemeData m_theme;
     PdfPreviewLoader *m_file = nullptr;
-    SplitMode m_mode = SplitMode::byPageCount;
+    PdfSplitMode m_mode = PdfSplitMode::byPageCount;
     int m_pagesPerFile = 1;
     QString m_rangeText;
     std::optional<QString> m_outputFolder;
