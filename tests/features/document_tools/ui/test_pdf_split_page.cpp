@@ -146,7 +146,7 @@ void TestPdfSplitPage::fileSizes()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
-    QCOMPARE(PdfSplitPage::formatFileSize(bytes), text);
+    QCOMPARE(formatBytes(bytes, PdfSplitPage::fileSizeStyle), text);
 }
 
 void TestPdfSplitPage::splitByPageCount_data()

@@ -10,6 +10,7 @@
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/ad/presentation/region/search_promotion_region.h"
 #include "features/ad/presentation/settings/promotion_settings_page.h"
@@ -129,7 +130,7 @@ QString PdfMergePage::totalSizeFormatted() const
     qint64 total = 0;
     for (const PDFFile &file : m_files)
         total += file.size;
-    return formatDocumentBytes(total);
+    return formatBytes(total, byte_sizes::tenthsToMega);
 }
 
 QString PdfMergePage::outputFileNameFor(const QString &requested)

@@ -106,21 +106,6 @@ int PdfSplitPage::calculateOutputFileCount() const
     return outputFileCountFor(m_file->pageCount(), m_mode, m_pagesPerFile, m_rangeText);
 }
 
-QString PdfSplitPage::formatFileSize(qint64 bytes)
-{
-    if (bytes < 1)
-        return QStringLiteral("0 B");
-    static const char *const units[] = {"B", "KB", "MB", "GB", "TB"};
-    double value = double(bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
-    }
-    const int decimals = unit > 0 && value < 100 ? 1 : 0;
-    return QString::number(value, 'f', decimals) + QLatin1Char(' ') + QLatin1String(units[unit]);
-}
-
 void PdfSplitPage::setMode(PdfSplitMode mode)
 {
     m_mode = mode;
@@ -152,7 +137,7 @@ void PdfSplitPage::refresh()
                        i18n::tr(&m_container, QStringLiteral("document_tools.page_count_value"), QStringLiteral("{count} 页"),
                                 {{QStringLiteral("count"), m_file->pageCount()}}),
                        m_theme.colorScheme.primary},
-                      {QStringLiteral("sd_storage"), formatFileSize(m_file->size().value_or(0)),
+                      {QStringLiteral("sd_storage"), formatBytes(m_file->size().value_or(0), fileSizeStyle),
                        m_theme.colorScheme.onSurfaceVariant}});
     m_options->setValues({.mode = m_mode,
                           .pagesPerFile = m_pagesPerFile,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "core/utils/format_utils.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_options.h"
 #include "features/document_tools/ui/widgets/pdf_preview_loader.h"
 
@@ -58,8 +59,9 @@ public:
 
     int calculateOutputFileCount() const;
     static int outputFileCountFor(int pageCount, PdfSplitMode mode, int pagesPerFile, const QString &rangeText);
-    // The file card's size text: "500 B", "1.5 KB", "146 KB", "5.0 MB".
-    static QString formatFileSize(qint64 bytes);
+    // The file card's size text: "0 B" below a byte, "500 B", "1.5 KB", "146 KB", "5.0 MB", up to TB.
+    static constexpr ByteSizeStyle fileSizeStyle{
+        .largestDecimals = 1, .largest = ByteUnit::tera, .wholeFrom100 = true, .zeroBelowOne = true};
 
     QCoro::Task<> selectFile();
     QCoro::Task<> loadFile(QString path);
