@@ -159,12 +159,12 @@ void pdfPageRanges(QByteArrayView bytes)
     const std::optional<QString> text = Fuzz::utf8Text(bytes);
     if (!text)
         return;
-    const QList<PageRange> ranges = PageRange::parse(*text);
+    const QList<PageRange> ranges = parsePageRangeSelection(*text, 0).ranges;
     QStringList written;
     for (const PageRange &range : ranges)
         written << (range.start == range.end ? QString::number(range.start)
                                              : QStringLiteral("%1-%2").arg(range.start).arg(range.end));
-    require(PageRange::parse(written.join(QStringLiteral(", "))) == ranges, "page ranges read back as written");
+    require(parsePageRangeSelection(written.join(QStringLiteral(", ")), 0).ranges == ranges, "page ranges read back as written");
 }
 
 // A plug-in notice as the node agent answers it: the first byte chooses

@@ -1,63 +1,40 @@
 #include "core/utils/format_utils.h"
 
-namespace {
-
-constexpr qint64 kKiB = 1024;
-constexpr qint64 kMiB = kKiB * 1024;
-constexpr qint64 kGiB = kMiB * 1024;
-
-QString formatWithUnits(qint64 n, const char *suffix)
+QString formatBytes(qint64 bytes, const ByteSizeStyle &style)
 {
-    const QString tail = QLatin1String(suffix);
-    if (n < kKiB)
-        return QString::number(n) + QStringLiteral(" B") + tail;
-    if (n < kMiB)
-        return QString::number(static_cast<double>(n) / kKiB, 'f', 1) + QStringLiteral(" KB") + tail;
-    if (n < kGiB)
-        return QString::number(static_cast<double>(n) / kMiB, 'f', 1) + QStringLiteral(" MB") + tail;
-    return QString::number(static_cast<double>(n) / kGiB, 'f', 2) + QStringLiteral(" GB") + tail;
-}
-
-} // namespace
-
-QString formatBytes(qint64 bytes)
-{
-    return formatWithUnits(bytes, "");
+    if (bytes < 1 && style.zeroBelowOne)
+        return QStringLiteral("0 B");
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" B");
+    static const char *const decimalNames[] = {"KB", "MB", "GB", "TB"};
+    static const char *const binaryNames[] = {"KiB", "MiB", "GiB", "TiB"};
+    const int largest = style.largest == ByteUnit::mega ? 1 : style.largest == ByteUnit::giga ? 2 : 3;
+    int step = 0;
+    qint64 unit = 1024;
+    while (step < largest && bytes / unit >= 1024) {
+        unit *= 1024;
+        ++step;
+    }
+    int decimals = step == largest ? style.largestDecimals : style.decimals;
+    if (style.wholeFrom100 && bytes / unit >= 100)
+        decimals = 0;
+    qint64 factor = 1;
+    for (int i = 0; i < decimals; ++i)
+        factor *= 10;
+    // Exact in integers: no binary floating-point drift at the halves.
+    const qint64 whole = bytes / unit;
+    const qint64 rest = bytes % unit;
+    const qint64 parts = whole * factor + (rest * factor * 2 + unit) / (2 * unit);
+    QString text = QString::number(parts / factor);
+    if (decimals > 0)
+        text += QLatin1Char('.') + QStringLiteral("%1").arg(parts % factor, decimals, 10, QLatin1Char('0'));
+    const char *name = (style.binaryNames ? binaryNames : decimalNames)[step];
+    return text + QLatin1Char(' ') + QLatin1String(name);
 }
 
 QString formatSpeed(qint64 bytesPerSecond)
 {
     if (bytesPerSecond < 1)
         return {};
-    return formatWithUnits(bytesPerSecond, "/s");
-}
-
-namespace {
-
-QString formatBinarySize(qint64 bytes, const char *kilo, const char *mega, const char *giga)
-{
-    static constexpr qint64 kib = 1024;
-    static constexpr qint64 mib = kib * 1024;
-    static constexpr qint64 gib = mib * 1024;
-    if (bytes < kib)
-        return QStringLiteral("%1 B").arg(bytes);
-    const qint64 unit = bytes < mib ? kib : bytes < gib ? mib : gib;
-    const char *name = bytes < mib ? kilo : bytes < gib ? mega : giga;
-    // Exact tenths in integers: no binary floating-point drift at the halves.
-    const qint64 whole = bytes / unit;
-    const qint64 rest = bytes % unit;
-    const qint64 tenths = whole * 10 + (rest * 20 + unit) / (2 * unit);
-    return QStringLiteral("%1.%2 %3").arg(tenths / 10).arg(tenths % 10).arg(QLatin1String(name));
-}
-
-} // namespace
-
-QString formatFileSize(qint64 bytes)
-{
-    return formatBinarySize(bytes, "KB", "MB", "GB");
-}
-
-QString formatFileSizeIec(qint64 bytes)
-{
-    return formatBinarySize(bytes, "KiB", "MiB", "GiB");
+    return formatBytes(bytesPerSecond) + QStringLiteral("/s");
 }

@@ -13,7 +13,7 @@ app_library(document_tools_pdf_work NO_WIDGETS
   SOURCES
     ${_pdf_service_dir}/pdf_work.cpp ${_pdf_service_dir}/pdf_work.h ${_pdf_service_dir}/pdf_work_parts.h
     ${_pdf_service_dir}/pdf_work_merge.cpp ${_pdf_service_dir}/pdf_work_extraction.cpp
-  LIBS pagewright core_async core_file core_log core_utils Qt6::Core)
+  LIBS document_tools_core pagewright core_async core_file core_log core_utils Qt6::Core)
 app_library(document_tools_pdf NO_WIDGETS
   SOURCES
     ${_pdf_service_dir}/pdf_image_writer.cpp ${_pdf_service_dir}/pdf_image_writer.h

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void formatBytes();
     void formatSpeed_data();
     void formatSpeed();
+    void byteSizeStyles_data();
+    void byteSizeStyles();
     void opensThroughThePlatform();
     void openUrlRefusesOutsideSchemes();
     void openUrlOfNonUriLogsFailure();
@@ -189,6 +191,46 @@ void TestFileUtils::formatBytes()
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
     QCOMPARE(::formatBytes(bytes), text);
+}
+
+// The styles the screens name, by row.
+const ByteSizeStyle kStylesByRow[] = {
+    {},
+    byte_sizes::tenths,
+    byte_sizes::tenthsIec,
+    byte_sizes::tenthsToMega,
+    byte_sizes::resultSizes,
+    {.decimals = 2},
+    {.largestDecimals = 1, .largest = ByteUnit::tera, .wholeFrom100 = true, .zeroBelowOne = true},
+};
+
+void TestFileUtils::byteSizeStyles_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    const qint64 gib = 1073741824;
+    QTest::newRow("a half rounds up") << 0 << qint64(1280) << "1.3 KB";
+    QTest::newRow("a half in GB rounds up") << 0 << gib + gib / 8 << "1.13 GB";
+    QTest::newRow("tenths in GB") << 1 << gib * 3 / 2 << "1.5 GB";
+    QTest::newRow("binary names") << 2 << qint64(5) * 1048576 << "5.0 MiB";
+    QTest::newRow("binary bytes") << 2 << qint64(1023) << "1023 B";
+    QTest::newRow("megabytes at most") << 3 << 2 * gib << "2048.0 MB";
+    QTest::newRow("two decimals in MB") << 4 << qint64(5505024) << "5.25 MB";
+    QTest::newRow("one decimal in KB") << 4 << qint64(1536) << "1.5 KB";
+    QTest::newRow("two decimals everywhere") << 5 << qint64(1536) << "1.50 KB";
+    QTest::newRow("whole from 100") << 6 << qint64(150000) << "146 KB";
+    QTest::newRow("below 100 keeps its decimal") << 6 << qint64(102399) << "100.0 KB";
+    QTest::newRow("terabytes") << 6 << 2048 * 1024 * gib << "2048 TB";
+    QTest::newRow("zero below one") << 6 << qint64(-3) << "0 B";
+}
+
+void TestFileUtils::byteSizeStyles()
+{
+    QFETCH(int, style);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(::formatBytes(bytes, kStylesByRow[style]), text);
 }
 
 void TestFileUtils::formatSpeed_data()

@@ -185,7 +185,7 @@ void TestImageConversion::fileSizeText()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
-    QCOMPARE(formatFileSize(bytes), text);
+    QCOMPARE(formatBytes(bytes, byte_sizes::tenths), text);
 }
 
 void TestImageConversion::tiffTwoByOneIsExact()

@@ -485,7 +485,7 @@ void TestLanP2P::bytes()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
-    QCOMPARE(formatP2PBytes(bytes), text);
+    QCOMPARE(formatBytes(bytes, kP2PByteSizes), text);
 }
 
 void TestLanP2P::statusCard()

@@ -1,4 +1,5 @@
 #include "core/i18n/i18n_service.h"
+#include "core/utils/format_utils.h"
 #include "features/llm/presentation/screens/file_change_rules.h"
 #include "support/app_test.h"
 
@@ -213,7 +214,8 @@ private Q_SLOTS:
     {
         QFETCH(qint64, bytes);
         QFETCH(QString, text);
-        QCOMPARE(file_changes::humanSize(bytes), text);
+        // The file-change card writes its sizes so, whatever the size.
+        QCOMPARE(formatBytes(bytes, byte_sizes::tenthsToMega), text);
     }
 
     void unifiedRowKinds_data()

@@ -1,5 +1,6 @@
 #include "core/config/feature_registry.h"
 #include "core/i18n/i18n_service.h"
+#include "core/utils/format_utils.h"
 #include "features/llm/presentation/screens/run_workspace_rules.h"
 #include "support/app_test.h"
 
@@ -336,11 +337,11 @@ private Q_SLOTS:
             QStringLiteral("已结算 · 预留 10 · 已结算 8 · 已释放 2"));
         QCOMPARE(run_workspace::settlementLine(RunCostSettlementState::partial, 10, 3, 2, 5),
             QStringLiteral("部分结算 · 预留 10 · 已结算 3 · 已释放 2 · 未收 5"));
-        QCOMPARE(run_workspace::costBytes(1023), QStringLiteral("1023 B"));
-        QCOMPARE(run_workspace::costBytes(1024), QStringLiteral("1.0 KiB"));
-        QCOMPARE(run_workspace::costBytes(1048575), QStringLiteral("1024.0 KiB"));
-        QCOMPARE(run_workspace::costBytes(1048576), QStringLiteral("1.0 MiB"));
-        QCOMPARE(run_workspace::costBytes(3145728), QStringLiteral("3.0 MiB"));
+        QCOMPARE(formatBytes(1023, byte_sizes::tenthsToMegaIec), QStringLiteral("1023 B"));
+        QCOMPARE(formatBytes(1024, byte_sizes::tenthsToMegaIec), QStringLiteral("1.0 KiB"));
+        QCOMPARE(formatBytes(1048575, byte_sizes::tenthsToMegaIec), QStringLiteral("1024.0 KiB"));
+        QCOMPARE(formatBytes(1048576, byte_sizes::tenthsToMegaIec), QStringLiteral("1.0 MiB"));
+        QCOMPARE(formatBytes(3145728, byte_sizes::tenthsToMegaIec), QStringLiteral("3.0 MiB"));
         QCOMPARE(run_workspace::costDetailLine(RunCostLine { .itemCount = 1 }), QStringLiteral("1 项"));
         QCOMPARE(run_workspace::costDetailLine(RunCostLine { .itemCount = 3, .byteCount = 2048 }),
             QStringLiteral("3 项 · 2.0 KiB"));

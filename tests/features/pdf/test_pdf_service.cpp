@@ -135,7 +135,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QList<PageRange>, ranges);
-        QCOMPARE(PageRange::parse(text), ranges);
+        QCOMPARE(parsePageRangeSelection(text, 0).ranges, ranges);
     }
 
     void infoCountsPages()

@@ -201,7 +201,7 @@ void TestSettingsSubpages::logSizes()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
-    QCOMPARE(LogSettingsPage::formatSize(bytes), text);
+    QCOMPARE(formatBytes(bytes, LogSettingsPage::sizeStyle), text);
 }
 
 void TestSettingsSubpages::logRetentionIsStoredAndMirrored()
@@ -300,7 +300,7 @@ void TestSettingsSubpages::logPreviewStartsWithTheNewestLines()
     QTRY_COMPARE(bar->value(), bar->maximum());
     QVERIFY(page->cardsSideBySide());
     const qint64 total = lines.size() + 1536 - lines.size() % 1536;
-    QVERIFY(page->findChild<QLabel *>(QStringLiteral("log_settings_usage"))->text().contains(LogSettingsPage::formatSize(total)));
+    QVERIFY(page->findChild<QLabel *>(QStringLiteral("log_settings_usage"))->text().contains(formatBytes(total, LogSettingsPage::sizeStyle)));
 }
 
 // A last line wider than the box leaves every line shown from its start.

@@ -146,7 +146,7 @@ void TestSupportDownloads::sizeText()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
-    QCOMPARE(formatFileSizeIec(bytes), text);
+    QCOMPARE(formatBytes(bytes, byte_sizes::tenthsIec), text);
 }
 
 void TestSupportDownloads::entriesAreNewestFirstAcrossKinds()

@@ -2,6 +2,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/state/providers.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/cards/tool_card.h"
 #include "features/video_tools/presentation/pages/lite/video_info_lite_page.h"
 #include "features/video_tools/presentation/pages/lite/video_tools_lite_page.h"
@@ -109,7 +110,8 @@ void TestVideoTools::fileSize()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
-    QCOMPARE(video_tools::formatFileSize(bytes), text);
+    // The information page writes the size so.
+    QCOMPARE(formatBytes(bytes), text);
 }
 
 void TestVideoTools::containerFormat_data()

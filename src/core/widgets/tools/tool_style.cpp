@@ -28,11 +28,6 @@ bool systemAppearsDark()
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-QString fixed(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals);
-}
-
 } // namespace
 
 ThemeData imageToolTheme(ProviderContainer &container)
@@ -157,22 +152,6 @@ QWidget *makeBottomStrip(const ThemeData &theme, const QString &objectName, QWid
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(16, 10, 16, 10);
     return strip;
-}
-
-QString formatGridBytes(qint64 bytes)
-{
-    if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (bytes < 1048576)
-        return fixed(double(bytes) / 1024, 1) + QStringLiteral(" KB");
-    return fixed(double(bytes) / 1048576, 1) + QStringLiteral(" MB");
-}
-
-QString formatResultBytes(qint64 bytes)
-{
-    if (bytes < 1048576)
-        return formatGridBytes(bytes);
-    return fixed(double(bytes) / 1048576, 2) + QStringLiteral(" MB");
 }
 
 QString reductionBadgeText(qint64 original, qint64 result)

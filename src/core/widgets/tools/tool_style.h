@@ -45,10 +45,6 @@ QWidget *makeDividerLine(const ThemeData &theme, Qt::Orientation orientation, QW
 // A bottom strip in the card colour with a line on top; its layout is a QHBoxLayout.
 QWidget *makeBottomStrip(const ThemeData &theme, const QString &objectName, QWidget *parent);
 
-// Sizes as the file cards write them: one decimal up to megabytes.
-QString formatGridBytes(qint64 bytes);
-// Sizes as the result card writes them: two decimals for megabytes.
-QString formatResultBytes(qint64 bytes);
 // "-p%" with p the whole percentage saved; a grown result gives "+p%".
 QString reductionBadgeText(qint64 original, qint64 result);
 

@@ -2,37 +2,6 @@
 
 namespace video_tools {
 
-namespace {
-
-// bytes / unit with the given decimals, rounded half away from zero in integers.
-QString scaled(qint64 bytes, qint64 unit, int decimals, const char *name)
-{
-    const qint64 factor = decimals == 2 ? 100 : 10;
-    const qint64 whole = bytes / unit;
-    const qint64 rest = bytes % unit;
-    const qint64 parts = whole * factor + (rest * factor * 2 + unit) / (2 * unit);
-    return QStringLiteral("%1.%2 %3")
-        .arg(parts / factor)
-        .arg(parts % factor, decimals, 10, QLatin1Char('0'))
-        .arg(QLatin1String(name));
-}
-
-} // namespace
-
-QString formatFileSize(qint64 bytes)
-{
-    static constexpr qint64 kib = 1024;
-    static constexpr qint64 mib = kib * 1024;
-    static constexpr qint64 gib = mib * 1024;
-    if (bytes < kib)
-        return QStringLiteral("%1 B").arg(bytes);
-    if (bytes < mib)
-        return scaled(bytes, kib, 1, "KB");
-    if (bytes < gib)
-        return scaled(bytes, mib, 1, "MB");
-    return scaled(bytes, gib, 2, "GB");
-}
-
 std::optional<QString> containerFormat(const QString &fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));

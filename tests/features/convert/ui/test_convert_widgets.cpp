@@ -334,7 +334,7 @@ void TestConvertWidgets::resultCard()
     QVERIFY(card.sizePanel());
     QCOMPARE(card.badge()->text(), badge);
     QCOMPARE(card.badgeColor(), tone == QLatin1String("success") ? status.success : status.warning);
-    QCOMPARE(card.findChild<QLabel *>(QStringLiteral("convert_result_original_size"))->text(), formatFileSize(original));
+    QCOMPARE(card.findChild<QLabel *>(QStringLiteral("convert_result_original_size"))->text(), formatBytes(original, byte_sizes::tenths));
     card.openFolderButton()->click();
     card.openFileButton()->click();
     QCOMPARE(opened, 11);

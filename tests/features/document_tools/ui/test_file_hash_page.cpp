@@ -222,7 +222,7 @@ void TestFileHashPage::formatFileSize()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
-    QCOMPARE(FileHashPage::formatFileSize(bytes), text);
+    QCOMPARE(formatBytes(bytes, FileHashPage::fileSizeStyle), text);
 }
 
 void TestFileHashPage::failingReadKeepsSelection()

@@ -2,7 +2,7 @@
 #include "core/state/providers.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
-#include "features/document_tools/ui/pages/pdf_extract/pdf_page_range_parser.h"
+#include "features/document_tools/domain/page_ranges.h"
 #include "features/document_tools/ui/widgets/document_drop_zone.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"

@@ -1,7 +1,11 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
+#include "core/widgets/dialogs/app_dialog.h"
+#include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
+#include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
+#include "features/document_tools/ui/widgets/reorderable_card_list.h"
 #include "features/document_tools/ui/widgets/document_drop_zone.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"
@@ -69,6 +73,8 @@ private Q_SLOTS:
     void emptyRangeFails();
     void rangePastEndWarns();
     void warningsShowAtMostThree();
+    void unreadableRangeRefusedAsOnExtract_data();
+    void unreadableRangeRefusedAsOnExtract();
     void takenNameGetsNext();
     void tilesArePreviewOnly();
     void gridDecodesOnlyVisibleTiles();
@@ -104,13 +110,13 @@ void TestPdfSplitPage::estimates_data()
     QTest::addColumn<int>("perFile");
     QTest::addColumn<QString>("ranges");
     QTest::addColumn<int>("expected");
-    QTest::newRow("10 at 3") << 10 << int(SplitMode::byPageCount) << 3 << "" << 4;
-    QTest::newRow("more per file than pages") << 10 << int(SplitMode::byPageCount) << 12 << "" << 1;
-    QTest::newRow("unchecked chunks count") << 10 << int(SplitMode::byRange) << 1 << "1-3, abc" << 2;
-    QTest::newRow("blank chunks skipped") << 10 << int(SplitMode::byRange) << 1 << " , 4,," << 1;
-    QTest::newRow("empty range text") << 10 << int(SplitMode::byRange) << 1 << "" << 0;
-    QTest::newRow("each page") << 7 << int(SplitMode::eachPage) << 1 << "" << 7;
-    QTest::newRow("no pages") << 0 << int(SplitMode::eachPage) << 1 << "" << 0;
+    QTest::newRow("10 at 3") << 10 << int(PdfSplitMode::byPageCount) << 3 << "" << 4;
+    QTest::newRow("more per file than pages") << 10 << int(PdfSplitMode::byPageCount) << 12 << "" << 1;
+    QTest::newRow("unchecked chunks count") << 10 << int(PdfSplitMode::byRange) << 1 << "1-3, abc" << 2;
+    QTest::newRow("blank chunks skipped") << 10 << int(PdfSplitMode::byRange) << 1 << " , 4,," << 1;
+    QTest::newRow("empty range text") << 10 << int(PdfSplitMode::byRange) << 1 << "" << 0;
+    QTest::newRow("each page") << 7 << int(PdfSplitMode::everyPage) << 1 << "" << 7;
+    QTest::newRow("no pages") << 0 << int(PdfSplitMode::everyPage) << 1 << "" << 0;
 }
 
 void TestPdfSplitPage::estimates()
@@ -120,7 +126,7 @@ void TestPdfSplitPage::estimates()
     QFETCH(int, perFile);
     QFETCH(QString, ranges);
     QFETCH(int, expected);
-    QCOMPARE(PdfSplitPage::outputFileCountFor(pages, SplitMode(mode), perFile, ranges), expected);
+    QCOMPARE(PdfSplitPage::outputFileCountFor(pages, PdfSplitMode(mode), perFile, ranges), expected);
 }
 
 void TestPdfSplitPage::fileSizes_data()
@@ -140,7 +146,7 @@ void TestPdfSplitPage::fileSizes()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
-    QCOMPARE(PdfSplitPage::formatFileSize(bytes), text);
+    QCOMPARE(formatBytes(bytes, PdfSplitPage::fileSizeStyle), text);
 }
 
 void TestPdfSplitPage::splitByPageCount_data()
@@ -208,7 +214,7 @@ void TestPdfSplitPage::splitEachPage()
     QVERIFY(std::all_of(page.thumbnails().cbegin(), page.thumbnails().cend(), [](const auto &png) { return png.has_value(); }));
 
     page.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_eachPage"))->click();
-    QCOMPARE(page.mode(), SplitMode::eachPage);
+    QCOMPARE(page.mode(), PdfSplitMode::everyPage);
     QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(), QStringLiteral("预计生成 7 个文件"));
     start(page, out);
     QCOMPARE(m_platform.filePicker->folderRequests.last().title, QStringLiteral("选择输出文件夹"));
@@ -353,11 +359,69 @@ void TestPdfSplitPage::warningsShowAtMostThree()
     ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
     QVERIFY(PdfPageTests::loadAndRender(page, source));
-    page.setMode(SplitMode::byRange);
+    page.setMode(PdfSplitMode::byRange);
     page.setRangeText(QStringLiteral("7, 8, 9, 10, 1"));
     start(page, dir.path());
     QCOMPARE(splitResultMessage(&page), QStringLiteral("已生成 1 个文件，4 项失败：范围 7-7 没有有效页面；范围 8-8 没有有效页面；"
                                                   "范围 9-9 没有有效页面"));
+}
+
+void TestPdfSplitPage::unreadableRangeRefusedAsOnExtract_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("word beside a page") << "1-2, abc" << "Invalid page number: abc";
+    QTest::newRow("open range") << "2-, 4" << "Invalid page range: 2-";
+    QTest::newRow("three bounds") << "1, 1-2-3" << "Invalid page range: 1-2-3";
+}
+
+void TestPdfSplitPage::unreadableRangeRefusedAsOnExtract()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(100, 5)));
+    const int asked = int(m_platform.filePicker->folderRequests.size());
+
+    ProviderContainer extractContainer(PdfPageTests::languageWith(QStringLiteral("en_US"), nullptr));
+    PdfExtractPage extract(extractContainer);
+    QVERIFY(PdfPageTests::loadAndRender(extract, source));
+    auto *field = extract.findChild<QLineEdit *>(QStringLiteral("document_tool_extract_pdf_pages_field_page_range"));
+    QTest::keyClicks(field, text);
+    QCOMPARE(extract.rangeError(), std::optional<QString>(message));
+
+    ProviderContainer splitContainer(PdfPageTests::languageWith(QStringLiteral("en_US"), nullptr));
+    PdfSplitPage split(splitContainer);
+    QVERIFY(PdfPageTests::loadAndRender(split, source));
+    split.setMode(PdfSplitMode::byRange);
+    split.setRangeText(text);
+    QSignalSpy splitDone(&split, &PdfSplitPage::splitFinished);
+    split.findChild<QPushButton *>(QStringLiteral("document_tool_split_pdf_action_start"))->click();
+    QTRY_COMPARE(splitDone.count(), 1);
+    QCOMPARE(splitResultMessage(&split), message);
+    QCOMPARE(PageTestSupport::notice(splitContainer)->severity, AppFeedbackSeverity::error);
+    QVERIFY2(PageTestSupport::notice(splitContainer)->message.endsWith(message),
+             qPrintable(PageTestSupport::notice(splitContainer)->message));
+
+    ProviderContainer mergeContainer(PdfPageTests::languageWith(QStringLiteral("en_US"), nullptr));
+    PdfMergePage merge(mergeContainer);
+    auto adding = merge.addFilesFromPaths({source});
+    QTRY_COMPARE(merge.files().size(), 1);
+    merge.findChild<ReorderableCardList *>()->cards().at(0)
+        ->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->click();
+    auto *dialog = merge.findChild<ResponsiveDialog *>(QStringLiteral("pdf_merge_range_dialog"));
+    QVERIFY(dialog);
+    dialog->findChild<QLineEdit *>(QStringLiteral("pdf_merge_range_field"))->setText(text);
+    dialog->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_ok"))->click();
+    merge.findChild<QPushButton *>(QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    QTRY_VERIFY(PageTestSupport::notice(mergeContainer));
+    QCOMPARE(PageTestSupport::notice(mergeContainer)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(PageTestSupport::notice(mergeContainer)->message, QStringLiteral("Merge failed: five.pdf: ") + message);
+    QVERIFY(!merge.isProcessing());
+
+    // Neither asked for a folder nor wrote anything.
+    QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"five.pdf"});
 }
 
 void TestPdfSplitPage::takenNameGetsNext()

@@ -11,6 +11,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_renderer.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/tools/tool_style.h"
 #include "drop_events.h"
 #include "features/image_tools/ui/pages/image_compress/compress_settings_panel.h"
@@ -474,8 +475,8 @@ void TestImageToolPages::compressPartialRunSaysSo()
         QCOMPARE(label("process_result_counts"),
                  i18n::tr(&container, QStringLiteral("image_tools.layout.partial_count"), QString(),
                           {{QStringLiteral("success"), 1}, {QStringLiteral("total"), 3}, {QStringLiteral("failed"), 2}}));
-        QCOMPARE(label("process_result_original"), formatResultBytes(page.files().at(1).size));
-        QCOMPARE(label("process_result_processed"), formatResultBytes(page.files().at(1).compressedSize.value()));
+        QCOMPARE(label("process_result_original"), formatBytes(page.files().at(1).size, byte_sizes::resultSizes));
+        QCOMPARE(label("process_result_processed"), formatBytes(page.files().at(1).compressedSize.value(), byte_sizes::resultSizes));
         QGraphicsOpacityEffect *fade = page.findChild<QGraphicsOpacityEffect *>();
         QTRY_COMPARE(fade->opacity(), 1.0);
         const QString suffix = dark ? QStringLiteral("dark") : language;
@@ -510,9 +511,9 @@ void TestImageToolPages::compressCancelAfterCurrentFile()
     QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("已取消批量压缩，已完成 1 个文件"));
     // The sizes count only what was written; files not run are neither done nor failed.
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("process_result_processed"))->text(),
-             formatResultBytes(page.files().at(0).compressedSize.value()));
+             formatBytes(page.files().at(0).compressedSize.value(), byte_sizes::resultSizes));
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("process_result_original"))->text(),
-             formatResultBytes(page.files().at(0).size));
+             formatBytes(page.files().at(0).size, byte_sizes::resultSizes));
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("process_result_counts"))->text(),
              QStringLiteral("3 个文件中 1 个已完成"));
 }

@@ -5,6 +5,7 @@
 #include "core/state/providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_data.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_style.h"
 #include "drop_events.h"
@@ -205,7 +206,7 @@ void TestImageToolWidgets::byteTexts()
     ImageGridPreview card(lightTheme(), {.name = QStringLiteral("a.jpg"), .size = bytes, .format = QStringLiteral("jpg")});
     QCOMPARE(card.formattedSize(), grid);
     QCOMPARE(card.findChild<QLabel *>(QStringLiteral("image_grid_size"))->text(), grid);
-    QCOMPARE(formatResultBytes(bytes), result);
+    QCOMPARE(formatBytes(bytes, byte_sizes::resultSizes), result);
 }
 
 void TestImageToolWidgets::reductionBadge_data()

@@ -82,12 +82,12 @@ ConvertResultCard::ConvertResultCard(ProviderContainer &container, const ThemeDa
         wrap->addWidget(sizeBlock(theme,
                                   i18n::tr(&container, QStringLiteral("convert_tools.original_size"),
                                            QStringLiteral("原始大小")),
-                                  formatFileSize(original), QStringLiteral("convert_result_original_size"), m_sizes));
+                                  formatBytes(original, byte_sizes::tenths), QStringLiteral("convert_result_original_size"), m_sizes));
         wrap->addWidget(makeIconLabel(QStringLiteral("arrow_forward"), status.neutral, 18, m_sizes));
         wrap->addWidget(sizeBlock(theme,
                                   i18n::tr(&container, QStringLiteral("convert_tools.converted_size"),
                                            QStringLiteral("转换后")),
-                                  formatFileSize(converted), QStringLiteral("convert_result_converted_size"), m_sizes));
+                                  formatBytes(converted, byte_sizes::tenths), QStringLiteral("convert_result_converted_size"), m_sizes));
         m_badgeColor = converted < original ? status.success : status.warning;
         m_badge = new QLabel(changeBadgeText(original, converted), m_sizes);
         m_badge->setObjectName(QStringLiteral("convert_result_badge"));

@@ -441,33 +441,6 @@ PdfResult PdfResult::fail(QString error, const std::exception_ptr &cause, const 
     return r;
 }
 
-QList<PageRange> PageRange::parse(const QString &text)
-{
-    QList<PageRange> out;
-    for (const QString &raw : text.split(QLatin1Char(','))) {
-        const QString chunk = raw.trimmed();
-        if (chunk.isEmpty())
-            continue;
-        bool ok = false;
-        if (!chunk.contains(QLatin1Char('-'))) {
-            const int n = chunk.toInt(&ok);
-            if (ok)
-                out.append({n, n});
-            continue;
-        }
-        const QStringList bounds = chunk.split(QLatin1Char('-'));
-        if (bounds.size() != 2)
-            continue;
-        bool okStart = false;
-        bool okEnd = false;
-        const int start = bounds[0].trimmed().toInt(&okStart);
-        const int end = bounds[1].trimmed().toInt(&okEnd);
-        if (okStart && okEnd)
-            out.append({start, end});
-    }
-    return out;
-}
-
 QString pdfSplitModeName(PdfSplitMode mode)
 {
     switch (mode) {

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/file/file_read_budget.h"
+#include "features/document_tools/domain/page_ranges.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
@@ -15,18 +16,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// A 1-based page range as typed; start may exceed end.
-struct PageRange
-{
-    int start = 0;
-    int end = 0;
-
-    // Comma-separated chunks "n" or "a-b"; anything else is skipped.
-    static QList<PageRange> parse(const QString &text);
-
-    bool operator==(const PageRange &) const = default;
-};
 
 struct PdfMergeInput
 {

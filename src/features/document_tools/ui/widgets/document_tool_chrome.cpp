@@ -194,6 +194,14 @@ QString documentErrorText(const std::exception_ptr &error)
     }
 }
 
+PageRangeSelection readTypedPageRanges(ProviderContainer &container, const QString &text, int pageCount)
+{
+    return parsePageRangeSelection(text, pageCount,
+                                   [&container](const QString &key, const QString &fallback, const TrArgs &args) {
+                                       return i18n::tr(&container, key, fallback, args);
+                                   });
+}
+
 QString documentFailureText(ProviderContainer &container, const PdfResult &result)
 {
     if (!result.failure)

@@ -5,6 +5,7 @@
 #include "core/file/safe_output_file.h"
 #include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
+#include "core/utils/format_utils.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFileInfo>
@@ -19,11 +20,7 @@ ImageInfoService &ImageInfoService::instance()
 
 QString ImageInfoService::sizeText(qint64 bytes)
 {
-    if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (bytes < 1024 * 1024)
-        return QString::number(bytes / 1024.0, 'f', 2) + QStringLiteral(" KB");
-    return QString::number(bytes / (1024.0 * 1024.0), 'f', 2) + QStringLiteral(" MB");
+    return formatBytes(bytes, {.decimals = 2, .largest = ByteUnit::mega});
 }
 
 QString ImageInfoService::groupedNumber(qint64 value)

@@ -4,6 +4,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/image_thumbnail_cache.h"
@@ -171,12 +172,12 @@ ImageGridPreview::~ImageGridPreview() = default;
 
 QString ImageGridPreview::formattedSize() const
 {
-    return formatGridBytes(m_data.size);
+    return formatBytes(m_data.size, byte_sizes::tenthsToMega);
 }
 
 QString ImageGridPreview::formattedResultSize() const
 {
-    return formatGridBytes(m_data.resultSize.value_or(0));
+    return formatBytes(m_data.resultSize.value_or(0), byte_sizes::tenthsToMega);
 }
 
 QString ImageGridPreview::statusBadge() const
@@ -523,11 +524,11 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
         row->addLayout(item);
     };
     statItem(i18n::tr(&container, QStringLiteral("image_tools.common.original_size"), QStringLiteral("Original size")),
-             formatResultBytes(summary.originalSize), theme.colorScheme.onSurface,
+             formatBytes(summary.originalSize, byte_sizes::resultSizes), theme.colorScheme.onSurface,
              QStringLiteral("process_result_original"));
     row->addWidget(makeIconLabel(QStringLiteral("arrow_forward"), status.neutral, 20, stats));
     statItem(i18n::tr(&container, QStringLiteral("image_tools.common.processed_size"), QStringLiteral("Processed")),
-             formatResultBytes(summary.processedSize), status.success, QStringLiteral("process_result_processed"));
+             formatBytes(summary.processedSize, byte_sizes::resultSizes), status.success, QStringLiteral("process_result_processed"));
     QLabel *reduction = badgeLabel(reductionText(), status.success, status.successContainer, stats);
     reduction->setObjectName(QStringLiteral("process_result_reduction"));
     row->addWidget(reduction);

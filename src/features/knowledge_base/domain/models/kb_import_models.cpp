@@ -61,7 +61,7 @@ QString getMimeType(const QString &extension)
 
 QString PendingFile::formattedSize() const
 {
-    return formatFileSize(size);
+    return formatBytes(size, byte_sizes::tenths);
 }
 
 QString PendingFile::icon() const

@@ -1,5 +1,7 @@
 #include "features/knowledge_base/domain/models/knowledge_base.h"
 
+#include "core/utils/format_utils.h"
+
 ChunkConfig ChunkConfig::copyWith(const Changes &changes) const
 {
     ChunkConfig next = *this;
@@ -60,15 +62,5 @@ KnowledgeBase KnowledgeBase::copyWithFormValues(const KnowledgeBaseFormValues &v
 
 QString KnowledgeBase::formattedSize() const
 {
-    const qint64 bytes = totalSizeBytes;
-    constexpr qint64 kib = 1024;
-    constexpr qint64 mib = kib * 1024;
-    constexpr qint64 gib = mib * 1024;
-    if (bytes < kib)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (bytes < mib)
-        return QString::number(double(bytes) / double(kib), 'f', 1) + QStringLiteral(" KB");
-    if (bytes >= gib)
-        return QString::number(double(bytes) / double(gib), 'f', 1) + QStringLiteral(" GB");
-    return QString::number(double(bytes) / double(mib), 'f', 1) + QStringLiteral(" MB");
+    return formatBytes(totalSizeBytes, byte_sizes::tenths);
 }

@@ -1,5 +1,7 @@
 #include "features/knowledge_base/domain/models/knowledge_base_form_fields.h"
 
+#include "core/utils/format_utils.h"
+
 namespace knowledge_base_form {
 
 std::optional<int> parseInteger(const QString &text)
@@ -53,18 +55,7 @@ std::optional<FormMessage> validateOverlap(const QString &text, const QString &s
 
 QString formatModelSize(qint64 bytes, const QString &notReported)
 {
-    constexpr qint64 kib = 1024;
-    constexpr qint64 mib = kib * 1024;
-    constexpr qint64 gib = mib * 1024;
-    if (bytes <= 0)
-        return notReported;
-    if (bytes < kib)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (bytes < mib)
-        return QString::number(double(bytes) / double(kib), 'f', 1) + QStringLiteral(" KB");
-    if (bytes < gib)
-        return QString::number(double(bytes) / double(mib), 'f', 1) + QStringLiteral(" MB");
-    return QString::number(double(bytes) / double(gib), 'f', 1) + QStringLiteral(" GB");
+    return bytes <= 0 ? notReported : formatBytes(bytes, byte_sizes::tenths);
 }
 
 QString analysisModeName(AnalysisEngineMode mode)

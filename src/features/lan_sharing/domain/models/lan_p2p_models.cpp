@@ -146,19 +146,6 @@ QString formatDhtUnix(qint64 seconds)
     return QDateTime::fromSecsSinceEpoch(seconds).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-QString formatP2PBytes(qint64 bytes)
-{
-    if (bytes < 1)
-        return QStringLiteral("0 B");
-    if (bytes < 1024)
-        return QStringLiteral("%1 B").arg(bytes);
-    if (bytes < 1048576)
-        return QStringLiteral("%1 KB").arg(double(bytes) / 1024, 0, 'f', 1);
-    if (bytes >= 1073741824)
-        return QStringLiteral("%1 GB").arg(double(bytes) / 1073741824, 0, 'f', 2);
-    return QStringLiteral("%1 MB").arg(double(bytes) / 1048576, 0, 'f', 1);
-}
-
 DHTCapabilityState dhtCapabilityState(bool enabled, bool active)
 {
     if (active)

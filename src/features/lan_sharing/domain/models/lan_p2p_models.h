@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tessaramundelion/facade/lan_share/lan_share.pb.h"
+#include "core/utils/format_utils.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -154,8 +155,8 @@ QString dhtRefreshStateText(DHTPolicyRefreshState state);
 QString dhtSummary(const DHTSpaceOperationalStatus &status);
 // "未知" below 1, else local "yyyy-MM-dd HH:mm".
 QString formatDhtUnix(qint64 seconds);
-// "0 B", "1023 B", "1.5 KB", "1.0 MB", "3.00 GB".
-QString formatP2PBytes(qint64 bytes);
+// The transfer figures: "0 B", "1023 B", "1.5 KB", "1.0 MB", "3.00 GB".
+inline constexpr ByteSizeStyle kP2PByteSizes{.zeroBelowOne = true};
 
 enum class DHTCapabilityState { active, inactive, off };
 DHTCapabilityState dhtCapabilityState(bool enabled, bool active);

@@ -4,6 +4,7 @@
 #include "core/connection/diagnostics/error_diagnostic_id.h"
 #include "core/i18n/i18n_service.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/utils/format_utils.h"
 #include "features/llm/presentation/providers/execution_route_controller.h"
 
 #include <QtCore/QDir>
@@ -155,15 +156,6 @@ QList<ArtifactInfo> collectSessionFiles(const QList<ChatMessage> &messages)
     return files;
 }
 
-QString formatArtifactBytes(qint64 bytes)
-{
-    if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (bytes < 1024 * 1024)
-        return QString::number(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
-    return QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
-}
-
 QString sessionFileDisplayPath(const ArtifactInfo &artifact)
 {
     return artifact.path.isEmpty() ? artifact.fallbackPath : artifact.path;
@@ -187,7 +179,7 @@ QString sessionFileMetaText(const I18nService &i18n, const ArtifactInfo &artifac
     if (!extension.isEmpty())
         parts << extension.mid(1).toUpper();
     if (artifact.sizeBytes > 0)
-        parts << formatArtifactBytes(artifact.sizeBytes);
+        parts << formatBytes(artifact.sizeBytes, byte_sizes::tenthsToMega);
     if (!artifact.exists)
         parts << i18n.tr(QStringLiteral("llm.session_files.unconfirmed"), QStringLiteral("未确认"));
     return parts.join(QStringLiteral(" · "));

@@ -45,7 +45,6 @@ QString workspaceGitLine(const I18nService &i18n, const WorkspaceInfo &workspace
 QList<ArtifactInfo> collectSessionFiles(const QList<ChatMessage> &messages);
 QString artifactBasename(const QString &path);
 QString artifactExtension(const QString &path);  // lower case, dot included
-QString formatArtifactBytes(qint64 bytes);
 QString sessionFileDisplayPath(const ArtifactInfo &artifact);
 QString sessionFileTitle(const I18nService &i18n, const ArtifactInfo &artifact);
 QString sessionFileMetaText(const I18nService &i18n, const ArtifactInfo &artifact);

@@ -3,7 +3,6 @@
 #include "core/log/log.h"
 #include "base/errors.h"
 #include "core/i18n/i18n_service.h"
-#include "core/utils/format_utils.h"
 #include "core/utils/line_lcs.h"
 
 #include <algorithm>
@@ -87,15 +86,6 @@ QString fileName(const QString &path)
 QStringList safeSplit(const QString &text)
 {
     return splitLines(text);
-}
-
-QString humanSize(qint64 bytes)
-{
-    constexpr qint64 mib = 1024 * 1024;
-    // The shared size text turns to gigabytes; these sizes stay in megabytes.
-    if (bytes >= mib * 1024)
-        return QString::number(double(bytes) / double(mib), 'f', 1) + QStringLiteral(" MB");
-    return formatFileSize(bytes);
 }
 
 namespace {

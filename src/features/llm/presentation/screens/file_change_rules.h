@@ -38,8 +38,6 @@ QString cardRowPath(const FileChangeItem &change);
 QString fileName(const QString &path);
 
 QStringList safeSplit(const QString &text);
-// "1023 B", "1.0 KB", "1.0 MB"; megabytes from 1,048,576 bytes on, whatever the size.
-QString humanSize(qint64 bytes);
 
 // The unified diff made from a change's contents when it carries none. A
 // changed file gets real hunks from a bounded line comparison; past the

@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_service.h"
 #include "core/i18n/localized_text.h"
 
+#include "core/utils/format_utils.h"
 #include "tessaramundelion/common/common.pb.h"
 
 #include <QtCore/QStringList>
@@ -371,22 +372,13 @@ QString settlementLine(RunCostSettlementState state, qint64 reserved, qint64 set
     return line;
 }
 
-QString costBytes(qint64 bytes)
-{
-    if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (bytes >= 1048576)
-        return QString::number(bytes / 1048576.0, 'f', 1) + QStringLiteral(" MiB");
-    return QString::number(bytes / 1024.0, 'f', 1) + QStringLiteral(" KiB");
-}
-
 QString costDetailLine(const RunCostLine &line)
 {
     QStringList parts;
     if (line.itemCount > 0)
         parts << QString::number(line.itemCount) + QStringLiteral(" 项");
     if (line.byteCount > 0)
-        parts << costBytes(line.byteCount);
+        parts << formatBytes(line.byteCount, byte_sizes::tenthsToMegaIec);
     return parts.join(QStringLiteral(" · "));
 }
 

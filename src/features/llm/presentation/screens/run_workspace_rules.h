@@ -95,7 +95,6 @@ QString subAgentStatusLabel(const I18nService &i18n, const RunSubAgent &agent);
 QString settlementStateLabel(RunCostSettlementState state);
 QString settlementLine(RunCostSettlementState state, qint64 reserved, qint64 settled, qint64 released,
                        qint64 uncollected);
-QString costBytes(qint64 bytes);
 QString costDetailLine(const RunCostLine &line);
 bool costSummaryAlert(const RunCostSummary &summary);
 bool costLineAlert(const RunCostLine &line);

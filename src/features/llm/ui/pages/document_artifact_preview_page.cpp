@@ -10,6 +10,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/utils/file_utils_providers.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/controls/icon_tool_button.h"
@@ -182,7 +183,7 @@ void DocumentArtifactPreviewPage::showText(const QString &content, bool truncate
     if (truncated) {
         m_note = new QLabel(
             previewText(m_container, "document.preview.truncated", "文件较大，仅显示前 {size}",
-                        {{QStringLiteral("size"), chat_screens::formatArtifactBytes(chat_screens::kPreviewMaxBytes)}}),
+                        {{QStringLiteral("size"), formatBytes(chat_screens::kPreviewMaxBytes, byte_sizes::tenthsToMega)}}),
             page);
         m_note->setObjectName(QStringLiteral("llm_document_preview_truncated"));
         m_note->setWordWrap(true);

@@ -220,15 +220,6 @@ QString LogSettingsPage::text(const QString &key, const QString &fallback) const
     return i18n::tr(&m_container, key, fallback);
 }
 
-QString LogSettingsPage::formatSize(qint64 bytes)
-{
-    if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (bytes < 1024 * 1024)
-        return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
-    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
-}
-
 LogSettingsPage::View LogSettingsPage::view() const
 {
     return View(m_views->currentIndex());
@@ -352,7 +343,7 @@ void LogSettingsPage::render()
     const AppLogSnapshot &snapshot = *m_snapshot;
     m_directory->setText(snapshot.directoryPath.isEmpty() ? text(QStringLiteral("settings.logs.unavailable"))
                                                           : snapshot.directoryPath);
-    m_usage->setText(text(QStringLiteral("settings.logs.usage")) + QStringLiteral(": ") + formatSize(snapshot.totalBytes) +
+    m_usage->setText(text(QStringLiteral("settings.logs.usage")) + QStringLiteral(": ") + formatBytes(snapshot.totalBytes, sizeStyle) +
                      QStringLiteral(" · ") +
                      i18n::tr(&m_container, QStringLiteral("settings.logs.files_value"), {},
                               {{QStringLiteral("count"), snapshot.fileCount}}));

@@ -2,6 +2,7 @@
 
 #include "core/log/app_log_config.h"
 #include "core/state/provider_watcher.h"
+#include "core/utils/format_utils.h"
 
 #include <QCoro/QCoroTask>
 #include <QtWidgets/QWidget>
@@ -36,8 +37,8 @@ public:
     bool isSaving() const { return m_saving; }
     bool cardsSideBySide() const;
 
-    // "512 B", "1.5 KB", "10.0 MB": one decimal from a kibibyte, no unit past MB.
-    static QString formatSize(qint64 bytes);
+    // The usage line's sizes: "512 B", "1.5 KB", "10.0 MB", no unit past MB.
+    static constexpr ByteSizeStyle sizeStyle = byte_sizes::tenthsToMega;
 
     // Starts reading a new snapshot; the shown one stays until it arrives.
     void requestSnapshot();

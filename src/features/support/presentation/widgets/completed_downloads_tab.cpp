@@ -94,7 +94,7 @@ void CompletedDownloadsTab::rebuild()
         flag->setAccessibleName(flag->toolTip());
         connect(flag, &QToolButton::clicked, this, [this, entry] { report(entry); });
         const QString summary = i18n::tr(&m_container, QStringLiteral("support.downloads.summary"), {},
-                                         {{QStringLiteral("size"), formatFileSizeIec(entry.sizeBytes)},
+                                         {{QStringLiteral("size"), formatBytes(entry.sizeBytes, byte_sizes::tenthsIec)},
                                           {QStringLiteral("providers"), QString::number(entry.providerCount)}});
         rows.append(new SupportListRow(MCPDebugKeys::completedDownload(entry.id), QStringLiteral("download_done"),
                                        entry.fileName, summary, flag, {}));

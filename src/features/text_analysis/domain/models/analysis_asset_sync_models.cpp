@@ -1,5 +1,7 @@
 #include "features/text_analysis/domain/models/analysis_asset_sync_models.h"
 
+#include "core/utils/format_utils.h"
+
 #include <google/protobuf/util/message_differencer.h>
 
 namespace analysispb = tessaramundelion::facade::analysis;
@@ -65,12 +67,7 @@ qint64 AnalysisAssetManifestView::sizeBytes() const
 
 QString AnalysisAssetManifestView::formattedSize() const
 {
-    const qint64 bytes = sizeBytes();
-    if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (bytes > 1048575)
-        return QString::number(double(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
-    return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
+    return formatBytes(sizeBytes(), byte_sizes::tenthsToMega);
 }
 
 QString AnalysisAssetManifestView::shortSha() const

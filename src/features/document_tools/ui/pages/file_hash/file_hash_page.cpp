@@ -140,20 +140,9 @@ FileHashPage::~FileHashPage()
     m_cancel->store(true);
 }
 
-QString FileHashPage::formatFileSize(qint64 bytes)
-{
-    if (bytes < 1024)
-        return QStringLiteral("%1 B").arg(bytes);
-    if (bytes < 1048576)
-        return QStringLiteral("%1 KB").arg(double(bytes) / 1024, 0, 'f', 2);
-    if (bytes < 1073741824)
-        return QStringLiteral("%1 MB").arg(double(bytes) / 1048576, 0, 'f', 2);
-    return QStringLiteral("%1 GB").arg(double(bytes) / 1073741824, 0, 'f', 2);
-}
-
 void FileHashPage::refresh()
 {
-    const std::optional<QString> size = m_result ? std::optional(formatFileSize(m_result->fileSize)) : std::nullopt;
+    const std::optional<QString> size = m_result ? std::optional(formatBytes(m_result->fileSize, fileSizeStyle)) : std::nullopt;
     m_selector->setState(m_selectedName, size, m_calculating);
     m_resultBlocks->setVisible(m_result.has_value());
     if (m_result)

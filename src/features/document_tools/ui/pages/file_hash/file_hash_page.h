@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "core/utils/format_utils.h"
 #include "features/document_tools/domain/models/hash_result.h"
 
 #include <QCoro/QCoroTask>
@@ -38,7 +39,8 @@ public:
     FileHashResults *results() const { return m_results; }
     FileHashVerifyBox *verifyBox() const { return m_verify; }
 
-    static QString formatFileSize(qint64 bytes);
+    // The info card's size: two decimals from KB up ("1.50 KB", "1.00 GB").
+    static constexpr ByteSizeStyle fileSizeStyle{.decimals = 2};
 
     QCoro::Task<> selectFile();
     // A picked or dropped file: forgets the last result and hashes it.

@@ -9,6 +9,7 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/file_drop_area.h"
 #include "core/widgets/tools/image_thumbnail_cache.h"
@@ -58,7 +59,7 @@ QCoro::Task<> loadThumbnail(QPointer<QLabel> label, QString path)
 
 QString ImageFile::formattedSize() const
 {
-    return formatDocumentBytes(size);
+    return formatBytes(size, byte_sizes::tenthsToMega);
 }
 
 ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
@@ -177,7 +178,7 @@ QString ImagesToPdfPage::totalSizeFormatted() const
     qint64 total = 0;
     for (const ImageFile &image : m_images)
         total += image.size;
-    return formatDocumentBytes(total);
+    return formatBytes(total, byte_sizes::tenthsToMega);
 }
 
 bool ImagesToPdfPage::isSupportedImagePath(const QString &path)

@@ -12,7 +12,7 @@
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
-#include "features/document_tools/ui/pages/pdf_extract/pdf_page_range_parser.h"
+#include "features/document_tools/domain/page_ranges.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
@@ -243,12 +243,7 @@ void PdfExtractPage::updatePageRangeText()
 
 void PdfExtractPage::parsePageRange(const QString &text)
 {
-    ProviderContainer *container = &m_container;
-    const PageRangeSelection selection =
-        parsePageRangeSelection(text, m_file->pageCount(),
-                                [container](const QString &key, const QString &fallback, const TrArgs &args) {
-                                    return i18n::tr(container, key, fallback, args);
-                                });
+    const PageRangeSelection selection = readTypedPageRanges(m_container, text, m_file->pageCount());
     m_selected = selection.pages;
     m_rangeError = selection.error;
     refresh();

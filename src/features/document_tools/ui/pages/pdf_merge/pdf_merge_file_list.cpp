@@ -3,6 +3,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
@@ -14,14 +15,9 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
-QString formatDocumentBytes(qint64 bytes)
-{
-    return formatGridBytes(bytes);
-}
-
 QString PDFFile::formattedSize() const
 {
-    return formatDocumentBytes(size);
+    return formatBytes(size, byte_sizes::tenthsToMega);
 }
 
 QWidget *buildPdfMergeFileCard(ProviderContainer &container, const ThemeData &theme, const PDFFile &file,

@@ -29,9 +29,6 @@ struct PDFFile
     bool operator==(const PDFFile &) const = default;
 };
 
-// "B" below 1024 bytes, else KB or MB with one decimal.
-QString formatDocumentBytes(qint64 bytes);
-
 struct PdfMergeCardActions
 {
     std::function<void(int entryId)> onSetRange;

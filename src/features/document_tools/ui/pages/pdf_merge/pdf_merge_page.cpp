@@ -10,6 +10,7 @@
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/ad/presentation/region/search_promotion_region.h"
 #include "features/ad/presentation/settings/promotion_settings_page.h"
@@ -129,7 +130,7 @@ QString PdfMergePage::totalSizeFormatted() const
     qint64 total = 0;
     for (const PDFFile &file : m_files)
         total += file.size;
-    return formatDocumentBytes(total);
+    return formatBytes(total, byte_sizes::tenthsToMega);
 }
 
 QString PdfMergePage::outputFileNameFor(const QString &requested)
@@ -138,18 +139,26 @@ QString PdfMergePage::outputFileNameFor(const QString &requested)
         .fileName;
 }
 
-QList<PdfMergeInput> PdfMergePage::mergeInputsFor(const QList<PDFFile> &files, QString *refusedName)
+QList<PdfMergeInput> PdfMergePage::mergeInputsFor(ProviderContainer &container, const QList<PDFFile> &files,
+                                                  QString *refusal)
 {
     QList<PdfMergeInput> inputs;
     for (const PDFFile &file : files) {
         PdfMergeInput input;
         input.path = file.path;
         if (file.pageRange) {
-            input.ranges = PageRange::parse(*file.pageRange);
+            const PageRangeSelection reading = readTypedPageRanges(container, *file.pageRange, file.pageCount);
+            input.ranges = reading.ranges;
             // A typed range that names no page would otherwise merge the whole file.
             if (input.ranges.isEmpty() && !file.pageRange->trimmed().isEmpty()) {
-                if (refusedName)
-                    *refusedName = file.name;
+                if (refusal)
+                    *refusal = file.name + QStringLiteral(" 没有有效的页面范围");
+                return {};
+            }
+            // Pages past the end are the service's to report; a chunk it cannot read is not.
+            if (reading.unreadable) {
+                if (refusal)
+                    *refusal = file.name + QStringLiteral(": ") + *reading.unreadable;
                 return {};
             }
         }
@@ -313,10 +322,10 @@ QCoro::Task<> PdfMergePage::startMerge()
         co_return;
     QPointer<PdfMergePage> self(this);
     ProviderContainer &container = m_container;
-    auto refuse = [&container](const QString &name) {
+    auto refuse = [&container](const QString &why) {
         container.notifier(appFeedbackProvider)
             .localFailure(i18n::tr(&container, QStringLiteral("document_tools.merge_failed"), QStringLiteral("Merge failed: {error}"),
-                            {{QStringLiteral("error"), name + QStringLiteral(" 没有有效的页面范围")}}));
+                            {{QStringLiteral("error"), why}}));
     };
     // Every unreadable file is named at once, before anything is asked or written.
     QStringList unreadable;
@@ -334,7 +343,7 @@ QCoro::Task<> PdfMergePage::startMerge()
         co_return;
     }
     QString refused;
-    if (mergeInputsFor(m_files, &refused).isEmpty() && !refused.isEmpty()) {
+    if (mergeInputsFor(container, m_files, &refused).isEmpty() && !refused.isEmpty()) {
         refuse(refused);
         co_return;
     }
@@ -359,7 +368,7 @@ QCoro::Task<> PdfMergePage::startMerge()
             LiteOutputFileTarget::fromFileName(QStringLiteral("pdf"), QStringLiteral("merged"), *folder, outputName());
         const QString outputPath = target.expectedPath();
         refused.clear();
-        const QList<PdfMergeInput> inputs = mergeInputsFor(m_files, &refused);
+        const QList<PdfMergeInput> inputs = mergeInputsFor(container, m_files, &refused);
         if (!refused.isEmpty()) {
             mutate([this] { m_processing = false; });
             refuse(refused);

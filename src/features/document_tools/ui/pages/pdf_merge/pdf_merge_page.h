@@ -38,8 +38,10 @@ public:
     QString totalSizeFormatted() const;
     // The output file name the name field gives.
     static QString outputFileNameFor(const QString &requested);
-    // One input per entry; the entry's name when a non-blank range text holds no valid range.
-    static QList<PdfMergeInput> mergeInputsFor(const QList<PDFFile> &files, QString *refusedName);
+    // One input per entry; none, and why, when an entry's range text holds no
+    // range or a chunk that cannot be read.
+    static QList<PdfMergeInput> mergeInputsFor(ProviderContainer &container, const QList<PDFFile> &files,
+                                               QString *refusal);
 
     QCoro::Task<> selectFiles();
     QCoro::Task<> addFilesFromPaths(QStringList paths);

@@ -21,14 +21,15 @@ namespace {
 
 const QString kSplitTool = QStringLiteral("split_pdf");
 
-QString modeName(SplitMode mode)
+QString modeName(PdfSplitMode mode)
 {
     switch (mode) {
-    case SplitMode::byPageCount:
+    case PdfSplitMode::byPageCount:
         return QStringLiteral("byPageCount");
-    case SplitMode::byRange:
+    case PdfSplitMode::byRange:
         return QStringLiteral("byRange");
-    case SplitMode::eachPage:
+    case PdfSplitMode::everyPage:
+        // The tile's automation name stays as it was.
         return QStringLiteral("eachPage");
     }
     return {};
@@ -69,13 +70,13 @@ PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const T
     auto *modeColumn = new QVBoxLayout(modes);
     modeColumn->setContentsMargins(0, 0, 0, 0);
     modeColumn->setSpacing(8);
-    modeColumn->addWidget(buildModeTile(SplitMode::byPageCount, QStringLiteral("filter_none"),
+    modeColumn->addWidget(buildModeTile(PdfSplitMode::byPageCount, QStringLiteral("filter_none"),
                                         t("document_tools.split_by_page_count", "按页数拆分"),
                                         t("document_tools.split_by_page_count_desc", "每个文件固定页数")));
-    modeColumn->addWidget(buildModeTile(SplitMode::byRange, QStringLiteral("linear_scale"),
+    modeColumn->addWidget(buildModeTile(PdfSplitMode::byRange, QStringLiteral("linear_scale"),
                                         t("document_tools.split_by_range", "按范围拆分"),
                                         t("document_tools.split_by_range_desc", "指定页面范围")));
-    modeColumn->addWidget(buildModeTile(SplitMode::eachPage, QStringLiteral("description"),
+    modeColumn->addWidget(buildModeTile(PdfSplitMode::everyPage, QStringLiteral("description"),
                                         t("document_tools.split_each_page", "每页一个文件"),
                                         t("document_tools.split_each_page_desc", "将每页保存为单独文件")));
     column->addWidget(new OptionCard(theme, t("document_tools.split_mode", "拆分方式"), QStringLiteral("call_split"), modes));
@@ -113,7 +114,7 @@ PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const T
 
 PdfSplitOptionsPanel::~PdfSplitOptionsPanel() = default;
 
-QWidget *PdfSplitOptionsPanel::buildModeTile(SplitMode mode, const QString &icon, const QString &title,
+QWidget *PdfSplitOptionsPanel::buildModeTile(PdfSplitMode mode, const QString &icon, const QString &title,
                                              const QString &description)
 {
     const ColorScheme &scheme = m_theme.colorScheme;
@@ -236,8 +237,8 @@ void PdfSplitOptionsPanel::setValues(const PdfSplitOptionsValues &values)
                                         "min-width: 42px; max-width: 42px; min-height: 42px; max-height: 42px; }")
                          .arg(cssColor(scheme.surface), cssColor(scheme.onSurface), cssColor(scheme.outlineVariant)));
     }
-    m_pagesCard->setVisible(values.mode == SplitMode::byPageCount);
-    m_rangeCard->setVisible(values.mode == SplitMode::byRange);
+    m_pagesCard->setVisible(values.mode == PdfSplitMode::byPageCount);
+    m_rangeCard->setVisible(values.mode == PdfSplitMode::byRange);
     m_folder->setFolder(values.outputFolder);
     m_estimateBox->setVisible(values.estimate.has_value());
     if (values.estimate)

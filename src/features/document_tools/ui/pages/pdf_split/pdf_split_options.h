@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "features/document_tools/data/services/pdf_work.h"
 
 #include <QtWidgets/QWidget>
 
@@ -16,16 +17,9 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
-// How the split page cuts the file; the order of the mode tiles.
-enum class SplitMode {
-    byPageCount,
-    byRange,
-    eachPage,
-};
-
 struct PdfSplitOptionsActions
 {
-    std::function<void(SplitMode)> onMode;
+    std::function<void(PdfSplitMode)> onMode;
     std::function<void(int)> onPagesPerFile;
     std::function<void(const QString &)> onRangeText;
     std::function<void()> onPickFolder;
@@ -36,7 +30,7 @@ struct PdfSplitOptionsActions
 // What the option panel shows; the page pushes it in after every change.
 struct PdfSplitOptionsValues
 {
-    SplitMode mode = SplitMode::byPageCount;
+    PdfSplitMode mode = PdfSplitMode::byPageCount;
     int pagesPerFile = 1;
     std::optional<QString> outputFolder;
     // None hides the estimate box (no file).
@@ -70,14 +64,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QWidget *buildModeTile(SplitMode mode, const QString &icon, const QString &title, const QString &description);
+    QWidget *buildModeTile(PdfSplitMode mode, const QString &icon, const QString &title, const QString &description);
     QWidget *buildPagesPerFileCard();
     QWidget *buildRangeCard();
 
     ProviderContainer &m_container;
     ThemeData m_theme;
     PdfSplitOptionsActions m_actions;
-    QList<std::pair<SplitMode, QWidget *>> m_modeTiles;
+    QList<std::pair<PdfSplitMode, QWidget *>> m_modeTiles;
     QList<std::pair<int, QPushButton *>> m_numberButtons;
     QWidget *m_pagesCard = nullptr;
     QWidget *m_rangeCard = nullptr;

@@ -26,19 +26,6 @@
 
 namespace {
 
-PdfSplitMode serviceMode(SplitMode mode)
-{
-    switch (mode) {
-    case SplitMode::byPageCount:
-        return PdfSplitMode::byPageCount;
-    case SplitMode::byRange:
-        return PdfSplitMode::byRange;
-    case SplitMode::eachPage:
-        return PdfSplitMode::everyPage;
-    }
-    return PdfSplitMode::byPageCount;
-}
-
 QString lastComponent(const QString &path)
 {
     const QString cleaned = QDir::cleanPath(path);
@@ -82,7 +69,7 @@ PdfSplitPage::PdfSplitPage(ProviderContainer &container, QWidget *parent)
                                  .onOpen = [this](const QString &path) { fireAndForget(loadFile(path)); }},
                                 m_card, m_preview);
     m_options = new PdfSplitOptionsPanel(m_container, m_theme,
-                                         {.onMode = [this](SplitMode mode) { setMode(mode); },
+                                         {.onMode = [this](PdfSplitMode mode) { setMode(mode); },
                                           .onPagesPerFile = [this](int pages) { setPagesPerFile(pages); },
                                           .onRangeText = [this](const QString &text) { setRangeText(text); },
                                           .onPickFolder = [this] { fireAndForget(selectOutputFolder()); },
@@ -98,20 +85,17 @@ PdfSplitPage::PdfSplitPage(ProviderContainer &container, QWidget *parent)
 
 PdfSplitPage::~PdfSplitPage() = default;
 
-int PdfSplitPage::outputFileCountFor(int pageCount, SplitMode mode, int pagesPerFile, const QString &rangeText)
+int PdfSplitPage::outputFileCountFor(int pageCount, PdfSplitMode mode, int pagesPerFile, const QString &rangeText)
 {
     if (pageCount <= 0)
         return 0;
     switch (mode) {
-    case SplitMode::byPageCount:
+    case PdfSplitMode::byPageCount:
         return (pageCount + std::max(pagesPerFile, 1) - 1) / std::max(pagesPerFile, 1);
-    case SplitMode::byRange: {
-        int chunks = 0;
-        for (const QString &chunk : rangeText.split(QLatin1Char(',')))
-            chunks += chunk.trimmed().isEmpty() ? 0 : 1;
-        return chunks;
-    }
-    case SplitMode::eachPage:
+    case PdfSplitMode::byRange:
+        // One file per piece typed, read or not: the estimate does not judge.
+        return parsePageRangeSelection(rangeText, pageCount).pieces;
+    case PdfSplitMode::everyPage:
         return pageCount;
     }
     return 0;
@@ -122,22 +106,7 @@ int PdfSplitPage::calculateOutputFileCount() const
     return outputFileCountFor(m_file->pageCount(), m_mode, m_pagesPerFile, m_rangeText);
 }
 
-QString PdfSplitPage::formatFileSize(qint64 bytes)
-{
-    if (bytes < 1)
-        return QStringLiteral("0 B");
-    static const char *const units[] = {"B", "KB", "MB", "GB", "TB"};
-    double value = double(bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
-    }
-    const int decimals = unit > 0 && value < 100 ? 1 : 0;
-    return QString::number(value, 'f', decimals) + QLatin1Char(' ') + QLatin1String(units[unit]);
-}
-
-void PdfSplitPage::setMode(SplitMode mode)
+void PdfSplitPage::setMode(PdfSplitMode mode)
 {
     m_mode = mode;
     refresh();
@@ -168,7 +137,7 @@ void PdfSplitPage::refresh()
                        i18n::tr(&m_container, QStringLiteral("document_tools.page_count_value"), QStringLiteral("{count} 页"),
                                 {{QStringLiteral("count"), m_file->pageCount()}}),
                        m_theme.colorScheme.primary},
-                      {QStringLiteral("sd_storage"), formatFileSize(m_file->size().value_or(0)),
+                      {QStringLiteral("sd_storage"), formatBytes(m_file->size().value_or(0), fileSizeStyle),
                        m_theme.colorScheme.onSurfaceVariant}});
     m_options->setValues({.mode = m_mode,
                           .pagesPerFile = m_pagesPerFile,
@@ -248,9 +217,32 @@ QCoro::Task<> PdfSplitPage::selectOutputFolder()
     refresh();
 }
 
+bool PdfSplitPage::refuseUnreadableRanges(PdfSplitMode mode, const QString &rangeText)
+{
+    if (mode != PdfSplitMode::byRange)
+        return false;
+    const std::optional<QString> unreadable =
+        readTypedPageRanges(m_container, rangeText, m_file->pageCount()).unreadable;
+    if (!unreadable)
+        return false;
+    setResult(SplitProcessResult{
+        .success = false,
+        .title = i18n::tr(&m_container, QStringLiteral("document_tools.split_failed"), QStringLiteral("拆分失败")),
+        .message = *unreadable});
+    refresh();
+    m_container.notifier(appFeedbackProvider)
+        .localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.split_failed_with_error"),
+                               QStringLiteral("拆分失败：{error}"), {{QStringLiteral("error"), *unreadable}}));
+    Q_EMIT splitFinished();
+    return true;
+}
+
 QCoro::Task<> PdfSplitPage::startSplit()
 {
     if (!m_file->path() || m_processing)
+        co_return;
+    // Nothing is asked or written for a range text that cannot be read.
+    if (refuseUnreadableRanges(m_mode, m_rangeText))
         co_return;
     QPointer<PdfSplitPage> self(this);
     ProviderContainer &container = m_container;
@@ -272,9 +264,12 @@ QCoro::Task<> PdfSplitPage::startSplit()
         }
     }
     // The split keeps what it started with, also when the file changes meanwhile.
-    const SplitMode mode = m_mode;
+    const PdfSplitMode mode = m_mode;
     const int pagesPerFile = m_pagesPerFile;
     const QString rangeText = m_rangeText;
+    if (refuseUnreadableRanges(mode, rangeText))
+        co_return;
+    const PageRangeSelection reading = parsePageRangeSelection(rangeText, m_file->pageCount());
     m_processing = true;
     m_splitProgress = 0;
     refresh();
@@ -283,7 +278,7 @@ QCoro::Task<> PdfSplitPage::startSplit()
     };
     try {
         const std::optional<QList<PageRange>> ranges =
-            mode == SplitMode::byRange ? std::optional<QList<PageRange>>(PageRange::parse(rangeText)) : std::nullopt;
+            mode == PdfSplitMode::byRange ? std::optional<QList<PageRange>>(reading.ranges) : std::nullopt;
         auto progress = [self](int done, int total) {
             if (!self || total <= 0)
                 return;
@@ -291,7 +286,7 @@ QCoro::Task<> PdfSplitPage::startSplit()
             self->refresh();
         };
         PdfDocumentOperations *service = container.read(pdfServiceProvider);
-        auto splitting = service->split(path, serviceMode(mode), progress, *folder, pagesPerFile, ranges);
+        auto splitting = service->split(path, mode, progress, *folder, pagesPerFile, ranges);
         const PdfResult result = co_await splitting;
         if (!self)
             co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "core/utils/format_utils.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_options.h"
 #include "features/document_tools/ui/widgets/pdf_preview_loader.h"
 
@@ -48,7 +49,7 @@ public:
     const QList<std::optional<QByteArray>> &thumbnails() const { return m_file->thumbnails(); }
     bool isLoadingThumbnails() const { return m_file->isLoading(); }
     double thumbnailProgress() const { return m_file->progress(); }
-    SplitMode mode() const { return m_mode; }
+    PdfSplitMode mode() const { return m_mode; }
     int pagesPerFile() const { return m_pagesPerFile; }
     QString rangeText() const { return m_rangeText; }
     std::optional<QString> outputFolder() const { return m_outputFolder; }
@@ -57,16 +58,17 @@ public:
     const std::optional<SplitProcessResult> &result() const { return m_result; }
 
     int calculateOutputFileCount() const;
-    static int outputFileCountFor(int pageCount, SplitMode mode, int pagesPerFile, const QString &rangeText);
-    // The file card's size text: "500 B", "1.5 KB", "146 KB", "5.0 MB".
-    static QString formatFileSize(qint64 bytes);
+    static int outputFileCountFor(int pageCount, PdfSplitMode mode, int pagesPerFile, const QString &rangeText);
+    // The file card's size text: "0 B" below a byte, "500 B", "1.5 KB", "146 KB", "5.0 MB", up to TB.
+    static constexpr ByteSizeStyle fileSizeStyle{
+        .largestDecimals = 1, .largest = ByteUnit::tera, .wholeFrom100 = true, .zeroBelowOne = true};
 
     QCoro::Task<> selectFile();
     QCoro::Task<> loadFile(QString path);
     void clearFile();
     QCoro::Task<> selectOutputFolder();
     QCoro::Task<> startSplit();
-    void setMode(SplitMode mode);
+    void setMode(PdfSplitMode mode);
     void setPagesPerFile(int pages);
     void setRangeText(const QString &text);
 
@@ -78,11 +80,14 @@ Q_SIGNALS:
 private:
     void setResult(std::optional<SplitProcessResult> result);
     void refresh();
+    // A range text with a chunk that cannot be read ends the split with the
+    // extract page's message; true when refused.
+    bool refuseUnreadableRanges(PdfSplitMode mode, const QString &rangeText);
 
     ProviderContainer &m_container;
     ThemeData m_theme;
     PdfPreviewLoader *m_file = nullptr;
-    SplitMode m_mode = SplitMode::byPageCount;
+    PdfSplitMode m_mode = PdfSplitMode::byPageCount;
     int m_pagesPerFile = 1;
     QString m_rangeText;
     std::optional<QString> m_outputFolder;

@@ -110,11 +110,6 @@ std::optional<QString> CompressActions::buildOutputPath(const QString &inputPath
     return QDir(*outputDir).filePath(LiteOutputFileTarget::fileNameFromInput(extension, inputPath, suffix));
 }
 
-QString CompressActions::formatBytes(qint64 bytes)
-{
-    return formatResultBytes(bytes);
-}
-
 QCoro::Task<bool> CompressActions::revealInExplorer(QString path)
 {
     Log::i(QStringLiteral("revealInExplorer: ") + path);

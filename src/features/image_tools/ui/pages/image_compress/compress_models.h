@@ -60,6 +60,5 @@ public:
                                         const QString &suffix);
     static std::optional<QString> buildOutputPath(const QString &inputPath, const std::optional<QString> &outputDir,
                                                   const QString &suffix);
-    static QString formatBytes(qint64 bytes);
     static QCoro::Task<bool> revealInExplorer(QString path);
 };

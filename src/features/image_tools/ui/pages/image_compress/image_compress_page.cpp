@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
 #include "core/log/log.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/tools/follow_theme_and_language.h"
 
 #include "base/errors.h"
@@ -527,8 +528,8 @@ void ImageCompressPage::refreshBottomBar()
     qint64 total = 0;
     for (const CompressFile &file : m_files)
         total += file.size;
-    m_stats->original->setText(CompressActions::formatBytes(total));
-    m_stats->estimated->setText(CompressActions::formatBytes(total * m_settings.quality / 100));
+    m_stats->original->setText(formatBytes(total, byte_sizes::resultSizes));
+    m_stats->estimated->setText(formatBytes(total * m_settings.quality / 100, byte_sizes::resultSizes));
     m_stats->badge->setText(QStringLiteral("-%1%").arg(100 - m_settings.quality));
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));

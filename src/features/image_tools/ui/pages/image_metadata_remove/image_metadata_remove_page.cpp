@@ -7,6 +7,7 @@
 #include "core/navigation/navigator.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/file_drop_area.h"
 #include "core/widgets/tools/image_thumbnail_cache.h"
@@ -74,7 +75,7 @@ public:
         name->setText(name->fontMetrics().elidedText(item.name, Qt::ElideRight, 160));
         info->addWidget(name);
         auto *sizeRow = new QHBoxLayout;
-        auto *size = new QLabel(formatGridBytes(item.size), this);
+        auto *size = new QLabel(formatBytes(item.size, byte_sizes::tenthsToMega), this);
         size->setStyleSheet(
             QStringLiteral("QLabel { font-size: 10px; color: %1; }").arg(cssColor(semantic.textSecondary)));
         sizeRow->addWidget(size);

@@ -319,9 +319,9 @@ void P2PStatusPanel::showStatus(const P2PStatus &status)
         wrap->addWidget(metricItem(QStringLiteral("call_split"), QStringLiteral("辅助连接"),
                                QStringLiteral("%1 / %2").arg(status.assistedConnections).arg(status.assistedConnectionsTotal),
                                {}, metrics));
-    wrap->addWidget(metricItem(QStringLiteral("upload"), tr("lan.send"), formatP2PBytes(status.bytesSent), {}, metrics));
+    wrap->addWidget(metricItem(QStringLiteral("upload"), tr("lan.send"), formatBytes(status.bytesSent, kP2PByteSizes), {}, metrics));
     wrap->addWidget(
-        metricItem(QStringLiteral("download"), tr("lan.receive"), formatP2PBytes(status.bytesReceived), {}, metrics));
+        metricItem(QStringLiteral("download"), tr("lan.receive"), formatBytes(status.bytesReceived, kP2PByteSizes), {}, metrics));
     recordColumn->addWidget(metrics);
 
     if (!status.peerId.isEmpty() || !status.dhtSpaces.isEmpty()) {

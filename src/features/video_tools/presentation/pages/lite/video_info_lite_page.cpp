@@ -5,6 +5,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/tools/file_drop_area.h"
@@ -241,7 +242,7 @@ QWidget *VideoInfoLitePage::buildInfoCard(QWidget *parent)
         {i18n::tr(&m_container, QStringLiteral("video_tools.info.format"), QStringLiteral("Format")),
          video_tools::containerFormat(info.fileName()).value_or(unknown)},
         {i18n::tr(&m_container, QStringLiteral("video_tools.info.size"), QStringLiteral("Size")),
-         video_tools::formatFileSize(m_fileStat->size)},
+         formatBytes(m_fileStat->size)},
         {i18n::tr(&m_container, QStringLiteral("video_tools.info.modified_time"), QStringLiteral("Modified time")),
          video_tools::formatModifiedTime(m_fileStat->modified)},
         {i18n::tr(&m_container, QStringLiteral("video_tools.info.path"), QStringLiteral("Path")), folder},

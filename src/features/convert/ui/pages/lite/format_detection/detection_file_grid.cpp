@@ -112,7 +112,7 @@ public:
         painter->drawText(QRect(textLeft, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           nameMetrics.elidedText(file->name, Qt::ElideRight, textWidth));
         top += nameMetrics.height() + 2;
-        QString second = formatFileSize(file->size);
+        QString second = formatBytes(file->size, byte_sizes::tenths);
         QColor secondColor = ThemeDataVisualX::semantic(m_theme).textSecondary;
         if (file->status == DetectionFileStatus::completed && file->result) {
             second = formatNameText(m_container, file->result->formatName);

@@ -253,7 +253,7 @@ DetectionDetailPanel::DetectionDetailPanel(ProviderContainer &container, const T
     detailRow(theme, body, QStringLiteral("file_name"), txt(container, QStringLiteral("file_name"), QStringLiteral("文件名")),
               file.name);
     detailRow(theme, body, QStringLiteral("file_size"),
-              txt(container, QStringLiteral("file_size"), QStringLiteral("文件大小")), formatFileSize(file.size));
+              txt(container, QStringLiteral("file_size"), QStringLiteral("文件大小")), formatBytes(file.size, byte_sizes::tenths));
     detailRow(theme, body, QStringLiteral("file_path"),
               txt(container, QStringLiteral("file_path"), QStringLiteral("文件路径")), file.path, true);
 

@@ -4,6 +4,7 @@
 #include "core/theme/monospace_font.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/utils/format_utils.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/screens/file_change_rules.h"
@@ -415,7 +416,8 @@ QWidget *buildBinaryPlaceholder(const I18nService &i18n, const FileChangeItem &c
         layout->addWidget(iconLabel(QStringLiteral("insert_drive_file"), status.neutral, 48, parent), 0, Qt::AlignHCenter);
         layout->addWidget(centredText(i18n.tr(QStringLiteral("file.review.binary_unpreviewable"), QStringLiteral("二进制文件，无法预览")),
                                       ThemeContextX::of(parent).colorScheme.onSurface, 2, parent));
-        auto *sizes = centredText(humanSize(change.originalSize) + QStringLiteral(" → ") + humanSize(change.modifiedSize),
+        auto *sizes = centredText(formatBytes(change.originalSize, byte_sizes::tenthsToMega) + QStringLiteral(" → ")
+                                      + formatBytes(change.modifiedSize, byte_sizes::tenthsToMega),
                                   status.neutral, 1, parent);
         sizes->setObjectName(QStringLiteral("file_review_binary_sizes"));
         layout->addWidget(sizes);

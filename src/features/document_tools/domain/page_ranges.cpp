@@ -1,4 +1,4 @@
-#include "features/document_tools/ui/pages/pdf_extract/pdf_page_range_parser.h"
+#include "features/document_tools/domain/page_ranges.h"
 
 #include <QtCore/QStringList>
 
@@ -25,15 +25,16 @@ PageRangeSelection parsePageRangeSelection(const QString &text, int pageCount, c
     PageRangeSelection selection;
     if (text.trimmed().isEmpty())
         return selection;
-    if (pageCount <= 0) {
-        selection.error = translate(QStringLiteral("document_tools.select_pdf_first"),
-                                    QStringLiteral("Select a PDF file first"), {});
-        return selection;
-    }
     QStringList messages;
+    QStringList unreadable;
     auto note = [&messages](const QString &message) {
         if (!messages.contains(message))
             messages << message;
+    };
+    auto refuse = [&note, &unreadable](const QString &message) {
+        note(message);
+        if (!unreadable.contains(message))
+            unreadable << message;
     };
     auto minError = [&translate] {
         return translate(QStringLiteral("document_tools.page_number_min_error"),
@@ -49,17 +50,25 @@ PageRangeSelection parsePageRangeSelection(const QString &text, int pageCount, c
                          quoted(QStringLiteral("{range}")) + QStringLiteral(" is invalid"),
                          {{QStringLiteral("range"), chunk}});
     };
+    // Without a file only the ranges are read; the one message is the missing file.
+    const bool bounded = pageCount > 0;
     for (const QString &raw : text.split(QLatin1Char(','))) {
         const QString chunk = raw.trimmed();
         if (chunk.isEmpty())
             continue;
+        ++selection.pieces;
         if (!chunk.contains(QLatin1Char('-'))) {
             const std::optional<int> page = wholeNumber(chunk);
-            if (!page)
-                note(translate(QStringLiteral("document_tools.invalid_page_number"),
-                               quoted(QStringLiteral("{value}")) + QStringLiteral(" is not a valid number"),
-                               {{QStringLiteral("value"), chunk}}));
-            else if (*page < 1)
+            if (!page) {
+                refuse(translate(QStringLiteral("document_tools.invalid_page_number"),
+                                 quoted(QStringLiteral("{value}")) + QStringLiteral(" is not a valid number"),
+                                 {{QStringLiteral("value"), chunk}}));
+                continue;
+            }
+            selection.ranges.append({*page, *page});
+            if (!bounded)
+                continue;
+            if (*page < 1)
                 note(minError());
             else if (*page > pageCount)
                 note(outOfRange(*page));
@@ -69,17 +78,20 @@ PageRangeSelection parsePageRangeSelection(const QString &text, int pageCount, c
         }
         const QStringList bounds = chunk.split(QLatin1Char('-'));
         if (bounds.size() != 2) {
-            note(invalidRange(chunk));
+            refuse(invalidRange(chunk));
             continue;
         }
         const std::optional<int> parsedStart = wholeNumber(bounds[0]);
         const std::optional<int> parsedEnd = wholeNumber(bounds[1]);
         if (!parsedStart || !parsedEnd) {
-            note(invalidRange(chunk));
+            refuse(invalidRange(chunk));
             continue;
         }
         const int start = *parsedStart;
         const int end = *parsedEnd;
+        selection.ranges.append({start, end});
+        if (!bounded)
+            continue;
         if (end < start) {
             note(translate(QStringLiteral("document_tools.page_range_start_after_end"),
                            quoted(QStringLiteral("{range}")) + QStringLiteral(" starts after it ends"),
@@ -95,8 +107,13 @@ PageRangeSelection parsePageRangeSelection(const QString &text, int pageCount, c
         for (int page = first; page <= last; ++page)
             selection.pages.insert(page);
     }
-    if (!messages.isEmpty())
-        selection.error = messages.mid(0, 2).join(QStringLiteral("；"));
+    auto joined = [](const QStringList &list) {
+        return list.isEmpty() ? std::nullopt : std::optional<QString>(list.mid(0, 2).join(QStringLiteral("；")));
+    };
+    selection.unreadable = joined(unreadable);
+    selection.error = bounded ? joined(messages)
+                              : std::optional<QString>(translate(QStringLiteral("document_tools.select_pdf_first"),
+                                                                 QStringLiteral("Select a PDF file first"), {}));
     return selection;
 }
 

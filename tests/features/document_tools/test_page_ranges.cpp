@@ -1,0 +1,78 @@
+#include "features/document_tools/domain/page_ranges.h"
+
+#include "support/app_test.h"
+
+#include <QtTest/QTest>
+
+Q_DECLARE_METATYPE(std::set<int>)
+
+namespace {
+
+class TestPageRanges final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void reads_data();
+    void reads();
+};
+
+void TestPageRanges::reads_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pageCount");
+    QTest::addColumn<QList<PageRange>>("ranges");
+    QTest::addColumn<std::set<int>>("pages");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<QString>("unreadable");
+    QTest::addColumn<QString>("error");
+    const QString none;
+    QTest::newRow("valid") << "1-3,5" << 10 << QList<PageRange>{{1, 3}, {5, 5}} << std::set<int>{1, 2, 3, 5} << 2
+                           << none << none;
+    QTest::newRow("reversed") << "5-3" << 10 << QList<PageRange>{{5, 3}} << std::set<int>{} << 1 << none
+                              << "\"5-3\" starts after it ends";
+    QTest::newRow("out of bounds") << "8-12, 0, 11" << 10 << QList<PageRange>{{8, 12}, {0, 0}, {11, 11}}
+                                   << std::set<int>{8, 9, 10} << 3 << none
+                                   << "Page 12 is out of range (max 10)；Page number cannot be less than 1";
+    QTest::newRow("empty chunks") << ",, 4 ,,, 6," << 10 << QList<PageRange>{{4, 4}, {6, 6}} << std::set<int>{4, 6}
+                                  << 2 << none << none;
+    QTest::newRow("spaces") << "  2 -  4 ,  7 " << 10 << QList<PageRange>{{2, 4}, {7, 7}} << std::set<int>{2, 3, 4, 7}
+                            << 2 << none << none;
+    QTest::newRow("only blanks") << " , ,  " << 10 << QList<PageRange>{} << std::set<int>{} << 0 << none << none;
+    QTest::newRow("garbage") << "1-2, abc, 7-, 1-2-3" << 10 << QList<PageRange>{{1, 2}} << std::set<int>{1, 2} << 4
+                             << "\"abc\" is not a valid number；\"7-\" is invalid"
+                             << "\"abc\" is not a valid number；\"7-\" is invalid";
+    QTest::newRow("garbage beside bounds") << "12, x" << 10 << QList<PageRange>{{12, 12}} << std::set<int>{} << 2
+                                           << "\"x\" is not a valid number"
+                                           << "Page 12 is out of range (max 10)；\"x\" is not a valid number";
+    QTest::newRow("leading minus") << "-3" << 10 << QList<PageRange>{} << std::set<int>{} << 1 << "\"-3\" is invalid"
+                                   << "\"-3\" is invalid";
+    // Without a file the ranges are still read (merge and split take them).
+    QTest::newRow("no file") << "3-1, 4, q" << 0 << QList<PageRange>{{3, 1}, {4, 4}} << std::set<int>{} << 3
+                             << "\"q\" is not a valid number" << "Select a PDF file first";
+}
+
+void TestPageRanges::reads()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pageCount);
+    QFETCH(QList<PageRange>, ranges);
+    QFETCH(std::set<int>, pages);
+    QFETCH(int, pieces);
+    QFETCH(QString, unreadable);
+    QFETCH(QString, error);
+    auto optional = [](const QString &value) {
+        return value.isNull() ? std::nullopt : std::optional<QString>(value);
+    };
+    const PageRangeSelection selection = parsePageRangeSelection(text, pageCount);
+    QCOMPARE(selection.ranges, ranges);
+    QCOMPARE(selection.pages, pages);
+    QCOMPARE(selection.pieces, pieces);
+    QCOMPARE(selection.unreadable, optional(unreadable));
+    QCOMPARE(selection.error, optional(error));
+}
+
+} // namespace
+
+APP_TEST(TestPageRanges)
+#include "test_page_ranges.moc"
