@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "core/state/providers.h"
 #include "features/ad/presentation/providers/promotion_providers.h"
+#include "features/knowledge_base/presentation/providers/knowledge_base_providers.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QStackedLayout>
@@ -146,6 +147,7 @@ void AppStartupGate::showRoot(const AppBootstrapSnapshot &snapshot)
             promotionScopeProvider.overrideWithValue(PromotionScope{0, QStringLiteral("device-local:anonymous")}),
             bootstrapLanguageProvider.overrideWithValue(snapshot.language()),
             bootstrapI18nProvider.overrideWithValue(std::optional<I18nService>(snapshot.i18n())),
+            knowledgeBaseChoicesOverride(),
         },
         &m_root);
     showPage(m_rootView(*m_scope, this));

@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "core/widgets/ai_core/ai_core_widget.h"
 #include "features/ad/presentation/providers/promotion_providers.h"
+#include "features/knowledge_base/presentation/providers/knowledge_base_providers.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_window_manager.h"
 #include "support/fake_clock.h"
@@ -271,6 +272,9 @@ void TestBootstrapApp::fastBootstrapKeepsSplashForMinimumTime()
     QCOMPARE(scope.read(promotionScopeProvider), (PromotionScope{0, QStringLiteral("device-local:anonymous")}));
     QVERIFY(dynamic_cast<JsonPromotionGateway *>(scope.read(promotionGatewayProvider).get()));
     QVERIFY_THROWS_EXCEPTION(StateError, root.read(promotionGatewayProvider));
+    // The assistant's knowledge base picker lists the knowledge base feature's list.
+    QVERIFY(scope.read(knowledgeBaseChoicesProvider).source == &knowledgeBaseListProvider);
+    QVERIFY(!root.read(knowledgeBaseChoicesProvider).source);
 }
 
 void TestBootstrapApp::failingBootstrapShowsFailureAfterMinimumTime()

@@ -129,6 +129,49 @@ QStringList layerIncludeViolations(const QString &root, int *filesSeen = nullptr
     return violations;
 }
 
+// The feature a path relative to src/ belongs to ("features/llm/x.h" is
+// "llm"); empty outside features/.
+QString layerIncludeFeatureOf(const QString &path)
+{
+    if (!path.startsWith(QLatin1String("features/")))
+        return {};
+    const qsizetype start = QLatin1String("features/").size();
+    const qsizetype slash = path.indexOf(QLatin1Char('/'), start);
+    return slash > start ? path.mid(start, slash - start) : QString();
+}
+
+// Every two features below root that include each other, as
+// "a ↔ b: file:line includes header; file:line includes header" with the
+// first include of each direction, sorted. A feature may use a lower one;
+// two that need each other share something that belongs further down.
+QStringList layerIncludeFeatureCycles(const QString &root)
+{
+    QHash<QString, QString> firstInclude; // "from→to" → "file:line includes header"
+    for (const QString &file : layerIncludeSources(root)) {
+        const QString from = layerIncludeFeatureOf(file);
+        if (from.isEmpty())
+            continue;
+        for (const LayerQuotedInclude &include : layerQuotedIncludes(root + QLatin1Char('/') + file)) {
+            const QString to = layerIncludeFeatureOf(include.header);
+            const QString edge = from + QStringLiteral("→") + to;
+            if (to.isEmpty() || to == from || firstInclude.contains(edge))
+                continue;
+            firstInclude.insert(edge, QStringLiteral("%1:%2 includes %3").arg(file).arg(include.line).arg(include.header));
+        }
+    }
+    QStringList cycles;
+    for (auto it = firstInclude.cbegin(); it != firstInclude.cend(); ++it) {
+        const QStringList ends = it.key().split(QStringLiteral("→"));
+        if (ends[0] > ends[1])
+            continue;
+        const QString back = ends[1] + QStringLiteral("→") + ends[0];
+        if (firstInclude.contains(back))
+            cycles.append(QStringLiteral("%1 ↔ %2: %3; %4").arg(ends[0], ends[1], it.value(), firstInclude.value(back)));
+    }
+    cycles.sort();
+    return cycles;
+}
+
 // Every include of a widget layer's header from a source of a GUI-free layer.
 // listing has one line per listed source, "gui-free|widgets <target> <path>"
 // (paths relative to root), as the build writes it from the CMake lists; a
@@ -204,7 +247,10 @@ private Q_SLOTS:
     void refusal();
     void findsEveryUpwardInclude();
     void findsWidgetHeadersInGuiFreeSources();
+    void findsFeaturesThatIncludeEachOther_data();
+    void findsFeaturesThatIncludeEachOther();
     void sourceTreeIncludesPointDown();
+    void sourceTreeFeaturesIncludeOneWay();
     void guiFreeLayersIncludeNoWidgetHeader();
     void providerHeadersOnlyDeclare();
     void silentCatch_data();
@@ -325,6 +371,64 @@ void TestLayerIncludes::findsWidgetHeadersInGuiFreeSources()
     QCOMPARE(layerWidgetIncludesOfGuiFreeSources(src, src + QStringLiteral("/listing.txt")), expected);
 }
 
+void TestLayerIncludes::findsFeaturesThatIncludeEachOther_data()
+{
+    // Each planted file is "path|text".
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("cycles");
+    QTest::newRow("each way once")
+        << QStringList{QStringLiteral("features/a/a.cpp|#include \"features/a/a.h\"\n#include \"features/b/b.h\"\n"),
+                       QStringLiteral("features/b/data/b.h|#pragma once\n#  include \"features/a/a.h\"\n")}
+        << QStringList{QStringLiteral("a ↔ b: features/a/a.cpp:2 includes features/b/b.h; "
+                                      "features/b/data/b.h:2 includes features/a/a.h")};
+    QTest::newRow("first include of each direction named")
+        << QStringList{QStringLiteral("features/a/a.cpp|#include \"features/b/one.h\"\n#include \"features/b/two.h\"\n"),
+                       QStringLiteral("features/a/a.h|#include \"features/b/three.h\"\n"),
+                       QStringLiteral("features/b/b.cpp|\n\n#include \"features/a/a.h\"\n")}
+        << QStringList{QStringLiteral("a ↔ b: features/a/a.cpp:1 includes features/b/one.h; "
+                                      "features/b/b.cpp:3 includes features/a/a.h")};
+    QTest::newRow("two pairs, sorted")
+        << QStringList{QStringLiteral("features/d/d.cpp|#include \"features/c/c.h\"\n"),
+                       QStringLiteral("features/c/c.cpp|#include \"features/d/d.h\"\n"),
+                       QStringLiteral("features/b/b.cpp|#include \"features/a/a.h\"\n"),
+                       QStringLiteral("features/a/a.cpp|#include \"features/b/b.h\"\n")}
+        << QStringList{QStringLiteral("a ↔ b: features/a/a.cpp:1 includes features/b/b.h; "
+                                      "features/b/b.cpp:1 includes features/a/a.h"),
+                       QStringLiteral("c ↔ d: features/c/c.cpp:1 includes features/d/d.h; "
+                                      "features/d/d.cpp:1 includes features/c/c.h")};
+    QTest::newRow("one way")
+        << QStringList{QStringLiteral("features/shell/router.cpp|#include \"features/llm/page.h\"\n"),
+                       QStringLiteral("features/llm/page.cpp|#include \"features/llm/page.h\"\n#include \"core/onboarding/p.h\"\n")}
+        << QStringList{};
+    QTest::newRow("commented out or angle brackets")
+        << QStringList{QStringLiteral("features/a/a.cpp|#include \"features/b/b.h\"\n"),
+                       QStringLiteral("features/b/b.cpp|// #include \"features/a/a.h\"\n#include <features/a/a.h>\n")}
+        << QStringList{};
+    QTest::newRow("other layers are not features")
+        << QStringList{QStringLiteral("features/a/a.cpp|#include \"app/entry.h\"\n#include \"core/x.h\"\n"),
+                       QStringLiteral("app/entry.cpp|#include \"features/a/a.h\"\n"),
+                       QStringLiteral("core/x.cpp|#include \"features/a/a.h\"\n")}
+        << QStringList{};
+    QTest::newRow("a name as prefix of another")
+        << QStringList{QStringLiteral("features/llm/a.cpp|#include \"features/llm_tools/b.h\"\n"),
+                       QStringLiteral("features/llm_tools/b.cpp|#include \"features/llm/a.h\"\n")}
+        << QStringList{QStringLiteral("llm ↔ llm_tools: features/llm/a.cpp:1 includes features/llm_tools/b.h; "
+                                      "features/llm_tools/b.cpp:1 includes features/llm/a.h")};
+}
+
+void TestLayerIncludes::findsFeaturesThatIncludeEachOther()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, cycles);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const QString &planted : files) {
+        const qsizetype bar = planted.indexOf(QLatin1Char('|'));
+        writeLayerIncludeFile(root.path(), planted.left(bar), planted.mid(bar + 1).toUtf8());
+    }
+    QCOMPARE(layerIncludeFeatureCycles(root.path()), cycles);
+}
+
 void TestLayerIncludes::sourceTreeIncludesPointDown()
 {
     const QString src = QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR);
@@ -333,6 +437,16 @@ void TestLayerIncludes::sourceTreeIncludesPointDown()
     const QStringList violations = layerIncludeViolations(src, &seen);
     QVERIFY2(seen > 1000, qPrintable(QString::number(seen)));
     QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("\n") + violations.join(QLatin1Char('\n'))));
+}
+
+// Two features that include each other are one feature in two folders: what
+// both need moves down into core or into the lower of the two.
+void TestLayerIncludes::sourceTreeFeaturesIncludeOneWay()
+{
+    const QString src = QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR);
+    QVERIFY2(QFileInfo::exists(src + QStringLiteral("/features/shell/README.md")), qPrintable(src));
+    const QStringList cycles = layerIncludeFeatureCycles(src);
+    QVERIFY2(cycles.isEmpty(), qPrintable(QStringLiteral("\n") + cycles.join(QLatin1Char('\n'))));
 }
 
 void TestLayerIncludes::guiFreeLayersIncludeNoWidgetHeader()

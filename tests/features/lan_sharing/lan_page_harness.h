@@ -5,7 +5,7 @@
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/lan_sharing/lan_test_doubles.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
-#include "features/settings/presentation/providers/lan_share_providers.h"
+#include "features/lan_sharing/presentation/providers/lan_share_providers.h"
 
 #include "support/fake_clock.h"
 #include "support/screens.h"

@@ -8,7 +8,7 @@
 #include "features/lan_sharing/data/services/lan_remote_browser_grpc_service.h"
 #include "features/lan_sharing/data/services/lan_share_path_grpc_service.h"
 #include "features/lan_sharing/data/services/lan_transfer_grpc_service.h"
-#include "features/settings/data/services/lan_global_config_grpc_service.h"
+#include "features/lan_sharing/data/services/lan_global_config_grpc_service.h"
 
 #include "support/pending_replies.h"
 #include "support/wait_for_task.h"

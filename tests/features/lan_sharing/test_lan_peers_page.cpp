@@ -7,7 +7,7 @@
 #include "features/lan_sharing/presentation/pages/peers/lan_peer_widgets.h"
 #include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
 #include "features/lan_sharing/presentation/providers/peer_search_provider.h"
-#include "features/settings/presentation/widgets/lan_password_dialog.h"
+#include "features/lan_sharing/presentation/widgets/lan_password_dialog.h"
 
 #include "support/app_test.h"
 #include "support/wait_for_task.h"

@@ -3,7 +3,7 @@
 #include "core/state/timer_factory_provider.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/identity/presentation/profile_identity_providers.h"
-#include "features/settings/presentation/providers/lan_share_providers.h"
+#include "features/lan_sharing/presentation/providers/lan_share_providers.h"
 
 #include "features/lan_sharing/lan_test_doubles.h"
 #include "support/app_test.h"

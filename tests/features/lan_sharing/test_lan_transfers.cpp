@@ -1,7 +1,7 @@
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/node_agent_connection.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
-#include "features/settings/data/services/lan_global_config_grpc_service.h"
+#include "features/lan_sharing/data/services/lan_global_config_grpc_service.h"
 
 #include "features/lan_sharing/lan_test_doubles.h"
 #include "support/app_test.h"

@@ -4,7 +4,7 @@
 #include "features/llm/data/services/llm_grpc_service.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/providers/llm_providers.h"
-#include "features/shell/data/onboarding/first_task_progress.h"
+#include "core/onboarding/first_task_progress.h"
 #include "llm_gateway_fakes.h"
 #include "llm_provider_fakes.h"
 #include "protocol/llm/wire_text.h"

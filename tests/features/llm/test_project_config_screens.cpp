@@ -159,6 +159,7 @@ struct ConfigFixture
             list.push_back(skillGatewayProvider.overrideWithValue(&skills));
             list.push_back(knowledgeBaseServiceProvider.overrideWithValue(&knowledgeBases));
         }
+        list.push_back(knowledgeBaseChoicesOverride());
         return list;
     }
 

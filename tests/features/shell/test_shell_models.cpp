@@ -1,5 +1,5 @@
 #include "core/i18n/i18n_service.h"
-#include "features/shell/data/onboarding/first_task_progress.h"
+#include "core/onboarding/first_task_progress.h"
 #include "features/shell/presentation/models/navigation_item.h"
 #include "features/shell/presentation/models/route_location.h"
 #include "features/shell/presentation/models/route_telemetry_tracker.h"

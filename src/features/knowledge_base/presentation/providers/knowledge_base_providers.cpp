@@ -97,3 +97,33 @@ const FutureProviderFamily<AnalysisResultConflictPage, QString> analysisResultCo
         auto load = service->listAnalysisResultConflicts(knowledgeBaseId);
         co_return co_await std::move(load);
     }};
+
+namespace {
+
+KnowledgeBaseChoice knowledgeBaseChoiceOf(const KnowledgeBase &knowledgeBase)
+{
+    return {knowledgeBase.id, knowledgeBase.name, knowledgeBase.description, knowledgeBase.documentCount,
+            knowledgeBase.labels};
+}
+
+} // namespace
+
+Override knowledgeBaseChoicesOverride()
+{
+    return knowledgeBaseChoicesProvider.overrideWith([](Ref &ref) {
+        using Listed = AsyncValue<QList<KnowledgeBaseChoice>>;
+        const AsyncValue<QList<KnowledgeBase>> listed = ref.watch(knowledgeBaseListProvider);
+        Listed choices = Listed::loading();
+        if (const QList<KnowledgeBase> *knowledgeBases = listed.valueOrNull()) {
+            QList<KnowledgeBaseChoice> mapped;
+            for (const KnowledgeBase &knowledgeBase : *knowledgeBases)
+                mapped.append(knowledgeBaseChoiceOf(knowledgeBase));
+            choices = Listed::data(std::move(mapped));
+        }
+        if (listed.isLoading())
+            choices = Listed::loading().copyWithPrevious(choices);
+        else if (listed.hasError())
+            choices = Listed::error(listed.error()).copyWithPrevious(choices);
+        return KnowledgeBaseChoices{choices, &knowledgeBaseListProvider};
+    });
+}

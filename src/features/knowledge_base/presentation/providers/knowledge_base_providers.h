@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/knowledge_base_choices.h"
 #include "core/state/providers.h"
 #include "features/knowledge_base/data/services/knowledge_base_grpc_service.h"
 
@@ -48,3 +49,7 @@ extern const NotifierProvider<SelectedKnowledgeBaseNotifier> selectedKnowledgeBa
 
 // The analysis-result conflicts of one knowledge base.
 extern const FutureProviderFamily<AnalysisResultConflictPage, QString> analysisResultConflictsProvider;
+
+// knowledgeBaseChoicesProvider over knowledgeBaseListProvider, for the scopes
+// whose pickers outside this feature list knowledge bases.
+Override knowledgeBaseChoicesOverride();

@@ -10,7 +10,7 @@
 #include "features/llm/presentation/providers/llm_providers.h"
 #include "features/llm/presentation/providers/llm_run_workspace_providers.h"
 #include "features/llm/presentation/providers/messages/current_message_snapshot_provider.h"
-#include "features/shell/data/onboarding/first_task_progress.h"
+#include "core/onboarding/first_task_progress.h"
 #include "protocol/llm/wire_text.h"
 #include "protocol/wire/enum_read.h"
 

@@ -6,7 +6,7 @@
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/icons/icon_badge.h"
 #include "features/auth/presentation/widgets/auth_login_dialog.h"
-#include "features/auth/refresh/authorization_refresh.h"
+#include "features/identity/refresh/authorization_refresh.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/presentation/widgets/shell_text.h"
 #include "features/shell/presentation/widgets/user_menu_account_dialogs.h"

@@ -31,9 +31,9 @@
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
 #include "features/lan_sharing/presentation/providers/peer_search_provider.h"
 #include "features/lan_sharing/presentation/widgets/lan_page_app_bar.h"
-#include "features/settings/presentation/providers/lan_share_providers.h"
-#include "features/settings/presentation/widgets/lan_password_dialog.h"
-#include "features/settings/presentation/widgets/lan_setup_prompt.h"
+#include "features/lan_sharing/presentation/providers/lan_share_providers.h"
+#include "features/lan_sharing/presentation/widgets/lan_password_dialog.h"
+#include "features/lan_sharing/presentation/widgets/lan_setup_prompt.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QAccessible>

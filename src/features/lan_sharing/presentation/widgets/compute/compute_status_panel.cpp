@@ -11,7 +11,7 @@
 #include "features/lan_sharing/presentation/widgets/compute/compute_model_pool_summary.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
 #include "features/lan_sharing/presentation/utils/lan_display_utils.h"
-#include "features/settings/presentation/providers/lan_share_providers.h"
+#include "features/lan_sharing/presentation/providers/lan_share_providers.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>

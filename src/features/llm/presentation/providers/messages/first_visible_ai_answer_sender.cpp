@@ -1,7 +1,7 @@
 #include "features/llm/presentation/providers/messages/first_visible_ai_answer_sender.h"
 
 #include "base/errors.h"
-#include "features/shell/data/onboarding/first_task_progress.h"
+#include "core/onboarding/first_task_progress.h"
 
 QString enumName(FirstVisibleAiAnswerDecision value)
 {

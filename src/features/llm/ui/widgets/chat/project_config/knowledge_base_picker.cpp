@@ -3,12 +3,12 @@
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/scaffold_messenger_x.h"
+#include "core/services/knowledge_base_choices.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
-#include "features/knowledge_base/presentation/providers/knowledge_base_providers.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/screens/project_config_rules.h"
 #include "features/llm/ui/widgets/chat/project_config/project_config_parts.h"
@@ -35,7 +35,7 @@ QCoro::Task<> storeKnowledgeBases(ProviderContainer &container, ChatProject proj
 class KnowledgeBasePickerContent final : public QWidget
 {
 public:
-    KnowledgeBasePickerContent(ProviderContainer &container, const QList<KnowledgeBase> &listed, QStringList selection,
+    KnowledgeBasePickerContent(ProviderContainer &container, const QList<KnowledgeBaseChoice> &listed, QStringList selection,
                                project_config::PickerTitle *title, QWidget *parent)
         : QWidget(parent)
         , m_container(container)
@@ -43,7 +43,7 @@ public:
         , m_title(title)
     {
         setObjectName(QStringLiteral("llm_kb_picker_content"));
-        for (const KnowledgeBase &knowledgeBase : listed)
+        for (const KnowledgeBaseChoice &knowledgeBase : listed)
             m_listedIds.append(knowledgeBase.id);
         const ThemeData &theme = ThemeContextX::of(parent);
         auto *outer = new QVBoxLayout(this);
@@ -67,7 +67,7 @@ public:
             auto *column = new QVBoxLayout(list);
             column->setContentsMargins(0, 0, 4, 0);
             column->setSpacing(2);
-            for (const KnowledgeBase &knowledgeBase : listed)
+            for (const KnowledgeBaseChoice &knowledgeBase : listed)
                 column->addWidget(row(knowledgeBase, list));
             column->addStretch(1);
             scroll->setWidget(list);
@@ -87,7 +87,7 @@ public:
     QStringList selection() const { return m_selection; }
 
 private:
-    QWidget *row(const KnowledgeBase &knowledgeBase, QWidget *parent)
+    QWidget *row(const KnowledgeBaseChoice &knowledgeBase, QWidget *parent)
     {
         const ThemeData &theme = ThemeContextX::of(this);
         const bool selected = m_selection.contains(knowledgeBase.id);
@@ -213,7 +213,8 @@ ResponsiveDialog *showKnowledgeBasePicker(QWidget *context, ProviderContainer &c
             container, project_config::text(container, "llm.feedback.project_required", "请先创建或选择一个项目"));
         return nullptr;
     }
-    const AsyncValue<QList<KnowledgeBase>> listed = container.read(knowledgeBaseListProvider);
+    const KnowledgeBaseChoices choices = container.read(knowledgeBaseChoicesProvider);
+    const AsyncValue<QList<KnowledgeBaseChoice>> &listed = choices.listed;
     if (listed.isLoading()) {
         ScaffoldMessengerX::showInfo(
             container, project_config::text(container, "llm.feedback.kb_loading", "知识库列表加载中，请稍候..."));
@@ -221,15 +222,20 @@ ResponsiveDialog *showKnowledgeBasePicker(QWidget *context, ProviderContainer &c
     }
     if (listed.hasError()) {
         ProviderContainer *scope = &container;
+        const ProviderOrFamily *source = choices.source;
         ScaffoldMessengerX::showError(
             container,
             project_config::text(container, "llm.feedback.kb_load_failed", "知识库加载失败: {error}",
                                  {{QStringLiteral("error"), publicErrorMessage(listed.error())}}),
             FeedbackAction{project_config::text(container, "common.retry", "重试"),
-                           [scope] { scope->invalidate(knowledgeBaseListProvider); }});
+                           [scope, source] {
+                               if (source)
+                                   scope->invalidate(*source);
+                           }});
         return nullptr;
     }
-    const QList<KnowledgeBase> knowledgeBases = listed.valueOrNull() ? *listed.valueOrNull() : QList<KnowledgeBase>();
+    const QList<KnowledgeBaseChoice> knowledgeBases =
+        listed.valueOrNull() ? *listed.valueOrNull() : QList<KnowledgeBaseChoice>();
 
     auto *dialog = new ResponsiveDialog(context, true);
     dialog->setObjectName(QStringLiteral("llm_kb_picker"));

@@ -1,4 +1,4 @@
-#include "features/shell/data/onboarding/first_task_progress.h"
+#include "core/onboarding/first_task_progress.h"
 
 #include "base/errors.h"
 #include "core/log/log.h"

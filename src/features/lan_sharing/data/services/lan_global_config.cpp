@@ -1,4 +1,4 @@
-#include "features/settings/data/services/lan_global_config.h"
+#include "features/lan_sharing/data/services/lan_global_config.h"
 
 LanGlobalConfig LanGlobalConfig::copyWith(const Changes &changes) const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/connection/base_grpc_service.h"
-#include "features/settings/data/services/lan_global_config.h"
+#include "features/lan_sharing/data/services/lan_global_config.h"
 
 #include "tessaramundelion/facade/lan_share/lan_share.pb.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/state/providers.h"
-#include "features/settings/data/services/lan_global_config_grpc_service.h"
+#include "features/lan_sharing/data/services/lan_global_config_grpc_service.h"
 
 #include <QCoro/QCoroTask>
 

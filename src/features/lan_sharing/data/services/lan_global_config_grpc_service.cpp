@@ -1,4 +1,4 @@
-#include "features/settings/data/services/lan_global_config_grpc_service.h"
+#include "features/lan_sharing/data/services/lan_global_config_grpc_service.h"
 
 #include "core/connection/grpc_transport_error.h"
 #include "core/log/log.h"

@@ -1,4 +1,4 @@
-#include "features/auth/refresh/authorization_refresh.h"
+#include "features/identity/refresh/authorization_refresh.h"
 
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"

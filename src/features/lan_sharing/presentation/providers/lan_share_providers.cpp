@@ -1,4 +1,4 @@
-#include "features/settings/presentation/providers/lan_share_providers.h"
+#include "features/lan_sharing/presentation/providers/lan_share_providers.h"
 
 #include "core/async/clock.h"
 #include "core/connection/diagnostics/public_error_message.h"

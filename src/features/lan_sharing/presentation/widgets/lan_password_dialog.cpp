@@ -1,4 +1,4 @@
-#include "features/settings/presentation/widgets/lan_password_dialog.h"
+#include "features/lan_sharing/presentation/widgets/lan_password_dialog.h"
 
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"

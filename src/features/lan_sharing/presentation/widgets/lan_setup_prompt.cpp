@@ -1,4 +1,4 @@
-#include "features/settings/presentation/widgets/lan_setup_prompt.h"
+#include "features/lan_sharing/presentation/widgets/lan_setup_prompt.h"
 
 #include "core/async/uncaught_error.h"
 #include "core/debug/mcp_debug_keys.h"

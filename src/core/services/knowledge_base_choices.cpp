@@ -1,0 +1,3 @@
+#include "core/services/knowledge_base_choices.h"
+
+const Provider<KnowledgeBaseChoices> knowledgeBaseChoicesProvider{[](Ref &) { return KnowledgeBaseChoices{}; }};
