@@ -13,7 +13,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/convert/data/services/format_detection_service.h"
+#include "features/convert/data/services/format_detection_service_provider.h"
 #include "features/convert/ui/pages/lite/format_detection/detection_body_layout.h"
 #include "features/convert/ui/pages/lite/format_detection/detection_dialogs.h"
 #include "features/convert/ui/pages/lite/format_detection/detection_file_grid.h"
@@ -256,7 +256,8 @@ QCoro::Task<> FormatDetectionPage::startAnalyze()
         if (!self)
             co_return;
         const QString path = file->path;
-        auto work = runInBackground([path] { return FormatDetectionService::instance().analyzeFile(path); });
+        FormatDetectionService *service = m_container.read(formatDetectionServiceProvider);
+        auto work = runInBackground([service, path] { return service->analyzeFile(path); });
         std::optional<DetectionResult> result;
         try {
             result = co_await work;
@@ -358,8 +359,8 @@ QCoro::Task<> FormatDetectionPage::showFixConfirmDialog()
             continue;
         const QString path = file->path;
         const QString extension = file->result->detectedExtension;
-        auto step = runInBackground(
-            [path, extension] { return FormatDetectionService::instance().buildFixPreview(path, extension); });
+        FormatDetectionService *service = m_container.read(formatDetectionServiceProvider);
+        auto step = runInBackground([service, path, extension] { return service->buildFixPreview(path, extension); });
         std::optional<ExtensionFixPreview> preview;
         try {
             preview = co_await step;
@@ -403,7 +404,8 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions(QList<PlannedFix> fixes)
         if (!m_present.contains(file.get()))
             continue;
         const ExtensionFixPreview plan = preview;
-        auto rename = runInBackground([plan] { return FormatDetectionService::instance().fixFileExtension(plan); });
+        FormatDetectionService *service = m_container.read(formatDetectionServiceProvider);
+        auto rename = runInBackground([service, plan] { return service->fixFileExtension(plan); });
         const ExtensionFixResult outcome = co_await rename;
         if (!self)
             co_return;
@@ -419,7 +421,7 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions(QList<PlannedFix> fixes)
         file->path = *outcome.newPath;
         file->name = lastComponent(file->path);
         const QString path = file->path;
-        auto analyse = runInBackground([path] { return FormatDetectionService::instance().analyzeFile(path); });
+        auto analyse = runInBackground([service, path] { return service->analyzeFile(path); });
         std::optional<DetectionResult> result;
         try {
             result = co_await analyse;
