@@ -142,7 +142,7 @@ void TestTextTransformPage::catalogRunsService()
     const QString text
         = QStringLiteral("  3. <b>Hello</b>  wORLD_foo-bar 中国 銀行 ＡＢ１\n1. zeta 42!\n\n1. zeta 42!\n");
     const QString expected = operation(text);
-    QCOMPARE(TextTransformCatalog::run(key, text), expected);
+    QCOMPARE(TextTransformService::instance().run(key, text), expected);
     // On a file, with a byte form or through the text; a file that is not UTF-8 is refused either way.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("in.txt"));
@@ -186,8 +186,9 @@ void TestTextTransformPage::catalogTable()
             "keepOnlyNumbers", "sortLinesAsc" }));
     QCOMPARE(TextTransformCatalog::transformsOf(QStringLiteral("extract")).size(), 3);
     QCOMPARE(textTransformTabText(TextTransformTab::caseConvert), QStringLiteral("TextTransformTab.caseConvert"));
-    QCOMPARE(TextTransformCatalog::run(QStringLiteral("noSuchKey"), QStringLiteral("abc")), QStringLiteral("abc"));
-    QCOMPARE(TextTransformCatalog::run(QStringLiteral("toPinyinInitials"), QStringLiteral("中国 abc")),
+    QCOMPARE(TextTransformService::instance().run(QStringLiteral("noSuchKey"), QStringLiteral("abc")),
+             QStringLiteral("abc"));
+    QCOMPARE(TextTransformService::instance().run(QStringLiteral("toPinyinInitials"), QStringLiteral("中国 abc")),
         QStringLiteral("zg abc"));
     QCOMPARE(TextTransformCatalog::labelForKey(nullptr, QStringLiteral("noSuchKey")), QString());
     QCOMPARE(

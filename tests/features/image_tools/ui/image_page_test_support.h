@@ -28,3 +28,11 @@ inline void settleImageToolWork()
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
 }
+
+// The built-in texts and the test's own fakes behind the pages' providers.
+inline std::vector<Override> imageToolFallbackTexts(const std::vector<Override> &fakes)
+{
+    std::vector<Override> overrides = imageToolFallbackTexts();
+    overrides.insert(overrides.end(), fakes.begin(), fakes.end());
+    return overrides;
+}

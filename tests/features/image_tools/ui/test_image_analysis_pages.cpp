@@ -9,6 +9,7 @@
 #include "core/state/providers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "drop_events.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_result_panel.h"
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_widgets.h"
 #include "features/image_tools/ui/pages/image_color_analysis/image_color_analysis_page.h"
@@ -229,9 +230,9 @@ void TestImageAnalysisPages::gpsCardFromJpeg()
 {
     QTemporaryDir dir;
     const QString path = gpsJpeg(dir, QStringLiteral("gps.jpg"), "22/1 15/1 0/1", "S", "114/1 7/1 30/1", "E");
-    ProviderContainer container(imageToolFallbackTexts());
+    ProviderContainer container(
+        imageToolFallbackTexts({exifMapBaseUrlProvider.overrideWithValue(QStringLiteral("https://maps.test"))}));
     ImageExifPage page(container);
-    page.setMapBaseUrl(QStringLiteral("https://maps.test"));
     page.resize(1280, 850);
     page.show();
     waitForTask(page.loadImage(path));
@@ -271,9 +272,9 @@ void TestImageAnalysisPages::gpsCardNeedsBothCoordinates()
                     {"GPS GPSLatitude", ratioTag(latitude)}};
     if (withLongitude)
         tags.append({"GPS GPSLongitude", ratioTag({{1, 1}, {0, 1}, {0, 1}})});
-    ProviderContainer container(imageToolFallbackTexts());
+    const auto read = [tags](QString) { return fixedTags(tags); };
+    ProviderContainer container(imageToolFallbackTexts({imageExifServiceProvider.overrideWithValue(read)}));
     ImageExifPage page(container);
-    page.setReadStep([tags](QString) { return fixedTags(tags); });
     page.resize(1280, 850);
     page.selectCategory(QStringLiteral("gps"));
     waitForTask(page.loadImage(QStringLiteral("/in/a.jpg")));
@@ -315,9 +316,9 @@ void TestImageAnalysisPages::exifWithoutTagsAndFailures()
 void TestImageAnalysisPages::exifCategorySurvives()
 {
     const ExifTagMap tags{{"Image Make", textTag("Cam")}, {"EXIF FNumber", textTag("2.8")}};
-    ProviderContainer container(imageToolFallbackTexts());
+    const auto read = [tags](QString) { return fixedTags(tags); };
+    ProviderContainer container(imageToolFallbackTexts({imageExifServiceProvider.overrideWithValue(read)}));
     ImageExifPage page(container);
-    page.setReadStep([tags](QString) { return fixedTags(tags); });
     page.resize(1280, 850);
     waitForTask(page.loadImage(QStringLiteral("/in/a.jpg")));
     page.detail()->chip(QStringLiteral("gps"))->click();
@@ -494,11 +495,12 @@ void TestImageAnalysisPages::colorFormatting()
     QCOMPARE(edges.at(1).first, edges.at(1).second);
     QCOMPARE(edges.at(2).second, 200);
 
-    ProviderContainer container(imageToolFallbackTexts());
-    ImageColorAnalysisPage page(container);
-    page.setAnalyzeStep([](QString, int) -> QCoro::Task<ImageColorAnalysis> {
+    const auto analyze = [](QString, int) -> QCoro::Task<ImageColorAnalysis> {
         co_return analysisOf({{QColor(10, 20, 30), 0.4567}, {QColor(224, 192, 160), 0.5433}});
-    });
+    };
+    ProviderContainer container(
+        imageToolFallbackTexts({imageColorAnalysisServiceProvider.overrideWithValue(analyze)}));
+    ImageColorAnalysisPage page(container);
     page.resize(1280, 850);
     waitForTask(page.loadImage(QStringLiteral("/in/a.png")));
     QCOMPARE(chipShare(page.panel()->chips().constFirst()), QStringLiteral("45.7%"));
@@ -519,16 +521,17 @@ void TestImageAnalysisPages::colorCountChange()
 {
     FakeClock clock;
     QList<int> counts;
-    ProviderContainer container(imageToolFallbackTexts());
-    ImageColorAnalysisPage page(container);
-    page.setAnalyzeStep([&clock, &counts](QString, int count) -> QCoro::Task<ImageColorAnalysis> {
+    const auto analyze = [&clock, &counts](QString, int count) -> QCoro::Task<ImageColorAnalysis> {
         counts << count;
         co_await delay(clock, 10ms);
         QList<ColorInfo> colors;
         for (int i = 0; i < count; ++i)
             colors.append({QColor(i * 10, 0, 0), 1.0 / count});
         co_return analysisOf(colors);
-    });
+    };
+    ProviderContainer container(
+        imageToolFallbackTexts({imageColorAnalysisServiceProvider.overrideWithValue(analyze)}));
+    ImageColorAnalysisPage page(container);
     page.resize(1280, 850);
     fireAndForget(page.loadImage(QStringLiteral("/in/a.png")));
     clock.advance(10ms);
@@ -580,11 +583,12 @@ void TestImageAnalysisPages::colorLayout()
     QCOMPARE(ColorAnalysisResultPanel::compactPreviewHeight(800.0), 368.0);
     QCOMPARE(ColorAnalysisResultPanel::compactPreviewHeight(500.0), 308.0);
     QCOMPARE(ColorAnalysisResultPanel::compactPreviewHeight(1200.0), 494.0);
-    ProviderContainer container(imageToolFallbackTexts());
-    ImageColorAnalysisPage page(container);
-    page.setAnalyzeStep([](QString, int) -> QCoro::Task<ImageColorAnalysis> {
+    const auto analyze = [](QString, int) -> QCoro::Task<ImageColorAnalysis> {
         co_return analysisOf({{QColor(10, 20, 30), 1.0}});
-    });
+    };
+    ProviderContainer container(
+        imageToolFallbackTexts({imageColorAnalysisServiceProvider.overrideWithValue(analyze)}));
+    ImageColorAnalysisPage page(container);
     page.show();
     page.resize(700, 850);
     waitForTask(page.loadImage(QStringLiteral("/in/a.png")));
@@ -605,18 +609,30 @@ void TestImageAnalysisPages::colorLayout()
 void TestImageAnalysisPages::latestReadWins()
 {
     FakeClock clock;
-    ProviderContainer container(imageToolFallbackTexts());
     const auto slowFirst = [&clock](QString path) -> QCoro::Task<> {
         if (path.endsWith(QLatin1String("first.png")))
             co_await delay(clock, 100ms);
     };
+    const auto read = [slowFirst](QString path) -> QCoro::Task<ExifTagMap> {
+        auto wait = slowFirst(path);
+        co_await wait;
+        co_return ExifTagMap{{"Image Make", textTag(path)}};
+    };
+    const auto inspect = [slowFirst](QString path) -> QCoro::Task<ImageFileInfo> {
+        auto wait = slowFirst(path);
+        co_await wait;
+        co_return ImageFileInfo{.name = path};
+    };
+    const auto analyze = [slowFirst](QString path, int) -> QCoro::Task<ImageColorAnalysis> {
+        auto wait = slowFirst(path);
+        co_await wait;
+        co_return analysisOf({{path.endsWith(QLatin1String("first.png")) ? Qt::red : Qt::blue, 1.0}});
+    };
+    ProviderContainer container(imageToolFallbackTexts({imageExifServiceProvider.overrideWithValue(read),
+                                                        imageInfoServiceProvider.overrideWithValue(inspect),
+                                                        imageColorAnalysisServiceProvider.overrideWithValue(analyze)}));
     {
         ImageExifPage page(container);
-        page.setReadStep([slowFirst](QString path) -> QCoro::Task<ExifTagMap> {
-            auto wait = slowFirst(path);
-            co_await wait;
-            co_return ExifTagMap{{"Image Make", textTag(path)}};
-        });
         fireAndForget(page.loadImage(QStringLiteral("/in/first.png")));
         waitForTask(page.loadImage(QStringLiteral("/in/second.png")));
         clock.advance(100ms);
@@ -626,11 +642,6 @@ void TestImageAnalysisPages::latestReadWins()
     }
     {
         ImageInfoPage page(container);
-        page.setInspectStep([slowFirst](QString path) -> QCoro::Task<ImageFileInfo> {
-            auto wait = slowFirst(path);
-            co_await wait;
-            co_return ImageFileInfo{.name = path};
-        });
         fireAndForget(page.loadImage(QStringLiteral("/in/first.png")));
         waitForTask(page.loadImage(QStringLiteral("/in/second.png")));
         clock.advance(100ms);
@@ -640,11 +651,6 @@ void TestImageAnalysisPages::latestReadWins()
     }
     {
         ImageColorAnalysisPage page(container);
-        page.setAnalyzeStep([slowFirst](QString path, int) -> QCoro::Task<ImageColorAnalysis> {
-            auto wait = slowFirst(path);
-            co_await wait;
-            co_return analysisOf({{path.endsWith(QLatin1String("first.png")) ? Qt::red : Qt::blue, 1.0}});
-        });
         fireAndForget(page.loadImage(QStringLiteral("/in/first.png")));
         waitForTask(page.loadImage(QStringLiteral("/in/second.png")));
         clock.advance(100ms);
@@ -671,13 +677,13 @@ void TestImageAnalysisPages::dropReadsOnce()
     QTemporaryDir dir;
     const QString path = Fixtures::write(dir, name, Fixtures::jpeg(Fixtures::photo(8, 8)));
     const QString other = Fixtures::write(dir, QStringLiteral("b.txt"), "text");
-    ProviderContainer container(imageToolFallbackTexts());
-    ImageExifPage page(container);
     QStringList reads;
-    page.setReadStep([&reads](QString read) {
-        reads << read;
+    const auto read = [&reads](QString picture) {
+        reads << picture;
         return fixedTags({});
-    });
+    };
+    ProviderContainer container(imageToolFallbackTexts({imageExifServiceProvider.overrideWithValue(read)}));
+    ImageExifPage page(container);
     page.resize(1280, 850);
     page.show();
     QWidget *target = onZone ? static_cast<QWidget *>(page.shell()->dropZone())
@@ -695,19 +701,20 @@ void TestImageAnalysisPages::dropReadsOnce()
 void TestImageAnalysisPages::closedPagesStayQuiet()
 {
     FakeClock clock;
-    ProviderContainer container(imageToolFallbackTexts());
-    auto *exif = new ImageExifPage(container);
-    exif->setReadStep([&clock](QString) -> QCoro::Task<ExifTagMap> {
+    const auto read = [&clock](QString) -> QCoro::Task<ExifTagMap> {
         co_await delay(clock, 10ms);
         throw FileSystemError(QStringLiteral("图片文件不存在"), QStringLiteral("/in/a.jpg"));
-    });
+    };
+    const auto analyze = [&clock](QString, int) -> QCoro::Task<ImageColorAnalysis> {
+        co_await delay(clock, 10ms);
+        throw StateError(QStringLiteral("图片没有可分析的可见像素"));
+    };
+    ProviderContainer container(imageToolFallbackTexts({imageExifServiceProvider.overrideWithValue(read),
+                                                        imageColorAnalysisServiceProvider.overrideWithValue(analyze)}));
+    auto *exif = new ImageExifPage(container);
     fireAndForget(exif->loadImage(QStringLiteral("/in/a.jpg")));
     delete exif;
     auto *colors = new ImageColorAnalysisPage(container);
-    colors->setAnalyzeStep([&clock](QString, int) -> QCoro::Task<ImageColorAnalysis> {
-        co_await delay(clock, 10ms);
-        throw StateError(QStringLiteral("图片没有可分析的可见像素"));
-    });
     fireAndForget(colors->loadImage(QStringLiteral("/in/a.png")));
     delete colors;
     clock.advance(10ms);

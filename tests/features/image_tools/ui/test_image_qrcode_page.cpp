@@ -13,6 +13,7 @@
 #include "features/image_tools/data/services/code/code_matrix.h"
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
 #include "features/image_tools/data/services/code/image_qrcode_service.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_qrcode/image_qrcode_page.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_decode_tab.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_generate_panel.h"
@@ -568,11 +569,11 @@ void TestImageQrcodePage::decodedTextActions()
 {
     QFETCH(QString, text);
     QFETCH(bool, openable);
-    ProviderContainer container(imageToolFallbackTexts());
+    const auto decode = [text](QString) { return fixedDecode(text); };
+    ProviderContainer container(imageToolFallbackTexts({imageQRCodeServiceProvider.overrideWithValue(decode)}));
     ImageQRCodePage page(container, 1);
     page.resize(1280, 860);
     page.show();
-    page.setDecodeStep([text](QString) { return fixedDecode(text); });
     waitForTask(page.decodeImageFile(QStringLiteral("/nowhere/picture.png")));
     QCOMPARE(page.decodeTab()->shownText(), text);
     QVERIFY(page.decodeTab()->copyButton()->isVisible());
@@ -596,14 +597,14 @@ void TestImageQrcodePage::decodedTextActions()
 void TestImageQrcodePage::newerDecodeWins()
 {
     FakeClock clock;
-    ProviderContainer container(imageToolFallbackTexts());
-    ImageQRCodePage page(container, 1);
     // The first picture takes longer than the second.
-    page.setDecodeStep([&clock](QString path) -> QCoro::Task<ImageQRCodeDecodeResult> {
+    const auto decode = [&clock](QString path) -> QCoro::Task<ImageQRCodeDecodeResult> {
         if (path.endsWith(QLatin1String("first.png")))
             co_await delay(clock, 100ms);
         co_return ImageQRCodeDecodeResult::decoded(lastPathSegment(path));
-    });
+    };
+    ProviderContainer container(imageToolFallbackTexts({imageQRCodeServiceProvider.overrideWithValue(decode)}));
+    ImageQRCodePage page(container, 1);
     QSignalSpy finished(&page, &ImageQRCodePage::decodeFinished);
     fireAndForget(page.decodeImageFile(QStringLiteral("/in/first.png")));
     QVERIFY(page.decodeState().isDecoding);
@@ -621,7 +622,11 @@ void TestImageQrcodePage::closedPageStaysQuiet()
 {
     QTemporaryDir dir;
     FakeClock clock(QDateTime::fromMSecsSinceEpoch(1718000000000));
-    ProviderContainer container(imageToolFallbackTexts());
+    const auto decode = [&clock](QString) -> QCoro::Task<ImageQRCodeDecodeResult> {
+        co_await delay(clock, 50ms);
+        co_return ImageQRCodeDecodeResult::decoded(QStringLiteral("late"));
+    };
+    ProviderContainer container(imageToolFallbackTexts({imageQRCodeServiceProvider.overrideWithValue(decode)}));
     auto *page = new ImageQRCodePage(container);
     page->setClock(clock);
     m_platform.filePicker->answers.push_back({dir.path()});
@@ -633,10 +638,6 @@ void TestImageQrcodePage::closedPageStaysQuiet()
     QVERIFY(!lastImageToolFeedback(container));
 
     page = new ImageQRCodePage(container, 1);
-    page->setDecodeStep([&clock](QString) -> QCoro::Task<ImageQRCodeDecodeResult> {
-        co_await delay(clock, 50ms);
-        co_return ImageQRCodeDecodeResult::decoded(QStringLiteral("late"));
-    });
     fireAndForget(page->decodeImageFile(dir.filePath(QStringLiteral("qrcode_1718000000000.png"))));
     delete page;
     clock.advance(50ms);

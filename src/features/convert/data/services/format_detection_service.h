@@ -9,6 +9,9 @@
 // Tells a file's real format from its first 16 bytes and repairs a name
 // whose extension contradicts the content. Stateless and thread-safe; file
 // access blocks, so pages run it on a worker.
+// Pages reach it through formatDetectionServiceProvider. Takes a path or a fix
+// plan; no cancel token: a run goes on after its page closes and a rename it
+// made stays.
 class FormatDetectionService final
 {
 public:

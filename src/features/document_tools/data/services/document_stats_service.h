@@ -17,6 +17,9 @@ struct DocumentAnalysis
 class QString;
 
 // Counts and frequent words of a text. Stateless.
+// Pages reach it through documentStatsServiceProvider. Takes a text or a path;
+// no cancel token: a run goes on to its end after its page closes, and the page
+// drops the result.
 class DocumentStatsService final
 {
 public:

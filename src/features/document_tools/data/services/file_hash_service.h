@@ -13,6 +13,9 @@ class QString;
 // MD5, SHA-1, SHA-256, SHA-512 and CRC-32 of one file in a single read. The
 // read chunks go to one worker thread per digest, so the whole takes about as
 // long as the slowest digest. Blocking: pages run it through runInBackground.
+// Pages reach it through fileHashServiceProvider. Takes a path and a cancel
+// flag, which the page sets when it closes: the run then stops and gives
+// nothing.
 class FileHashService final
 {
 public:

@@ -7,6 +7,9 @@
 class QString;
 
 // Line-level comparison of two texts through a longest common subsequence.
+// Pages reach it through textDiffServiceProvider. Takes two texts; no cancel
+// token: a run goes on to its end after its page closes, and the page drops the
+// result.
 class TextDiffService final
 {
 public:

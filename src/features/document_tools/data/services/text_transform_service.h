@@ -16,6 +16,9 @@ class QIODevice;
 // character forms, pinyin, width, cleanup, extraction and line operations.
 // Stateless; the pinyin operations throw PinyinError for a character without
 // a reading.
+// Pages reach it through textTransformServiceProvider. Takes a key and the
+// text; the page calls run on the UI thread and waits for it, so there is
+// nothing to stop.
 class TextTransformService final
 {
 public:

@@ -10,6 +10,9 @@ std::array<double, 3> rgbToHsl(int r, int g, int b);
 // Dominant colours and colour statistics of a picture, counted on a
 // 150-px-wide copy in an 8 x 8 x 8 grid. Stateless, thread-safe, blocking:
 // run it on a worker.
+// Pages reach it through imageColorAnalysisServiceProvider (a step). Takes a
+// path and a colour count; no cancel token: a run goes on to its end after its
+// page closes, and the page drops the result.
 class ImageColorAnalysisService final
 {
 public:

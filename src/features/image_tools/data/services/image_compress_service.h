@@ -6,6 +6,9 @@
 
 // Re-encodes one picture, shrunk to optional bounds, at a chosen quality.
 // Stateless, thread-safe, blocking: run it on a worker. Never throws.
+// Pages reach it through imageCompressServiceProvider. Takes a path and plain
+// values; no cancel token: a run goes on after its page closes and the file it
+// writes stays.
 class ImageCompressService final
 {
 public:

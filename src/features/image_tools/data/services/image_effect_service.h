@@ -7,6 +7,9 @@
 // Colour adjustments, filters, blurs, sharpening and a border, in that
 // order, written as a new file. Stateless, thread-safe, blocking: run it on a
 // worker. Never throws.
+// Pages reach it through imageEffectServiceProvider. Takes a path and plain
+// values; no cancel token: a run goes on after its page closes and the file it
+// writes stays.
 class ImageEffectService final
 {
 public:

@@ -8,6 +8,9 @@
 
 // Reads the EXIF tags of a picture for the EXIF page and sorts them into
 // categories. Stateless, thread-safe, blocking: run it on a worker.
+// Pages reach it through imageExifServiceProvider (a step). Takes a path; no
+// cancel token: a run goes on to its end after its page closes, and the page
+// drops the result.
 class ImageExifService final
 {
 public:

@@ -4,6 +4,9 @@
 
 // File and pixel facts of a picture as display texts. Stateless,
 // thread-safe, blocking: run it on a worker.
+// Pages reach it through imageInfoServiceProvider (a step). Takes a path; no
+// cancel token: a run goes on to its end after its page closes, and the page
+// drops the result.
 class ImageInfoService final
 {
 public:

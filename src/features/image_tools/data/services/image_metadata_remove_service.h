@@ -7,6 +7,9 @@ class QImage;
 // Writes a copy of a JPEG, PNG or WebP picture without its metadata by
 // decoding and encoding the pixels again. Stateless, thread-safe, blocking:
 // run it on a worker. Never throws.
+// Pages reach it through imageMetadataRemoveServiceProvider. Takes a path and
+// plain values; no cancel token: a run goes on after its page closes and the
+// file it writes stays.
 class ImageMetadataRemoveService final
 {
 public:

@@ -7,6 +7,9 @@
 // Scales one picture to a target size and writes it under a free name,
 // optionally holding the file size inside a range. Stateless, thread-safe,
 // blocking: run it on a worker. Never throws.
+// Pages reach it through imageResizeServiceProvider. Takes a path or a request
+// of plain values; no cancel token: a run goes on after its page closes and the
+// file it writes stays.
 class ImageResizeService final
 {
 public:

@@ -11,6 +11,9 @@
 // Joins pictures side by side, stacked or in a grid. Without a background the
 // canvas is transparent in PNG and white in JPEG.
 // Stateless, thread-safe, blocking: run it on a worker. Never throws.
+// Pages reach it through imageStitchServiceProvider. Takes paths and plain
+// values; no cancel token: a run goes on after its page closes and the file it
+// writes stays.
 class ImageStitchService final
 {
 public:

@@ -11,6 +11,9 @@
 
 // Puts a text or picture mark on one image and writes it as a new file.
 // Stateless, thread-safe, blocking: run it on a worker. Never throws.
+// Pages reach it through imageWatermarkServiceProvider. Takes paths and plain
+// values; no cancel token: a run goes on after its page closes and the file it
+// writes stays.
 class ImageWatermarkService final
 {
 public:

@@ -10,7 +10,7 @@
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/document_tools/data/services/document_stats_service.h"
+#include "features/document_tools/data/services/text_tool_service_providers.h"
 #include "features/document_tools/ui/pages/document_stats/document_stats_panel.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/text_tool_support.h"
@@ -162,7 +162,8 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
             const qint64 units = m_input->document()->characterCount() - 1;
             const int lines = m_input->document()->blockCount();
             try {
-                auto job = runInBackground([path] { return DocumentStatsService::instance().analyzeFile(path); });
+                const DocumentStatsService *service = m_container.read(documentStatsServiceProvider);
+                auto job = runInBackground([service, path] { return service->analyzeFile(path); });
                 result = co_await job;
                 onFile = result.keptByPlainEditor && result.stats.charCount == units && result.stats.lineCount == lines;
             } catch (...) {
@@ -177,7 +178,8 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
             if (text.isEmpty())
                 break;
             try {
-                auto job = runInBackground([text] { return DocumentStatsService::instance().analyze(text); });
+                const DocumentStatsService *service = m_container.read(documentStatsServiceProvider);
+                auto job = runInBackground([service, text] { return service->analyze(text); });
                 result = co_await job;
             } catch (...) {
                 if (self)

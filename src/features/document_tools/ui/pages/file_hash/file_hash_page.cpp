@@ -12,7 +12,7 @@
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/tools/file_drop_area.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/document_tools/data/services/file_hash_service.h"
+#include "features/document_tools/data/services/text_tool_service_providers.h"
 #include "features/document_tools/ui/pages/file_hash/file_hash_widgets.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "platform/clipboard.h"
@@ -189,8 +189,8 @@ QCoro::Task<> FileHashPage::calculateHash()
     std::optional<HashResult> result;
     std::optional<QString> failure;
     try {
-        auto job = runInBackground(
-            [path, cancel] { return FileHashService::instance().calculateHashes(path, cancel.get()); });
+        const FileHashService *service = m_container.read(fileHashServiceProvider);
+        auto job = runInBackground([service, path, cancel] { return service->calculateHashes(path, cancel.get()); });
         result = co_await job;
     } catch (...) {
         failure = documentErrorText(std::current_exception());

@@ -9,7 +9,7 @@
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/document_tools/data/services/text_diff_service.h"
+#include "features/document_tools/data/services/text_tool_service_providers.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/text_tool_support.h"
 
@@ -129,7 +129,8 @@ QCoro::Task<> TextDiffPage::compare()
     std::optional<DiffResult> result;
     std::exception_ptr failure;
     try {
-        auto step = runInBackground([left, right] { return TextDiffService::instance().compareTexts(left, right); });
+        const TextDiffService *service = m_container.read(textDiffServiceProvider);
+        auto step = runInBackground([service, left, right] { return service->compareTexts(left, right); });
         result = co_await step;
     } catch (...) {
         failure = std::current_exception();

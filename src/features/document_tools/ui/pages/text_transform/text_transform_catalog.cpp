@@ -140,11 +140,6 @@ std::optional<TextTransformTab> TextTransformCatalog::tabForTool(const QString &
     return it == tabs.cend() ? std::nullopt : std::optional<TextTransformTab>(*it);
 }
 
-QString TextTransformCatalog::run(const QString &key, const QString &text)
-{
-    return TextTransformService::instance().run(key, text);
-}
-
 QString TextTransformCatalog::label(ProviderContainer *container, const TextTransformInfo &info)
 {
     return i18n::tr(container, info.labelKey, info.label);

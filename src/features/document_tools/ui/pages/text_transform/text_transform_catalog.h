@@ -59,10 +59,6 @@ public:
     // The tab a document tools card opens, or none for a card of another page.
     static std::optional<TextTransformTab> tabForTool(const QString &toolId);
 
-    // Runs the key's operation on the whole text (TextTransformService::run;
-    // its runOnFile does the same for a file).
-    static QString run(const QString &key, const QString &text);
-
     static QString label(ProviderContainer *container, const TextTransformInfo &info);
     // The empty text for a key outside the table.
     static QString labelForKey(ProviderContainer *container, const QString &key);

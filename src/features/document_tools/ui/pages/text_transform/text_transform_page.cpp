@@ -13,6 +13,7 @@
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/document_tools/data/services/text_tool_service_providers.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_strips.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/text_tool_support.h"
@@ -225,7 +226,7 @@ void TextTransformPage::transform()
         return;
     }
     try {
-        m_output->setPlainText(TextTransformCatalog::run(m_selectedTransform, input));
+        m_output->setPlainText(m_container.read(textTransformServiceProvider)->run(m_selectedTransform, input));
     } catch (...) {
         m_container.notifier(appFeedbackProvider)
             .localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.transform_failed"),

@@ -10,6 +10,9 @@
 
 // Draws a linear barcode, optionally captioned. Stateless, thread-safe,
 // blocking. Raises on content the symbology cannot encode.
+// Pages reach it through imageBarcodeServiceProvider. Takes the content and
+// plain values and gives the encoded bytes; no cancel token: a run goes on
+// after its page closes and the file the page's worker writes stays.
 class ImageBarcodeService final
 {
 public:

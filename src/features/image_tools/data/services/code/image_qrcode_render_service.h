@@ -12,6 +12,9 @@ class CodeMatrix;
 
 // Draws a QR code with a quiet margin and an optional centred logo.
 // Stateless, thread-safe, blocking: run it on a worker. Raises on failure.
+// Pages reach it through imageQrcodeRenderServiceProvider. Takes the content,
+// plain values and the output path; no cancel token: a run goes on after its
+// page closes and the file it writes stays.
 class ImageQrcodeRenderService final
 {
 public:

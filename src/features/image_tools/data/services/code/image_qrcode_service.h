@@ -4,6 +4,9 @@
 
 // Reads a QR code back from a picture file. Stateless, thread-safe,
 // blocking: run it on a worker. Never throws.
+// Pages reach it through imageQRCodeServiceProvider (a step). Takes a path; no
+// cancel token: a run goes on to its end after its page closes, and the page
+// drops the result.
 class ImageQRCodeService final
 {
 public:

@@ -7,6 +7,9 @@
 
 // Cuts a rectangle (fractions of the picture) out of a file. Stateless,
 // thread-safe, blocking: run it on a worker. Never throws.
+// Pages reach it through imageCropServiceProvider. Takes paths and plain
+// values; no cancel token: a run goes on after its page closes and the file it
+// writes stays.
 class ImageCropService final
 {
 public:

@@ -6,6 +6,9 @@
 
 // Quarter turns and mirrors of a file. Stateless, thread-safe, blocking:
 // run it on a worker. Never throws.
+// Pages reach it through imageRotateServiceProvider. Takes paths and plain
+// values; no cancel token: a run goes on after its page closes and the file it
+// writes stays.
 class ImageRotateService final
 {
 public:

@@ -11,6 +11,7 @@
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/code/barcode_content_rules.h"
 #include "features/image_tools/data/services/code/image_barcode_service.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/code_batch/batch_code_content_area.h"
 #include "features/image_tools/ui/pages/code_batch/batch_code_runner.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_refusal_text.h"
@@ -154,8 +155,9 @@ QCoro::Task<> ImageBatchBarcodePage::generateBatchBarcodes()
 {
     auto start = m_runner->start(m_content->lines(), [this] { return selectOutputDir(); }, [this] {
         const BarcodeSettingsState values = m_settings;
-        auto render = [values](const QString &line, const QString &path) {
-            const QByteArray bytes = ImageBarcodeService::instance().renderBarcode(
+        ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
+        auto render = [service, values](const QString &line, const QString &path) {
+            const QByteArray bytes = service->renderBarcode(
                 line, values.type, values.width, values.height, values.foreground, values.background, values.showText,
                 values.format);
             return SafeOutputFile::writeBytes(path, bytes);

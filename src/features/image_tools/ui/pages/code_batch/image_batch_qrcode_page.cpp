@@ -6,6 +6,7 @@
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/code_batch/batch_code_content_area.h"
 #include "features/image_tools/ui/pages/code_batch/batch_code_runner.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_settings_sections.h"
@@ -197,8 +198,9 @@ QCoro::Task<> ImageBatchQrcodePage::generateBatchQRCodes()
 {
     auto start = m_runner->start(m_content->lines(), [this] { return selectOutputDir(); }, [this] {
         const BatchQrcodeSettings values = m_settings;
-        auto render = [values](const QString &line, const QString &path) {
-            return ImageQrcodeRenderService::instance().renderFile(line, values.qrSize, values.errorCorrectionLevel,
+        ImageQrcodeRenderService *service = m_container.read(imageQrcodeRenderServiceProvider);
+        auto render = [service, values](const QString &line, const QString &path) {
+            return service->renderFile(line, values.qrSize, values.errorCorrectionLevel,
                                                                     values.foregroundColor, values.backgroundColor,
                                                                     values.outputFormat, values.logoPath,
                                                                     values.logoSize, path);

@@ -16,6 +16,7 @@
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/code/image_barcode_service.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_refusal_text.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_symbology_table.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_view.h"
@@ -280,8 +281,9 @@ QCoro::Task<> ImageBarcodePage::saveBarcode()
     std::exception_ptr failure;
     try {
         const QString output = QDir(values.outputDir).filePath(outputFileName());
-        auto work = runInBackground([values, data, output] {
-            const QByteArray bytes = ImageBarcodeService::instance().renderBarcode(
+        ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
+        auto work = runInBackground([service, values, data, output] {
+            const QByteArray bytes = service->renderBarcode(
                 data, values.type, values.width, values.height, values.foreground, values.background, values.showText,
                 values.format);
             return SafeOutputFile::writeBytes(output, bytes);

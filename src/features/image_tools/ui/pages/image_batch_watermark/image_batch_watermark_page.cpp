@@ -10,6 +10,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_card.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_grid.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_list.h"
@@ -317,8 +318,9 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
         if (!self)
             co_return;
         const std::optional<QString> output = WatermarkValues::outputPathFor(path, settings);
-        auto work = runInBackground([path, output, settings] {
-            return WatermarkValues::applyWatermark(path, output, settings);
+        ImageWatermarkService *service = m_container.read(imageWatermarkServiceProvider);
+        auto work = runInBackground([service, path, output, settings] {
+            return WatermarkValues::applyWatermark(*service, path, output, settings);
         });
         const ImageWatermarkResult result = co_await work;
         if (!self)

@@ -8,6 +8,7 @@
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_color_analysis_service.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_result_panel.h"
 #include "features/image_tools/ui/widgets/analysis_page_kit.h"
 #include "features/image_tools/ui/widgets/analysis_texts.h"
@@ -18,21 +19,10 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QVBoxLayout>
 
-namespace {
-
-QCoro::Task<ImageColorAnalysis> analyzeOnWorker(QString path, int count)
-{
-    auto work = runInBackground([path, count] { return ImageColorAnalysisService::instance().analyze(path, count); });
-    co_return co_await work;
-}
-
-} // namespace
-
 ImageColorAnalysisPage::ImageColorAnalysisPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(imageToolTheme(container))
-    , m_analyzeStep(analyzeOnWorker)
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_color_analysis_page"));
@@ -63,11 +53,6 @@ ImageColorAnalysisPage::ImageColorAnalysisPage(ProviderContainer &container, QWi
 }
 
 ImageColorAnalysisPage::~ImageColorAnalysisPage() = default;
-
-void ImageColorAnalysisPage::setAnalyzeStep(AnalyzeStep step)
-{
-    m_analyzeStep = step ? std::move(step) : AnalyzeStep(analyzeOnWorker);
-}
 
 QCoro::Task<> ImageColorAnalysisPage::selectFile()
 {
@@ -105,7 +90,8 @@ QCoro::Task<> ImageColorAnalysisPage::analyzeColors()
     std::exception_ptr failure;
     ImageColorAnalysis result;
     try {
-        auto analyze = m_analyzeStep(path, m_colorCount);
+        const ImageColorAnalyzeStep step = m_container.read(imageColorAnalysisServiceProvider);
+        auto analyze = step(path, m_colorCount);
         result = co_await analyze;
     } catch (...) {
         failure = std::current_exception();

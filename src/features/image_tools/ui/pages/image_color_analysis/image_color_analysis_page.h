@@ -22,13 +22,9 @@ class ImageColorAnalysisPage final : public QWidget
     Q_DISABLE_COPY_MOVE(ImageColorAnalysisPage)
 
 public:
-    // Analyses the picture; runs the service on a worker unless a test replaces it. Throws its failures.
-    using AnalyzeStep = std::function<QCoro::Task<ImageColorAnalysis>(QString path, int count)>;
-
     explicit ImageColorAnalysisPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~ImageColorAnalysisPage() override;
 
-    void setAnalyzeStep(AnalyzeStep step);
 
     const std::optional<QString> &path() const { return m_path; }
     const QList<ColorInfo> &colors() const { return m_colors; }
@@ -55,7 +51,6 @@ private:
 
     ProviderContainer &m_container;
     ThemeData m_theme;
-    AnalyzeStep m_analyzeStep;
     std::optional<QString> m_path;
     QList<ColorInfo> m_colors;
     std::optional<ColorStats> m_stats;

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class ImageCompressService;
+
 enum class CompressStatus { pending, processing, completed, failed };
 
 struct CompressFileChanges
@@ -55,7 +57,7 @@ public:
     static QStringList scanFolder(const QString &folder);
     static QStringList resolveDroppedPaths(const QStringList &paths);
     static QList<CompressFile> buildFileList(const QStringList &paths, const QSet<QString> &existing);
-    static ImageCompressResult compress(const QString &inputPath, int quality, std::optional<int> maxWidth,
+    static ImageCompressResult compress(const ImageCompressService &service, const QString &inputPath, int quality, std::optional<int> maxWidth,
                                         std::optional<int> maxHeight, const std::optional<QString> &outputDir,
                                         const QString &suffix);
     static std::optional<QString> buildOutputPath(const QString &inputPath, const std::optional<QString> &outputDir,

@@ -15,6 +15,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_file_cards.h"
@@ -388,8 +389,9 @@ QCoro::Task<> ImageCompressPage::startCompress()
         const std::optional<int> maxHeight = m_settings.enableResize ? std::optional<int>(m_settings.maxHeight)
                                                                      : std::nullopt;
         const QString suffix = m_settings.suffix;
-        auto work = runInBackground([path, quality, maxWidth, maxHeight, runDir, suffix] {
-            return CompressActions::compress(path, quality, maxWidth, maxHeight, runDir, suffix);
+        ImageCompressService *service = m_container.read(imageCompressServiceProvider);
+        auto work = runInBackground([service, path, quality, maxWidth, maxHeight, runDir, suffix] {
+            return CompressActions::compress(*service, path, quality, maxWidth, maxHeight, runDir, suffix);
         });
         const ImageCompressResult result = co_await work;
         if (!self)

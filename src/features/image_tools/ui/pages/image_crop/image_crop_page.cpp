@@ -12,6 +12,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/data/services/transform/image_crop_service.h"
 #include "features/image_tools/ui/pages/image_crop/crop_settings_panel.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
@@ -215,8 +216,9 @@ QCoro::Task<> ImageCropPage::applyCrop()
     const QString output = stemAndExtensionPath(target->folder, target->input, QStringLiteral("_cropped"));
     const int quality = m_quality;
     const NormalizedCropRect rect { m_rect.left, m_rect.top, m_rect.width(), m_rect.height() };
-    auto work = runInBackground([input = target->input, output, quality, rect] {
-        return ImageCropService::instance().crop(input, output, quality, rect);
+    ImageCropService *service = m_container.read(imageCropServiceProvider);
+    auto work = runInBackground([service, input = target->input, output, quality, rect] {
+        return service->crop(input, output, quality, rect);
     });
     const ImageCropResult result = co_await work;
     if (!self)

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class ImageEffectService;
+
 // The effects page's fourteen adjustment values, as the controls hold them.
 struct EffectsAdjustments
 {
@@ -51,7 +53,7 @@ public:
                                                const QString &outputDir, const QString &suffix,
                                                const EffectsAdjustments &values);
     // Blocking (run it on a worker); never throws.
-    static ImageEffectResult saveImage(const QString &inputPath, const std::optional<QString> &fileName,
+    static ImageEffectResult saveImage(const ImageEffectService &service, const QString &inputPath, const std::optional<QString> &fileName,
                                        const QString &outputDir, const QString &suffix,
                                        const EffectsAdjustments &values);
 };

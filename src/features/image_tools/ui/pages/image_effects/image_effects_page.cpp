@@ -13,6 +13,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_compress/compress_models.h"
 #include "features/image_tools/ui/pages/image_effects/effects_preview.h"
 #include "features/image_tools/ui/pages/image_effects/effects_settings_tabs.h"
@@ -350,8 +351,10 @@ QCoro::Task<> ImageEffectsPage::saveImage()
     const QString trimmed = m_suffix.trimmed();
     const QString suffix = trimmed.isEmpty() ? QStringLiteral("_effect") : trimmed;
     const EffectsAdjustments values = m_values;
-    auto work = runInBackground(
-        [input, name, folder, suffix, values] { return EffectsActions::saveImage(input, name, folder, suffix, values); });
+    ImageEffectService *service = m_container.read(imageEffectServiceProvider);
+    auto work = runInBackground([service, input, name, folder, suffix, values] {
+        return EffectsActions::saveImage(*service, input, name, folder, suffix, values);
+    });
     const ImageEffectResult result = co_await work;
     if (!self)
         co_return; // the file is written; nobody is left to tell

@@ -10,6 +10,7 @@
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_exif_service.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_exif/exif_detail_view.h"
 #include "features/image_tools/ui/widgets/analysis_page_kit.h"
 #include "features/image_tools/ui/widgets/analysis_texts.h"
@@ -29,12 +30,6 @@
 
 namespace {
 
-QCoro::Task<ExifTagMap> readOnWorker(QString path)
-{
-    auto work = runInBackground([path] { return ImageExifService::instance().read(path); });
-    co_return co_await work;
-}
-
 // The shortest text that reads back as the same number; a whole number keeps ".0".
 QString shortestNumber(double value)
 {
@@ -52,8 +47,6 @@ ImageExifPage::ImageExifPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(imageToolTheme(container))
-    , m_readStep(readOnWorker)
-    , m_mapBase(defaultMapBaseUrl())
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_exif_page"));
@@ -84,6 +77,8 @@ ImageExifPage::ImageExifPage(ProviderContainer &container, QWidget *parent)
 
 ImageExifPage::~ImageExifPage() = default;
 
+const Provider<QString> exifMapBaseUrlProvider{[](Ref &) { return ImageExifPage::defaultMapBaseUrl(); }};
+
 QString ImageExifPage::defaultMapBaseUrl()
 {
     return QStringLiteral(ORVANE_MAP_ENDPOINT);
@@ -101,10 +96,6 @@ QString ImageExifPage::mapUrl(const QString &base, double latitude, double longi
         + shortestNumber(longitude);
 }
 
-void ImageExifPage::setReadStep(ReadStep step)
-{
-    m_readStep = step ? std::move(step) : ReadStep(readOnWorker);
-}
 
 QWidget *ImageExifPage::buildLoadedView()
 {
@@ -170,7 +161,8 @@ QCoro::Task<> ImageExifPage::loadImage(QString path)
     std::exception_ptr failure;
     ExifTagMap tags;
     try {
-        auto read = m_readStep(path);
+        const ImageExifReadStep step = m_container.read(imageExifServiceProvider);
+        auto read = step(path);
         tags = co_await read;
     } catch (...) {
         failure = std::current_exception();
@@ -218,7 +210,7 @@ void ImageExifPage::clearImage()
 
 QCoro::Task<> ImageExifPage::openInMaps(double latitude, double longitude)
 {
-    const QString url = mapUrl(m_mapBase, latitude, longitude);
+    const QString url = mapUrl(m_container.read(exifMapBaseUrlProvider), latitude, longitude);
     if (url.isEmpty())
         co_return;
     FileUtilsService *files = m_container.read(fileUtilsServiceProvider);

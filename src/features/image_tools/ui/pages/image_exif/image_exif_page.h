@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/providers.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/tools/latest_request_guard.h"
 #include "features/image_tools/domain/models/exif_tag.h"
@@ -19,6 +20,9 @@ class QLabel;
 class QPushButton;
 struct ExifGpsPosition;
 
+// The https base of the web map the GPS card opens; the build's setting unless a test overrides it.
+extern const Provider<QString> exifMapBaseUrlProvider;
+
 // The EXIF viewer: one picked or dropped picture, its tags by category and
 // its GPS position with a web map link. Reads only; keeps nothing.
 class ImageExifPage final : public QWidget
@@ -27,15 +31,9 @@ class ImageExifPage final : public QWidget
     Q_DISABLE_COPY_MOVE(ImageExifPage)
 
 public:
-    // Reads the tags; runs the service on a worker unless a test replaces it. Throws its failures.
-    using ReadStep = std::function<QCoro::Task<ExifTagMap>(QString path)>;
-
     explicit ImageExifPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~ImageExifPage() override;
 
-    void setReadStep(ReadStep step);
-    // The https base of the web map; the build's setting unless a test replaces it.
-    void setMapBaseUrl(const QString &base) { m_mapBase = base; }
     static QString defaultMapBaseUrl();
     // "<base>/maps?q=<lat>,<lon>" with the shortest exact numbers; empty for a base that is not https.
     static QString mapUrl(const QString &base, double latitude, double longitude);
@@ -71,8 +69,6 @@ private:
 
     ProviderContainer &m_container;
     ThemeData m_theme;
-    ReadStep m_readStep;
-    QString m_mapBase;
     std::optional<QString> m_path;
     std::optional<ExifTagMap> m_tags;
     bool m_loading = false;

@@ -8,7 +8,7 @@
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/image_tools/data/services/image_info_service.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/widgets/analysis_page_kit.h"
 #include "features/image_tools/ui/widgets/analysis_texts.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
@@ -19,12 +19,6 @@
 #include <QtWidgets/QPushButton>
 
 namespace {
-
-QCoro::Task<ImageFileInfo> inspectOnWorker(QString path)
-{
-    auto work = runInBackground([path] { return ImageInfoService::instance().inspect(path); });
-    co_return co_await work;
-}
 
 const QStringList &pickerExtensions()
 {
@@ -40,7 +34,6 @@ ImageInfoPage::ImageInfoPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(imageToolTheme(container))
-    , m_inspectStep(inspectOnWorker)
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_info_page"));
@@ -75,10 +68,6 @@ ImageInfoPage::ImageInfoPage(ProviderContainer &container, QWidget *parent)
 
 ImageInfoPage::~ImageInfoPage() = default;
 
-void ImageInfoPage::setInspectStep(InspectStep step)
-{
-    m_inspectStep = step ? std::move(step) : InspectStep(inspectOnWorker);
-}
 
 double ImageInfoPage::compactPreviewHeight(double bodyWidth)
 {
@@ -136,7 +125,8 @@ QCoro::Task<> ImageInfoPage::loadImage(QString path)
     std::exception_ptr failure;
     ImageFileInfo facts;
     try {
-        auto inspect = m_inspectStep(path);
+        const ImageInfoInspectStep step = m_container.read(imageInfoServiceProvider);
+        auto inspect = step(path);
         facts = co_await inspect;
     } catch (...) {
         failure = std::current_exception();

@@ -28,13 +28,9 @@ class ImageInfoPage final : public QWidget
     Q_DISABLE_COPY_MOVE(ImageInfoPage)
 
 public:
-    // Inspects the picture; runs the service on a worker unless a test replaces it. Throws its failures.
-    using InspectStep = std::function<QCoro::Task<ImageFileInfo>(QString path)>;
-
     explicit ImageInfoPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~ImageInfoPage() override;
 
-    void setInspectStep(InspectStep step);
     // The preview's height in the narrow layout for a body this wide.
     static double compactPreviewHeight(double bodyWidth);
 
@@ -70,7 +66,6 @@ private:
 
     ProviderContainer &m_container;
     ThemeData m_theme;
-    InspectStep m_inspectStep;
     std::optional<QString> m_path;
     std::optional<ImageFileInfo> m_facts;
     bool m_loading = false;

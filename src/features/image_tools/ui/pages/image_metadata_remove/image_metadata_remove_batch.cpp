@@ -7,6 +7,7 @@
 #include "core/widgets/tools/image_folder_scanner.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_metadata_remove/metadata_remove_parts.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 
@@ -227,8 +228,9 @@ QCoro::Task<> ImageMetadataRemovePage::startProcessing()
             ? m_customOutputDir
             : QFileInfo(path).absolutePath();
         const QString suffix = m_suffix;
-        auto work = runInBackground([path, quality, keep, folder, suffix] {
-            return ImageMetadataRemoveService::instance().remove(path, quality, keep, folder, suffix);
+        ImageMetadataRemoveService *service = m_container.read(imageMetadataRemoveServiceProvider);
+        auto work = runInBackground([service, path, quality, keep, folder, suffix] {
+            return service->remove(path, quality, keep, folder, suffix);
         });
         const ImageMetadataRemoveResult result = co_await work;
         if (!self)

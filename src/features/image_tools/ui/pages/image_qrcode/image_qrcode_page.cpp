@@ -16,6 +16,7 @@
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
 #include "features/image_tools/data/services/code/image_qrcode_service.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_decode_tab.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_generate_panel.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_preview.h"
@@ -57,12 +58,6 @@ std::optional<QString> firstDroppedPicture(const QStringList &paths)
     return std::nullopt;
 }
 
-QCoro::Task<ImageQRCodeDecodeResult> decodeOnWorker(QString path)
-{
-    auto work = runInBackground([path] { return ImageQRCodeService::instance().decodeFile(path); });
-    co_return co_await work;
-}
-
 } // namespace
 
 ImageQRCodePage::ImageQRCodePage(ProviderContainer &container, int initialTab, QWidget *parent)
@@ -70,7 +65,6 @@ ImageQRCodePage::ImageQRCodePage(ProviderContainer &container, int initialTab, Q
     , m_container(container)
     , m_theme(imageToolTheme(container))
     , m_clock(&systemClock())
-    , m_decodeStep(decodeOnWorker)
 {
     keepThemeCurrent(this, m_theme, [this] { styleTabs(); });
     setObjectName(QStringLiteral("image_qrcode_page"));
@@ -136,11 +130,6 @@ void ImageQRCodePage::styleTabs()
 int ImageQRCodePage::clampTab(int tab)
 {
     return std::clamp(tab, 0, 1);
-}
-
-void ImageQRCodePage::setDecodeStep(DecodeStep step)
-{
-    m_decodeStep = step ? std::move(step) : DecodeStep(decodeOnWorker);
 }
 
 int ImageQRCodePage::currentTab() const
@@ -294,8 +283,9 @@ QCoro::Task<> ImageQRCodePage::saveQRCode()
     std::exception_ptr failure;
     try {
         const QString output = QDir(values.outputDir).filePath(outputFileName());
-        auto work = runInBackground([values, output] {
-            return ImageQrcodeRenderService::instance().renderFile(
+        ImageQrcodeRenderService *service = m_container.read(imageQrcodeRenderServiceProvider);
+        auto work = runInBackground([service, values, output] {
+            return service->renderFile(
                 values.content, values.qrSize, values.errorCorrectionLevel, values.foregroundColor,
                 values.backgroundColor, values.outputFormat, values.logoPath, values.logoSize, output);
         });
@@ -363,7 +353,8 @@ QCoro::Task<> ImageQRCodePage::decodeImageFile(QString path)
     m_decodePictureLoading = true;
     refresh();
     fireAndForget(loadDecodePicture(path, ticket));
-    auto step = m_decodeStep(path);
+    const ImageQRCodeDecodeStep decode = m_container.read(imageQRCodeServiceProvider);
+    auto step = decode(path);
     const ImageQRCodeDecodeResult result = co_await step;
     if (!self || !ticket.isCurrent())
         co_return; // closed, or a newer picture took over

@@ -28,15 +28,11 @@ class ImageQRCodePage final : public QWidget
     Q_DISABLE_COPY_MOVE(ImageQRCodePage)
 
 public:
-    // Reads the code of a picture; runs the decode service on a worker unless a test replaces it.
-    using DecodeStep = std::function<QCoro::Task<ImageQRCodeDecodeResult>(QString path)>;
-
     ImageQRCodePage(ProviderContainer &container, int initialTab = 0, QWidget *parent = nullptr);
     ~ImageQRCodePage() override;
 
     static int clampTab(int tab);
     void setClock(const Clock &clock) { m_clock = &clock; }
-    void setDecodeStep(DecodeStep step);
 
     int currentTab() const;
     void setCurrentTab(int tab);
@@ -80,7 +76,6 @@ private:
     ProviderContainer &m_container;
     ThemeData m_theme;
     const Clock *m_clock = nullptr;
-    DecodeStep m_decodeStep;
     QrcodeGenerateState m_generate;
     QrcodeDecodeState m_decode;
     QImage m_logoImage;

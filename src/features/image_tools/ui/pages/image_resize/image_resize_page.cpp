@@ -18,6 +18,7 @@
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_resize_parameters.h"
 #include "features/image_tools/data/services/image_resize_service.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
@@ -439,7 +440,8 @@ QCoro::Task<> ImageResizePage::loadFile(QString path, QString name)
     if (!QFileInfo(path).isFile())
         co_return;
     const quint64 ticket = ++m_loadTicket;
-    auto measure = runInBackground([path] { return ImageResizeService::instance().getImageDimensions(path); });
+    ImageResizeService *service = m_container.read(imageResizeServiceProvider);
+    auto measure = runInBackground([service, path] { return service->getImageDimensions(path); });
     const std::optional<ImageDimensions> size = co_await measure;
     if (!self || ticket != m_loadTicket)
         co_return;
@@ -590,7 +592,8 @@ QCoro::Task<> ImageResizePage::apply()
     request.quality = m_quality;
     request.height = m_targetHeight;
     request.width = m_targetWidth;
-    auto work = runInBackground([request] { return ImageResizeService::instance().resize(request); });
+    ImageResizeService *service = m_container.read(imageResizeServiceProvider);
+    auto work = runInBackground([service, request] { return service->resize(request); });
     const ImageResizeResult result = co_await work;
     if (!self)
         co_return;

@@ -13,6 +13,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/data/services/transform/image_rotate_service.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
@@ -377,8 +378,9 @@ QCoro::Task<> ImageRotatePage::applyTransform()
     const bool vertical = m_flipVertical;
     const int quality = m_quality;
     const QString description = transformDescription();
-    auto work = runInBackground([input = target->input, output, angle, horizontal, vertical, quality] {
-        return ImageRotateService::instance().transform(input, output, angle, horizontal, vertical, quality);
+    ImageRotateService *service = m_container.read(imageRotateServiceProvider);
+    auto work = runInBackground([service, input = target->input, output, angle, horizontal, vertical, quality] {
+        return service->transform(input, output, angle, horizontal, vertical, quality);
     });
     const ImageRotateResult result = co_await work;
     if (!self)

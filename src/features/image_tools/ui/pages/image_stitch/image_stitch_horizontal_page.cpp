@@ -11,6 +11,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_actions.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_fullscreen_preview_dialog.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_image_grid.h"
@@ -261,8 +262,10 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch()
         // The run keeps what it read here, whatever changes on the page meanwhile.
         const QList<StitchImageItem> pictures = selectedImages();
         const StitchSettings settings = m_settings;
-        auto work = runInBackground(
-            [pictures, settings, suffix] { return StitchActions::doStitch(pictures, settings, suffix); });
+        ImageStitchService *service = m_container.read(imageStitchServiceProvider);
+        auto work = runInBackground([service, pictures, settings, suffix] {
+            return StitchActions::doStitch(*service, pictures, settings, suffix);
+        });
         const ImageStitchResult result = co_await work;
         if (!self)
             co_return;

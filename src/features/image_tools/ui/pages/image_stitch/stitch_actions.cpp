@@ -170,14 +170,13 @@ std::optional<StitchImageItem> StitchActions::loadImageItem(const QString &path)
     }
 }
 
-ImageStitchResult StitchActions::doStitch(const QList<StitchImageItem> &images, const StitchSettings &settings,
+ImageStitchResult StitchActions::doStitch(const ImageStitchService &service, const QList<StitchImageItem> &images, const StitchSettings &settings,
                                           const QString &suffix)
 {
     QList<StitchImage> pictures;
     for (const StitchImageItem &item : images)
         pictures << StitchImage{item.path, item.name};
-    return ImageStitchService::instance().stitch(pictures, stitchDirectionFromSetting(settings.direction),
-                                                 settings.columns, settings.spacing, settings.backgroundColor,
-                                                 settings.widthMode, settings.heightMode, settings.outputDir,
-                                                 settings.outputFormat, settings.quality, suffix);
+    return service.stitch(pictures, stitchDirectionFromSetting(settings.direction), settings.columns,
+                          settings.spacing, settings.backgroundColor, settings.widthMode, settings.heightMode,
+                          settings.outputDir, settings.outputFormat, settings.quality, suffix);
 }

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class ImageStitchService;
+
 class ProviderContainer;
 
 // What the stitch and overlay pages ask of pickers, files and the stitch
@@ -52,6 +54,6 @@ public:
     // Where the pages' settings panel sits beside or below the pictures.
     static AdaptiveSidePanelOptions sidePanelOptions();
 
-    static ImageStitchResult doStitch(const QList<StitchImageItem> &images, const StitchSettings &settings,
+    static ImageStitchResult doStitch(const ImageStitchService &service, const QList<StitchImageItem> &images, const StitchSettings &settings,
                                       const QString &suffix);
 };

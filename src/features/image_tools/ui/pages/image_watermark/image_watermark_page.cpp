@@ -9,6 +9,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/data/services/image_watermark_service.h"
 #include "features/image_tools/ui/pages/image_watermark/single_watermark_actions.h"
 #include "features/image_tools/ui/pages/image_watermark/watermark_preview.h"
@@ -281,8 +282,9 @@ QCoro::Task<> ImageWatermarkPage::applyWatermark()
     const WatermarkSettings settings = m_settings;
     const QString input = *m_imagePath;
     const std::optional<QString> output = WatermarkValues::outputPathFor(input, settings);
-    auto work = runInBackground([input, output, settings] {
-        return WatermarkValues::applyWatermark(input, output, settings);
+    ImageWatermarkService *service = m_container.read(imageWatermarkServiceProvider);
+    auto work = runInBackground([service, input, output, settings] {
+        return WatermarkValues::applyWatermark(*service, input, output, settings);
     });
     const ImageWatermarkResult result = co_await work;
     if (!self)

@@ -89,10 +89,9 @@ std::optional<QString> outputPathFor(const QString &inputPath, const WatermarkSe
     return LiteOutputFileTarget::fromInput(inputPath, settings.outputDir, settings.suffix).expectedPath();
 }
 
-ImageWatermarkResult applyWatermark(const QString &inputPath, const std::optional<QString> &outputPath,
+ImageWatermarkResult applyWatermark(const ImageWatermarkService &service, const QString &inputPath, const std::optional<QString> &outputPath,
                                     const WatermarkSettings &settings)
 {
-    const ImageWatermarkService &service = ImageWatermarkService::instance();
     const WatermarkPosition position = WatermarkLayout::parseKey(settings.position);
     if (!settings.isImageMode())
         return service.addTextWatermark(inputPath, settings.text, argbFor(settings.textColor, settings.opacity),

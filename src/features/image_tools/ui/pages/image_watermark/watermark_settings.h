@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class ImageWatermarkService;
+
 // Every value of a watermark page, kept as the page's plain values and codes;
 // a run copies it once and turns it into the service's types.
 struct WatermarkSettings
@@ -65,7 +67,7 @@ QRectF markRect(const QRectF &area, const QSizeF &mark, const QString &key, doub
 // suffix and the input's own extension; otherwise none (beside the input).
 std::optional<QString> outputPathFor(const QString &inputPath, const WatermarkSettings &settings);
 // The service call for the settings' type, with the values converted. Blocking.
-ImageWatermarkResult applyWatermark(const QString &inputPath, const std::optional<QString> &outputPath,
+ImageWatermarkResult applyWatermark(const ImageWatermarkService &service, const QString &inputPath, const std::optional<QString> &outputPath,
                                     const WatermarkSettings &settings);
 
 } // namespace WatermarkValues

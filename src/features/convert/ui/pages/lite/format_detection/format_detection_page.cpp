@@ -14,7 +14,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/convert/data/services/format_detection_service.h"
+#include "features/convert/data/services/format_detection_service_provider.h"
 #include "features/convert/ui/pages/lite/format_detection/detection_body_layout.h"
 #include "features/convert/ui/pages/lite/format_detection/detection_dialogs.h"
 #include "features/convert/ui/pages/lite/format_detection/detection_file_grid.h"
@@ -257,7 +257,8 @@ QCoro::Task<> FormatDetectionPage::startAnalyze()
         if (!self)
             co_return;
         const QString path = file->path;
-        auto work = runInBackground([path] { return FormatDetectionService::instance().analyzeFile(path); });
+        FormatDetectionService *service = m_container.read(formatDetectionServiceProvider);
+        auto work = runInBackground([service, path] { return service->analyzeFile(path); });
         std::optional<DetectionResult> result;
         try {
             result = co_await work;
@@ -360,8 +361,8 @@ QCoro::Task<> FormatDetectionPage::showFixConfirmDialog()
             continue;
         const QString path = file->path;
         const QString extension = file->result->detectedExtension;
-        auto step = runInBackground(
-            [path, extension] { return FormatDetectionService::instance().buildFixPreview(path, extension); });
+        FormatDetectionService *service = m_container.read(formatDetectionServiceProvider);
+        auto step = runInBackground([service, path, extension] { return service->buildFixPreview(path, extension); });
         std::optional<ExtensionFixPreview> preview;
         try {
             preview = co_await step;
@@ -406,7 +407,8 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions(QList<PlannedFix> fixes)
         if (!m_present.contains(file.get()))
             continue;
         const ExtensionFixPreview plan = preview;
-        auto rename = runInBackground([plan] { return FormatDetectionService::instance().fixFileExtension(plan); });
+        FormatDetectionService *service = m_container.read(formatDetectionServiceProvider);
+        auto rename = runInBackground([service, plan] { return service->fixFileExtension(plan); });
         const ExtensionFixResult outcome = co_await rename;
         if (!self)
             co_return;
@@ -422,7 +424,7 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions(QList<PlannedFix> fixes)
         file->path = *outcome.newPath;
         file->name = lastComponent(file->path);
         const QString path = file->path;
-        auto analyse = runInBackground([path] { return FormatDetectionService::instance().analyzeFile(path); });
+        auto analyse = runInBackground([service, path] { return service->analyzeFile(path); });
         std::optional<DetectionResult> result;
         try {
             result = co_await analyse;
