@@ -277,6 +277,10 @@ QString PdfWork::errorText(const std::exception_ptr &error)
         return e.message(); // already the user's text
     } catch (const FileWriteError &e) {
         return e.message(); // already the user's text
+    } catch (const PdfOutputError &e) {
+        if (e.saysWhy())
+            return e.message();
+        return QStringLiteral("FileSystemException: %1, path = '%2'").arg(e.message(), e.path());
     } catch (const FileSystemError &e) {
         return QStringLiteral("FileSystemException: %1, path = '%2'").arg(e.message(), e.path());
     } catch (const WireTypeError &e) {
@@ -369,6 +373,7 @@ std::optional<PdfFailure> outputCause(int osError, const QString &outputPath, qi
 PdfOutputError::PdfOutputError(const FileSystemError &error, const QString &outputPath, qint64 bytes)
     : FileSystemError(error.message(), error.path().isEmpty() ? outputPath : error.path(), error.osError())
     , m_stopping(outputCause(error.osError(), outputPath, bytes))
+    , m_saysWhy(dynamic_cast<const FileWriteError *>(&error) != nullptr)
 {
 }
 
@@ -428,6 +433,9 @@ PdfResult PdfResult::fail(QString error, const std::exception_ptr &cause, const 
         failure.kind = PdfFailureKind::noPages;
     } catch (const PdfOutputError &e) {
         failure = e.stopping().value_or(PdfFailure{PdfFailureKind::fileAccess, e.path()});
+        // A refused write of the result already names the file and why.
+        if (e.saysWhy())
+            r.error = e.message();
     } catch (const FileRefusedError &e) {
         failure = {PdfFailureKind::refused, e.path().isEmpty() ? path : e.path(), e.message()};
     } catch (const FileSystemError &e) {

@@ -96,9 +96,13 @@ public:
     PdfOutputError(const FileSystemError &error, const QString &outputPath, qint64 bytes = 0);
 
     const std::optional<PdfFailure> &stopping() const { return m_stopping; }
+    // The message is already the user's sentence (a refused write of
+    // SafeOutputFile names the file and the cause).
+    bool saysWhy() const { return m_saysWhy; }
 
 private:
     std::optional<PdfFailure> m_stopping;
+    bool m_saysWhy = false;
 };
 
 // The document opened, but it lists no page that can be read.
